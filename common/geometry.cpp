@@ -1,0 +1,51 @@
+#include "common/geometry.h"
+
+#include <cmath>
+
+#include "common/vb.h"
+
+namespace common {
+
+double ATan2(double y, double x) {
+  if (std::fabs(x) <= 1e-7) {
+    if (y > 0) return kHalfPi;
+    if (y < 0) return -kHalfPi;
+    return 0.0;
+  }
+  double a = std::atan(y / x);
+  if (x < 0) a += kPi;
+  if (a > kPi) a -= 2 * kPi;
+  return a;
+}
+
+bool PolygonHitTest(int n, const double* xs, const double* ys, float px, float py) {
+  if (n <= 0) return false;
+  float s = 0.0f;
+  for (int k = 0; k < n; ++k) {
+    int next = (k + 1 == n) ? 0 : k + 1;
+    float x1 = static_cast<float>(xs[k]), y1 = static_cast<float>(ys[k]);
+    float x2 = static_cast<float>(xs[next]), y2 = static_cast<float>(ys[next]);
+    double a = static_cast<double>(x1 - px);
+    double b = static_cast<double>(y1 - py);
+    double c = static_cast<double>(x2 - px);
+    double d = static_cast<double>(y2 - py);
+    s = static_cast<float>(s + ATan2(a * d - b * c, a * c + b * d));
+  }
+  return s < -1.0f || s > 1.0f;
+}
+
+bool PolygonHitTest(int n, const VertexRow& xs, const VertexRow& ys, float px, float py) {
+  if (n > kMaxVertices) n = kMaxVertices;
+  return PolygonHitTest(n, xs.data() + 1, ys.data() + 1, px, py);
+}
+
+Cell CellAtPixel(double x, double y, std::int32_t s) {
+  if (s <= 0) return {};
+  auto axis = [s](double v) {
+    double r = RoundHalfEven(v);
+    return static_cast<std::int32_t>(std::trunc(r / s)) + 1;
+  };
+  return {axis(x), axis(y)};
+}
+
+}  // namespace common

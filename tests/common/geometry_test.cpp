@@ -1,0 +1,78 @@
+#include "common/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include "common/codes.h"
+
+using namespace common;
+
+TEST(ATan2, QuadrantsAndNearVerticalVectors) {
+  EXPECT_DOUBLE_EQ(ATan2(1, 0), 1.570796326794895);
+  EXPECT_DOUBLE_EQ(ATan2(-2, 5e-8), -1.570796326794895);
+  EXPECT_DOUBLE_EQ(ATan2(0, 0), 0.0);
+  EXPECT_DOUBLE_EQ(ATan2(0, -1), 3.14159265358979);
+  EXPECT_NEAR(ATan2(-1, -1), -2.3561944901923417, 1e-14);
+  EXPECT_NEAR(ATan2(1, -1), 2.3561944901923417, 1e-14);
+  EXPECT_NEAR(ATan2(1, 1), 0.7853981633974483, 1e-15);
+}
+
+namespace {
+VertexRow Row(std::initializer_list<double> v) {
+  VertexRow r{};
+  int k = 1;
+  for (double d : v) r[k++] = d;
+  return r;
+}
+}  // namespace
+
+TEST(PolygonHitTest, SquareInBothOrdersEdgesAndCorners) {
+  VertexRow cwX = Row({0, 10, 10, 0}), cwY = Row({0, 0, 10, 10});    // clockwise on screen
+  VertexRow ccwX = Row({0, 0, 10, 10}), ccwY = Row({0, 10, 10, 0});  // reversed
+  EXPECT_TRUE(PolygonHitTest(4, cwX, cwY, 5, 5));
+  EXPECT_TRUE(PolygonHitTest(4, ccwX, ccwY, 5, 5));
+  EXPECT_FALSE(PolygonHitTest(4, cwX, cwY, 20, 5));
+  EXPECT_FALSE(PolygonHitTest(4, ccwX, ccwY, 20, 5));
+  // Points on an edge: inside for the clockwise order, outside for the other.
+  EXPECT_TRUE(PolygonHitTest(4, cwX, cwY, 5, 0));
+  EXPECT_TRUE(PolygonHitTest(4, cwX, cwY, 10, 5));
+  EXPECT_FALSE(PolygonHitTest(4, ccwX, ccwY, 5, 0));
+  EXPECT_FALSE(PolygonHitTest(4, ccwX, ccwY, 10, 5));
+  // A right-angle corner is inside in both orders.
+  EXPECT_TRUE(PolygonHitTest(4, cwX, cwY, 0, 0));
+  EXPECT_TRUE(PolygonHitTest(4, ccwX, ccwY, 0, 0));
+  // No vertices, no hit.
+  VertexRow empty{};
+  EXPECT_FALSE(PolygonHitTest(0, empty, empty, 0, 0));
+}
+
+TEST(PolygonHitTest, ConcaveOutline) {
+  // An L shape: the notch is outside.
+  VertexRow x = Row({0, 20, 20, 10, 10, 0}), y = Row({0, 0, 10, 10, 20, 20});
+  EXPECT_TRUE(PolygonHitTest(6, x, y, 5, 15));
+  EXPECT_TRUE(PolygonHitTest(6, x, y, 15, 5));
+  EXPECT_FALSE(PolygonHitTest(6, x, y, 15, 15));
+}
+
+TEST(CellAddressing, CellAtPixelAndCellNo) {
+  struct Case {
+    double x;
+    int column;
+  } cases[] = {{0, 1}, {19, 1}, {19.5, 2}, {18.5, 1}, {20, 2}, {39.4, 2}, {39.5, 3}, {40, 3}};
+  for (auto c : cases) EXPECT_EQ(CellAtPixel(c.x, c.x, 20), (Cell{c.column, c.column})) << c.x;
+  EXPECT_EQ(CellNo(1, 1, 10), 1);
+  EXPECT_EQ(CellNo(1, 10, 10), 10);
+  EXPECT_EQ(CellNo(2, 1, 10), 11);
+}
+
+TEST(ClassColours, TableValuesAndUnfilledCodes) {
+  EXPECT_EQ(*ClassColourTable("A"), (Rgb{204, 153, 102}));
+  EXPECT_EQ(*ClassColourTable("L"), (Rgb{174, 124, 31}));
+  EXPECT_EQ(*ClassColourTable("Z1"), (Rgb{0, 128, 0}));
+  EXPECT_EQ(*ClassColourTable("D"), (Rgb{95, 235, 235}));
+  EXPECT_FALSE(ClassColourTable("N").has_value());
+  EXPECT_FALSE(ClassColourTable("Q").has_value());
+  EXPECT_EQ(DataFileName(4), "メッシュ＿性質.csv");
+  EXPECT_TRUE(DataFileName(9).empty());
+  EXPECT_TRUE(DataFileName(10).empty());
+  EXPECT_TRUE(DataFileName(14).empty());
+}

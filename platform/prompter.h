@@ -1,0 +1,108 @@
+// Message boxes, questions and text input, behind one interface so windows can
+// be driven by tests. All texts are UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QWidget;
+class QMessageBox;
+class QInputDialog;
+
+namespace platform {
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MsgResult { OK, Cancel, Abort, Retry, Ignore, Yes, No };
+
+// One question put to the user, as recorded by ScriptedPrompter. For a text
+// input box `text` is the prompt, `buttons` is OKCancel and `defaultText` is set.
+struct Prompt {
+  std::string text;
+  std::string title;
+  MsgButtons buttons = MsgButtons::OK;
+  MsgIcon icon = MsgIcon::None;
+  bool isInput = false;
+  std::string defaultText;
+};
+
+// Thrown when a prompter is asked something it was not told to expect.
+class UnexpectedPrompt : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+class Prompter {  // message boxes, questions and text input (all texts UTF-8)
+ public:
+  virtual ~Prompter() = default;
+  virtual MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) = 0;
+  // Text input box; empty optional when cancelled.
+  virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                              const std::string& defaultText) = 0;
+};
+
+// The real dialogs: QMessageBox and QInputDialog, modal over `parent` (may be
+// null). An empty title shows the application's name, as the old runtime did.
+class QtPrompter : public Prompter {
+ public:
+  explicit QtPrompter(QWidget* parent = nullptr);
+  MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override;
+
+  // Tests: called with the built dialog just before it runs modally, so a test
+  // can inspect it and close it. Not used in the programs.
+  std::function<void(QMessageBox*)> beforeMessageBox;
+  std::function<void(QInputDialog*)> beforeInputBox;
+
+ private:
+  QWidget* parent_;
+};
+
+// Tests: answers queued with Expect(); every prompt is recorded in Asked().
+// A prompt that does not match the next expectation (or comes when none is
+// left) throws UnexpectedPrompt, so the test fails.
+class ScriptedPrompter : public Prompter {
+ public:
+  // `match` is compared with the prompt's text: equal, or contained in it.
+  ScriptedPrompter& Expect(const std::string& match, MsgResult answer);
+  // Answer for an input box: a text, or std::nullopt for Cancel.
+  ScriptedPrompter& ExpectInput(const std::string& match, std::optional<std::string> answer);
+
+  MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override;
+
+  const std::vector<Prompt>& Asked() const { return asked_; }
+  std::size_t Remaining() const { return expected_.size(); }
+  // Throws UnexpectedPrompt when queued answers were not used.
+  void ExpectNoMore() const;
+
+ private:
+  struct Expectation {
+    std::string match;
+    bool isInput = false;
+    MsgResult answer = MsgResult::OK;
+    std::optional<std::string> input;
+  };
+  const Expectation& Take(const Prompt& prompt);
+
+  std::deque<Expectation> expected_;
+  std::vector<Prompt> asked_;
+};
+
+// For unattended runs: must never be asked. Every call throws UnexpectedPrompt
+// carrying the text that would have been shown.
+class SilentPrompter : public Prompter {
+ public:
+  MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,212 @@
+// The simulator's program state: one object holding every program-wide
+// variable of Varmo under its own name, the data tables of the loaded state
+// folder included (inherited from common::DistrictTables, so a table reads
+// model.BuildingX[k][v]). Tables are 1-based (element 0 holds no record); cell
+// tables are common::CellGrid indexed (I, J). The windows read and write it;
+// the loader replaces it as a whole on every successful load.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/district.h"
+#include "common/grid.h"
+
+namespace simulator {
+
+using common::CellGrid;
+using common::Table;
+
+// Flags of the model are 16-bit integers: -1 true, 0 false.
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+
+// The wind of one simulated minute.
+struct WindCondition {
+  std::string Direction;   // "北" ... "北西": where the wind comes from
+  std::int16_t Speed = 0;  // m/s
+  std::int16_t IsSet = 0;  // -1 when this minute is a change point
+  bool operator==(const WindCondition&) const = default;
+};
+
+// One WindCondition per minute 0..E (index = minute; element 0 is minute 0,
+// a real record). Minute 0 is always a change point; every other minute that is
+// not a change point holds the wind of the nearest change point before it.
+using WindTable = std::vector<WindCondition>;
+
+// One fire start (made by a map click or read from a condition file).
+struct FireStart {
+  std::int32_t BlockNo = 0;
+  std::string OrigBlockClass;  // the block's class before it was made a fire start
+  std::int32_t MeshI = 0;
+  std::int32_t MeshJ = 0;
+  std::string OrigMeshClass;  // the cell's class before
+  std::int32_t IgnitionMinute = 0;
+  bool operator==(const FireStart&) const = default;
+};
+
+// One cell marked for heat-influence distances. Distances in metres (0 = none).
+struct HeatDistancePoint {
+  std::int32_t MeshI = 0;
+  std::int32_t MeshJ = 0;
+  float DownwindM = 0, SideM = 0, UpwindM = 0;
+  float MaxNW = 0, MaxN = 0, MaxNE = 0, MaxE = 0, MaxSE = 0, MaxS = 0, MaxSW = 0, MaxW = 0;
+  std::array<float, 5> TreeCorr{};  // search directions 1..4 (element 0 unused)
+  bool operator==(const HeatDistancePoint&) const = default;
+};
+
+// One point of an evacuee's route.
+struct RoutePoint {
+  std::int32_t Node = 0;  // >0 intersection; 0 start / its road point; -building at the arrival
+  std::int32_t Road = 0;
+  double X = 0;
+  double Y = 0;
+  std::int16_t IsNode = 0;  // -1 for the start point and intersections
+  bool operator==(const RoutePoint&) const = default;
+};
+
+// One evacuee. Route holds points 0..RouteLast; an empty Route stands for a
+// route that was never allocated.
+struct Evacuee {
+  double X = 0;
+  double Y = 0;
+  std::int32_t BuildingNo = 0;
+  std::int32_t RouteLast = 0;
+  std::vector<RoutePoint> Route;
+  std::int32_t RouteIndex = 0;
+  double SpeedKmh = 0;
+  std::int16_t StartMinute = 0;
+  double RouteLengthM = 0;
+  std::int16_t Safe = 0;     // -1 while the evacuee has not met the fire
+  std::int16_t Created = 0;  // -1 once made
+  bool operator==(const Evacuee&) const = default;
+};
+
+// A node of the road network as the simulator holds it: the stored fields and
+// the roads that meet there, in road-file order.
+struct Intersection : common::Intersection {
+  std::vector<std::int32_t> RoadList;
+  bool operator==(const Intersection&) const = default;
+};
+
+// Figures of the last spread step (kept from the spread step to the display of
+// the same minute).
+struct FireTally {
+  std::int32_t BuildingCount = 0;     // buildings "C" or "D"
+  double BuildingArea = 0;            // m², blocks of those buildings
+  double MeshArea = 0;                // m², burning and burnt cells
+  std::int32_t MeshCount = 0;         // burning and burnt cells
+  double BurningMeshArea = 0;         // m², burning cells
+  std::int32_t BurningMeshCount = 0;  // burning cells
+  bool operator==(const FireTally&) const = default;
+};
+
+// Simulation types (the checked item of the simulation-type menu).
+enum SimulationTypeCode : std::int16_t {
+  kFireOnly = 0,         // "火災シミュレーションのみ"
+  kFireAndChosen = 1,    // "火災＋避難(任意)シミュレーション"
+  kFireAndEveryone = 2,  // "火災＋避難(全体)シミュレーション"
+};
+
+// Spread judgement (menu "延焼判定の設定").
+enum SpreadJudgementCode : std::int16_t {
+  kSpeedOnly = 0,
+  kSpeedAndLimit = 1,
+  kSpeedAndHeat = 2,
+  kSpeedLimitOrHeat = 3,
+  kSpeedLimitAndHeat = 4,
+};
+
+struct Model : common::DistrictTables {
+  // ---- project fields (from the data-status file) ----
+  std::filesystem::path StatusFilePath;  // empty when nothing was chosen
+  std::filesystem::path BaseFolder;
+  std::string DataName;
+  std::string StateName;
+  std::filesystem::path StateFolder;
+  std::string ImageType;          // extension with its dot
+  std::int16_t CurrentStep = 0;   // kept only to rewrite the status file
+  std::int16_t FurthestStep = 0;  // likewise
+  std::int16_t PixelsPerMetre = 0;
+  std::string BackgroundFileName;           // "背景" + ImageType
+  std::string AerialPhotoFileName;          // "航空写真" + ImageType
+  std::filesystem::path BackgroundPath;     // picture shown under the map
+  std::filesystem::path MapPicturePath;     // the background picture found by the loader
+  std::filesystem::path AerialPhotoPath;    // empty when there is none
+  std::filesystem::path ConditionFilePath;  // condition file in use; empty when none
+  std::vector<std::filesystem::path> DataFolderList;
+
+  // ---- data tables beyond the shared ones ----
+  std::int32_t InitialBuildingCount = 0;
+  Table<std::string> InitialBuildingClass;
+  std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
+  Table<std::int32_t> TreeArea;                // whole m² per tree polygon
+  std::int32_t IntersectionCount = 0;
+  Table<Intersection> Intersections;
+  std::int32_t RoadCount = 0;
+  Table<common::Road> Roads;
+
+  // What the loaded folder offers.
+  bool HasData = false;                          // a state folder is loaded
+  bool TreesAvailable = false;                   // "樹木あり" can be chosen
+  bool AerialPhotoAvailable = false;             // "航空写真" can be chosen
+  bool NetworkAvailable = false;                 // both network files were read
+  std::vector<std::string> StateList;            // the state list ("初期状態" first)
+  std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
+
+  // ---- run-time and condition state ----
+  ::simulator::WindTable WindTable;
+  std::int32_t FireStartCount = 0;
+  Table<FireStart> FireStarts;
+  std::int32_t HeatPointCount = 0;
+  Table<HeatDistancePoint> HeatPoints;
+  std::int32_t EvacueeCount = 0;
+  Table<Evacuee> Evacuees;
+  std::int16_t SimState = 0;  // 0 fire settings, 1..6 evacuee placement, -1 run under way
+  std::int16_t SimulationType = kFireOnly;
+  std::int16_t ElapsedMinutes = 0;
+  std::int16_t EndMinutes = 0;
+  std::int16_t StepMinutes = 1;
+  std::int16_t WindDirection = 6;  // 北 0, 北東 1, 東 2, 南東 3, 南 4, 南西 5, 西 6, 北西 7
+  std::int16_t WindSpeed = 3;
+  double SideWindK = 0, SideWindD = 0, UpwindK = 0, UpwindD = 0, DownwindK = 0, DownwindD = 0;
+  CellGrid<std::int32_t> MeshFireStates;
+  CellGrid<std::int32_t> MeshIgnitionMinute;
+  Table<std::int32_t> BuildingIgnitionMinute;
+  CellGrid<double> MeshWoodEquivalent, MeshBuildingSize, MeshBuildingGap;
+  std::int16_t TreesEnabled = kFalse;
+  std::int16_t RepeatRun = kFalse;
+  std::int16_t HeatDistanceMode = kFalse;
+  std::int16_t RedrawEnabled = kFalse;
+  std::int16_t MeshView = kFalse;
+  double OverviewScale = 0;
+  double OverviewWindowScale = 0;
+  FireTally LastTally;  // figures of the last spread step
+
+  // ---- settings the logic reads (the values of the main window's boxes and menus) ----
+  std::string WindDirectionBox = "西";  // wind direction box
+  std::int16_t WindSpeedBox = 3;        // wind speed box
+  std::string UnitTimeBox = "1";        // unit time box text: "1", "5", "10", "15", "30"
+  std::string EndTimeBox = "3.0";       // end time box text: "1.0" .. "15.0"
+  bool TimeVaryingMode = false;         // "時間経過による条件の自動変更"
+  std::int32_t ChangeTimeBox = 0;       // minute selected in the change-point time box; -1 none
+  bool SaveResults = true;              // "計算結果保存"
+  bool SaveImages = false;              // "画像保存"
+  std::int16_t SpreadJudgement = kSpeedLimitOrHeat;
+  std::int16_t ReceivedHeatRule = 0;  // 0 "従来通り", 1 "風横時火炎面高さ2/3"
+  std::int16_t GreenSpreadRule = 1;   // 0 "従来通り", 1 "緑地への延焼判定を行う"
+  std::int16_t RunSpeed = 0;          // 0 fast (5 ms), 1 normal (1000 ms), 2 real time (60000 ms)
+  bool TreesChosen = false;           // "樹木あり" selected
+  std::int32_t EvacuationStartBox = 5;
+  bool ShowIgnitionTime = false;     // "時間別の延焼表示を行う"
+  bool ShowHeatPerMinute = true;     // "時間毎の熱量影響距離表示を行う"
+  bool ShowHeatMaximum = false;      // "最大値の熱量影響距離表示を行う"
+  std::int16_t DisplayedMinute = 0;  // elapsed minutes shown in the progress frame
+
+  // ---- fields added for the fire model (spread, heat, results) ----
+};
+
+}  // namespace simulator

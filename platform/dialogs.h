@@ -12,7 +12,6 @@
 
 class QWidget;
 class QFileDialog;
-class QStringList;
 
 namespace platform {
 
@@ -76,7 +75,9 @@ class ScriptedFileDialogs : public FileDialogs {
   const std::vector<OpenFileRequest>& OpenRequests() const { return openRequests_; }
   const std::vector<FolderRequest>& FolderRequests() const { return folderRequests_; }
   std::size_t Remaining() const { return expected_.size(); }
-  // Throws UnexpectedPrompt when queued answers were not used.
+  // Every unexpected call so far (also when the caller swallowed the exception).
+  const std::vector<std::string>& Unexpected() const { return unexpected_; }
+  // Throws UnexpectedPrompt when an unexpected call came or queued answers were not used.
   void ExpectNoMore() const;
 
  private:
@@ -87,6 +88,7 @@ class ScriptedFileDialogs : public FileDialogs {
   std::deque<Expectation> expected_;
   std::vector<OpenFileRequest> openRequests_;
   std::vector<FolderRequest> folderRequests_;
+  std::vector<std::string> unexpected_;
 };
 
 }  // namespace platform

@@ -80,7 +80,9 @@ class ScriptedPrompter : public Prompter {
 
   const std::vector<Prompt>& Asked() const { return asked_; }
   std::size_t Remaining() const { return expected_.size(); }
-  // Throws UnexpectedPrompt when queued answers were not used.
+  // Every unexpected prompt so far (also when the caller swallowed the exception).
+  const std::vector<std::string>& Unexpected() const { return unexpected_; }
+  // Throws UnexpectedPrompt when an unexpected prompt came or queued answers were not used.
   void ExpectNoMore() const;
 
  private:
@@ -90,10 +92,11 @@ class ScriptedPrompter : public Prompter {
     MsgResult answer = MsgResult::OK;
     std::optional<std::string> input;
   };
-  const Expectation& Take(const Prompt& prompt);
+  Expectation Take(const Prompt& prompt);
 
   std::deque<Expectation> expected_;
   std::vector<Prompt> asked_;
+  std::vector<std::string> unexpected_;
 };
 
 // For unattended runs: must never be asked. Every call throws UnexpectedPrompt

@@ -1,0 +1,400 @@
+#include "platform/picture_box.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/vb.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+QColor ToQColor(common::Rgb c) { return QColor(c.r, c.g, c.b); }
+
+common::Rgb ToRgb(QRgb c) {
+  return common::Rgb{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+                     static_cast<std::uint8_t>(qBlue(c))};
+}
+
+// Pixel coordinate of a fractional position: nearest, halves to even.
+int Px(double v) {
+  if (!std::isfinite(v)) return 0;
+  double r = common::RoundHalfEven(v);
+  constexpr double kLimit = 1 << 24;  // far outside any picture, and safe for QPainter
+  return static_cast<int>(std::clamp(r, -kLimit, kLimit));
+}
+
+int ButtonBit(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return MouseButton::Left;
+    case Qt::RightButton:
+      return MouseButton::Right;
+    case Qt::MiddleButton:
+      return MouseButton::Middle;
+    default:
+      return 0;
+  }
+}
+
+int ButtonBits(Qt::MouseButtons buttons) {
+  int bits = 0;
+  if (buttons & Qt::LeftButton) bits |= MouseButton::Left;
+  if (buttons & Qt::RightButton) bits |= MouseButton::Right;
+  if (buttons & Qt::MiddleButton) bits |= MouseButton::Middle;
+  return bits;
+}
+
+int ShiftBits(Qt::KeyboardModifiers modifiers) {
+  int bits = 0;
+  if (modifiers & Qt::ShiftModifier) bits |= ShiftKey::Shift;
+  if (modifiers & Qt::ControlModifier) bits |= ShiftKey::Ctrl;
+  if (modifiers & Qt::AltModifier) bits |= ShiftKey::Alt;
+  return bits;
+}
+
+MouseArgs Args(int button, const QMouseEvent* event) {
+  QPointF p = event->position();
+  return MouseArgs{button, ShiftBits(event->modifiers()), static_cast<float>(p.x()), static_cast<float>(p.y())};
+}
+
+// A family that has Japanese glyphs, so labels never come out as boxes.
+QString JapaneseFamily() {
+  const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
+  for (const QString& f : families) {
+    if (f.contains(QLatin1String("Gothic"), Qt::CaseInsensitive)) return f;
+  }
+  return families.isEmpty() ? QString() : families.first();
+}
+
+}  // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  QString family = JapaneseFamily();
+  if (!family.isEmpty()) font_.setFamilies({family});
+  font_.setStyleStrategy(QFont::NoAntialias);
+  SetFontSize(9);
+}
+
+void PictureBox::SetFontSize(double points) {
+  if (!std::isfinite(points) || points <= 0) points = 9;
+  font_.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(points, 1000.0) * 96.0 / 72.0))));
+}
+
+void PictureBox::SetFontBold(bool bold) { font_.setBold(bold); }
+
+void PictureBox::SetFontUnderline(bool underline) { font_.setUnderline(underline); }
+
+void PictureBox::SetPictureSize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  QImage next;
+  if (width > 0 && height > 0) {
+    next = QImage(width, height, QImage::Format_RGB32);
+    if (next.isNull()) throw std::runtime_error("picture too large");
+    next.fill(ToQColor(backColour_));
+    QPainter p(&next);
+    p.drawImage(0, 0, image_);
+  }
+  QImage nextOverlay;
+  if (!overlay_.isNull() && !next.isNull()) {
+    nextOverlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (!nextOverlay.isNull()) {
+      nextOverlay.fill(Qt::transparent);
+      QPainter p(&nextOverlay);
+      p.drawImage(0, 0, overlay_);
+    }
+  }
+  image_ = std::move(next);
+  overlay_ = std::move(nextOverlay);
+  resize(width, height);
+  update();
+}
+
+void PictureBox::ResetImage(int width, int height) {
+  QImage next;
+  if (width > 0 && height > 0) {
+    next = QImage(width, height, QImage::Format_RGB32);
+    if (next.isNull()) throw std::runtime_error("picture too large");
+    next.fill(ToQColor(backColour_));
+    if (!background_.isNull()) {
+      QPainter p(&next);
+      p.drawImage(0, 0, background_);
+    }
+  }
+  image_ = std::move(next);
+  overlay_ = QImage();
+}
+
+void PictureBox::LoadPicture(const std::filesystem::path& path) {
+  const std::string bytes = ReadWholeFile(path);
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  QImage picture = reader.read();
+  if (picture.isNull()) {
+    throw FileError("cannot load the picture " + PathText(path) + ": " + reader.errorString().toStdString());
+  }
+  SetPicture(picture);
+}
+
+void PictureBox::SetPicture(const QImage& picture) {
+  QImage next;
+  if (!picture.isNull()) {
+    // Transparent parts (gif, png) show the background colour.
+    next = QImage(picture.size(), QImage::Format_RGB32);
+    if (next.isNull()) throw std::runtime_error("picture too large");
+    next.fill(ToQColor(backColour_));
+    QPainter p(&next);
+    p.drawImage(0, 0, picture);
+  }
+  const int width = next.isNull() ? image_.width() : next.width();
+  const int height = next.isNull() ? image_.height() : next.height();
+  background_ = std::move(next);
+  ResetImage(width, height);
+  resize(width, height);
+  update();
+}
+
+template <typename Draw>
+void PictureBox::DrawOnLayer(Draw&& draw) {
+  if (image_.isNull()) return;
+  QImage* target = &image_;
+  if (!autoRedraw_) {
+    if (overlay_.isNull()) {
+      overlay_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
+      if (overlay_.isNull()) throw std::runtime_error("picture too large");
+      overlay_.fill(Qt::transparent);
+    }
+    target = &overlay_;
+  }
+  {
+    QPainter p(target);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    draw(p);
+  }
+  update();
+}
+
+namespace {
+
+QPen MakePen(common::Rgb colour, int width, PenStyle style) {
+  QPen pen(ToQColor(colour));
+  pen.setWidth(width);
+  pen.setStyle(style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+  pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+QBrush MakeBrush(common::Rgb colour, FillStyle style) {
+  switch (style) {
+    case FillStyle::Solid:
+      return QBrush(ToQColor(colour), Qt::SolidPattern);
+    case FillStyle::DiagonalCross:
+      return QBrush(ToQColor(colour), Qt::DiagCrossPattern);
+    case FillStyle::Transparent:
+      break;
+  }
+  return QBrush(Qt::NoBrush);
+}
+
+}  // namespace
+
+void PictureBox::Polygon(const std::vector<QPoint>& points) {
+  if (points.empty()) return;
+  DrawOnLayer([&](QPainter& p) {
+    p.setPen(MakePen(foreColour_, drawWidth_, drawStyle_));
+    p.setBrush(MakeBrush(fillColour_, fillStyle_));
+    p.drawPolygon(points.data(), static_cast<int>(points.size()));
+  });
+}
+
+void PictureBox::Polyline(const std::vector<QPoint>& points) {
+  if (points.empty()) return;
+  DrawOnLayer([&](QPainter& p) {
+    p.setPen(MakePen(foreColour_, drawWidth_, drawStyle_));
+    p.drawPolyline(points.data(), static_cast<int>(points.size()));
+  });
+}
+
+void PictureBox::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColour_); }
+
+void PictureBox::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
+  DrawOnLayer([&](QPainter& p) {
+    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
+    p.drawLine(Px(x1), Px(y1), Px(x2), Px(y2));
+  });
+}
+
+void PictureBox::Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid) {
+  const int left = std::min(Px(x1), Px(x2));
+  const int right = std::max(Px(x1), Px(x2));
+  const int top = std::min(Px(y1), Px(y2));
+  const int bottom = std::max(Px(y1), Px(y2));
+  DrawOnLayer([&](QPainter& p) {
+    if (solid) {
+      p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
+      return;
+    }
+    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
+    p.setBrush(MakeBrush(fillColour_, fillStyle_));
+    // A stroked rectangle covers its size plus the pen: both corners included.
+    p.drawRect(QRect(left, top, right - left, bottom - top));
+  });
+}
+
+void PictureBox::Circle(double x, double y, double radius, common::Rgb colour) {
+  if (!std::isfinite(radius) || radius < 0) return;
+  const int r = Px(radius);
+  DrawOnLayer([&](QPainter& p) {
+    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
+    p.setBrush(MakeBrush(fillColour_, fillStyle_));
+    p.drawEllipse(QPoint(Px(x), Px(y)), r, r);
+  });
+}
+
+void PictureBox::PSet(double x, double y, common::Rgb colour) {
+  DrawOnLayer([&](QPainter& p) {
+    p.setPen(MakePen(colour, drawWidth_, PenStyle::Solid));
+    p.drawPoint(Px(x), Px(y));
+  });
+}
+
+void PictureBox::Text(double x, double y, const std::string& text) {
+  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  DrawOnLayer([&](QPainter& p) {
+    p.setFont(font_);
+    p.setPen(ToQColor(foreColour_));
+    p.setBrush(Qt::NoBrush);
+    p.drawText(QPoint(Px(x), Px(y) + p.fontMetrics().ascent()), s);
+  });
+}
+
+void PictureBox::StretchFrom(const QImage& source, const QRect& from, const QRect& to) {
+  const QRect part = from.normalized().intersected(source.rect());
+  const QRect dest = to.normalized();
+  if (part.isEmpty() || dest.isEmpty()) return;
+  QImage piece = source.copy(part);
+  if (piece.size() != dest.size()) {
+    piece = piece.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  DrawOnLayer([&](QPainter& p) { p.drawImage(dest.topLeft(), piece); });
+}
+
+void PictureBox::Cls() {
+  if (autoRedraw_) {
+    ResetImage(image_.width(), image_.height());
+  } else {
+    overlay_ = QImage();
+  }
+  update();
+}
+
+void PictureBox::Refresh() {
+  overlay_ = QImage();
+  if (!autoRedraw_ && Paint && !inPaint_) {
+    struct Guard {
+      bool& flag;
+      explicit Guard(bool& f) : flag(f) { flag = true; }
+      ~Guard() { flag = false; }
+    } guard(inPaint_);
+    Paint();
+  }
+  update();
+}
+
+std::optional<common::Rgb> PictureBox::Point(double x, double y) const {
+  const int px = Px(x);
+  const int py = Px(y);
+  if (image_.isNull() || !image_.rect().contains(px, py)) return std::nullopt;
+  const QRgb under = image_.pixel(px, py);
+  if (overlay_.isNull()) return ToRgb(under);
+  const QRgb over = overlay_.pixel(px, py);  // unpremultiplied by pixel()
+  const int a = qAlpha(over);
+  if (a == 255) return ToRgb(over);
+  if (a == 0) return ToRgb(under);
+  auto mix = [a](int o, int u) { return static_cast<std::uint8_t>((o * a + u * (255 - a) + 127) / 255); };
+  return common::Rgb{mix(qRed(over), qRed(under)), mix(qGreen(over), qGreen(under)), mix(qBlue(over), qBlue(under))};
+}
+
+QImage PictureBox::ComposedImage() const {
+  QImage out = image_.copy();
+  if (!overlay_.isNull() && !out.isNull()) {
+    QPainter p(&out);
+    p.drawImage(0, 0, overlay_);
+  }
+  return out;
+}
+
+void PictureBox::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
+  if (image_.isNull()) throw FileError("cannot save " + PathText(path) + ": the picture is empty");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (quality >= 0) writer.setQuality(quality);
+  if (!writer.write(image_)) {
+    throw FileError("cannot save " + PathText(path) + ": " + writer.errorString().toStdString());
+  }
+  buffer.close();
+  AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void PictureBox::SaveJpeg(const std::filesystem::path& path, int quality) const {
+  SaveAs(path, "jpeg", std::clamp(quality, 1, 100));
+}
+
+void PictureBox::SaveBmp(const std::filesystem::path& path) const { SaveAs(path, "bmp", -1); }
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), ToQColor(backColour_));
+  if (!image_.isNull()) p.drawImage(0, 0, image_);
+  if (!overlay_.isNull()) p.drawImage(0, 0, overlay_);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+  afterDoubleClick_ = false;
+  if (MouseDown) MouseDown(Args(ButtonBit(event->button()), event));
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+  if (MouseMove) MouseMove(Args(ButtonBits(event->buttons()), event));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+  const int button = ButtonBit(event->button());
+  // The release that ends a double click brings MouseUp only.
+  const bool click = !afterDoubleClick_ && (button == MouseButton::Left || button == MouseButton::Right) &&
+                     rect().contains(event->position().toPoint());
+  afterDoubleClick_ = false;
+  if (MouseUp) MouseUp(Args(button, event));
+  if (click && Click) Click();
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int button = ButtonBit(event->button());
+  if (button == MouseButton::Left || button == MouseButton::Right) {
+    afterDoubleClick_ = true;
+    if (DblClick) DblClick();
+  } else {
+    mousePressEvent(event);
+  }
+}
+
+}  // namespace platform

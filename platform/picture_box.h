@@ -1,0 +1,195 @@
+// A picture box in the manner of the old VB control: a drawing surface in pixel
+// scale with a persistent image and a transient overlay, used by every map window.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/codes.h"
+
+namespace platform {
+
+// Mouse buttons, as bits: 1 left, 2 right, 4 middle.
+namespace MouseButton {
+inline constexpr int Left = 1;
+inline constexpr int Right = 2;
+inline constexpr int Middle = 4;
+}  // namespace MouseButton
+
+// Keys held during a mouse event, as bits: 1 shift, 2 ctrl, 4 alt.
+namespace ShiftKey {
+inline constexpr int Shift = 1;
+inline constexpr int Ctrl = 2;
+inline constexpr int Alt = 4;
+}  // namespace ShiftKey
+
+// Arguments of MouseDown, MouseMove and MouseUp. For MouseDown and MouseUp
+// `button` is the one button pressed or released; for MouseMove it holds every
+// button that is down. x and y are picture pixels.
+struct MouseArgs {
+  int button = 0;
+  int shift = 0;
+  float x = 0;
+  float y = 0;
+};
+
+enum class PenStyle { Solid, Dot };
+enum class FillStyle { Solid, Transparent, DiagonalCross };
+
+// The picture box.
+//
+// Two layers make up what is shown:
+// - the persistent image (`Image()`), kept across repaints; drawing goes here
+//   while AutoRedraw is on;
+// - the overlay, drawn while AutoRedraw is off. It is lost at the next
+//   Refresh() (or Cls() with AutoRedraw off), after which the Paint callback
+//   draws it afresh.
+// `Point` reads the composed picture: the overlay where it has been drawn,
+// else the persistent image.
+//
+// Every primitive draws without antialiasing, so a fill in a class colour
+// leaves exactly that colour in every pixel it covers. Only StretchFrom()
+// smooths, as the halftone stretch of the overview pictures did.
+//
+// Events are delivered through the std::function members below (empty ones
+// are skipped), in the order of the old control:
+// - click: MouseDown, MouseUp, Click;
+// - double click: MouseDown, MouseUp, Click, DblClick, MouseUp;
+// - MouseMove whenever the mouse moves over the box (mouse tracking is on).
+// Click and DblClick come for the left and the right button, not the middle one.
+class PictureBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+
+  // --- events ---------------------------------------------------------------
+  std::function<void(const MouseArgs&)> MouseDown;
+  std::function<void(const MouseArgs&)> MouseMove;
+  std::function<void(const MouseArgs&)> MouseUp;
+  std::function<void()> Click;
+  std::function<void()> DblClick;
+  // Called by Refresh() while AutoRedraw is off, after the overlay was cleared;
+  // what it draws goes to the fresh overlay.
+  std::function<void()> Paint;
+
+  // --- size and background ----------------------------------------------------
+  int PictureWidth() const { return image_.width(); }
+  int PictureHeight() const { return image_.height(); }
+  // Resizes the drawing surface (and the widget). What was drawn stays at the
+  // top left; new area shows the background colour.
+  void SetPictureSize(int width, int height);
+
+  // Loads a bmp, jpg/jpeg, gif or png file (recognised by its content) as the
+  // background picture. The box takes the picture's size and the persistent
+  // image becomes the picture; the overlay is cleared. Throws FileError when
+  // the file cannot be read or is not a picture; the box is then unchanged.
+  void LoadPicture(const std::filesystem::path& path);
+  // The same from an image in memory (a null image removes the background).
+  void SetPicture(const QImage& picture);
+  const QImage& Picture() const { return background_; }
+
+  // --- drawing state ----------------------------------------------------------
+  void SetAutoRedraw(bool on) { autoRedraw_ = on; }
+  bool AutoRedraw() const { return autoRedraw_; }
+  void SetBackColor(common::Rgb colour) { backColour_ = colour; }
+  common::Rgb BackColor() const { return backColour_; }
+  void SetForeColor(common::Rgb colour) { foreColour_ = colour; }
+  common::Rgb ForeColor() const { return foreColour_; }
+  void SetDrawWidth(int width) { drawWidth_ = width < 1 ? 1 : width; }
+  int DrawWidth() const { return drawWidth_; }
+  void SetDrawStyle(PenStyle style) { drawStyle_ = style; }
+  PenStyle DrawStyle() const { return drawStyle_; }
+  void SetFillColor(common::Rgb colour) { fillColour_ = colour; }
+  common::Rgb FillColor() const { return fillColour_; }
+  void SetFillStyle(FillStyle style) { fillStyle_ = style; }
+  FillStyle GetFillStyle() const { return fillStyle_; }
+  // Font of Text(): size in points (at 96 dots per inch), bold, underline.
+  void SetFontSize(double points);
+  void SetFontBold(bool bold);
+  void SetFontUnderline(bool underline);
+  const QFont& TextFont() const { return font_; }
+
+  // --- drawing ------------------------------------------------------------------
+  // Coordinates are picture pixels. Fractional coordinates are rounded to the
+  // nearest pixel (halves to even). Lines and outlines use the current pen
+  // (ForeColor, DrawWidth, DrawStyle) unless a colour is given; fills use
+  // FillColor and FillStyle.
+
+  // Filled polygon through the points (closed), outlined with the pen.
+  void Polygon(const std::vector<QPoint>& points);
+  // Open line through the points.
+  void Polyline(const std::vector<QPoint>& points);
+  void Line(double x1, double y1, double x2, double y2);
+  void Line(double x1, double y1, double x2, double y2, common::Rgb colour);
+  // Rectangle with both corners included. `solid` fills it in `colour` (the
+  // old "BF"); otherwise it is outlined in `colour` and filled with the fill
+  // style (the old "B").
+  void Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid);
+  // Circle of `radius` pixels, outlined in `colour` and filled with the fill style.
+  void Circle(double x, double y, double radius, common::Rgb colour);
+  void PSet(double x, double y, common::Rgb colour);
+  // Text (UTF-8) with its top-left corner at (x, y), in ForeColor and the
+  // current font, on a transparent background.
+  void Text(double x, double y, const std::string& text);
+  // Stretches `from` of `source` over `to` of this picture, smoothing.
+  void StretchFrom(const QImage& source, const QRect& from, const QRect& to);
+  // Clears: with AutoRedraw on, the persistent image goes back to the
+  // background picture (or the background colour) and the overlay is dropped;
+  // with AutoRedraw off, only the overlay is dropped.
+  void Cls();
+  // Drops the overlay and shows the persistent image; while AutoRedraw is off
+  // the Paint callback then draws the new overlay.
+  void Refresh();
+
+  // --- reading ----------------------------------------------------------------
+  // Colour of the composed picture at the pixel (rounded); empty outside the picture.
+  std::optional<common::Rgb> Point(double x, double y) const;
+  // The persistent image (RGB32), without the overlay.
+  const QImage& Image() const { return image_; }
+  // The composed picture: persistent image with the overlay on top.
+  QImage ComposedImage() const;
+
+  // --- saving -----------------------------------------------------------------
+  // Saves the persistent image atomically. Quality is clamped to 1..100.
+  // Throw FileError on failure; a previous file of the name is then left whole.
+  void SaveJpeg(const std::filesystem::path& path, int quality) const;
+  void SaveBmp(const std::filesystem::path& path) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  template <typename Draw>
+  void DrawOnLayer(Draw&& draw);
+  void ResetImage(int width, int height);
+  void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
+
+  QImage background_;  // the loaded picture (RGB32), or null
+  QImage image_;       // persistent image (RGB32)
+  QImage overlay_;     // transient layer (ARGB32 premultiplied), null when empty
+  bool autoRedraw_ = true;
+  bool inPaint_ = false;
+  bool afterDoubleClick_ = false;
+  common::Rgb backColour_{255, 255, 255};
+  common::Rgb foreColour_{0, 0, 0};
+  common::Rgb fillColour_{0, 0, 0};
+  int drawWidth_ = 1;
+  PenStyle drawStyle_ = PenStyle::Solid;
+  FillStyle fillStyle_ = FillStyle::Transparent;
+  QFont font_;
+};
+
+}  // namespace platform

@@ -201,10 +201,30 @@ struct Model : common::DistrictTables {
   std::int16_t RunSpeed = 0;          // 0 fast (5 ms), 1 normal (1000 ms), 2 real time (60000 ms)
   bool TreesChosen = false;           // "樹木あり" selected
   std::int32_t EvacuationStartBox = 5;
-  bool ShowIgnitionTime = false;     // "時間別の延焼表示を行う"
-  bool ShowHeatPerMinute = true;     // "時間毎の熱量影響距離表示を行う"
-  bool ShowHeatMaximum = false;      // "最大値の熱量影響距離表示を行う"
-  std::int16_t DisplayedMinute = 0;  // elapsed minutes shown in the progress frame
+  bool ShowIgnitionTime = false;             // "時間別の延焼表示を行う"
+  bool ShowHeatPerMinute = true;             // "時間毎の熱量影響距離表示を行う"
+  bool ShowHeatMaximum = false;              // "最大値の熱量影響距離表示を行う"
+  std::int16_t DisplayedMinute = 0;          // elapsed minutes shown in the progress frame
+  std::string BurningLegendText = "0 (㎡)";  // area beside "炎上" in the legend
+
+  // ---- condition panel (time-varying mode) ----
+  std::int32_t ConditionListIndex = -1;            // selected item of the condition list; -1 none
+  std::string ChangeButtonCaption = "設定を変更";  // "設定を変更" or "設定を追加"
+  bool ChangeButtonVisible = false;
+  bool DeleteButtonVisible = false;
+  bool SaveConditionEnabled = false;  // "シミュレーション条件ファイルを保存(&S)"
+
+  // ---- run control (start and pause buttons, the two timers) ----
+  std::string StartCaption = "開始";  // "開始" or "次へ"
+  bool StartEnabled = true;
+  std::string PauseCaption = "一時停止";  // "一時停止", "再開" or "火災設定へ戻る"
+  bool PauseEnabled = false;
+  bool RunTimerOn = false;
+  std::int32_t RunTimerInterval = 10;  // ms
+  bool CountdownTimerOn = false;
+  std::int16_t RepeatCountdown = 0;  // seconds counted after a repeated run ended
+  std::int16_t EvacSubStep = 0;      // 0..11 within a minute while evacuees move
+  bool RunEnded = false;
 
   // ---- fields added for the fire model (spread, heat, results) ----
 };

@@ -1,0 +1,275 @@
+#include "simulator/run_control.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "platform/files.h"
+#include "simulator/condition_file.h"
+#include "simulator/conditions.h"
+#include "simulator/evacuee_records.h"
+
+namespace simulator {
+
+namespace fs = std::filesystem;
+
+std::int32_t RunSpeedInterval(std::int16_t runSpeed) {
+  switch (runSpeed) {
+    case 1:
+      return 1000;
+    case 2:
+      return 60000;
+    default:
+      return 5;
+  }
+}
+
+void PrepareCellInputs(Model& model) {
+  const int cols = model.MeshColumns;
+  const int rows = model.MeshRows;
+  model.MeshWoodEquivalent.Resize(cols, rows, 0.0);
+  model.MeshBuildingSize.Resize(cols, rows, 0.0);
+  model.MeshBuildingGap.Resize(cols, rows, 0.0);
+  const double w = model.MeshWidth;
+  for (int i = 1; i <= cols; ++i) {
+    for (int j = 1; j <= rows; ++j) {
+      const std::string& cls = model.MeshClass(i, j);
+      if (cls == "N") continue;
+      const double a = model.MeshRateA(i, j);
+      const double b = model.MeshRateB(i, j);
+      const double c = model.MeshRateC(i, j);
+      const double denominator = a + b / 0.6;
+      const double wood = denominator == 0 ? 0.0 : (a + b) * (1 - c) / denominator;
+      double density = 0;
+      if (cls == "Z2") {
+        bool found = false;
+        for (std::int32_t t = 1; t <= model.TreePositionCount; ++t) {
+          if (model.TreePosK[t] == i && model.TreePosL[t] == j && model.TreePosI[t] == i && model.TreePosJ[t] == j) {
+            density = model.TreePosShieldRate[t] / 100.0;
+            found = true;
+            break;
+          }
+        }
+        if (!found) continue;
+      } else {
+        density = model.MeshCoverage(i, j);
+      }
+      model.MeshWoodEquivalent(i, j) = wood;
+      model.MeshBuildingSize(i, j) = w * std::sqrt(density);
+      model.MeshBuildingGap(i, j) = w * (1 - std::sqrt(density));
+    }
+  }
+}
+
+void ComputeWindCoefficients(Model& model) {
+  const double v = model.WindSpeed;
+  model.SideWindK = 1 + 0.1 * v + 0.005 * v * v;
+  model.SideWindD = 1.15 * (5 + v / 4);
+  model.UpwindK = 1 + 0.1 * v + 0.002 * v * v;
+  model.UpwindD = 1.15 * (5 + v / 5);
+  model.DownwindK = 1 + 0.1 * v + 0.007 * v * v;
+  model.DownwindD = 1.15 * (5 + v / 2);
+}
+
+RunControl::RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload)
+    : model_(model), prompter_(prompter), hooks_(std::move(hooks)), reload_(std::move(reload)) {}
+
+void RunControl::PressStart() {
+  if (!model_.StartEnabled) return;
+  if (model_.FireStartCount == 0) {
+    prompter_.MsgBox("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　",
+                     platform::MsgButtons::OK, platform::MsgIcon::None, "注意！");
+    return;
+  }
+  if (model_.StartCaption == "次へ")
+    EnterPlacement();
+  else
+    StartRun();
+}
+
+void RunControl::EnterPlacement() {
+  model_.SimState = 1;
+  model_.StartCaption = "開始";
+  Call(hooks_.Redraw);
+  std::error_code ec;
+  if (model_.EvacueeCount == 0 && !fs::exists(EvacueeFilePath(model_), ec))
+    prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", platform::MsgButtons::OK,
+                     platform::MsgIcon::Information, "次へ");
+  model_.PauseEnabled = true;
+  model_.PauseCaption = "火災設定へ戻る";
+}
+
+void RunControl::StartRun() {
+  if (model_.EvacueeCount == 0 && model_.SimulationType != kFireOnly && model_.RepeatRun != kTrue) {
+    const auto answer = prompter_.MsgBox("避難設定がされていません！\r\n火災シミュレーションのみ行います。",
+                                         platform::MsgButtons::OKCancel, platform::MsgIcon::Exclamation, "注意！");
+    if (answer != platform::MsgResult::OK) {
+      prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", platform::MsgButtons::OK,
+                       platform::MsgIcon::Information, "次へ");
+      return;
+    }
+    model_.SimulationType = kFireOnly;
+  }
+  if (model_.RepeatRun == kTrue) {
+    try {
+      WriteConditionFile(model_, 2);
+      WriteEvacueeFile(model_);
+    } catch (const std::exception& e) {
+      model_.RepeatRun = kFalse;
+      prompter_.MsgBox(std::string("　リピート実行用のファイルを保存できません！　\r\n　") + e.what() +
+                           "\r\n\r\n　リピート実行を停止して、このシミュレーションだけを行います。",
+                       platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    }
+  }
+  model_.StartEnabled = false;
+  model_.PauseEnabled = true;
+  model_.PauseCaption = "一時停止";
+  if (auto code = WindDirectionCode(model_.WindDirectionBox)) model_.WindDirection = *code;
+  model_.WindSpeed = model_.WindSpeedBox;
+  model_.StepMinutes = 1;
+  model_.ElapsedMinutes = model_.DisplayedMinute;
+  model_.EndMinutes = static_cast<std::int16_t>(LastMinute(model_));
+  model_.TreesEnabled = model_.TreesChosen ? kTrue : kFalse;
+  model_.RunTimerInterval = 10;
+  PrepareCellInputs(model_);
+  ComputeWindCoefficients(model_);
+  model_.SimState = -1;
+  Call(hooks_.Redraw);
+  model_.EvacSubStep = 0;
+  model_.RunEnded = false;
+  model_.RunTimerOn = true;
+}
+
+void RunControl::Tick() {
+  if (!model_.RunTimerOn) return;
+  if (!(model_.ElapsedMinutes > 0 && model_.EvacSubStep != 0)) Call(hooks_.SpreadStep);
+  if (model_.DisplayedMinute != 0 && model_.EvacueeCount > 0 && model_.SimulationType != kFireOnly) {
+    Call(hooks_.MoveEvacuees);
+    ++model_.EvacSubStep;
+    if (model_.EvacSubStep < 12) {
+      Call(hooks_.RefreshMap);
+      return;
+    }
+    model_.EvacSubStep = 0;
+  }
+  if (model_.ElapsedMinutes % UnitMinutes(model_) == 0) {
+    model_.DisplayedMinute = model_.ElapsedMinutes;
+    model_.RunTimerInterval = RunSpeedInterval(model_.RunSpeed);
+    Call(hooks_.DisplayMinute);
+  }
+  model_.ElapsedMinutes = static_cast<std::int16_t>(model_.ElapsedMinutes + model_.StepMinutes);
+  if (model_.ElapsedMinutes > model_.EndMinutes) EndRun();
+}
+
+void RunControl::EndRun() {
+  model_.RunTimerOn = false;
+  model_.PauseEnabled = false;
+  model_.RunEnded = true;
+  if (model_.SimulationType == kFireAndChosen && model_.RepeatRun != kTrue) Call(hooks_.EvacueeResults);
+  if (model_.SaveImages && model_.HeatPointCount > 0 && model_.ShowHeatPerMinute) Call(hooks_.EndSnapshot);
+  if (model_.RepeatRun == kTrue) {
+    model_.RepeatCountdown = 0;
+    model_.CountdownTimerOn = true;
+  }
+}
+
+void RunControl::PressPause() {
+  if (!model_.PauseEnabled) return;
+  if (model_.PauseCaption == "一時停止") {
+    model_.RunTimerOn = false;
+    model_.PauseCaption = "再開";
+  } else if (model_.PauseCaption == "再開") {
+    Resume();
+  } else {
+    model_.SimState = 0;
+    model_.StartCaption = "次へ";
+    model_.PauseCaption = "一時停止";
+    model_.PauseEnabled = false;
+    Call(hooks_.Redraw);
+  }
+}
+
+void RunControl::Resume() {
+  WindTable& table = model_.WindTable;
+  const std::int32_t t = model_.ElapsedMinutes;
+  if (t >= 0 && t < static_cast<std::int32_t>(table.size())) {
+    const WindCondition current = table[static_cast<std::size_t>(t)];
+    const bool changed = current.Direction != model_.WindDirectionBox || current.Speed != model_.WindSpeedBox;
+    if (changed && model_.ElapsedMinutes < model_.EndMinutes) {
+      platform::MsgResult answer = platform::MsgResult::Yes;
+      if (model_.TimeVaryingMode) {
+        answer = prompter_.MsgBox(
+            "気象条件が変更されています！\r\n実行開始前に設定した気象条件を破棄しますか？\r\n\r\n"
+            "はい　　　：変更した条件で最後までシミュレーションを行います。\r\n\r\n"
+            "いいえ　　：次に設定された時間まで、変更した条件で\r\n　　　　　　シミュレーションを行います。\r\n\r\n"
+            "キャンセル：変更した条件を元に戻してシミュレーションを行います。",
+            platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question, "注意！");
+      }
+      if (answer == platform::MsgResult::Yes) {
+        SetWindToEnd(table, t, model_.WindDirectionBox, model_.WindSpeedBox);
+      } else if (answer == platform::MsgResult::No) {
+        const bool nextIsChange =
+            t + 1 < static_cast<std::int32_t>(table.size()) && table[static_cast<std::size_t>(t + 1)].IsSet == kTrue;
+        if (!nextIsChange) SetWindUntilNextChange(table, t, model_.WindDirectionBox, model_.WindSpeedBox);
+      } else {
+        model_.WindDirectionBox = current.Direction;
+        model_.WindSpeedBox = current.Speed;
+      }
+    }
+  }
+  model_.PauseCaption = "一時停止";
+  model_.RunTimerOn = true;
+}
+
+void RunControl::CountdownTick() {
+  if (!model_.CountdownTimerOn) return;
+  ++model_.RepeatCountdown;
+  if (model_.RepeatCountdown < 10) {
+    countdownVisible_ = true;
+    countdownText_ = "シミュレーション実行が終了しました。\r\n\r\n " + std::to_string(10 - model_.RepeatCountdown) +
+                     "秒後にシミュレーションを開始します。";
+    return;
+  }
+  countdownVisible_ = false;
+  RestartRepeat();
+}
+
+void RunControl::RestartRepeat() {
+  if (!reload_ || !reload_(model_)) {
+    StopRepeatWithMessage("　データフォルダを読み込み直せませんでした。");
+    return;
+  }
+  if (model_.FireStartCount == 0) {
+    StopRepeatWithMessage("　リピート実行用のシミュレーション条件(SimSet.txt)に出火点がありません。");
+    return;
+  }
+  if (model_.StartCaption == "次へ") {
+    PressStart();
+    std::error_code ec;
+    if (fs::exists(EvacueeFilePath(model_), ec)) {
+      if (!ReadEvacueeFile(model_, prompter_)) {  // the user has been told what is wrong
+        StopRepeat();
+        return;
+      }
+      model_.SimState = 1;
+    }
+  }
+  PressStart();
+  model_.CountdownTimerOn = false;
+}
+
+void RunControl::StopRepeatWithMessage(const std::string& reason) {
+  StopRepeat();
+  prompter_.MsgBox("　リピート実行を停止しました！　\r\n" + reason, platform::MsgButtons::OK,
+                   platform::MsgIcon::Exclamation, "注意！");
+}
+
+void RunControl::StopRepeat() {
+  model_.RepeatRun = kFalse;
+  model_.CountdownTimerOn = false;
+  model_.RepeatCountdown = 0;
+  countdownVisible_ = false;
+}
+
+void RunControl::ToggleRepeat() { model_.RepeatRun = model_.RepeatRun == kTrue ? kFalse : kTrue; }
+
+}  // namespace simulator

@@ -1,0 +1,101 @@
+// Run control without timers: the start, pause/resume and back buttons, one
+// tick of the simulation at a time, the end of a run and the repeat countdown.
+// Whoever owns the timers (the main window, or a test) calls Tick() while
+// model.RunTimerOn is set, every model.RunTimerInterval ms, and CountdownTick()
+// every second while model.CountdownTimerOn is set.
+//
+// Rhythm: each simulated minute takes one tick; while evacuees move it takes
+// twelve (the spread step in the first, one 5-second evacuation sub-step in
+// each, the display and the clock in the twelfth). The display of a minute
+// comes when the minute is a multiple of the unit time. The run ends in the
+// tick that raises ElapsedMinutes past EndMinutes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/prompter.h"
+#include "simulator/model.h"
+
+namespace simulator {
+
+// The per-minute work of the fire model, plugged into the controller. Every hook
+// may be left empty; an empty hook does nothing. All run on the caller's thread.
+struct FireMinuteHooks {
+  // The spread step of minute model.ElapsedMinutes: the fire starts of the
+  // minute, the wind of the minute (WindTable entry into WindDirection,
+  // WindSpeed, the wind boxes and, through ComputeWindCoefficients, the six
+  // coefficients), the spread and update passes, block and building states with
+  // model.LastTally, and the heat-influence distances.
+  std::function<void(Model&)> SpreadStep;
+  // One evacuation sub-step: the evacuees walk 5 simulated seconds.
+  std::function<void(Model&)> MoveEvacuees;
+  // Refresh of the map between evacuation sub-steps.
+  std::function<void(Model&)> RefreshMap;
+  // The display of minute model.ElapsedMinutes (model.DisplayedMinute is already
+  // set to it) and the outputs of the minute (result table, snapshot).
+  std::function<void(Model&)> DisplayMinute;
+  // DrawPicture after a change of state (start, placement, back).
+  std::function<void(Model&)> Redraw;
+  // End of a run with chosen evacuees outside repeat mode: one result message per evacuee.
+  std::function<void(Model&)> EvacueeResults;
+  // End of a run with "画像保存", marked cells and the per-minute distance display: the end snapshot.
+  std::function<void(Model&)> EndSnapshot;
+};
+
+// Timer interval of a run-speed item: 5, 1000 or 60000 ms.
+std::int32_t RunSpeedInterval(std::int16_t runSpeed);
+
+// Per-cell spread inputs (MeshWoodEquivalent, MeshBuildingSize, MeshBuildingGap),
+// allocated afresh for the mesh. A cell whose shares give A + B / 0.6 = 0 gets a
+// wood equivalent of 0 (no spread speed).
+void PrepareCellInputs(Model& model);
+// The six wind coefficients from model.WindSpeed.
+void ComputeWindCoefficients(Model& model);
+
+class RunControl {
+ public:
+  // Reloads the state folder for a repeated run (the window's "はじめから" with
+  // the repeat copy of the condition file); true when the load succeeded.
+  using Reload = std::function<bool(Model&)>;
+
+  RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload = {});
+
+  // The start button: "次へ" enters evacuee placement, "開始" starts the run.
+  void PressStart();
+  // The pause button: "一時停止", "再開" (with the wind-table rules) or "火災設定へ戻る".
+  void PressPause();
+  // One tick of the simulation timer.
+  void Tick();
+  // One tick (one second) of the repeat countdown.
+  void CountdownTick();
+  // "リピートを停止".
+  void StopRepeat();
+  // "シミュレーションをリピート実行する": inverts RepeatRun.
+  void ToggleRepeat();
+
+  // The countdown frame over the map and its text.
+  bool CountdownVisible() const { return countdownVisible_; }
+  const std::string& CountdownText() const { return countdownText_; }
+
+ private:
+  void Call(const std::function<void(Model&)>& hook) {
+    if (hook) hook(model_);
+  }
+  void EnterPlacement();
+  void StartRun();
+  void Resume();
+  void EndRun();
+  void RestartRepeat();
+  void StopRepeatWithMessage(const std::string& reason);
+
+  Model& model_;
+  platform::Prompter& prompter_;
+  FireMinuteHooks hooks_;
+  Reload reload_;
+  bool countdownVisible_ = false;
+  std::string countdownText_;
+};
+
+}  // namespace simulator

@@ -1,0 +1,161 @@
+// The data program's shared state: the project fields of the open state, the
+// paths picked in dialogs, the start-screen fields, the view state of the map
+// windows, every data table (inherited from common::DistrictTables, so a table
+// reads store.BuildingX[k][v]), the road network and the Petri-net tables.
+// It is created empty (texts empty, numbers 0, tables unallocated) and lives for
+// the whole run; the app hands it to every window by reference.
+//
+// ReadDataFile and WriteDataFile move one file between disk and the tables by
+// its file code. Failures throw store::DataFileError (see data_files.h); a
+// failed read leaves the store exactly as it was.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/codes.h"
+#include "common/district.h"
+#include "common/grid.h"
+#include "store/data_files.h"
+#include "store/petri_records.h"
+
+namespace store {
+
+using common::CellGrid;
+using common::Table;
+
+// Flags of the shared state are 16-bit integers: -1 true, 0 false.
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+
+// A node of the data program's road network: the stored fields and the
+// run-time fields of the road-network step (not stored in "交差点.csv").
+struct Intersection : common::Intersection {
+  std::int16_t InView = 0;             // -1 when in the visible part of the map
+  std::int32_t RoadCount = 0;          // roads meeting at the node
+  std::vector<std::int32_t> RoadList;  // their numbers, 1..RoadCount (element 0 unused)
+  bool operator==(const Intersection&) const = default;
+};
+
+// A road segment: the stored fields and the run-time fields of the road-network
+// and Petri-net steps (not stored in "道路.csv").
+struct Road : common::Road {
+  std::array<std::int32_t, 9> LaneEnds{};  // slots 1..8 (element 0 unused)
+  double Angle = 0;                        // direction start -> end, radians
+  bool operator==(const Road&) const = default;
+};
+
+// An evacuee point: the stored fields and its view flag (not stored in "避難.csv").
+struct EvacueePoint : common::EvacueePoint {
+  std::int16_t InView = 0;
+  bool operator==(const EvacueePoint&) const = default;
+};
+
+// The run-time link of an evacuee point to its hidden node: a Road record whose
+// StartNode holds the evacuee point's number and EndNode the hidden node.
+using EvacueeLink = Road;
+
+struct DataStore : common::DistrictTables {
+  // ---- project fields ----
+  std::filesystem::path StatusFilePath;
+  std::filesystem::path BaseFolder;   // as derived when code 0 is read, no trailing "/"
+  std::filesystem::path StateFolder;  // no trailing "/"; every data file path is built from it
+  std::string DataName;
+  std::string StateName;
+  std::string ImageType;  // extension of the background picture with its dot; empty before step 2
+  std::int16_t CurrentStep = 0;
+  std::int16_t FurthestStep = 0;
+  std::int16_t PixelsPerMetre = 0;
+  std::filesystem::path BackgroundPath;
+
+  // ---- paths picked in dialogs ----
+  std::filesystem::path ChosenFilePath;
+  std::filesystem::path ExistingNetPath;
+
+  // ---- start screen ----
+  std::vector<std::string> DataFolderList;
+  std::int16_t AutoCreationFlag = kFalse;
+  std::int32_t AutoCreationMeshWidth = 0;
+
+  // ---- view state of the map windows ----
+  float Zoom = 0;
+  std::int32_t ScrollX = 0, ScrollY = 0;
+  std::int32_t CursorX = 0, CursorY = 0;
+
+  // ---- visible cell range of the mesh windows (steps 4 to 7) ----
+  std::int32_t ViewFirstColumn = 0, ViewLastColumn = 0;
+  std::int32_t ViewFirstRow = 0, ViewLastRow = 0;
+
+  // ---- data tables beyond the shared ones ----
+  Table<std::int16_t> MeshBlockCheck;  // per CellNo; written as the check column of "メッシュ＿ブロック.csv"
+
+  // ---- road network ----
+  std::int32_t IntersectionCount = 0;
+  Table<Intersection> Intersections;
+  std::int32_t RoadCount = 0;
+  Table<Road> Roads;
+  std::int32_t EvacueePointCount = 0;
+  Table<EvacueePoint> EvacueePoints;
+  std::int32_t EvacueeLinkCount = 0;
+  Table<EvacueeLink> EvacueeLinks;
+  Table<double> BuildingCentreX, BuildingCentreY;
+  Table<std::int16_t> BuildingInView;
+
+  // ---- Petri net (records owned by the Petri-net export) ----
+  std::int32_t PlaceCount = 0;
+  Table<Place> Places;
+  std::int32_t TokenHeaderCount = 0;
+  std::int32_t GeneCount = 0;
+  Table<std::int32_t> GenePlaces;
+  std::int32_t TransitionCount = 0;
+  Table<Transition> Transitions;
+  std::int32_t GenerateTranZCount = 0;
+  Table<std::int32_t> GenerateTranZList;
+  std::int32_t ArcCount = 0;
+  Table<Arc> Arcs;
+  std::int32_t HouseholdCount = 0;
+  Table<Household> Households;
+  std::int32_t ShelterCount = 0;
+  Table<Shelter> Shelters;
+  std::int32_t ObstructionCount = 0;
+  Table<Obstruction> Obstructions;
+  std::int32_t DangerZoneCount = 0;
+  Table<DangerZone> DangerZones;
+  std::int32_t TranAnalysisCount = 0;
+  Table<TranAnalysisItem> TranAnalysisItems;
+};
+
+// Reads the file of `code` into the store, the data program's way:
+//   0: StatusFilePath -> DataName, StateName, ImageType, CurrentStep,
+//      FurthestStep, PixelsPerMetre, and BaseFolder and StateFolder derived
+//      from StatusFilePath (DeriveFolders);
+//   1 to 8: StateFolder/<file> with the counts the caller set (ReadTableFile,
+//      shares rounded to three decimals on reading);
+//   11, 12, 13: IntersectionCount, RoadCount, EvacueePointCount rows into the
+//      stored fields of Intersections, Roads, EvacueePoints (the run-time
+//      fields of existing records are kept). Road ends and evacuee references
+//      are checked against the counts that are loaded (above 0).
+// The counts are never changed. Codes 9, 10 and any other value do nothing.
+// Throws DataFileError; on failure nothing in the store has changed.
+void ReadDataFile(DataStore& store, int code);
+inline void ReadDataFile(DataStore& store, common::DataFileCode code) { ReadDataFile(store, static_cast<int>(code)); }
+
+// Writes the file of `code` from the store: code 0 to StatusFilePath (the six
+// status fields; BaseFolder and StateFolder are neither used nor changed),
+// others to StateFolder/<file> (the check column of "メッシュ＿ブロック.csv" from
+// MeshBlockCheck as #TRUE#/#FALSE#). Codes 9, 10 and others write nothing.
+// Throws DataFileError; the previous file then stays whole.
+void WriteDataFile(DataStore& store, int code);
+inline void WriteDataFile(DataStore& store, common::DataFileCode code) { WriteDataFile(store, static_cast<int>(code)); }
+
+// Counts the rows of the file of `code` (DataRowCount) and reads it, setting
+// its count variable only on success: codes 2, 3, 7, 8, 11, 12, 13. Other codes
+// are read as ReadDataFile reads them (6 with BlockCount). For the step
+// windows that open a file while its table is still empty.
+void LoadDataFile(DataStore& store, int code);
+inline void LoadDataFile(DataStore& store, common::DataFileCode code) { LoadDataFile(store, static_cast<int>(code)); }
+
+}  // namespace store

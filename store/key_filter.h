@@ -1,0 +1,27 @@
+// The key filter of the data program's numeric text boxes: decides from the
+// key, the text already in the box and the caret position whether a typed
+// character may enter the box. It never parses the whole number.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace store {
+
+inline constexpr std::int16_t kKeyBackspace = 8;
+inline constexpr std::int16_t kKeyEnter = 13;
+
+struct KeyDecision {
+  bool accepted = false;  // the key may go into the box
+  std::int16_t key = 0;   // the key to pass on: the key itself, or 0 (dropped) when refused
+  bool beep = false;      // sound the system beep (every refusal)
+};
+
+// mode: "1" whole numbers, "-1" whole numbers with a leading minus, "1.0"
+// decimal numbers (every caller uses "1.0"); any other mode accepts every key
+// but a digit behind a leading 0 that is not "0.".
+// text: the box's text (UTF-8); caret: caret position in characters (0 = in
+// front of the first character); key: the character code of the key press.
+KeyDecision FilterNumericKey(std::string_view text, int caret, std::string_view mode, std::int16_t key);
+
+}  // namespace store

@@ -150,10 +150,14 @@ struct Model : common::DistrictTables {
   Table<common::Road> Roads;
 
   // What the loaded folder offers.
-  bool HasData = false;                          // a state folder is loaded
-  bool TreesAvailable = false;                   // "樹木あり" can be chosen
-  bool AerialPhotoAvailable = false;             // "航空写真" can be chosen
-  bool NetworkAvailable = false;                 // both network files were read
+  bool HasData = false;               // a state folder is loaded
+  bool TreesAvailable = false;        // "樹木あり" can be chosen
+  bool AerialPhotoAvailable = false;  // "航空写真" can be chosen
+  bool NetworkAvailable = false;      // both network files were read
+  // Block areas by class (m²), summed by the loader for the legend shares:
+  // "A", "L", "M", "B" and any other class.
+  std::int64_t AreaA = 0, AreaL = 0, AreaM = 0, AreaB = 0, AreaOther = 0;
+  std::array<std::string, 7> ClassShareTexts;    // legend shares 0..6 (5 unused: the "炎上" area)
   std::vector<std::string> StateList;            // the state list ("初期状態" first)
   std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
 

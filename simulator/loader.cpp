@@ -1,0 +1,403 @@
+#include "simulator/loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+#include "common/codes.h"
+#include "common/vb.h"
+#include "platform/files.h"
+#include "simulator/condition_file.h"
+#include "simulator/conditions.h"
+#include "store/data_files.h"
+
+namespace simulator {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStatusName(common::kStatusFileName);
+const char* const kClosingLines =
+    "　メニューから読み込みたいデータフォルダ内の　\r\n　データ作成状況.csv　ファイルを指定して下さい！　";
+
+bool IsFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// A load that stops with a code (and, for a bad file, the reason).
+struct LoadStop {
+  int code;
+  std::string detail;
+};
+
+std::string FileName(int code) { return std::string(common::DataFileName(code)); }
+
+// Reads a required data file, turning a missing file into its code and a bad one
+// into kLoadBadFile.
+void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tables) {
+  if (!IsFile(folder / FileName(code))) throw LoadStop{code, {}};
+  try {
+    store::LoadTableFile(folder, code, tables, store::FormatOptions::Simulator());
+  } catch (const store::DataFileError& e) {
+    throw LoadStop{kLoadBadFile, e.what()};
+  }
+}
+
+std::string ShareText(double value) { return store::FormatDouble(common::RoundHalfEven(value, 2)) + " ％"; }
+
+// The state folders of a data set: "初期状態" first, then every other sub-folder
+// holding a status file, in name order.
+std::vector<std::string> ListStates(const fs::path& dataNameFolder) {
+  std::vector<std::string> others;
+  std::error_code ec;
+  for (fs::directory_iterator it(dataNameFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_directory(ec)) continue;
+    const std::string name = platform::PathText(it->path().filename());
+    if (name == common::StateKind::Initial) continue;
+    if (IsFile(it->path() / kStatusName)) others.push_back(name);
+  }
+  std::sort(others.begin(), others.end());
+  std::vector<std::string> list{std::string(common::StateKind::Initial)};
+  list.insert(list.end(), others.begin(), others.end());
+  return list;
+}
+
+// Folder names taken from the path of the status file itself.
+bool NamesFromPath(const fs::path& statusFilePath, Model& m) {
+  const fs::path stateFolder = statusFilePath.parent_path();
+  const fs::path dataNameFolder = stateFolder.parent_path();
+  const std::string stateName = platform::PathText(stateFolder.filename());
+  const std::string dataName = platform::PathText(dataNameFolder.filename());
+  if (!store::IsSafeFolderName(stateName) || !store::IsSafeFolderName(dataName)) return false;
+  m.StateName = stateName;
+  m.DataName = dataName;
+  m.BaseFolder = dataNameFolder.parent_path();
+  m.StateFolder = stateFolder;
+  return true;
+}
+
+void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, const LoadOptions& options,
+          LoadResult& result) {
+  // Status file and the folders it names.
+  common::DataStatus status;
+  try {
+    status = store::ReadStatusFile(statusFilePath);
+  } catch (const store::DataFileError& e) {
+    throw LoadStop{kLoadNoStatus, e.what()};
+  }
+  m.StatusFilePath = statusFilePath;
+  m.DataName = status.DataName;
+  m.StateName = status.StateName;
+  m.ImageType = status.ImageType;
+  m.CurrentStep = status.CurrentStep;
+  m.FurthestStep = status.FurthestStep;
+  m.PixelsPerMetre = status.PixelsPerMetre;
+  bool derived = false;
+  try {
+    const store::StatusFolders folders = store::DeriveFolders(statusFilePath, m.DataName, m.StateName);
+    m.BaseFolder = folders.BaseFolder;
+    m.StateFolder = folders.StateFolder;
+    derived = platform::PathText(m.StateFolder / kStatusName) == platform::PathText(statusFilePath);
+  } catch (const store::DataFileError&) {
+    derived = false;
+  }
+  if (!derived) {
+    const auto answer = prompter.MsgBox(
+        " 読み込んだデータ作成状況.csvファイルのパスと\r\n "
+        "データ作成状況.csvファイルに記述されている内容が一致しません！\r\n\r\n"
+        " データ作成状況.csvファイル内容を読み込んだパスへと変更して\r\n 読み込みを続行しますか？",
+        platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, "確認");
+    if (answer != platform::MsgResult::Yes) throw LoadStop{kLoadRefused, {}};
+    if (!NamesFromPath(statusFilePath, m)) throw LoadStop{kLoadNoStatus, {}};
+    status.DataName = m.DataName;
+    status.StateName = m.StateName;
+    try {
+      store::WriteStatusFile(statusFilePath, status);
+    } catch (const store::DataFileError& e) {
+      prompter.MsgBox(std::string("　データ作成状況.csvファイルを書き換えられませんでした。　\r\n　") + e.what() +
+                          "\r\n　読み込みはフォルダ名のまま続けます。",
+                      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    }
+  }
+  if (m.PixelsPerMetre <= 0)
+    throw LoadStop{kLoadBadFile, platform::PathText(statusFilePath) + ": 1メートルピクセル数が0以下です"};
+  const fs::path& folder = m.StateFolder;
+  const fs::path dataNameFolder = store::DataNameFolderPath(m.BaseFolder, m.DataName);
+
+  // Required data files.
+  ReadRequired(folder, 1, m);
+  m.MeshFireStates.Resize(m.MeshColumns, m.MeshRows, 0);
+  m.MeshIgnitionMinute.Resize(m.MeshColumns, m.MeshRows, 0);
+  ReadRequired(folder, 2, m);
+  common::SizeTable(m.BuildingIgnitionMinute, static_cast<std::size_t>(m.BuildingCount), 0);
+  if (m.StateName == common::StateKind::Initial) {
+    m.InitialBuildingCount = m.BuildingCount;
+    m.InitialBuildingClass = m.BuildingClass;
+    m.InitialDataSetFolder = dataNameFolder;
+  }
+  ReadRequired(folder, 3, m);
+  for (std::int32_t k = 1; k <= m.BlockCount; ++k) {
+    const std::string& c = m.BlockClass[static_cast<std::size_t>(k)];
+    const std::int64_t area = m.BlockArea[static_cast<std::size_t>(k)];
+    if (c == "A")
+      m.AreaA += area;
+    else if (c == "L")
+      m.AreaL += area;
+    else if (c == "M")
+      m.AreaM += area;
+    else if (c == "B")
+      m.AreaB += area;
+    else
+      m.AreaOther += area;
+  }
+  ReadRequired(folder, 4, m);
+  ReadRequired(folder, 5, m);
+  ReadRequired(folder, 6, m);
+
+  // Optional tree files.
+  int code = kLoadOk;
+  auto dropTrees = [&m]() {
+    m.TreeCount = 0;
+    m.TreePositionCount = 0;
+    common::DistrictTables empty;
+    m.TreeVertexCount = empty.TreeVertexCount;
+    m.TreeX = empty.TreeX;
+    m.TreeY = empty.TreeY;
+    m.TreeClass = empty.TreeClass;
+    m.TreePosTreeNo = m.TreePosK = m.TreePosL = m.TreePosI = m.TreePosJ = {};
+    m.TreePosDistance = m.TreePosHeight = m.TreePosWidth = {};
+    m.TreePosShieldRate = {};
+    m.TreeArea = {};
+    m.TreesAvailable = false;
+  };
+  try {
+    if (!IsFile(folder / FileName(7))) {
+      dropTrees();
+      code = kLoadNoTreePolygons;
+    } else {
+      store::LoadTableFile(folder, 7, m, store::FormatOptions::Simulator());
+      if (!IsFile(folder / FileName(8))) {
+        dropTrees();
+        code = kLoadNoTreePositions;
+      } else {
+        store::LoadTableFile(folder, 8, m, store::FormatOptions::Simulator());
+        for (std::int32_t k = 1; k <= m.TreePositionCount; ++k) {
+          const auto rate = m.TreePosShieldRate[static_cast<std::size_t>(k)];
+          if (rate < 0 || rate > 100)
+            throw store::DataFileError(folder / FileName(8), "遮蔽率 " + std::to_string(rate) + " が0～100の範囲外です",
+                                       k + 1, k, "遮蔽率");
+        }
+        m.TreesAvailable = true;
+      }
+    }
+    common::SizeTable(m.TreeArea, static_cast<std::size_t>(m.TreeCount), 0);
+    for (std::int32_t k = 1; k <= m.TreeCount; ++k)
+      m.TreeArea[static_cast<std::size_t>(k)] =
+          TreeArea(m.TreeVertexCount[static_cast<std::size_t>(k)], m.TreeX[static_cast<std::size_t>(k)],
+                   m.TreeY[static_cast<std::size_t>(k)], m.PixelsPerMetre);
+    store::CheckReferences(m, folder);
+    if (m.MeshWidth <= 0) throw store::DataFileError(folder / FileName(1), "メッシュ幅が0以下です", 2, 1, "メッシュ幅");
+    for (int i = 1; i <= m.MeshColumns; ++i)
+      for (int j = 1; j <= m.MeshRows; ++j) {
+        const double values[] = {m.MeshCoverage(i, j), m.MeshRateA(i, j), m.MeshRateB(i, j), m.MeshRateC(i, j)};
+        for (double v : values)
+          if (!std::isfinite(v) || v < 0)
+            throw store::DataFileError(folder / FileName(4),
+                                       "メッシュ(" + std::to_string(i) + "," + std::to_string(j) +
+                                           ") の建蔽率または構造比率が負か数値ではありません",
+                                       0, common::CellNo(i, j, m.MeshRows));
+      }
+  } catch (const store::DataFileError& e) {
+    throw LoadStop{kLoadBadFile, e.what()};
+  }
+  m.ClassShareTexts = ClassAreaShareTexts(m, m.AreaOther);
+
+  // Pictures.
+  m.BackgroundFileName = std::string(store::kBackgroundStem) + m.ImageType;
+  m.AerialPhotoFileName = std::string(store::kAerialPhotoStem) + m.ImageType;
+  const auto background = store::FindPicture(m.BaseFolder, m.DataName, folder, store::kBackgroundStem, m.ImageType,
+                                             store::PictureOrder::StateFolderFirst);
+  if (!background) throw LoadStop{kLoadNoBackground, {}};
+  m.BackgroundPath = *background;
+  m.MapPicturePath = *background;
+  const auto aerial = store::FindPicture(m.BaseFolder, m.DataName, folder, store::kAerialPhotoStem, m.ImageType,
+                                         store::PictureOrder::StateFolderFirst);
+  m.AerialPhotoAvailable = aerial.has_value();
+  m.AerialPhotoPath = aerial.value_or(fs::path());
+  if (!aerial) code = kLoadNoAerialPhoto;
+
+  // Road network.
+  if (IsFile(folder / FileName(11)) && IsFile(folder / FileName(12))) {
+    try {
+      m.IntersectionCount = store::DataRowCount(folder / FileName(11));
+      store::AssignStoredFields(m.Intersections, store::ReadIntersectionFile(folder, m.IntersectionCount));
+      m.RoadCount = store::DataRowCount(folder / FileName(12));
+      m.Roads = store::ReadRoadFile(folder, m.RoadCount, m.IntersectionCount);
+      if (m.IntersectionCount == 0 && m.RoadCount > 0)
+        throw store::DataFileError(folder / FileName(12), "交差点がないのに道路があります");
+    } catch (const store::DataFileError& e) {
+      throw LoadStop{kLoadBadFile, e.what()};
+    }
+    for (std::int32_t r = 1; r <= m.RoadCount; ++r) {
+      const common::Road& road = m.Roads[static_cast<std::size_t>(r)];
+      m.Intersections[static_cast<std::size_t>(road.StartNode)].RoadList.push_back(r);
+      m.Intersections[static_cast<std::size_t>(road.EndNode)].RoadList.push_back(r);
+    }
+    m.NetworkAvailable = true;
+    m.SimulationType = kFireAndChosen;
+    m.StartCaption = "次へ";
+  } else {
+    common::SizeTable(m.Intersections, 0);
+    common::SizeTable(m.Roads, 0);
+    m.SimulationType = kFireOnly;
+    m.StartCaption = "開始";
+  }
+  common::SizeTable(m.Evacuees, 0);
+
+  // State list: rebuilt for "初期状態" and for another data set.
+  if (m.StateName == common::StateKind::Initial || m.StateListDataSetFolder != dataNameFolder) {
+    m.StateList = ListStates(dataNameFolder);
+    m.StateListDataSetFolder = dataNameFolder;
+  }
+
+  // Run state and the boxes at their start values.
+  m.RedrawEnabled = kTrue;
+  m.MeshView = kFalse;
+  m.SimState = 0;
+  m.HeatDistanceMode = kFalse;
+  ChooseEndTime(m, m.EndTimeBox);
+  m.EvacuationStartBox = 5;
+
+  // Condition file.
+  const fs::path conditionPath = ConditionFilePathOf(m, options.repeatReload ? 2 : 1);
+  if (IsFile(conditionPath)) {
+    result.ConditionFileRead = ReadConditionFileForLoad(m, conditionPath, prompter);
+    if (!options.repeatReload) m.ConditionFilePath = result.ConditionFileRead ? conditionPath : fs::path();
+  } else {
+    m.ConditionFilePath.clear();
+    m.SaveConditionEnabled = false;
+  }
+  result.Code = code;
+}
+
+}  // namespace
+
+std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
+                      std::int16_t pixelsPerMetre) {
+  const int n = std::clamp(vertexCount, 0, common::kMaxVertices);
+  double sum = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int next = k < n ? k + 1 : 1;
+    sum = common::RoundHalfEven(sum + (x[k] * y[next] - x[next] * y[k]) / 2);
+  }
+  const double ppm = pixelsPerMetre;
+  const double area = ppm > 0 ? common::RoundHalfEven(sum / (ppm * ppm)) : 0;
+  if (area < 1) return 1;
+  if (area > 2147483647.0) return 2147483647;
+  return static_cast<std::int32_t>(area);
+}
+
+std::array<std::string, 7> ClassAreaShareTexts(const Model& m, std::int64_t s6) {
+  std::array<std::string, 7> texts;
+  const double t = static_cast<double>(m.MeshColumns) * m.MeshRows * m.MeshWidth * m.MeshWidth;
+  auto share = [t](double s) { return t > 0 ? ShareText(s / t * 100) : ShareText(0); };
+  texts[0] = share(static_cast<double>(m.AreaA));
+  texts[1] = share(static_cast<double>(m.AreaL));
+  texts[2] = share(static_cast<double>(m.AreaM));
+  texts[3] = share(static_cast<double>(m.AreaB));
+  texts[6] = share(static_cast<double>(s6));
+  texts[4] = share(t - static_cast<double>(m.AreaA + m.AreaL + m.AreaM + m.AreaB + s6));
+  return texts;
+}
+
+std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath) {
+  if (code == kLoadNoStatus || code == kLoadRefused)
+    return "　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　" +
+           platform::PathText(statusFilePath) + "\r\n\r\n" + kClosingLines;
+  if (code >= kLoadNoMeshLayout && code <= kLoadNoBlockLinks)
+    return "　実行に必要なデータが揃っていません！　エラー" + std::to_string(code) +
+           "\r\n　失敗したファイルパス:\r\n　" + platform::PathText(m.StateFolder / FileName(code)) + "\r\n\r\n" +
+           kClosingLines;
+  if (code == kLoadNoBackground)
+    return "　実行に必要なデータが揃っていません！　エラー9\r\n　失敗したファイルパス1:\r\n　" +
+           platform::PathText(m.StateFolder / m.BackgroundFileName) + "\r\n　失敗したファイルパス2:\r\n　" +
+           platform::PathText(store::DataNameFolderPath(m.BaseFolder, m.DataName) / m.BackgroundFileName) + "\r\n\r\n" +
+           kClosingLines;
+  return {};
+}
+
+LoadResult LoadDataFolder(Model& model, const fs::path& statusFilePath, platform::Prompter& prompter,
+                          const LoadOptions& options) {
+  LoadResult result;
+  Model next;
+  // What outlives a load.
+  next.DataFolderList = model.DataFolderList;
+  next.RunSpeed = model.RunSpeed;
+  next.ShowHeatPerMinute = model.ShowHeatPerMinute;
+  next.ShowHeatMaximum = model.ShowHeatMaximum;
+  next.ShowIgnitionTime = model.ShowIgnitionTime;
+  next.RepeatRun = model.RepeatRun;
+  next.OverviewWindowScale = model.OverviewWindowScale;
+  if (options.repeatReload) next.ConditionFilePath = model.ConditionFilePath;
+  next.StateList = model.StateList;
+  next.StateListDataSetFolder = model.StateListDataSetFolder;
+  next.InitialBuildingCount = model.InitialBuildingCount;
+  next.InitialBuildingClass = model.InitialBuildingClass;
+  next.InitialDataSetFolder = model.InitialDataSetFolder;
+
+  int code = kLoadNoStatus;
+  std::string detail;
+  if (!statusFilePath.empty()) {
+    try {
+      Load(next, statusFilePath, prompter, options, result);
+      code = result.Code;
+    } catch (const LoadStop& stop) {
+      code = stop.code;
+      detail = stop.detail;
+    }
+  }
+  result.Code = code;
+  if (!LoadSucceeded(code)) {
+    std::string message;
+    if (code == kLoadBadFile) {
+      message = "　データファイルを読み込めません！　エラー11\r\n　" + detail + "\r\n\r\n" + kClosingLines;
+    } else {
+      message = LoadFailureMessage(code, next, statusFilePath);
+      if (!detail.empty()) message += "\r\n\r\n　" + detail;
+    }
+    prompter.MsgBox(message, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    return result;
+  }
+
+  // The initial-state classes and the state list belong to their data set.
+  const fs::path dataNameFolder = store::DataNameFolderPath(next.BaseFolder, next.DataName);
+  if (next.InitialDataSetFolder != dataNameFolder) {
+    next.InitialBuildingCount = 0;
+    next.InitialBuildingClass.clear();
+    next.InitialDataSetFolder.clear();
+  }
+  // Marked cells survive a load that read none, as long as they lie in the new mesh.
+  if (!result.ConditionFileRead || next.HeatPointCount == 0) {
+    common::SizeTable(next.HeatPoints, 0);
+    for (std::int32_t k = 1; k <= model.HeatPointCount && k < static_cast<std::int32_t>(model.HeatPoints.size()); ++k) {
+      const HeatDistancePoint& old = model.HeatPoints[static_cast<std::size_t>(k)];
+      if (!next.MeshClass.InMesh(old.MeshI, old.MeshJ)) continue;
+      HeatDistancePoint p;
+      p.MeshI = old.MeshI;
+      p.MeshJ = old.MeshJ;
+      next.HeatPoints.push_back(p);
+    }
+    next.HeatPointCount = static_cast<std::int32_t>(next.HeatPoints.size()) - 1;
+  }
+  next.HasData = true;
+  model = std::move(next);
+  if (!options.repeatReload)
+    prompter.MsgBox("出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。",
+                    platform::MsgButtons::OK, platform::MsgIcon::Information, "はじめに");
+  return result;
+}
+
+}  // namespace simulator

@@ -1,0 +1,82 @@
+// The data-folder loader: makes the simulator ready for one state folder. It
+// reads the data-status file, checks that the file lies where its own names say
+// (offering to rewrite it), reads every data file into a fresh model, checks
+// every reference between the files, finds the pictures, reads the road network
+// and the condition file, and replaces the caller's model only when all of that
+// succeeded. Messages go through the prompter; the result code tells the window
+// which display to show.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/district.h"
+#include "platform/prompter.h"
+#include "simulator/model.h"
+
+namespace simulator {
+
+// Load result codes.
+enum LoadCode : int {
+  kLoadRefused = -2,   // the user refused the path correction
+  kLoadNoStatus = -1,  // no status path, or no readable status file
+  kLoadOk = 0,
+  kLoadNoMeshLayout = 1,      // "メッシュ＿構成.csv" missing
+  kLoadNoBuildings = 2,       // "建物＿形態.csv"
+  kLoadNoBlocks = 3,          // "ブロック＿形態.csv"
+  kLoadNoMeshProperties = 4,  // "メッシュ＿性質.csv"
+  kLoadNoMeshBlocks = 5,      // "メッシュ＿ブロック.csv"
+  kLoadNoBlockLinks = 6,      // "建物＿ブロック.csv"
+  kLoadNoTreePolygons = 7,    // success without "植樹＿形態.csv"
+  kLoadNoTreePositions = 8,   // success without "植樹＿位置.csv" (tree polygons dropped too)
+  kLoadNoBackground = 9,      // no background picture
+  kLoadNoAerialPhoto = 10,    // success without the aerial photo
+  kLoadBadFile = 11,          // a file that exists but cannot be read or refers outside its tables
+};
+
+// True for the codes that end in the data display.
+constexpr bool LoadSucceeded(int code) {
+  return code == kLoadOk || code == kLoadNoTreePolygons || code == kLoadNoTreePositions || code == kLoadNoAerialPhoto;
+}
+
+struct LoadOptions {
+  // The reload of a repeated run: the repeat copy "SimSet.txt" is read in place
+  // of "シミュレーション条件.txt" and no greeting is shown.
+  bool repeatReload = false;
+};
+
+struct LoadResult {
+  int Code = kLoadNoStatus;
+  bool ConditionFileRead = false;  // a condition file was found and read
+  bool Succeeded() const { return LoadSucceeded(Code); }
+};
+
+// Loads the state folder of the status file at `statusFilePath` into `model`.
+// On success the model is replaced by the freshly loaded one, keeping only what
+// outlives a load: the data-folder list, the run-speed and distance-display
+// menus, the repeat flag, the initial-state classes and the state list of the
+// same data set, and the heat-distance points that lie inside the new mesh
+// (with their distances cleared) when no condition file replaces them. On
+// failure the model is left as it was and the failure message has been shown.
+LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath, platform::Prompter& prompter,
+                          const LoadOptions& options = {});
+
+// Area of a tree polygon in whole m²: the half cross products of its edges
+// (closing edge last) added with the running sum rounded after every edge,
+// divided by PixelsPerMetre² and rounded; below 1 gives 1. No absolute value is
+// taken, so a polygon drawn anticlockwise on screen gets 1.
+std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
+                      std::int16_t pixelsPerMetre);
+
+// The legend shares: element k is the text of legend label k ("12.5 ％"):
+// 0 "A", 1 "L", 2 "M", 3 "B", 6 green area (s6), 4 open ground; element 5 is
+// not a share and stays empty. T = columns × rows × width²; with T = 0 every
+// share reads "0 ％".
+std::array<std::string, 7> ClassAreaShareTexts(const Model& model, std::int64_t s6);
+
+// The message of a failed load (codes -2, -1, 1 to 6, 9); empty for the others.
+std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath);
+
+}  // namespace simulator

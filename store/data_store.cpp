@@ -2,8 +2,125 @@
 
 namespace store {
 
-void ReadDataFile(DataStore&, int) { throw std::logic_error("ReadDataFile: not built yet"); }
-void WriteDataFile(DataStore&, int) { throw std::logic_error("WriteDataFile: not built yet"); }
-void LoadDataFile(DataStore&, int) { throw std::logic_error("LoadDataFile: not built yet"); }
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr FormatOptions kOptions = FormatOptions::DataProgram();
+
+void NeedStateFolder(const DataStore& store, int code) {
+  if (store.StateFolder.empty()) {
+    throw DataFileError(fs::path(std::string(common::DataFileName(code))), "状態フォルダが決まっていません");
+  }
+}
+
+void ReadStatus(DataStore& store) {
+  if (store.StatusFilePath.empty()) throw DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
+  common::DataStatus status = ReadStatusFile(store.StatusFilePath);
+  StatusFolders folders = DeriveFolders(store.StatusFilePath, status.DataName, status.StateName);
+  store.DataName = std::move(status.DataName);
+  store.StateName = std::move(status.StateName);
+  store.ImageType = std::move(status.ImageType);
+  store.CurrentStep = status.CurrentStep;
+  store.FurthestStep = status.FurthestStep;
+  store.PixelsPerMetre = status.PixelsPerMetre;
+  store.BaseFolder = std::move(folders.BaseFolder);
+  store.StateFolder = std::move(folders.StateFolder);
+}
+
+}  // namespace
+
+void ReadDataFile(DataStore& store, int code) {
+  if (!IsDataFileCode(code)) return;
+  if (code == 0) {
+    ReadStatus(store);
+    return;
+  }
+  NeedStateFolder(store, code);
+  switch (code) {
+    case 11:
+      AssignStoredFields(store.Intersections, ReadIntersectionFile(store.StateFolder, store.IntersectionCount));
+      break;
+    case 12:
+      AssignStoredFields(store.Roads, ReadRoadFile(store.StateFolder, store.RoadCount, store.IntersectionCount));
+      break;
+    case 13:
+      AssignStoredFields(store.EvacueePoints,
+                         ReadEvacueeFile(store.StateFolder, store.EvacueePointCount, store.BuildingCount,
+                                         store.RoadCount, store.IntersectionCount));
+      break;
+    default:
+      ReadTableFile(store.StateFolder, code, store, kOptions);
+      break;
+  }
+}
+
+void WriteDataFile(DataStore& store, int code) {
+  if (!IsDataFileCode(code)) return;
+  if (code == 0) {
+    if (store.StatusFilePath.empty()) throw DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
+    common::DataStatus status{store.DataName,    store.StateName,    store.ImageType,
+                              store.CurrentStep, store.FurthestStep, store.PixelsPerMetre};
+    WriteStatusFile(store.StatusFilePath, status);
+    return;
+  }
+  NeedStateFolder(store, code);
+  switch (code) {
+    case 11:
+      WriteIntersectionFile(store.StateFolder, StoredFields<common::Intersection>(store.Intersections),
+                            store.IntersectionCount);
+      break;
+    case 12:
+      WriteRoadFile(store.StateFolder, StoredFields<common::Road>(store.Roads), store.RoadCount);
+      break;
+    case 13:
+      WriteEvacueeFile(store.StateFolder, StoredFields<common::EvacueePoint>(store.EvacueePoints),
+                       store.EvacueePointCount);
+      break;
+    default:
+      WriteTableFile(store.StateFolder, code, store, kOptions, &store.MeshBlockCheck);
+      break;
+  }
+}
+
+void LoadDataFile(DataStore& store, int code) {
+  std::int32_t* count = nullptr;
+  switch (code) {
+    case 2:
+      count = &store.BuildingCount;
+      break;
+    case 3:
+      count = &store.BlockCount;
+      break;
+    case 7:
+      count = &store.TreeCount;
+      break;
+    case 8:
+      count = &store.TreePositionCount;
+      break;
+    case 11:
+      count = &store.IntersectionCount;
+      break;
+    case 12:
+      count = &store.RoadCount;
+      break;
+    case 13:
+      count = &store.EvacueePointCount;
+      break;
+    default:
+      ReadDataFile(store, code);
+      return;
+  }
+  NeedStateFolder(store, code);
+  const std::int32_t rows = DataRowCount(DataFilePath(store.StateFolder, code));
+  const std::int32_t old = *count;
+  *count = rows;
+  try {
+    ReadDataFile(store, code);
+  } catch (...) {
+    *count = old;
+    throw;
+  }
+}
 
 }  // namespace store

@@ -1,7 +1,22 @@
 #include "store/key_filter_widget.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "store/key_filter.h"
+
 namespace store {
 
-bool DropNumericKey(const QLineEdit&, const QKeyEvent&, std::string_view) { return false; }
+bool DropNumericKey(const QLineEdit& box, const QKeyEvent& event, std::string_view mode) {
+  const QString text = event.text();
+  if (text.isEmpty()) return false;  // arrows, Delete and other keys without a character
+  const auto key = static_cast<std::int16_t>(text.at(0).unicode());
+  const QByteArray current = box.text().toUtf8();
+  KeyDecision d = FilterNumericKey(std::string_view(current.constData(), static_cast<std::size_t>(current.size())),
+                                   box.cursorPosition(), mode, key);
+  if (d.beep) QApplication::beep();
+  return !d.accepted;
+}
 
 }  // namespace store

@@ -1,0 +1,53 @@
+// The fire model of one run, plugged into the run controller: the spread step
+// of every minute (fire starts, wind, spread and update passes, block and
+// building states with the minute's figures, heat-influence distances, and the
+// received-temperature log), and the result line of every displayed minute.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "simulator/model.h"
+#include "simulator/results.h"
+#include "simulator/run_control.h"
+#include "simulator/spread_step.h"
+
+namespace simulator {
+
+class FireEngine {
+ public:
+  // Called with the text of a result file that could not be written; each
+  // text once per run. The run goes on either way.
+  using ErrorSink = std::function<void(const std::string&)>;
+
+  FireEngine() = default;
+  explicit FireEngine(ErrorSink onError) : onError_(std::move(onError)) {}
+
+  // The spread step of minute model.ElapsedMinutes (the SpreadStep hook).
+  void SpreadStep(Model& model);
+
+  // The result line of the displayed minute model.ElapsedMinutes (part of the
+  // DisplayMinute hook, after the display and the snapshot).
+  void WriteMinuteOutputs(Model& model);
+
+  const SpreadWork& Work() const { return work_; }
+  // Result-file errors of the current run, in order.
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+ private:
+  void Report(const std::optional<std::string>& error);
+
+  SpreadWork work_;
+  ResultFiles results_;
+  ErrorSink onError_;
+  std::vector<std::string> errors_;
+  std::set<std::string> reported_;
+};
+
+// Sets the SpreadStep hook to the engine's spread step and extends the
+// DisplayMinute hook (the window's display and snapshot, when set) with the
+// engine's result line. The engine must outlive the hooks.
+void InstallFireHooks(FireMinuteHooks& hooks, FireEngine& engine);
+
+}  // namespace simulator

@@ -1,0 +1,112 @@
+#include "simulator/fire_states.h"
+
+#include <algorithm>
+
+#include "simulator/spread_step.h"
+
+namespace simulator {
+
+namespace {
+
+bool IsBuildingOnFire(const std::string& cls) { return cls == "C" || cls == "D"; }
+
+}  // namespace
+
+void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
+  const int t = model.ElapsedMinutes;
+  const auto& codes = model.MeshFireStates;
+  const std::size_t stride = static_cast<std::size_t>(codes.Rows()) + 1;
+  const double w = model.MeshWidth;
+  const bool haveCoverage =
+      model.MeshCoverage.Columns() == codes.Columns() && model.MeshCoverage.Rows() == codes.Rows();
+
+  // 1. Tallies of the cells.
+  FireTally tally;
+  for (const std::size_t c : litCells) {
+    const std::int32_t code = codes.Raw()[c];
+    const double area = haveCoverage ? w * w * model.MeshCoverage.Raw()[c] : 0.0;
+    tally.MeshArea += area;
+    ++tally.MeshCount;
+    if (code != 9) {
+      tally.BurningMeshArea += area;
+      ++tally.BurningMeshCount;
+    }
+  }
+
+  // 2. Block pass: the blocks of every burning or burnt cell.
+  const std::int32_t blockCount =
+      std::min<std::int32_t>(model.BlockCount, static_cast<std::int32_t>(model.BlockClass.size()) - 1);
+  const std::int32_t rows = model.MeshRows;
+  for (const std::size_t c : litCells) {
+    const int i = static_cast<int>(c / stride);
+    const int j = static_cast<int>(c % stride);
+    const std::size_t cellNo = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(rows) + j;
+    if (cellNo >= model.MeshBlocks.size()) continue;
+    const bool burnt = codes.Raw()[c] == 9;
+    const common::CellBlockSlots& slots = model.MeshBlocks[cellNo];
+    for (int slot = 1; slot <= common::kCellBlockSlots; ++slot) {
+      const std::int32_t block = slots[slot];
+      if (block == 0) break;
+      if (block < 1 || block > blockCount) continue;
+      std::string& cls = model.BlockClass[block];
+      if (cls == "B" || cls == "M") continue;
+      cls = burnt ? "D" : "C";
+    }
+  }
+
+  // 3. Building pass.
+  const std::int32_t buildingCount =
+      std::min<std::int32_t>(model.BuildingCount, static_cast<std::int32_t>(model.BuildingClass.size()) - 1);
+  if (model.BuildingIgnitionMinute.size() < static_cast<std::size_t>(std::max(0, buildingCount)) + 1)
+    model.BuildingIgnitionMinute.resize(static_cast<std::size_t>(std::max(0, buildingCount)) + 1, 0);
+  const std::int32_t linkedBlocks =
+      std::min<std::int32_t>(blockCount, static_cast<std::int32_t>(model.BlockLinks.size()) - 1);
+  const std::int32_t blockTable =
+      std::min<std::int32_t>(blockCount, std::min(static_cast<std::int32_t>(model.BlockBuildingNo.size()),
+                                                  static_cast<std::int32_t>(model.BlockArea.size())) -
+                                             1);
+  for (std::int32_t i = 1; i <= blockTable; ++i) {
+    const std::int32_t b = model.BlockBuildingNo[i];
+    if (b < 1 || b > buildingCount) continue;
+    const std::string& cls = model.BlockClass[i];
+    std::string& building = model.BuildingClass[b];
+    if (cls == "C") {
+      if (building != "D") building = "C";
+      if (model.BuildingIgnitionMinute[b] == 0) model.BuildingIgnitionMinute[b] = t;
+    } else if (cls == "D") {
+      bool linkedBurning = false;
+      if (i <= linkedBlocks) {
+        const common::BlockLinkSlots& links = model.BlockLinks[i];
+        for (int slot = 1; slot <= common::kBlockLinkSlots; ++slot) {
+          const std::int32_t other = links[slot];
+          if (other == 0) break;
+          if (other >= 1 && other <= blockCount && model.BlockClass[other] == "C") {
+            linkedBurning = true;
+            break;
+          }
+        }
+      }
+      if (!linkedBurning) building = "D";
+    }
+    if (IsBuildingOnFire(building)) tally.BuildingArea += model.BlockArea[i];
+  }
+
+  // 4. Buildings burning or burnt.
+  for (std::int32_t b = 1; b <= buildingCount; ++b)
+    if (IsBuildingOnFire(model.BuildingClass[b])) ++tally.BuildingCount;
+
+  model.LastTally = tally;
+}
+
+void UpdateFireStates(Model& model) {
+  std::vector<std::size_t> lit;
+  const auto& codes = model.MeshFireStates;
+  for (int i = 1; i <= codes.Columns(); ++i)
+    for (int j = 1; j <= codes.Rows(); ++j) {
+      const std::int32_t code = codes(i, j);
+      if (code == 9 || IsBurning(code)) lit.push_back(codes.Index(i, j));
+    }
+  UpdateFireStates(model, lit);
+}
+
+}  // namespace simulator

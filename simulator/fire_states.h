@@ -1,0 +1,25 @@
+// Block and building fire states after the spread step of a minute, and the
+// figures of the minute (FireTally): cell states are carried over to the blocks
+// that lie in the cells and from the blocks to their buildings; a building
+// counts as burnt once one of its burnt blocks has no burning block among its
+// links before the first empty link slot.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "simulator/model.h"
+
+namespace simulator {
+
+// Tallies, block pass and building pass of minute model.ElapsedMinutes, in this
+// order. `litCells` are the flat indices (CellGrid layout) of the burning and
+// burnt cells in visiting order (column I outer, row J inner). Sets
+// model.LastTally. Block, building and link numbers outside their tables are
+// passed over.
+void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells);
+
+// The same, finding the burning and burnt cells by a scan of MeshFireStates.
+void UpdateFireStates(Model& model);
+
+}  // namespace simulator

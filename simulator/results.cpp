@@ -1,0 +1,175 @@
+#include "simulator/results.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "simulator/heat_received.h"
+
+namespace simulator {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s += '"';
+  s += text;
+  s += '"';
+  return s;
+}
+
+std::string QuotedNumber(double v) { return Quoted(CsvNumberText(v)); }
+std::string QuotedInt(long long v) { return Quoted(std::to_string(v)); }
+
+std::string Line(std::initializer_list<std::string> items) {
+  std::string s;
+  bool first = true;
+  for (const std::string& item : items) {
+    if (!first) s += ',';
+    s += item;
+    first = false;
+  }
+  s += "\r\n";
+  return s;
+}
+
+// Appends bytes to a file; on failure the file is cut back to its former size.
+std::optional<std::string> AppendBytes(const fs::path& path, const std::string& bytes) {
+  std::error_code ec;
+  const bool existed = fs::exists(path, ec);
+  const std::uintmax_t before = existed ? fs::file_size(path, ec) : 0;
+  if (ec) return "結果ファイルを読み取れません: " + platform::PathText(path);
+  bool ok;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    ok = static_cast<bool>(out);
+    if (ok) {
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      out.flush();
+      ok = static_cast<bool>(out);
+    }
+  }
+  if (ok) return std::nullopt;
+  std::error_code ignored;
+  if (existed)
+    fs::resize_file(path, before, ignored);
+  else
+    fs::remove(path, ignored);
+  return "結果ファイルに書き込めません: " + platform::PathText(path);
+}
+
+std::optional<std::string> Encode(const std::string& utf8, std::string& out) {
+  try {
+    out = platform::Utf8ToCp932(utf8);
+    return std::nullopt;
+  } catch (const platform::EncodingError& e) {
+    return std::string("結果ファイルの文字を Shift_JIS に変換できません: ") + e.what();
+  }
+}
+
+std::optional<std::string> Replace(const fs::path& path, const std::string& utf8) {
+  std::string bytes;
+  if (auto error = Encode(utf8, bytes)) return error;
+  try {
+    platform::AtomicWriteFile(path, bytes);
+  } catch (const platform::FileError& e) {
+    return std::string("結果ファイルを作成できません: ") + e.what();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Append(const fs::path& path, const std::string& utf8) {
+  std::string bytes;
+  if (auto error = Encode(utf8, bytes)) return error;
+  return AppendBytes(path, bytes);
+}
+
+}  // namespace
+
+std::string CsvNumberText(double value) {
+  if (value == 0) return "0";
+  if (!std::isfinite(value)) return "0";  // never produced: every figure is finite
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  std::string s = buf;
+  const auto e = s.find('e');
+  if (e != std::string::npos) s[e] = 'E';
+  return s;
+}
+
+fs::path ResultFiles::OutputFolder(const Model& model) {
+  return model.StateFolder / fs::path(std::u8string(kOutputFolderName.begin(), kOutputFolderName.end()));
+}
+
+std::optional<std::string> ResultFiles::BeginRun(const Model& model) {
+  heatLogReady_ = false;
+  spreadAreaReady_ = false;
+  if (!model.SaveResults && !model.SaveImages) return std::nullopt;
+  if (model.StateFolder.empty()) return std::string("結果を保存する状態フォルダがありません。");
+  const fs::path folder = OutputFolder(model);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) return "結果フォルダを作成できません: " + platform::PathText(folder);
+  if (model.TreesEnabled == kFalse) return std::nullopt;
+  const std::string header = Line({Quoted("経過時間(分)"), Quoted("火元メッシュI番号"), Quoted("火元メッシュJ番号"),
+                                   Quoted("受熱メッシュI番号"), Quoted("受熱メッシュJ番号"),
+                                   Quoted("火元からみた受熱位置"), Quoted("受熱温度(℃)")});
+  const fs::path path = folder / fs::path(std::u8string(kHeatLogFileName.begin(), kHeatLogFileName.end()));
+  if (auto error = Replace(path, header)) return error;
+  heatLogReady_ = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ResultFiles::AppendHeatLog(const Model& model, const std::vector<HeatLogRow>& rows) {
+  if (rows.empty() || !heatLogReady_) return std::nullopt;
+  std::string text;
+  text.reserve(rows.size() * 64);
+  for (const HeatLogRow& r : rows) {
+    text += Line({QuotedInt(r.minute), QuotedInt(r.sourceI), QuotedInt(r.sourceJ), QuotedInt(r.targetI),
+                  QuotedInt(r.targetJ), Quoted(ReceivingPositionText(r.k)), QuotedNumber(r.value)});
+  }
+  const fs::path path = OutputFolder(model) / fs::path(std::u8string(kHeatLogFileName.begin(), kHeatLogFileName.end()));
+  return Append(path, text);
+}
+
+std::optional<std::string> ResultFiles::WriteSpreadAreaLine(const Model& model) {
+  if (!model.SaveResults) return std::nullopt;
+  if (model.StateFolder.empty()) return std::string("結果を保存する状態フォルダがありません。");
+  const int t = model.ElapsedMinutes;
+  std::string direction = model.WindDirectionBox;
+  long long speed = model.WindSpeed;
+  if (t >= 0 && static_cast<std::size_t>(t) < model.WindTable.size()) {
+    direction = model.WindTable[static_cast<std::size_t>(t)].Direction;
+    speed = model.WindTable[static_cast<std::size_t>(t)].Speed;
+  }
+  const std::string line = Line({QuotedInt(t), Quoted(direction), QuotedInt(speed),
+                                 QuotedInt(model.LastTally.BuildingCount), QuotedNumber(model.LastTally.MeshArea)});
+  const fs::path path =
+      OutputFolder(model) / fs::path(std::u8string(kSpreadAreaFileName.begin(), kSpreadAreaFileName.end()));
+  if (t == 0) {
+    spreadAreaReady_ = false;
+    std::error_code ec;
+    fs::create_directories(OutputFolder(model), ec);
+    std::string text = Line({Quoted("終了時間(時間)"), Quoted("単位時間(分)")});
+    text += Line({QuotedNumber(model.EndMinutes / 60.0), QuotedInt(model.StepMinutes)});
+    text += Line({Quoted("")});
+    text += Line({Quoted("経過時間(分)"), Quoted("風向"), Quoted("風速(メートル毎秒)"), Quoted("延焼建物数(軒)"),
+                  Quoted("延焼面積(平方メートル)")});
+    text += line;
+    if (auto error = Replace(path, text)) return error;
+    spreadAreaReady_ = true;
+    return std::nullopt;
+  }
+  if (!spreadAreaReady_)
+    return "実行の開始時に作成されていない結果ファイルには書き込みません: " + platform::PathText(path);
+  return Append(path, line);
+}
+
+}  // namespace simulator

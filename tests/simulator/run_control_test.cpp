@@ -1,0 +1,353 @@
+#include "simulator/run_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/files.h"
+#include "simulator/conditions.h"
+#include "simulator/evacuee_records.h"
+#include "tests/support/sim_fixture.h"
+
+namespace simulator {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+
+// A loaded-looking model with one fire start at minute 0.
+Model ReadyModel(const fs::path& stateFolder) {
+  Model m;
+  static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
+  m.StateFolder = stateFolder;
+  m.HasData = true;
+  ChooseEndTime(m, "1.0");
+  m.FireStartCount = 1;
+  m.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}};
+  return m;
+}
+
+// Records what the controller asked of the fire model.
+struct Recorder {
+  std::vector<int> spreadMinutes, displayMinutes, moveMinutes;
+  int redraws = 0, refreshes = 0, results = 0, snapshots = 0;
+  FireMinuteHooks Hooks() {
+    FireMinuteHooks h;
+    h.SpreadStep = [this](Model& m) { spreadMinutes.push_back(m.ElapsedMinutes); };
+    h.MoveEvacuees = [this](Model& m) { moveMinutes.push_back(m.ElapsedMinutes); };
+    h.DisplayMinute = [this](Model& m) {
+      EXPECT_EQ(m.DisplayedMinute, m.ElapsedMinutes);
+      displayMinutes.push_back(m.ElapsedMinutes);
+    };
+    h.Redraw = [this](Model&) { ++redraws; };
+    h.RefreshMap = [this](Model&) { ++refreshes; };
+    h.EvacueeResults = [this](Model&) { ++results; };
+    h.EndSnapshot = [this](Model&) { ++snapshots; };
+    return h;
+  }
+};
+
+// Ticks until the run timer stops; returns the number of ticks.
+int RunToEnd(RunControl& run, Model& m) {
+  int ticks = 0;
+  while (m.RunTimerOn && ticks < 100000) {
+    run.Tick();
+    ++ticks;
+  }
+  return ticks;
+}
+
+std::vector<int> Range(int from, int to, int step = 1) {
+  std::vector<int> v;
+  for (int k = from; k <= to; k += step) v.push_back(k);
+  return v;
+}
+
+class RunControlTest : public ::testing::Test {
+ protected:
+  sim_fixture::TempFolder folder;
+  Model model = ReadyModel(folder.Path());
+  platform::ScriptedPrompter prompter;
+  Recorder rec;
+};
+
+TEST_F(RunControlTest, OneHourRunsMinutesZeroToSixtyAndEndsAtSixtyOne) {
+  RunControl run(model, prompter, rec.Hooks());
+  run.PressStart();
+  EXPECT_EQ(model.SimState, -1);
+  EXPECT_FALSE(model.StartEnabled);
+  EXPECT_TRUE(model.PauseEnabled);
+  EXPECT_EQ(model.PauseCaption, "一時停止");
+  EXPECT_EQ(model.RunTimerInterval, 10);
+  EXPECT_EQ(model.EndMinutes, 60);
+  EXPECT_EQ(model.WindDirection, 6);
+  EXPECT_EQ(rec.redraws, 1);
+
+  run.Tick();
+  EXPECT_EQ(model.RunTimerInterval, 5) << "the speed item's interval from the first display on";
+  model.RunSpeed = 1;
+  run.Tick();
+  EXPECT_EQ(model.RunTimerInterval, 1000);
+  const int ticks = 2 + RunToEnd(run, model);
+  EXPECT_EQ(ticks, 61);
+  EXPECT_EQ(rec.spreadMinutes, Range(0, 60));
+  EXPECT_EQ(rec.displayMinutes, Range(0, 60));
+  EXPECT_EQ(model.ElapsedMinutes, 61);
+  EXPECT_TRUE(model.RunEnded);
+  EXPECT_FALSE(model.PauseEnabled);
+  EXPECT_FALSE(model.CountdownTimerOn);
+  EXPECT_EQ(rec.results, 0);
+  run.Tick();
+  EXPECT_EQ(rec.spreadMinutes.size(), 61u) << "no tick after the end";
+}
+
+TEST_F(RunControlTest, UnitTimeFiveDisplaysEveryFifthMinute) {
+  ChooseUnitTime(model, "5");
+  RunControl run(model, prompter, rec.Hooks());
+  run.PressStart();
+  RunToEnd(run, model);
+  EXPECT_EQ(rec.spreadMinutes.size(), 61u);
+  EXPECT_EQ(rec.displayMinutes, Range(0, 60, 5));
+}
+
+TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
+  ChooseUnitTime(model, "5");
+  model.SimulationType = kFireAndChosen;
+  model.EvacueeCount = 1;
+  model.Evacuees.assign(2, Evacuee{});
+  model.SaveImages = true;
+  model.HeatPointCount = 1;
+  RunControl run(model, prompter, rec.Hooks());
+  run.PressStart();
+  const int ticks = RunToEnd(run, model);
+  EXPECT_EQ(ticks, 6 + 55 * 12) << "minutes 0..5 one tick each, then twelve";
+  EXPECT_EQ(rec.spreadMinutes, Range(0, 60));
+  EXPECT_EQ(rec.displayMinutes, Range(0, 60, 5));
+  ASSERT_EQ(rec.moveMinutes.size(), 55u * 12);
+  EXPECT_EQ(rec.moveMinutes.front(), 6) << "evacuees first move in minute 6";
+  EXPECT_EQ(rec.refreshes, 55 * 11);
+  EXPECT_EQ(rec.results, 1);
+  EXPECT_EQ(rec.snapshots, 1);
+}
+
+TEST_F(RunControlTest, StartNeedsAFireStart) {
+  model.FireStartCount = 0;
+  RunControl run(model, prompter, rec.Hooks());
+  prompter.Expect("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　", MsgResult::OK);
+  run.PressStart();
+  EXPECT_EQ(prompter.Asked().back().title, "注意！");
+  EXPECT_EQ(model.SimState, 0);
+  EXPECT_FALSE(model.RunTimerOn);
+  prompter.ExpectNoMore();
+}
+
+TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
+  model.StartCaption = "次へ";
+  model.SimulationType = kFireAndChosen;
+  RunControl run(model, prompter, rec.Hooks());
+  prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
+  run.PressStart();
+  EXPECT_EQ(model.SimState, 1);
+  EXPECT_EQ(model.StartCaption, "開始");
+  EXPECT_EQ(model.PauseCaption, "火災設定へ戻る");
+  run.PressPause();
+  EXPECT_EQ(model.SimState, 0);
+  EXPECT_EQ(model.StartCaption, "次へ");
+  EXPECT_FALSE(model.PauseEnabled);
+
+  // Starting without evacuees asks; Cancel does not start, OK runs the fire only.
+  prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
+  run.PressStart();
+  prompter.Expect("避難設定がされていません！\r\n火災シミュレーションのみ行います。", MsgResult::Cancel);
+  prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
+  run.PressStart();
+  EXPECT_FALSE(model.RunTimerOn);
+  prompter.Expect("火災シミュレーションのみ行います。", MsgResult::OK);
+  run.PressStart();
+  EXPECT_TRUE(model.RunTimerOn);
+  EXPECT_EQ(model.SimulationType, kFireOnly);
+  prompter.ExpectNoMore();
+}
+
+// Runs to the pause before minute `minute` with change points at 0 and 30.
+void PauseAt(RunControl& run, Model& m, int minute) {
+  SetWindUntilNextChange(m.WindTable, 30, "北", 5);
+  run.PressStart();
+  while (m.ElapsedMinutes < minute) run.Tick();
+  run.PressPause();
+  ASSERT_EQ(m.PauseCaption, "再開");
+  ASSERT_FALSE(m.RunTimerOn);
+}
+
+TEST_F(RunControlTest, ResumeRulesForAChangedWind) {
+  struct Case {
+    const char* name;
+    bool mode;
+    int minute;
+    MsgResult answer;
+    // expected: wind at 20 or 29, whether 30 is still a change point, the boxes after
+    std::string at, at30;
+    bool keeps30;
+    std::string box;
+  };
+  const std::vector<Case> cases = {
+      {"Yes drops later change points", true, 20, MsgResult::Yes, "東", "東", false, "東"},
+      {"No keeps the next change point", true, 20, MsgResult::No, "東", "北", true, "東"},
+      {"No with a change point next minute", true, 29, MsgResult::No, "西", "北", true, "東"},
+      {"Cancel puts the boxes back", true, 20, MsgResult::Cancel, "西", "北", true, "西"},
+      {"box unticked acts as Yes", false, 20, MsgResult::OK, "東", "東", false, "東"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = ReadyModel(folder.Path());
+    m.TimeVaryingMode = c.mode;
+    platform::ScriptedPrompter p;
+    RunControl run(m, p, {});
+    PauseAt(run, m, c.minute);
+    m.WindDirectionBox = "東";  // chosen during the pause
+    if (c.mode) p.Expect("気象条件が変更されています！", c.answer);
+    run.PressPause();
+    EXPECT_EQ(m.PauseCaption, "一時停止");
+    EXPECT_TRUE(m.RunTimerOn);
+    EXPECT_EQ(m.WindTable[c.minute].Direction, c.at);
+    EXPECT_EQ(m.WindTable[30].Direction, c.at30);
+    EXPECT_EQ(m.WindTable[30].IsSet == kTrue, c.keeps30);
+    EXPECT_EQ(m.WindDirectionBox, c.box);
+    if (c.answer == MsgResult::No && c.minute == 20) {
+      EXPECT_EQ(m.WindTable[29].Direction, "東");
+    }
+    if (c.mode) {
+      EXPECT_EQ(p.Asked().back().buttons, platform::MsgButtons::YesNoCancel);
+    }
+    p.ExpectNoMore();
+  }
+  // Unchanged boxes resume without a question.
+  Model m = ReadyModel(folder.Path());
+  m.TimeVaryingMode = true;
+  platform::ScriptedPrompter p;
+  RunControl run(m, p, {});
+  PauseAt(run, m, 10);
+  run.PressPause();
+  EXPECT_TRUE(m.RunTimerOn);
+}
+
+TEST_F(RunControlTest, RepeatCountdownShowsNineToOneAndRestarts) {
+  model.RepeatRun = kTrue;
+  model.SimulationType = kFireOnly;
+  const Model fresh = model;
+  int reloads = 0;
+  RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
+    ++reloads;
+    m = fresh;
+    return true;
+  });
+  run.PressStart();
+  EXPECT_TRUE(fs::exists(folder.Path() / "SimSet.txt"));
+  EXPECT_TRUE(fs::exists(folder.Path() / "Tmp.tmp"));
+  RunToEnd(run, model);
+  ASSERT_TRUE(model.CountdownTimerOn);
+  for (int left = 9; left >= 1; --left) {
+    run.CountdownTick();
+    EXPECT_TRUE(run.CountdownVisible());
+    EXPECT_EQ(run.CountdownText(), "シミュレーション実行が終了しました。\r\n\r\n " + std::to_string(left) +
+                                       "秒後にシミュレーションを開始します。");
+  }
+  EXPECT_EQ(reloads, 0);
+  run.CountdownTick();
+  EXPECT_EQ(reloads, 1);
+  EXPECT_FALSE(run.CountdownVisible());
+  EXPECT_FALSE(model.CountdownTimerOn);
+  EXPECT_TRUE(model.RunTimerOn) << "the next run has started";
+  EXPECT_EQ(model.ElapsedMinutes, 0);
+  EXPECT_EQ(rec.results, 0) << "no result messages in repeat mode";
+  prompter.ExpectNoMore();
+}
+
+TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
+  model.RepeatRun = kTrue;
+  model.NetworkAvailable = true;
+  model.StartCaption = "次へ";
+  model.SimulationType = kFireAndChosen;
+  model.EvacueeCount = 1;
+  model.Evacuees = {
+      Evacuee{},
+      Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1}};
+  model.IntersectionCount = 3;
+  model.RoadCount = 2;
+  const Model started = model;
+  RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
+    m = started;  // the reloaded state: no evacuees yet
+    m.EvacueeCount = 0;
+    m.Evacuees.assign(1, Evacuee{});
+    m.StartCaption = "次へ";
+    return true;
+  });
+  run.PressStart();  // placement
+  run.PressStart();  // start
+  RunToEnd(run, model);
+  for (int k = 0; k < 10; ++k) run.CountdownTick();
+  EXPECT_TRUE(model.RunTimerOn);
+  EXPECT_EQ(model.EvacueeCount, 1);
+  EXPECT_EQ(model.Evacuees, started.Evacuees);
+  EXPECT_EQ(model.SimulationType, kFireAndChosen);
+  prompter.ExpectNoMore();
+}
+
+TEST_F(RunControlTest, RepeatStopsWhenTheReloadFails) {
+  model.RepeatRun = kTrue;
+  RunControl run(model, prompter, rec.Hooks(), [](Model&) { return false; });
+  run.PressStart();
+  RunToEnd(run, model);
+  for (int k = 0; k < 9; ++k) run.CountdownTick();
+  prompter.Expect("リピート実行を停止しました", MsgResult::OK);
+  run.CountdownTick();
+  EXPECT_EQ(model.RepeatRun, kFalse);
+  EXPECT_FALSE(model.CountdownTimerOn);
+  EXPECT_FALSE(model.RunTimerOn);
+  prompter.ExpectNoMore();
+
+  // The stop button and the menu item.
+  run.ToggleRepeat();
+  EXPECT_EQ(model.RepeatRun, kTrue);
+  model.CountdownTimerOn = true;
+  run.StopRepeat();
+  EXPECT_EQ(model.RepeatRun, kFalse);
+  EXPECT_FALSE(model.CountdownTimerOn);
+}
+
+TEST(RunPreparation, CellInputsAndWindCoefficients) {
+  Model m;
+  static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
+  m.MeshClass(1, 2) = "Z2";  // the tree-position row protects (1, 2) from (1, 1): no row for (1, 2) itself
+  m.MeshClass(3, 1) = "Z2";
+  m.MeshRateA(3, 1) = 0.5;
+  m.MeshRateB(3, 1) = 0.5;
+  m.TreePosK[1] = 3;
+  m.TreePosL[1] = 1;
+  m.TreePosI[1] = 3;
+  m.TreePosJ[1] = 1;
+  PrepareCellInputs(m);
+  EXPECT_DOUBLE_EQ(m.MeshWoodEquivalent(1, 1), 1.0);
+  EXPECT_DOUBLE_EQ(m.MeshBuildingSize(1, 1), 4.0);
+  EXPECT_DOUBLE_EQ(m.MeshBuildingGap(1, 1), 6.0);
+  EXPECT_EQ(m.MeshWoodEquivalent(2, 1), 0.0) << "A + B / 0.6 = 0 gives no wood";
+  EXPECT_DOUBLE_EQ(m.MeshWoodEquivalent(3, 2), 0.6);
+  EXPECT_DOUBLE_EQ(m.MeshWoodEquivalent(3, 1), 1.0 / (0.5 + 0.5 / 0.6));
+  EXPECT_DOUBLE_EQ(m.MeshBuildingSize(3, 1), 10 * std::sqrt(0.8));
+  EXPECT_EQ(m.MeshBuildingSize(1, 2), 0.0) << "a green area without its own row stays 0";
+  EXPECT_EQ(m.MeshBuildingSize(2, 2), 0.0) << "open ground";
+
+  m.WindSpeed = 3;
+  ComputeWindCoefficients(m);
+  EXPECT_DOUBLE_EQ(m.SideWindK, 1.345);
+  EXPECT_DOUBLE_EQ(m.SideWindD, 1.15 * 5.75);
+  EXPECT_DOUBLE_EQ(m.UpwindK, 1.318);
+  EXPECT_DOUBLE_EQ(m.UpwindD, 1.15 * 5.6);
+  EXPECT_DOUBLE_EQ(m.DownwindK, 1.363);
+  EXPECT_DOUBLE_EQ(m.DownwindD, 1.15 * 6.5);
+  EXPECT_EQ(RunSpeedInterval(0), 5);
+  EXPECT_EQ(RunSpeedInterval(2), 60000);
+}
+
+}  // namespace
+}  // namespace simulator

@@ -950,7 +950,7 @@ class Writer {
 template <class T>
 void NeedRows(Writer& w, const Table<T>& table, std::int64_t count, const char* name) {
   if (count < 0) w.FailTable(std::string("件数が負の数です（") + name + "）");
-  if (static_cast<std::int64_t>(table.size()) < count + 1) {
+  if (count > 0 && static_cast<std::int64_t>(table.size()) < count + 1) {
     w.FailTable(std::string("表 ") + name + " の大きさが件数 " + IntText(count) + " に足りません");
   }
 }
@@ -1033,7 +1033,9 @@ void NeedMesh(Writer& w, const DistrictTables& t, const common::CellGrid<std::st
   if (t.MeshColumns < 0 || t.MeshRows < 0 || static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows > kInt32Max) {
     w.FailTable("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
   }
-  auto small = [&](int columns, int rows) { return columns < t.MeshColumns || rows < t.MeshRows; };
+  auto small = [&](int columns, int rows) {
+    return t.MeshColumns > 0 && t.MeshRows > 0 && (columns < t.MeshColumns || rows < t.MeshRows);
+  };
   if (cls && small(cls->Columns(), cls->Rows())) w.FailTable("表 MeshClass の大きさがメッシュ数に足りません");
   for (const auto* g : grids) {
     if (small(g->Columns(), g->Rows())) w.FailTable("メッシュの表の大きさがメッシュ数に足りません");

@@ -1,0 +1,520 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "store/data_files.h"
+#include "store/data_store.h"
+#include "store_test_util.h"
+#include "tests/support/store_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace store;
+using namespace store_test;
+using store_fixture::kAllCodes;
+using store_fixture::SmallDataSet;
+using store_fixture::TempDir;
+using store_fixture::WriteAll;
+
+namespace {
+
+std::vector<std::string> PolygonCells(bool block) {
+  std::vector<std::string> cells;
+  if (block) cells.push_back("建物番号");
+  cells.push_back("頂点数");
+  for (int v = 1; v <= 25; ++v) {
+    cells.push_back("X" + std::to_string(v) + "座標");
+    cells.push_back("Y" + std::to_string(v) + "座標");
+  }
+  cells.push_back("属性");
+  if (block) cells.push_back("面積");
+  return cells;
+}
+
+std::string HeaderOf(const std::vector<std::string>& cells) {
+  std::string line;
+  for (const auto& c : cells) line += (line.empty() ? "" : ",") + ("\"" + c + "\"");
+  return Sjis(line) + "\r\n";
+}
+
+// The header rows exactly as the files carry them, written out independently of the store.
+std::string GoldenHeader(int code) {
+  switch (code) {
+    case 0:
+      return HeaderBytes({"データ名", "状態名", "画像タイプ", "終了Form番号", "最大Form番号", "1メートルピクセル数"});
+    case 1:
+      return HeaderBytes({"メッシュ列数(→方向)", "メッシュ行数(↓方向)", "メッシュ幅"});
+    case 2:
+    case 7:
+      return HeaderOf(PolygonCells(false));
+    case 3:
+      return HeaderOf(PolygonCells(true));
+    case 4:
+      return HeaderBytes({"属性", "建蔽率", "A:裸木造率", "B:防火木造率", "C:耐火造率", "A+B+C=1 or 0"});
+    case 5: {
+      std::vector<std::string> cells{"データ作成時のチェック用変数"};
+      for (int k = 1; k <= 10; ++k) cells.push_back("メッシュ上のブロック番号" + std::to_string(k));
+      return HeaderOf(cells);
+    }
+    case 6: {
+      std::vector<std::string> cells{"グループ番号", "データ作成時のチェック用変数"};
+      for (int k = 1; k <= 4; ++k) cells.push_back("建物炎上表示に影響するブロック番号" + std::to_string(k));
+      return HeaderOf(cells);
+    }
+    case 8:
+      return HeaderBytes({"植樹番号", "防護メッシュK", "防護メッシュL", "火元メッシュI", "火元メッシュJ",
+                          "防護建物までの距離", "植樹高さ", "植樹幅", "遮蔽率"});
+    case 11:
+      return HeaderBytes({"X座標", "Y座標", "領域外接続", "避難接続"});
+    case 12:
+      return HeaderBytes({"始点交差点番号", "終点交差点番号"});
+    case 13:
+      return HeaderBytes({"建物番号", "X座標", "Y座標", "接続道路番号", "接続交差点番号"});
+  }
+  return {};
+}
+
+std::string Zeros(int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) s += ",0";
+  return s;
+}
+
+// Loads every file of a written state folder into a fresh store.
+DataStore LoadAll(const fs::path& statusFile) {
+  DataStore r;
+  r.StatusFilePath = statusFile;
+  for (int code : kAllCodes) LoadDataFile(r, code);
+  return r;
+}
+
+}  // namespace
+
+TEST(DataFiles, EveryCodeRoundTripsByteForByteWithExactHeadersAndRows) {
+  TempDir a, b;
+  DataStore s = SmallDataSet(a.Path());
+  WriteAll(s);
+
+  DataStore r = LoadAll(s.StatusFilePath);
+  EXPECT_EQ(Differences(s, r), "");
+
+  r.StateFolder = StateFolderPath(b.Path(), "Sample", "初期状態");
+  r.StatusFilePath = r.StateFolder / "データ作成状況.csv";
+  WriteAll(r);
+  for (int code : kAllCodes) {
+    const std::string first = Get(DataFilePath(s.StateFolder, code));
+    EXPECT_EQ(first, Get(DataFilePath(r.StateFolder, code))) << "code " << code;
+    const std::string header = GoldenHeader(code);
+    EXPECT_EQ(first.substr(0, header.size()), header) << "code " << code;
+    // CR LF after every line, the last one included, and no lone LF or CR.
+    std::size_t lf = 0, crlf = 0, cr = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      if (first[i] == '\n') ++lf;
+      if (first[i] == '\r') ++cr;
+      if (first.compare(i, 2, "\r\n") == 0) ++crlf;
+    }
+    EXPECT_TRUE(lf == crlf && cr == crlf && first.ends_with("\r\n")) << "code " << code;
+  }
+
+  // Data rows as the number and text forms make them.
+  auto body = [&](int code) { return Get(DataFilePath(s.StateFolder, code)).substr(GoldenHeader(code).size()); };
+  EXPECT_EQ(body(0), Sjis("\"Sample\",\"初期状態\",\".jpg\",4,5,2\r\n"));
+  EXPECT_EQ(body(1), "3,2,10\r\n");
+  const std::string buildings = body(2);
+  EXPECT_NE(buildings.find("\r\n3,22,3,38.125,10,22,18" + Zeros(44) + ",\"B\"\r\n"), std::string::npos);
+  EXPECT_NE(buildings.find("5,42,22,55.3333333333333,22,58,30,50,38.0000001,42,30" + Zeros(40) + ",\"L\"\r\n"),
+            std::string::npos);
+  EXPECT_EQ(body(4).substr(0, 45), "\"A\",0.1234,0.9,0.1,0\r\n\"N\",0,0,0,0\r\n\"E\",0.45,0");
+  EXPECT_EQ(body(5).substr(0, 28), "#FALSE#,1,0,0,0,0,0,0,0,0,0\r");
+  EXPECT_EQ(body(6).substr(0, Sjis("1,\"なし\",1,0,0,0\r\n").size()), Sjis("1,\"なし\",1,0,0,0\r\n"));
+  EXPECT_TRUE(body(8).ends_with("2,3,2,3,2,1,6,10,29\r\n"));
+  EXPECT_EQ(body(11),
+            "0,20,#TRUE#,#FALSE#\r\n30.5,20,#FALSE#,#FALSE#\r\n60,20,#TRUE#,#FALSE#\r\n10,20,#TRUE#,#TRUE#\r\n");
+  EXPECT_EQ(body(12), "1,2\r\n2,3\r\n");
+  EXPECT_EQ(body(13), "1,10.25,10,1,4\r\n");
+}
+
+TEST(DataFiles, DoublesUseFifteenDigitsPeriodAndNoTrailingZeros) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{2, "2"},
+               {120, "120"},
+               {2.5, "2.5"},
+               {-0.5, "-0.5"},
+               {0.1 + 0.2, "0.3"},
+               {1.0 / 3, "0.333333333333333"},
+               {123456789012345, "123456789012345"},
+               {1e15, "1E+15"},
+               {-2.5e21, "-2.5E+21"},
+               {0.00001, "0.00001"},
+               {0.0000015, "1.5E-06"},
+               {-0.0, "0"},
+               {88.000000000000014, "88"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.value), c.text) << c.value;
+}
+
+TEST(DataFiles, EveryNumberFormReadsBackToTheSameDouble) {
+  TempDir dir;
+  const fs::path folder = dir.Path();
+  const char* forms[] = {"0.5", ".5", "+.5", "5E-1", "5e-1", "0.05E+1", "-0.5", "-.5", "1E-300", "1E-400"};
+  const double expected[] = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, -0.5, -0.5, 1e-300, 0};
+  std::string file = GoldenHeader(11);
+  for (const char* f : forms) file += std::string(f) + ",1,#FALSE#,#FALSE#\r\n";
+  Put(DataFilePath(folder, 11), file);
+  auto nodes = ReadIntersectionFile(folder, 10);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(nodes[k + 1].X, expected[k]) << forms[k];
+}
+
+TEST(StatusFile, FolderDerivationCountsCharactersAndDropsADoubledSeparator) {
+  struct Case {
+    const char* path;
+    const char* dataName;
+    const char* stateName;
+    const char* base;
+    const char* state;
+  } cases[] = {
+      {"/Data/Sample/初期状態/データ作成状況.csv", "Sample", "初期状態", "/Data", "/Data/Sample/初期状態"},
+      {"//Sample/初期状態/データ作成状況.csv", "Sample", "初期状態", "", "/Sample/初期状態"},
+      {"/Sample/初期状態/データ作成状況.csv", "Sample", "初期状態", "", "/Sample/初期状態"},
+      // Stored state name one character longer than the folder: the names are trusted.
+      {"/Data/Sample/耐火化/データ作成状況.csv", "Sample", "初期状態", "/Dat", "/Dat/Sample/初期状態"},
+      {"/home/利用者/データ/街区/変更1/データ作成状況.csv", "街区", "変更1", "/home/利用者/データ",
+       "/home/利用者/データ/街区/変更1"},
+  };
+  for (const auto& c : cases) {
+    StatusFolders f = DeriveFolders(c.path, c.dataName, c.stateName);
+    EXPECT_EQ(f.BaseFolder, fs::path(c.base)) << c.path;
+    EXPECT_EQ(f.StateFolder, fs::path(c.state)) << c.path;
+  }
+  EXPECT_THROW(DeriveFolders("/a/データ作成状況.csv", "Sample", "初期状態"), DataFileError);
+}
+
+TEST(StatusFile, ReadSetsFieldsAndFoldersEmptyImageTypeIsTwoQuotesAndTwoWritesLeaveTwoLines) {
+  TempDir dir;
+  DataStore s;
+  s.StateFolder = StateFolderPath(dir.Path(), "街区", "初期状態");
+  fs::create_directories(s.StateFolder);
+  s.StatusFilePath = s.StateFolder / "データ作成状況.csv";
+  s.DataName = "街区";
+  s.StateName = "初期状態";
+  s.CurrentStep = 2;
+  s.FurthestStep = 2;
+  WriteDataFile(s, common::DataFileCode::File_Status);
+  WriteDataFile(s, common::DataFileCode::File_Status);
+  const std::string bytes = Get(s.StatusFilePath);
+  EXPECT_EQ(bytes, GoldenHeader(0) + Sjis("\"街区\",\"初期状態\",\"\",2,2,0\r\n"));
+  EXPECT_EQ(DataRowCount(s.StatusFilePath), 1);
+
+  DataStore r;
+  r.StatusFilePath = s.StatusFilePath;
+  ReadDataFile(r, 0);
+  EXPECT_EQ(r.DataName, "街区");
+  EXPECT_EQ(r.ImageType, "");
+  EXPECT_EQ(r.CurrentStep, 2);
+  EXPECT_EQ(r.BaseFolder, dir.Path());
+  EXPECT_EQ(r.StateFolder, s.StateFolder);
+}
+
+TEST(StatusFile, NamesThatWouldLeaveTheBaseFolderAreRefusedBothWays) {
+  TempDir dir;
+  const fs::path file = dir.Path() / "データ作成状況.csv";
+  struct Case {
+    std::string data, state, image;
+  } cases[] = {{"..", "初期状態", ".jpg"},   {".", "初期状態", ".jpg"},         {"a/b", "初期状態", ".jpg"},
+               {"a\\b", "初期状態", ".jpg"}, {"Sample", "初\t期", ".jpg"},      {"", "初期状態", ".jpg"},
+               {"Sample", "..", ".jpg"},     {"Sample", "初期状態", "/../../x"}};
+  for (const auto& c : cases) {
+    Put(file, GoldenHeader(0) + Sjis("\"" + c.data + "\",\"" + c.state + "\",\"" + c.image + "\",4,4,2\r\n"));
+    DataStore s;
+    s.StatusFilePath = file;
+    s.DataName = "unchanged";
+    EXPECT_THROW(ReadDataFile(s, 0), DataFileError) << c.data << " " << c.state;
+    EXPECT_EQ(s.DataName, "unchanged");
+
+    const std::string before = Get(file);
+    EXPECT_THROW(WriteStatusFile(file, {c.data, c.state, c.image, 4, 4, 2}), DataFileError);
+    EXPECT_EQ(Get(file), before);
+  }
+}
+
+TEST(DataFiles, HeaderOnlyFilesCountZeroReadNothingAndEmptyTablesWriteTheHeaderAlone) {
+  TempDir dir;
+  DataStore empty;  // counts 0, mesh 0 x 0, tables never sized
+  empty.StateFolder = dir.Path();
+  const int codes[] = {2, 3, 4, 5, 6, 7, 8, 11, 12, 13};
+  for (int code : codes) {
+    WriteDataFile(empty, code);
+    EXPECT_EQ(Get(DataFilePath(dir.Path(), code)), GoldenHeader(code)) << code;
+    EXPECT_EQ(DataRowCount(DataFilePath(dir.Path(), code)), 0) << code;
+  }
+  DataStore r;
+  r.StateFolder = dir.Path();
+  r.BuildingCount = 5;  // a count the file does not match is not trusted: LoadDataFile counts itself
+  for (int code : codes) LoadDataFile(r, code);
+  EXPECT_EQ(r.BuildingCount, 0);
+  EXPECT_EQ(r.BuildingX.size(), 1u);
+  EXPECT_EQ(r.IntersectionCount, 0);
+  EXPECT_EQ(r.Intersections.size(), 1u);
+}
+
+TEST(DataFiles, RowCountRuleCountsLineEndsNeedsNoWriteAccessAndKeepsAnUnterminatedLastRow) {
+  TempDir dir;
+  const fs::path file = dir.Path() / "道路.csv";
+  struct Case {
+    std::string bytes;
+    int rows;
+  } cases[] = {{"h\r\n", 0},         {"h", 0},        {"h\r\n1,2\r\n", 1},    {"h\r\n1,2\r\n2,3", 2},
+               {"h\n1,2\n2,3\n", 2}, {"h\r1,2\r", 1}, {"h\r\n1,2\r\n\r\n", 2}};
+  for (const auto& c : cases) {
+    Put(file, c.bytes);
+    ::chmod(file.c_str(), 0444);
+    EXPECT_EQ(DataRowCount(file), c.rows) << c.bytes;
+    ::chmod(file.c_str(), 0644);
+  }
+  Put(file, "");
+  EXPECT_THROW(DataRowCount(file), DataFileError);
+  EXPECT_THROW(DataRowCount(dir.Path() / "none.csv"), DataFileError);
+}
+
+TEST(DataFiles, AMissingFinalLineEndStillReadsTheLastRowAndAShorterCountIsRefused) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  const fs::path file = DataFilePath(s.StateFolder, 12);
+  Put(file, GoldenHeader(12) + "1,2\r\n2,3");
+  DataStore r;
+  r.StateFolder = s.StateFolder;
+  LoadDataFile(r, 12);
+  EXPECT_EQ(r.RoadCount, 2);
+  EXPECT_EQ(r.Roads[2].EndNode, 3);
+
+  r.RoadCount = 1;  // the old rule's count: one row fewer than the file holds
+  const DataStore before = r;
+  EXPECT_THROW(ReadDataFile(r, 12), DataFileError);
+  EXPECT_EQ(Differences(before, r), "");
+}
+
+TEST(DataFiles, ARowSplitOverTwoLinesReadsLikeOneLine) {
+  TempDir dir;
+  Put(DataFilePath(dir.Path(), 1), GoldenHeader(1) + "52,38\r\n10\r\n");
+  Put(DataFilePath(dir.Path(), 11), GoldenHeader(11) + "120.5,88\r\n#FALSE#,#TRUE#\r\n1,2,#TRUE#\r\n#FALSE#\r\n");
+  DataStore s;
+  s.StateFolder = dir.Path();
+  ReadDataFile(s, 1);
+  EXPECT_EQ(s.MeshColumns, 52);
+  EXPECT_EQ(s.MeshRows, 38);
+  EXPECT_EQ(s.MeshWidth, 10);
+  s.IntersectionCount = 2;
+  ReadDataFile(s, 11);
+  EXPECT_EQ(s.Intersections[1].X, 120.5);
+  EXPECT_EQ(s.Intersections[1].EvacueeConnection, kTrue);
+  EXPECT_EQ(s.Intersections[2].OutsideConnection, kTrue);
+  EXPECT_EQ(s.Intersections[2].EvacueeConnection, kFalse);
+}
+
+TEST(DataFiles, TreePositionsReadTheOldEightColumnFormAndTheHeaderVariant) {
+  TempDir dir;
+  const fs::path file = DataFilePath(dir.Path(), 8);
+  DataStore s;
+  s.StateFolder = dir.Path();
+  s.TreePositionCount = 2;
+
+  Put(file, HeaderBytes({"植樹番号", "防護メッシュK", "防護メッシュL", "火元メッシュI", "火元メッシュJ",
+                         "防護建物までの距離", "植樹高さ", "植樹幅"}) +
+                "1,2,3,4,5,1.5,3,10\r\n2,1,1,1,1,1,6,10\r\n");
+  ReadDataFile(s, 8);
+  EXPECT_EQ(s.TreePosShieldRate, (common::Table<std::int16_t>{0, 100, 100}));
+  EXPECT_EQ(s.TreePosJ[1], 5);
+  EXPECT_EQ(s.TreePosDistance[1], 1.5);
+
+  Put(file, HeaderBytes({"植樹番号", "防護する建物番号", "火元の建物番号", "火元メッシュI", "火元メッシュJ",
+                         "防護建物までの距離", "植樹高さ", "植樹幅", "遮蔽率"}) +
+                "1,2,3,4,5,1.5,3,10,80\r\n2,1,1,1,1,1,6,10,29\r\n");
+  ReadDataFile(s, 8);
+  EXPECT_EQ(s.TreePosShieldRate, (common::Table<std::int16_t>{0, 80, 29}));
+  EXPECT_EQ(s.TreePosK[1], 2);
+  EXPECT_EQ(s.TreePosL[1], 3);
+
+  // Anything after the last quote makes it the nine-column form.
+  Put(file, Sjis("\"植樹番号\",\"植樹幅\" \r\n") + "1,2,3,4,5,1.5,3,10,70\r\n2,1,1,1,1,1,6,10,60\r\n");
+  ReadDataFile(s, 8);
+  EXPECT_EQ(s.TreePosShieldRate, (common::Table<std::int16_t>{0, 70, 60}));
+
+  WriteDataFile(s, 8);  // always nine columns
+  EXPECT_EQ(Get(file).substr(0, GoldenHeader(8).size()), GoldenHeader(8));
+}
+
+TEST(DataFiles, BooleanSpellingsReadAlike) {
+  struct Case {
+    const char* text;
+    std::int16_t value;
+  } cases[] = {{"#TRUE#", -1},   {"#FALSE#", 0}, {"True", -1}, {"False", 0},     {"\"True\"", -1},
+               {"\"False\"", 0}, {"TRUE", -1},   {"false", 0}, {" #TRUE# ", -1}, {"\"#FALSE#\"", 0}};
+  TempDir dir;
+  std::string file = GoldenHeader(11);
+  for (const auto& c : cases) file += std::string("1,1,") + c.text + "," + c.text + "\r\n";
+  Put(DataFilePath(dir.Path(), 11), file);
+  auto nodes = ReadIntersectionFile(dir.Path(), static_cast<std::int32_t>(std::size(cases)));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(nodes[k + 1].OutsideConnection, cases[k].value) << cases[k].text;
+    EXPECT_EQ(nodes[k + 1].EvacueeConnection, cases[k].value) << cases[k].text;
+  }
+}
+
+TEST(DataFiles, SharesAreRoundedOnReadInTheDataProgramOnly) {
+  TempDir dir;
+  Put(DataFilePath(dir.Path(), 4),
+      GoldenHeader(4) + "\"E\",0.1234,0.1234,0.6666,0.2100\r\n\"A\",0.45,0.9995,0.0005,0\r\n");
+  DataStore s;
+  s.StateFolder = dir.Path();
+  s.MeshColumns = 1;
+  s.MeshRows = 2;
+  ReadDataFile(s, 4);
+  EXPECT_EQ(s.MeshCoverage(1, 1), 0.1234);
+  EXPECT_EQ(s.MeshRateA(1, 1), 0.123);
+  EXPECT_EQ(s.MeshRateB(1, 1), 0.667);
+  EXPECT_EQ(s.MeshRateC(1, 1), 0.21);
+  EXPECT_EQ(s.MeshRateA(1, 2), 1.0);
+  EXPECT_EQ(s.MeshRateB(1, 2), 0.001);
+  EXPECT_EQ(s.MeshClass(1, 2), "A");
+
+  common::DistrictTables sim;
+  sim.MeshColumns = 1;
+  sim.MeshRows = 2;
+  ReadTableFile(dir.Path(), 4, sim, FormatOptions::Simulator());
+  EXPECT_EQ(sim.MeshRateA(1, 1), 0.1234);
+  EXPECT_EQ(sim.MeshRateB(1, 1), 0.6666);
+}
+
+TEST(DataFiles, TheSimulatorsQuotedFalseCheckColumnReadsLikeTheBooleanOne) {
+  TempDir a, b;
+  DataStore s = SmallDataSet(a.Path());
+  WriteAll(s);
+  fs::create_directories(b.Path());
+  WriteTableFile(b.Path(), 5, s, FormatOptions::Simulator());
+  const std::string quoted = Get(DataFilePath(b.Path(), 5));
+  EXPECT_NE(quoted.find("\r\n\"False\",1,0,0,0,0,0,0,0,0,0\r\n"), std::string::npos);
+  EXPECT_EQ(quoted.find('#'), std::string::npos);
+
+  DataStore r = s;
+  r.MeshBlocks.clear();
+  r.StateFolder = b.Path();
+  ReadDataFile(r, 5);
+  EXPECT_EQ(r.MeshBlocks, s.MeshBlocks);
+  s.MeshBlockCheck[2] = kTrue;  // the data program writes its check table
+  WriteDataFile(s, 5);
+  EXPECT_NE(Get(DataFilePath(s.StateFolder, 5)).find("\r\n#TRUE#,0,"), std::string::npos);
+}
+
+TEST(DataFiles, CodesWithoutAFileDoNothing) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  fs::create_directories(s.StateFolder);
+  const DataStore before = s;
+  for (int code : {9, 10, 14, -1, 100}) {
+    ReadDataFile(s, code);
+    WriteDataFile(s, code);
+    LoadDataFile(s, code);
+  }
+  EXPECT_EQ(Differences(before, s), "");
+  EXPECT_TRUE(fs::is_empty(s.StateFolder));
+}
+
+TEST(DataFiles, AFailedWriteLeavesThePreviousFileWhole) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  const fs::path file = DataFilePath(s.StateFolder, 2);
+  const std::string before = Get(file);
+
+  DataStore bad = s;
+  bad.BuildingClass[3] = "〜";  // U+301C has no Shift_JIS form
+  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  bad.BuildingClass[3] = "A\"B";  // a quote cannot be stored in a quoted field
+  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  bad = s;
+  bad.BuildingVertexCount[2] = 26;
+  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  bad = s;
+  bad.BuildingCount = 4;  // tables sized for 3
+  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  bad = s;
+  bad.BuildingX[1][1] = std::nan("");
+  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  EXPECT_EQ(Get(file), before);
+  for (const auto& entry : fs::directory_iterator(s.StateFolder)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();  // no temporary left
+  }
+
+  bad = s;
+  bad.StateFolder = dir.Path() / "missing";
+  try {
+    WriteDataFile(bad, 2);
+    ADD_FAILURE() << "a write into a missing folder succeeded";
+  } catch (const DataFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("建物＿形態.csv"), std::string::npos) << e.what();
+  }
+}
+
+TEST(DataFiles, TheReaderKeepsTheRunTimeFieldsOfNetworkRecords) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  DataStore r;
+  r.StateFolder = s.StateFolder;
+  r.IntersectionCount = 4;
+  common::SizeTable(r.Intersections, 2);
+  r.Intersections[1].InView = kTrue;
+  r.Intersections[1].RoadList = {0, 1};
+  r.Intersections[1].RoadCount = 1;
+  ReadDataFile(r, 11);
+  ASSERT_EQ(r.Intersections.size(), 5u);
+  EXPECT_EQ(r.Intersections[1].InView, kTrue);
+  EXPECT_EQ(r.Intersections[1].RoadCount, 1);
+  EXPECT_EQ(r.Intersections[4].EvacueeConnection, kTrue);  // the hidden node
+  EXPECT_EQ(static_cast<const common::Intersection&>(r.Intersections[2]), s.Intersections[2]);
+}
+
+TEST(DataFiles, ReferencesOfAFullyLoadedStateAreChecked) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  EXPECT_NO_THROW(CheckReferences(s, s.StateFolder));
+  struct Case {
+    void (*spoil)(DataStore&);
+    const char* file;
+  } cases[] = {{[](DataStore& t) { t.BlockBuildingNo[2] = 4; }, "ブロック＿形態.csv"},
+               {[](DataStore& t) { t.MeshBlocks[3][4] = 5; }, "メッシュ＿ブロック.csv"},
+               {[](DataStore& t) { t.BlockLinks[1][2] = -1; }, "建物＿ブロック.csv"},
+               {[](DataStore& t) { t.TreePosTreeNo[1] = 3; }, "植樹＿位置.csv"},
+               {[](DataStore& t) { t.TreePosL[3] = 3; }, "植樹＿位置.csv"},
+               {[](DataStore& t) { t.MeshBlocks.resize(3); }, "メッシュ＿ブロック.csv"}};
+  for (const auto& c : cases) {
+    DataStore t = s;
+    c.spoil(t);
+    try {
+      CheckReferences(t, t.StateFolder);
+      ADD_FAILURE() << c.file;
+    } catch (const DataFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(DataFiles, PicturesAreLookedForInEachProgramsOrder) {
+  TempDir dir;
+  const fs::path state = StateFolderPath(dir.Path(), "Sample", "耐火化");
+  const fs::path dataName = DataNameFolderPath(dir.Path(), "Sample");
+  fs::create_directories(state);
+  using enum PictureOrder;
+  EXPECT_FALSE(FindPicture(dir.Path(), "Sample", state, kBackgroundStem, ".png", DataNameFolderFirst));
+  Put(state / "背景.png", "x");
+  EXPECT_EQ(FindPicture(dir.Path(), "Sample", state, kBackgroundStem, ".png", DataNameFolderFirst), state / "背景.png");
+  Put(dataName / "背景.png", "x");
+  EXPECT_EQ(FindPicture(dir.Path(), "Sample", state, kBackgroundStem, ".png", DataNameFolderFirst),
+            dataName / "背景.png");
+  EXPECT_EQ(FindPicture(dir.Path(), "Sample", state, kBackgroundStem, ".png", StateFolderFirst), state / "背景.png");
+  Put(dataName / "航空写真.png", "x");
+  EXPECT_EQ(FindPicture(dir.Path(), "Sample", state, kAerialPhotoStem, ".png", StateFolderFirst),
+            dataName / "航空写真.png");
+}

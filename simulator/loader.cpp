@@ -162,15 +162,14 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   auto dropTrees = [&m]() {
     m.TreeCount = 0;
     m.TreePositionCount = 0;
-    common::DistrictTables empty;
-    m.TreeVertexCount = empty.TreeVertexCount;
-    m.TreeX = empty.TreeX;
-    m.TreeY = empty.TreeY;
-    m.TreeClass = empty.TreeClass;
-    m.TreePosTreeNo = m.TreePosK = m.TreePosL = m.TreePosI = m.TreePosJ = {};
-    m.TreePosDistance = m.TreePosHeight = m.TreePosWidth = {};
-    m.TreePosShieldRate = {};
-    m.TreeArea = {};
+    common::SizeTable(m.TreeVertexCount, 0);
+    common::SizeTable(m.TreeX, 0, common::VertexRow{});
+    common::SizeTable(m.TreeY, 0, common::VertexRow{});
+    common::SizeTable(m.TreeClass, 0);
+    for (auto* table : {&m.TreePosTreeNo, &m.TreePosK, &m.TreePosL, &m.TreePosI, &m.TreePosJ})
+      common::SizeTable(*table, 0);
+    for (auto* table : {&m.TreePosDistance, &m.TreePosHeight, &m.TreePosWidth}) common::SizeTable(*table, 0);
+    common::SizeTable(m.TreePosShieldRate, 0);
     m.TreesAvailable = false;
   };
   try {

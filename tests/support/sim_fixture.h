@@ -57,7 +57,7 @@ class StateFolderBuilder {
   bool WriteNetwork = true;
   enum class Place { None, StateFolder, DataNameFolder };
   Place Background = Place::StateFolder;
-  Place AerialPhoto = Place::None;
+  Place AerialPhoto = Place::StateFolder;
 
   std::filesystem::path DataNameFolder() const;
   std::filesystem::path StateFolder() const;

@@ -1,0 +1,377 @@
+#include "simulator/loader.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "simulator/condition_file.h"
+#include "simulator/conditions.h"
+#include "tests/support/sim_fixture.h"
+
+namespace simulator {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+using sim_fixture::StateFolderBuilder;
+
+const char* const kGreeting =
+    "出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。";
+const char* const kClosing =
+    "　メニューから読み込みたいデータフォルダ内の　\r\n　データ作成状況.csv　ファイルを指定して下さい！　";
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  LoadResult Load(const fs::path& status, const LoadOptions& options = {}) {
+    return LoadDataFolder(model, status, prompter, options);
+  }
+  // Loads expecting success and the greeting.
+  LoadResult LoadOk(const fs::path& status) {
+    prompter.Expect(kGreeting, MsgResult::OK);
+    LoadResult r = Load(status);
+    EXPECT_TRUE(r.Succeeded()) << r.Code;
+    return r;
+  }
+  sim_fixture::TempFolder folder;
+  StateFolderBuilder builder{folder.Path()};
+  Model model;
+  platform::ScriptedPrompter prompter;
+};
+
+TEST_F(LoaderTest, LoadsAWholeStateFolder) {
+  const fs::path status = builder.Write();
+  model.DataFolderList = {"/somewhere"};
+  model.RunSpeed = 2;
+  model.RepeatRun = kTrue;
+  prompter.Expect(kGreeting, MsgResult::OK);
+  const LoadResult r = Load(status);
+  EXPECT_EQ(r.Code, kLoadOk);
+  EXPECT_EQ(prompter.Asked().back().title, "はじめに");
+  EXPECT_EQ(prompter.Asked().back().icon, platform::MsgIcon::Information);
+  EXPECT_TRUE(model.HasData);
+  EXPECT_EQ(model.StatusFilePath, status);
+  EXPECT_EQ(model.BaseFolder, folder.Path());
+  EXPECT_EQ(model.StateFolder, builder.StateFolder());
+  EXPECT_EQ(model.DataName, "Sample");
+  EXPECT_EQ(model.PixelsPerMetre, 2);
+  EXPECT_EQ(model.BuildingCount, 3);
+  EXPECT_EQ(model.BuildingX[2][2], 38);
+  EXPECT_EQ(model.BlockCount, 3);
+  EXPECT_EQ(model.MeshBlocks[common::CellNo(3, 2, 2)][1], 3);
+  EXPECT_EQ(model.BlockLinks[2][1], 2);
+  EXPECT_EQ(model.MeshClass(2, 1), "B");
+  EXPECT_EQ(model.MeshFireStates.Columns(), 3);
+  EXPECT_EQ(model.BuildingIgnitionMinute.size(), 4u);
+  EXPECT_EQ(model.InitialBuildingCount, 3);
+  EXPECT_EQ(model.InitialBuildingClass[3], "L");
+  ASSERT_EQ(model.TreeCount, 1);
+  EXPECT_EQ(model.TreeArea[1], 100);
+  EXPECT_EQ(model.TreePosShieldRate[1], 80);
+  EXPECT_TRUE(model.TreesAvailable);
+  EXPECT_TRUE(model.AerialPhotoAvailable);
+  EXPECT_EQ(model.BackgroundPath, builder.StateFolder() / "背景.bmp");
+  EXPECT_EQ(model.BackgroundFileName, "背景.bmp");
+  EXPECT_EQ(model.StateList, std::vector<std::string>{"初期状態"});
+  // Road network with each intersection's roads in road order.
+  EXPECT_TRUE(model.NetworkAvailable);
+  EXPECT_EQ(model.IntersectionCount, 3);
+  EXPECT_EQ(model.RoadCount, 2);
+  EXPECT_EQ(model.Intersections[2].RoadList, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(model.Intersections[3].RoadList, (std::vector<std::int32_t>{2}));
+  EXPECT_EQ(model.Intersections[1].OutsideConnection, -1);
+  EXPECT_EQ(model.SimulationType, kFireAndChosen);
+  EXPECT_EQ(model.StartCaption, "次へ");
+  // Settings at their start values; what outlives a load kept.
+  EXPECT_EQ(model.WindTable.size(), 181u);
+  EXPECT_EQ(model.WindTable[180], (WindCondition{"西", 3, kFalse}));
+  EXPECT_EQ(model.ChangeTimeBox, 0);
+  EXPECT_EQ(model.EvacuationStartBox, 5);
+  EXPECT_EQ(model.SpreadJudgement, kSpeedLimitOrHeat);
+  EXPECT_EQ(model.RedrawEnabled, kTrue);
+  EXPECT_TRUE(model.ConditionFilePath.empty());
+  EXPECT_FALSE(model.SaveConditionEnabled);
+  EXPECT_EQ(model.DataFolderList, std::vector<fs::path>{"/somewhere"});
+  EXPECT_EQ(model.RunSpeed, 2);
+  EXPECT_EQ(model.RepeatRun, kTrue);
+  prompter.ExpectNoMore();
+}
+
+TEST_F(LoaderTest, ClassAreaShares) {
+  // T = 3 × 2 × 10² = 600 m²; blocks A 64, B 64, L 64, and one more "Z2" block of 30.
+  auto& t = builder.Tables;
+  t.BlockCount = 4;
+  t.BlockBuildingNo.push_back(3);
+  t.BlockVertexCount.push_back(4);
+  t.BlockX.push_back(t.BlockX[3]);
+  t.BlockY.push_back(t.BlockY[3]);
+  t.BlockClass.push_back("Z2");
+  t.BlockArea.push_back(30);
+  t.BlockGroupNo.push_back(1);
+  t.BlockLinkCheck.push_back("なし");
+  t.BlockLinks.push_back(common::BlockLinkSlots{0, 4});
+  LoadOk(builder.Write());
+  EXPECT_EQ(model.ClassShareTexts[0], "10.67 ％");
+  EXPECT_EQ(model.ClassShareTexts[1], "10.67 ％");
+  EXPECT_EQ(model.ClassShareTexts[2], "0 ％");
+  EXPECT_EQ(model.ClassShareTexts[3], "10.67 ％");
+  EXPECT_EQ(model.ClassShareTexts[6], "5 ％");
+  EXPECT_EQ(model.ClassShareTexts[4], "63 ％");
+  EXPECT_EQ(ClassAreaShareTexts(model, 0)[4], "68 ％") << "the tree switch recomputes with its own S6";
+}
+
+TEST(TreeAreaRule, RunningSumRoundedAfterEveryEdge) {
+  common::VertexRow x{}, y{};
+  x[1] = 0, y[1] = 20;
+  x[2] = 20, y[2] = 20;
+  x[3] = 20, y[3] = 40;
+  x[4] = 0, y[4] = 40;
+  EXPECT_EQ(TreeArea(4, x, y, 2), 100) << "clockwise 20 × 20 px at 2 px/m";
+  common::VertexRow rx{}, ry{};
+  for (int k = 1; k <= 4; ++k) rx[k] = x[5 - k], ry[k] = y[5 - k];
+  EXPECT_EQ(TreeArea(4, rx, ry, 2), 1) << "the same square anticlockwise";
+  // A 1 × 5 rectangle: edges give 2.5 and 2.5, each running sum rounded to even.
+  common::VertexRow sx{}, sy{};
+  sx[2] = 1, sx[3] = 1, sy[3] = 5, sy[4] = 5;
+  EXPECT_EQ(TreeArea(4, sx, sy, 1), 4);
+  EXPECT_EQ(TreeArea(0, sx, sy, 1), 1);
+}
+
+TEST_F(LoaderTest, EveryFailureCodeWithItsMessage) {
+  // -1: no path.
+  prompter.Expect(
+      "　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　\r\n\r\n" + std::string(kClosing),
+      MsgResult::OK);
+  EXPECT_EQ(Load({}).Code, kLoadNoStatus);
+  EXPECT_EQ(prompter.Asked().back().title, "注意！");
+  EXPECT_EQ(prompter.Asked().back().icon, platform::MsgIcon::Exclamation);
+
+  // 1 to 6: a required file missing.
+  const char* files[] = {"",
+                         "メッシュ＿構成.csv",
+                         "建物＿形態.csv",
+                         "ブロック＿形態.csv",
+                         "メッシュ＿性質.csv",
+                         "メッシュ＿ブロック.csv",
+                         "建物＿ブロック.csv"};
+  for (int code = 1; code <= 6; ++code) {
+    SCOPED_TRACE(code);
+    const fs::path status = builder.Write();
+    builder.Remove(files[code]);
+    prompter.Expect("　実行に必要なデータが揃っていません！　エラー" + std::to_string(code) +
+                        "\r\n　失敗したファイルパス:\r\n　" + platform::PathText(builder.StateFolder() / files[code]) +
+                        "\r\n\r\n" + kClosing,
+                    MsgResult::OK);
+    EXPECT_EQ(Load(status).Code, code);
+    EXPECT_FALSE(model.HasData);
+  }
+
+  // 9: no background in either folder.
+  builder.Background = StateFolderBuilder::Place::None;
+  fs::remove(builder.StateFolder() / "背景.bmp");
+  const fs::path status = builder.Write();
+  prompter.Expect("　実行に必要なデータが揃っていません！　エラー9\r\n　失敗したファイルパス1:\r\n　" +
+                      platform::PathText(builder.StateFolder() / "背景.bmp") + "\r\n　失敗したファイルパス2:\r\n　" +
+                      platform::PathText(builder.DataNameFolder() / "背景.bmp") + "\r\n\r\n" + kClosing,
+                  MsgResult::OK);
+  EXPECT_EQ(Load(status).Code, kLoadNoBackground);
+  prompter.ExpectNoMore();
+}
+
+TEST_F(LoaderTest, OptionalFilesMissingStillLoad) {
+  // 7: no tree polygons.
+  builder.WriteTreePolygons = false;
+  EXPECT_EQ(LoadOk(builder.Write()).Code, kLoadNoTreePolygons);
+  EXPECT_EQ(model.TreeCount, 0);
+  EXPECT_EQ(model.TreePositionCount, 0);
+  EXPECT_FALSE(model.TreesAvailable);
+
+  // 8: polygons present, positions missing: the polygons are dropped too.
+  sim_fixture::TempFolder other;
+  StateFolderBuilder b8(other.Path());
+  b8.WriteTreePositions = false;
+  EXPECT_EQ(LoadOk(b8.Write()).Code, kLoadNoTreePositions);
+  EXPECT_EQ(model.TreeCount, 0);
+  EXPECT_EQ(model.TreeArea.size(), 1u);
+  EXPECT_FALSE(model.TreesAvailable);
+
+  // 10: no aerial photo (the last code set counts).
+  sim_fixture::TempFolder third;
+  StateFolderBuilder b10(third.Path());
+  b10.AerialPhoto = StateFolderBuilder::Place::None;
+  b10.WriteTreePolygons = false;
+  EXPECT_EQ(LoadOk(b10.Write()).Code, kLoadNoAerialPhoto);
+  EXPECT_FALSE(model.AerialPhotoAvailable);
+  prompter.ExpectNoMore();
+}
+
+TEST_F(LoaderTest, PicturesInTheDataNameFolderAndOldTreePositions) {
+  builder.Background = StateFolderBuilder::Place::DataNameFolder;
+  builder.AerialPhoto = StateFolderBuilder::Place::DataNameFolder;
+  builder.OldTreePositionLayout = true;
+  builder.Tables.TreePosShieldRate[1] = 30;  // not written in the old layout
+  EXPECT_EQ(LoadOk(builder.Write()).Code, kLoadOk);
+  EXPECT_EQ(model.BackgroundPath, builder.DataNameFolder() / "背景.bmp");
+  EXPECT_EQ(model.AerialPhotoPath, builder.DataNameFolder() / "航空写真.bmp");
+  EXPECT_TRUE(model.AerialPhotoAvailable);
+  EXPECT_EQ(model.TreePosShieldRate[1], 100);
+}
+
+TEST_F(LoaderTest, IntersectionsWithoutRoadsGiveFireOnly) {
+  const fs::path status = builder.Write();
+  builder.Remove("道路.csv");
+  LoadOk(status);
+  EXPECT_FALSE(model.NetworkAvailable);
+  EXPECT_EQ(model.IntersectionCount, 0);
+  EXPECT_EQ(model.StartCaption, "開始");
+  EXPECT_EQ(model.SimulationType, kFireOnly);
+}
+
+TEST_F(LoaderTest, MovedStatusFileIsRewrittenOnlyWhenTheUserAgrees) {
+  builder.Status.DataName = "Old";  // the file still names the folder it was made in
+  fs::create_directories(builder.StateFolder());
+  const fs::path status = builder.StateFolder() / "データ作成状況.csv";
+  StateFolderBuilder real(folder.Path());
+  real.Write();  // the folders are named "Sample" / "初期状態"
+  const std::string moved = sim_fixture::StatusCsv(builder.Status);
+  real.WriteText("データ作成状況.csv", moved);
+  const fs::path realStatus = real.StatusFilePath();
+
+  prompter.Expect("データ作成状況.csvファイルに記述されている内容が一致しません", MsgResult::No);
+  prompter.Expect(
+      "　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　" + platform::PathText(realStatus),
+      MsgResult::OK);
+  EXPECT_EQ(Load(realStatus).Code, kLoadRefused);
+  EXPECT_EQ(prompter.Asked()[0].title, "確認");
+  EXPECT_EQ(prompter.Asked()[0].buttons, platform::MsgButtons::YesNo);
+  EXPECT_EQ(platform::ReadWholeFile(realStatus), platform::Utf8ToCp932(moved)) << "declined: file untouched";
+
+  prompter.Expect("一致しません", MsgResult::Yes);
+  LoadOk(realStatus);
+  EXPECT_EQ(model.DataName, "Sample");
+  EXPECT_EQ(model.StateFolder, real.StateFolder());
+  common::DataStatus rewritten = real.Status;
+  EXPECT_EQ(platform::ReadWholeFile(realStatus), platform::Utf8ToCp932(sim_fixture::StatusCsv(rewritten)));
+
+  // A name differing only in the case of a letter asks too.
+  real.Status.DataName = "sample";
+  platform::AtomicWriteFile(realStatus, platform::Utf8ToCp932(sim_fixture::StatusCsv(real.Status)));
+  prompter.Expect("一致しません", MsgResult::No);
+  prompter.Expect("実行可能なデータフォルダがありません", MsgResult::OK);
+  EXPECT_EQ(Load(realStatus).Code, kLoadRefused);
+  prompter.ExpectNoMore();
+}
+
+TEST_F(LoaderTest, BadReferencesAreRefusedNamingTheFile) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(StateFolderBuilder&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"block of a missing building", "ブロック＿形態.csv", [](auto& b) { b.Tables.BlockBuildingNo[2] = 9; }},
+      {"cell slot naming a missing block", "メッシュ＿ブロック.csv",
+       [](auto& b) { b.Tables.MeshBlocks[common::CellNo(2, 2, 2)][1] = 7; }},
+      {"link to a missing block", "建物＿ブロック.csv", [](auto& b) { b.Tables.BlockLinks[1][2] = 5; }},
+      {"tree position of a missing polygon", "植樹＿位置.csv", [](auto& b) { b.Tables.TreePosTreeNo[1] = 2; }},
+      {"tree position outside the mesh", "植樹＿位置.csv", [](auto& b) { b.Tables.TreePosI[1] = 4; }},
+      {"shielding rate above 100", "植樹＿位置.csv", [](auto& b) { b.Tables.TreePosShieldRate[1] = 150; }},
+      {"road to a missing intersection", "道路.csv", [](auto& b) { b.Network.Roads[1].EndNode = 5; }},
+      {"mesh width 0", "メッシュ＿構成.csv", [](auto& b) { b.Tables.MeshWidth = 0; }},
+      {"negative coverage", "メッシュ＿性質.csv", [](auto& b) { b.Tables.MeshCoverage(1, 1) = -0.5; }},
+      {"no pixels per metre", "データ作成状況.csv", [](auto& b) { b.Status.PixelsPerMetre = 0; }},
+  };
+  // A good load first: a failed load leaves it in place.
+  LoadOk(builder.Write());
+  const Model good = model;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_fixture::TempFolder f;
+    StateFolderBuilder b(f.Path(), "Broken");
+    c.change(b);
+    const fs::path status = b.Write();
+    prompter.Expect("エラー11", MsgResult::OK);
+    EXPECT_EQ(Load(status).Code, kLoadBadFile);
+    const std::string& text = prompter.Asked().back().text;
+    EXPECT_NE(text.find(c.file), std::string::npos) << text;
+    EXPECT_EQ(model.DataName, good.DataName);
+    EXPECT_EQ(model.StateFolder, good.StateFolder);
+    EXPECT_EQ(model.BlockBuildingNo, good.BlockBuildingNo);
+    EXPECT_TRUE(model.HasData);
+  }
+  prompter.ExpectNoMore();
+}
+
+TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {
+  StateFolderBuilder fire(folder.Path(), "Sample", "耐火化");
+  fire.Tables.BuildingClass[1] = "B";
+  const fs::path fireStatus = fire.Write();
+  // "耐火化" first: no initial classes yet.
+  LoadOk(fireStatus);
+  EXPECT_EQ(model.InitialBuildingCount, 0);
+  EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "耐火化"})) << "another data set's list is rebuilt";
+
+  LoadOk(builder.Write());
+  EXPECT_EQ(model.InitialBuildingClass[1], "A");
+  StateFolderBuilder cleared(folder.Path(), "Sample", "空地化");
+  cleared.Write();
+  LoadOk(fireStatus);
+  EXPECT_EQ(model.BuildingClass[1], "B");
+  EXPECT_EQ(model.InitialBuildingClass[1], "A") << "kept from the last 初期状態 load";
+  EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "耐火化"})) << "other states keep the list";
+  LoadOk(builder.StatusFilePath());
+  EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "空地化", "耐火化"}));
+
+  // Another data set starts without them.
+  StateFolderBuilder other(folder.Path(), "Other", "耐火化");
+  LoadOk(other.Write());
+  EXPECT_EQ(model.InitialBuildingCount, 0);
+  EXPECT_TRUE(model.InitialBuildingClass.empty());
+  EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "耐火化"})) << "its own states";
+}
+
+TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
+  // Marked cells of an earlier load: one inside the new mesh, one outside.
+  model.HeatPointCount = 2;
+  model.HeatPoints.assign(3, HeatDistancePoint{});
+  model.HeatPoints[1].MeshI = 2, model.HeatPoints[1].MeshJ = 2, model.HeatPoints[1].MaxN = 40;
+  model.HeatPoints[2].MeshI = 9, model.HeatPoints[2].MeshJ = 1;
+  const fs::path status = builder.Write();
+  LoadOk(status);
+  ASSERT_EQ(model.HeatPointCount, 1);
+  EXPECT_EQ(model.HeatPoints[1].MeshI, 2);
+  EXPECT_EQ(model.HeatPoints[1].MaxN, 0) << "distances start again";
+
+  // A condition file in the state folder is read at the end of the load.
+  model.FireStartCount = 1;
+  model.FireStarts = {FireStart{}, FireStart{3, "L", 3, 2, "L", 0}};
+  ChooseWindSpeed(model, 7);
+  WriteConditionFile(model, 1);
+  ChooseWindSpeed(model, 9);
+  WriteConditionFile(model, 2);
+  const LoadResult r = LoadOk(status);
+  EXPECT_TRUE(r.ConditionFileRead);
+  EXPECT_EQ(model.ConditionFilePath, builder.StateFolder() / "シミュレーション条件.txt");
+  EXPECT_EQ(model.FireStartCount, 1);
+  EXPECT_EQ(model.BlockClass[3], "C2");
+  EXPECT_EQ(model.BurningLegendText, "64 (㎡)");
+  EXPECT_EQ(model.WindTable[0].Speed, 7);
+  EXPECT_TRUE(model.TimeVaryingMode);
+  EXPECT_TRUE(model.SaveConditionEnabled);
+
+  // The reload of a repeated run reads the repeat copy and shows no greeting.
+  EXPECT_TRUE(Load(status, LoadOptions{true}).Succeeded());
+  EXPECT_EQ(model.WindTable[0].Speed, 9);
+  EXPECT_EQ(model.ConditionFilePath, builder.StateFolder() / "シミュレーション条件.txt");
+
+  // A bad condition file: the load succeeds without it.
+  builder.WriteText("シミュレーション条件.txt", "garbage\r\n");
+  prompter.Expect("シミュレーション条件ファイルを読み込めません", MsgResult::OK);
+  const LoadResult bad = LoadOk(status);
+  EXPECT_FALSE(bad.ConditionFileRead);
+  EXPECT_TRUE(model.ConditionFilePath.empty());
+  EXPECT_EQ(model.FireStartCount, 0);
+  prompter.ExpectNoMore();
+}
+
+}  // namespace
+}  // namespace simulator

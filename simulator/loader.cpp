@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
+#include "simulator/evacuee_records.h"
 #include "store/data_files.h"
 
 namespace simulator {
@@ -310,6 +311,40 @@ std::array<std::string, 7> ClassAreaShareTexts(const Model& m, std::int64_t s6) 
   texts[6] = share(static_cast<double>(s6));
   texts[4] = share(t - static_cast<double>(m.AreaA + m.AreaL + m.AreaM + m.AreaB + s6));
   return texts;
+}
+
+std::vector<fs::path> ScanDataFolders(const fs::path& programFolder) {
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(programFolder / "Data", ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_directory(ec)) continue;
+    if (IsFile(it->path() / std::string(common::StateKind::Initial) / kStatusName)) folders.push_back(it->path());
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+fs::path StartupStatusFilePath(const std::string& commandLine, const fs::path& programFolder) {
+  const std::string path = StripQuotes(commandLine);
+  if (!path.empty()) return fs::path(path);
+  const fs::path sample = programFolder / "Data" / "SampleData" / std::string(common::StateKind::Initial) / kStatusName;
+  return IsFile(sample) ? sample : fs::path();
+}
+
+fs::path InitialStatusFilePath(const fs::path& dataNameFolder) {
+  return dataNameFolder / std::string(common::StateKind::Initial) / kStatusName;
+}
+
+fs::path StateStatusFilePath(const Model& model, const std::string& stateName) {
+  if (stateName == model.StateName || !store::IsSafeFolderName(stateName) || model.DataName.empty()) return {};
+  return store::StateFolderPath(model.BaseFolder, model.DataName, stateName) / kStatusName;
+}
+
+void DeleteRunFiles(const Model& model) {
+  if (model.StateFolder.empty()) return;
+  std::error_code ec;
+  fs::remove(model.StateFolder / std::string(kEvacueeFileName), ec);
+  fs::remove(model.StateFolder / std::string(kRepeatConditionFileName), ec);
 }
 
 std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath) {

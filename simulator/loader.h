@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/district.h"
 #include "platform/prompter.h"
@@ -75,6 +76,22 @@ std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, cons
 // not a share and stays empty. T = columns × rows × width²; with T = 0 every
 // share reads "0 ％".
 std::array<std::string, 7> ClassAreaShareTexts(const Model& model, std::int64_t s6);
+
+// ---- start-up and the commands that choose a folder ----
+// The data-name folders in programFolder/"Data" whose "初期状態" holds a status
+// file, as full paths in name order (the other-data items of the File menu).
+std::vector<std::filesystem::path> ScanDataFolders(const std::filesystem::path& programFolder);
+// The status file to open at start-up: the command line with one leading and one
+// trailing double quote removed; when that is empty, the sample data's status
+// file beside the program when it exists; else empty.
+std::filesystem::path StartupStatusFilePath(const std::string& commandLine, const std::filesystem::path& programFolder);
+// Status file of an entry of the other-data menu.
+std::filesystem::path InitialStatusFilePath(const std::filesystem::path& dataNameFolder);
+// Status file of a state chosen in the state list; empty when the choice loads
+// nothing (the loaded state itself, or a name that is no plain folder name).
+std::filesystem::path StateStatusFilePath(const Model& model, const std::string& stateName);
+// The exit command: removes "Tmp.tmp" and "SimSet.txt" of the loaded state folder.
+void DeleteRunFiles(const Model& model);
 
 // The message of a failed load (codes -2, -1, 1 to 6, 9); empty for the others.
 std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath);

@@ -373,5 +373,40 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   prompter.ExpectNoMore();
 }
 
+TEST(StartUp, DataFoldersCommandLineAndStateChoice) {
+  sim_fixture::TempFolder program;
+  const fs::path data = program.Path() / "Data";
+  StateFolderBuilder(data, "B").Write();
+  StateFolderBuilder(data, "A").Write();
+  StateFolderBuilder(data, "NoInitial", "耐火化").Write();
+  fs::create_directories(data / "Empty");
+  EXPECT_EQ(ScanDataFolders(program.Path()), (std::vector<fs::path>{data / "A", data / "B"}));
+  EXPECT_TRUE(ScanDataFolders(program.Path() / "none").empty());
+  EXPECT_EQ(InitialStatusFilePath(data / "A"), data / "A" / "初期状態" / "データ作成状況.csv");
+
+  EXPECT_EQ(StartupStatusFilePath("\"/x/a\"b/データ作成状況.csv\"", program.Path()),
+            fs::path("/x/a\"b/データ作成状況.csv"));
+  EXPECT_EQ(StartupStatusFilePath("/x/データ作成状況.csv", program.Path()), fs::path("/x/データ作成状況.csv"));
+  EXPECT_TRUE(StartupStatusFilePath("", program.Path()).empty());
+  StateFolderBuilder(data, "SampleData").Write();
+  EXPECT_EQ(StartupStatusFilePath("", program.Path()), data / "SampleData" / "初期状態" / "データ作成状況.csv");
+
+  Model m;
+  m.BaseFolder = data;
+  m.DataName = "A";
+  m.StateName = "初期状態";
+  EXPECT_EQ(StateStatusFilePath(m, "耐火化"), data / "A" / "耐火化" / "データ作成状況.csv");
+  EXPECT_TRUE(StateStatusFilePath(m, "初期状態").empty());
+  EXPECT_TRUE(StateStatusFilePath(m, "../B").empty());
+
+  m.StateFolder = data / "A" / "初期状態";
+  platform::AtomicWriteFile(m.StateFolder / "Tmp.tmp", "x");
+  platform::AtomicWriteFile(m.StateFolder / "SimSet.txt", "x");
+  DeleteRunFiles(m);
+  EXPECT_FALSE(fs::exists(m.StateFolder / "Tmp.tmp"));
+  EXPECT_FALSE(fs::exists(m.StateFolder / "SimSet.txt"));
+  EXPECT_TRUE(fs::exists(m.StateFolder / "データ作成状況.csv"));
+}
+
 }  // namespace
 }  // namespace simulator

@@ -1,0 +1,143 @@
+// Mesh division: cutting building outlines along the mesh lines into blocks,
+// one block per piece of an outline that lies in one cell plus one square
+// block per cell a building covers completely; block areas, registration of
+// blocks in their cell's slots and the coverage update from block areas.
+// Used by the data program's step 5 and by the simulator's rebuild of an
+// edited state, so everything here works on the shared district tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/district.h"
+#include "common/grid.h"
+
+namespace mesh_division {
+
+struct Point {
+  double X = 0;
+  double Y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+// The grid lines of a division: GridX(k) = s × (k − 1) for k = 1..columns + 1
+// and GridY(k) likewise for rows (1-based, element 0 unused).
+struct DivisionGrid {
+  float s = 0;  // cell side in background pixels
+  int columns = 0;
+  int rows = 0;
+  std::vector<double> GridX, GridY;
+};
+
+// Grid of cell side PixelsPerMetre × MeshWidth. Throws std::invalid_argument
+// when the side or the counts are not positive.
+DivisionGrid MakeDivisionGrid(int pixelsPerMetre, int meshWidth, int columns, int rows);
+
+// Which far limits the clamp applies: the division of all buildings pulls
+// vertices back from the mesh's right and bottom edges too; the division of
+// changed buildings applies only the near limits (x, y <= 0 become 1).
+enum class EdgeClamp { Both, NearOnly };
+
+// Moves the vertices 1..n into the mesh and off every grid line, in place:
+// x <= 0 becomes 1, x at or beyond the right edge becomes one pixel left of
+// it (Both only), y likewise; then a vertex on a vertical grid line moves one
+// pixel right until it is on none, and one on a horizontal line one pixel down.
+void ClampAndNudge(int n, common::VertexRow& xs, common::VertexRow& ys, const DivisionGrid& grid,
+                   EdgeClamp clamp = EdgeClamp::Both);
+
+// Why an outline gave no pieces.
+enum class DivisionFault {
+  None,
+  TooFewVertices,  // fewer than 3 vertices (or more than 25)
+  NotFinite,       // a coordinate is not a finite number
+  OutsideMesh,     // a vertex lies outside the mesh after the clamp
+  ZeroArea,        // the outline encloses no area (its vertices are collinear)
+  WalkStuck,       // a piece's walk round its cell could not continue
+  Unsplittable,    // a piece of more than 25 points could not be split
+  AreaMismatch,    // the pieces do not add up to the outline's area
+};
+
+// Text for messages ("walk round a cell could not continue", ...).
+std::string DivisionFaultText(DivisionFault fault);
+
+// One piece of a building: a polygon inside one cell. Valid pieces become
+// blocks; the others (the outline's opening stretch and pieces joined into
+// another piece) keep their place so that block numbering follows piece order.
+struct Piece {
+  std::vector<Point> points;
+  int column = 0;
+  int row = 0;
+  bool valid = false;
+};
+
+struct OutlineCut {
+  std::vector<Piece> pieces;  // empty when fault is not None
+  DivisionFault fault = DivisionFault::None;
+  // A corner's one-pixel move can carry a crossing past a vertex lying within
+  // a pixel of that corner; such outlines may end in WalkStuck or AreaMismatch.
+  // Edges passing exactly through a grid corner. Each gets two crossings one
+  // pixel apart, and the pieces around the corner differ from the exact cut by
+  // thin slivers of at most s + 1 square pixels per corner.
+  int cornerCrossings = 0;
+};
+
+// Cuts an outline of n vertices (xs[0..n-1], ys[0..n-1]) that lies inside the
+// mesh and off every grid line (see ClampAndNudge) into its pieces: the pieces
+// cut from the outline in order, then the whole squares of the cells among the
+// pieces' columns and rows whose four corners lie inside the outline. Every
+// valid piece has 3 to 25 points; a piece that would collect more is split
+// along inner diagonals into pieces of the same cell. An outline traced
+// anticlockwise is cut as its clockwise reversal. Never throws on bad
+// geometry: a fault yields no pieces.
+OutlineCut CutOutline(int n, const double* xs, const double* ys, const DivisionGrid& grid);
+OutlineCut CutOutline(int n, const common::VertexRow& xs, const common::VertexRow& ys, const DivisionGrid& grid);
+
+// Shoelace area of a polygon in square pixels (absolute value).
+double PolygonArea(const std::vector<Point>& points);
+
+// Divides building buildingNo of the tables: clamps and nudges its vertices in
+// place in the building table, cuts it, and appends one block per piece to the
+// block table (BlockCount grows by the piece count): a valid piece's block gets
+// the building number, the points rounded to one decimal (halves to even), the
+// building's class and its area by get_BArea; any other piece leaves an empty
+// block (building 0, no vertices, class "", area 0) that the block file drops.
+// On a fault nothing is appended and the fault is returned.
+DivisionFault MeshDivision(common::DistrictTables& tables, const DivisionGrid& grid, std::int32_t buildingNo,
+                           int pixelsPerMetre, EdgeClamp clamp = EdgeClamp::Both);
+
+// Area of block blockNo in whole square metres: |shoelace| / 2 / PixelsPerMetre²,
+// 1 for anything below 1, else rounded half to even.
+double get_BArea(const common::DistrictTables& tables, std::int32_t blockNo, int pixelsPerMetre);
+
+// Outcome of registering a block in its cell.
+enum class SlotResult { Registered, NoCell, CellFull };
+
+// Registers block blockNo in the first free slot (1..10) of the cell that
+// strictly contains the mean of its vertices (single precision, cell side
+// MeshWidth × PixelsPerMetre). A mean on a grid line or outside the mesh, a
+// block without vertices, and a cell whose ten slots are taken leave it
+// unregistered; the result says which. cellNo receives the cell's number when
+// a cell matched.
+SlotResult Make_B_No(common::DistrictTables& tables, std::int32_t blockNo, int pixelsPerMetre,
+                     std::int32_t* cellNo = nullptr);
+
+// Coverage of every cell from the areas of its registered blocks over the
+// cell's area MeshWidth²; a cell below 0.1 becomes "N" with shares 0, the
+// others keep class and shares.
+void UpdateMeshCoverage(common::DistrictTables& tables);
+
+// Empties the block table and sizes MeshBlocks for the current mesh, all 0.
+void ResetBlocks(common::DistrictTables& tables);
+
+// What a registration run left out.
+struct RegistrationReport {
+  std::vector<std::int32_t> overflowedCells;     // CellNo of cells offered an eleventh block
+  std::vector<std::int32_t> overflowBlocks;      // blocks left out because their cell was full
+  std::vector<std::int32_t> unregisteredBlocks;  // blocks whose mean lies in no cell
+};
+
+// Make_B_No for blocks 1..BlockCount in order, collecting what was left out.
+RegistrationReport RegisterAllBlocks(common::DistrictTables& tables, int pixelsPerMetre);
+
+}  // namespace mesh_division

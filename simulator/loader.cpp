@@ -363,8 +363,9 @@ std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusF
   return {};
 }
 
-LoadResult LoadDataFolder(Model& model, const fs::path& statusFilePath, platform::Prompter& prompter,
+LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform::Prompter& prompter,
                           const LoadOptions& options) {
+  const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
   LoadResult result;
   Model next;
   // What outlives a load.

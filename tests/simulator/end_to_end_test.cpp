@@ -1,0 +1,75 @@
+// A state folder built in code, loaded, run to its end with the fire model and
+// repeated through the countdown: the loader, the conditions, the run control
+// and the fire model together.
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "simulator/condition_file.h"
+#include "simulator/conditions.h"
+#include "simulator/fire_engine.h"
+#include "simulator/loader.h"
+#include "simulator/run_control.h"
+#include "tests/support/sim_fixture.h"
+
+namespace simulator {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+
+TEST(EndToEnd, LoadRunAndRepeat) {
+  sim_fixture::TempFolder folder;
+  sim_fixture::StateFolderBuilder builder(folder.Path());
+  builder.WriteNetwork = false;
+  const fs::path status = builder.Write();
+
+  Model model;
+  platform::ScriptedPrompter prompter;
+  prompter.Expect("出火点を指定", MsgResult::OK);
+  ASSERT_EQ(LoadDataFolder(model, status, prompter).Code, kLoadOk);
+  ChooseEndTime(model, "1.0");
+  model.FireStartCount = 1;
+  model.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}};
+  model.RepeatRun = kTrue;
+
+  FireEngine engine;
+  FireMinuteHooks hooks;
+  int displays = 0;
+  hooks.DisplayMinute = [&displays](Model&) { ++displays; };
+  InstallFireHooks(hooks, engine);
+  int reloads = 0;
+  RunControl run(model, prompter, hooks, [&](Model& m) {
+    ++reloads;
+    return LoadDataFolder(m, m.StatusFilePath, prompter, LoadOptions{true}).Succeeded();
+  });
+
+  run.PressStart();
+  int ticks = 0;
+  while (model.RunTimerOn && ticks < 1000) {
+    run.Tick();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 61);
+  EXPECT_EQ(displays, 61);
+  EXPECT_EQ(model.MeshFireStates(1, 1), 9) << "the fire-start cell has burnt out";
+  EXPECT_EQ(model.BuildingClass[1], "D");
+  EXPECT_EQ(model.BuildingClass[2], "B");
+  EXPECT_EQ(model.MeshFireStates(2, 1), 0) << "a fire-resistant cell does not catch fire";
+  EXPECT_TRUE(engine.Errors().empty());
+  EXPECT_EQ(platform::CountLinesAtEnd(builder.StateFolder() / "Output" / "延焼面積.csv"), 4 + 61 + 1);
+
+  // The countdown reloads the folder with the repeat copy and starts again.
+  ASSERT_TRUE(model.CountdownTimerOn);
+  for (int k = 0; k < 10; ++k) run.CountdownTick();
+  EXPECT_EQ(reloads, 1);
+  EXPECT_TRUE(model.RunTimerOn);
+  EXPECT_EQ(model.FireStartCount, 1);
+  EXPECT_EQ(model.BlockClass[1], "C2");
+  EXPECT_EQ(model.BuildingClass[1], "A") << "the reload restored the classes";
+  EXPECT_EQ(model.EndMinutes, 60);
+  EXPECT_EQ(model.RepeatRun, kTrue);
+  prompter.ExpectNoMore();
+}
+
+}  // namespace
+}  // namespace simulator

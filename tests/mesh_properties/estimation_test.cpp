@@ -1,0 +1,175 @@
+#include "mesh_properties/estimation.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "common/codes.h"
+#include "store/data_files.h"
+
+namespace mesh_properties {
+namespace {
+
+using common::DistrictTables;
+
+TEST(ClassifyCell, WorkedFigures) {
+  struct Case {
+    KeyCounts counts;
+    float s;
+    std::string cls;
+    double coverage, a, b, c;
+  } cases[] = {
+      {{0, 0, 441, 0}, 20, "L", 1.102, 0.1, 0.8, 0.1},  // whole cell, s + 1 pixels a side; 1102.5 to even
+      {{1, 0, 0, 0}, 50, "N", 0, 0, 0, 0},              // 0.4 per mille rounds to 0
+      {{0, 0, 0, 0}, 20, "N", 0, 0, 0, 0},
+      {{200, 0, 200, 0}, 20, "E", 1, 0.5, 0.45, 0.05},
+      {{100, 100, 100, 0}, 20, "E", 0.75, 0.333, 0.367, 0.3},
+      {{30, 0, 0, 0}, 20, "A", 0.075, 0.9, 0.1, 0},
+      {{0, 30, 0, 0}, 20, "B", 0.075, 0, 0.2, 0.8},
+      {{0, 0, 0, 3}, 20, "M", 0.008, 0, 0.35, 0.65},  // 7.5 per mille to even
+  };
+  for (const Case& c : cases) {
+    const CellEstimate e = ClassifyCell(c.counts, c.s);
+    EXPECT_EQ(e.cls, c.cls) << c.counts.a << "/" << c.counts.b << "/" << c.counts.l << "/" << c.counts.m;
+    EXPECT_DOUBLE_EQ(e.coverage, c.coverage) << c.cls;
+    EXPECT_DOUBLE_EQ(e.rateA, c.a) << c.cls;
+    EXPECT_DOUBLE_EQ(e.rateB, c.b) << c.cls;
+    EXPECT_DOUBLE_EQ(e.rateC, c.c) << c.cls;
+  }
+}
+
+TEST(MeshLayout, CountsTheGridValuesThatDoNotExceedTheHolder) {
+  EXPECT_EQ(MeshLayout(400, 400, 20), (MeshGridSize{21, 21}));
+  EXPECT_EQ(MeshLayout(399, 41, 20), (MeshGridSize{20, 3}));
+  EXPECT_EQ(MeshLayoutForImage(396, 96, 2, 10), (MeshGridSize{21, 6}));  // holder 400 x 100
+  EXPECT_THROW(MeshLayout(400, 400, 0), EstimationError);
+}
+
+DistrictTables Buildings(const std::vector<std::pair<std::string, std::vector<QPointF>>>& list) {
+  DistrictTables t;
+  t.BuildingCount = static_cast<int>(list.size());
+  common::SizeTable(t.BuildingVertexCount, list.size());
+  common::SizeTable(t.BuildingX, list.size(), common::VertexRow{});
+  common::SizeTable(t.BuildingY, list.size(), common::VertexRow{});
+  common::SizeTable(t.BuildingClass, list.size());
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    t.BuildingClass[k + 1] = list[k].first;
+    t.BuildingVertexCount[k + 1] = static_cast<int>(list[k].second.size());
+    for (std::size_t v = 0; v < list[k].second.size(); ++v) {
+      t.BuildingX[k + 1][v + 1] = list[k].second[v].x();
+      t.BuildingY[k + 1][v + 1] = list[k].second[v].y();
+    }
+  }
+  return t;
+}
+
+std::vector<QPointF> Rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+QImage Background(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(QColor(250, 250, 245));
+  return img;
+}
+
+TEST(Estimation, CountsTheRenderedDistrictCellByCell) {
+  // 2 px/m, 10 m cells: c = 20. Image 96 x 76, holder 100 x 80: 6 x 5 cells.
+  QImage bg = Background(96, 76);
+  const auto a = common::ClassColour::A;
+  for (int x = 2; x < 7; ++x)
+    for (int y = 2; y < 7; ++y) bg.setPixel(x, y, qRgb(a.r, a.g, a.b));  // key colour in the picture itself
+  DistrictTables t = Buildings({
+      {"L", Rect(15, 15, 45, 45)},  // covers cell (2, 2) entirely
+      {"L", Rect(55, 15, 85, 45)},  // painted over by the next one
+      {"B", Rect(55, 15, 85, 45)},
+      {"M", Rect(22, 42, 38, 58)},  // inside cell (2, 3), its outline black
+  });
+  EstimateMeshClassesByPixels(t, bg, 2, 10);
+  EXPECT_EQ(t.MeshWidth, 10);
+  EXPECT_EQ(t.MeshColumns, 6);
+  EXPECT_EQ(t.MeshRows, 5);
+  EXPECT_EQ(t.MeshClass(2, 2), "L");
+  EXPECT_DOUBLE_EQ(t.MeshCoverage(2, 2), 1.102);
+  EXPECT_EQ(t.MeshRateB(2, 2), 0.8);
+  EXPECT_EQ(t.MeshClass(4, 2), "B");
+  EXPECT_EQ(t.MeshClass(2, 3), "E");  // the L building's edge and the M building
+  EXPECT_EQ(t.MeshClass(1, 1), "E");  // picture pixels of the "A" colour count
+  EXPECT_EQ(t.MeshClass(6, 1), "N");  // beyond the image
+  EXPECT_EQ(t.MeshCoverage(6, 1), 0);
+  EXPECT_EQ(t.MeshClass(0, 0), "");
+
+  // A lone building: 15 x 15 fill pixels inside its black outline.
+  DistrictTables lone = Buildings({{"M", Rect(22, 42, 38, 58)}});
+  EstimateMeshClassesByPixels(lone, Background(96, 76), 2, 10);
+  EXPECT_EQ(lone.MeshClass(2, 3), "M");
+  EXPECT_DOUBLE_EQ(lone.MeshCoverage(2, 3), 0.562);  // 225 / 400, 562.5 to even
+}
+
+TEST(Estimation, CountsAtTheZoomGivenAndNotByTiles) {
+  // At zoom 2 the cell side is 40 view pixels and the window 41.
+  DistrictTables t = Buildings({{"L", Rect(15, 15, 45, 45)}});
+  EstimateMeshClassesByPixels(t, Background(96, 76), 2, 10, {2.0f, std::int64_t{1} << 23, {}});
+  EXPECT_DOUBLE_EQ(t.MeshCoverage(2, 2), 1.051);  // 1681 / 1600
+
+  // Random buildings counted in one piece and cell by cell give the same tables.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> pos(0, 300), size(3, 40);
+  const char* classes[] = {"A", "B", "L", "M"};
+  std::vector<std::pair<std::string, std::vector<QPointF>>> list;
+  for (int k = 0; k < 150; ++k) {
+    const double x = pos(rng), y = pos(rng) * 0.7;
+    list.push_back({classes[k % 4], {{x, y}, {x + size(rng), y + 3}, {x + 4, y + size(rng)}}});
+  }
+  for (float zoom : {1.0f, 2.0f, 0.5f}) {
+    DistrictTables whole = Buildings(list), tiled = Buildings(list);
+    int calls = 0;
+    EstimateMeshClassesByPixels(whole, Background(300, 210), 1, 10, {zoom, std::int64_t{1} << 30, {}});
+    EstimateMeshClassesByPixels(tiled, Background(300, 210), 1, 10,
+                                {zoom, 1, [&](std::int64_t done, std::int64_t total) {
+                                   ++calls;
+                                   EXPECT_LE(done, total);
+                                 }});
+    EXPECT_EQ(calls, tiled.MeshColumns * tiled.MeshRows);
+    EXPECT_EQ(whole.MeshClass, tiled.MeshClass) << zoom;
+    EXPECT_EQ(whole.MeshCoverage, tiled.MeshCoverage) << zoom;
+    EXPECT_EQ(whole.MeshRateB, tiled.MeshRateB) << zoom;
+  }
+}
+
+TEST(Estimation, RefusesBadInputAndLeavesTheTablesAlone) {
+  DistrictTables t = Buildings({{"L", Rect(15, 15, 45, 45)}});
+  t.MeshWidth = 7;
+  EXPECT_THROW(EstimateMeshClassesByPixels(t, QImage(), 2, 10), EstimationError);
+  EXPECT_THROW(EstimateMeshClassesByPixels(t, Background(10, 10), 0, 10), EstimationError);
+  EXPECT_THROW(EstimateMeshClassesByPixels(t, Background(10, 10), 2, 0), EstimationError);
+  EXPECT_THROW(EstimateMeshClassesByPixels(t, Background(10, 10), 2, 10, {0.0f, 1, {}}), EstimationError);
+  EXPECT_EQ(t.MeshWidth, 7);
+  EXPECT_TRUE(t.MeshClass.Empty());
+}
+
+TEST(Estimation, DeletesTheDerivedFilesAndWritesLayoutAndProperties) {
+  const auto dir = std::filesystem::temp_directory_path() / ("mesh_properties_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (int code : {2, 3, 4, 6, 8}) std::ofstream(store::DataFilePath(dir, code)) << "x";
+  DeleteFilesDerivedAfterStep4(dir);
+  for (int code : {1, 3, 4, 5, 6, 7, 8}) EXPECT_FALSE(std::filesystem::exists(store::DataFilePath(dir, code)));
+  EXPECT_TRUE(std::filesystem::exists(store::DataFilePath(dir, 2)));  // the buildings stay
+
+  DistrictTables t = Buildings({{"L", Rect(15, 15, 45, 45)}});
+  EstimateMeshClassesByPixels(t, Background(36, 36), 2, 10);
+  WriteMeshPropertyFiles(dir, t);
+  DistrictTables back;
+  store::LoadTableFile(dir, 1, back, store::FormatOptions::DataProgram());
+  store::LoadTableFile(dir, 4, back, store::FormatOptions::DataProgram());
+  EXPECT_EQ(back.MeshColumns, 3);
+  EXPECT_EQ(back.MeshClass, t.MeshClass);
+  EXPECT_EQ(back.MeshCoverage, t.MeshCoverage);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace mesh_properties

@@ -411,4 +411,13 @@ void ChooseConditionFile(Model& model, platform::FileDialogs& dialogs, const fs:
   model.ConditionFilePath = fs::path(StripQuotes(platform::PathText(*chosen)));
 }
 
+void ReadConditionFileCommand(Model& model, platform::FileDialogs& dialogs, platform::Prompter& prompter,
+                              const fs::path& programFolder) {
+  ChooseConditionFile(model, dialogs, programFolder);
+  if (model.ConditionFilePath.empty())
+    model.SaveConditionEnabled = false;
+  else
+    ReadConditionFile(model, prompter);
+}
+
 }  // namespace simulator

@@ -81,6 +81,10 @@ void SaveConditionFileCommand(const Model& model, platform::Prompter& prompter);
 std::optional<std::filesystem::path> ChooseStatusFile(platform::FileDialogs& dialogs, platform::Prompter& prompter,
                                                       const std::filesystem::path& programFolder);
 void ChooseConditionFile(Model& model, platform::FileDialogs& dialogs, const std::filesystem::path& programFolder);
+// "シミュレーション条件ファイルを読み込む...": the dialog, then the reading of the chosen
+// (or previously used) file; without any condition file in use the save command is disabled.
+void ReadConditionFileCommand(Model& model, platform::FileDialogs& dialogs, platform::Prompter& prompter,
+                              const std::filesystem::path& programFolder);
 // The warning of a cancelled status-file dialog.
 void ShowNoDataChosen(platform::Prompter& prompter);
 // Strips one leading and one trailing double quote.

@@ -347,6 +347,28 @@ void DeleteRunFiles(const Model& model) {
   fs::remove(model.StateFolder / std::string(kRepeatConditionFileName), ec);
 }
 
+std::string NoDataNotice() {
+  return "　※注意！　実行データが選択されていません！　\r\n\r\n　ファイルメニュー  "
+         "から読み込みたいデータフォルダ内の　\r\n"
+         "　データ作成状況.csv　ファイルを指定して下さい！　";
+}
+
+std::string DataCaption(const Model& model, int major, int minor, int revision) {
+  return "火災延焼シミュレーションVarmo Ver" + std::to_string(major) + "." + std::to_string(minor) + ".0." +
+         std::to_string(revision) + " ( " + model.DataName + " )";
+}
+
+void ShowOpenDataHint(platform::Prompter& prompter) {
+  prompter.MsgBox("　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。",
+                  platform::MsgButtons::OK, platform::MsgIcon::Information, "確認");
+}
+
+bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName) {
+  return prompter.MsgBox("  データフォルダ名：" + folderName + " の\r\n　シミュレーションを実行してもいいですか？　",
+                         platform::MsgButtons::OKCancel, platform::MsgIcon::Question,
+                         "確認") == platform::MsgResult::OK;
+}
+
 std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath) {
   if (code == kLoadNoStatus || code == kLoadRefused)
     return "　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　" +

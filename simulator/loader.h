@@ -93,6 +93,17 @@ std::filesystem::path StateStatusFilePath(const Model& model, const std::string&
 // The exit command: removes "Tmp.tmp" and "SimSet.txt" of the loaded state folder.
 void DeleteRunFiles(const Model& model);
 
+// ---- texts of the main window around loading ----
+// Notice shown while no data is loaded.
+std::string NoDataNotice();
+// Window captions: with data (version major.minor.0.revision and the data name) and without.
+std::string DataCaption(const Model& model, int major, int minor, int revision);
+inline constexpr std::string_view kNoDataCaption = "火災延焼シミュレーションVarmo (読み込みデータなし)";
+// The hint shown before the status-file dialog of "任意のフォルダにあるデータを開く".
+void ShowOpenDataHint(platform::Prompter& prompter);
+// The question of an other-data menu item; true on OK.
+bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName);
+
 // The message of a failed load (codes -2, -1, 1 to 6, 9); empty for the others.
 std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath);
 

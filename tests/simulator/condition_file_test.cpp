@@ -215,6 +215,18 @@ TEST_F(ConditionFileTest, OpenDialogsStripQuotesAndReportCancel) {
   EXPECT_EQ(model.ConditionFilePath, fs::path("/keep.txt"));
   ChooseConditionFile(model, dialogs, folder.Path());
   EXPECT_EQ(model.ConditionFilePath, fs::path("/a/b.txt"));
+
+  // The read command: cancelled without a file in use disables saving; a chosen file is read.
+  model.ConditionFilePath.clear();
+  model.SaveConditionEnabled = true;
+  dialogs.ExpectOpenFile(std::nullopt);
+  ReadConditionFileCommand(model, dialogs, prompter, folder.Path());
+  EXPECT_FALSE(model.SaveConditionEnabled);
+  dialogs.ExpectOpenFile(WriteFile(kGolden));
+  prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
+  ReadConditionFileCommand(model, dialogs, prompter, folder.Path());
+  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_TRUE(model.SaveConditionEnabled);
   prompter.ExpectNoMore();
 }
 

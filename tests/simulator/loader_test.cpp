@@ -399,6 +399,20 @@ TEST(StartUp, DataFoldersCommandLineAndStateChoice) {
   EXPECT_TRUE(StateStatusFilePath(m, "初期状態").empty());
   EXPECT_TRUE(StateStatusFilePath(m, "../B").empty());
 
+  EXPECT_EQ(DataCaption(m, 2, 1, 7), "火災延焼シミュレーションVarmo Ver2.1.0.7 ( A )");
+  EXPECT_EQ(NoDataNotice(),
+            "　※注意！　実行データが選択されていません！　\r\n\r\n　ファイルメニュー  "
+            "から読み込みたいデータフォルダ内の　\r\n"
+            "　データ作成状況.csv　ファイルを指定して下さい！　");
+  platform::ScriptedPrompter prompter;
+  prompter
+      .Expect("　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。",
+              MsgResult::OK)
+      .Expect("  データフォルダ名：A の\r\n　シミュレーションを実行してもいいですか？　", MsgResult::Cancel);
+  ShowOpenDataHint(prompter);
+  EXPECT_FALSE(ConfirmOtherData(prompter, "A"));
+  EXPECT_EQ(prompter.Asked()[1].buttons, platform::MsgButtons::OKCancel);
+
   m.StateFolder = data / "A" / "初期状態";
   platform::AtomicWriteFile(m.StateFolder / "Tmp.tmp", "x");
   platform::AtomicWriteFile(m.StateFolder / "SimSet.txt", "x");

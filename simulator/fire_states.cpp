@@ -10,6 +10,15 @@ namespace {
 
 bool IsBuildingOnFire(const std::string& cls) { return cls == "C" || cls == "D"; }
 
+// Sets a run-time class letter ("C" or "D") in place.
+void SetClass(std::string& cls, char letter) {
+  if (cls.size() == 1) {
+    cls[0] = letter;
+  } else {
+    cls.assign(1, letter);
+  }
+}
+
 }  // namespace
 
 void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
@@ -50,7 +59,7 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
       if (block < 1 || block > blockCount) continue;
       std::string& cls = model.BlockClass[block];
       if (cls == "B" || cls == "M") continue;
-      cls = burnt ? "D" : "C";
+      SetClass(cls, burnt ? 'D' : 'C');
     }
   }
 
@@ -71,7 +80,7 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
     const std::string& cls = model.BlockClass[i];
     std::string& building = model.BuildingClass[b];
     if (cls == "C") {
-      if (building != "D") building = "C";
+      if (building != "D") SetClass(building, 'C');
       if (model.BuildingIgnitionMinute[b] == 0) model.BuildingIgnitionMinute[b] = t;
     } else if (cls == "D") {
       bool linkedBurning = false;
@@ -86,7 +95,7 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
           }
         }
       }
-      if (!linkedBurning) building = "D";
+      if (!linkedBurning) SetClass(building, 'D');
     }
     if (IsBuildingOnFire(building)) tally.BuildingArea += model.BlockArea[i];
   }

@@ -1,0 +1,72 @@
+// The fire model driven by the run controller: every tick runs the spread
+// step, every displayed minute writes its result line after the window's own
+// display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/prompter.h"
+#include "platform/text.h"
+#include "simulator/conditions.h"
+#include "simulator/fire_engine.h"
+#include "simulator/run_control.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using simulator::Model;
+
+TEST(FireEngine, RunControllerDrivesAWholeRun) {
+  sim_fixture::TempFolder folder;
+  Model m;
+  static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
+  m.StateFolder = folder.Path();
+  m.HasData = true;
+  m.WindDirectionBox = "西";
+  m.WindSpeedBox = 6;
+  simulator::ChooseEndTime(m, "1.0");
+  simulator::ChooseUnitTime(m, "5");
+  m.FireStartCount = 1;
+  m.FireStarts = {simulator::FireStart{}, simulator::FireStart{1, "A", 1, 1, "A", 0}};
+  m.SaveResults = true;
+
+  std::vector<int> displayed;
+  simulator::FireMinuteHooks hooks;
+  hooks.DisplayMinute = [&](Model& model) {
+    displayed.push_back(model.ElapsedMinutes);
+    // The window's display comes first: the line of this minute is not written yet.
+    const fs::path file = folder.Path() / "Output" / fs::path(u8"延焼面積.csv");
+    if (model.ElapsedMinutes > 0) {
+      const std::string text = platform::ReadWholeFile(file);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + model.ElapsedMinutes / 5);
+    }
+  };
+  simulator::FireEngine engine;
+  simulator::InstallFireHooks(hooks, engine);
+  platform::ScriptedPrompter prompter;
+  simulator::RunControl run(m, prompter, hooks);
+  run.PressStart();
+  int ticks = 0;
+  while (m.RunTimerOn && ticks < 1000) {
+    run.Tick();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 61);
+  EXPECT_EQ(displayed.size(), 13u);
+  EXPECT_TRUE(engine.Errors().empty());
+  // The fire start's building burns from minute 1 on; its cell is burning or burnt.
+  EXPECT_TRUE(m.BuildingClass[1] == "C" || m.BuildingClass[1] == "D");
+  EXPECT_EQ(m.BuildingIgnitionMinute[1], 1);
+  EXPECT_EQ(m.BuildingClass[2], "B") << "a fire-resistant building never burns by spread";
+  EXPECT_GE(m.LastTally.MeshCount, 1);
+  const std::string text =
+      platform::Cp932ToUtf8(platform::ReadWholeFile(folder.Path() / "Output" / fs::path(u8"延焼面積.csv")));
+  const std::string head = "\"終了時間(時間)\",\"単位時間(分)\"\r\n\"1\",\"1\"\r\n";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_NE(text.find("\r\n\"60\",\"西\",\"6\","), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 13);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "mesh_division/finish.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/geometry.h"
+#include "store/data_files.h"
+
+namespace mesh_division {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+  fs::path path = fs::temp_directory_path() / ("mesh_division_finish_" + std::to_string(::getpid()));
+  TempFolder() { fs::create_directories(path); }
+  ~TempFolder() { fs::remove_all(path); }
+};
+
+// 3 x 2 cells of 10 m at 2 px/m (20 px), every cell estimated "L" at 0.9.
+common::DistrictTables District(const std::vector<std::vector<std::pair<double, double>>>& outlines) {
+  common::DistrictTables t;
+  t.MeshColumns = 3;
+  t.MeshRows = 2;
+  t.MeshWidth = 10;
+  t.MeshClass.Resize(3, 2, "L");
+  t.MeshCoverage.Resize(3, 2, 0.9);
+  t.MeshRateA.Resize(3, 2, 0.1);
+  t.MeshRateB.Resize(3, 2, 0.8);
+  t.MeshRateC.Resize(3, 2, 0.1);
+  t.BuildingCount = static_cast<int>(outlines.size());
+  common::SizeTable(t.BuildingVertexCount, outlines.size());
+  common::SizeTable(t.BuildingX, outlines.size(), common::VertexRow{});
+  common::SizeTable(t.BuildingY, outlines.size(), common::VertexRow{});
+  common::SizeTable(t.BuildingClass, outlines.size(), std::string("A"));
+  for (std::size_t k = 0; k < outlines.size(); ++k) {
+    t.BuildingVertexCount[k + 1] = static_cast<int>(outlines[k].size());
+    for (std::size_t v = 0; v < outlines[k].size(); ++v) {
+      t.BuildingX[k + 1][v + 1] = outlines[k][v].first;
+      t.BuildingY[k + 1][v + 1] = outlines[k][v].second;
+    }
+  }
+  return t;
+}
+
+TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirAreas) {
+  TempFolder dir;
+  // Building 1 crosses x = 20 (two blocks and an empty slot); building 2 has
+  // zero area (reported, no blocks); building 3 lies in cell (3, 2).
+  auto t = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}},
+                     {{5, 25}, {10, 25}, {15, 25}},
+                     {{44, 24}, {58, 24}, {58, 38}, {44, 38}}});
+  const DivisionRunReport report = DivideAllBuildings(t, 2, dir.path);
+  ASSERT_EQ(report.buildingFaults.size(), 1u);
+  EXPECT_EQ(report.buildingFaults[0].first, 2);
+  EXPECT_EQ(report.buildingFaults[0].second, DivisionFault::ZeroArea);
+  EXPECT_TRUE(report.registration.unregisteredBlocks.empty());
+
+  ASSERT_EQ(t.BlockCount, 3);
+  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.path, 3)), 3);
+  EXPECT_EQ(t.BlockBuildingNo[1], 1);  // the right part, then the left part
+  EXPECT_EQ(t.BlockBuildingNo[3], 3);
+  EXPECT_EQ(t.BlockArea[3], 49);  // 14 x 14 px at 2 px/m
+  EXPECT_EQ(t.MeshBlocks[common::CellNo(2, 1, 2)][1], 1);
+  EXPECT_EQ(t.MeshBlocks[common::CellNo(1, 1, 2)][1], 2);
+  EXPECT_EQ(t.MeshBlocks[common::CellNo(3, 2, 2)][1], 3);
+  EXPECT_DOUBLE_EQ(t.MeshCoverage(3, 2), 0.49);
+  EXPECT_EQ(t.MeshClass(3, 2), "L");  // keeps the estimated class
+  EXPECT_EQ(t.MeshClass(1, 2), "N");  // no block: open
+  EXPECT_EQ(t.MeshRateB(1, 2), 0);
+  // The vertices moved into the mesh and off its lines stay moved.
+  EXPECT_EQ(t.BuildingX[2][1], 5);
+
+  // The tables are what the files hold.
+  common::DistrictTables back;
+  back.MeshColumns = 3;
+  back.MeshRows = 2;
+  store::LoadTableFile(dir.path, 3, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir.path, 5, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir.path, 4, back, store::FormatOptions::DataProgram());
+  EXPECT_EQ(back.BlockX, t.BlockX);
+  EXPECT_EQ(back.MeshBlocks, t.MeshBlocks);
+  EXPECT_EQ(back.MeshClass, t.MeshClass);
+  EXPECT_EQ(back.MeshCoverage, t.MeshCoverage);
+}
+
+TEST(FinishDivision, NoBuildingsGiveAHeaderOnlyBlockFileAndAMissingFolderIsReported) {
+  TempFolder dir;
+  auto t = District({});
+  DivideAllBuildings(t, 2, dir.path);
+  EXPECT_EQ(t.BlockCount, 0);
+  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.path, 3)), 0);
+  for (int j = 1; j <= 2; ++j) EXPECT_EQ(t.MeshClass(1, j), "N");
+
+  auto u = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
+  EXPECT_THROW(DivideAllBuildings(u, 2, dir.path / "missing"), store::DataFileError);
+}
+
+}  // namespace
+}  // namespace mesh_division

@@ -52,12 +52,13 @@ double GreenSpreadTimeFor(const Model& model, int k, bool targetOpen, bool jumpC
 double GreenSpreadTime(const Model& model, int k, int sourceI, int sourceJ, int targetI, int targetJ) {
   (void)sourceI;
   (void)sourceJ;
+  if (!model.MeshClass.InMesh(targetI, targetJ)) return -1;
   const bool targetOpen = model.MeshClass(targetI, targetJ) == "N";
   bool jumpOk = false;
   if (k >= 4 && targetOpen) {
     const CellStep step = CompassStepOf(6 + model.WindDirection);
     const int ji = targetI + step.di, jj = targetJ + step.dj;
-    if (InMesh(model, ji, jj)) {
+    if (model.MeshClass.InMesh(ji, jj) && model.MeshRateC.InMesh(ji, jj) && model.MeshFireStates.InMesh(ji, jj)) {
       const std::string& cls = model.MeshClass(ji, jj);
       const std::int32_t code = model.MeshFireStates(ji, jj);
       jumpOk = !(cls == "N" || cls == "B" || cls == "M" || (cls == "E" && model.MeshRateC(ji, jj) > 0.3)) &&

@@ -31,7 +31,7 @@ void SetBurnEnd(Model& model, int i, int j);
 double GreenSpreadTimeFor(const Model& model, int k, bool targetOpen, bool jumpCellOk);
 
 // GreenSpreadTime(k, source I, source J, target I, target J) on the model's
-// classes and fire states.
+// classes and fire states; −1 for a target outside the mesh.
 double GreenSpreadTime(const Model& model, int k, int sourceI, int sourceJ, int targetI, int targetJ);
 
 }  // namespace simulator

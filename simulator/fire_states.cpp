@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/vb.h"
+#include "simulator/results.h"
 #include "simulator/spread_step.h"
 
 namespace simulator {
@@ -116,6 +118,18 @@ void UpdateFireStates(Model& model) {
       if (code == 9 || IsBurning(code)) lit.push_back(codes.Index(i, j));
     }
   UpdateFireStates(model, lit);
+}
+
+MinuteDisplayTexts DisplayTexts(const FireTally& tally, int minute) {
+  MinuteDisplayTexts texts;
+  texts.burntBuildings = std::to_string(tally.BuildingCount);
+  texts.burntBuildingArea = CsvNumberText(tally.BuildingArea);
+  texts.elapsedMinutes = std::to_string(minute);
+  texts.burntCellArea = CsvNumberText(common::RoundHalfEven(tally.MeshArea, 2));
+  texts.burningLegend = CsvNumberText(common::RoundHalfEven(tally.BurningMeshArea, 2)) + " (㎡)";
+  texts.burningCells = std::to_string(tally.BurningMeshCount);
+  texts.litCells = std::to_string(tally.MeshCount);
+  return texts;
 }
 
 }  // namespace simulator

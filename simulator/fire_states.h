@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "simulator/model.h"
@@ -21,5 +22,17 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells);
 
 // The same, finding the burning and burnt cells by a scan of MeshFireStates.
 void UpdateFireStates(Model& model);
+
+// Texts of the progress frame and the legend for a displayed minute.
+struct MinuteDisplayTexts {
+  std::string burntBuildings;     // Label22: BuildingCount
+  std::string burntBuildingArea;  // Label12: BuildingArea
+  std::string elapsedMinutes;     // Label5: the minute
+  std::string burntCellArea;      // Label6: MeshArea rounded to 2 decimals
+  std::string burningLegend;      // Label2(5): BurningMeshArea rounded to 2 decimals & " (㎡)"
+  std::string burningCells;       // Label9(7): BurningMeshCount
+  std::string litCells;           // Label9(8): MeshCount
+};
+MinuteDisplayTexts DisplayTexts(const FireTally& tally, int minute);
 
 }  // namespace simulator

@@ -52,19 +52,39 @@ struct SpreadWork::Minute {
   bool trees = false;
 };
 
-void SpreadWork::Prepare(const Model& model) {
+void SpreadWork::Prepare(Model& model) {
+  meshColumns_ = model.MeshColumns;
+  meshRows_ = model.MeshRows;
   columns_ = std::max(0, model.MeshColumns);
   rows_ = std::max(0, model.MeshRows);
-  stride_ = static_cast<std::size_t>(rows_) + 1;
-  kinds_.assign(static_cast<std::size_t>(columns_ + 1) * stride_, CellKind::Open);
-  const bool haveClasses = model.MeshClass.Columns() >= columns_ && model.MeshClass.Rows() >= rows_ &&
-                           model.MeshRateC.Columns() >= columns_ && model.MeshRateC.Rows() >= rows_;
-  if (haveClasses) {
-    for (int i = 1; i <= columns_; ++i)
-      for (int j = 1; j <= rows_; ++j)
-        kinds_[static_cast<std::size_t>(i) * stride_ + j] = KindOf(model.MeshClass(i, j), model.MeshRateC(i, j));
+  auto sized = [&](const auto& grid) { return grid.Columns() == columns_ && grid.Rows() == rows_; };
+  if (!(sized(model.MeshClass) && sized(model.MeshCoverage) && sized(model.MeshRateA) && sized(model.MeshRateB) &&
+        sized(model.MeshRateC))) {
+    // Cell tables that do not match the mesh layout: there are no cells to burn.
+    columns_ = rows_ = 0;
   }
+  stride_ = static_cast<std::size_t>(rows_) + 1;
+  if (!(sized(model.MeshWoodEquivalent) && sized(model.MeshBuildingSize) && sized(model.MeshBuildingGap))) {
+    if (columns_ > 0) {
+      PrepareCellInputs(model);
+    } else {
+      model.MeshWoodEquivalent.Resize(0, 0);
+      model.MeshBuildingSize.Resize(0, 0);
+      model.MeshBuildingGap.Resize(0, 0);
+    }
+  }
+  kinds_.assign(static_cast<std::size_t>(columns_ + 1) * stride_, CellKind::Open);
+  for (int i = 1; i <= columns_; ++i)
+    for (int j = 1; j <= rows_; ++j)
+      kinds_[static_cast<std::size_t>(i) * stride_ + j] = KindOf(model.MeshClass(i, j), model.MeshRateC(i, j));
   trees_.Build(model);
+}
+
+bool SpreadWork::Prepared(const Model& model) const {
+  auto sized = [&](const auto& grid) { return grid.Columns() == columns_ && grid.Rows() == rows_; };
+  return meshColumns_ == model.MeshColumns && meshRows_ == model.MeshRows &&
+         kinds_.size() == static_cast<std::size_t>(columns_ + 1) * stride_ && sized(model.MeshFireStates) &&
+         sized(model.MeshWoodEquivalent) && sized(model.MeshBuildingSize) && sized(model.MeshBuildingGap);
 }
 
 bool SpreadWork::Held(std::size_t index) const { return std::find(held_.begin(), held_.end(), index) != held_.end(); }
@@ -75,11 +95,9 @@ void SpreadWork::StartFires(Model& model) {
   if (t == 0) {
     Prepare(model);
     codes.Resize(columns_, rows_, 0);
-  } else if (codes.Columns() != columns_ || codes.Rows() != rows_ ||
-             kinds_.size() != static_cast<std::size_t>(columns_ + 1) * stride_ || columns_ != model.MeshColumns ||
-             rows_ != model.MeshRows) {
-    // A run that did not start at minute 0 in this object: prepare now and keep
-    // whatever states fit.
+  } else if (!Prepared(model)) {
+    // A run that did not start at minute 0 with this object, or tables changed
+    // under it: prepare now and keep the states when they fit.
     Prepare(model);
     if (codes.Columns() != columns_ || codes.Rows() != rows_) codes.Resize(columns_, rows_, 0);
   }
@@ -93,7 +111,7 @@ void SpreadWork::StartFires(Model& model) {
       std::min<std::int32_t>(model.FireStartCount, static_cast<std::int32_t>(model.FireStarts.size()) - 1);
   for (std::int32_t n = 1; n <= count; ++n) {
     const FireStart& f = model.FireStarts[n];
-    if (f.IgnitionMinute != t || !InMesh(model, f.MeshI, f.MeshJ)) continue;
+    if (f.IgnitionMinute != t || !codes.InMesh(f.MeshI, f.MeshJ)) continue;
     held_.push_back(codes.Index(f.MeshI, f.MeshJ));
     std::int32_t& code = codes(f.MeshI, f.MeshJ);
     if (t == 0 || code == 0) code = 6;

@@ -42,9 +42,12 @@ struct HeatLogRow {
 class SpreadWork {
  public:
   // Prepares the per-run tables from the model: the class of every cell as a
-  // CellKind and the tree-screen index. Called by the spread step at minute 0
-  // (and whenever the mesh size no longer matches).
-  void Prepare(const Model& model);
+  // CellKind and the tree-screen index; the per-cell spread inputs when they are
+  // missing. Called by the spread step at minute 0 (and whenever the mesh size
+  // no longer matches). Cell tables that do not match the mesh layout leave
+  // the mesh without cells: nothing burns, nothing is read out of bounds.
+  void Prepare(Model& model);
+  bool Prepared(const Model& model) const;
 
   const TreeScreenIndex& Trees() const { return trees_; }
 
@@ -71,6 +74,8 @@ class SpreadWork {
   double Received(const Model& model, const Minute& m, int k, int si, int sj, int ti, int tj, double distance);
   bool Held(std::size_t index) const;
 
+  int meshColumns_ = -1;  // the model's layout when prepared
+  int meshRows_ = -1;
   int columns_ = 0;
   int rows_ = 0;
   std::size_t stride_ = 1;

@@ -243,6 +243,32 @@ TEST(FireSpread, NoValueMeansNoSpread) {
   }
 }
 
+TEST(FireSpread, TablesThatDoNotFitTheLayout) {
+  // Per-cell inputs missing: prepared at minute 0, same spread as prepared by
+  // the run start.
+  Model prepared = MakeModel(5, 5, 10, {}, "北", 5);
+  Model missing = prepared;
+  missing.MeshWoodEquivalent = {};
+  missing.MeshBuildingSize = {};
+  missing.MeshBuildingGap = {};
+  for (Model* m : {&prepared, &missing}) {
+    AddFireStart(*m, 3, 3);
+    SpreadWork work;
+    RunMinutes(*m, work, 20);
+  }
+  EXPECT_EQ(missing.MeshFireStates, prepared.MeshFireStates);
+
+  // Cell tables smaller than the layout and fire starts or marked cells
+  // outside the mesh: nothing burns and nothing is read out of bounds.
+  Model broken = MakeModel(3, 3, 10, {}, "北", 5);
+  broken.MeshColumns = 6;
+  AddFireStart(broken, 2, 2);
+  AddFireStart(broken, 9, -1);
+  SpreadWork work;
+  RunMinutes(broken, work, 3);
+  EXPECT_TRUE(broken.MeshFireStates.Empty());
+}
+
 TEST(FireSpread, WindOfTheMinuteFromTheTable) {
   Model m = MakeModel(3, 3, 10, {}, "北", 3);
   m.WindTable[2] = {"南東", 7, -1};

@@ -129,6 +129,24 @@ TEST(FireStates, FireStartAtMinuteZeroReadsMinuteOne) {
   }
 }
 
+TEST(FireStates, DisplayTexts) {
+  simulator::FireTally tally;
+  tally.BuildingCount = 3;
+  tally.BuildingArea = 212;
+  tally.MeshArea = 123.456;
+  tally.BurningMeshArea = 40.125;  // halves to even on the decimal value
+  tally.BurningMeshCount = 2;
+  tally.MeshCount = 5;
+  const auto texts = simulator::DisplayTexts(tally, 35);
+  EXPECT_EQ(texts.burntBuildings, "3");
+  EXPECT_EQ(texts.burntBuildingArea, "212");
+  EXPECT_EQ(texts.elapsedMinutes, "35");
+  EXPECT_EQ(texts.burntCellArea, "123.46");
+  EXPECT_EQ(texts.burningLegend, "40.12 (㎡)");
+  EXPECT_EQ(texts.burningCells, "2");
+  EXPECT_EQ(texts.litCells, "5");
+}
+
 TEST(FireStates, NumbersOutsideTheTablesArePassedOver) {
   Model m = MakeModel(2, 1);
   AddBlocks(m, 1, {{1, "A", 10, {0, 99, 0, 0, 0}, 1, 1}, {7, "A", 10, {0, -3, 0, 0, 0}, 2, 1}});

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -201,6 +202,13 @@ bool ParseNumber(std::string_view text, double& value) {
 
 // Three decimals as formatting with "0.000" and reading the text back.
 double RoundShare(double x) {
+  // n / 1000 with n whole is the double nearest to the decimal n/1000, the
+  // value reading the text back gives; only near a half is the decimal text needed.
+  const double scaled = x * 1000;
+  if (std::fabs(scaled) < 1e12) {
+    const double n = std::round(scaled);
+    if (std::fabs(std::fabs(scaled - n) - 0.5) > 1e-6) return n / 1000 + 0.0;
+  }
   std::string text = common::Format000(x);
   double v = 0;
   ParseNumber(text, v);
@@ -299,37 +307,68 @@ std::optional<fs::path> FindPicture(const fs::path& baseFolder, std::string_view
 
 namespace {
 
-// Reads a whole file with one read per chunk into a buffer sized from the file.
-std::string ReadFileBytes(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    if (err == ENOENT) throw DataFileError(path, "ファイルが見つかりません");
-    throw DataFileError(path, std::string("ファイルを開けません（") + std::strerror(err) + "）");
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw DataFileError(path, "通常のファイルではありません");
-  }
-  std::string data;
-  data.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (true) {
-    if (got == data.size()) data.resize(data.size() + 65536);  // the file grew meanwhile
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw DataFileError(path, std::string("ファイルを読み込めません（") + std::strerror(err) + "）");
+// An open file descriptor, closed with the object.
+class OpenFile {
+ public:
+  explicit OpenFile(const fs::path& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      const int err = errno;
+      if (err == ENOENT) throw DataFileError(path, "ファイルが見つかりません");
+      throw DataFileError(path, std::string("ファイルを開けません（") + std::strerror(err) + "）");
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      throw DataFileError(path, "通常のファイルではありません");
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
   }
-  ::close(fd);
-  data.resize(got);
-  return data;
+  ~OpenFile() { ::close(fd_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  std::size_t Size() const { return size_; }
+
+  // Reads up to `n` bytes; 0 at the end of the file.
+  std::size_t Read(char* buffer, std::size_t n) {
+    while (true) {
+      const ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      throw DataFileError(path_, std::string("ファイルを読み込めません（") + std::strerror(errno) + "）");
+    }
+  }
+
+ private:
+  const fs::path& path_;
+  int fd_ = -1;
+  std::size_t size_ = 0;
+};
+
+// The whole contents of a file, in a buffer sized from the file (not zero-filled).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+
+FileBytes ReadFileBytes(const fs::path& path) {
+  OpenFile file(path);
+  FileBytes bytes;
+  std::size_t capacity = file.Size() + 1;  // one spare byte shows the end of the file
+  bytes.data.reset(new char[capacity]);
+  while (true) {
+    const std::size_t got = file.Read(bytes.data.get() + bytes.size, capacity - bytes.size);
+    if (got == 0) break;
+    bytes.size += got;
+    if (bytes.size == capacity) {  // the file grew while it was read
+      capacity *= 2;
+      std::unique_ptr<char[]> bigger(new char[capacity]);
+      std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
+      bytes.data = std::move(bigger);
+    }
+  }
+  return bytes;
 }
 
 void CommitFile(const fs::path& path, const std::string& bytes) {
@@ -343,24 +382,32 @@ void CommitFile(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 std::int32_t DataRowCount(const fs::path& path) {
-  std::string data = ReadFileBytes(path);
-  if (data.empty()) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
+  OpenFile file(path);
+  char buffer[1 << 16];
   std::int64_t breaks = 0;
-  const char* p = data.data();
-  const char* end = p + data.size();
-  while (p < end) {
-    const char* q = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* r = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    if (!q && !r) break;
-    const char* hit = !q ? r : (!r ? q : (q < r ? q : r));
-    ++breaks;
-    p = hit + 1;
-    if (*hit == '\r' && p < end && *p == '\n') ++p;
+  std::int64_t total = 0;
+  char last = 0;
+  bool pendingCr = false;  // a CR ended the previous chunk; a LF right after it is the same break
+  while (const std::size_t got = file.Read(buffer, sizeof buffer)) {
+    for (std::size_t k = 0; k < got; ++k) {
+      const char c = buffer[k];
+      if (c == '\n') {
+        if (!pendingCr) ++breaks;
+        pendingCr = false;
+      } else if (c == '\r') {
+        ++breaks;
+        pendingCr = true;
+      } else {
+        pendingCr = false;
+      }
+    }
+    total += static_cast<std::int64_t>(got);
+    last = buffer[got - 1];
   }
+  if (total == 0) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
   std::int64_t lines = breaks + 1;
-  char last = data.back();
   if (last != '\n' && last != '\r') ++lines;  // an unterminated last line is a row of its own
-  std::int64_t rows = lines - 2;
+  const std::int64_t rows = lines - 2;
   if (rows > std::numeric_limits<std::int32_t>::max()) throw DataFileError(path, "行が多すぎます");
   return static_cast<std::int32_t>(rows);
 }
@@ -376,9 +423,9 @@ class Reader {
  public:
   Reader(fs::path file, int code) : file_(std::move(file)), code_(code) {
     data_ = ReadFileBytes(file_);
-    if (data_.empty()) throw DataFileError(file_, "ファイルが空です（見出し行がありません）");
-    p_ = data_.data();
-    end_ = p_ + data_.size();
+    if (data_.size == 0) throw DataFileError(file_, "ファイルが空です（見出し行がありません）");
+    p_ = data_.data.get();
+    end_ = p_ + data_.size;
   }
 
   const fs::path& File() const { return file_; }
@@ -577,7 +624,7 @@ class Reader {
 
   fs::path file_;
   int code_;
-  std::string data_;
+  FileBytes data_;
   const char* p_ = nullptr;
   const char* end_ = nullptr;
   std::int64_t line_ = 1;
@@ -607,15 +654,22 @@ void CheckRoom(Reader& r, std::int64_t rows, int fields) {
   }
 }
 
+// Sizes a fresh table for `count` records, value-initialised.
+template <class T>
+void Fresh(Table<T>& table, std::size_t count) {
+  table.clear();
+  table.resize(count + 1);
+}
+
 struct PolygonTables {
   Table<std::int32_t> vertexCount;
   Table<VertexRow> x, y;
   Table<std::string> cls;
   void Size(std::int32_t count) {
-    common::SizeTable(vertexCount, static_cast<std::size_t>(count));
-    common::SizeTable(x, static_cast<std::size_t>(count));
-    common::SizeTable(y, static_cast<std::size_t>(count));
-    common::SizeTable(cls, static_cast<std::size_t>(count));
+    Fresh(vertexCount, static_cast<std::size_t>(count));
+    Fresh(x, static_cast<std::size_t>(count));
+    Fresh(y, static_cast<std::size_t>(count));
+    Fresh(cls, static_cast<std::size_t>(count));
   }
 };
 
@@ -690,9 +744,9 @@ void ReadBlocks(const fs::path& file, DistrictTables& t) {
   const std::int32_t count = t.BlockCount;
   CheckRoom(r, count, 54);
   Table<std::int32_t> building;
-  common::SizeTable(building, static_cast<std::size_t>(count));
+  Fresh(building, static_cast<std::size_t>(count));
   Table<std::int32_t> area;
-  common::SizeTable(area, static_cast<std::size_t>(count));
+  Fresh(area, static_cast<std::size_t>(count));
   PolygonTables p;
   p.Size(count);
   const std::int64_t buildings = Limit(t.BuildingCount);
@@ -753,7 +807,7 @@ void ReadMeshBlocks(const fs::path& file, DistrictTables& t) {
   const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
   CheckRoom(r, cells, 11);
   Table<common::CellBlockSlots> slots;
-  common::SizeTable(slots, static_cast<std::size_t>(cells));
+  Fresh(slots, static_cast<std::size_t>(cells));
   const std::int64_t blocks = t.BlockCount > 0 ? t.BlockCount : kInt32Max;
   for (std::int64_t cell = 1; cell <= cells; ++cell) {  // CellNo order is I outer, J inner
     r.BeginRow(static_cast<std::int32_t>(cell));
@@ -773,9 +827,9 @@ void ReadBlockLinks(const fs::path& file, DistrictTables& t) {
   Table<std::int16_t> group;
   Table<std::string> check;
   Table<common::BlockLinkSlots> links;
-  common::SizeTable(group, static_cast<std::size_t>(count));
-  common::SizeTable(check, static_cast<std::size_t>(count));
-  common::SizeTable(links, static_cast<std::size_t>(count));
+  Fresh(group, static_cast<std::size_t>(count));
+  Fresh(check, static_cast<std::size_t>(count));
+  Fresh(links, static_cast<std::size_t>(count));
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
     group[static_cast<std::size_t>(k)] = r.Int16();
@@ -803,9 +857,9 @@ void ReadTreePositions(const fs::path& file, DistrictTables& t) {
   Table<std::int32_t> tree, k, l, i, j;
   Table<double> distance, height, width;
   Table<std::int16_t> rate;
-  for (auto* table : {&tree, &k, &l, &i, &j}) common::SizeTable(*table, n);
-  for (auto* table : {&distance, &height, &width}) common::SizeTable(*table, n);
-  common::SizeTable(rate, n);
+  for (auto* table : {&tree, &k, &l, &i, &j}) Fresh(*table, n);
+  for (auto* table : {&distance, &height, &width}) Fresh(*table, n);
+  Fresh(rate, n);
   const std::int64_t trees = Limit(t.TreeCount);
   const std::int64_t columns = Limit(t.MeshColumns), rows = Limit(t.MeshRows);
   for (std::int32_t row = 1; row <= count; ++row) {
@@ -1334,7 +1388,7 @@ Table<common::Intersection> ReadIntersectionFile(const fs::path& stateFolder, st
   r.HeaderLine();
   CheckRoom(r, count, 4);
   Table<common::Intersection> out;
-  common::SizeTable(out, static_cast<std::size_t>(count));
+  Fresh(out, static_cast<std::size_t>(count));
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
     auto& n = out[static_cast<std::size_t>(k)];
@@ -1352,7 +1406,7 @@ Table<common::Road> ReadRoadFile(const fs::path& stateFolder, std::int32_t count
   r.HeaderLine();
   CheckRoom(r, count, 2);
   Table<common::Road> out;
-  common::SizeTable(out, static_cast<std::size_t>(count));
+  Fresh(out, static_cast<std::size_t>(count));
   const std::int64_t nodes = Limit(intersectionCount);
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
@@ -1370,7 +1424,7 @@ Table<common::EvacueePoint> ReadEvacueeFile(const fs::path& stateFolder, std::in
   r.HeaderLine();
   CheckRoom(r, count, 5);
   Table<common::EvacueePoint> out;
-  common::SizeTable(out, static_cast<std::size_t>(count));
+  Fresh(out, static_cast<std::size_t>(count));
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
     auto& e = out[static_cast<std::size_t>(k)];

@@ -21,13 +21,15 @@ using namespace store;
 
 namespace {
 
-QApplication& App() {
+void App() {
+  if (QCoreApplication::instance() != nullptr) return;
   static int argc = 1;
   static char name[] = "store_tests";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Lives until the process ends: tearing Qt down during static destruction is not safe.
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
 }
 
 }  // namespace

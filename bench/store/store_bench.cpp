@@ -1,0 +1,188 @@
+// Reading and writing a large state folder: 20,000 buildings, 60,000 blocks,
+// a 300 x 300 mesh, with tree and road-network files. The read rate is
+// compared with a plain read of the same bytes (open, read, close per file).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "store/data_files.h"
+#include "store/data_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13};
+
+store::DataStore LargeState(const fs::path& base) {
+  std::mt19937 rng(7);
+  auto whole = [&](int max) { return static_cast<double>(rng() % static_cast<unsigned>(max)); };
+  auto fraction = [&](int max) { return whole(max) + static_cast<double>(rng()) / 4294967296.0; };
+  store::DataStore s;
+  s.DataName = "大規模";
+  s.StateName = "初期状態";
+  s.ImageType = ".png";
+  s.CurrentStep = 7;
+  s.FurthestStep = 7;
+  s.PixelsPerMetre = 2;
+  s.BaseFolder = base;
+  s.StateFolder = store::StateFolderPath(base, s.DataName, s.StateName);
+  s.StatusFilePath = s.StateFolder / "データ作成状況.csv";
+  const char* classes[] = {"A", "B", "L", "M"};
+
+  s.BuildingCount = 20000;
+  common::SizeTable(s.BuildingVertexCount, 20000);
+  common::SizeTable(s.BuildingX, 20000);
+  common::SizeTable(s.BuildingY, 20000);
+  common::SizeTable(s.BuildingClass, 20000);
+  for (int k = 1; k <= 20000; ++k) {
+    int n = 4 + static_cast<int>(rng() % 5);
+    s.BuildingVertexCount[k] = n;
+    for (int v = 1; v <= n; ++v) {
+      s.BuildingX[k][v] = whole(6000);
+      s.BuildingY[k][v] = whole(6000);
+    }
+    s.BuildingClass[k] = classes[rng() % 4];
+  }
+  s.BlockCount = 60000;
+  common::SizeTable(s.BlockBuildingNo, 60000);
+  common::SizeTable(s.BlockVertexCount, 60000);
+  common::SizeTable(s.BlockX, 60000);
+  common::SizeTable(s.BlockY, 60000);
+  common::SizeTable(s.BlockClass, 60000);
+  common::SizeTable(s.BlockArea, 60000);
+  common::SizeTable(s.BlockGroupNo, 60000, std::int16_t{1});
+  common::SizeTable(s.BlockLinkCheck, 60000, std::string("なし"));
+  common::SizeTable(s.BlockLinks, 60000);
+  for (int k = 1; k <= 60000; ++k) {
+    s.BlockBuildingNo[k] = 1 + (k - 1) / 3;
+    int n = 3 + static_cast<int>(rng() % 4);
+    s.BlockVertexCount[k] = n;
+    for (int v = 1; v <= n; ++v) {  // vertices on mesh lines are whole, cut points fractional
+      s.BlockX[k][v] = v % 2 ? fraction(6000) : whole(6000);
+      s.BlockY[k][v] = v % 2 ? whole(6000) : fraction(6000);
+    }
+    s.BlockClass[k] = classes[rng() % 4];
+    s.BlockArea[k] = static_cast<int>(rng() % 200);
+    s.BlockLinks[k][1] = k;
+  }
+  s.MeshColumns = 300;
+  s.MeshRows = 300;
+  s.MeshWidth = 10;
+  for (auto* g : {&s.MeshCoverage, &s.MeshRateA, &s.MeshRateB, &s.MeshRateC}) g->Resize(300, 300);
+  s.MeshClass.Resize(300, 300, "N");
+  common::SizeTable(s.MeshBlocks, 90000);
+  for (int i = 1; i <= 300; ++i) {
+    for (int j = 1; j <= 300; ++j) {
+      if (rng() % 3 == 0) continue;
+      s.MeshClass(i, j) = "E";
+      s.MeshCoverage(i, j) = fraction(1) * 0.8;
+      s.MeshRateA(i, j) = 0.25;
+      s.MeshRateB(i, j) = 0.125;
+      s.MeshRateC(i, j) = 0.625;
+      auto& slots = s.MeshBlocks[static_cast<std::size_t>((i - 1) * 300 + j)];
+      for (int k = 1; k <= 3; ++k) slots[k] = 1 + static_cast<int>(rng() % 60000);
+    }
+  }
+  s.TreeCount = 200;
+  common::SizeTable(s.TreeVertexCount, 200, 4);
+  common::SizeTable(s.TreeX, 200);
+  common::SizeTable(s.TreeY, 200);
+  common::SizeTable(s.TreeClass, 200, std::string("Z1"));
+  s.TreePositionCount = 2000;
+  for (auto* t : {&s.TreePosTreeNo, &s.TreePosK, &s.TreePosL, &s.TreePosI, &s.TreePosJ}) {
+    common::SizeTable(*t, 2000, 1);
+  }
+  for (auto* t : {&s.TreePosDistance, &s.TreePosHeight, &s.TreePosWidth}) common::SizeTable(*t, 2000, 2.5);
+  common::SizeTable(s.TreePosShieldRate, 2000, std::int16_t{80});
+  s.IntersectionCount = 3000;
+  common::SizeTable(s.Intersections, 3000);
+  for (int k = 1; k <= 3000; ++k) {
+    s.Intersections[k].X = fraction(6000);
+    s.Intersections[k].Y = fraction(6000);
+  }
+  s.RoadCount = 2999;
+  common::SizeTable(s.Roads, 2999);
+  for (int k = 1; k <= 2999; ++k) {
+    s.Roads[k].StartNode = k;
+    s.Roads[k].EndNode = k + 1;
+  }
+  s.EvacueePointCount = 500;
+  common::SizeTable(s.EvacueePoints, 500);
+  for (int k = 1; k <= 500; ++k) {
+    s.EvacueePoints[k] = {};
+    s.EvacueePoints[k].BuildingNo = k;
+    s.EvacueePoints[k].ConnectedRoad = k;
+    s.EvacueePoints[k].ConnectionNode = k;
+  }
+  return s;
+}
+
+struct Folder {
+  fs::path base = fs::temp_directory_path() / ("varmo_store_bench_" + std::to_string(::getpid()));
+  store::DataStore state;
+  std::int64_t bytes = 0;
+  Folder() {
+    fs::remove_all(base);
+    state = LargeState(base);
+    fs::create_directories(state.StateFolder);
+    for (int code : kCodes) store::WriteDataFile(state, code);
+    for (int code : kCodes) bytes += static_cast<std::int64_t>(fs::file_size(Path(code)));
+  }
+  ~Folder() { fs::remove_all(base); }
+  fs::path Path(int code) const { return store::DataFilePath(state.StateFolder, code); }
+};
+
+Folder& TheFolder() {
+  static Folder folder;
+  return folder;
+}
+
+void BM_PlainRead(benchmark::State& st) {
+  Folder& f = TheFolder();
+  std::string buffer;
+  for (auto _ : st) {
+    for (int code : kCodes) {
+      int fd = ::open(f.Path(code).c_str(), O_RDONLY);
+      buffer.resize(static_cast<std::size_t>(fs::file_size(f.Path(code))));
+      std::size_t got = 0;
+      ssize_t n;
+      while ((n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0) got += static_cast<std::size_t>(n);
+      ::close(fd);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  st.SetBytesProcessed(st.iterations() * f.bytes);
+}
+
+void BM_ReadState(benchmark::State& st) {
+  Folder& f = TheFolder();
+  for (auto _ : st) {
+    store::DataStore s;
+    s.StatusFilePath = f.state.StatusFilePath;
+    for (int code : kCodes) store::LoadDataFile(s, code);
+    benchmark::DoNotOptimize(s.BlockX.data());
+  }
+  st.SetBytesProcessed(st.iterations() * f.bytes);
+  st.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
+}
+
+void BM_WriteState(benchmark::State& st) {
+  Folder& f = TheFolder();
+  for (auto _ : st) {
+    for (int code : kCodes) store::WriteDataFile(f.state, code);
+  }
+  st.SetBytesProcessed(st.iterations() * f.bytes);
+}
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteState)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -147,7 +147,7 @@ SampleDistrict DrawDistrict(const SampleOptions& o) {
 
   // Lots sized so that the district holds somewhat more lots than buildings.
   const double area = static_cast<double>(o.width) * o.height;
-  const int lot = std::clamp(static_cast<int>(std::sqrt(area * 0.62 / std::max(o.buildings, 1))), 14, 120);
+  const int lot = std::clamp(static_cast<int>(std::sqrt(area * 0.52 / std::max(o.buildings, 1))), 14, 120);
   const int street = std::max(8, lot / 3);
   const std::vector<int> xs = StreetLines(o.width, 4 * lot + street, rng);
   const std::vector<int> ys = StreetLines(o.height, 3 * lot + street, rng);

@@ -37,10 +37,10 @@ Model District(int cols, int rows) {
   for (int i = 1; i <= cols; ++i)
     for (int j = 1; j <= rows; ++j) {
       const int pattern = (i * 7 + j * 13) % 23;
-      if (pattern == 0) m.MeshClass(i, j) = "N";
-      if (pattern == 5) m.MeshClass(i, j) = "B";
+      if (pattern == 0) m.MeshClass(i, j)[0] = 'N';  // one-letter classes, set in place
+      if (pattern == 5) m.MeshClass(i, j)[0] = 'B';
       if (pattern == 9 || pattern == 17) {
-        m.MeshClass(i, j) = "L";
+        m.MeshClass(i, j)[0] = 'L';
         m.MeshRateA(i, j) = 0.1;
         m.MeshRateB(i, j) = 0.8;
         m.MeshRateC(i, j) = 0.1;
@@ -115,7 +115,7 @@ void BM_SixHourRun(benchmark::State& state) {
       simulator::FireStart f;
       f.MeshI = i;
       f.MeshJ = j;
-      m.MeshClass(i, j) = "A";
+      m.MeshClass(i, j)[0] = 'A';
       m.FireStarts.push_back(f);
     }
     m.FireStartCount = 5;

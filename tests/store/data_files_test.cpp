@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <random>
+
+#include "common/vb.h"
 
 #include "store/data_files.h"
 #include "store/data_store.h"
@@ -385,6 +388,26 @@ TEST(DataFiles, SharesAreRoundedOnReadInTheDataProgramOnly) {
   ReadTableFile(dir.Path(), 4, sim, FormatOptions::Simulator());
   EXPECT_EQ(sim.MeshRateA(1, 1), 0.1234);
   EXPECT_EQ(sim.MeshRateB(1, 1), 0.6666);
+}
+
+TEST(DataFiles, RoundedSharesEqualFormattingWithThreeDecimalsAndReadingBack) {
+  std::vector<double> values = {0.0005, 0.0015, 0.1235, 0.9995, 0.4445, 1.0005, 2.5, -0.0004, 0.12345, 0.333333};
+  std::mt19937 rng(3);
+  for (int k = 0; k < 3000; ++k) values.push_back(static_cast<double>(rng() % 2000001) / 1000000.0);
+  for (int k = 0; k < 1000; ++k) values.push_back(static_cast<double>(rng() % 20001) / 10000.0);  // many halves
+  TempDir dir;
+  std::string file = GoldenHeader(4);
+  for (double v : values) file += "\"E\",0," + FormatDouble(v) + ",0,0\r\n";
+  Put(DataFilePath(dir.Path(), 4), file);
+  DataStore s;
+  s.StateFolder = dir.Path();
+  s.MeshColumns = 1;
+  s.MeshRows = static_cast<std::int32_t>(values.size());
+  ReadDataFile(s, 4);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const double read = common::RoundVia000(std::strtod(FormatDouble(values[k]).c_str(), nullptr));
+    ASSERT_EQ(s.MeshRateA(1, static_cast<int>(k + 1)), read) << FormatDouble(values[k]);
+  }
 }
 
 TEST(DataFiles, TheSimulatorsQuotedFalseCheckColumnReadsLikeTheBooleanOne) {

@@ -157,6 +157,26 @@ TEST(FireSpread, GreenSwitchKeepsJumpIntoGreen) {
   }
 }
 
+TEST(FireSpread, GreenTargetsNeedMoreHeat) {
+  // Diagonally downwind (k = 5) at 14 m the received temperature is 483.86 °C
+  // for a built target and 445.26 °C for a green-area target (received at 4 m):
+  // above 400, below 500.
+  struct Case {
+    const char* cls;
+    bool reached;
+  } cases[] = {{"A", true}, {"Z2", false}};
+  for (const Case& c : cases) {
+    Model m = MakeModel(3, 3, 10, {}, "北", 3);
+    SetCell(m, 3, 3, {c.cls, 0.4, 0.5, 0.5, 0});
+    simulator::PrepareCellInputs(m);
+    m.SpreadJudgement = simulator::kSpeedAndHeat;
+    AddFireStart(m, 2, 2);
+    SpreadWork work;
+    RunMinutes(m, work, 1);
+    EXPECT_EQ(m.MeshFireStates(3, 3) != 0, c.reached) << c.cls;
+  }
+}
+
 TEST(FireSpread, FireStartHoldOnABurningCell) {
   // Coverage 0: burn duration 0, so the cell would burn out at minute 1.
   for (bool second : {false, true}) {

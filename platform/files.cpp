@@ -1,12 +1,12 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
 
 namespace platform {
@@ -71,27 +71,63 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     Fail(path, "cannot replace", err);
   }
+  // Make the rename itself durable; the new file is complete either way.
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
 }
 
+namespace {
+
+// Opens a file for reading; a folder is refused here, since reading one fails
+// only later and differently on each system.
+int OpenForReading(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(path, "cannot read", errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    Fail(path, "cannot read", err);
+  }
+  return fd;
+}
+
+// Calls `chunk(data, size)` for the whole file, in order.
+template <typename Chunk>
+void ReadChunks(const fs::path& path, Chunk&& chunk) {
+  int fd = OpenForReading(path);
+  char buf[1 << 16];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      Fail(path, "cannot read", err);
+    }
+    if (n == 0) break;
+    chunk(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
 std::string ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(path, "cannot read", errno);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) Fail(path, "cannot read", errno);
+  std::string data;
+  ReadChunks(path, [&](const char* p, std::size_t n) { data.append(p, n); });
   return data;
 }
 
 std::int64_t CountLinesAtEnd(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(path, "cannot read", errno);
   std::int64_t lines = 1;
-  char buf[1 << 16];
   bool pendingCr = false;
-  while (in) {
-    in.read(buf, sizeof buf);
-    std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) {
-      char c = buf[i];
+  ReadChunks(path, [&](const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = p[i];
       if (c == '\n') {
         if (!pendingCr) ++lines;  // a CR just before already counted this break
         pendingCr = false;
@@ -102,8 +138,7 @@ std::int64_t CountLinesAtEnd(const fs::path& path) {
         pendingCr = false;
       }
     }
-  }
-  if (in.bad()) Fail(path, "cannot read", errno);
+  });
   return lines;
 }
 

@@ -306,8 +306,9 @@ void PictureBox::Cls() {
 }
 
 void PictureBox::Refresh() {
+  if (inPaint_) return;  // a refresh from inside the Paint handler would wipe what it drew
   overlay_ = QImage();
-  if (!autoRedraw_ && Paint && !inPaint_) {
+  if (!autoRedraw_ && Paint) {
     struct Guard {
       bool& flag;
       explicit Guard(bool& f) : flag(f) { flag = true; }

@@ -254,6 +254,8 @@ void EstimateMeshClassesByPixels(common::DistrictTables& t, const QImage& backgr
           ? 1
           : static_cast<int>(std::clamp(budget / (cellPixels * grid.columns), 1.0, static_cast<double>(grid.rows)));
 
+  const QImage picture =
+      background.format() == QImage::Format_RGB32 ? background : background.convertToFormat(QImage::Format_RGB32);
   const std::vector<QRect> boxes = BuildingBoxes(t, options.zoom);
   common::CellGrid<KeyCounts> counts(grid.columns, grid.rows);
   const std::int64_t total = static_cast<std::int64_t>(grid.columns) * grid.rows;
@@ -272,7 +274,7 @@ void EstimateMeshClassesByPixels(common::DistrictTables& t, const QImage& backgr
       const QRect reach = core.adjusted(-2, -2, 2, 2);
       for (const QRect& box : boxes)
         if (box.intersects(reach)) area |= box;
-      const QImage view = RenderDistrict(background, t, options.zoom, area);
+      const QImage view = RenderDistrict(picture, t, options.zoom, area);
       CountKeyPixels(view, area.left(), area.top(), s, i0, i1, j0, j1, counts);
       done += static_cast<std::int64_t>(i1 - i0 + 1) * (j1 - j0 + 1);
       if (options.progress) options.progress(done, total);

@@ -48,7 +48,7 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
   TempFolder dir;
   // Building 1 crosses x = 20 (two blocks and an empty slot); building 2 has
   // zero area (reported, no blocks); building 3 lies in cell (3, 2).
-  auto t = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}},
+  auto t = District({{{12, 0}, {27, 0}, {27, 16}, {12, 16}},
                      {{5, 25}, {10, 25}, {15, 25}},
                      {{44, 24}, {58, 24}, {58, 38}, {44, 38}}});
   const DivisionRunReport report = DivideAllBuildings(t, 2, dir.path);
@@ -70,7 +70,8 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
   EXPECT_EQ(t.MeshClass(1, 2), "N");  // no block: open
   EXPECT_EQ(t.MeshRateB(1, 2), 0);
   // The vertices moved into the mesh and off its lines stay moved.
-  EXPECT_EQ(t.BuildingX[2][1], 5);
+  EXPECT_EQ(t.BuildingY[1][1], 1);
+  EXPECT_EQ(t.BlockArea[1], 26);  // 7 x 15 px: 26.25 m²
 
   // The tables are what the files hold.
   common::DistrictTables back;

@@ -47,7 +47,15 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
   const auto cells = static_cast<std::size_t>(t.MeshColumns) * static_cast<std::size_t>(t.MeshRows);
   common::SizeTable(t.MeshBlocks, cells, common::CellBlockSlots{});
   RegistrationReport report = RegisterAllBlocks(t, pixelsPerMetre);
-  store::WriteTableFile(stateFolder, kMeshBlocks, t, options);
+  try {
+    store::WriteTableFile(stateFolder, kMeshBlocks, t, options);
+  } catch (...) {
+    // The previous cell-slot file names the blocks of the previous block
+    // file; beside the new one it would send the fire to the wrong blocks.
+    std::error_code ignored;
+    std::filesystem::remove(store::DataFilePath(stateFolder, kMeshBlocks), ignored);
+    throw;
+  }
   common::SizeTable(t.MeshBlocks, cells, common::CellBlockSlots{});
   store::ReadTableFile(stateFolder, kMeshBlocks, t, options);
 

@@ -27,7 +27,9 @@ struct DivisionRunReport {
 // (Make_B_No), writes and reads back "メッシュ＿ブロック.csv" (check column
 // false), recomputes the coverage from the block areas and writes and reads
 // back "メッシュ＿性質.csv". Every file replaces its predecessor atomically.
-// Throws store::DataFileError when a file cannot be written or read.
+// Throws store::DataFileError when a file cannot be written or read; when the
+// cell-slot file cannot be written after the block file was, the old
+// cell-slot file is removed, since its block numbers no longer hold.
 RegistrationReport FinishDivision(common::DistrictTables& tables, int pixelsPerMetre,
                                   const std::filesystem::path& stateFolder);
 

@@ -138,7 +138,9 @@ bool RaiseWindowByTitle(const std::string& title) {
                    reinterpret_cast<const char*>(&event));
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(c);
+    // A round trip before closing: the server may drop requests it had not
+    // yet handled when the connection goes away.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return true;
   }
   return false;

@@ -8,6 +8,12 @@
 // bare with a period as decimal separator whatever the locale, Booleans #TRUE# or
 // #FALSE#. No row count is stored in a file.
 //
+// Numbers are read in every form the old runtime accepted: optional sign,
+// digits, a period, an exponent, with or without a leading zero; an integer
+// column given a fraction takes it rounded half to even, as that runtime
+// converted it, and must then fit its 16- or 32-bit range. Booleans are read as
+// #TRUE#, #FALSE#, True or False (any case, quoted or not).
+//
 // Reading is all or nothing: a reader parses the whole file into fresh tables
 // and only replaces the caller's tables when every row was read and checked.
 // On any failure it throws DataFileError and the caller's tables, counts and

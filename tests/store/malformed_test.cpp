@@ -92,6 +92,7 @@ std::vector<Case> Cases() {
       {"cells truncated", 4, Rows(cell4, 5)},
       {"cells share not a number", 4, Rows(cell4, 2) + "\"N\",0,0,x,0\r\n" + Rows(cell4, 3), "", false, 4},
       {"cells a sixth value", 4, Rows(cell4, 5) + "\"N\",0,0,0,0,0\r\n"},
+      {"cells bad Shift_JIS class", 4, "", Header(4) + "\"\x85\x40\",0,0,0,0\r\n" + Rows(cell4, 5), false, 2},
       // cell slots (6 cells, 4 blocks)
       {"slots negative", 5, "#FALSE#,-1,0,0,0,0,0,0,0,0,0\r\n" + Rows(cell5, 5), "", false, 2},
       {"slots beyond the blocks", 5, Rows(cell5, 3) + "#FALSE#,5,0,0,0,0,0,0,0,0,0\r\n" + Rows(cell5, 2), "", false, 5},
@@ -101,6 +102,7 @@ std::vector<Case> Cases() {
       {"links beyond the blocks", 6, Rows(link, 3) + "1,\"False\",5,0,0,0\r\n", "", false, 5},
       {"links group beyond 16 bits", 6, "99999,\"False\",1,0,0,0\r\n" + Rows(link, 3), "", false, 2},
       {"links truncated", 6, Rows(link, 3)},
+      {"links bad Shift_JIS check text", 6, "", Header(6) + Rows(link, 3) + "1,\"\xFD\xFD\",1,0,0,0\r\n", false, 5},
       // tree polygons (count 2)
       {"trees vertex count 30", 7, Polygon("30") + Polygon("3"), "", false, 2},
       {"trees truncated", 7, Polygon("3")},

@@ -33,12 +33,14 @@ std::string Rows(const std::string& row, int n) {
 }
 
 struct Case {
+  Case(const char* name, int code, std::string body, std::string raw = {}, bool zeroBytes = false, int line = 0)
+      : name(name), code(code), body(std::move(body)), raw(std::move(raw)), zeroBytes(zeroBytes), line(line) {}
   const char* name;
   int code;
-  std::string body;  // bytes after the header; ignored when `raw` is set
+  std::string body;  // bytes after the header (UTF-8); ignored when `raw` is set
   std::string raw;   // whole file bytes (CP932) when not empty
-  bool zeroBytes = false;
-  int line = 0;  // expected line in the message (0 = not checked)
+  bool zeroBytes;
+  int line;  // expected line in the message (0 = not checked)
 };
 
 std::vector<Case> Cases() {
@@ -125,11 +127,7 @@ std::vector<Case> Cases() {
       {"evacuee negative building", 13, "-1,1,1,1,4\r\n", "", false, 2},
   };
   for (int code : store_fixture::kAllCodes) {
-    Case zero;
-    zero.name = "zero bytes";
-    zero.code = code;
-    zero.zeroBytes = true;
-    c.push_back(zero);
+    c.emplace_back("zero bytes", code, "", "", true);
   }
   return c;
 }

@@ -171,6 +171,29 @@ void BM_ReadState(benchmark::State& st) {
   st.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
 }
 
+// Only the memory of the tables a read fills (sized and zeroed, nothing parsed):
+// the part of BM_ReadState that does not depend on the file format.
+void BM_SizeTablesOnly(benchmark::State& st) {
+  Folder& f = TheFolder();
+  const store::DataStore& l = f.state;
+  for (auto _ : st) {
+    store::DataStore s;
+    common::SizeTable(s.BuildingX, l.BuildingX.size() - 1);
+    common::SizeTable(s.BuildingY, l.BuildingY.size() - 1);
+    common::SizeTable(s.BlockX, l.BlockX.size() - 1);
+    common::SizeTable(s.BlockY, l.BlockY.size() - 1);
+    common::SizeTable(s.BlockClass, l.BlockClass.size() - 1, std::string("A"));
+    common::SizeTable(s.BuildingClass, l.BuildingClass.size() - 1, std::string("A"));
+    common::SizeTable(s.BlockLinkCheck, l.BlockLinkCheck.size() - 1, std::string("なし"));
+    common::SizeTable(s.MeshBlocks, l.MeshBlocks.size() - 1);
+    common::SizeTable(s.BlockLinks, l.BlockLinks.size() - 1);
+    for (auto* g : {&s.MeshCoverage, &s.MeshRateA, &s.MeshRateB, &s.MeshRateC}) g->Resize(300, 300);
+    s.MeshClass.Resize(300, 300, "N");
+    benchmark::DoNotOptimize(s.BlockX.data());
+  }
+  st.SetBytesProcessed(st.iterations() * f.bytes);
+}
+
 void BM_WriteState(benchmark::State& st) {
   Folder& f = TheFolder();
   for (auto _ : st) {
@@ -181,6 +204,7 @@ void BM_WriteState(benchmark::State& st) {
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SizeTablesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteState)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "common/codes.h"
@@ -554,6 +555,20 @@ class Cutter {
   int corners_ = 0;
 };
 
+// The cell side in pixels, the whole-number product of the scale and the
+// width, formed without overflow.
+std::int64_t CellSide(int pixelsPerMetre, int meshWidth) {
+  return static_cast<std::int64_t>(pixelsPerMetre) * static_cast<std::int64_t>(meshWidth);
+}
+
+// Block b holds nothing: the block file drops it.
+void EmptyBlock(common::DistrictTables& t, std::int32_t b) {
+  t.BlockBuildingNo[b] = 0;
+  t.BlockVertexCount[b] = 0;
+  t.BlockClass[b].clear();
+  t.BlockArea[b] = 0;
+}
+
 void CheckedTable(common::DistrictTables& t) {
   const auto need = static_cast<std::size_t>(t.BlockCount) + 1;
   if (t.BlockBuildingNo.size() < need) t.BlockBuildingNo.resize(need);
@@ -570,8 +585,11 @@ DivisionGrid MakeDivisionGrid(int pixelsPerMetre, int meshWidth, int columns, in
   if (pixelsPerMetre <= 0 || meshWidth <= 0)
     throw std::invalid_argument("メッシュ幅と1メートルピクセル数は正の数でなければなりません");
   if (columns <= 0 || rows <= 0) throw std::invalid_argument("メッシュ列数と行数は正の数でなければなりません");
+  const std::int64_t side = CellSide(pixelsPerMetre, meshWidth);
+  if (side > std::numeric_limits<std::int32_t>::max())
+    throw std::invalid_argument("メッシュ幅と1メートルピクセル数の積が大きすぎます");
   DivisionGrid g;
-  g.s = static_cast<float>(pixelsPerMetre * meshWidth);
+  g.s = static_cast<float>(side);
   g.columns = columns;
   g.rows = rows;
   g.GridX.assign(static_cast<std::size_t>(columns) + 2, 0.0);
@@ -592,8 +610,12 @@ void ClampAndNudge(int n, common::VertexRow& xs, common::VertexRow& ys, const Di
     if (clamp == EdgeClamp::Both && ys[v] >= bottom) ys[v] = bottom - 1;
   }
   for (int v = 1; v <= n; ++v) {
-    while (OnAnyLine(xs[v], grid.GridX, 1, grid.columns + 1)) xs[v] += 1;
-    while (OnAnyLine(ys[v], grid.GridY, 1, grid.rows + 1)) ys[v] += 1;
+    // A coordinate that is not a number is left for the cut to report; it
+    // would compare as lying on a line for ever.
+    if (!std::isnan(xs[v]))
+      while (OnAnyLine(xs[v], grid.GridX, 1, grid.columns + 1)) xs[v] += 1;
+    if (!std::isnan(ys[v]))
+      while (OnAnyLine(ys[v], grid.GridY, 1, grid.rows + 1)) ys[v] += 1;
   }
 }
 
@@ -687,8 +709,8 @@ DivisionFault MeshDivision(common::DistrictTables& t, const DivisionGrid& grid, 
       static_cast<std::size_t>(buildingNo) >= t.BuildingVertexCount.size())
     throw std::out_of_range("建物番号 " + std::to_string(buildingNo) + " は建物データにありません");
   const int n = t.BuildingVertexCount[buildingNo];
-  if (n < 3 || n > common::kMaxVertices) return DivisionFault::TooFewVertices;
   ClampAndNudge(n, t.BuildingX[buildingNo], t.BuildingY[buildingNo], grid, clamp);
+  if (n < 3 || n > common::kMaxVertices) return DivisionFault::TooFewVertices;
   OutlineCut cut = CutOutline(n, t.BuildingX[buildingNo], t.BuildingY[buildingNo], grid);
   if (cut.fault != DivisionFault::None) return cut.fault;
 
@@ -703,23 +725,18 @@ DivisionFault MeshDivision(common::DistrictTables& t, const DivisionGrid& grid, 
     t.BlockX[b] = common::VertexRow{};
     t.BlockY[b] = common::VertexRow{};
     if (!piece.valid) {
-      t.BlockBuildingNo[b] = 0;
-      t.BlockVertexCount[b] = 0;
-      t.BlockClass[b].clear();
-      t.BlockArea[b] = 0;
+      EmptyBlock(t, b);
       continue;
     }
     std::vector<Point> rounded;
     for (const Point& p : piece.points)
       rounded.push_back(Point{common::RoundHalfEven(p.X, 1), common::RoundHalfEven(p.Y, 1)});
     if (SignedArea2(rounded) == 0) {
-      // A sliver at a grid corner can shrink to a point or a line when its
-      // vertices are rounded: it would become a block of the minimum 1 m² that
-      // lies in no cell. It leaves an empty slot instead.
-      t.BlockBuildingNo[b] = 0;
-      t.BlockVertexCount[b] = 0;
-      t.BlockClass[b].clear();
-      t.BlockArea[b] = 0;
+      // A piece thinner than a tenth of a pixel (a vertex a few hundredths
+      // past a grid line) shrinks to a line when its vertices are rounded: it
+      // would become a block of the minimum 1 m² without any area, lying on
+      // the grid line and so in no cell. It leaves an empty slot instead.
+      EmptyBlock(t, b);
       continue;
     }
     t.BlockBuildingNo[b] = buildingNo;
@@ -766,7 +783,7 @@ SlotResult Make_B_No(common::DistrictTables& t, std::int32_t blockNo, int pixels
   }
   const float mx = static_cast<float>(sx / n);
   const float my = static_cast<float>(sy / n);
-  const float side = static_cast<float>(t.MeshWidth * pixelsPerMetre);
+  const float side = static_cast<float>(CellSide(pixelsPerMetre, t.MeshWidth));
   if (!(side > 0) || !std::isfinite(mx) || !std::isfinite(my)) return SlotResult::NoCell;
   // At most one cell matches the strict tests; look only near the mean.
   auto axis = [side](float v, int count) {

@@ -169,6 +169,46 @@ TEST(MeshDivision, ConcavePentagonJoinsTheNearestEntryAndKeepsItsArea) {
   EXPECT_NEAR(ValidArea(cut), 241, 1e-9);
 }
 
+TEST(MeshDivision, SteepEdgeThroughACornerKeepsItsCrossingsInTravelOrder) {
+  // The right edge (39, 30) -> (41, 130) passes the corner (40, 80) and meets
+  // y = 120 at x = 40.8, left of where the corner's vertical crossing moves
+  // (x = 41): the crossings go in the order the edge meets the lines.
+  const auto grid = MakeDivisionGrid(1, 40, 2, 4);
+  const auto outline = Pts({{30, 30}, {39, 30}, {41, 130}, {30, 130}});
+  const auto cut = Cut(outline, grid);
+  ASSERT_EQ(cut.fault, DivisionFault::None);
+  EXPECT_EQ(cut.cornerCrossings, 1);
+  for (const Piece& p : cut.pieces) {
+    if (!p.valid) continue;
+    for (const Point& q : p.points) {
+      EXPECT_GE(q.X, grid.GridX[p.column]);
+      EXPECT_LE(q.X, grid.GridX[p.column + 1]);
+      EXPECT_GE(q.Y, grid.GridY[p.row]);
+      EXPECT_LE(q.Y, grid.GridY[p.row + 1]);
+    }
+  }
+  EXPECT_NEAR(ValidArea(cut), PolygonArea(outline), grid.s + 1);
+}
+
+TEST(MeshDivision, PieceThatRoundsToALineLeavesAnEmptySlot) {
+  // The vertex (19.98, 10) reaches 0.02 px past x = 20 into cell (1, 1); that
+  // piece rounds to three points on the line x = 20. It becomes no block
+  // (a 1 m² block of no area, lying on the line, in no cell's slots).
+  auto t = Tables(3, 2, 10, {Pts({{20.04, 5}, {35, 5}, {35, 15}, {20.04, 15}, {19.98, 10}})});
+  const auto grid = MakeDivisionGrid(2, 10, 3, 2);
+  ASSERT_EQ(MeshDivision(t, grid, 1, 2), DivisionFault::None);
+  ASSERT_EQ(t.BlockCount, 3);
+  EXPECT_EQ(t.BlockVertexCount[1], 0);  // the opening stretch
+  EXPECT_EQ(t.BlockVertexCount[2], 0);  // the sliver in cell (1, 1)
+  EXPECT_EQ(t.BlockBuildingNo[2], 0);
+  EXPECT_EQ(t.BlockArea[2], 0);
+  EXPECT_EQ(t.BlockVertexCount[3], 6);
+  EXPECT_EQ(t.BlockArea[3], 38);  // 150 px² at 2 px/m: 37.5 to even
+  const auto report = RegisterAllBlocks(t, 2);
+  EXPECT_TRUE(report.unregisteredBlocks.size() == 2 && report.unregisteredBlocks[1] == 2);
+  EXPECT_EQ(t.MeshBlocks[common::CellNo(2, 1, 2)][1], 3);
+}
+
 TEST(MeshDivision, OutlinesThatCannotBeCutGiveNoBlocksAndAreReported) {
   const auto grid = MakeDivisionGrid(1, 20, 3, 3);
   EXPECT_EQ(Cut(Pts({{5, 5}, {30, 5}, {50, 5}}), grid).fault, DivisionFault::ZeroArea);
@@ -179,11 +219,26 @@ TEST(MeshDivision, OutlinesThatCannotBeCutGiveNoBlocksAndAreReported) {
   const auto bowTie = Cut(Pts({{5, 5}, {55, 55}, {55, 5}, {5, 55}, {5, 30}}), grid);
   EXPECT_TRUE(bowTie.pieces.empty());
 
-  auto t = Tables(3, 3, 20, {Pts({{5, 5}, {30, 5}, {50, 5}}), Pts({{5, 5}, {10, 5}, {10, 10}})});
+  auto t = Tables(3, 3, 20,
+                  {Pts({{5, 5}, {30, 5}, {50, 5}}), Pts({{5, 5}, {10, 5}, {10, 10}}),
+                   Pts({{5, 5}, {NAN, 20}, {40, 40}}), Pts({{-3, 20}, {70, 20}})});
   EXPECT_EQ(MeshDivision(t, grid, 1, 1), DivisionFault::ZeroArea);
   EXPECT_EQ(t.BlockCount, 0);
   EXPECT_EQ(MeshDivision(t, grid, 2, 1), DivisionFault::None);
   EXPECT_EQ(t.BlockCount, 1);
+  // A coordinate that is not a number is reported, not nudged for ever; the
+  // other vertices of the building still move off the lines.
+  EXPECT_EQ(MeshDivision(t, grid, 3, 1), DivisionFault::NotFinite);
+  EXPECT_EQ(t.BuildingY[3][2], 21);
+  EXPECT_EQ(t.BuildingX[3][3], 41);
+  EXPECT_EQ(t.BlockCount, 1);
+  // Too few vertices: reported, its vertices moved into the mesh all the same.
+  EXPECT_EQ(MeshDivision(t, grid, 4, 1), DivisionFault::TooFewVertices);
+  EXPECT_EQ(t.BuildingX[4][1], 1);
+  EXPECT_EQ(t.BuildingX[4][2], 59);
+  EXPECT_EQ(t.BuildingY[4][2], 21);
+  // A scale and width whose product does not fit a 32-bit side are refused.
+  EXPECT_THROW(MakeDivisionGrid(30000, 100000, 3, 3), std::invalid_argument);
 }
 
 TEST(MeshDivision, AnticlockwiseOutlineIsCutAsItsReversal) {

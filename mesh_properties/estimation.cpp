@@ -5,6 +5,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -27,24 +28,20 @@ constexpr QRgb kKeyB = Key(common::ClassColour::B);
 constexpr QRgb kKeyL = Key(common::ClassColour::L);
 constexpr QRgb kKeyM = Key(common::ClassColour::M);
 
-// Fill colour of a building in the step-4 view: the four building classes and
-// the simulator's burning and burnt colours; anything else green.
+// Fill colour of a building in the step-4 view: its class colour, green for
+// a code without one.
 QColor BuildingFill(const std::string& code) {
-  using namespace common;
-  Rgb c{0, 128, 0};
-  if (code == ClassCode::A)
-    c = ClassColour::A;
-  else if (code == ClassCode::B)
-    c = ClassColour::B;
-  else if (code == ClassCode::L)
-    c = ClassColour::L;
-  else if (code == ClassCode::M)
-    c = ClassColour::M;
-  else if (code == ClassCode::C)
-    c = ClassColour::C;
-  else if (code == ClassCode::D)
-    c = ClassColour::D;
+  const common::Rgb c = common::ClassColourTable(code).value_or(common::ClassColour::Z);
   return QColor(c.r, c.g, c.b);
+}
+
+// Cell side in background pixels; the product of the scale and the width must
+// fit the 32-bit whole number it is held in.
+std::int32_t CellSide(int pixelsPerMetre, int meshWidth) {
+  if (pixelsPerMetre <= 0 || meshWidth <= 0) throw EstimationError("メッシュの一辺が正しくありません");
+  const std::int64_t side = static_cast<std::int64_t>(pixelsPerMetre) * meshWidth;
+  if (side > std::numeric_limits<std::int32_t>::max()) throw EstimationError("メッシュの一辺が大きすぎます");
+  return static_cast<std::int32_t>(side);
 }
 
 int RoundToInt(double v) { return static_cast<int>(common::RoundHalfEven(v)); }
@@ -102,8 +99,7 @@ MeshGridSize MeshLayout(double holderWidth, double holderHeight, std::int32_t ce
 }
 
 MeshGridSize MeshLayoutForImage(int imageWidth, int imageHeight, int pixelsPerMetre, int meshWidth) {
-  if (pixelsPerMetre <= 0 || meshWidth <= 0) throw EstimationError("メッシュの一辺が正しくありません");
-  return MeshLayout(HolderOuterSize(imageWidth), HolderOuterSize(imageHeight), pixelsPerMetre * meshWidth);
+  return MeshLayout(HolderOuterSize(imageWidth), HolderOuterSize(imageHeight), CellSide(pixelsPerMetre, meshWidth));
 }
 
 CellEstimate ClassifyCell(const KeyCounts& counts, float s) {
@@ -241,7 +237,7 @@ void EstimateMeshClassesByPixels(common::DistrictTables& t, const QImage& backgr
                                  const EstimationOptions& options) {
   CheckInputs(background, pixelsPerMetre, meshWidth, options.zoom);
   const MeshGridSize grid = MeshLayoutForImage(background.width(), background.height(), pixelsPerMetre, meshWidth);
-  const float s = static_cast<float>(static_cast<double>(options.zoom) * (pixelsPerMetre * meshWidth));
+  const float s = static_cast<float>(static_cast<double>(options.zoom) * CellSide(pixelsPerMetre, meshWidth));
   if (!(s > 0) || !std::isfinite(s)) throw EstimationError("表示倍率が正しくありません");
 
   // Tiles of whole cells: as many rows of cells as fit the pixel budget, and

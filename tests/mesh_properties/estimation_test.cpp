@@ -147,6 +147,7 @@ TEST(Estimation, RefusesBadInputAndLeavesTheTablesAlone) {
   EXPECT_THROW(EstimateMeshClassesByPixels(t, Background(10, 10), 0, 10), EstimationError);
   EXPECT_THROW(EstimateMeshClassesByPixels(t, Background(10, 10), 2, 0), EstimationError);
   EXPECT_THROW(EstimateMeshClassesByPixels(t, Background(10, 10), 2, 10, {0.0f, 1, {}}), EstimationError);
+  EXPECT_THROW(EstimateMeshClassesByPixels(t, Background(10, 10), 30000, 100000), EstimationError);  // side > 32 bits
   EXPECT_EQ(t.MeshWidth, 7);
   EXPECT_TRUE(t.MeshClass.Empty());
 }

@@ -1,5 +1,6 @@
 #include "common/vb.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,10 @@ namespace {
 // form (the form the original runtime formatted and rounded from), returned as
 // the whole number |x|·10^digits in decimal digits.
 std::string ScaledDecimalDigits(double x, int digits, bool halfEven) {
+  // to_chars is independent of the C locale, which Qt sets from the environment.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+  auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific, 14);
+  *res.ptr = '\0';
   std::string mant;
   mant.push_back(buf[0]);
   mant.append(buf + 2, buf + 16);  // 15 significant digits
@@ -56,6 +59,13 @@ std::string WithDecimals(const std::string& scaled, int digits) {
   return s;
 }
 
+// Reads a plain decimal text ("-1.235") independently of the C locale.
+double ParseDecimal(const std::string& text) {
+  double v = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
 }  // namespace
 
 double RoundHalfEven(double x) {
@@ -66,7 +76,7 @@ double RoundHalfEven(double x) {
 double RoundHalfEven(double x, int digits) {
   if (!std::isfinite(x) || x == 0.0) return x;
   std::string text = WithDecimals(ScaledDecimalDigits(x, digits, true), digits);
-  double v = std::strtod(text.c_str(), nullptr);
+  double v = ParseDecimal(text);
   return x < 0 ? -v : v;
 }
 
@@ -94,6 +104,6 @@ std::string Format000(double x) {
   return text;
 }
 
-double RoundVia000(double x) { return std::strtod(Format000(x).c_str(), nullptr); }
+double RoundVia000(double x) { return ParseDecimal(Format000(x)); }
 
 }  // namespace common

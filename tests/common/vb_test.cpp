@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 
 using namespace common;
 
@@ -34,4 +36,17 @@ TEST(VbNumerics, Format000RoundsHalfAwayFromZeroOnTheDecimalValue) {
   EXPECT_DOUBLE_EQ(RoundHalfEven(0.0125, 3), 0.012);
   EXPECT_DOUBLE_EQ(RoundHalfEven(0.0135, 3), 0.014);
   EXPECT_DOUBLE_EQ(RoundHalfEven(-0.3335, 3), -0.334);
+}
+
+TEST(VbNumerics, DecimalTextIgnoresTheLocale) {
+  // Qt sets the C locale from the environment; a decimal comma must not leak into stored numbers.
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  }
+  EXPECT_EQ(Format000(0.1234), "0.123");
+  EXPECT_DOUBLE_EQ(RoundVia000(0.6666), 0.667);
+  EXPECT_DOUBLE_EQ(RoundHalfEven(0.0125, 3), 0.012);
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }

@@ -64,6 +64,14 @@ Centroid AreaCentroid(int n, const double* xs, const double* ys) {
 
 std::vector<std::int32_t> NearestFourBlocks(const common::DistrictTables& t, std::int32_t building,
                                             const std::vector<std::int32_t>& blocks) {
+  const auto inTables = [](std::int32_t k, std::size_t a, std::size_t b, std::size_t c) {
+    return k >= 1 && static_cast<std::size_t>(k) < std::min({a, b, c});
+  };
+  if (!inTables(building, t.BuildingX.size(), t.BuildingY.size(), t.BuildingVertexCount.size()))
+    throw std::out_of_range("建物番号 " + std::to_string(building) + " は建物データにありません");
+  for (std::int32_t b : blocks)
+    if (!inTables(b, t.BlockX.size(), t.BlockY.size(), t.BlockVertexCount.size()))
+      throw std::out_of_range("ブロック番号 " + std::to_string(b) + " はブロックデータにありません");
   const Centroid centre =
       PolygonCentroid(t.BuildingX[building], t.BuildingY[building], t.BuildingVertexCount[building]);
   std::vector<std::pair<double, std::int32_t>> ranked;

@@ -60,7 +60,8 @@ Centroid AreaCentroid(int n, const double* xs, const double* ys);
 
 // The four of `blocks` whose centroids lie nearest the building's centroid,
 // by increasing distance; of equal distances the block earlier in the list
-// comes first.
+// comes first. Throws std::out_of_range for a building or block the tables
+// do not hold.
 std::vector<std::int32_t> NearestFourBlocks(const common::DistrictTables& tables, std::int32_t building,
                                             const std::vector<std::int32_t>& blocks);
 

@@ -191,6 +191,11 @@ QImage RenderDistrict(const QImage& background, const common::DistrictTables& t,
 
 void CountKeyPixels(const QImage& view, int originX, int originY, float s, int firstColumn, int lastColumn,
                     int firstRow, int lastRow, common::CellGrid<KeyCounts>& counts) {
+  // Only cells the counts table holds are counted.
+  firstColumn = std::max(firstColumn, 1);
+  lastColumn = std::min(lastColumn, counts.Columns());
+  firstRow = std::max(firstRow, 1);
+  lastRow = std::min(lastRow, counts.Rows());
   if (view.isNull() || firstColumn > lastColumn || firstRow > lastRow) return;
   const QImage* img = &view;
   QImage converted;

@@ -81,7 +81,8 @@ QImage RenderDistrict(const QImage& background, const common::DistrictTables& ta
 // Adds to counts(I, J) the key-colour pixels of the counting windows of cells
 // I = firstColumn..lastColumn, J = firstRow..lastRow, read from `view`, whose
 // top-left pixel is view pixel (originX, originY). Window pixels outside the
-// image read as no colour. Reads scan lines, not single pixels.
+// image read as no colour, and cells beyond the counts table are left out.
+// Reads scan lines, not single pixels.
 void CountKeyPixels(const QImage& view, int originX, int originY, float s, int firstColumn, int lastColumn,
                     int firstRow, int lastRow, common::CellGrid<KeyCounts>& counts);
 

@@ -163,6 +163,9 @@ TEST(BlockLinks, TablesSmallerThanTheirCountsAreRefused) {
   DistrictTables t = Make({"A"}, {{1, 5}});
   t.BlockCount = 3;
   EXPECT_THROW(BuildBlockLinks(t), std::invalid_argument);
+  t.BlockCount = 1;
+  EXPECT_THROW(NearestFourBlocks(t, 2, {1}), std::out_of_range);
+  EXPECT_THROW(NearestFourBlocks(t, 1, {1, 2}), std::out_of_range);
 }
 
 TEST(BlockLinks, FileHoldsTheRowsInBlockOrder) {

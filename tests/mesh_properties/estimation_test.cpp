@@ -140,6 +140,18 @@ TEST(Estimation, CountsAtTheZoomGivenAndNotByTiles) {
   }
 }
 
+TEST(CountKeyPixels, CountsOnlyTheCellsOfItsTable) {
+  // A 30 x 30 view all "L", cells of 10 pixels: asked for cells 0..5 of a
+  // 2 x 2 table, it counts cells 1..2 (11 x 11 pixels each) and nothing else.
+  const auto l = common::ClassColour::L;
+  QImage view(30, 30, QImage::Format_RGB32);
+  view.fill(QColor(l.r, l.g, l.b));
+  common::CellGrid<KeyCounts> counts(2, 2);
+  CountKeyPixels(view, 0, 0, 10, 0, 5, 0, 5, counts);
+  EXPECT_EQ(counts(2, 2).l, 121);
+  EXPECT_EQ(counts(0, 0).l, 0);
+}
+
 TEST(Estimation, RefusesBadInputAndLeavesTheTablesAlone) {
   DistrictTables t = Buildings({{"L", Rect(15, 15, 45, 45)}});
   t.MeshWidth = 7;

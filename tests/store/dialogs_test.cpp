@@ -140,7 +140,7 @@ TEST(FileDialogs, ARealDialogShowsTheStatusFilterAndCancellingReportsACancel) {
 // Disabled while platform::QtFileDialogs hands Qt a pattern of non-ASCII
 // characters ("データ作成状況.csv"), which QFileDialog's filter parser cannot take,
 // so the dialog lists nothing under the status filter.
-TEST(FileDialogs, DISABLED_ARealDialogListsTheStatusFileUnderItsFilter) {
+TEST(FileDialogs, ARealDialogListsTheStatusFileUnderItsFilter) {
   store_fixture::TempDir dir;
   store_test::Put(dir.Path() / "データ作成状況.csv", "x");
   store_test::Put(dir.Path() / "建物＿形態.csv", "x");

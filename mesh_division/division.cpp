@@ -30,6 +30,17 @@ bool OnAnyLine(double v, const std::vector<double>& lines, int first, int last) 
   return std::binary_search(lines.begin() + first, lines.begin() + last + 1, v);
 }
 
+// Moves v one pixel on (towards larger values) while it lies on one of the
+// lines 1..last. A value that is not a number is left for the cut to report
+// (it compares as lying on a line), and so is one too large to move by a pixel.
+void NudgeOffLines(double& v, const std::vector<double>& lines, int last) {
+  if (std::isnan(v)) return;
+  while (OnAnyLine(v, lines, 1, last)) {
+    if (v + 1 == v) return;
+    v += 1;
+  }
+}
+
 // Index v (1..count) of the line lines[v] within a millionth of a pixel of
 // value, or 0. Crossings computed from decimal coordinates can miss a grid
 // corner by rounding; this finds them all the same.
@@ -610,12 +621,8 @@ void ClampAndNudge(int n, common::VertexRow& xs, common::VertexRow& ys, const Di
     if (clamp == EdgeClamp::Both && ys[v] >= bottom) ys[v] = bottom - 1;
   }
   for (int v = 1; v <= n; ++v) {
-    // A coordinate that is not a number is left for the cut to report; it
-    // would compare as lying on a line for ever.
-    if (!std::isnan(xs[v]))
-      while (OnAnyLine(xs[v], grid.GridX, 1, grid.columns + 1)) xs[v] += 1;
-    if (!std::isnan(ys[v]))
-      while (OnAnyLine(ys[v], grid.GridY, 1, grid.rows + 1)) ys[v] += 1;
+    NudgeOffLines(xs[v], grid.GridX, grid.columns + 1);
+    NudgeOffLines(ys[v], grid.GridY, grid.rows + 1);
   }
 }
 

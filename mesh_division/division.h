@@ -74,11 +74,11 @@ struct Piece {
 struct OutlineCut {
   std::vector<Piece> pieces;  // empty when fault is not None
   DivisionFault fault = DivisionFault::None;
-  // A corner's one-pixel move can carry a crossing past a vertex lying within
-  // a pixel of that corner; such outlines may end in WalkStuck or AreaMismatch.
   // Edges passing exactly through a grid corner. Each gets two crossings one
   // pixel apart, and the pieces around the corner differ from the exact cut by
-  // thin slivers of at most s + 1 square pixels per corner.
+  // thin slivers of at most s + 1 square pixels per corner. A corner's
+  // one-pixel move can carry a crossing past a vertex lying within a pixel of
+  // that corner; such outlines may end in WalkStuck or AreaMismatch.
   int cornerCrossings = 0;
 };
 
@@ -101,8 +101,9 @@ double PolygonArea(const std::vector<Point>& points);
 // block table (BlockCount grows by the piece count): a valid piece's block gets
 // the building number, the points rounded to one decimal (halves to even), the
 // building's class and its area by get_BArea; any other piece leaves an empty
-// block (building 0, no vertices, class "", area 0) that the block file drops.
-// On a fault nothing is appended and the fault is returned.
+// block (building 0, no vertices, class "", area 0) that the block file drops;
+// so does a piece whose rounded points enclose no area. On a fault nothing is
+// appended and the fault is returned (the vertices stay moved).
 DivisionFault MeshDivision(common::DistrictTables& tables, const DivisionGrid& grid, std::int32_t buildingNo,
                            int pixelsPerMetre, EdgeClamp clamp = EdgeClamp::Both);
 

@@ -3,16 +3,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMO_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMO_BUILD_TESTS=OFF -DVARMO_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)"
+sample="build/bin/Data/SampleData/初期状態/データ作成状況.csv"
+if [ ! -x build/bin/Varmo ]; then
+  # The simulator's window is not built yet: what runs today is the sample-district
+  # generator, which the build has just run.
+  echo "The sample district is ready in $(dirname "$sample")."
+  echo "The simulator window (Varmo) is not built yet; nothing else to start."
+  exit 0
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
   echo "There is no display to show the window on (DISPLAY is not set)."
   echo "Start it from a desktop session, or under a virtual display: xvfb-run -a bash scripts/run.sh"
   exit 1
 fi
-program=${1:-Varmo}
-if [ -x "build/bin/$program" ]; then
-  exec "build/bin/$program" "${@:2}"
-fi
-echo "The program $program is not built yet."
-exit 1
+exec build/bin/Varmo "$sample"

@@ -304,13 +304,12 @@ class Cutter {
     const int nv = std::abs(dc);
     for (int l = 1; l <= nv; ++l) {
       const double x = dc > 0 ? g_.GridX[c + l] : g_.GridX[c - (l - 1)];
-      // Products before the division keep whole-pixel input exact.
-      const double y = a.Y + (a.Y - b.Y) * (x - a.X) / (a.X - b.X);
+      const double y = a.Y + (a.Y - b.Y) / (a.X - b.X) * (x - a.X);
       cand.push_back(Crossing{Point{x, y}, true, Point{x, y}});
     }
     for (int l = 1; l <= std::abs(dr); ++l) {
       const double y = dr > 0 ? g_.GridY[r + l] : g_.GridY[r - (l - 1)];
-      const double x = a.X + (a.X - b.X) * (y - a.Y) / (a.Y - b.Y);
+      const double x = a.X + (a.X - b.X) / (a.Y - b.Y) * (y - a.Y);
       cand.push_back(Crossing{Point{x, y}, false, Point{x, y}});
     }
     if (diagonal) {

@@ -432,7 +432,8 @@ class Cutter {
         case kNone:
           return false;
       }
-      bool joined = false;
+      // Each step ends the walk, or adds a corner, or joins a piece and leaves
+      // the steps so that the walk starts again from the new last point.
       for (int t = 1; t <= 5; ++t) {
         const Point P = t == 1 ? L : order[t - 2];
         Point T;
@@ -478,7 +479,6 @@ class Cutter {
           WorkPiece& pq = pieces_[best];
           pj.pts.insert(pj.pts.end(), pq.pts.begin(), pq.pts.end());
           pq.taken = true;
-          joined = true;
           break;
         }
         if (targetIsFirst) {
@@ -489,7 +489,6 @@ class Cutter {
         if (t == 5) return false;
         pj.pts.push_back(order[t - 1]);
       }
-      if (!joined) return false;
     }
     return false;
   }

@@ -36,7 +36,9 @@ RegistrationReport FinishDivision(common::DistrictTables& tables, int pixelsPerM
 // Divides every building (in table order, whatever its class) with
 // MeshDivision on the grid of the stored mesh layout, then runs
 // FinishDivision. The building table keeps the moved vertices. progress, when
-// given, is called after each building with its number and the count.
+// given, is called after each building with its number and the count. Throws
+// std::invalid_argument when no mesh is laid out (width, scale or counts not
+// positive) and store::DataFileError as FinishDivision does.
 DivisionRunReport DivideAllBuildings(common::DistrictTables& tables, int pixelsPerMetre,
                                      const std::filesystem::path& stateFolder,
                                      const std::function<void(std::int32_t, std::int32_t)>& progress = {});

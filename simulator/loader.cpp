@@ -28,22 +28,47 @@ bool IsFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// A load that stops with a code (and, for a bad file, the reason).
+// A load that stops with a code. For a file that exists but cannot be used,
+// `file` names it and `reason` says what is wrong with it.
 struct LoadStop {
   int code;
-  std::string detail;
+  fs::path file;
+  std::string reason;
 };
 
 std::string FileName(int code) { return std::string(common::DataFileName(code)); }
 
-// Reads a required data file, turning a missing file into its code and a bad one
-// into kLoadBadFile.
+// What is wrong with a data file, with its line, row and column but without
+// the file name (the message shows the path on a line of its own).
+std::string Reason(const store::DataFileError& e) {
+  std::string text;
+  if (e.Line() > 0) {
+    text += std::to_string(e.Line()) + "行目";
+    if (e.Row() > 0) text += "（データ" + std::to_string(e.Row()) + "件目）";
+  }
+  if (!e.Column().empty()) text += (text.empty() ? "列「" : "、列「") + e.Column() + "」";
+  if (!text.empty()) text += ": ";
+  return text + e.Problem();
+}
+
+// A data file that exists but cannot be used stops the load with the code of
+// that file when it is a required one (1 to 6), so the user sees the same
+// message as for a missing file plus the reason; the optional tree and
+// road-network files have no failure code of their own and give kLoadBadFile.
+LoadStop BadFile(const store::DataFileError& e) {
+  int code = kLoadBadFile;
+  for (int c = kLoadNoMeshLayout; c <= kLoadNoBlockLinks; ++c)
+    if (e.File().filename() == fs::path(FileName(c))) code = c;
+  return LoadStop{code, e.File(), Reason(e)};
+}
+
+// Reads a required data file; a missing file stops the load with its code.
 void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tables) {
-  if (!IsFile(folder / FileName(code))) throw LoadStop{code, {}};
+  if (!IsFile(folder / FileName(code))) throw LoadStop{code, {}, {}};
   try {
     store::LoadTableFile(folder, code, tables, store::FormatOptions::Simulator());
   } catch (const store::DataFileError& e) {
-    throw LoadStop{kLoadBadFile, e.what()};
+    throw BadFile(e);
   }
 }
 
@@ -80,14 +105,13 @@ bool NamesFromPath(const fs::path& statusFilePath, Model& m) {
   return true;
 }
 
-void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, const LoadOptions& options,
-          LoadResult& result) {
+void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, LoadResult& result) {
   // Status file and the folders it names.
   common::DataStatus status;
   try {
     status = store::ReadStatusFile(statusFilePath);
   } catch (const store::DataFileError& e) {
-    throw LoadStop{kLoadNoStatus, e.what()};
+    throw LoadStop{kLoadNoStatus, statusFilePath, Reason(e)};
   }
   m.StatusFilePath = statusFilePath;
   m.DataName = status.DataName;
@@ -111,8 +135,9 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
         "データ作成状況.csvファイルに記述されている内容が一致しません！\r\n\r\n"
         " データ作成状況.csvファイル内容を読み込んだパスへと変更して\r\n 読み込みを続行しますか？",
         platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, "確認");
-    if (answer != platform::MsgResult::Yes) throw LoadStop{kLoadRefused, {}};
-    if (!NamesFromPath(statusFilePath, m)) throw LoadStop{kLoadNoStatus, {}};
+    if (answer != platform::MsgResult::Yes) throw LoadStop{kLoadRefused, {}, {}};
+    if (!NamesFromPath(statusFilePath, m))
+      throw LoadStop{kLoadNoStatus, statusFilePath, "フォルダ名をデータ名・状態名として使えません"};
     status.DataName = m.DataName;
     status.StateName = m.StateName;
     try {
@@ -123,15 +148,21 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
                       platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     }
   }
-  if (m.PixelsPerMetre <= 0)
-    throw LoadStop{kLoadBadFile, platform::PathText(statusFilePath) + ": 1メートルピクセル数が0以下です"};
+  if (m.PixelsPerMetre <= 0) {
+    throw LoadStop{kLoadNoStatus, statusFilePath,
+                   "2行目（データ1件目）、列「1メートルピクセル数」: " + std::to_string(m.PixelsPerMetre) +
+                       " は1以上でなければなりません"};
+  }
   const fs::path& folder = m.StateFolder;
   const fs::path dataNameFolder = store::DataNameFolderPath(m.BaseFolder, m.DataName);
 
   // Required data files.
   ReadRequired(folder, 1, m);
-  m.MeshFireStates.Resize(m.MeshColumns, m.MeshRows, 0);
-  m.MeshIgnitionMinute.Resize(m.MeshColumns, m.MeshRows, 0);
+  if (m.MeshColumns == 0 || m.MeshRows == 0) {
+    // No cell to simulate; such a layout would also make the cell tables of the
+    // other dimension as long as it says, whatever the files hold.
+    throw LoadStop{kLoadNoMeshLayout, folder / FileName(1), "2行目（データ1件目）: メッシュ列数または行数が0です"};
+  }
   ReadRequired(folder, 2, m);
   common::SizeTable(m.BuildingIgnitionMinute, static_cast<std::size_t>(m.BuildingCount), 0);
   if (m.StateName == common::StateKind::Initial) {
@@ -155,6 +186,10 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
       m.AreaOther += area;
   }
   ReadRequired(folder, 4, m);
+  // The cell fire tables once the property file has shown that the layout's
+  // cells are really there (a layout alone could ask for any size).
+  m.MeshFireStates.Resize(m.MeshColumns, m.MeshRows, 0);
+  m.MeshIgnitionMinute.Resize(m.MeshColumns, m.MeshRows, 0);
   ReadRequired(folder, 5, m);
   ReadRequired(folder, 6, m);
 
@@ -199,19 +234,19 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
           TreeArea(m.TreeVertexCount[static_cast<std::size_t>(k)], m.TreeX[static_cast<std::size_t>(k)],
                    m.TreeY[static_cast<std::size_t>(k)], m.PixelsPerMetre);
     store::CheckReferences(m, folder);
-    if (m.MeshWidth <= 0) throw store::DataFileError(folder / FileName(1), "メッシュ幅が0以下です", 2, 1, "メッシュ幅");
+    const std::vector<std::string>& columns = store::HeaderCells(4);
+    std::int32_t row = 0;
     for (int i = 1; i <= m.MeshColumns; ++i)
       for (int j = 1; j <= m.MeshRows; ++j) {
+        ++row;
         const double values[] = {m.MeshCoverage(i, j), m.MeshRateA(i, j), m.MeshRateB(i, j), m.MeshRateC(i, j)};
-        for (double v : values)
-          if (!std::isfinite(v) || v < 0)
-            throw store::DataFileError(folder / FileName(4),
-                                       "メッシュ(" + std::to_string(i) + "," + std::to_string(j) +
-                                           ") の建蔽率または構造比率が負か数値ではありません",
-                                       0, common::CellNo(i, j, m.MeshRows));
+        for (std::size_t v = 0; v < 4; ++v)
+          if (!(values[v] >= 0))
+            throw store::DataFileError(folder / FileName(4), "値 " + store::FormatDouble(values[v]) + " が負です",
+                                       row + 1, row, columns[v + 1]);
       }
   } catch (const store::DataFileError& e) {
-    throw LoadStop{kLoadBadFile, e.what()};
+    throw BadFile(e);
   }
   m.ClassShareTexts = ClassAreaShareTexts(m, m.AreaOther);
 
@@ -220,7 +255,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   m.AerialPhotoFileName = std::string(store::kAerialPhotoStem) + m.ImageType;
   const auto background = store::FindPicture(m.BaseFolder, m.DataName, folder, store::kBackgroundStem, m.ImageType,
                                              store::PictureOrder::StateFolderFirst);
-  if (!background) throw LoadStop{kLoadNoBackground, {}};
+  if (!background) throw LoadStop{kLoadNoBackground, {}, {}};
   m.BackgroundPath = *background;
   m.MapPicturePath = *background;
   const auto aerial = store::FindPicture(m.BaseFolder, m.DataName, folder, store::kAerialPhotoStem, m.ImageType,
@@ -239,7 +274,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
       if (m.IntersectionCount == 0 && m.RoadCount > 0)
         throw store::DataFileError(folder / FileName(12), "交差点がないのに道路があります");
     } catch (const store::DataFileError& e) {
-      throw LoadStop{kLoadBadFile, e.what()};
+      throw BadFile(e);
     }
     for (std::int32_t r = 1; r <= m.RoadCount; ++r) {
       const common::Road& road = m.Roads[static_cast<std::size_t>(r)];
@@ -271,11 +306,12 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   ChooseEndTime(m, m.EndTimeBox);
   m.EvacuationStartBox = 5;
 
-  // Condition file.
-  const fs::path conditionPath = ConditionFilePathOf(m, options.repeatReload ? 2 : 1);
+  // Condition file: the repeat copy while the repeat flag is set.
+  const bool repeat = m.RepeatRun == kTrue;
+  const fs::path conditionPath = ConditionFilePathOf(m, repeat ? 2 : 1);
   if (IsFile(conditionPath)) {
     result.ConditionFileRead = ReadConditionFileForLoad(m, conditionPath, prompter);
-    if (!options.repeatReload) m.ConditionFilePath = result.ConditionFileRead ? conditionPath : fs::path();
+    if (!repeat) m.ConditionFilePath = result.ConditionFileRead ? conditionPath : fs::path();
   } else {
     m.ConditionFilePath.clear();
     m.SaveConditionEnabled = false;
@@ -369,24 +405,28 @@ bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderNam
                          "確認") == platform::MsgResult::OK;
 }
 
-std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath) {
+std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath, const std::string& reason,
+                               const fs::path& badFile) {
+  const std::string reasonLine = reason.empty() ? std::string() : "\r\n　" + reason;
   if (code == kLoadNoStatus || code == kLoadRefused)
     return "　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　" +
-           platform::PathText(statusFilePath) + "\r\n\r\n" + kClosingLines;
+           platform::PathText(statusFilePath) + reasonLine + "\r\n\r\n" + kClosingLines;
   if (code >= kLoadNoMeshLayout && code <= kLoadNoBlockLinks)
     return "　実行に必要なデータが揃っていません！　エラー" + std::to_string(code) +
-           "\r\n　失敗したファイルパス:\r\n　" + platform::PathText(m.StateFolder / FileName(code)) + "\r\n\r\n" +
-           kClosingLines;
+           "\r\n　失敗したファイルパス:\r\n　" + platform::PathText(m.StateFolder / FileName(code)) + reasonLine +
+           "\r\n\r\n" + kClosingLines;
   if (code == kLoadNoBackground)
     return "　実行に必要なデータが揃っていません！　エラー9\r\n　失敗したファイルパス1:\r\n　" +
            platform::PathText(m.StateFolder / m.BackgroundFileName) + "\r\n　失敗したファイルパス2:\r\n　" +
            platform::PathText(store::DataNameFolderPath(m.BaseFolder, m.DataName) / m.BackgroundFileName) + "\r\n\r\n" +
            kClosingLines;
+  if (code == kLoadBadFile)
+    return "　データファイルを読み込めません！　エラー11\r\n　失敗したファイルパス:\r\n　" +
+           platform::PathText(badFile) + reasonLine + "\r\n\r\n" + kClosingLines;
   return {};
 }
 
-LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform::Prompter& prompter,
-                          const LoadOptions& options) {
+LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform::Prompter& prompter) {
   const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
   LoadResult result;
   Model next;
@@ -398,34 +438,26 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform:
   next.ShowIgnitionTime = model.ShowIgnitionTime;
   next.RepeatRun = model.RepeatRun;
   next.OverviewWindowScale = model.OverviewWindowScale;
-  if (options.repeatReload) next.ConditionFilePath = model.ConditionFilePath;
+  next.ConditionFilePath = model.ConditionFilePath;  // a repeated run reads its copy and keeps the path in use
   next.StateList = model.StateList;
   next.StateListDataSetFolder = model.StateListDataSetFolder;
   next.InitialBuildingCount = model.InitialBuildingCount;
   next.InitialBuildingClass = model.InitialBuildingClass;
   next.InitialDataSetFolder = model.InitialDataSetFolder;
 
-  int code = kLoadNoStatus;
-  std::string detail;
+  LoadStop stop{kLoadNoStatus, {}, {}};
   if (!statusFilePath.empty()) {
     try {
-      Load(next, statusFilePath, prompter, options, result);
-      code = result.Code;
-    } catch (const LoadStop& stop) {
-      code = stop.code;
-      detail = stop.detail;
+      Load(next, statusFilePath, prompter, result);
+      stop.code = result.Code;
+    } catch (const LoadStop& s) {
+      stop = s;
     }
   }
-  result.Code = code;
-  if (!LoadSucceeded(code)) {
-    std::string message;
-    if (code == kLoadBadFile) {
-      message = "　データファイルを読み込めません！　エラー11\r\n　" + detail + "\r\n\r\n" + kClosingLines;
-    } else {
-      message = LoadFailureMessage(code, next, statusFilePath);
-      if (!detail.empty()) message += "\r\n\r\n　" + detail;
-    }
-    prompter.MsgBox(message, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+  result.Code = stop.code;
+  if (!LoadSucceeded(stop.code)) {
+    prompter.MsgBox(LoadFailureMessage(stop.code, next, statusFilePath, stop.reason, stop.file),
+                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     return result;
   }
 
@@ -451,7 +483,7 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform:
   }
   next.HasData = true;
   model = std::move(next);
-  if (!options.repeatReload)
+  if (model.RepeatRun != kTrue)
     prompter.MsgBox("出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。",
                     platform::MsgButtons::OK, platform::MsgIcon::Information, "はじめに");
   return result;

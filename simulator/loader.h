@@ -34,19 +34,16 @@ enum LoadCode : int {
   kLoadNoTreePositions = 8,   // success without "植樹＿位置.csv" (tree polygons dropped too)
   kLoadNoBackground = 9,      // no background picture
   kLoadNoAerialPhoto = 10,    // success without the aerial photo
-  kLoadBadFile = 11,          // a file that exists but cannot be read or refers outside its tables
+  // An optional tree or road-network file that exists but cannot be used. A
+  // required file that cannot be used gives its own code (1 to 6) and a bad
+  // status file -1, each with the reason added to the message.
+  kLoadBadFile = 11,
 };
 
 // True for the codes that end in the data display.
 constexpr bool LoadSucceeded(int code) {
   return code == kLoadOk || code == kLoadNoTreePolygons || code == kLoadNoTreePositions || code == kLoadNoAerialPhoto;
 }
-
-struct LoadOptions {
-  // The reload of a repeated run: the repeat copy "SimSet.txt" is read in place
-  // of "シミュレーション条件.txt" and no greeting is shown.
-  bool repeatReload = false;
-};
 
 struct LoadResult {
   int Code = kLoadNoStatus;
@@ -55,14 +52,16 @@ struct LoadResult {
 };
 
 // Loads the state folder of the status file at `statusFilePath` into `model`.
+// While model.RepeatRun is set (the reload of a repeated run) the repeat copy
+// "SimSet.txt" is read in place of "シミュレーション条件.txt", the condition file
+// in use stays as it was when that copy exists, and no greeting is shown.
 // On success the model is replaced by the freshly loaded one, keeping only what
 // outlives a load: the data-folder list, the run-speed and distance-display
 // menus, the repeat flag, the initial-state classes and the state list of the
 // same data set, and the heat-distance points that lie inside the new mesh
 // (with their distances cleared) when no condition file replaces them. On
 // failure the model is left as it was and the failure message has been shown.
-LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath, platform::Prompter& prompter,
-                          const LoadOptions& options = {});
+LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath, platform::Prompter& prompter);
 
 // Area of a tree polygon in whole m²: the half cross products of its edges
 // (closing edge last) added with the running sum rounded after every edge,
@@ -104,7 +103,10 @@ void ShowOpenDataHint(platform::Prompter& prompter);
 // The question of an other-data menu item; true on OK.
 bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName);
 
-// The message of a failed load (codes -2, -1, 1 to 6, 9); empty for the others.
-std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath);
+// The message of a failed load (codes -2, -1, 1 to 6, 9 and 11); empty for the
+// others. `reason` (what is wrong with a file that exists, with its line and
+// row) is added under the path when given; `badFile` is the path shown for 11.
+std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath,
+                               const std::string& reason = {}, const std::filesystem::path& badFile = {});
 
 }  // namespace simulator

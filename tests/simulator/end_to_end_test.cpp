@@ -40,7 +40,7 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   int reloads = 0;
   RunControl run(model, prompter, hooks, [&](Model& m) {
     ++reloads;
-    return LoadDataFolder(m, m.StatusFilePath, prompter, LoadOptions{true}).Succeeded();
+    return LoadDataFolder(m, m.StatusFilePath, prompter).Succeeded();
   });
 
   run.PressStart();

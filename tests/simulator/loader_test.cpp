@@ -22,9 +22,7 @@ const char* const kClosing =
 
 class LoaderTest : public ::testing::Test {
  protected:
-  LoadResult Load(const fs::path& status, const LoadOptions& options = {}) {
-    return LoadDataFolder(model, status, prompter, options);
-  }
+  LoadResult Load(const fs::path& status) { return LoadDataFolder(model, status, prompter); }
   // Loads expecting success and the greeting.
   LoadResult LoadOk(const fs::path& status) {
     prompter.Expect(kGreeting, MsgResult::OK);
@@ -42,7 +40,6 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   const fs::path status = builder.Write();
   model.DataFolderList = {"/somewhere"};
   model.RunSpeed = 2;
-  model.RepeatRun = kTrue;
   prompter.Expect(kGreeting, MsgResult::OK);
   const LoadResult r = Load(status);
   EXPECT_EQ(r.Code, kLoadOk);
@@ -92,7 +89,6 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_FALSE(model.SaveConditionEnabled);
   EXPECT_EQ(model.DataFolderList, std::vector<fs::path>{"/somewhere"});
   EXPECT_EQ(model.RunSpeed, 2);
-  EXPECT_EQ(model.RepeatRun, kTrue);
   prompter.ExpectNoMore();
 }
 
@@ -261,24 +257,43 @@ TEST_F(LoaderTest, MovedStatusFileIsRewrittenOnlyWhenTheUserAgrees) {
   prompter.ExpectNoMore();
 }
 
-TEST_F(LoaderTest, BadReferencesAreRefusedNamingTheFile) {
+TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
   struct Case {
     const char* name;
+    int code;
     const char* file;
+    const char* where;  // line and row named in the message
     std::function<void(StateFolderBuilder&)> change;
+    std::function<void(const StateFolderBuilder&)> edit = {};  // after writing
   };
   const std::vector<Case> cases = {
-      {"block of a missing building", "ブロック＿形態.csv", [](auto& b) { b.Tables.BlockBuildingNo[2] = 9; }},
-      {"cell slot naming a missing block", "メッシュ＿ブロック.csv",
+      {"block of a missing building", kLoadNoBlocks, "ブロック＿形態.csv", "3行目（データ2件目）",
+       [](auto& b) { b.Tables.BlockBuildingNo[2] = 9; }},
+      {"cell slot naming a missing block", kLoadNoMeshBlocks, "メッシュ＿ブロック.csv", "5行目（データ4件目）",
        [](auto& b) { b.Tables.MeshBlocks[common::CellNo(2, 2, 2)][1] = 7; }},
-      {"link to a missing block", "建物＿ブロック.csv", [](auto& b) { b.Tables.BlockLinks[1][2] = 5; }},
-      {"tree position of a missing polygon", "植樹＿位置.csv", [](auto& b) { b.Tables.TreePosTreeNo[1] = 2; }},
-      {"tree position outside the mesh", "植樹＿位置.csv", [](auto& b) { b.Tables.TreePosI[1] = 4; }},
-      {"shielding rate above 100", "植樹＿位置.csv", [](auto& b) { b.Tables.TreePosShieldRate[1] = 150; }},
-      {"road to a missing intersection", "道路.csv", [](auto& b) { b.Network.Roads[1].EndNode = 5; }},
-      {"mesh width 0", "メッシュ＿構成.csv", [](auto& b) { b.Tables.MeshWidth = 0; }},
-      {"negative coverage", "メッシュ＿性質.csv", [](auto& b) { b.Tables.MeshCoverage(1, 1) = -0.5; }},
-      {"no pixels per metre", "データ作成状況.csv", [](auto& b) { b.Status.PixelsPerMetre = 0; }},
+      {"link to a missing block", kLoadNoBlockLinks, "建物＿ブロック.csv", "2行目（データ1件目）",
+       [](auto& b) { b.Tables.BlockLinks[1][2] = 5; }},
+      {"negative coverage", kLoadNoMeshProperties, "メッシュ＿性質.csv", "2行目（データ1件目）、列「建蔽率」",
+       [](auto& b) { b.Tables.MeshCoverage(1, 1) = -0.5; }},
+      {"building row that is no number", kLoadNoBuildings, "建物＿形態.csv", "3行目（データ2件目）", [](auto&) {},
+       [](const auto& b) {
+         std::string csv = sim_fixture::BuildingsCsv(b.Tables);
+         const auto second = csv.find("\r\n4,", csv.find("\r\n") + 2);
+         csv.replace(second + 2, 1, "x");
+         b.WriteText("建物＿形態.csv", csv);
+       }},
+      {"mesh without columns", kLoadNoMeshLayout, "メッシュ＿構成.csv", "2行目",
+       [](auto& b) { b.Tables.MeshColumns = 0; }},
+      {"no pixels per metre", kLoadNoStatus, "データ作成状況.csv", "2行目（データ1件目）",
+       [](auto& b) { b.Status.PixelsPerMetre = 0; }},
+      {"tree position of a missing polygon", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）",
+       [](auto& b) { b.Tables.TreePosTreeNo[1] = 2; }},
+      {"tree position outside the mesh", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）",
+       [](auto& b) { b.Tables.TreePosI[1] = 4; }},
+      {"shielding rate above 100", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）",
+       [](auto& b) { b.Tables.TreePosShieldRate[1] = 150; }},
+      {"road to a missing intersection", kLoadBadFile, "道路.csv", "3行目（データ2件目）",
+       [](auto& b) { b.Network.Roads[1].EndNode = 5; }},
   };
   // A good load first: a failed load leaves it in place.
   LoadOk(builder.Write());
@@ -289,15 +304,37 @@ TEST_F(LoaderTest, BadReferencesAreRefusedNamingTheFile) {
     StateFolderBuilder b(f.Path(), "Broken");
     c.change(b);
     const fs::path status = b.Write();
-    prompter.Expect("エラー11", MsgResult::OK);
-    EXPECT_EQ(Load(status).Code, kLoadBadFile);
+    if (c.edit) c.edit(b);
+    const std::string heading =
+        c.code == kLoadNoStatus  ? "　実行可能なデータフォルダがありません！　\r\n"
+        : c.code == kLoadBadFile ? "　データファイルを読み込めません！　エラー11\r\n"
+                                 : "　実行に必要なデータが揃っていません！　エラー" + std::to_string(c.code) + "\r\n";
+    prompter.Expect(heading, MsgResult::OK);
+    EXPECT_EQ(Load(status).Code, c.code);
     const std::string& text = prompter.Asked().back().text;
-    EXPECT_NE(text.find(c.file), std::string::npos) << text;
+    const std::string path = platform::PathText(b.StateFolder() / c.file);
+    EXPECT_NE(text.find("\r\n　" + path + "\r\n　" + c.where), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - std::string(kClosing).size()), kClosing);
     EXPECT_EQ(model.DataName, good.DataName);
     EXPECT_EQ(model.StateFolder, good.StateFolder);
     EXPECT_EQ(model.BlockBuildingNo, good.BlockBuildingNo);
     EXPECT_TRUE(model.HasData);
   }
+  prompter.ExpectNoMore();
+}
+
+TEST_F(LoaderTest, MeshLayoutFarBeyondItsFilesFailsWithoutAllocatingIt) {
+  // 2·10⁹ cells pass as a 32-bit count; the property file of six rows does not
+  // hold them, and nothing is sized for them before that is known.
+  builder.Write();
+  builder.WriteText("メッシュ＿構成.csv",
+                    "\"メッシュ列数(→方向)\",\"メッシュ行数(↓方向)\",\"メッシュ幅\"\r\n1,2000000000,10\r\n");
+  prompter.Expect("エラー4", MsgResult::OK);
+  EXPECT_EQ(Load(builder.StatusFilePath()).Code, kLoadNoMeshProperties);
+  builder.WriteText("メッシュ＿構成.csv",
+                    "\"メッシュ列数(→方向)\",\"メッシュ行数(↓方向)\",\"メッシュ幅\"\r\n0,2000000000,10\r\n");
+  prompter.Expect("エラー1", MsgResult::OK);
+  EXPECT_EQ(Load(builder.StatusFilePath()).Code, kLoadNoMeshLayout);
   prompter.ExpectNoMore();
 }
 
@@ -358,10 +395,20 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   EXPECT_TRUE(model.TimeVaryingMode);
   EXPECT_TRUE(model.SaveConditionEnabled);
 
-  // The reload of a repeated run reads the repeat copy and shows no greeting.
-  EXPECT_TRUE(Load(status, LoadOptions{true}).Succeeded());
+  // With the repeat flag set the load reads the repeat copy and shows no greeting.
+  model.RepeatRun = kTrue;
+  EXPECT_TRUE(Load(status).Succeeded());
+  EXPECT_EQ(model.RepeatRun, kTrue) << "the flag outlives the load";
   EXPECT_EQ(model.WindTable[0].Speed, 9);
   EXPECT_EQ(model.ConditionFilePath, builder.StateFolder() / "シミュレーション条件.txt");
+  // Without a copy nothing is read and no condition file is in use.
+  fs::remove(builder.StateFolder() / "SimSet.txt");
+  EXPECT_TRUE(Load(status).Succeeded());
+  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.WindTable[0].Speed, 3);
+  EXPECT_TRUE(model.ConditionFilePath.empty());
+  EXPECT_FALSE(model.SaveConditionEnabled);
+  model.RepeatRun = kFalse;
 
   // A bad condition file: the load succeeds without it.
   builder.WriteText("シミュレーション条件.txt", "garbage\r\n");

@@ -1,5 +1,6 @@
 #include "simulator/run_control.h"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -23,12 +24,39 @@ std::int32_t RunSpeedInterval(std::int16_t runSpeed) {
   }
 }
 
+namespace {
+
+// A coverage or density under the square root: a negative or non-numeric value
+// counts as 0 (nothing built or planted), so no cell input becomes NaN.
+double NotNegative(double value) { return value > 0 ? value : 0.0; }
+
+// Rows of the tree-position tables that every column holds.
+std::int32_t UsableTreePositions(const Model& m) {
+  std::size_t rows = static_cast<std::size_t>(std::max(m.TreePositionCount, 0)) + 1;
+  for (std::size_t size :
+       {m.TreePosK.size(), m.TreePosL.size(), m.TreePosI.size(), m.TreePosJ.size(), m.TreePosShieldRate.size()})
+    rows = std::min(rows, size);
+  return rows == 0 ? 0 : static_cast<std::int32_t>(rows - 1);
+}
+
+template <class Grid>
+bool Covers(const Grid& grid, int columns, int rows) {
+  return grid.Columns() >= columns && grid.Rows() >= rows;
+}
+
+}  // namespace
+
 void PrepareCellInputs(Model& model) {
-  const int cols = model.MeshColumns;
-  const int rows = model.MeshRows;
+  const int cols = std::max(model.MeshColumns, 0);
+  const int rows = std::max(model.MeshRows, 0);
   model.MeshWoodEquivalent.Resize(cols, rows, 0.0);
   model.MeshBuildingSize.Resize(cols, rows, 0.0);
   model.MeshBuildingGap.Resize(cols, rows, 0.0);
+  if (!(Covers(model.MeshClass, cols, rows) && Covers(model.MeshCoverage, cols, rows) &&
+        Covers(model.MeshRateA, cols, rows) && Covers(model.MeshRateB, cols, rows) &&
+        Covers(model.MeshRateC, cols, rows)))
+    return;  // cell tables that do not fit the layout: no cell gets inputs
+  const std::int32_t treeRows = UsableTreePositions(model);
   const double w = model.MeshWidth;
   for (int i = 1; i <= cols; ++i) {
     for (int j = 1; j <= rows; ++j) {
@@ -38,11 +66,12 @@ void PrepareCellInputs(Model& model) {
       const double b = model.MeshRateB(i, j);
       const double c = model.MeshRateC(i, j);
       const double denominator = a + b / 0.6;
-      const double wood = denominator == 0 ? 0.0 : (a + b) * (1 - c) / denominator;
+      double wood = denominator > 0 ? (a + b) * (1 - c) / denominator : 0.0;
+      if (!std::isfinite(wood)) wood = 0;
       double density = 0;
       if (cls == "Z2") {
         bool found = false;
-        for (std::int32_t t = 1; t <= model.TreePositionCount; ++t) {
+        for (std::int32_t t = 1; t <= treeRows; ++t) {
           if (model.TreePosK[t] == i && model.TreePosL[t] == j && model.TreePosI[t] == i && model.TreePosJ[t] == j) {
             density = model.TreePosShieldRate[t] / 100.0;
             found = true;
@@ -53,6 +82,7 @@ void PrepareCellInputs(Model& model) {
       } else {
         density = model.MeshCoverage(i, j);
       }
+      density = NotNegative(density);
       model.MeshWoodEquivalent(i, j) = wood;
       model.MeshBuildingSize(i, j) = w * std::sqrt(density);
       model.MeshBuildingGap(i, j) = w * (1 - std::sqrt(density));
@@ -94,6 +124,7 @@ void RunControl::EnterPlacement() {
   if (model_.EvacueeCount == 0 && !fs::exists(EvacueeFilePath(model_), ec))
     prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", platform::MsgButtons::OK,
                      platform::MsgIcon::Information, "次へ");
+  model_.SaveConditionEnabled = false;  // the condition-file commands wait until the user goes back
   model_.PauseEnabled = true;
   model_.PauseCaption = "火災設定へ戻る";
 }
@@ -184,6 +215,7 @@ void RunControl::PressPause() {
     model_.StartCaption = "次へ";
     model_.PauseCaption = "一時停止";
     model_.PauseEnabled = false;
+    model_.SaveConditionEnabled = true;
     Call(hooks_.Redraw);
   }
 }

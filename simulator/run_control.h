@@ -49,15 +49,18 @@ std::int32_t RunSpeedInterval(std::int16_t runSpeed);
 
 // Per-cell spread inputs (MeshWoodEquivalent, MeshBuildingSize, MeshBuildingGap),
 // allocated afresh for the mesh. A cell whose shares give A + B / 0.6 = 0 gets a
-// wood equivalent of 0 (no spread speed).
+// wood equivalent of 0 (no spread speed); a negative coverage or green density
+// counts as 0. Only the tree-position rows that every column holds are
+// searched, and cell tables that do not cover the layout leave every input 0.
 void PrepareCellInputs(Model& model);
 // The six wind coefficients from model.WindSpeed.
 void ComputeWindCoefficients(Model& model);
 
 class RunControl {
  public:
-  // Reloads the state folder for a repeated run (the window's "はじめから" with
-  // the repeat copy of the condition file); true when the load succeeded.
+  // Reloads the state folder for a repeated run (the window's "はじめから"; with
+  // the repeat flag set the loader reads the repeat copy of the condition
+  // file); true when the load succeeded.
   using Reload = std::function<bool(Model&)>;
 
   RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload = {});

@@ -145,15 +145,19 @@ TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
   model.StartCaption = "次へ";
   model.SimulationType = kFireAndChosen;
   RunControl run(model, prompter, rec.Hooks());
+  model.SaveConditionEnabled = true;
   prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
   run.PressStart();
   EXPECT_EQ(model.SimState, 1);
   EXPECT_EQ(model.StartCaption, "開始");
   EXPECT_EQ(model.PauseCaption, "火災設定へ戻る");
+  EXPECT_FALSE(model.SaveConditionEnabled) << "no condition file is saved during placement";
+  model.SaveConditionEnabled = false;
   run.PressPause();
   EXPECT_EQ(model.SimState, 0);
   EXPECT_EQ(model.StartCaption, "次へ");
   EXPECT_FALSE(model.PauseEnabled);
+  EXPECT_TRUE(model.SaveConditionEnabled) << "back in the fire settings the save command returns";
 
   // Starting without evacuees asks; Cancel does not start, OK runs the fire only.
   prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
@@ -347,6 +351,44 @@ TEST(RunPreparation, CellInputsAndWindCoefficients) {
   EXPECT_DOUBLE_EQ(m.DownwindD, 1.15 * 6.5);
   EXPECT_EQ(RunSpeedInterval(0), 5);
   EXPECT_EQ(RunSpeedInterval(2), 60000);
+}
+
+TEST(RunPreparation, CellInputsStayFiniteAndInsideTheirTables) {
+  Model m;
+  static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
+  m.MeshCoverage(1, 1) = -0.25;  // a negative coverage counts as nothing built
+  m.MeshCoverage(3, 2) = std::nan("");
+  m.MeshClass(3, 1) = "Z2";
+  m.MeshRateA(3, 1) = 1;
+  m.TreePosK[1] = 3, m.TreePosL[1] = 1, m.TreePosI[1] = 3, m.TreePosJ[1] = 1;
+  m.TreePosShieldRate[1] = -40;
+  m.TreePositionCount = 50;  // more rows than the tables hold: only row 1 is read
+  PrepareCellInputs(m);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 2; ++j) {
+      SCOPED_TRACE(std::to_string(i) + "," + std::to_string(j));
+      EXPECT_TRUE(std::isfinite(m.MeshWoodEquivalent(i, j)));
+      EXPECT_TRUE(std::isfinite(m.MeshBuildingSize(i, j)));
+      EXPECT_TRUE(std::isfinite(m.MeshBuildingGap(i, j)));
+    }
+  EXPECT_EQ(m.MeshBuildingSize(1, 1), 0.0);
+  EXPECT_EQ(m.MeshBuildingGap(1, 1), 10.0);
+  EXPECT_EQ(m.MeshBuildingGap(3, 2), 10.0);
+  EXPECT_EQ(m.MeshBuildingGap(3, 1), 10.0) << "a negative green density counts as 0";
+  EXPECT_DOUBLE_EQ(m.MeshWoodEquivalent(3, 1), 1.0);
+
+  // A green cell without its row: the search ends with the tables (one row
+  // held, fifty claimed).
+  m.TreePosK[1] = 1;
+  m.MeshClass(3, 1) = "Z2";
+  PrepareCellInputs(m);
+  EXPECT_EQ(m.MeshWoodEquivalent(3, 1), 0.0);
+
+  // Cell tables smaller than the layout: every input stays 0.
+  m.MeshColumns = 4;
+  PrepareCellInputs(m);
+  EXPECT_EQ(m.MeshWoodEquivalent.Columns(), 4);
+  EXPECT_EQ(m.MeshWoodEquivalent(1, 1), 0.0);
 }
 
 }  // namespace

@@ -121,13 +121,6 @@ class LineReader {
   std::size_t next_ = 0;
 };
 
-bool IsKnownClass(const std::string& code) {
-  static const char* const codes[] = {"A", "B", "L", "M", "E", "N", "Z1", "Z2", "C", "D", "C2"};
-  for (const char* c : codes)
-    if (code == c) return true;
-  return false;
-}
-
 // Applies validated contents as the loader or the menu reader does. Only the
 // mode presses differ between the two, so they are passed in.
 void ApplyContents(Model& model, const ConditionFileContents& c, platform::Prompter& prompter, bool byLoader) {
@@ -317,10 +310,10 @@ void ValidateConditionFile(const ConditionFileContents& c, const Model& model) {
     if (f.MeshI < 1 || f.MeshI > model.MeshColumns || f.MeshJ < 1 || f.MeshJ > model.MeshRows)
       throw ConditionFileError(which + "メッシュ(" + std::to_string(f.MeshI) + "," + std::to_string(f.MeshJ) +
                                ") がメッシュの範囲外です");
-    if (f.IgnitionMinute < 0 || f.IgnitionMinute > *last)
-      throw ConditionFileError(which + "出火時間 " + std::to_string(f.IgnitionMinute) + " が終了時間を超えています");
-    if (!IsKnownClass(f.OrigBlockClass) || !IsKnownClass(f.OrigMeshClass))
-      throw ConditionFileError(which + "属性が不正です");
+    // A start after the end time is kept (it never ignites): choosing a shorter
+    // end time keeps the fire starts, and the saved file must read back.
+    if (f.IgnitionMinute < 0)
+      throw ConditionFileError(which + "出火時間 " + std::to_string(f.IgnitionMinute) + " が負です");
   }
   for (std::size_t k = 0; k < c.HeatCells.size(); ++k) {
     const common::Cell& cell = c.HeatCells[k];
@@ -328,9 +321,11 @@ void ValidateConditionFile(const ConditionFileContents& c, const Model& model) {
       throw ConditionFileError("熱量影響距離計算地点" + std::to_string(k + 1) + ": メッシュ(" + std::to_string(cell.I) +
                                "," + std::to_string(cell.J) + ") がメッシュの範囲外です");
   }
-  for (const WindRow& row : c.WindRows) {
-    if (row.Minute < 0 || row.Minute > *last)
-      throw ConditionFileError("風向・風速: 時間 " + std::to_string(row.Minute) + " 分が終了時間を超えています");
+  for (std::size_t r = 0; r < c.WindRows.size(); ++r) {
+    const WindRow& row = c.WindRows[r];
+    // The first row goes to minute 0 whatever minute it names.
+    if (r > 0 && (row.Minute < 0 || row.Minute > *last))
+      throw ConditionFileError("風向・風速: 時間 " + std::to_string(row.Minute) + " 分が0～終了時間の範囲外です");
     if (!WindDirectionCode(row.Direction))
       throw ConditionFileError("風向・風速: 風向「" + row.Direction + "」は選択できる値ではありません");
   }

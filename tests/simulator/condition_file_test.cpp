@@ -109,6 +109,28 @@ TEST_F(ConditionFileTest, FirstWindRowGoesToMinuteZero) {
   EXPECT_EQ(model.WindTable[0], (WindCondition{"東", 4, kTrue}));
   EXPECT_EQ(model.WindTable[30], (WindCondition{"東", 4, kFalse}));
   EXPECT_EQ(model.WindTable[40], (WindCondition{"北", 5, kTrue}));
+  // Also a minute beyond the end time (read as a fresh load does, the mode off).
+  model.TimeVaryingMode = false;
+  ASSERT_TRUE(
+      ReadConditionFileForLoad(model, WriteFile(Replaced(text, "\r\n30,\"東\",4", "\r\n500,\"南\",4")), prompter));
+  EXPECT_EQ(model.WindTable[0], (WindCondition{"南", 4, kTrue}));
+}
+
+TEST_F(ConditionFileTest, WhatTheProgramWritesReadsBack) {
+  // A start set at minute 150 is kept when the end time is cut to 1.0 h, and a
+  // class the data files hold is written as it is: the saved file reads back.
+  model.FireStartCount = 2;
+  model.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}, FireStart{2, "", 2, 1, "Z9", 150}};
+  ChooseEndTime(model, "1.0");
+  WriteConditionFile(model, 1);
+  Model loaded;
+  static_cast<common::DistrictTables&>(loaded) = sim_fixture::SmallDistrict();
+  loaded.StateFolder = folder.Path();
+  ChooseEndTime(loaded, loaded.EndTimeBox);
+  ASSERT_TRUE(ReadConditionFileForLoad(loaded, folder.Path() / "シミュレーション条件.txt", prompter));
+  EXPECT_EQ(loaded.FireStarts, model.FireStarts);
+  EXPECT_EQ(loaded.EndTimeBox, "1.0");
+  prompter.ExpectNoMore();
 }
 
 TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
@@ -122,8 +144,7 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
       {"block beyond the table", "20,3,\"L\"", "20,9,\"L\""},
       {"block zero", "0,1,\"A\"", "0,0,\"A\""},
       {"cell outside the mesh", "20,3,\"L\",3,2", "20,3,\"L\",4,2"},
-      {"ignition after the end", "20,3,\"L\"", "61,3,\"L\""},
-      {"unknown class", "20,3,\"L\",3,2,\"L\"", "20,3,\"L\",3,2,\"Q\""},
+      {"negative ignition minute", "20,3,\"L\"", "-1,3,\"L\""},
       {"heat cell outside", "\r\n2,2\r\n", "\r\n2,3\r\n"},
       {"wind minute after the end", "30,\"北\",5", "61,\"北\",5"},
       {"wind direction not offered", "30,\"北\",5", "30,\"N\",5"},

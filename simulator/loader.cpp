@@ -1,7 +1,6 @@
 #include "simulator/loader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 #include <utility>
 

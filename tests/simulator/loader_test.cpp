@@ -140,6 +140,13 @@ TEST_F(LoaderTest, EveryFailureCodeWithItsMessage) {
   EXPECT_EQ(Load({}).Code, kLoadNoStatus);
   EXPECT_EQ(prompter.Asked().back().title, "注意！");
   EXPECT_EQ(prompter.Asked().back().icon, platform::MsgIcon::Exclamation);
+  // -1 also for a status file that is not there, with the reason under its path.
+  const fs::path nowhere = folder.Path() / "none" / "データ作成状況.csv";
+  prompter.Expect("　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　" +
+                      platform::PathText(nowhere) + "\r\n　",
+                  MsgResult::OK);
+  EXPECT_EQ(Load(nowhere).Code, kLoadNoStatus);
+  EXPECT_FALSE(model.HasData);
 
   // 1 to 6: a required file missing.
   const char* files[] = {"",

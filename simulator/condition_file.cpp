@@ -304,7 +304,7 @@ void ValidateConditionFile(const ConditionFileContents& c, const Model& model) {
   for (std::size_t k = 0; k < c.FireStarts.size(); ++k) {
     const FireStart& f = c.FireStarts[k];
     const std::string which = "出火点" + std::to_string(k + 1) + ": ";
-    if (f.BlockNo < 1 || f.BlockNo > model.BlockCount)
+    if (f.BlockNo < 1 || f.BlockNo > model.BlockCount || static_cast<std::size_t>(f.BlockNo) >= model.BlockClass.size())
       throw ConditionFileError(which + "ブロック番号 " + std::to_string(f.BlockNo) + " がブロック数 " +
                                std::to_string(model.BlockCount) + " の範囲外です");
     if (f.MeshI < 1 || f.MeshI > model.MeshColumns || f.MeshJ < 1 || f.MeshJ > model.MeshRows)

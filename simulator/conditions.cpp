@@ -257,7 +257,8 @@ void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadIn
   for (std::int32_t k = 1; k <= model.FireStartCount && k < static_cast<std::int32_t>(model.FireStarts.size()); ++k) {
     const FireStart& f = model.FireStarts[static_cast<std::size_t>(k)];
     if (f.IgnitionMinute == 0) continue;
-    if (f.BlockNo >= 1 && f.BlockNo <= model.BlockCount)
+    if (f.BlockNo >= 1 && f.BlockNo <= model.BlockCount &&
+        static_cast<std::size_t>(f.BlockNo) < model.BlockClass.size())
       model.BlockClass[static_cast<std::size_t>(f.BlockNo)] = f.OrigBlockClass;
     if (model.MeshClass.InMesh(f.MeshI, f.MeshJ)) model.MeshClass(f.MeshI, f.MeshJ) = f.OrigMeshClass;
   }

@@ -105,6 +105,12 @@ TEST_F(RunControlTest, UnitTimeFiveDisplaysEveryFifthMinute) {
   ChooseUnitTime(model, "5");
   RunControl run(model, prompter, rec.Hooks());
   run.PressStart();
+  run.Tick();
+  model.RunSpeed = 1;  // the speed menu during a run: it takes effect at the next display
+  for (int minute = 1; minute <= 4; ++minute) run.Tick();
+  EXPECT_EQ(model.RunTimerInterval, 5);
+  run.Tick();
+  EXPECT_EQ(model.RunTimerInterval, 1000);
   RunToEnd(run, model);
   EXPECT_EQ(rec.spreadMinutes.size(), 61u);
   EXPECT_EQ(rec.displayMinutes, Range(0, 60, 5));

@@ -703,8 +703,10 @@ void ReadMeshLayout(const fs::path& file, DistrictTables& t) {
   r.HeaderLine();
   r.SetExpectedRows(1);
   r.BeginRow(1);
-  std::int32_t columns = r.Int32(0, kInt32Max);
-  std::int32_t rows = r.Int32(0, kInt32Max);
+  // A mesh has at least one cell: a layout of no columns or no rows would size
+  // cell tables from the other count alone.
+  std::int32_t columns = r.Int32(1, kInt32Max);
+  std::int32_t rows = r.Int32(1, kInt32Max);
   std::int32_t width = r.Int32(1, kInt32Max);
   if (static_cast<std::int64_t>(columns) * rows > kInt32Max) {
     r.FailRange("メッシュ数 " + IntText(columns) + " × " + IntText(rows) + " が大きすぎます", 2);
@@ -716,7 +718,8 @@ void ReadMeshLayout(const fs::path& file, DistrictTables& t) {
 }
 
 void CheckMesh(const fs::path& file, const DistrictTables& t) {
-  if (t.MeshColumns < 0 || t.MeshRows < 0 || static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows > kInt32Max) {
+  if (t.MeshColumns < 0 || t.MeshRows < 0 || (t.MeshColumns == 0) != (t.MeshRows == 0) ||
+      static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows > kInt32Max) {
     throw DataFileError(file,
                         "メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
   }

@@ -25,7 +25,9 @@ int BurningRun(const Model& model, int i, int j, int c) {
   return n;
 }
 
-// Largest search distance; the heat falls to nothing long before it.
+// Largest search distance; the heat of any zone falls below the limit long
+// before it, so only a tree correction that keeps the compared value above the
+// limit (a search that would not end) walks this far.
 constexpr int kMaxSearchMetres = 100000;
 
 float* MaximumField(HeatDistancePoint& p, int compass) {
@@ -64,9 +66,14 @@ int BurningFrontWidth(const Model& model, int mode, int i, int j) {
   return 0;
 }
 
-int HeatInfluenceDistance(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction, int width,
-                          int depth, float& treeCorrection) {
-  const bool withTrees = model.TreesEnabled != kFalse;
+namespace {
+
+// The search of the Part: from x = 20 outward while the compared value K
+// exceeds the limit, inward otherwise. With tree shielding K is the tree heat
+// less the running tree correction. Returns 0 when the outward walk passes
+// kMaxSearchMetres (the search does not end).
+int SearchDistance(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction, int width,
+                   int depth, bool withTrees, float& treeCorrection) {
   auto heatAt = [&](double x) {
     return RadiantHeatAt(model, i, j, direction, width, 1, x) + RadiantHeatAt(model, i, j, direction, 1, depth, x) -
            RadiantHeatAt(model, i, j, direction, 1, 1, x);
@@ -96,7 +103,7 @@ int HeatInfluenceDistance(const Model& model, const TreeScreenIndex& trees, int 
     if (!std::isfinite(k)) k = 0;  // the heat functions are finite; this only keeps the search sound
     if (k == kHeatInfluenceLimit) return x;
     if (k > kHeatInfluenceLimit) {
-      if (x >= kMaxSearchMetres) return x;
+      if (x >= kMaxSearchMetres) return 0;
       last = k;
       lastX = x;
       ++x;
@@ -108,6 +115,29 @@ int HeatInfluenceDistance(const Model& model, const TreeScreenIndex& trees, int 
       --x;
     }
   }
+}
+
+}  // namespace
+
+int HeatInfluenceDistance(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction, int width,
+                          int depth, float& treeCorrection) {
+  const bool withTrees = model.TreesEnabled != kFalse;
+  if (withTrees) {
+    // Where the neighbour in this direction lies outside the grid the heat is 0
+    // at every distance while the tree variant (no grid test) is not: the
+    // correction then only lowers, K = heatT − correction only grows, and the
+    // Part's search walks outward without end. The distance is taken as
+    // without trees, where the heat 0 gives 1 m.
+    const CellStep step = CompassStepOf(SearchDirectionIndex(direction) + model.WindDirection);
+    if (!InMesh(model, i + step.di, j + step.dj)) return 1;
+  }
+  const int found = SearchDistance(model, trees, i, j, direction, width, depth, withTrees, treeCorrection);
+  if (found > 0) return found;
+  // Any other outward walk that does not end (the correction keeps K above the
+  // limit far beyond any heat of the zone): the distance without trees.
+  float unused = 0;
+  const int plain = SearchDistance(model, trees, i, j, direction, width, depth, false, unused);
+  return plain > 0 ? plain : kMaxSearchMetres;
 }
 
 void UpdateHeatDistances(Model& model, const TreeScreenIndex& trees) {

@@ -283,13 +283,36 @@ TEST(FireHeatDistance, DownwindNeighbourBurningKeepsMaxima) {
 }
 
 TEST(FireHeatDistance, TopRowUnderSouthWindGetsOneMetreDownwind) {
-  Model m = MakeModel(5, 5, 10, {}, "南", 3);
-  Burn(m, {{3, 1}});
-  Mark(m, 3, 1);
+  // With tree shielding on as well: the tree heat has no grid test, so the
+  // Part's correction would push the compared value above the limit for ever
+  // (the old search stopped at 100 km); the distance is the one without trees.
+  for (bool withTrees : {false, true}) {
+    Model m = MakeModel(5, 5, 10, {}, "南", 3);
+    m.TreesEnabled = withTrees ? simulator::kTrue : simulator::kFalse;
+    Burn(m, {{3, 1}});
+    Mark(m, 3, 1);
+    simulator::TreeScreenIndex trees(m);
+    simulator::UpdateHeatDistances(m, trees);
+    const auto& p = m.HeatPoints[1];
+    EXPECT_EQ(p.DownwindM, 1) << withTrees;
+    EXPECT_EQ(p.MaxN, 1) << withTrees;
+    EXPECT_EQ(p.SideM, 18) << withTrees;
+    EXPECT_EQ(p.UpwindM, 11) << withTrees;
+  }
+  // A corner cell under 北東 with trees: downwind (south-west) and one side
+  // (north-west) point out of the grid.
+  Model m = MakeModel(5, 5, 10, {}, "北東", 3);
+  m.TreesEnabled = simulator::kTrue;
+  Burn(m, {{1, 1}});
+  Mark(m, 1, 1);
   simulator::TreeScreenIndex trees(m);
   simulator::UpdateHeatDistances(m, trees);
-  EXPECT_EQ(m.HeatPoints[1].DownwindM, 1);
-  EXPECT_EQ(m.HeatPoints[1].MaxN, 1);
+  const auto& p = m.HeatPoints[1];
+  EXPECT_EQ(p.DownwindM, 1);
+  EXPECT_EQ(p.MaxSW, 1);
+  EXPECT_EQ(p.MaxNW, 1);
+  EXPECT_EQ(p.MaxSE, 18);
+  EXPECT_EQ(p.UpwindM, 1);  // north-east lies outside the grid too
 }
 
 TEST(FireHeatDistance, FrontWidthAtTheGridEdges) {

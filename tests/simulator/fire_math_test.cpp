@@ -92,31 +92,11 @@ TEST(FireReceivedTemperature, WindBelowTwoIsTakenAsTwo) {
 
 TEST(FireReceivedTemperature, TreeScreenFromTheTreeTables) {
   Model m = MakeModel(3, 3, 10);
-  m.TreeCount = 2;
-  common::SizeTable(m.TreeClass, 2);
-  m.TreeClass[1] = "Z1";
-  m.TreeClass[2] = "Z2";
-  auto addRow = [&](int tree, int k, int l, int i, int j, double distance, double height, double width, int rate) {
-    if (m.TreePosTreeNo.empty()) {
-      for (auto* t : {&m.TreePosTreeNo, &m.TreePosK, &m.TreePosL, &m.TreePosI, &m.TreePosJ}) t->resize(1);
-      for (auto* t : {&m.TreePosDistance, &m.TreePosHeight, &m.TreePosWidth}) t->resize(1);
-      m.TreePosShieldRate.resize(1);
-    }
-    m.TreePosTreeNo.push_back(tree);
-    m.TreePosK.push_back(k);
-    m.TreePosL.push_back(l);
-    m.TreePosI.push_back(i);
-    m.TreePosJ.push_back(j);
-    m.TreePosDistance.push_back(distance);
-    m.TreePosHeight.push_back(height);
-    m.TreePosWidth.push_back(width);
-    m.TreePosShieldRate.push_back(static_cast<std::int16_t>(rate));
-    m.TreePositionCount = static_cast<std::int32_t>(m.TreePosTreeNo.size()) - 1;
-  };
+  fire_test::SetTreeClasses(m, {"Z1", "Z2"});
   // A green-area row first (never screens), then the belt protecting (2, 3)
   // from the fire source (2, 2): x_s = 10 − 5 = 5, h_s 8, b_s 2, 50 %.
-  addRow(2, 2, 3, 2, 2, 1, 20, 20, 100);
-  addRow(1, 2, 3, 2, 2, 5, 8, 2, 50);
+  fire_test::AddTreeRow(m, {2, 2, 3, 2, 2, 1, 20, 20, 100});
+  fire_test::AddTreeRow(m, {1, 2, 3, 2, 2, 5, 8, 2, 50});
   m.TreesEnabled = simulator::kTrue;
   EXPECT_NEAR(simulator::ReceivedTemperature(m, 6, 2, 2, 2, 3, 10), 123.3677, 5e-5);
   // Seen from the protected cell the screen stands at the row's distance.
@@ -174,18 +154,8 @@ TEST(FireRadiantHeat, TreeVariant) {
   // A belt two cells away along a diagonal: wind 北東 sends downwind (j = 1)
   // toward the south-west.
   m.WindDirection = 1;
-  m.TreeCount = 1;
-  common::SizeTable(m.TreeClass, 1, std::string("Z1"));
-  m.TreePositionCount = 1;
-  m.TreePosTreeNo = {0, 1};
-  m.TreePosK = {0, 3};
-  m.TreePosL = {0, 7};
-  m.TreePosI = {0, 5};
-  m.TreePosJ = {0, 5};
-  m.TreePosDistance = {0, 4};
-  m.TreePosHeight = {0, 8};
-  m.TreePosWidth = {0, 2};
-  m.TreePosShieldRate = {0, 50};
+  fire_test::SetTreeClasses(m, {"Z1"});
+  fire_test::AddTreeRow(m, {1, 3, 7, 5, 5, 4, 8, 2, 50});
   m.TreesEnabled = simulator::kTrue;
   simulator::TreeScreenIndex index(m);
   const double xs = 2 * 10 * std::sqrt(2.0) - 4;  // 24.28 m
@@ -212,11 +182,18 @@ TEST(FireRadiantHeat, TreeVariant) {
   }
 }
 
-// Marks (I, J) and sets the given cells burning.
+// Sets the given cells burning (until minute 100).
 void Burn(Model& m, std::initializer_list<std::pair<int, int>> cells) {
   for (auto [i, j] : cells) m.MeshFireStates(i, j) = 1008;
 }
 
+// The heat-influence distances of the minute, with the run's tree-screen index.
+void Distances(Model& m) {
+  simulator::TreeScreenIndex trees(m);
+  simulator::UpdateHeatDistances(m, trees);
+}
+
+// Marks (I, J) as the one cell of the heat-influence distances.
 void Mark(Model& m, int i, int j) {
   simulator::HeatDistancePoint p;
   p.MeshI = i;
@@ -238,8 +215,7 @@ TEST(FireHeatDistance, WorkedDistances) {
     Model m = MakeModel(9, 9, 10, {}, "北", 3);
     Burn(m, c.burning);
     Mark(m, 5, 5);
-    simulator::TreeScreenIndex trees(m);
-    simulator::UpdateHeatDistances(m, trees);
+    Distances(m);
     const auto& p = m.HeatPoints[1];
     EXPECT_EQ(p.DownwindM, c.down);
     EXPECT_EQ(p.SideM, c.side);
@@ -256,8 +232,7 @@ TEST(FireHeatDistance, DiagonalWindRaisesDiagonalMaxima) {
   Model m = MakeModel(9, 9, 10, {}, "北東", 3);
   Burn(m, {{5, 5}});
   Mark(m, 5, 5);
-  simulator::TreeScreenIndex trees(m);
-  simulator::UpdateHeatDistances(m, trees);
+  Distances(m);
   const auto& p = m.HeatPoints[1];
   EXPECT_EQ(p.MaxSW, 23);
   EXPECT_EQ(p.MaxSE, 18);
@@ -270,15 +245,14 @@ TEST(FireHeatDistance, DownwindNeighbourBurningKeepsMaxima) {
   Model m = MakeModel(9, 9, 10, {}, "北", 3);
   Burn(m, {{5, 5}});
   Mark(m, 5, 5);
-  simulator::TreeScreenIndex trees(m);
-  simulator::UpdateHeatDistances(m, trees);
+  Distances(m);
   Burn(m, {{5, 6}});
-  simulator::UpdateHeatDistances(m, trees);
+  Distances(m);
   const auto& p = m.HeatPoints[1];
   EXPECT_EQ(p.DownwindM + p.SideM + p.UpwindM, 0);
   EXPECT_EQ(p.MaxS, 23);
   m.MeshFireStates(5, 5) = 9;  // burnt out: not burning
-  simulator::UpdateHeatDistances(m, trees);
+  Distances(m);
   EXPECT_EQ(m.HeatPoints[1].MaxS, 23);
 }
 
@@ -291,8 +265,7 @@ TEST(FireHeatDistance, TopRowUnderSouthWindGetsOneMetreDownwind) {
     m.TreesEnabled = withTrees ? simulator::kTrue : simulator::kFalse;
     Burn(m, {{3, 1}});
     Mark(m, 3, 1);
-    simulator::TreeScreenIndex trees(m);
-    simulator::UpdateHeatDistances(m, trees);
+    Distances(m);
     const auto& p = m.HeatPoints[1];
     EXPECT_EQ(p.DownwindM, 1) << withTrees;
     EXPECT_EQ(p.MaxN, 1) << withTrees;
@@ -305,8 +278,7 @@ TEST(FireHeatDistance, TopRowUnderSouthWindGetsOneMetreDownwind) {
   m.TreesEnabled = simulator::kTrue;
   Burn(m, {{1, 1}});
   Mark(m, 1, 1);
-  simulator::TreeScreenIndex trees(m);
-  simulator::UpdateHeatDistances(m, trees);
+  Distances(m);
   const auto& p = m.HeatPoints[1];
   EXPECT_EQ(p.DownwindM, 1);
   EXPECT_EQ(p.MaxSW, 1);
@@ -345,23 +317,12 @@ TEST(FireHeatDistance, FrontWidthAtTheGridEdges) {
 
 TEST(FireHeatDistance, TreeCorrectionKeepsTheSearchFinite) {
   Model m = MakeModel(9, 9, 10, {}, "北", 3);
-  m.TreeCount = 1;
-  common::SizeTable(m.TreeClass, 1, std::string("Z1"));
-  m.TreePositionCount = 1;
-  m.TreePosTreeNo = {0, 1};
-  m.TreePosK = {0, 5};
-  m.TreePosL = {0, 7};
-  m.TreePosI = {0, 5};
-  m.TreePosJ = {0, 5};
-  m.TreePosDistance = {0, 3};
-  m.TreePosHeight = {0, 1};  // the height that zeroes h_s − 1
-  m.TreePosWidth = {0, 2};
-  m.TreePosShieldRate = {0, 80};
+  fire_test::SetTreeClasses(m, {"Z1"});
+  fire_test::AddTreeRow(m, {1, 5, 7, 5, 5, 3, 1, 2, 80});  // height 1 zeroes h_s − 1
   m.TreesEnabled = simulator::kTrue;
   Burn(m, {{5, 5}});
   Mark(m, 5, 5);
-  simulator::TreeScreenIndex trees(m);
-  simulator::UpdateHeatDistances(m, trees);
+  Distances(m);
   const auto& p = m.HeatPoints[1];
   EXPECT_GE(p.DownwindM, 1);
   EXPECT_LE(p.DownwindM, 23);

@@ -3,6 +3,7 @@
 // inputs and the wind coefficients prepared as at the start of a run.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "simulator/conditions.h"
@@ -66,6 +67,39 @@ inline void AddFireStart(simulator::Model& m, int i, int j, int minute = 0, int 
   if (m.FireStarts.empty()) m.FireStarts.resize(1);
   m.FireStarts.push_back(f);
   m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.size()) - 1;
+}
+
+// One tree-position row (protected cell (k, l), fire-source cell (i, j)) of
+// tree polygon `tree`, appended to the tree-position tables.
+struct TreeRow {
+  int tree, k, l, i, j;
+  double distance, height, width;
+  int rate;
+};
+
+inline void AddTreeRow(simulator::Model& m, const TreeRow& r) {
+  if (m.TreePosTreeNo.empty()) {
+    for (auto* t : {&m.TreePosTreeNo, &m.TreePosK, &m.TreePosL, &m.TreePosI, &m.TreePosJ}) t->assign(1, 0);
+    for (auto* t : {&m.TreePosDistance, &m.TreePosHeight, &m.TreePosWidth}) t->assign(1, 0.0);
+    m.TreePosShieldRate.assign(1, 0);
+  }
+  m.TreePosTreeNo.push_back(r.tree);
+  m.TreePosK.push_back(r.k);
+  m.TreePosL.push_back(r.l);
+  m.TreePosI.push_back(r.i);
+  m.TreePosJ.push_back(r.j);
+  m.TreePosDistance.push_back(r.distance);
+  m.TreePosHeight.push_back(r.height);
+  m.TreePosWidth.push_back(r.width);
+  m.TreePosShieldRate.push_back(static_cast<std::int16_t>(r.rate));
+  m.TreePositionCount = static_cast<std::int32_t>(m.TreePosTreeNo.size()) - 1;
+}
+
+// Tree polygons of the given classes (polygon 1 first).
+inline void SetTreeClasses(simulator::Model& m, std::initializer_list<const char*> classes) {
+  m.TreeClass.assign(1, std::string());
+  for (const char* c : classes) m.TreeClass.emplace_back(c);
+  m.TreeCount = static_cast<std::int32_t>(classes.size());
 }
 
 }  // namespace fire_test

@@ -75,6 +75,22 @@ TEST(FireResults, SpreadAreaFile) {
   }
 }
 
+TEST(FireResults, UnitTimeFiveForOneHourGivesThirteenLines) {
+  sim_fixture::TempFolder folder;
+  Model m = MakeModel(3, 3, 10, {}, "北", 5, 60);
+  m.StateFolder = folder.Path();
+  m.SaveResults = true;
+  fire_test::AddFireStart(m, 2, 2);
+  simulator::FireEngine engine;
+  RunEngine(m, engine, 60, 5);
+  const std::string text = ReadUtf8(folder.Path() / "Output" / U8("延焼面積.csv"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 13);
+  EXPECT_NE(text.find("\"1\",\"1\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n\"55\",\"北\",\"5\","), std::string::npos);
+  EXPECT_NE(text.find("\r\n\"60\",\"北\",\"5\","), std::string::npos);
+  EXPECT_EQ(text.find("\r\n\"59\","), std::string::npos);
+}
+
 TEST(FireResults, NewRunReplacesTheFiles) {
   sim_fixture::TempFolder folder;
   Model m = MakeModel(3, 3, 10, {}, "北", 5);

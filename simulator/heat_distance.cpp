@@ -72,8 +72,8 @@ namespace {
 // exceeds the limit, inward otherwise. With tree shielding K is the tree heat
 // less the running tree correction. Returns 0 when the outward walk passes
 // kMaxSearchMetres (the search does not end).
-int SearchDistance(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction, int width,
-                   int depth, bool withTrees, float& treeCorrection) {
+int SearchDistance(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction, int width, int depth,
+                   bool withTrees, float& treeCorrection) {
   auto heatAt = [&](double x) {
     return RadiantHeatAt(model, i, j, direction, width, 1, x) + RadiantHeatAt(model, i, j, direction, 1, depth, x) -
            RadiantHeatAt(model, i, j, direction, 1, 1, x);

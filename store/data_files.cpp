@@ -203,16 +203,16 @@ bool ParseNumber(std::string_view text, double& value) {
 // Three decimals as formatting with "0.000" and reading the text back.
 double RoundShare(double x) {
   // n / 1000 with n whole is the double nearest to the decimal n/1000, the
-  // value reading the text back gives; only near a half is the decimal text needed.
+  // value reading the text back gives. Below 1E+08 the product x * 1000 lies
+  // within 1E-06 of the 15-digit decimal that "0.000" rounds, so away from a
+  // half it rounds to the same n; near a half, or for larger values, the
+  // decimal text decides.
   const double scaled = x * 1000;
-  if (std::fabs(scaled) < 1e12) {
+  if (std::fabs(scaled) < 1e8) {
     const double n = std::round(scaled);
     if (std::fabs(std::fabs(scaled - n) - 0.5) > 1e-6) return n / 1000 + 0.0;
   }
-  std::string text = common::Format000(x);
-  double v = 0;
-  ParseNumber(text, v);
-  return v;
+  return common::RoundVia000(x);
 }
 
 std::string IntText(std::int64_t v) {
@@ -1052,7 +1052,8 @@ void WriteMeshLayout(const fs::path& file, const DistrictTables& t) {
   w.Int(t.MeshColumns);
   w.Int(t.MeshRows);
   w.Int(t.MeshWidth);
-  if (t.MeshColumns < 0 || t.MeshRows < 0 || static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows > kInt32Max) {
+  // The same limits as the reader's, so a layout written can always be read back.
+  if (t.MeshColumns < 1 || t.MeshRows < 1 || static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows > kInt32Max) {
     w.Fail("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
   }
   if (t.MeshWidth < 1) w.Fail("メッシュ幅 " + IntText(t.MeshWidth) + " は 1 以上でなければなりません");
@@ -1270,15 +1271,7 @@ void LoadTableFile(const fs::path& stateFolder, int code, DistrictTables& tables
       ReadTableFile(stateFolder, code, tables, options);
       return;
   }
-  const std::int32_t rows = DataRowCount(DataFilePath(stateFolder, code));
-  const std::int32_t old = *count;
-  *count = rows;
-  try {
-    ReadTableFile(stateFolder, code, tables, options);
-  } catch (...) {
-    *count = old;
-    throw;
-  }
+  ReadWithRowCount(DataFilePath(stateFolder, code), *count, [&] { ReadTableFile(stateFolder, code, tables, options); });
 }
 
 void WriteTableFile(const fs::path& stateFolder, int code, const DistrictTables& t, const FormatOptions& options,

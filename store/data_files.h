@@ -139,6 +139,20 @@ std::optional<std::filesystem::path> FindPicture(const std::filesystem::path& ba
 // and for a file of zero bytes (it has no header row).
 std::int32_t DataRowCount(const std::filesystem::path& path);
 
+// Sets `count` to the rows of `file` (DataRowCount) and runs `read`; when the
+// count or the read fails, `count` keeps its old value.
+template <class Read>
+void ReadWithRowCount(const std::filesystem::path& file, std::int32_t& count, Read&& read) {
+  const std::int32_t old = count;
+  count = DataRowCount(file);
+  try {
+    read();
+  } catch (...) {
+    count = old;
+    throw;
+  }
+}
+
 // ------------------------------------------------------------ status file ----
 
 // Reads "データ作成状況.csv" (code 0). The names must pass IsSafeFolderName and

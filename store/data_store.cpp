@@ -86,18 +86,6 @@ void WriteDataFile(DataStore& store, int code) {
 void LoadDataFile(DataStore& store, int code) {
   std::int32_t* count = nullptr;
   switch (code) {
-    case 2:
-      count = &store.BuildingCount;
-      break;
-    case 3:
-      count = &store.BlockCount;
-      break;
-    case 7:
-      count = &store.TreeCount;
-      break;
-    case 8:
-      count = &store.TreePositionCount;
-      break;
     case 11:
       count = &store.IntersectionCount;
       break;
@@ -108,19 +96,16 @@ void LoadDataFile(DataStore& store, int code) {
       count = &store.EvacueePointCount;
       break;
     default:
-      ReadDataFile(store, code);
+      if (code >= 1 && code <= 8) {
+        NeedStateFolder(store, code);
+        LoadTableFile(store.StateFolder, code, store, kOptions);
+      } else {
+        ReadDataFile(store, code);
+      }
       return;
   }
   NeedStateFolder(store, code);
-  const std::int32_t rows = DataRowCount(DataFilePath(store.StateFolder, code));
-  const std::int32_t old = *count;
-  *count = rows;
-  try {
-    ReadDataFile(store, code);
-  } catch (...) {
-    *count = old;
-    throw;
-  }
+  ReadWithRowCount(DataFilePath(store.StateFolder, code), *count, [&] { ReadDataFile(store, code); });
 }
 
 }  // namespace store

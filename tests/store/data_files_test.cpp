@@ -391,10 +391,14 @@ TEST(DataFiles, SharesAreRoundedOnReadInTheDataProgramOnly) {
 }
 
 TEST(DataFiles, RoundedSharesEqualFormattingWithThreeDecimalsAndReadingBack) {
-  std::vector<double> values = {0.0005, 0.0015, 0.1235, 0.9995, 0.4445, 1.0005, 2.5, -0.0004, 0.12345, 0.333333};
+  std::vector<double> values = {0.0005,  0.0015,  0.1235,   0.9995,        0.4445,        1.0005,        2.5,
+                                -0.0004, 0.12345, 0.333333, 16842830.9495, 34281929.3005, -67571722.5075};
   std::mt19937 rng(3);
   for (int k = 0; k < 3000; ++k) values.push_back(static_cast<double>(rng() % 2000001) / 1000000.0);
   for (int k = 0; k < 1000; ++k) values.push_back(static_cast<double>(rng() % 20001) / 10000.0);  // many halves
+  // Halves of large values, where x * 1000 no longer shows the half of the 15-digit decimal.
+  for (int k = 0; k < 1000; ++k)
+    values.push_back(static_cast<double>(rng() % 100000000) + 0.0005 + (rng() % 1000) / 1000.0);
   TempDir dir;
   std::string file = GoldenHeader(4);
   for (double v : values) file += "\"E\",0," + FormatDouble(v) + ",0,0\r\n";
@@ -466,6 +470,17 @@ TEST(DataFiles, AFailedWriteLeavesThePreviousFileWhole) {
   bad.BuildingX[1][1] = std::nan("");
   EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
   EXPECT_EQ(Get(file), before);
+  // A mesh layout the reader would refuse is not written either.
+  const std::string layout = Get(DataFilePath(s.StateFolder, 1));
+  const std::int32_t layouts[][3] = {{0, 2, 10}, {3, 0, 10}, {3, 2, 0}, {-3, 2, 10}};
+  for (const auto& l : layouts) {
+    bad = s;
+    bad.MeshColumns = l[0];
+    bad.MeshRows = l[1];
+    bad.MeshWidth = l[2];
+    EXPECT_THROW(WriteDataFile(bad, 1), DataFileError) << l[0] << " " << l[1] << " " << l[2];
+  }
+  EXPECT_EQ(Get(DataFilePath(s.StateFolder, 1)), layout);
   for (const auto& entry : fs::directory_iterator(s.StateFolder)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();  // no temporary left
   }

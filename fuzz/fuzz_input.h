@@ -27,7 +27,8 @@ inline void PrepareStore(store::DataStore& s, std::uint8_t shape) {
   }
 }
 
-// The shape byte of the seeds: a 3 x 2 mesh with loaded tables.
+// The shape byte of the seeds: the 3 x 2 mesh and the counts of the tests'
+// small data set (store_fixture::SmallDataSet), which the seeds are written from.
 inline constexpr std::uint8_t kSeedShape = 0x80 | 2 | (1 << 2);
 
 }  // namespace store_fuzz

@@ -221,7 +221,8 @@ std::string IntText(std::int64_t v) {
   return std::string(buf, res.ptr);
 }
 
-// Number of characters (code points; an invalid byte counts as one) of UTF-8 text.
+// Byte offsets of the characters (code points) of UTF-8 text: every byte that
+// does not continue a character starts one.
 std::vector<std::size_t> CharStarts(std::string_view text) {
   std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -641,6 +642,13 @@ constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 // (above 0), else any positive number.
 std::int64_t Limit(std::int32_t count) { return count > 0 ? count : kInt32Max; }
 
+// True when a mesh has more cells than a 32-bit count, or so many columns or
+// rows that the cell tables, sized with a column 0 and a row 0, could not count
+// them in 32 bits.
+bool MeshTooLarge(std::int64_t columns, std::int64_t rows) {
+  return columns >= kInt32Max || rows >= kInt32Max || columns * rows > kInt32Max;
+}
+
 // Before tables are allocated for `rows` rows: every row of `fields` fields
 // needs at least fields - 1 bytes, so a count the file cannot hold is refused
 // without allocating for it.
@@ -708,7 +716,7 @@ void ReadMeshLayout(const fs::path& file, DistrictTables& t) {
   std::int32_t columns = r.Int32(1, kInt32Max);
   std::int32_t rows = r.Int32(1, kInt32Max);
   std::int32_t width = r.Int32(1, kInt32Max);
-  if (static_cast<std::int64_t>(columns) * rows > kInt32Max) {
+  if (MeshTooLarge(columns, rows)) {
     r.FailRange("メッシュ数 " + IntText(columns) + " × " + IntText(rows) + " が大きすぎます", 2);
   }
   r.ExpectEnd();
@@ -719,7 +727,7 @@ void ReadMeshLayout(const fs::path& file, DistrictTables& t) {
 
 void CheckMesh(const fs::path& file, const DistrictTables& t) {
   if (t.MeshColumns < 0 || t.MeshRows < 0 || (t.MeshColumns == 0) != (t.MeshRows == 0) ||
-      static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows > kInt32Max) {
+      MeshTooLarge(t.MeshColumns, t.MeshRows)) {
     throw DataFileError(file,
                         "メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
   }
@@ -811,7 +819,7 @@ void ReadMeshBlocks(const fs::path& file, DistrictTables& t) {
   CheckRoom(r, cells, 11);
   Table<common::CellBlockSlots> slots;
   Fresh(slots, static_cast<std::size_t>(cells));
-  const std::int64_t blocks = t.BlockCount > 0 ? t.BlockCount : kInt32Max;
+  const std::int64_t blocks = Limit(t.BlockCount);
   for (std::int64_t cell = 1; cell <= cells; ++cell) {  // CellNo order is I outer, J inner
     r.BeginRow(static_cast<std::int32_t>(cell));
     r.Bool();  // the creation check column is set aside
@@ -1053,7 +1061,7 @@ void WriteMeshLayout(const fs::path& file, const DistrictTables& t) {
   w.Int(t.MeshRows);
   w.Int(t.MeshWidth);
   // The same limits as the reader's, so a layout written can always be read back.
-  if (t.MeshColumns < 1 || t.MeshRows < 1 || static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows > kInt32Max) {
+  if (t.MeshColumns < 1 || t.MeshRows < 1 || MeshTooLarge(t.MeshColumns, t.MeshRows)) {
     w.Fail("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
   }
   if (t.MeshWidth < 1) w.Fail("メッシュ幅 " + IntText(t.MeshWidth) + " は 1 以上でなければなりません");
@@ -1088,7 +1096,7 @@ void WriteBlocks(const fs::path& file, const DistrictTables& t) {
 
 void NeedMesh(Writer& w, const DistrictTables& t, const common::CellGrid<std::string>* cls,
               std::initializer_list<const common::CellGrid<double>*> grids) {
-  if (t.MeshColumns < 0 || t.MeshRows < 0 || static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows > kInt32Max) {
+  if (t.MeshColumns < 0 || t.MeshRows < 0 || MeshTooLarge(t.MeshColumns, t.MeshRows)) {
     w.FailTable("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
   }
   auto small = [&](int columns, int rows) {

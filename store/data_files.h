@@ -174,8 +174,8 @@ void WriteStatusFile(const std::filesystem::path& statusFilePath, const common::
 // Only the tables of the code are replaced (resized to count + 1, or to the
 // mesh); the count variables are never changed. Code 8 reads the older
 // eight-column form (header line ending in the quoted "植樹幅") with 遮蔽率 100.
-// Checks beyond the CSV rules: vertex counts 0..25; mesh columns and rows >= 0
-// with columns x rows within 32 bits, width >= 1; slot and link numbers >= 0
+// Checks beyond the CSV rules: vertex counts 0..25; mesh columns and rows >= 1
+// below 2^31 - 1 with columns x rows within 32 bits, width >= 1; slot and link numbers >= 0
 // and building, block, tree-polygon and cell references >= 1; references are
 // also checked against the counts of `tables` that are loaded (above 0).
 // Other codes: nothing happens.

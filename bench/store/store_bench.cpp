@@ -76,10 +76,11 @@ store::DataStore LargeState(const fs::path& base) {
   for (auto* g : {&s.MeshCoverage, &s.MeshRateA, &s.MeshRateB, &s.MeshRateC}) g->Resize(300, 300);
   s.MeshClass.Resize(300, 300, "N");
   common::SizeTable(s.MeshBlocks, 90000);
+  const std::string mixed = "E";
   for (int i = 1; i <= 300; ++i) {
     for (int j = 1; j <= 300; ++j) {
       if (rng() % 3 == 0) continue;
-      s.MeshClass(i, j) = "E";
+      s.MeshClass(i, j) = mixed;
       s.MeshCoverage(i, j) = fraction(1) * 0.8;
       s.MeshRateA(i, j) = 0.25;
       s.MeshRateB(i, j) = 0.125;

@@ -39,10 +39,17 @@ TEST(FileDialogs, EachKindUsesItsFilterAndStoresThePathInItsField) {
     int kind;
     std::string_view filter;
     fs::path DataStore::*field;
-  } cases[] = {{-1, kStatusFilter, &DataStore::StatusFilePath},  {1, kStatusFilter, &DataStore::StatusFilePath},
-               {2, kStatusFilter, &DataStore::ChosenFilePath},   {3, kPictureFilter, &DataStore::BackgroundPath},
-               {4, kStatusFilter, &DataStore::ChosenFilePath},   {5, kOutlineFilter, &DataStore::ChosenFilePath},
-               {6, kPetriNetFilter, &DataStore::ExistingNetPath}};
+  };
+  // The filter texts exactly as the dialogs show them.
+  const std::string_view status = "データ作成状況ファイル(.csv)|データ作成状況.csv|全てのファイル(*.*)|*.*";
+  const std::string_view picture =
+      "画像ファイル(.bmp;.jpg;.jpeg;.gif;.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png|すべてのファイル(*.*)|*.*";
+  const std::string_view outline = "建物＿形態ファイル(.csv)|建物＿形態.csv|全てのファイル(*.*)|*.*";
+  const std::string_view petriNet = "ぺトリSDataファイル(.csv)|*.SData|全てのファイル(*.*)|*.*";
+  const Case cases[] = {{-1, status, &DataStore::StatusFilePath},  {1, status, &DataStore::StatusFilePath},
+                        {2, status, &DataStore::ChosenFilePath},   {3, picture, &DataStore::BackgroundPath},
+                        {4, status, &DataStore::ChosenFilePath},   {5, outline, &DataStore::ChosenFilePath},
+                        {6, petriNet, &DataStore::ExistingNetPath}};
   for (const auto& c : cases) {
     DataStore s;
     s.AutoCreationFlag = kTrue;
@@ -83,7 +90,7 @@ TEST(FileDialogs, TheFolderPickerStoresTheStateFolderOnlyWhenConfirmed) {
   EXPECT_EQ(s.StateFolder, fs::path("/before"));
   EXPECT_TRUE(ChooseSaveFolder(s, dialogs));
   EXPECT_EQ(s.StateFolder, fs::path("/"));
-  EXPECT_EQ(dialogs.FolderRequests()[0].title, kSaveFolderTitle);
+  EXPECT_EQ(dialogs.FolderRequests()[0].title, "データを保存するフォルダを選択してください");
 }
 
 namespace {

@@ -70,6 +70,7 @@ std::vector<Case> Cases() {
       {"layout negative columns", 1, "-3,2,10\r\n", "", false, 2},
       {"layout too many cells", 1, "70000,70000,10\r\n", "", false, 2},
       {"layout without columns", 1, "0,2000000000,10\r\n", "", false, 2},
+      {"layout whose tables outgrow 32 bits", 1, "2147483647,1,10\r\n", "", false, 2},
       {"layout extra field", 1, "3,2,10,4\r\n"},
       {"layout beyond 32 bits", 1, "3,2,3000000000\r\n", "", false, 2},
       // buildings (count 3)

@@ -1,6 +1,11 @@
 #include "platform/picture_box.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QImageWriter>
@@ -8,7 +13,9 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "common/vb.h"
@@ -17,6 +24,11 @@
 namespace platform {
 
 namespace {
+
+// Largest decoded picture LoadPicture accepts, in megabytes: about 16000 x
+// 16000 pixels, well above any district map, yet no file can make the box ask
+// for more memory than that.
+constexpr int kPictureLimitMb = 1024;
 
 QColor ToQColor(common::Rgb c) { return QColor(c.r, c.g, c.b); }
 
@@ -89,6 +101,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 void PictureBox::SetFontSize(double points) {
   if (!std::isfinite(points) || points <= 0) points = 9;
+  fontPoints_ = points;
   font_.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(points, 1000.0) * 96.0 / 72.0))));
 }
 
@@ -138,12 +151,27 @@ void PictureBox::ResetImage(int width, int height) {
 }
 
 void PictureBox::LoadPicture(const std::filesystem::path& path) {
-  const std::string bytes = ReadWholeFile(path);
-  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  // The reader takes only what it needs from the file, so a huge file that is
+  // no picture fails at its first bytes. Opening without blocking and asking
+  // for a regular file keeps a named pipe or a device from stalling the window.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    throw FileError("cannot load the picture " + PathText(path) + ": " + std::strerror(err));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileError("cannot load the picture " + PathText(path) + ": not a regular file");
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw FileError("cannot load the picture " + PathText(path) + ": " + file.errorString().toStdString());
+  }
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
+  reader.setAllocationLimit(kPictureLimitMb);
   QImage picture = reader.read();
   if (picture.isNull()) {
     throw FileError("cannot load the picture " + PathText(path) + ": " + reader.errorString().toStdString());
@@ -195,7 +223,7 @@ namespace {
 QPen MakePen(common::Rgb colour, int width, PenStyle style) {
   QPen pen(ToQColor(colour));
   pen.setWidth(width);
-  pen.setStyle(style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+  pen.setStyle(style == PenStyle::Dot && width == 1 ? Qt::DotLine : Qt::SolidLine);
   pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
   pen.setJoinStyle(Qt::RoundJoin);
   return pen;
@@ -285,15 +313,30 @@ void PictureBox::Text(double x, double y, const std::string& text) {
   });
 }
 
-void PictureBox::StretchFrom(const QImage& source, const QRect& from, const QRect& to) {
-  const QRect part = from.normalized().intersected(source.rect());
+void PictureBox::StretchFrom(const QImage& source, const QRect& from, const QRect& to, StretchMode mode) {
+  const QRect whole = from.normalized();
   const QRect dest = to.normalized();
+  const QRect part = whole.intersected(source.rect());
   if (part.isEmpty() || dest.isEmpty()) return;
+  // The part of the target that the part of the source inside the image maps
+  // to, at the scale of the whole rectangles; the rest of the target stays.
+  const double sx = static_cast<double>(dest.width()) / whole.width();
+  const double sy = static_cast<double>(dest.height()) / whole.height();
+  const auto edge = [](double origin, double offset, double scale) {
+    return static_cast<int>(std::lround(origin + offset * scale));
+  };
+  const int left = edge(dest.x(), part.x() - whole.x(), sx);
+  const int right = edge(dest.x(), part.x() + part.width() - whole.x(), sx);
+  const int top = edge(dest.y(), part.y() - whole.y(), sy);
+  const int bottom = edge(dest.y(), part.y() + part.height() - whole.y(), sy);
+  const QRect target(left, top, right - left, bottom - top);
+  if (target.isEmpty() || !target.intersects(image_.rect())) return;
   QImage piece = source.copy(part);
-  if (piece.size() != dest.size()) {
-    piece = piece.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (piece.size() != target.size()) {
+    piece = piece.scaled(target.size(), Qt::IgnoreAspectRatio,
+                         mode == StretchMode::Halftone ? Qt::SmoothTransformation : Qt::FastTransformation);
   }
-  DrawOnLayer([&](QPainter& p) { p.drawImage(dest.topLeft(), piece); });
+  DrawOnLayer([&](QPainter& p) { p.drawImage(target.topLeft(), piece); });
 }
 
 void PictureBox::Cls() {

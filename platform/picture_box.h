@@ -43,6 +43,10 @@ struct MouseArgs {
 
 enum class PenStyle { Solid, Dot };
 enum class FillStyle { Solid, Transparent, DiagonalCross };
+// How StretchFrom() resizes: Halftone averages the source pixels that fall on a
+// target pixel (the overview pictures); Plain takes the nearest source pixel, so
+// every pixel keeps a colour of the source (the zoomed map views).
+enum class StretchMode { Halftone, Plain };
 
 // The picture box.
 //
@@ -56,8 +60,8 @@ enum class FillStyle { Solid, Transparent, DiagonalCross };
 // else the persistent image.
 //
 // Every primitive draws without antialiasing, so a fill in a class colour
-// leaves exactly that colour in every pixel it covers. Only StretchFrom()
-// smooths, as the halftone stretch of the overview pictures did.
+// leaves exactly that colour in every pixel it covers. Only StretchFrom() in
+// halftone mode mixes colours, as the stretch of the overview pictures did.
 //
 // Events are delivered through the std::function members below (empty ones
 // are skipped), in the order of the old control:
@@ -91,7 +95,8 @@ class PictureBox : public QWidget {
   // Loads a bmp, jpg/jpeg, gif or png file (recognised by its content) as the
   // background picture. The box takes the picture's size and the persistent
   // image becomes the picture; the overlay is cleared. Throws FileError when
-  // the file cannot be read or is not a picture; the box is then unchanged.
+  // the file cannot be read, is not a regular file, is not a picture, or is a
+  // picture too large to hold (more than 1 GB decoded); the box is then unchanged.
   void LoadPicture(const std::filesystem::path& path);
   // The same from an image in memory (a null image removes the background).
   void SetPicture(const QImage& picture);
@@ -106,6 +111,8 @@ class PictureBox : public QWidget {
   common::Rgb ForeColor() const { return foreColour_; }
   void SetDrawWidth(int width) { drawWidth_ = width < 1 ? 1 : width; }
   int DrawWidth() const { return drawWidth_; }
+  // A dotted pen is dotted only while DrawWidth is 1; a wider pen draws solid
+  // lines whatever the style, as the old control did.
   void SetDrawStyle(PenStyle style) { drawStyle_ = style; }
   PenStyle DrawStyle() const { return drawStyle_; }
   void SetFillColor(common::Rgb colour) { fillColour_ = colour; }
@@ -114,6 +121,8 @@ class PictureBox : public QWidget {
   FillStyle GetFillStyle() const { return fillStyle_; }
   // Font of Text(): size in points (at 96 dots per inch), bold, underline.
   void SetFontSize(double points);
+  // The size last set, in points (9 at first). Map labels are placed by it.
+  double FontSize() const { return fontPoints_; }
   void SetFontBold(bool bold);
   void SetFontUnderline(bool underline);
   const QFont& TextFont() const { return font_; }
@@ -140,8 +149,10 @@ class PictureBox : public QWidget {
   // Text (UTF-8) with its top-left corner at (x, y), in ForeColor and the
   // current font, on a transparent background.
   void Text(double x, double y, const std::string& text);
-  // Stretches `from` of `source` over `to` of this picture, smoothing.
-  void StretchFrom(const QImage& source, const QRect& from, const QRect& to);
+  // Stretches the rectangle `from` of `source` over the rectangle `to` of this
+  // picture. Where `from` reaches past the source image, the matching part of
+  // `to` is left as it was (the scale stays that of `from` to `to`).
+  void StretchFrom(const QImage& source, const QRect& from, const QRect& to, StretchMode mode);
   // Clears: with AutoRedraw on, the persistent image goes back to the
   // background picture (or the background colour) and the overlay is dropped;
   // with AutoRedraw off, only the overlay is dropped.
@@ -189,6 +200,7 @@ class PictureBox : public QWidget {
   int drawWidth_ = 1;
   PenStyle drawStyle_ = PenStyle::Solid;
   FillStyle fillStyle_ = FillStyle::Transparent;
+  double fontPoints_ = 9;
   QFont font_;
 };
 

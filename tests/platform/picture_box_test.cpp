@@ -1,6 +1,7 @@
 #include "platform/picture_box.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -120,6 +121,18 @@ TEST_F(PictureBoxTest, PensAndHatchKeepTheirColours) {
   EXPECT_GT(h[common::MapColour::RoadLine], 80);
   EXPECT_GT(h[common::MapColour::MarkedCell], 20);
   EXPECT_LT(h[common::MapColour::MarkedCell], 19 * 9) << "hatching is not a solid fill";
+}
+
+// A dotted style left set from an outline must not break up a wider pen: the
+// old control drew every pen wider than one pixel solid.
+TEST_F(PictureBoxTest, DottedStyleIsSolidAboveOnePixel) {
+  box_.SetDrawStyle(PenStyle::Dot);
+  box_.SetDrawWidth(3);
+  box_.Box(10, 10, 30, 30, common::MapColour::Arrival, false);
+  for (int x = 10; x <= 30; ++x) EXPECT_EQ(*box_.Point(x, 10), common::MapColour::Arrival) << x;
+  box_.SetDrawWidth(1);
+  box_.Line(0, 35, 59, 35, kBlack);
+  EXPECT_LT(Colours(box_)[kBlack], 40) << "a one-pixel dotted line leaves gaps";
 }
 
 TEST_F(PictureBoxTest, PointSeesTheOverlayUntilTheNextRefresh) {
@@ -300,8 +313,49 @@ TEST_F(PictureBoxTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
   ASSERT_TRUE(Pattern(32, 24).save(QString::fromStdString(PathText(truncated)), "PNG"));
   AtomicWriteFile(truncated, ReadWholeFile(truncated).substr(0, 40));
   EXPECT_THROW(box_.LoadPicture(truncated), FileError);
+  // A named pipe would block a reader until someone writes to it.
+  const fs::path pipe = dir_ / "pipe.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_THROW(box_.LoadPicture(pipe), FileError);
+  EXPECT_THROW(box_.LoadPicture(dir_), FileError);
+  // A file of gigabytes that is no picture fails at its header, without being read whole.
+  const fs::path huge = dir_ / "huge.bmp";
+  AtomicWriteFile(huge, "BM");
+  fs::resize_file(huge, std::uintmax_t{3} << 30);
+  EXPECT_THROW(box_.LoadPicture(huge), FileError);
   EXPECT_EQ(box_.PictureWidth(), 60);
   EXPECT_EQ(*box_.Point(2, 2), common::ClassColour::M);
+}
+
+// Aerial photos can be larger than the image reader allows by default (128 MB
+// decoded); one beyond any district map is still refused before it is decoded.
+TEST_F(PictureBoxTest, LargePicturesLoadAndAbsurdOnesAreRefused) {
+  const fs::path large = dir_ / "航空写真.png";
+  QImage photo(5800, 5800, QImage::Format_RGB32);  // 134 MB decoded
+  photo.fill(QColor(0, 128, 0));
+  ASSERT_TRUE(photo.save(QString::fromStdString(PathText(large)), "PNG", 0));
+  photo = QImage();
+  box_.LoadPicture(large);
+  EXPECT_EQ(box_.PictureWidth(), 5800);
+  EXPECT_EQ(*box_.Point(5799, 5799), (Rgb{0, 128, 0}));
+
+  // A png whose header claims 100000 x 100000 pixels (40 GB decoded).
+  box_.SetPictureSize(60, 40);
+  std::string png = ReadWholeFile(dir_ / "航空写真.png").substr(0, 33);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put32(16, 100000);
+  put32(20, 100000);
+  std::uint32_t crc = 0xffffffffu;  // the chunk's CRC-32, so only the size is wrong
+  for (char ch : png.substr(12, 17)) {
+    crc ^= static_cast<unsigned char>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  put32(29, ~crc);
+  AtomicWriteFile(dir_ / "claims.png", png + ReadWholeFile(large).substr(33));
+  EXPECT_THROW(box_.LoadPicture(dir_ / "claims.png"), FileError);
+  EXPECT_EQ(box_.PictureWidth(), 60);
 }
 
 TEST_F(PictureBoxTest, SavesTheImageAsJpegWithQualityAndAsBmp) {
@@ -346,20 +400,64 @@ TEST_F(PictureBoxTest, SavesTheImageAsJpegWithQualityAndAsBmp) {
   EXPECT_FALSE(fs::exists(dir_ / "no"));
 }
 
-TEST_F(PictureBoxTest, StretchFromShrinksAnotherPicturesImage) {
+TEST_F(PictureBoxTest, HalftoneStretchShrinksAnotherPicturesImage) {
   PictureBox map;
   map.SetPicture(Pattern(200, 100));
   map.SetAutoRedraw(false);
   map.Box(0, 0, 199, 99, kBlack, true);  // paint layer of the map: never copied
   PictureBox overview;
   overview.SetPictureSize(50, 25);
-  overview.StretchFrom(map.Image(), QRect(0, 0, 200, 100), QRect(0, 0, 50, 25));
+  overview.StretchFrom(map.Image(), QRect(0, 0, 200, 100), QRect(0, 0, 50, 25), StretchMode::Halftone);
   EXPECT_EQ(*overview.Point(10, 5), (Rgb{0, 128, 0}));
   EXPECT_EQ(*overview.Point(40, 20), (Rgb{255, 0, 0}));
   // At the boundary the halftone stretch mixes the two sides.
   const Rgb edge = *overview.Point(25, 12);
   EXPECT_NE(edge, (Rgb{0, 128, 0}));
   EXPECT_NE(edge, (Rgb{255, 0, 0}));
+}
+
+// The map views stretch a section of the background over the view: zoomed in,
+// every view pixel is a background pixel; zoomed out or scrolled past the
+// image, the section reaches beyond the image and that part of the view keeps
+// what was there, with the image at the scale of the zoom.
+TEST_F(PictureBoxTest, PlainStretchOfASectionKeepsColoursAndScale) {
+  const QImage source = Pattern(40, 30);  // green top-left, red bottom-right, rest brown
+  const Rgb green{0, 128, 0}, red{255, 0, 0}, brown{204, 153, 102};
+  struct Case {
+    const char* what;
+    QRect from;
+    QRect to;
+    std::vector<std::pair<QPoint, Rgb>> expect;
+  };
+  const Case cases[] = {
+      {"zoom 3 at (10, 5)",
+       QRect(10, 5, 20, 13),
+       QRect(0, 0, 60, 39),
+       {{{0, 0}, green}, {{29, 29}, green}, {{30, 29}, brown}, {{30, 30}, red}, {{59, 38}, red}, {{0, 39}, kWhite}}},
+      {"zoom 1, view wider and higher than the image",
+       QRect(0, 0, 60, 40),
+       QRect(0, 0, 60, 40),
+       {{{19, 14}, green}, {{39, 29}, red}, {{40, 29}, kWhite}, {{39, 30}, kWhite}, {{59, 39}, kWhite}}},
+      {"zoom 1/2, scrolled 20 to the right",
+       QRect(20, 0, 120, 80),
+       QRect(0, 0, 60, 40),
+       {{{0, 0}, brown}, {{9, 14}, red}, {{10, 14}, kWhite}, {{9, 15}, kWhite}}},
+      {"section left of and above the image",
+       QRect(-10, -10, 60, 40),
+       QRect(0, 0, 60, 40),
+       {{{9, 9}, kWhite}, {{10, 10}, green}, {{49, 39}, red}, {{50, 39}, kWhite}}},
+      {"section wholly outside", QRect(40, 0, 60, 40), QRect(0, 0, 60, 40), {{{0, 0}, kWhite}, {{59, 39}, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box_.Cls();
+    box_.StretchFrom(source, c.from, c.to, StretchMode::Plain);
+    for (const auto& [at, colour] : c.expect) EXPECT_EQ(*box_.Point(at.x(), at.y()), colour) << at.x() << "," << at.y();
+    const Histogram h = Colours(box_);
+    for (const auto& [colour, count] : h) {
+      EXPECT_TRUE(colour == green || colour == red || colour == brown || colour == kWhite) << Name(colour);
+    }
+  }
 }
 
 TEST_F(PictureBoxTest, ResizeKeepsWhatWasDrawn) {
@@ -385,8 +483,10 @@ TEST_F(PictureBoxTest, JapaneseLabelsRenderWithAJapaneseFont) {
   for (QChar c : QString::fromUtf8("分に発火避難者番号"))
     EXPECT_TRUE(metrics.inFont(c)) << static_cast<int>(c.unicode());
 
+  EXPECT_EQ(box_.FontSize(), 9);  // map labels are placed by the size in points
   box_.SetPictureSize(200, 40);
   box_.SetFontSize(18);
+  EXPECT_EQ(box_.FontSize(), 18);
   box_.SetForeColor(kBlack);
   box_.Text(2, 4, label.toStdString());
   Histogram h = Colours(box_);

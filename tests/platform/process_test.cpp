@@ -47,8 +47,13 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramUnchangedAndTheWaitKeepsEventsRunnin
 }
 
 TEST_F(ProcessTest, FailuresAreReported) {
-  EXPECT_THROW(StartProcess(dir_ / "Tessaro", {"a"}), ProcessError);
-  EXPECT_THROW(StartDetached(dir_ / "Tessaro", {"a"}), ProcessError);
+  const fs::path notExecutable = dir_ / "Tessaro.sh";
+  AtomicWriteFile(notExecutable, "#!/bin/sh\nexit 0\n");
+  for (const fs::path& program : {dir_ / "Tessaro", notExecutable, dir_}) {
+    SCOPED_TRACE(program.string());
+    EXPECT_THROW(StartProcess(program, {"a"}), ProcessError);
+    EXPECT_THROW(StartDetached(program, {"a"}), ProcessError);
+  }
   EXPECT_THROW(WaitForProcess(0), ProcessError);
   EXPECT_THROW(WaitForProcess(::getpid()), ProcessError) << "not a child";
   const std::int64_t id = StartProcess("/bin/sh", {"-c", "kill -9 $$"});

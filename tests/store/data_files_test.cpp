@@ -169,6 +169,26 @@ TEST(DataFiles, EveryNumberFormReadsBackToTheSameDouble) {
   for (int k = 0; k < 10; ++k) EXPECT_EQ(nodes[k + 1].X, expected[k]) << forms[k];
 }
 
+TEST(DataFiles, IntegerColumnsTakeEveryNumberFormRoundedHalfToEven) {
+  TempDir dir;
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {{"1.5", 2},  {"2.5", 2}, {"3.5", 4}, {"2.4999", 2}, {"+3", 3},
+               {"1E1", 10}, {".6", 1},  {" 7 ", 7}, {"4.5E0", 4},  {"0012", 12}};
+  std::string file = GoldenHeader(12);
+  for (const auto& c : cases) file += std::string("1,") + c.text + "\r\n";
+  Put(DataFilePath(dir.Path(), 12), file);
+  auto roads = ReadRoadFile(dir.Path(), static_cast<std::int32_t>(std::size(cases)), 12);
+  for (std::size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(roads[k + 1].EndNode, cases[k].value) << cases[k].text;
+
+  // The range is checked after rounding: 12.5 rounds to 12, 12.6 to 13, beyond the 12 intersections.
+  Put(DataFilePath(dir.Path(), 12), GoldenHeader(12) + "1,12.5\r\n");
+  EXPECT_EQ(ReadRoadFile(dir.Path(), 1, 12)[1].EndNode, 12);
+  Put(DataFilePath(dir.Path(), 12), GoldenHeader(12) + "1,12.6\r\n");
+  EXPECT_THROW(ReadRoadFile(dir.Path(), 1, 12), DataFileError);
+}
+
 TEST(StatusFile, FolderDerivationCountsCharactersAndDropsADoubledSeparator) {
   struct Case {
     const char* path;

@@ -229,6 +229,14 @@ QPen MakePen(common::Rgb colour, int width, PenStyle style) {
   return pen;
 }
 
+// Vertices to whole pixels, rounded as every other coordinate.
+std::vector<QPoint> Pixels(const std::vector<QPointF>& points) {
+  std::vector<QPoint> out;
+  out.reserve(points.size());
+  for (const QPointF& p : points) out.emplace_back(Px(p.x()), Px(p.y()));
+  return out;
+}
+
 QBrush MakeBrush(common::Rgb colour, FillStyle style) {
   switch (style) {
     case FillStyle::Solid:
@@ -243,20 +251,22 @@ QBrush MakeBrush(common::Rgb colour, FillStyle style) {
 
 }  // namespace
 
-void PictureBox::Polygon(const std::vector<QPoint>& points) {
+void PictureBox::Polygon(const std::vector<QPointF>& points) {
   if (points.empty()) return;
+  const std::vector<QPoint> pixels = Pixels(points);
   DrawOnLayer([&](QPainter& p) {
     p.setPen(MakePen(foreColour_, drawWidth_, drawStyle_));
     p.setBrush(MakeBrush(fillColour_, fillStyle_));
-    p.drawPolygon(points.data(), static_cast<int>(points.size()));
+    p.drawPolygon(pixels.data(), static_cast<int>(pixels.size()));
   });
 }
 
-void PictureBox::Polyline(const std::vector<QPoint>& points) {
+void PictureBox::Polyline(const std::vector<QPointF>& points) {
   if (points.empty()) return;
+  const std::vector<QPoint> pixels = Pixels(points);
   DrawOnLayer([&](QPainter& p) {
     p.setPen(MakePen(foreColour_, drawWidth_, drawStyle_));
-    p.drawPolyline(points.data(), static_cast<int>(points.size()));
+    p.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
   });
 }
 

@@ -4,7 +4,7 @@
 
 #include <QFont>
 #include <QImage>
-#include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QWidget>
 #include <filesystem>
@@ -134,9 +134,9 @@ class PictureBox : public QWidget {
   // FillColor and FillStyle.
 
   // Filled polygon through the points (closed), outlined with the pen.
-  void Polygon(const std::vector<QPoint>& points);
+  void Polygon(const std::vector<QPointF>& points);
   // Open line through the points.
-  void Polyline(const std::vector<QPoint>& points);
+  void Polyline(const std::vector<QPointF>& points);
   void Line(double x1, double y1, double x2, double y2);
   void Line(double x1, double y1, double x2, double y2, common::Rgb colour);
   // Rectangle with both corners included. `solid` fills it in `colour` (the

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ TEST_F(PictureBoxTest, FillsAreExactlyTheClassColours) {
   const Rgb colours[] = {common::ClassColour::A, common::ClassColour::B, common::ClassColour::L,
                          common::ClassColour::M, common::ClassColour::E, common::ClassColour::Z,
                          common::ClassColour::C, common::ClassColour::D, common::MapColour::FireStartOther};
-  const std::vector<QPoint> slanted{{3, 2}, {55, 7}, {41, 37}, {9, 30}};
+  const std::vector<QPointF> slanted{{3, 2}, {55, 7}, {41, 37}, {9, 30}};
   for (Rgb colour : colours) {
     SCOPED_TRACE(Name(colour));
     box_.Cls();
@@ -84,6 +85,28 @@ TEST_F(PictureBoxTest, FillsAreExactlyTheClassColours) {
     EXPECT_GT(h[kBlack], 50);
     EXPECT_EQ(*box_.Point(30, 20), colour);
   }
+}
+
+// Stored outlines hold fractional vertices; they are rounded halves to even, and
+// vertices of corrupt data far off the picture or not numbers draw no harm.
+TEST_F(PictureBoxTest, PolygonsThroughFractionalVerticesRoundHalvesToEven) {
+  box_.SetFillStyle(FillStyle::Solid);
+  box_.SetFillColor(common::ClassColour::L);
+  box_.SetForeColor(common::ClassColour::L);
+  box_.Polygon(std::vector<QPointF>{{0.5, 0.5}, {10.5, 0.5}, {10.5, 10.5}, {0.5, 10.5}});
+  EXPECT_EQ(Colours(box_)[common::ClassColour::L], 11 * 11);
+  EXPECT_EQ(*box_.Point(0, 0), common::ClassColour::L);
+  EXPECT_EQ(*box_.Point(11, 11), kWhite);
+  box_.Polyline(std::vector<QPointF>{{20.5, 30}, {21.5, 30}});
+  EXPECT_EQ(*box_.Point(20, 30), common::ClassColour::L);
+  EXPECT_EQ(*box_.Point(22, 30), common::ClassColour::L);
+  EXPECT_EQ(*box_.Point(23, 30), kWhite);
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  box_.Polygon(std::vector<QPointF>{{1e300, 5}, {nan, -1e300}, {-inf, 40}});
+  box_.Polyline(std::vector<QPointF>{{-1e12, 35}, {1e12, 35}});
+  EXPECT_EQ(*box_.Point(59, 35), common::ClassColour::L);
 }
 
 TEST_F(PictureBoxTest, CellRectanglesIncludeBothCorners) {

@@ -43,33 +43,52 @@ void Prepare(store::DataStore& s, std::uint8_t shape) {
   store_fuzz::PrepareStore(s, shape);
 }
 
+// Reads the file of `code` into `s` and writes it back: the data program's way,
+// or for codes 1 to 8 with `simulator` set, the simulator's (no rounding of the
+// shares, the check column of "メッシュ＿ブロック.csv" written as "False").
+void Load(store::DataStore& s, int code, bool simulator) {
+  if (simulator) {
+    store::LoadTableFile(Folder(), code, s, store::FormatOptions::Simulator());
+  } else {
+    store::LoadDataFile(s, code);
+  }
+}
+void Write(store::DataStore& s, int code, bool simulator) {
+  if (simulator) {
+    store::WriteTableFile(Folder(), code, s, store::FormatOptions::Simulator());
+  } else {
+    store::WriteDataFile(s, code);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const int code = store_fuzz::kCodes[data[0] % store_fuzz::kCodeCount];
   const std::uint8_t shape = data[1];
+  const bool simulator = store_fuzz::SimulatorOptions(shape) && code >= 1 && code <= 8;
   const fs::path file = store::DataFilePath(Folder(), code);
   Put(file, data + 2, size - 2);
 
   store::DataStore s;
   Prepare(s, shape);
   try {
-    store::LoadDataFile(s, code);
+    Load(s, code, simulator);
   } catch (const store::DataFileError&) {
     return 0;
   }
   // What was read writes, reads back the same and writes the same bytes again.
   try {
-    store::WriteDataFile(s, code);
+    Write(s, code, simulator);
   } catch (const store::DataFileError&) {
     return 0;  // texts the format cannot hold (a quote inside an unquoted field)
   }
   const std::string first = Get(file);
   store::DataStore again;
   Prepare(again, shape);
-  store::LoadDataFile(again, code);  // must not throw
-  store::WriteDataFile(again, code);
+  Load(again, code, simulator);  // must not throw
+  Write(again, code, simulator);
   if (Get(file) != first) std::abort();
   return 0;
 }

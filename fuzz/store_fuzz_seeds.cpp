@@ -1,7 +1,8 @@
 // Writes the fuzz seeds into the folder given as the only argument: a valid
-// file of every code, prefixed with the code's index and the shape byte. The
-// files are those of the tests' small data set, whose counts and mesh the seed
-// shape byte describes.
+// file of every code, prefixed with the code's index and the shape byte, once
+// with each program's options. The files are those of the tests' small data
+// set, whose counts and mesh the seed shape byte describes.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,10 +29,13 @@ int main(int argc, char** argv) {
     const int code = store_fuzz::kCodes[index];
     std::ifstream in(store::DataFilePath(s.StateFolder, code), std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
-    std::ofstream seed(out / ("code" + std::to_string(code)), std::ios::binary | std::ios::trunc);
-    seed.put(static_cast<char>(index));
-    seed.put(static_cast<char>(store_fuzz::kSeedShape));
-    seed << bytes;
+    for (const std::uint8_t shape : {store_fuzz::kSeedShape, store_fuzz::kSimulatorSeedShape}) {
+      const std::string name = "code" + std::to_string(code) + (shape == store_fuzz::kSeedShape ? "" : "_simulator");
+      std::ofstream seed(out / name, std::ios::binary | std::ios::trunc);
+      seed.put(static_cast<char>(index));
+      seed.put(static_cast<char>(shape));
+      seed << bytes;
+    }
   }
   fs::remove_all(work);
   return 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <qdrawutil.h>
 #include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
@@ -74,11 +75,6 @@ int ShiftBits(Qt::KeyboardModifiers modifiers) {
   return bits;
 }
 
-MouseArgs Args(int button, const QMouseEvent* event) {
-  QPointF p = event->position();
-  return MouseArgs{button, ShiftBits(event->modifiers()), static_cast<float>(p.x()), static_cast<float>(p.y())};
-}
-
 // A family that has Japanese glyphs, so labels never come out as boxes.
 QString JapaneseFamily() {
   const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
@@ -97,6 +93,21 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
   if (!family.isEmpty()) font_.setFamilies({family});
   font_.setStyleStrategy(QFont::NoAntialias);
   SetFontSize(9);
+}
+
+MouseArgs PictureBox::Args(int button, const QMouseEvent* event) const {
+  const QPointF p = event->position() - QPointF(BorderWidth(), BorderWidth());
+  return MouseArgs{button, ShiftBits(event->modifiers()), static_cast<float>(p.x()), static_cast<float>(p.y())};
+}
+
+void PictureBox::FitWidget() {
+  resize(OuterWidth(), OuterHeight());
+  update();
+}
+
+void PictureBox::SetBorder(bool on) {
+  border_ = on;
+  FitWidget();
 }
 
 void PictureBox::SetFontSize(double points) {
@@ -131,8 +142,7 @@ void PictureBox::SetPictureSize(int width, int height) {
   }
   image_ = std::move(next);
   overlay_ = std::move(nextOverlay);
-  resize(width, height);
-  update();
+  FitWidget();
 }
 
 void PictureBox::ResetImage(int width, int height) {
@@ -193,8 +203,7 @@ void PictureBox::SetPicture(const QImage& picture) {
   const int height = next.isNull() ? image_.height() : next.height();
   background_ = std::move(next);
   ResetImage(width, height);
-  resize(width, height);
-  update();
+  FitWidget();
 }
 
 template <typename Draw>
@@ -418,24 +427,44 @@ void PictureBox::SaveBmp(const std::filesystem::path& path) const { SaveAs(path,
 void PictureBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), ToQColor(backColour_));
-  if (!image_.isNull()) p.drawImage(0, 0, image_);
-  if (!overlay_.isNull()) p.drawImage(0, 0, overlay_);
+  if (border_) qDrawWinPanel(&p, rect(), palette(), true);
+  const int b = BorderWidth();
+  if (!image_.isNull()) p.drawImage(b, b, image_);
+  if (!overlay_.isNull()) p.drawImage(b, b, overlay_);
 }
 
+bool PictureBox::OnPicture(const QMouseEvent* event) const {
+  return QRect(BorderWidth(), BorderWidth(), PictureWidth(), PictureHeight()).contains(event->position().toPoint());
+}
+
+// The frame is not part of the picture: a press on it, its release and moves
+// over it without a button bring no events. A press on the picture keeps the
+// mouse until its release, wherever that happens.
 void PictureBox::mousePressEvent(QMouseEvent* event) {
   afterDoubleClick_ = false;
+  if (border_ && !OnPicture(event)) {
+    pressOnFrame_ = true;
+    return;
+  }
+  pressOnFrame_ = false;
   if (MouseDown) MouseDown(Args(ButtonBit(event->button()), event));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+  if (border_ && event->buttons() == Qt::NoButton && !OnPicture(event)) return;
+  if (pressOnFrame_) return;
   if (MouseMove) MouseMove(Args(ButtonBits(event->buttons()), event));
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (pressOnFrame_) {
+    pressOnFrame_ = event->buttons() != Qt::NoButton;
+    return;
+  }
   const int button = ButtonBit(event->button());
   // The release that ends a double click brings MouseUp only.
-  const bool click = !afterDoubleClick_ && (button == MouseButton::Left || button == MouseButton::Right) &&
-                     rect().contains(event->position().toPoint());
+  const bool click =
+      !afterDoubleClick_ && (button == MouseButton::Left || button == MouseButton::Right) && OnPicture(event);
   afterDoubleClick_ = false;
   if (MouseUp) MouseUp(Args(button, event));
   if (click && Click) Click();
@@ -443,6 +472,10 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
   const int button = ButtonBit(event->button());
+  if (border_ && !OnPicture(event)) {
+    pressOnFrame_ = true;
+    return;
+  }
   if (button == MouseButton::Left || button == MouseButton::Right) {
     afterDoubleClick_ = true;
     if (DblClick) DblClick();

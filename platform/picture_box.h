@@ -88,6 +88,16 @@ class PictureBox : public QWidget {
   // --- size and background ----------------------------------------------------
   int PictureWidth() const { return image_.width(); }
   int PictureHeight() const { return image_.height(); }
+  // A sunken 3-D frame of kBorderWidth pixels around the picture, off at first.
+  // The picture keeps its size; the widget grows by the frame on every side,
+  // and mouse positions stay in picture pixels.
+  static constexpr int kBorderWidth = 2;
+  void SetBorder(bool on);
+  bool Border() const { return border_; }
+  int BorderWidth() const { return border_ ? kBorderWidth : 0; }
+  // The size with the frame, which the map windows measure their views by.
+  int OuterWidth() const { return PictureWidth() + 2 * BorderWidth(); }
+  int OuterHeight() const { return PictureHeight() + 2 * BorderWidth(); }
   // Resizes the drawing surface (and the widget). What was drawn stays at the
   // top left; new area shows the background colour.
   void SetPictureSize(int width, int height);
@@ -187,12 +197,17 @@ class PictureBox : public QWidget {
   void DrawOnLayer(Draw&& draw);
   void ResetImage(int width, int height);
   void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
+  MouseArgs Args(int button, const QMouseEvent* event) const;
+  bool OnPicture(const QMouseEvent* event) const;
+  void FitWidget();
 
   QImage background_;  // the loaded picture (RGB32), or null
   QImage image_;       // persistent image (RGB32)
   QImage overlay_;     // transient layer (ARGB32 premultiplied), null when empty
   bool autoRedraw_ = true;
   bool inPaint_ = false;
+  bool border_ = false;
+  bool pressOnFrame_ = false;  // a press on the frame, until its buttons are released
   bool afterDoubleClick_ = false;
   common::Rgb backColour_{255, 255, 255};
   common::Rgb foreColour_{0, 0, 0};

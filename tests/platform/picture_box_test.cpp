@@ -494,6 +494,26 @@ TEST_F(PictureBoxTest, ResizeKeepsWhatWasDrawn) {
   EXPECT_FALSE(box_.Point(5, 5).has_value());
 }
 
+// The map views measure their pictures with a 2-pixel frame on each side: an
+// image 396 pixels wide gives a holder 400 wide.
+TEST_F(PictureBoxTest, TheFrameAddsTwoPixelsOnEachSideOutsideThePicture) {
+  EXPECT_EQ(box_.OuterWidth(), 60);
+  box_.SetBorder(true);
+  EXPECT_EQ(box_.OuterWidth(), 64);
+  EXPECT_EQ(box_.OuterHeight(), 44);
+  EXPECT_EQ(box_.width(), 64);
+  box_.SetPicture(Pattern(396, 300));
+  EXPECT_EQ(box_.PictureWidth(), 396);
+  EXPECT_EQ(box_.OuterWidth(), 400);
+  EXPECT_EQ(box_.OuterHeight(), 304);
+  EXPECT_EQ(box_.height(), 304);
+  EXPECT_EQ(*box_.Point(0, 0), (Rgb{0, 128, 0})) << "pixel (0, 0) is the picture's, not the frame's";
+  box_.SaveBmp(dir_ / "holder.bmp");
+  EXPECT_EQ(QImage(QString::fromStdString(PathText(dir_ / "holder.bmp"))).size(), QSize(396, 300));
+  box_.SetBorder(false);
+  EXPECT_EQ(box_.OuterWidth(), 396);
+}
+
 // --- Japanese text ----------------------------------------------------------------------
 
 TEST_F(PictureBoxTest, JapaneseLabelsRenderWithAJapaneseFont) {
@@ -585,6 +605,27 @@ TEST_F(PictureBoxMouseTest, DoubleClickComesAsDownUpClickDblClickUp) {
   Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {31, 21});
   EXPECT_EQ(log_, (std::vector<std::string>{"Down(1,0,30,20)", "Up(1,0,30,20)", "Click", "DblClick", "Up(1,0,30,20)",
                                             "Down(1,0,31,21)", "Up(1,0,31,21)", "Click"}));
+}
+
+// Mouse positions are picture pixels inside the frame; the frame itself is no
+// part of the picture and brings no events, unless the mouse was pressed on the
+// picture and is dragged there.
+TEST_F(PictureBoxMouseTest, TheFrameBringsNoEventsAndPositionsAreInsideIt) {
+  box_.SetBorder(true);
+  Send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {1, 1});
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {1, 30});
+  Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {5, 30});
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {5, 30});
+  Send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {63, 43});
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {63, 43});
+  EXPECT_TRUE(log_.empty()) << log_.front();
+
+  Send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {2, 2});
+  Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {61, 41});
+  Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {63, 43});
+  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {63, 43});
+  EXPECT_EQ(log_, (std::vector<std::string>{"Move(0,0,0,0)", "Down(1,0,59,39)", "Move(1,0,61,41)", "Up(1,0,61,41)"}))
+      << "a release over the frame brings no Click";
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class CellGrid {
   void Resize(int columns, int rows, const T& fill = T{}) {
     columns_ = columns < 0 ? 0 : columns;
     rows_ = rows < 0 ? 0 : rows;
-    data_.assign(static_cast<std::size_t>(columns_ + 1) * static_cast<std::size_t>(rows_ + 1), fill);
+    data_.assign((static_cast<std::size_t>(columns_) + 1) * (static_cast<std::size_t>(rows_) + 1), fill);
   }
 
   int Columns() const { return columns_; }
@@ -63,7 +63,7 @@ class CellGrid {
   std::vector<T>& Raw() { return data_; }
   const std::vector<T>& Raw() const { return data_; }
   std::size_t Index(int i, int j) const {
-    return static_cast<std::size_t>(i) * static_cast<std::size_t>(rows_ + 1) + static_cast<std::size_t>(j);
+    return static_cast<std::size_t>(i) * (static_cast<std::size_t>(rows_) + 1) + static_cast<std::size_t>(j);
   }
 
   bool operator==(const CellGrid& other) const = default;

@@ -547,6 +547,37 @@ TEST_F(PictureBoxTest, JapaneseLabelsRenderWithAJapaneseFont) {
   EXPECT_NE(glyph("発"), glyph("火"));
 }
 
+// The help pages print their titles bold and underlined, and the lines below
+// plain; the drawing stays in the persistent image.
+TEST_F(PictureBoxTest, BoldAndUnderlinedTextDrawMoreInk) {
+  auto ink = [](bool bold, bool underline) {
+    PictureBox page;
+    page.SetPictureSize(300, 40);
+    page.SetFontSize(16);
+    page.SetFontBold(bold);
+    page.SetFontUnderline(underline);
+    page.Text(4, 6, "データ作成プログラムの概要");
+    page.Refresh();
+    int count = 0, top = 40;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        if (page.Image().pixelColor(x, y) == Qt::black) {
+          ++count;
+          top = std::min(top, y);
+        }
+      }
+    }
+    return std::pair{count, top};
+  };
+  const auto [plain, plainTop] = ink(false, false);
+  const int bold = ink(true, false).first;
+  const int underlined = ink(false, true).first;
+  EXPECT_GT(plain, 100);
+  EXPECT_GE(plainTop, 6) << "the text hangs from its top";
+  EXPECT_GT(bold, plain + plain / 10);
+  EXPECT_GE(underlined, plain + 200) << "an underline runs under the whole line";
+}
+
 // --- mouse ----------------------------------------------------------------------------
 
 class PictureBoxMouseTest : public PictureBoxTest {

@@ -57,6 +57,15 @@ struct EvacueePoint {
 
 // Tables of file codes 1 to 8, held by both programs.
 struct DistrictTables {
+  // Each sets the record count of one file and sizes every table of that file
+  // for it (1-based, value-initialised, previous contents dropped), as callers
+  // do before they read a file or build its records.
+  void SizeBuildings(std::int32_t count);
+  void SizeBlocks(std::int32_t count);      // "ブロック＿形態.csv"
+  void SizeBlockLinks(std::int32_t count);  // "建物＿ブロック.csv" (rows per block; BlockCount is not changed)
+  void SizeTrees(std::int32_t count);
+  void SizeTreePositions(std::int32_t count);
+
   // "建物＿形態.csv"
   std::int32_t BuildingCount = 0;
   Table<std::int32_t> BuildingVertexCount;

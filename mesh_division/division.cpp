@@ -842,13 +842,7 @@ void UpdateMeshCoverage(common::DistrictTables& t) {
 }
 
 void ResetBlocks(common::DistrictTables& t) {
-  t.BlockCount = 0;
-  common::SizeTable(t.BlockBuildingNo, 0);
-  common::SizeTable(t.BlockVertexCount, 0);
-  common::SizeTable(t.BlockX, 0, common::VertexRow{});
-  common::SizeTable(t.BlockY, 0, common::VertexRow{});
-  common::SizeTable(t.BlockClass, 0);
-  common::SizeTable(t.BlockArea, 0);
+  t.SizeBlocks(0);
   common::SizeTable(t.MeshBlocks, static_cast<std::size_t>(t.MeshColumns) * static_cast<std::size_t>(t.MeshRows),
                     common::CellBlockSlots{});
 }

@@ -37,14 +37,7 @@ double GreenSpreadTimeFor(const Model& model, int k, bool targetOpen, bool jumpC
     vAlong = 3.856125 * model.DownwindK / (4.545 + 21.64 / model.DownwindD) * (t + 14) / (t + 25);
   else
     vAlong = 3.856125 * model.UpwindK / (4.545 + 21.64 / model.UpwindD);
-  double x = 0, y = 0;
-  if (k == 2 || k == 6) {
-    x = 1;
-  } else if (k == 4 || k == 8) {
-    y = 1;
-  } else {
-    x = y = 1 / std::sqrt(2.0);
-  }
+  const auto [x, y] = WindAxesOf(k);
   const double speed = 1 / std::sqrt((x / vAlong) * (x / vAlong) + (y / vSide) * (y / vSide));
   return NeighbourDistance(k, w) / speed;
 }

@@ -195,16 +195,8 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   // Optional tree files.
   int code = kLoadOk;
   auto dropTrees = [&m]() {
-    m.TreeCount = 0;
-    m.TreePositionCount = 0;
-    common::SizeTable(m.TreeVertexCount, 0);
-    common::SizeTable(m.TreeX, 0, common::VertexRow{});
-    common::SizeTable(m.TreeY, 0, common::VertexRow{});
-    common::SizeTable(m.TreeClass, 0);
-    for (auto* table : {&m.TreePosTreeNo, &m.TreePosK, &m.TreePosL, &m.TreePosI, &m.TreePosJ})
-      common::SizeTable(*table, 0);
-    for (auto* table : {&m.TreePosDistance, &m.TreePosHeight, &m.TreePosWidth}) common::SizeTable(*table, 0);
-    common::SizeTable(m.TreePosShieldRate, 0);
+    m.SizeTrees(0);
+    m.SizeTreePositions(0);
     m.TreesAvailable = false;
   };
   try {

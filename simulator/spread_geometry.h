@@ -33,6 +33,19 @@ inline double NeighbourDistance(int k, double meshWidth) {
   return (k % 2 == 1) ? meshWidth * std::sqrt(2.0) : meshWidth;
 }
 
+// Shares of a neighbour's direction along the wind (x) and across it (y): 1/0
+// for k = 2 and 6, 0/1 for k = 4 and 8, 1/√2 each for the diagonals.
+struct WindAxes {
+  double x = 0;
+  double y = 0;
+};
+inline WindAxes WindAxesOf(int k) {
+  if (k == 2 || k == 6) return {1, 0};
+  if (k == 4 || k == 8) return {0, 1};
+  const double d = 1 / std::sqrt(2.0);
+  return {d, d};
+}
+
 inline bool InMesh(const Model& model, int i, int j) {
   return i >= 1 && i <= model.MeshColumns && j >= 1 && j <= model.MeshRows;
 }

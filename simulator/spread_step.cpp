@@ -255,14 +255,7 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
         limit = limitDown;
       } else {
         const double dGap = (gap[s] + gap[t]) / 2;
-        double x = 0, y = 0;
-        if (k == 2 || k == 6) {
-          x = 1;
-        } else if (k == 4 || k == 8) {
-          y = 1;
-        } else {
-          x = y = 1 / std::sqrt(2.0);
-        }
+        const auto [x, y] = WindAxesOf(k);
         double along = 0, side = 0;
         if (x != 0)
           along = k >= 4 ? pairSpeed(t, dGap, m.downK, m.downD) * (m.t + 14) / (m.t + 25)

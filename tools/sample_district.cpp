@@ -140,10 +140,7 @@ SampleDistrict DrawDistrict(const SampleOptions& o) {
   Rng rng(o.seed);
   SampleDistrict d;
   common::DistrictTables& t = d.tables;
-  common::SizeTable(t.BuildingVertexCount, 0);
-  common::SizeTable(t.BuildingX, 0, common::VertexRow{});
-  common::SizeTable(t.BuildingY, 0, common::VertexRow{});
-  common::SizeTable(t.BuildingClass, 0);
+  t.SizeBuildings(0);
 
   // Lots sized so that the district holds somewhat more lots than buildings.
   const double area = static_cast<double>(o.width) * o.height;

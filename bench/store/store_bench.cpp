@@ -34,11 +34,7 @@ store::DataStore LargeState(const fs::path& base) {
   s.StatusFilePath = s.StateFolder / "データ作成状況.csv";
   const char* classes[] = {"A", "B", "L", "M"};
 
-  s.BuildingCount = 20000;
-  common::SizeTable(s.BuildingVertexCount, 20000);
-  common::SizeTable(s.BuildingX, 20000);
-  common::SizeTable(s.BuildingY, 20000);
-  common::SizeTable(s.BuildingClass, 20000);
+  s.SizeBuildings(20000);
   for (int k = 1; k <= 20000; ++k) {
     int n = 4 + static_cast<int>(rng() % 5);
     s.BuildingVertexCount[k] = n;
@@ -48,13 +44,7 @@ store::DataStore LargeState(const fs::path& base) {
     }
     s.BuildingClass[k] = classes[rng() % 4];
   }
-  s.BlockCount = 60000;
-  common::SizeTable(s.BlockBuildingNo, 60000);
-  common::SizeTable(s.BlockVertexCount, 60000);
-  common::SizeTable(s.BlockX, 60000);
-  common::SizeTable(s.BlockY, 60000);
-  common::SizeTable(s.BlockClass, 60000);
-  common::SizeTable(s.BlockArea, 60000);
+  s.SizeBlocks(60000);
   common::SizeTable(s.BlockGroupNo, 60000, std::int16_t{1});
   common::SizeTable(s.BlockLinkCheck, 60000, std::string("なし"));
   common::SizeTable(s.BlockLinks, 60000);

@@ -46,11 +46,7 @@ store::DataStore SmallDataSet(const fs::path& base, const std::string& dataName,
   s.StatusFilePath = s.StateFolder / "データ作成状況.csv";
 
   // Buildings: a square "A", a triangle "B", a pentagon "L".
-  s.BuildingCount = 3;
-  common::SizeTable(s.BuildingVertexCount, 3);
-  common::SizeTable(s.BuildingX, 3);
-  common::SizeTable(s.BuildingY, 3);
-  common::SizeTable(s.BuildingClass, 3);
+  s.SizeBuildings(3);
   s.BuildingVertexCount[1] = 4;
   SetPolygon(s.BuildingX[1], s.BuildingY[1], {{2, 2}, {18.5, 2}, {18.5, 17.25}, {2, 17.25}});
   s.BuildingClass[1] = "A";
@@ -62,13 +58,7 @@ store::DataStore SmallDataSet(const fs::path& base, const std::string& dataName,
   s.BuildingClass[3] = "L";
 
   // Blocks: building 1 and 2 whole, building 3 cut in two.
-  s.BlockCount = 4;
-  common::SizeTable(s.BlockBuildingNo, 4);
-  common::SizeTable(s.BlockVertexCount, 4);
-  common::SizeTable(s.BlockX, 4);
-  common::SizeTable(s.BlockY, 4);
-  common::SizeTable(s.BlockClass, 4);
-  common::SizeTable(s.BlockArea, 4);
+  s.SizeBlocks(4);
   const int buildingOf[] = {0, 1, 2, 3, 3};
   for (int k = 1; k <= 4; ++k) {
     const int b = buildingOf[k];
@@ -123,21 +113,14 @@ store::DataStore SmallDataSet(const fs::path& base, const std::string& dataName,
   s.BlockGroupNo[0] = 0;
 
   // Trees: a belt and a green area, three protection rows.
-  s.TreeCount = 2;
-  common::SizeTable(s.TreeVertexCount, 2);
-  common::SizeTable(s.TreeX, 2);
-  common::SizeTable(s.TreeY, 2);
-  common::SizeTable(s.TreeClass, 2);
+  s.SizeTrees(2);
   s.TreeVertexCount[1] = 4;
   SetPolygon(s.TreeX[1], s.TreeY[1], {{20, 20}, {40, 20}, {40, 22}, {20, 22}});
   s.TreeClass[1] = "Z1";
   s.TreeVertexCount[2] = 3;
   SetPolygon(s.TreeX[2], s.TreeY[2], {{42, 24}, {58, 24}, {50, 39}});
   s.TreeClass[2] = "Z2";
-  s.TreePositionCount = 3;
-  for (auto* t : {&s.TreePosTreeNo, &s.TreePosK, &s.TreePosL, &s.TreePosI, &s.TreePosJ}) common::SizeTable(*t, 3);
-  for (auto* t : {&s.TreePosDistance, &s.TreePosHeight, &s.TreePosWidth}) common::SizeTable(*t, 3);
-  common::SizeTable(s.TreePosShieldRate, 3);
+  s.SizeTreePositions(3);
   const int rows[3][5] = {{1, 2, 2, 2, 1}, {1, 2, 2, 1, 1}, {2, 3, 2, 3, 2}};
   for (int k = 1; k <= 3; ++k) {
     s.TreePosTreeNo[k] = rows[k - 1][0];

@@ -145,7 +145,6 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
       {"block zero", "0,1,\"A\"", "0,0,\"A\""},
       {"cell outside the mesh", "20,3,\"L\",3,2", "20,3,\"L\",4,2"},
       {"negative ignition minute", "20,3,\"L\"", "-1,3,\"L\""},
-      {"heat cell outside", "\r\n2,2\r\n", "\r\n2,3\r\n"},
       {"wind minute after the end", "30,\"北\",5", "61,\"北\",5"},
       {"wind direction not offered", "30,\"北\",5", "30,\"N\",5"},
       {"wind speed not offered", "30,\"北\",5", "30,\"北\",16"},
@@ -175,6 +174,33 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
   platform::AtomicWriteFile(path, platform::Utf8ToCp932(kGolden) + "\x81");
   prompter.Expect("文字コード", MsgResult::OK);
   EXPECT_FALSE(ReadConditionFileForLoad(model, path, prompter));
+  prompter.ExpectNoMore();
+}
+
+TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreLeftOutAndTheRestIsRead) {
+  // A file made for a larger district: two of its three marked cells lie
+  // beyond this 3 × 2 mesh.
+  const std::string text =
+      Replaced(kGolden, "\"熱量影響距離計算地点数\"\r\n1\r\n\"番号I(→方向)\",\"番号J(↓方向)\"\r\n2,2\r\n",
+               "\"熱量影響距離計算地点数\"\r\n3\r\n\"番号I(→方向)\",\"番号J(↓方向)\"\r\n"
+               "40,30\r\n2,2\r\n2,3\r\n");
+  const Model pristine = model;
+  ASSERT_TRUE(ReadConditionFileForLoad(model, WriteFile(text), prompter));
+  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_EQ(model.FireStarts[2], (FireStart{3, "L", 3, 2, "L", 20}));
+  EXPECT_EQ(model.WindTable[30], (WindCondition{"北", 5, kTrue}));
+  ASSERT_EQ(model.HeatPointCount, 1);
+  ASSERT_EQ(model.HeatPoints.size(), 2u);
+  EXPECT_EQ(model.HeatPoints[1].MeshI, 2);
+  EXPECT_EQ(model.HeatPoints[1].MeshJ, 2);
+
+  // Only cells beyond the mesh: none is marked, the fire starts still apply.
+  model = pristine;
+  ASSERT_TRUE(
+      ReadConditionFileForLoad(model, WriteFile(Replaced(text, "\r\n2,2\r\n2,3\r\n", "\r\n5,1\r\n1,9\r\n")), prompter));
+  EXPECT_EQ(model.HeatPointCount, 0);
+  EXPECT_EQ(model.HeatPoints.size(), 1u);
+  EXPECT_EQ(model.FireStartCount, 2);
   prompter.ExpectNoMore();
 }
 

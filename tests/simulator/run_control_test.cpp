@@ -303,6 +303,51 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   prompter.ExpectNoMore();
 }
 
+TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
+  // One evacuee per building, the second never given a route: the hand-over
+  // file written at the start must read back at the restart.
+  model.RepeatRun = kTrue;
+  model.NetworkAvailable = true;
+  model.StartCaption = "次へ";
+  model.SimulationType = kFireAndEveryone;
+  model.EvacueeCount = 2;
+  model.Evacuees = {
+      Evacuee{},
+      Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1},
+      Evacuee{30, 10, 2, 0, {}, 0, 4, 5, 0, -1, -1}};
+  model.IntersectionCount = 3;
+  model.RoadCount = 2;
+  const Model started = model;
+  RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
+    m = started;
+    m.EvacueeCount = 0;
+    m.Evacuees.assign(1, Evacuee{});
+    m.StartCaption = "次へ";
+    return true;
+  });
+  run.PressStart();
+  run.PressStart();
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    RunToEnd(run, model);
+    for (int k = 0; k < 10; ++k) run.CountdownTick();
+    EXPECT_TRUE(model.RunTimerOn) << "the next run has started";
+    EXPECT_EQ(model.RepeatRun, kTrue);
+    EXPECT_EQ(model.EvacueeCount, 2);
+    EXPECT_EQ(model.Evacuees, started.Evacuees);
+    EXPECT_EQ(model.SimulationType, kFireAndEveryone);
+  }
+  prompter.ExpectNoMore();
+
+  // A route-less evacuee that claims route points is still refused.
+  EvacueeFile file{2, started.Evacuees, kFireAndEveryone};
+  file.Evacuees[2].RouteLast = 3;
+  EXPECT_THROW(ValidateEvacueeFile(ParseEvacueeFile(FormatEvacueeFile(file)), model), EvacueeFileError);
+  file.Evacuees[2].RouteLast = 0;
+  file.Evacuees[2].RouteIndex = 1;
+  EXPECT_THROW(ValidateEvacueeFile(ParseEvacueeFile(FormatEvacueeFile(file)), model), EvacueeFileError);
+}
+
 TEST_F(RunControlTest, RepeatStopsWhenTheReloadFails) {
   model.RepeatRun = kTrue;
   RunControl run(model, prompter, rec.Hooks(), [](Model&) { return false; });

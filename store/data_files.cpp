@@ -1387,11 +1387,11 @@ void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {
 
 // =================================================== road network 11-13 ====
 
-Table<common::Intersection> ReadIntersectionFile(const fs::path& stateFolder, std::int32_t count) {
+Table<common::IntersectionRow> ReadIntersectionFile(const fs::path& stateFolder, std::int32_t count) {
   Reader r(DataFilePath(stateFolder, 11), 11);
   r.HeaderLine();
   CheckRoom(r, count, 4);
-  Table<common::Intersection> out;
+  Table<common::IntersectionRow> out;
   Fresh(out, static_cast<std::size_t>(count));
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
@@ -1405,11 +1405,11 @@ Table<common::Intersection> ReadIntersectionFile(const fs::path& stateFolder, st
   return out;
 }
 
-Table<common::Road> ReadRoadFile(const fs::path& stateFolder, std::int32_t count, std::int32_t intersectionCount) {
+Table<common::RoadRow> ReadRoadFile(const fs::path& stateFolder, std::int32_t count, std::int32_t intersectionCount) {
   Reader r(DataFilePath(stateFolder, 12), 12);
   r.HeaderLine();
   CheckRoom(r, count, 2);
-  Table<common::Road> out;
+  Table<common::RoadRow> out;
   Fresh(out, static_cast<std::size_t>(count));
   const std::int64_t nodes = Limit(intersectionCount);
   for (std::int32_t k = 1; k <= count; ++k) {
@@ -1442,7 +1442,8 @@ Table<common::EvacueePoint> ReadEvacueeFile(const fs::path& stateFolder, std::in
   return out;
 }
 
-void WriteIntersectionFile(const fs::path& stateFolder, const Table<common::Intersection>& nodes, std::int32_t count) {
+void WriteIntersectionFile(const fs::path& stateFolder, const Table<common::IntersectionRow>& nodes,
+                           std::int32_t count) {
   Writer w(DataFilePath(stateFolder, 11), 11);
   NeedRows(w, nodes, count, "Intersections");
   for (std::int32_t k = 1; k <= count; ++k) {
@@ -1457,7 +1458,7 @@ void WriteIntersectionFile(const fs::path& stateFolder, const Table<common::Inte
   w.Commit();
 }
 
-void WriteRoadFile(const fs::path& stateFolder, const Table<common::Road>& roads, std::int32_t count) {
+void WriteRoadFile(const fs::path& stateFolder, const Table<common::RoadRow>& roads, std::int32_t count) {
   Writer w(DataFilePath(stateFolder, 12), 12);
   NeedRows(w, roads, count, "Roads");
   for (std::int32_t k = 1; k <= count; ++k) {

@@ -531,7 +531,7 @@ TEST(DataFiles, TheReaderKeepsTheRunTimeFieldsOfNetworkRecords) {
   EXPECT_EQ(r.Intersections[1].InView, kTrue);
   EXPECT_EQ(r.Intersections[1].RoadCount, 1);
   EXPECT_EQ(r.Intersections[4].EvacueeConnection, kTrue);  // the hidden node
-  EXPECT_EQ(static_cast<const common::Intersection&>(r.Intersections[2]), s.Intersections[2]);
+  EXPECT_EQ(static_cast<const common::IntersectionRow&>(r.Intersections[2]), s.Intersections[2]);
 }
 
 TEST(DataFiles, ReferencesOfAFullyLoadedStateAreChecked) {

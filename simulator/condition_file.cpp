@@ -138,7 +138,6 @@ void ApplyContents(Model& model, const ConditionFileContents& c, platform::Promp
     model.FireStarts[static_cast<std::size_t>(k)] = c.FireStarts[static_cast<std::size_t>(k - 1)];
     model.BlockClass[static_cast<std::size_t>(c.FireStarts[static_cast<std::size_t>(k - 1)].BlockNo)] = "C2";
   }
-  if (n > 0 || !byLoader) model.BurningLegendText = AreaLegendText(FireStartArea(model));
 
   if (!c.HeatCells.empty()) {
     // A file made for a larger district may name cells beyond this mesh; they
@@ -410,7 +409,7 @@ void ReadConditionFileCommand(Model& model, platform::FileDialogs& dialogs, plat
                               const fs::path& programFolder) {
   ChooseConditionFile(model, dialogs, programFolder);
   if (model.ConditionFilePath.empty())
-    model.SaveConditionEnabled = false;
+    model.ConditionSaveAvailable = false;
   else
     ReadConditionFile(model, prompter);
 }

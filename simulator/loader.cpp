@@ -71,8 +71,6 @@ void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tabl
   }
 }
 
-std::string ShareText(double value) { return store::FormatDouble(common::RoundHalfEven(value, 2)) + " ％"; }
-
 // The state folders of a data set: "初期状態" first, then every other sub-folder
 // holding a status file, in name order.
 std::vector<std::string> ListStates(const fs::path& dataNameFolder) {
@@ -239,7 +237,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   } catch (const store::DataFileError& e) {
     throw BadFile(e);
   }
-  m.ClassShareTexts = ClassAreaShareTexts(m, m.AreaOther);
+  m.GreenShareArea = m.AreaOther;
 
   // Pictures.
   m.BackgroundFileName = std::string(store::kBackgroundStem) + m.ImageType;
@@ -274,12 +272,10 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
     }
     m.NetworkAvailable = true;
     m.SimulationType = kFireAndChosen;
-    m.StartCaption = "次へ";
   } else {
     common::SizeTable(m.Intersections, 0);
     common::SizeTable(m.Roads, 0);
     m.SimulationType = kFireOnly;
-    m.StartCaption = "開始";
   }
   common::SizeTable(m.Evacuees, 0);
 
@@ -305,7 +301,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
     if (!repeat) m.ConditionFilePath = result.ConditionFileRead ? conditionPath : fs::path();
   } else {
     m.ConditionFilePath.clear();
-    m.SaveConditionEnabled = false;
+    m.ConditionSaveAvailable = false;
   }
   result.Code = code;
 }
@@ -325,19 +321,6 @@ std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, cons
   if (area < 1) return 1;
   if (area > 2147483647.0) return 2147483647;
   return static_cast<std::int32_t>(area);
-}
-
-std::array<std::string, 7> ClassAreaShareTexts(const Model& m, std::int64_t s6) {
-  std::array<std::string, 7> texts;
-  const double t = static_cast<double>(m.MeshColumns) * m.MeshRows * m.MeshWidth * m.MeshWidth;
-  auto share = [t](double s) { return t > 0 ? ShareText(s / t * 100) : ShareText(0); };
-  texts[0] = share(static_cast<double>(m.AreaA));
-  texts[1] = share(static_cast<double>(m.AreaL));
-  texts[2] = share(static_cast<double>(m.AreaM));
-  texts[3] = share(static_cast<double>(m.AreaB));
-  texts[6] = share(static_cast<double>(s6));
-  texts[4] = share(t - static_cast<double>(m.AreaA + m.AreaL + m.AreaM + m.AreaB + s6));
-  return texts;
 }
 
 std::vector<fs::path> ScanDataFolders(const fs::path& programFolder) {
@@ -372,17 +355,6 @@ void DeleteRunFiles(const Model& model) {
   std::error_code ec;
   fs::remove(model.StateFolder / std::string(kEvacueeFileName), ec);
   fs::remove(model.StateFolder / std::string(kRepeatConditionFileName), ec);
-}
-
-std::string NoDataNotice() {
-  return "　※注意！　実行データが選択されていません！　\r\n\r\n　ファイルメニュー  "
-         "から読み込みたいデータフォルダ内の　\r\n"
-         "　データ作成状況.csv　ファイルを指定して下さい！　";
-}
-
-std::string DataCaption(const Model& model, int major, int minor, int revision) {
-  return "火災延焼シミュレーションVarmo Ver" + std::to_string(major) + "." + std::to_string(minor) + ".0." +
-         std::to_string(revision) + " ( " + model.DataName + " )";
 }
 
 void ShowOpenDataHint(platform::Prompter& prompter) {
@@ -449,6 +421,7 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform:
   if (!LoadSucceeded(stop.code)) {
     prompter.MsgBox(LoadFailureMessage(stop.code, next, statusFilePath, stop.reason, stop.file),
                     platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    model.DataDisplayed = false;  // the no-data display; the tables loaded before stay
     return result;
   }
 
@@ -473,6 +446,7 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform:
     next.HeatPointCount = static_cast<std::int32_t>(next.HeatPoints.size()) - 1;
   }
   next.HasData = true;
+  next.DataDisplayed = true;
   model = std::move(next);
   if (model.RepeatRun != kTrue)
     prompter.MsgBox("出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。",

@@ -111,6 +111,13 @@ enum SimulationTypeCode : std::int16_t {
   kFireAndEveryone = 2,  // "火災＋避難(全体)シミュレーション"
 };
 
+// The phase of a run, which decides what the main window offers. Fire
+// settings until the start; evacuee placement between "次へ" and "開始" (when
+// the run includes evacuees); running while the simulation timer ticks and
+// paused while it waits; ended after the last minute; the repeat countdown
+// between the end of a repeated run and the next start.
+enum class RunPhase : std::int8_t { FireSettings, Placement, Running, Paused, Ended, RepeatCountdown };
+
 // Spread judgement (menu "延焼判定の設定").
 enum SpreadJudgementCode : std::int16_t {
   kSpeedOnly = 0,
@@ -151,13 +158,16 @@ struct Model : common::DistrictTables {
 
   // What the loaded folder offers.
   bool HasData = false;               // a state folder is loaded
+  bool DataDisplayed = false;         // the data display is on (the last load or file choice did not fail)
   bool TreesAvailable = false;        // "樹木あり" can be chosen
   bool AerialPhotoAvailable = false;  // "航空写真" can be chosen
   bool NetworkAvailable = false;      // both network files were read
   // Block areas by class (m²), summed by the loader for the legend shares:
   // "A", "L", "M", "B" and any other class.
   std::int64_t AreaA = 0, AreaL = 0, AreaM = 0, AreaB = 0, AreaOther = 0;
-  std::array<std::string, 7> ClassShareTexts;    // legend shares 0..6 (5 unused: the "炎上" area)
+  // The green-area sum of the legend shares: AreaOther after a load, the tree
+  // polygon areas while trees are chosen.
+  std::int64_t GreenShareArea = 0;
   std::vector<std::string> StateList;            // the state list ("初期状態" first)
   std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
 
@@ -188,7 +198,8 @@ struct Model : common::DistrictTables {
   Flag MeshView = kFalse;
   double OverviewScale = 0;
   double OverviewWindowScale = 0;
-  FireTally LastTally;  // figures of the last spread step
+  FireTally LastTally;       // figures of the last spread step
+  FireTally DisplayedTally;  // figures of the last displayed minute (the progress frame)
 
   // ---- settings the logic reads (the values of the main window's boxes and menus) ----
   std::string WindDirectionBox = "西";  // wind direction box
@@ -205,32 +216,34 @@ struct Model : common::DistrictTables {
   std::int16_t RunSpeed = 0;          // 0 fast (5 ms), 1 normal (1000 ms), 2 real time (60000 ms)
   bool TreesChosen = false;           // "樹木あり" selected
   std::int32_t EvacuationStartBox = 5;
-  bool ShowIgnitionTime = false;             // "時間別の延焼表示を行う"
-  bool ShowHeatPerMinute = true;             // "時間毎の熱量影響距離表示を行う"
-  bool ShowHeatMaximum = false;              // "最大値の熱量影響距離表示を行う"
-  std::int16_t DisplayedMinute = 0;          // elapsed minutes shown in the progress frame
-  std::string BurningLegendText = "0 (㎡)";  // area beside "炎上" in the legend
+  bool ShowIgnitionTime = false;     // "時間別の延焼表示を行う"
+  bool ShowHeatPerMinute = true;     // "時間毎の熱量影響距離表示を行う"
+  bool ShowHeatMaximum = false;      // "最大値の熱量影響距離表示を行う"
+  std::int16_t DisplayedMinute = 0;  // elapsed minutes shown in the progress frame
 
-  // ---- condition panel (time-varying mode) ----
-  std::int32_t ConditionListIndex = -1;            // selected item of the condition list; -1 none
-  std::string ChangeButtonCaption = "設定を変更";  // "設定を変更" or "設定を追加"
-  bool ChangeButtonVisible = false;
-  bool DeleteButtonVisible = false;
-  bool SaveConditionEnabled = false;  // "シミュレーション条件ファイルを保存(&S)"
+  // ---- condition editing (time-varying mode) ----
+  std::int32_t ConditionListIndex = -1;  // selected item of the condition list; -1 none
+  // The condition file can be saved: on once the time-varying mode is turned
+  // on or the user goes back from evacuee placement; off when the mode is
+  // turned off, a load finds no condition file or the condition dialog ends
+  // without one. Saving is offered only in the fire-settings phase.
+  bool ConditionSaveAvailable = false;
 
-  // ---- run control (start and pause buttons, the two timers) ----
-  std::string StartCaption = "開始";  // "開始" or "次へ"
-  bool StartEnabled = true;
-  std::string PauseCaption = "一時停止";  // "一時停止", "再開" or "火災設定へ戻る"
-  bool PauseEnabled = false;
-  bool RunTimerOn = false;
-  std::int32_t RunTimerInterval = 10;  // ms
-  bool CountdownTimerOn = false;
-  std::int16_t RepeatCountdown = 0;  // seconds counted after a repeated run ended
-  std::int16_t EvacSubStep = 0;      // 0..11 within a minute while evacuees move
-  bool RunEnded = false;
-
-  // ---- fields added for the fire model (spread, heat, results) ----
+  // ---- run control ----
+  RunPhase Phase = RunPhase::FireSettings;
+  std::int32_t RunTimerInterval = 10;  // ms, while the phase is Running
+  std::int16_t RepeatCountdown = 0;    // seconds counted in the RepeatCountdown phase
+  std::int16_t EvacSubStep = 0;        // 0..11 within a minute while evacuees move
+  bool NewEvacueePending = false;      // a new evacuee placed and not yet saved or deleted
 };
+
+// The simulation timer runs in the Running phase, the countdown timer in the
+// RepeatCountdown phase.
+inline bool RunTimerOn(const Model& model) { return model.Phase == RunPhase::Running; }
+inline bool CountdownTimerOn(const Model& model) { return model.Phase == RunPhase::RepeatCountdown; }
+// The run has ended (also while the repeat countdown runs).
+inline bool RunEnded(const Model& model) {
+  return model.Phase == RunPhase::Ended || model.Phase == RunPhase::RepeatCountdown;
+}
 
 }  // namespace simulator

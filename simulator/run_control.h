@@ -1,8 +1,8 @@
 // Run control without timers: the start, pause/resume and back buttons, one
 // tick of the simulation at a time, the end of a run and the repeat countdown.
-// Whoever owns the timers (the main window, or a test) calls Tick() while
-// model.RunTimerOn is set, every model.RunTimerInterval ms, and CountdownTick()
-// every second while model.CountdownTimerOn is set.
+// The controller moves model.Phase; whoever owns the timers (the main window,
+// or a test) calls Tick() every model.RunTimerInterval ms while RunTimerOn()
+// holds, and CountdownTick() every second while CountdownTimerOn() holds.
 //
 // Rhythm: each simulated minute takes one tick; while evacuees move it takes
 // twelve (the spread step in the first, one 5-second evacuation sub-step in
@@ -44,6 +44,12 @@ struct FireMinuteHooks {
   std::function<void(Model&)> EndSnapshot;
 };
 
+// The start button leads to evacuee placement first: in the fire settings of a
+// run that includes evacuees.
+inline bool PlacementComesFirst(const Model& model) {
+  return model.Phase == RunPhase::FireSettings && model.SimulationType != kFireOnly;
+}
+
 // Timer interval of a run-speed item: 5, 1000 or 60000 ms.
 std::int32_t RunSpeedInterval(std::int16_t runSpeed);
 
@@ -65,9 +71,12 @@ class RunControl {
 
   RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload = {});
 
-  // The start button: "次へ" enters evacuee placement, "開始" starts the run.
+  // The start button: enters evacuee placement first when the run includes
+  // evacuees (PlacementComesFirst), else starts the run. Does nothing outside
+  // the fire-settings and placement phases, or while a new evacuee is pending.
   void PressStart();
-  // The pause button: "一時停止", "再開" (with the wind-table rules) or "火災設定へ戻る".
+  // The pause button: pauses a running run, resumes a paused one (with the
+  // wind-table rules), or goes back from placement to the fire settings.
   void PressPause();
   // One tick of the simulation timer.
   void Tick();
@@ -77,10 +86,6 @@ class RunControl {
   void StopRepeat();
   // "シミュレーションをリピート実行する": inverts RepeatRun.
   void ToggleRepeat();
-
-  // The countdown frame over the map and its text.
-  bool CountdownVisible() const { return countdownVisible_; }
-  const std::string& CountdownText() const { return countdownText_; }
 
  private:
   void Call(const std::function<void(Model&)>& hook) {
@@ -97,8 +102,6 @@ class RunControl {
   platform::Prompter& prompter_;
   FireMinuteHooks hooks_;
   Reload reload_;
-  bool countdownVisible_ = false;
-  std::string countdownText_;
 };
 
 }  // namespace simulator

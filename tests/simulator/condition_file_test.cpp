@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "simulator/conditions.h"
+#include "simulator/panel_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -85,7 +86,7 @@ TEST_F(ConditionFileTest, WritesTheLayoutByteForByteAndReadsItBack) {
   EXPECT_EQ(loaded.BlockClass[1], "C2");
   EXPECT_EQ(loaded.BlockClass[3], "C2");
   EXPECT_EQ(loaded.BlockClass[2], "B");
-  EXPECT_EQ(loaded.BurningLegendText, "128 (㎡)");
+  EXPECT_EQ(PanelOf(loaded).Label2[5], "128 (㎡)");
   EXPECT_EQ(loaded.WindTable, model.WindTable);
   EXPECT_TRUE(loaded.TimeVaryingMode);
   EXPECT_EQ(loaded.ChangeTimeBox, 0);
@@ -216,7 +217,7 @@ TEST_F(ConditionFileTest, MenuReaderAsksAboutTheModeAndReplacesFireStarts) {
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   ReadConditionFile(model, prompter);
   EXPECT_EQ(model.FireStartCount, 0);
-  EXPECT_EQ(model.BurningLegendText, "0 (㎡)");
+  EXPECT_EQ(PanelOf(model).Label2[5], "0 (㎡)");
   EXPECT_TRUE(model.TimeVaryingMode);
   EXPECT_EQ(model.HeatPointCount, 1);
 
@@ -265,15 +266,15 @@ TEST_F(ConditionFileTest, OpenDialogsStripQuotesAndReportCancel) {
 
   // The read command: cancelled without a file in use disables saving; a chosen file is read.
   model.ConditionFilePath.clear();
-  model.SaveConditionEnabled = true;
+  model.ConditionSaveAvailable = true;
   dialogs.ExpectOpenFile(std::nullopt);
   ReadConditionFileCommand(model, dialogs, prompter, folder.Path());
-  EXPECT_FALSE(model.SaveConditionEnabled);
+  EXPECT_FALSE(PanelOf(model).MenuEditFConfigSave);
   dialogs.ExpectOpenFile(WriteFile(kGolden));
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   ReadConditionFileCommand(model, dialogs, prompter, folder.Path());
   EXPECT_EQ(model.FireStartCount, 2);
-  EXPECT_TRUE(model.SaveConditionEnabled);
+  EXPECT_TRUE(PanelOf(model).MenuEditFConfigSave);
   prompter.ExpectNoMore();
 }
 

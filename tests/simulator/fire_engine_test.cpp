@@ -49,7 +49,7 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
   simulator::RunControl run(m, prompter, hooks);
   run.PressStart();
   int ticks = 0;
-  while (m.RunTimerOn && ticks < 1000) {
+  while (RunTimerOn(m) && ticks < 1000) {
     run.Tick();
     ++ticks;
   }

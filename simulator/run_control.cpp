@@ -100,6 +100,22 @@ void ComputeWindCoefficients(Model& model) {
   model.DownwindD = 1.15 * (5 + v / 2);
 }
 
+void MinuteListeners::Add(int slot, std::string name, Listener listener) {
+  Remove(name);
+  if (!listener) return;
+  auto at = entries_.begin();
+  while (at != entries_.end() && (at->slot < slot || (at->slot == slot && at->name < name))) ++at;
+  entries_.insert(at, Entry{slot, std::move(name), std::move(listener)});
+}
+
+void MinuteListeners::Remove(const std::string& name) {
+  std::erase_if(entries_, [&](const Entry& e) { return e.name == name; });
+}
+
+void MinuteListeners::operator()(Model& model) const {
+  for (const Entry& e : entries_) e.listener(model);
+}
+
 RunControl::RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload)
     : model_(model), prompter_(prompter), hooks_(std::move(hooks)), reload_(std::move(reload)) {}
 

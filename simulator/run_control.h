@@ -14,34 +14,68 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/prompter.h"
 #include "simulator/model.h"
 
 namespace simulator {
 
-// The per-minute work of the fire model, plugged into the controller. Every hook
-// may be left empty; an empty hook does nothing. All run on the caller's thread.
+// The listeners of one event of a run, called in a fixed order whatever the
+// order they were added in: by slot (the model's own work first, then the
+// display, the snapshot and the result files), then by name. Adding a
+// listener under a name that is already there replaces it, so a part that
+// installs itself twice still runs once.
+class MinuteListeners {
+ public:
+  using Listener = std::function<void(Model&)>;
+  // Places in the order of one event.
+  enum Slot : int {
+    kModelSlot = 0,       // the fire model's own work (spread step, evacuee movement)
+    kDisplaySlot = 100,   // the window's display of the minute
+    kSnapshotSlot = 200,  // the snapshot of what was displayed
+    kResultSlot = 300,    // the result files of the minute
+  };
+
+  void Add(int slot, std::string name, Listener listener);
+  void Remove(const std::string& name);
+  bool Empty() const { return entries_.empty(); }
+  std::size_t Size() const { return entries_.size(); }
+  // Calls every listener in order.
+  void operator()(Model& model) const;
+
+ private:
+  struct Entry {
+    int slot;
+    std::string name;
+    Listener listener;
+  };
+  std::vector<Entry> entries_;  // kept in calling order
+};
+
+// The per-minute work of the fire model and the window, plugged into the
+// controller as ordered listener lists. An empty list does nothing. All run on
+// the caller's thread.
 struct FireMinuteHooks {
   // The spread step of minute model.ElapsedMinutes: the fire starts of the
   // minute, the wind of the minute (WindTable entry into WindDirection,
   // WindSpeed, the wind boxes and, through ComputeWindCoefficients, the six
   // coefficients), the spread and update passes, block and building states with
   // model.LastTally, and the heat-influence distances.
-  std::function<void(Model&)> SpreadStep;
+  MinuteListeners SpreadStep;
   // One evacuation sub-step: the evacuees walk 5 simulated seconds.
-  std::function<void(Model&)> MoveEvacuees;
+  MinuteListeners MoveEvacuees;
   // Refresh of the map between evacuation sub-steps.
-  std::function<void(Model&)> RefreshMap;
+  MinuteListeners RefreshMap;
   // The display of minute model.ElapsedMinutes (model.DisplayedMinute is already
-  // set to it) and the outputs of the minute (result table, snapshot).
-  std::function<void(Model&)> DisplayMinute;
+  // set to it) and the outputs of the minute (snapshot, result table).
+  MinuteListeners DisplayMinute;
   // DrawPicture after a change of state (start, placement, back).
-  std::function<void(Model&)> Redraw;
+  MinuteListeners Redraw;
   // End of a run with chosen evacuees outside repeat mode: one result message per evacuee.
-  std::function<void(Model&)> EvacueeResults;
+  MinuteListeners EvacueeResults;
   // End of a run with "画像保存", marked cells and the per-minute distance display: the end snapshot.
-  std::function<void(Model&)> EndSnapshot;
+  MinuteListeners EndSnapshot;
 };
 
 // The start button leads to evacuee placement first: in the fire settings of a
@@ -88,9 +122,7 @@ class RunControl {
   void ToggleRepeat();
 
  private:
-  void Call(const std::function<void(Model&)>& hook) {
-    if (hook) hook(model_);
-  }
+  void Call(const MinuteListeners& listeners) { listeners(model_); }
   void EnterPlacement();
   void StartRun();
   void Resume();

@@ -35,7 +35,7 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   FireEngine engine;
   FireMinuteHooks hooks;
   int displays = 0;
-  hooks.DisplayMinute = [&displays](Model&) { ++displays; };
+  hooks.DisplayMinute.Add(simulator::MinuteListeners::kDisplaySlot, "test", [&displays](Model&) { ++displays; });
   InstallFireHooks(hooks, engine);
   int reloads = 0;
   RunControl run(model, prompter, hooks, [&](Model& m) {

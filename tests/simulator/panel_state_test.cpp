@@ -239,10 +239,10 @@ TEST(PanelState, ProgressTextsFollowTheDisplayedMinute) {
   ChooseUnitTime(m, "5");
   platform::ScriptedPrompter prompter;
   FireMinuteHooks hooks;
-  hooks.SpreadStep = [](Model& model) {
+  hooks.SpreadStep.Add(simulator::MinuteListeners::kModelSlot, "test", [](Model& model) {
     model.LastTally.MeshCount = model.ElapsedMinutes;
     model.LastTally.BurningMeshArea = model.ElapsedMinutes * 100.125;
-  };
+  });
   RunControl run(m, prompter, hooks);
   run.PressStart();
   for (int k = 0; k < 7; ++k) run.Tick();  // minutes 0..6

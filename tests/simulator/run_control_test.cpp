@@ -34,16 +34,18 @@ struct Recorder {
   int redraws = 0, refreshes = 0, results = 0, snapshots = 0;
   FireMinuteHooks Hooks() {
     FireMinuteHooks h;
-    h.SpreadStep = [this](Model& m) { spreadMinutes.push_back(m.ElapsedMinutes); };
-    h.MoveEvacuees = [this](Model& m) { moveMinutes.push_back(m.ElapsedMinutes); };
-    h.DisplayMinute = [this](Model& m) {
+    h.SpreadStep.Add(simulator::MinuteListeners::kModelSlot, "recorder",
+                     [this](Model& m) { spreadMinutes.push_back(m.ElapsedMinutes); });
+    h.MoveEvacuees.Add(simulator::MinuteListeners::kModelSlot, "recorder",
+                       [this](Model& m) { moveMinutes.push_back(m.ElapsedMinutes); });
+    h.DisplayMinute.Add(simulator::MinuteListeners::kDisplaySlot, "recorder", [this](Model& m) {
       EXPECT_EQ(m.DisplayedMinute, m.ElapsedMinutes);
       displayMinutes.push_back(m.ElapsedMinutes);
-    };
-    h.Redraw = [this](Model&) { ++redraws; };
-    h.RefreshMap = [this](Model&) { ++refreshes; };
-    h.EvacueeResults = [this](Model&) { ++results; };
-    h.EndSnapshot = [this](Model&) { ++snapshots; };
+    });
+    h.Redraw.Add(simulator::MinuteListeners::kDisplaySlot, "recorder", [this](Model&) { ++redraws; });
+    h.RefreshMap.Add(simulator::MinuteListeners::kDisplaySlot, "recorder", [this](Model&) { ++refreshes; });
+    h.EvacueeResults.Add(simulator::MinuteListeners::kDisplaySlot, "recorder", [this](Model&) { ++results; });
+    h.EndSnapshot.Add(simulator::MinuteListeners::kSnapshotSlot, "recorder", [this](Model&) { ++snapshots; });
     return h;
   }
 };

@@ -38,6 +38,8 @@ enum LoadCode : int {
   // required file that cannot be used gives its own code (1 to 6) and a bad
   // status file -1, each with the reason added to the message.
   kLoadBadFile = 11,
+  // Memory ran out during the load (the tables of a very large district).
+  kLoadOutOfMemory = 12,
 };
 
 // True for the codes that end in the data display.
@@ -93,9 +95,10 @@ void ShowOpenDataHint(platform::Prompter& prompter);
 // The question of an other-data menu item; true on OK.
 bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName);
 
-// The message of a failed load (codes -2, -1, 1 to 6, 9 and 11); empty for the
-// others. `reason` (what is wrong with a file that exists, with its line and
-// row) is added under the path when given; `badFile` is the path shown for 11.
+// The message of a failed load (codes -2, -1, 1 to 6, 9, 11 and 12); empty for
+// the others. `reason` (what is wrong with a file that exists, with its line
+// and row) is added under the path when given; `badFile` is the path shown for
+// 11 and 12.
 std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath,
                                const std::string& reason = {}, const std::filesystem::path& badFile = {});
 

@@ -127,7 +127,29 @@ enum SpreadJudgementCode : std::int16_t {
   kSpeedLimitAndHeat = 4,
 };
 
-struct Model : common::DistrictTables {
+// What outlives a load: the menus and lists of the program, the repeat flag,
+// the condition file in use and the initial-state classes of the data set. The
+// loader carries it over into the freshly loaded model by one assignment and
+// then brings what belongs to a data set up to date.
+struct LoadCarryOver {
+  std::vector<std::filesystem::path> DataFolderList;
+  std::int16_t RunSpeed = 0;      // 0 fast (5 ms), 1 normal (1000 ms), 2 real time (60000 ms)
+  bool ShowIgnitionTime = false;  // "時間別の延焼表示を行う"
+  bool ShowHeatPerMinute = true;  // "時間毎の熱量影響距離表示を行う"
+  bool ShowHeatMaximum = false;   // "最大値の熱量影響距離表示を行う"
+  Flag RepeatRun = kFalse;
+  double OverviewWindowScale = 0;
+  // The condition file in use; empty when none. A repeated run reads its copy
+  // and keeps the path in use.
+  std::filesystem::path ConditionFilePath;
+  std::vector<std::string> StateList;            // the state list ("初期状態" first)
+  std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
+  std::int32_t InitialBuildingCount = 0;
+  Table<std::string> InitialBuildingClass;
+  std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
+};
+
+struct Model : common::DistrictTables, LoadCarryOver {
   // ---- project fields (from the data-status file) ----
   std::filesystem::path StatusFilePath;  // empty when nothing was chosen
   std::filesystem::path BaseFolder;
@@ -138,19 +160,14 @@ struct Model : common::DistrictTables {
   std::int16_t CurrentStep = 0;   // kept only to rewrite the status file
   std::int16_t FurthestStep = 0;  // likewise
   std::int16_t PixelsPerMetre = 0;
-  std::string BackgroundFileName;           // "背景" + ImageType
-  std::string AerialPhotoFileName;          // "航空写真" + ImageType
-  std::filesystem::path BackgroundPath;     // picture shown under the map
-  std::filesystem::path MapPicturePath;     // the background picture found by the loader
-  std::filesystem::path AerialPhotoPath;    // empty when there is none
-  std::filesystem::path ConditionFilePath;  // condition file in use; empty when none
-  std::vector<std::filesystem::path> DataFolderList;
+  std::string BackgroundFileName;         // "背景" + ImageType
+  std::string AerialPhotoFileName;        // "航空写真" + ImageType
+  std::filesystem::path BackgroundPath;   // picture shown under the map
+  std::filesystem::path MapPicturePath;   // the background picture found by the loader
+  std::filesystem::path AerialPhotoPath;  // empty when there is none
 
   // ---- data tables beyond the shared ones ----
-  std::int32_t InitialBuildingCount = 0;
-  Table<std::string> InitialBuildingClass;
-  std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
-  Table<std::int32_t> TreeArea;                // whole m² per tree polygon
+  Table<std::int32_t> TreeArea;  // whole m² per tree polygon
   std::int32_t IntersectionCount = 0;
   Table<SimIntersection> Intersections;
   std::int32_t RoadCount = 0;
@@ -168,8 +185,6 @@ struct Model : common::DistrictTables {
   // The green-area sum of the legend shares: AreaOther after a load, the tree
   // polygon areas while trees are chosen.
   std::int64_t GreenShareArea = 0;
-  std::vector<std::string> StateList;            // the state list ("初期状態" first)
-  std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
 
   // ---- run-time and condition state ----
   ::simulator::WindTable WindTable;
@@ -192,12 +207,10 @@ struct Model : common::DistrictTables {
   Table<std::int32_t> BuildingIgnitionMinute;
   CellGrid<double> MeshWoodEquivalent, MeshBuildingSize, MeshBuildingGap;
   Flag TreesEnabled = kFalse;
-  Flag RepeatRun = kFalse;
   Flag HeatDistanceMode = kFalse;
   Flag RedrawEnabled = kFalse;
   Flag MeshView = kFalse;
   double OverviewScale = 0;
-  double OverviewWindowScale = 0;
   FireTally LastTally;       // figures of the last spread step
   FireTally DisplayedTally;  // figures of the last displayed minute (the progress frame)
 
@@ -213,12 +226,8 @@ struct Model : common::DistrictTables {
   std::int16_t SpreadJudgement = kSpeedLimitOrHeat;
   std::int16_t ReceivedHeatRule = 0;  // 0 "従来通り", 1 "風横時火炎面高さ2/3"
   std::int16_t GreenSpreadRule = 1;   // 0 "従来通り", 1 "緑地への延焼判定を行う"
-  std::int16_t RunSpeed = 0;          // 0 fast (5 ms), 1 normal (1000 ms), 2 real time (60000 ms)
   bool TreesChosen = false;           // "樹木あり" selected
   std::int32_t EvacuationStartBox = 5;
-  bool ShowIgnitionTime = false;     // "時間別の延焼表示を行う"
-  bool ShowHeatPerMinute = true;     // "時間毎の熱量影響距離表示を行う"
-  bool ShowHeatMaximum = false;      // "最大値の熱量影響距離表示を行う"
   std::int16_t DisplayedMinute = 0;  // elapsed minutes shown in the progress frame
 
   // ---- condition editing (time-varying mode) ----

@@ -14,6 +14,7 @@
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
 #include "simulator/evacuee_records.h"
+#include "simulator/run_control.h"
 #include "store/data_files.h"
 
 namespace simulator {
@@ -343,10 +344,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   m.TreeArea = std::move(trees.areas);
   int code = trees.code;
 
-  // Tables sized at the load for the whole run.
-  common::SizeTable(m.BuildingIgnitionMinute, static_cast<std::size_t>(m.BuildingCount), 0);
-  m.MeshFireStates.Resize(m.MeshColumns, m.MeshRows, 0);
-  m.MeshIgnitionMinute.Resize(m.MeshColumns, m.MeshRows, 0);
+  SizeRunTables(m);
   if (m.StateName == common::StateKind::Initial) {
     m.InitialBuildingCount = m.BuildingCount;
     m.InitialBuildingClass = m.BuildingClass;

@@ -90,6 +90,14 @@ void PrepareCellInputs(Model& model) {
   }
 }
 
+void SizeRunTables(Model& model) {
+  const int cols = std::max(model.MeshColumns, 0);
+  const int rows = std::max(model.MeshRows, 0);
+  model.MeshFireStates.Resize(cols, rows, 0);
+  model.MeshIgnitionMinute.Resize(cols, rows, 0);
+  common::SizeTable(model.BuildingIgnitionMinute, static_cast<std::size_t>(std::max(model.BuildingCount, 0)), 0);
+}
+
 void ComputeWindCoefficients(Model& model) {
   const double v = model.WindSpeed;
   model.SideWindK = 1 + 0.1 * v + 0.005 * v * v;
@@ -173,6 +181,7 @@ void RunControl::StartRun() {
   model_.EndMinutes = static_cast<std::int16_t>(LastMinute(model_));
   model_.TreesEnabled = model_.TreesChosen ? kTrue : kFalse;
   model_.RunTimerInterval = 10;
+  SizeRunTables(model_);
   PrepareCellInputs(model_);
   ComputeWindCoefficients(model_);
   model_.SimState = -1;

@@ -87,6 +87,11 @@ inline bool PlacementComesFirst(const Model& model) {
 // Timer interval of a run-speed item: 5, 1000 or 60000 ms.
 std::int32_t RunSpeedInterval(std::int16_t runSpeed);
 
+// The run's own tables, zeroed: MeshFireStates and MeshIgnitionMinute for the
+// mesh layout, BuildingIgnitionMinute for the buildings. Done by the load and
+// again at the start of every run; the spread step never resizes them.
+void SizeRunTables(Model& model);
+
 // Per-cell spread inputs (MeshWoodEquivalent, MeshBuildingSize, MeshBuildingGap),
 // allocated afresh for the mesh. A cell whose shares give A + B / 0.6 = 0 gets a
 // wood equivalent of 0 (no spread speed); a negative coverage or green density

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <system_error>
 
@@ -283,6 +284,12 @@ void CheckEditTables(const EditTables& e, const simulator::Model& model) {
         e.EditTreePosL[r] > model.MeshRows)
       throw RebuildError(RowText("防護メッシュ", r) + "のメッシュ (" + std::to_string(e.EditTreePosK[r]) + "," +
                          std::to_string(e.EditTreePosL[r]) + ") がメッシュの範囲外です。");
+    if (e.EditTreePosShieldRate[r] < 0 || e.EditTreePosShieldRate[r] > 100)
+      throw RebuildError(RowText("防護メッシュ", r) + "の遮蔽率 " + std::to_string(e.EditTreePosShieldRate[r]) +
+                         " が0～100の範囲外です。");
+    if (!std::isfinite(e.EditTreePosHeight[r]) || !std::isfinite(e.EditTreePosWidth[r]) ||
+        !std::isfinite(e.EditTreePosDistance[r]))
+      throw RebuildError(RowText("防護メッシュ", r) + "の高さ・幅・距離が数値ではありません。");
   }
 }
 
@@ -535,6 +542,15 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
   std::error_code ec;
   if (!fs::is_directory(parent, ec))
     return refuse(RebuildOutcome::Refused, "データフォルダが見つかりません: " + platform::PathText(parent));
+  try {
+    CheckEditTables(edits, model);
+  } catch (const RebuildError& e) {
+    result.outcome = RebuildOutcome::Failed;
+    result.error = e.what();
+    prompter.MsgBox(std::string("変更データを作成できませんでした。\r\n") + e.what(), platform::MsgButtons::OK,
+                    platform::MsgIcon::Exclamation, kWarningTitle);
+    return result;
+  }
   const fs::path target = parent / stateName;
   const fs::file_status existing = fs::symlink_status(target, ec);
   const bool replace = fs::exists(existing);
@@ -558,7 +574,6 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
   RebuildContext context;
   context.beforeWrite = hooks.beforeWrite;
   try {
-    CheckEditTables(edits, model);
     built = MakeSiblingFolder(parent, stateName, "rebuild");
     context.folder = built;
     work = model;

@@ -108,6 +108,7 @@ TEST_F(ChangeDataTest, FixtureRebuildMatchesGoldenFilesAndTheModelHoldsTheNewSta
   EXPECT_EQ(r.report.removedFireStarts, 1);
   ASSERT_EQ(model.FireStartCount, 1);
   EXPECT_EQ(model.FireStarts[1].BlockNo, 1);
+  EXPECT_EQ(model.MeshClass(4, 2), "N") << "the new cell class, not the one recorded with the fire start";
   EXPECT_TRUE(r.report.buildingFaults.empty());
   EXPECT_TRUE(r.report.registration.unregisteredBlocks.empty());
 

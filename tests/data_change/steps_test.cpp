@@ -152,6 +152,38 @@ TEST_F(StepsTest, BlockLinksFollowTheCoresOfEachBuilding) {
   EXPECT_NE(Text("建物＿ブロック.csv").find("\r\n1,\"True\",2,3,0,0\r\n"), std::string::npos);
 }
 
+TEST(RemoveFireStarts, OnlyThoseInClearedBuildingsGo) {
+  // Loaded blocks 1..3 of buildings 1, 2, 2; the window cleared building 2.
+  simulator::Model loaded;
+  loaded.SizeBlocks(3);
+  loaded.BlockBuildingNo = {0, 1, 2, 2};
+  EditTables e;
+  e.SizeBuildings(3);
+  e.EditBuildingClass = {"", "A", "N", ""};
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> blocks, kept;
+  } cases[] = {{"none cleared", {1, 1}, {1, 1}},
+               {"all cleared", {2, 3}, {}},
+               {"mixed, order kept", {2, 1, 3, 1}, {1, 1}},
+               {"a block the loaded state does not hold stays", {0, 9, 2}, {0, 9}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    simulator::Model m;
+    m.FireStartCount = static_cast<std::int32_t>(c.blocks.size());
+    m.FireStarts.assign(c.blocks.size() + 1, simulator::FireStart{});
+    for (std::size_t k = 0; k < c.blocks.size(); ++k) {
+      m.FireStarts[k + 1].BlockNo = c.blocks[k];
+      m.FireStarts[k + 1].IgnitionMinute = static_cast<std::int32_t>(k);
+    }
+    const std::int32_t removed = RemoveFireStartsInClearedBuildings(m, loaded, e);
+    EXPECT_EQ(removed, static_cast<std::int32_t>(c.blocks.size() - c.kept.size()));
+    ASSERT_EQ(m.FireStartCount, static_cast<std::int32_t>(c.kept.size()));
+    ASSERT_EQ(m.FireStarts.size(), c.kept.size() + 1);
+    for (std::size_t k = 0; k < c.kept.size(); ++k) EXPECT_EQ(m.FireStarts[k + 1].BlockNo, c.kept[k]);
+  }
+}
+
 class TreeFilesTest : public StepsTest {
  protected:
   TreeFilesTest() {
@@ -245,6 +277,8 @@ TEST_F(TreeFilesTest, RowsNamingNoTreeOrACellOutsideTheMeshAreRefused) {
   EXPECT_THROW(CheckEditTables(edits, model), RebuildError);
   edits.EditTreePosK[1] = 3;
   EXPECT_NO_THROW(CheckEditTables(edits, model));
+  edits.EditTreePosShieldRate[1] = 101;
+  EXPECT_THROW(CheckEditTables(edits, model), RebuildError);
   edits.EditTreePosShieldRate.resize(1);
   EXPECT_THROW(CheckEditTables(edits, model), RebuildError);
 }

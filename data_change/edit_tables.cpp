@@ -1,6 +1,7 @@
 #include "data_change/edit_tables.h"
 
 #include <algorithm>
+#include <system_error>
 #include <tuple>
 
 #include "common/codes.h"
@@ -40,7 +41,12 @@ void EditTables::SizeTreePositions(std::int32_t count) {
 EditTables OpenEditTables(const simulator::Model& m) {
   EditTables e;
   const std::filesystem::path& folder = m.StateFolder;
+  // A background that lies only in the data-name folder is the one the main
+  // window shows (BackgroundPath); the new state then gets its own copy.
   e.EditBackgroundPath = folder / m.BackgroundFileName;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(e.EditBackgroundPath, ec) && !m.BackgroundPath.empty())
+    e.EditBackgroundPath = m.BackgroundPath;
   e.EditAerialPhotoPath = folder / m.AerialPhotoFileName;
   e.SourceIntersectionPath = folder / std::string(common::DataFileName(11));
   e.SourceRoadPath = folder / std::string(common::DataFileName(12));

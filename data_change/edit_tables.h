@@ -55,7 +55,8 @@ struct EditTables {
 // The window's tables as it opens on the loaded state: the buildings and tree
 // polygons copied with an empty slot after them; of several loaded
 // tree-position rows with the same tree number and protected cell (one per
-// fire-source cell) only the first; the pictures of the state folder and its
+// fire-source cell) only the first; the pictures of the state folder (the
+// background the main window shows when the state folder has none) and its
 // network files.
 EditTables OpenEditTables(const simulator::Model& model);
 

@@ -340,6 +340,20 @@ TEST_F(ChangeDataTest, PicturesTakeTheBackgroundsSuffixAndAnEmptyAerialPathGives
   EXPECT_FALSE(model.AerialPhotoAvailable);
 }
 
+TEST_F(ChangeDataTest, ABackgroundOnlyInTheDataNameFolderIsCopiedIntoTheNewState) {
+  fs::rename(StateFolder("初期状態") / "背景.bmp", DataNameFolder() / "背景.bmp");
+  loaded = rebuild_fixture::Load(StateFolder("初期状態") / "データ作成状況.csv");
+  ASSERT_EQ(loaded.BackgroundPath, DataNameFolder() / "背景.bmp");
+  const EditTables e = OpenEditTables(loaded);
+  EXPECT_EQ(e.EditBackgroundPath, DataNameFolder() / "背景.bmp");
+  EXPECT_EQ(e.EditAerialPhotoPath, StateFolder("初期状態") / "航空写真.bmp");
+  simulator::Model model = loaded;
+  prompter.Expect(kDone, MsgResult::OK);
+  ASSERT_EQ(ChangeData(model, e, "変更1", prompter).outcome, RebuildOutcome::Done);
+  EXPECT_TRUE(fs::is_regular_file(StateFolder("変更1") / "背景.bmp"));
+  EXPECT_EQ(model.BackgroundPath, StateFolder("変更1") / "背景.bmp");
+}
+
 TEST_F(ChangeDataTest, LeftOutBlocksAreReportedAfterTheRebuild) {
   // Eleven small buildings in cell (2, 3): the eleventh block finds no slot.
   const std::int32_t first = edits.EditBuildingCount;

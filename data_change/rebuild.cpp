@@ -35,6 +35,7 @@ constexpr int kRoads = static_cast<int>(common::DataFileCode::File_Roads);
 constexpr std::int16_t kSavedStep = 7;  // the data program resumes a saved state at its step 7
 const char* const kBuildingBackupName = "建物＿形態(元ファイル).csv";
 const char* const kWarningTitle = "注意!!";
+constexpr std::int32_t kYieldEvery = 50;  // buildings divided between two yields
 
 const store::FormatOptions kOptions = store::FormatOptions::Simulator();
 
@@ -358,6 +359,7 @@ void BuildBlocksAndMeshProperties(simulator::Model& m, RebuildContext& context) 
     if (m.BuildingClass[k] == common::ClassCode::N) continue;
     const auto fault = mesh_division::MeshDivision(m, grid, k, m.PixelsPerMetre);
     if (fault != mesh_division::DivisionFault::None) context.report.buildingFaults.emplace_back(k, fault);
+    if (context.yield && k % kYieldEvery == 0) context.yield();
   }
   DropSmallBlocks(m);
   WriteTable(m, context, kBlocks);
@@ -573,6 +575,7 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
   simulator::Model work;
   RebuildContext context;
   context.beforeWrite = hooks.beforeWrite;
+  context.yield = hooks.yield;
   try {
     built = MakeSiblingFolder(parent, stateName, "rebuild");
     context.folder = built;

@@ -50,6 +50,8 @@ struct RebuildContext {
   // Called with the path of every file just before it is written; may throw
   // to stop the rebuild (tests use it to fail a write at a chosen file).
   std::function<void(const std::filesystem::path&)> beforeWrite;
+  // Called now and then during the long loops, so the window stays responsive.
+  std::function<void()> yield;
   RebuildReport report;
 };
 

@@ -1,4 +1,5 @@
-// The one QApplication of the platform tests.
+// The one application of the platform tests: a QGuiApplication for the core
+// tests (qt_app.cpp), a QApplication for the widget tests (widgets/widget_app.cpp).
 #pragma once
 
 namespace platform_test {

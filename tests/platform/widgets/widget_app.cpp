@@ -1,0 +1,19 @@
+#include "tests/platform/qt_app.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+namespace platform_test {
+
+void EnsureApp() {
+  if (QCoreApplication::instance() != nullptr) return;
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "platform_widgets_tests";
+  static char* argv[] = {name, nullptr};
+  // Lives until the process ends; tearing Qt down during static destruction is not safe.
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+}
+
+}  // namespace platform_test

@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "tests/platform/qt_app.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -48,16 +49,10 @@ std::string Name(Rgb c) {
 class DrawingSurfaceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { platform_test::EnsureApp(); }
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varmo_surface_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    surface_.SetPictureSize(60, 40);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { surface_.SetPictureSize(60, 40); }
 
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_ = temp_.Path();
   DrawingSurface surface_;
 };
 

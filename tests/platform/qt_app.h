@@ -1,5 +1,4 @@
-// The one application of the platform tests: a QGuiApplication for the core
-// tests (qt_app.cpp), a QApplication for the widget tests (widgets/widget_app.cpp).
+// The one application of the platform tests (a QGuiApplication: these tests use no widgets).
 #pragma once
 
 namespace platform_test {

@@ -19,10 +19,16 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/platform/qt_app.h"
+#include "tests/support/window_test.h"
 
 namespace platform {
 namespace {
+
+using test_support::ClickAt;
+using test_support::DoubleClickAt;
+using test_support::MoveTo;
+using test_support::PressAt;
+using test_support::ReleaseAt;
 
 namespace fs = std::filesystem;
 using common::Rgb;
@@ -39,19 +45,13 @@ QImage Pattern(int w, int h) {
   return img;
 }
 
-class PictureBoxTest : public ::testing::Test {
+class PictureBoxTest : public test_support::WindowTest {
  protected:
-  static void SetUpTestSuite() { platform_test::EnsureApp(); }
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varmo_picture_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    WindowTest::SetUp();
     box_.Surface().SetPictureSize(60, 40);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
   PictureBox box_;
 };
 
@@ -121,8 +121,8 @@ TEST_F(PictureBoxTest, TheFrameAddsTwoPixelsOnEachSideOutsideThePicture) {
   EXPECT_EQ(box_.OuterHeight(), 304);
   EXPECT_EQ(box_.height(), 304);
   EXPECT_EQ(*box_.Surface().Point(0, 0), (Rgb{0, 128, 0})) << "pixel (0, 0) is the picture's, not the frame's";
-  box_.Surface().SaveBmp(dir_ / "holder.bmp");
-  EXPECT_EQ(QImage(QString::fromStdString(PathText(dir_ / "holder.bmp"))).size(), QSize(396, 300));
+  box_.Surface().SaveBmp(temp_ / "holder.bmp");
+  EXPECT_EQ(QImage(QString::fromStdString(PathText(temp_ / "holder.bmp"))).size(), QSize(396, 300));
   box_.SetBorder(false);
   EXPECT_EQ(box_.OuterWidth(), 396);
 }
@@ -146,64 +146,52 @@ class PictureBoxMouseTest : public PictureBoxTest {
     box_.DblClick = [this] { log_.push_back("DblClick"); };
   }
 
-  void Send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at,
-            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, QPointF(at), box_.mapToGlobal(QPointF(at)), button, held, modifiers);
-    QApplication::sendEvent(&box_, &event);
-  }
-
   std::vector<std::string> log_;
 };
 
 TEST_F(PictureBoxMouseTest, ClickComesAsDownUpClick) {
-  Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {12, 7});
-  Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {13, 8});
-  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {13, 8});
-  Send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {20, 9});
+  PressAt(box_, 12, 7);
+  MoveTo(box_, 13, 8, Qt::LeftButton);
+  ReleaseAt(box_, 13, 8);
+  MoveTo(box_, 20, 9);
   EXPECT_EQ(log_,
             (std::vector<std::string>{"Down(1,0,12,7)", "Move(1,0,13,8)", "Up(1,0,13,8)", "Click", "Move(0,0,20,9)"}));
 }
 
 TEST_F(PictureBoxMouseTest, ButtonsAndKeysAreBits) {
-  Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {1, 2}, Qt::ShiftModifier);
-  Send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {1, 2}, Qt::ControlModifier | Qt::AltModifier);
-  Send(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, {3, 4},
-       Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  Send(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, {3, 4});
+  PressAt(box_, 1, 2, Qt::RightButton, Qt::ShiftModifier);
+  ReleaseAt(box_, 1, 2, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+  PressAt(box_, 3, 4, Qt::MiddleButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  ReleaseAt(box_, 3, 4, Qt::MiddleButton);
   EXPECT_EQ(log_, (std::vector<std::string>{"Down(2,1,1,2)", "Up(2,6,1,2)", "Click", "Down(4,7,3,4)", "Up(4,0,3,4)"}))
       << "the middle button brings no Click";
 }
 
 TEST_F(PictureBoxMouseTest, DoubleClickComesAsDownUpClickDblClickUp) {
   // What Qt delivers for a double click: press, release, double click, release.
-  Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {30, 20});
-  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {30, 20});
-  Send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {30, 20});
-  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {30, 20});
+  DoubleClickAt(box_, 30, 20);
   // The next press is an ordinary click again.
-  Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {31, 21});
-  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {31, 21});
+  ClickAt(box_, 31, 21);
   EXPECT_EQ(log_, (std::vector<std::string>{"Down(1,0,30,20)", "Up(1,0,30,20)", "Click", "DblClick", "Up(1,0,30,20)",
                                             "Down(1,0,31,21)", "Up(1,0,31,21)", "Click"}));
 }
 
 // Mouse positions are picture pixels inside the frame; the frame itself is no
 // part of the picture and brings no events, unless the mouse was pressed on the
-// picture and is dragged there.
+// picture and is dragged there. (Picture pixel -1 is the frame's inner line.)
 TEST_F(PictureBoxMouseTest, TheFrameBringsNoEventsAndPositionsAreInsideIt) {
   box_.SetBorder(true);
-  Send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {1, 1});
-  Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {1, 30});
-  Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {5, 30});
-  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {5, 30});
-  Send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {63, 43});
-  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {63, 43});
+  MoveTo(box_, -1, -1);
+  PressAt(box_, -1, 28);
+  MoveTo(box_, 3, 28, Qt::LeftButton);
+  ReleaseAt(box_, 3, 28);
+  DoubleClickAt(box_, 61, 41);
   EXPECT_TRUE(log_.empty()) << log_.front();
 
-  Send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {2, 2});
-  Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {61, 41});
-  Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {63, 43});
-  Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {63, 43});
+  MoveTo(box_, 0, 0);
+  PressAt(box_, 59, 39);
+  MoveTo(box_, 61, 41, Qt::LeftButton);
+  ReleaseAt(box_, 61, 41);
   EXPECT_EQ(log_, (std::vector<std::string>{"Move(0,0,0,0)", "Down(1,0,59,39)", "Move(1,0,61,41)", "Up(1,0,61,41)"}))
       << "a release over the frame brings no Click";
 }

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "platform/qt_text.h"
-#include "tests/platform/qt_app.h"
+#include "tests/support/window_test.h"
 
 namespace platform {
 namespace {
@@ -22,17 +22,14 @@ namespace fs = std::filesystem;
 
 class QtFileDialogsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { platform_test::EnsureApp(); }
+  static void SetUpTestSuite() { test_support::EnsureApplication(); }
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varmo_dialogs_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "初期状態");
     for (const char* name : {"シミュレーション条件.txt", "a.csv", "背景.jpg"}) std::ofstream(dir_ / name) << "x";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_ = temp_.Path();
 };
 
 // A dialog the test failed to close is rejected after a while, so the test

@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "tests/platform/qt_app.h"
+#include "tests/support/window_test.h"
 
 namespace platform {
 namespace {
 
 class QtPrompterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { platform_test::EnsureApp(); }
+  static void SetUpTestSuite() { test_support::EnsureApplication(); }
 };
 
 // What the box showed, read while it was open.

@@ -64,7 +64,9 @@ class Reader {
   void BeginRow(std::int32_t row) {
     row_ = row;
     column_ = 0;
-    if (p_ < end_ && (*p_ == '\r' || *p_ == '\n')) BlankRow();
+    const char* q = p_;
+    while (q < end_ && (*q == ' ' || *q == '\t')) ++q;
+    if (p_ < end_ && (q == end_ || *q == '\r' || *q == '\n')) BlankRow();
   }
 
   // True when the rest of the file ends in a blank line (blanks only between

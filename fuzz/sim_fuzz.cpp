@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the simulator's readers: the condition file and
 // "Tmp.tmp" readers (parsed, then checked against a loaded district), and the
 // loader over a whole state folder in which one file is replaced by the input.
-// A reader may fail only with its own error; the loader never throws and, when
+// A reader may fail only with its own error (the condition file also with an
+// encoding error); the loader never throws and, when
 // it fails, leaves the model as it was.
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "fuzz/sim_fuzz_input.h"
 #include "platform/prompter.h"
+#include "platform/text.h"
 #include "simulator/condition_file.h"
 #include "simulator/evacuee_records.h"
 #include "simulator/loader.h"
@@ -37,7 +39,7 @@ struct World {
       std::ifstream in(builder.StateFolder() / name, std::ios::binary);
       pristine.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    platform::SilentPrompter prompter;
+    sim_fuzz::FirstButtonPrompter prompter;
     if (!simulator::LoadDataFolder(loaded, status, prompter).Succeeded()) std::abort();
   }
 };
@@ -65,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto contents = simulator::ParseConditionFile(bytes);
         simulator::ValidateConditionFile(contents, world.loaded);
       } catch (const simulator::ConditionFileError&) {
+      } catch (const platform::EncodingError&) {  // bytes that are no CP932 text, reported by the callers
       }
       break;
     case sim_fuzz::kEvacueeFile:
@@ -79,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const fs::path path = world.builder.StateFolder() / world.names[which];
       Put(path, data + 2, size - 2);
       simulator::Model model = world.loaded;
-      platform::SilentPrompter prompter;
+      sim_fuzz::FirstButtonPrompter prompter;
       const simulator::LoadResult result = simulator::LoadDataFolder(model, world.status, prompter);
       if (!result.Succeeded() &&
           (model.StateFolder != world.loaded.StateFolder || model.BuildingCount != world.loaded.BuildingCount ||

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/codes.h"
+#include "platform/prompter.h"
 #include "simulator/condition_file.h"
 #include "simulator/evacuee_records.h"
 
@@ -27,5 +29,28 @@ inline std::vector<std::string> StateFiles() {
   names.emplace_back(simulator::kConditionFileName);
   return names;
 }
+
+// Answers every message box with its first button (OK, Yes, Abort, Retry),
+// cancels every input box: the loader's questions then go on as far as they can.
+class FirstButtonPrompter : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
+                             const std::string&) override {
+    switch (buttons) {
+      case platform::MsgButtons::YesNo:
+      case platform::MsgButtons::YesNoCancel:
+        return platform::MsgResult::Yes;
+      case platform::MsgButtons::AbortRetryIgnore:
+        return platform::MsgResult::Abort;
+      case platform::MsgButtons::RetryCancel:
+        return platform::MsgResult::Retry;
+      default:
+        return platform::MsgResult::OK;
+    }
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+};
 
 }  // namespace sim_fuzz

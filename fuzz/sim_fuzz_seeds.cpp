@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   sim_fixture::StateFolderBuilder builder(folder.Path());
   const fs::path status = builder.Write();
   simulator::Model model;
-  platform::SilentPrompter prompter;
+  sim_fuzz::FirstButtonPrompter prompter;
   if (!simulator::LoadDataFolder(model, status, prompter).Succeeded()) {
     std::fprintf(stderr, "the fixture's state folder does not load\n");
     return 1;

@@ -18,6 +18,7 @@
 #include "common/grid.h"
 #include "common/number.h"
 #include "common/vb.h"
+#include "platform/files.h"
 #include "store/data_files.h"
 
 namespace store::csv {
@@ -27,6 +28,9 @@ using Code = common::DataFileCode;
 inline int CodeNumber(Code code) { return static_cast<int>(code); }
 
 std::string IntText(std::int64_t v);
+
+// What stands at a path instead of a regular file, for the user.
+std::string NotAFileText(platform::FileKind kind);
 
 // The whole contents of a regular file, in a buffer sized from the file (not
 // zero-filled). Throws DataFileError for a missing, unreadable or non-regular

@@ -182,26 +182,27 @@ TEST(HostileFiles, ARowCountTheFileCannotHoldIsRefusedBeforeTablesAreSized) {
 }
 
 TEST(HostileFiles, RunningOutOfMemoryWhileReadingIsTheFilesError) {
-  // A valid mesh-properties file of 400 000 cells read in a child process
-  // whose address space barely exceeds what it uses already.
+  // A valid mesh-properties file of 2 000 000 cells read in a child process
+  // whose address space exceeds what it uses already by less than the cell
+  // tables need (each over 32 MB, beyond what the heap may hold in reserve).
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
   std::string file = store_test::Get(store::DataFilePath(s.StateFolder, 4));
   file = file.substr(0, file.find('\n') + 1);
-  for (int k = 0; k < 400000; ++k) file += "\"N\",0,0,0,0\r\n";
+  for (int k = 0; k < 2000000; ++k) file += "\"N\",0,0,0,0\r\n";
   store_test::Put(store::DataFilePath(s.StateFolder, 4), file);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     DataStore r = SmallDataSet(dir.Path());
-    r.MeshColumns = 400;
+    r.MeshColumns = 2000;
     r.MeshRows = 1000;
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     statm >> pages;
     const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-    rlimit limit{used + (8 << 20), used + (8 << 20)};
+    rlimit limit{used + (48 << 20), used + (48 << 20)};
     ::setrlimit(RLIMIT_AS, &limit);
     int code = 1;
     try {
@@ -240,6 +241,24 @@ TEST(HostileFiles, BlankLinesAtTheEndAreRefusedAlikeByEveryFileSayingSo) {
     }
     store_test::Put(file, good);
   }
+}
+
+// ------------------------------------------------------------------ writing ----
+
+TEST(HostileFiles, AReadOnlyDataFileIsNotReplacedAndTheMessageSaysWhy) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  const fs::path file = store::DataFilePath(s.StateFolder, 4);
+  const std::string before = store_test::Get(file);
+  ::chmod(file.c_str(), 0444);
+  s.MeshCoverage(1, 1) = 0.5;
+  const std::string message = MessageOf([&] { store::WriteDataFile(s, 4); });
+  EXPECT_TRUE(Contains(message, "読み取り専用")) << message;
+  EXPECT_EQ(store_test::Get(file), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 }  // namespace

@@ -333,9 +333,11 @@ void CarryOver::Obstructions(store::PetriSideTables& side, CarryOverReport& repo
     }
     // The subnet is copied only when its ranges lie in the existing net and
     // every arc of it ends at an element that gets a number.
-    const bool placesEmpty = o.SubnetStartPlace > o.SubnetEndPlace;
-    const bool transEmpty = o.SubnetStartTran > o.SubnetEndTran;
-    const bool arcsEmpty = o.SubnetStartArc > o.SubnetEndArc;
+    // A range of numbers 0 (written -1, none) or with its end before its start is empty.
+    auto empty = [](std::int32_t start, std::int32_t end) { return (start <= 0 && end <= 0) || start > end; };
+    const bool placesEmpty = empty(o.SubnetStartPlace, o.SubnetEndPlace);
+    const bool transEmpty = empty(o.SubnetStartTran, o.SubnetEndTran);
+    const bool arcsEmpty = empty(o.SubnetStartArc, o.SubnetEndArc);
     if (connected) {
       connected = (placesEmpty || (IsPlace(ex_, o.SubnetStartPlace) && IsPlace(ex_, o.SubnetEndPlace))) &&
                   (transEmpty || (IsTransition(ex_, o.SubnetStartTran) && IsTransition(ex_, o.SubnetEndTran))) &&

@@ -48,7 +48,7 @@ class Builder {
   void ArcTP(std::int32_t t, std::int32_t p) { Create_ARK(s_, s_.ArcCount + 1, 0, kTranKind, t, kPlaceKind, p); }
   store::Place& P(std::int32_t n) { return s_.Places[Ix(n)]; }
   store::Transition& T(std::int32_t n) { return s_.Transitions[Ix(n)]; }
-  store::Road& R(std::int32_t n) { return s_.Roads[Ix(n)]; }
+  store::EditorRoad& R(std::int32_t n) { return s_.Roads[Ix(n)]; }
 
   void Junction(std::int32_t i);
   void DeadEnd(std::int32_t i);
@@ -235,8 +235,8 @@ void Builder::MultiRoad(std::int32_t i) {
   for (std::int32_t a = 1; a <= n; ++a) {
     for (std::int32_t b = 1; b <= n; ++b) {
       if (b == a) continue;
-      const store::Road& ra = R(node.RoadList[Ix(a)]);
-      const store::Road& rb = R(node.RoadList[Ix(b)]);
+      const store::EditorRoad& ra = R(node.RoadList[Ix(a)]);
+      const store::EditorRoad& rb = R(node.RoadList[Ix(b)]);
       const std::int32_t target = i == rb.StartNode ? rb.LaneEnds[1] : rb.LaneEnds[3];
       if (target == 0) continue;
       const std::int32_t source = i == ra.StartNode ? ra.LaneEnds[8] : ra.LaneEnds[6];

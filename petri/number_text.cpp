@@ -62,9 +62,18 @@ std::optional<float> ParseSingle(std::string_view text) {
 
 std::string FormatSingle(float value) {
   if (value == 0 || !std::isfinite(value)) return "0";
+  // The shortest text of at most seven significant digits that reads back as
+  // the same float; seven digits when none does. So a text read and written
+  // again stays as it is.
   char buf[48];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
-  return std::string(buf, res.ptr);
+  for (int digits = 1; digits <= 7; ++digits) {
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    const std::string text(buf, res.ptr);
+    float back = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), back, std::chars_format::general);
+    if ((parsed.ec == std::errc() && back == value) || digits == 7) return text;
+  }
+  return "0";
 }
 
 std::string FormatWhole(std::int64_t value) {

@@ -22,8 +22,9 @@ std::optional<float> ParseSingle(std::string_view text);
 
 // A 32-bit float with at most seven significant digits, "." as decimal point,
 // no trailing zeros or point, "0" before the point below 1: 0 -> "0",
-// -1 -> "-1", 0.01 -> "0.01", 1/3 -> "0.3333333". Exponent form ("1e-05",
-// "1.5e+07") below 0.0001 and from 10,000,000 in magnitude.
+// -1 -> "-1", 0.01 -> "0.01", 1/3 -> "0.3333333". The fewest digits that read
+// back as the same float are used. Exponent form ("1e-05", "1.5e+07") below
+// 0.0001 and from 10,000,000 in magnitude.
 std::string FormatSingle(float value);
 
 // A whole number in plain decimal.

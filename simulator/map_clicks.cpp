@@ -145,10 +145,12 @@ MapClickOutcome MapClick(Model& m, MapSelection& sel, Rgb colour, double x, doub
   if (m.HeatDistanceMode == kTrue) {
     if (!ToggleMark(m, colour, x, y)) return MapClickOutcome::Ignored;
   } else if (m.MeshView == kTrue) {
+    if (!ClickedCell(m, x, y)) return MapClickOutcome::Ignored;
     ShowCellData(m, sel, x, y);
   } else if (colour == common::MapColour::FireStartCurrent || colour == common::MapColour::FireStartOther) {
     RemoveFireStart(m, x, y);
   } else if (const std::string_view letter = BuildingLetter(colour); !letter.empty()) {
+    if (!ClickedCell(m, x, y)) return MapClickOutcome::Ignored;
     AddFireStart(m, letter, x, y);
   } else {
     return MapClickOutcome::Ignored;

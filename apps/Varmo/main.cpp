@@ -5,11 +5,14 @@
 
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/signals.h"
 #include "platform/prompter.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_window.h"
 
 int main(int argc, char** argv) {
+  // A write beyond the file-size limit fails as an error instead of ending the program.
+  platform::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Varmo");
   platform::QtPrompter prompter;

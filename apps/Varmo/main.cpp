@@ -5,8 +5,8 @@
 
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
-#include "platform/signals.h"
 #include "platform/prompter.h"
+#include "platform/signals.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_window.h"
 

@@ -147,11 +147,22 @@ void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
   const double s = CellSidePixels(m);
   const int columns = std::min(m.MeshColumns, m.MeshClass.Columns());
   const int rows = std::min(m.MeshRows, m.MeshClass.Rows());
+  auto colourOf = [&](int i, int j) -> std::optional<Rgb> {
+    const std::string& code = m.MeshClass(i, j);
+    if (code != "A" && code != "B" && code != "L" && code != "M" && code != "E" && code != "Z2") return std::nullopt;
+    return common::ClassColourTable(code);
+  };
+  // Cells are filled column by column, top to bottom, each over the shared
+  // edge of the one before; a run of cells of one colour down a column is
+  // therefore one box with the same pixels.
   for (int i = 1; i <= columns; ++i) {
-    for (int j = 1; j <= rows; ++j) {
-      const std::string& code = m.MeshClass(i, j);
-      if (code != "A" && code != "B" && code != "L" && code != "M" && code != "E" && code != "Z2") continue;
-      if (const auto colour = common::ClassColourTable(code)) CellBox(canvas, s, i, j, *colour);
+    int j = 1;
+    while (j <= rows) {
+      const std::optional<Rgb> colour = colourOf(i, j);
+      int last = j;
+      while (last < rows && colour && colourOf(i, last + 1) == colour) ++last;
+      if (colour) canvas.FillBox(s * (i - 1), s * (j - 1), s * i, s * last, *colour);
+      j = last + 1;
     }
   }
 }

@@ -3,6 +3,9 @@
 // small district (building k "A", "B", "L" in cells (1,1), (2,1), (3,2); 20-pixel cells).
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <string>
 #include <vector>
 
@@ -209,6 +212,61 @@ TEST(CellTextTest, SharesRoundHalvesToEven) {
   EXPECT_EQ(simulator::CellShareText(1), "100 ％");
   EXPECT_EQ(simulator::CellClassName("C"), "");
   EXPECT_EQ(simulator::CellClassName("Z2"), "緑地");
+}
+
+}  // namespace
+
+namespace {
+
+// Fills boxes into an image, both corners included, as the picture box does.
+class ImageCanvas : public simulator::MapCanvas {
+ public:
+  explicit ImageCanvas(QImage& image) : image_(image) {}
+  void FillPolygon(const std::vector<QPointF>&, Rgb, Rgb, int) override {}
+  void Polyline(const std::vector<QPointF>&, Rgb, int, bool) override {}
+  void FillBox(double x1, double y1, double x2, double y2, Rgb c) override {
+    QPainter p(&image_);
+    p.fillRect(QRect(QPoint(int(x1), int(y1)), QPoint(int(x2), int(y2))), QColor(c.r, c.g, c.b));
+  }
+  void FrameBox(double, double, double, double, Rgb, int) override {}
+  void Line(double, double, double, double, Rgb, int) override {}
+  void Text(double, double, const std::string&, Rgb, double) override {}
+
+ private:
+  QImage& image_;
+};
+
+TEST(MeshAttributesTest, RunsDownAColumnGiveTheSamePixelsAsCellByCell) {
+  simulator::Model m;
+  m.MeshColumns = 4;
+  m.MeshRows = 6;
+  m.MeshWidth = 5;
+  m.PixelsPerMetre = 2;
+  m.MeshClass.Resize(4, 6, "N");
+  const char* pattern[4] = {"AALLBB", "NAANZZ", "EEEEEE", "MNMNAB"};
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 6; ++j)
+      m.MeshClass(i, j) = pattern[i - 1][j - 1] == 'Z' ? "Z2" : std::string(1, pattern[i - 1][j - 1]);
+  QImage drawn(41, 61, QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  QImage expected = drawn;
+  ImageCanvas canvas(drawn);
+  simulator::DrawMeshAttributes(m, canvas);
+  ImageCanvas reference(expected);
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 6; ++j)
+      if (m.MeshClass(i, j) != "N")
+        reference.FillBox(10 * (i - 1), 10 * (j - 1), 10 * i, 10 * j, *common::ClassColourTable(m.MeshClass(i, j)));
+  EXPECT_EQ(drawn, expected);
+  // Under the time display during a run no cell is filled.
+  m.SimState = -1;
+  m.ShowIgnitionTime = true;
+  QImage none(41, 61, QImage::Format_RGB32);
+  none.fill(Qt::white);
+  QImage blank = none;
+  ImageCanvas noneCanvas(none);
+  simulator::DrawMeshAttributes(m, noneCanvas);
+  EXPECT_EQ(none, blank);
 }
 
 }  // namespace

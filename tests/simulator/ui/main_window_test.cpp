@@ -446,6 +446,30 @@ TEST_F(Form1Test, SnapshotIsAJpegOfTheMapInOutput) {
   EXPECT_TRUE(QImage(QString::fromStdString((model.StateFolder / "q.jpg").string())).size() == QSize(60, 40));
 }
 
+TEST_F(Form1Test, BackgroundSwitchAndDistanceMenus) {
+  const fs::path status = MakeState("SampleData", "初期状態");
+  QImage aerial(60, 40, QImage::Format_RGB32);
+  aerial.fill(QColor(10, 20, 30));
+  ASSERT_TRUE(aerial.save(QString::fromStdString((status.parent_path() / "航空写真.bmp").string()), "BMP"));
+  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  EXPECT_TRUE(form->Frame3->Option2[1]->isEnabled());
+  form->Option2_Click(1);
+  EXPECT_EQ(Pixel(30, 30), (Rgb{10, 20, 30}));
+  EXPECT_EQ(Pixel(10, 10), common::ClassColour::A);  // buildings drawn over the photo
+  EXPECT_TRUE(form->Frame3->Option2[1]->isChecked());
+  form->Option2_Click(0);
+  EXPECT_EQ(Pixel(30, 30), (Rgb{255, 255, 255}));
+  // Clicking the checked distance item unchecks it; the other one checks alone.
+  form->Menu_Show_CL_Click(0);
+  EXPECT_FALSE(form->Menu_Show_CL_Time->isChecked());
+  EXPECT_FALSE(form->Menu_Show_CL_Total->isChecked());
+  form->Menu_Show_CL_Click(1);
+  form->Menu_Show_CL_Click(0);
+  EXPECT_TRUE(form->Menu_Show_CL_Time->isChecked());
+  EXPECT_FALSE(form->Menu_Show_CL_Total->isChecked());
+}
+
 TEST_F(Form1Test, OpenCommandCancelledHidesTheData) {
   MakeState("SampleData", "初期状態");
   prompter.Expect(kGreeting, platform::MsgResult::OK);

@@ -270,3 +270,186 @@ TEST(MeshAttributesTest, RunsDownAColumnGiveTheSamePixelsAsCellByCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what the map routines draw.
+class RecordingCanvas : public simulator::MapCanvas {
+ public:
+  struct Shape {
+    std::string kind;
+    std::vector<QPointF> points;
+    Rgb colour;  // fill, or line colour
+    int width = 1;
+    std::string text;
+  };
+  void FillPolygon(const std::vector<QPointF>& p, Rgb fill, Rgb, int w) override {
+    shapes.push_back({"polygon", p, fill, w, {}});
+  }
+  void Polyline(const std::vector<QPointF>& p, Rgb pen, int w, bool) override {
+    shapes.push_back({"polyline", p, pen, w, {}});
+  }
+  void FillBox(double x1, double y1, double x2, double y2, Rgb c) override {
+    shapes.push_back({"box", {{x1, y1}, {x2, y2}}, c, 1, {}});
+  }
+  void FrameBox(double x1, double y1, double x2, double y2, Rgb c, int w) override {
+    shapes.push_back({"frame", {{x1, y1}, {x2, y2}}, c, w, {}});
+  }
+  void Line(double x1, double y1, double x2, double y2, Rgb c, int w) override {
+    shapes.push_back({"line", {{x1, y1}, {x2, y2}}, c, w, {}});
+  }
+  void Text(double x, double y, const std::string& t, Rgb c, double) override {
+    shapes.push_back({"text", {{x, y}}, c, 1, t});
+  }
+  std::vector<Shape> shapes;
+};
+
+class MapRenderTest : public ::testing::Test {
+ protected:
+  MapRenderTest() {
+    static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
+    m.PixelsPerMetre = 2;
+    m.RedrawEnabled = simulator::kTrue;
+    m.MeshFireStates.Resize(3, 2);
+    m.MeshIgnitionMinute.Resize(3, 2);
+    common::SizeTable(m.BuildingIgnitionMinute, 3);
+    common::SizeTable(m.FireStarts, 0);
+    common::SizeTable(m.HeatPoints, 0);
+  }
+  void AddFireStart(std::int32_t block, std::int32_t minute, std::int32_t i, std::int32_t j) {
+    simulator::FireStart f;
+    f.BlockNo = block;
+    f.IgnitionMinute = minute;
+    f.MeshI = i;
+    f.MeshJ = j;
+    m.FireStarts.push_back(f);
+    ++m.FireStartCount;
+  }
+  simulator::Model m;
+  simulator::MapSelection sel;
+  RecordingCanvas canvas;
+};
+
+TEST_F(MapRenderTest, FireStartColoursDifferBetweenBuildingAndMeshView) {
+  m.ChangeTimeBox = 0;
+  AddFireStart(1, 0, 1, 1);
+  AddFireStart(2, 10, 2, 1);
+  simulator::DrawFPoly(m, canvas, simulator::MapPicture::Map);
+  ASSERT_EQ(canvas.shapes.size(), 4u);  // two blocks, then two building outlines
+  EXPECT_EQ(canvas.shapes[0].colour, (Rgb{255, 0, 0}));
+  EXPECT_EQ(canvas.shapes[1].colour, (Rgb{255, 100, 30}));
+  EXPECT_EQ(canvas.shapes[2].kind, "polyline");
+  EXPECT_EQ(canvas.shapes[2].points.size(), 5u);  // closed through the first vertex
+  // In mesh view every fire start is red while the time-varying mode is off.
+  canvas.shapes.clear();
+  simulator::DrawFMesh(m, sel, canvas, simulator::MapPicture::Map);
+  ASSERT_EQ(canvas.shapes.size(), 3u);
+  EXPECT_EQ(canvas.shapes[1].colour, (Rgb{255, 0, 0}));
+  EXPECT_EQ(canvas.shapes[2].kind, "frame");  // the selected cell, yellow, three pixels
+  EXPECT_EQ(canvas.shapes[2].colour, (Rgb{255, 255, 0}));
+  EXPECT_EQ(canvas.shapes[2].width, 3);
+  m.TimeVaryingMode = true;
+  canvas.shapes.clear();
+  simulator::DrawFMesh(m, sel, canvas, simulator::MapPicture::Map);
+  EXPECT_EQ(canvas.shapes[1].colour, (Rgb{255, 100, 30}));
+  // After the first minute: no outlines, no cells; the overviews scale and never outline.
+  m.DisplayedMinute = 1;
+  canvas.shapes.clear();
+  simulator::DrawFPoly(m, canvas, simulator::MapPicture::Map);
+  EXPECT_EQ(canvas.shapes.size(), 2u);
+  m.DisplayedMinute = 0;
+  m.OverviewScale = 0.5;
+  canvas.shapes.clear();
+  simulator::DrawFPoly(m, canvas, simulator::MapPicture::InlineOverview);
+  ASSERT_EQ(canvas.shapes.size(), 2u);
+  EXPECT_DOUBLE_EQ(canvas.shapes[0].points[0].x(), 1.0);  // vertex (2, 2) at half size
+}
+
+TEST_F(MapRenderTest, HeatLinesFollowTheWindAndTheMaxima) {
+  simulator::HeatDistancePoint p;
+  p.MeshI = 2;
+  p.MeshJ = 1;
+  p.DownwindM = 23;
+  p.SideM = 18;
+  p.UpwindM = 11;
+  p.MaxE = 30;
+  m.HeatPoints.push_back(p);
+  m.HeatPointCount = 1;
+  m.WindDirection = 0;  // 北: downwind is south
+  simulator::DrawCalL(m, canvas, simulator::MapPicture::Map);
+  EXPECT_TRUE(canvas.shapes.empty());  // the cell is not burning
+  m.MeshFireStates(2, 1) = 18;
+  simulator::DrawCalL(m, canvas, simulator::MapPicture::Map);
+  ASSERT_EQ(canvas.shapes.size(), 4u);
+  const QPointF centre(30, 10);  // cell (2, 1) of 20 pixels
+  EXPECT_EQ(canvas.shapes[0].points[0], centre);
+  EXPECT_EQ(canvas.shapes[0].points[1], QPointF(30, 10 + 46));  // 23 m × 2 px south
+  EXPECT_EQ(canvas.shapes[1].points[1], QPointF(30 + 36, 10));  // across: east and west
+  EXPECT_EQ(canvas.shapes[2].points[1], QPointF(30 - 36, 10));
+  EXPECT_EQ(canvas.shapes[3].points[1], QPointF(30, 10 - 22));  // upwind: north
+  EXPECT_EQ(canvas.shapes[0].colour, (Rgb{255, 70, 0}));
+  EXPECT_EQ(canvas.shapes[0].width, 3);
+  // The overview window always draws the maxima, in red.
+  m.OverviewWindowScale = 1;
+  canvas.shapes.clear();
+  simulator::DrawCalL(m, canvas, simulator::MapPicture::OverviewWindow);
+  ASSERT_EQ(canvas.shapes.size(), 1u);
+  EXPECT_EQ(canvas.shapes[0].points[1], QPointF(30 + 60, 10));
+  EXPECT_EQ(canvas.shapes[0].colour, (Rgb{255, 0, 0}));
+  // With neither distance display checked nothing is drawn.
+  m.ShowHeatPerMinute = false;
+  m.ShowHeatMaximum = false;
+  canvas.shapes.clear();
+  simulator::DrawCalL(m, canvas, simulator::MapPicture::Map);
+  EXPECT_TRUE(canvas.shapes.empty());
+}
+
+TEST_F(MapRenderTest, IgnitionMinuteAtTheCursorLabelsTheLowerBuilding) {
+  m.SimState = -1;
+  m.ShowIgnitionTime = true;
+  // Building 3 moved over building 1: both hold the cursor.
+  m.BuildingX[3] = m.BuildingX[1];
+  m.BuildingY[3] = m.BuildingY[1];
+  m.BuildingIgnitionMinute[1] = 12;
+  m.BuildingIgnitionMinute[3] = 40;
+  sel.CursorX = 10;
+  sel.CursorY = 40;
+  simulator::ShowIgnitionTimeAtCursor(m, sel, canvas);
+  EXPECT_TRUE(canvas.shapes.empty());  // nothing under the cursor
+  sel.CursorY = 10;
+  simulator::ShowIgnitionTimeAtCursor(m, sel, canvas);
+  ASSERT_EQ(canvas.shapes.size(), 1u);
+  EXPECT_EQ(canvas.shapes[0].text, "12 分に発火");
+  EXPECT_EQ(canvas.shapes[0].points[0], QPointF(10, 10 - 27));
+  m.ShowIgnitionTime = false;
+  canvas.shapes.clear();
+  simulator::ShowIgnitionTimeAtCursor(m, sel, canvas);
+  EXPECT_TRUE(canvas.shapes.empty());
+}
+
+TEST_F(MapRenderTest, HeatDistancesOfTheMarkedCellUnderTheCursor) {
+  simulator::HeatDistancePoint p;
+  p.MeshI = 2;
+  p.MeshJ = 1;
+  p.DownwindM = 23;
+  p.MaxN = 39;
+  m.HeatPoints.push_back(p);
+  m.HeatPointCount = 1;
+  m.SimState = -1;
+  m.MeshView = simulator::kTrue;
+  sel.CursorX = 25;
+  sel.CursorY = 5;
+  const auto t = simulator::HeatDistancesAtCursor(m, sel);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->Current[0], "23");
+  EXPECT_EQ(t->Current[1], "0");
+  EXPECT_EQ(t->Maxima[0], " - ");
+  EXPECT_EQ(t->Maxima[1], "39");
+  sel.CursorX = 5;  // another cell
+  EXPECT_FALSE(simulator::HeatDistancesAtCursor(m, sel).has_value());
+  sel.CursorX = 25;
+  m.MeshView = simulator::kFalse;
+  EXPECT_FALSE(simulator::HeatDistancesAtCursor(m, sel).has_value());
+}
+
+}  // namespace

@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <string>
 
-#include "platform/dialogs.h"
-#include "platform/program_folder.h"
-#include "platform/prompter.h"
 #include "platform/signals.h"
+#include "platform/widgets/program_services.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_window.h"
 
@@ -15,10 +13,9 @@ int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Varmo");
-  platform::QtPrompter prompter;
-  platform::QtFileDialogs dialogs;
+  platform::ProgramServices services;
   simulator::Model model;
-  varmo::Form1 form(model, varmo::Form1Services{prompter, dialogs, platform::ProgramFolder().Path(), {}});
+  varmo::Form1 form(model, services.Bundle());
   // The command line is the status file's path; a path with blanks may come in pieces.
   std::string commandLine;
   for (int k = 1; k < argc; ++k) {

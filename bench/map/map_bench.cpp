@@ -15,7 +15,11 @@
 #include <memory>
 
 #include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "platform/services.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_window.h"
 #include "tools/sample_district.h"
@@ -44,6 +48,9 @@ struct BigMap {
   fs::path folder = fs::temp_directory_path() / "varmo_map_bench";
   OkPrompter prompter;
   NoDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  platform::ProgramFolder programFolder{folder};
   simulator::Model model;
   std::unique_ptr<varmo::Form1> form;
 
@@ -56,7 +63,8 @@ struct BigMap {
     o.buildings = 20000;
     o.dataName = "Big";
     const tools::SampleReport report = tools::MakeSampleDistrict(folder, o);
-    form = std::make_unique<varmo::Form1>(model, varmo::Form1Services{prompter, dialogs, folder, [] {}});
+    form = std::make_unique<varmo::Form1>(
+        model, platform::Services{prompter, dialogs, processes, programFolder, navigator, {}});
     form->Startup((report.stateFolder / "データ作成状況.csv").string());
     if (!form->DataShown()) std::abort();
   }
@@ -74,7 +82,7 @@ BigMap& Big() {
 
 void BM_BareFill(benchmark::State& state) {
   const simulator::Model& m = Big().model;
-  QImage image(Big().form->Map->Picture1->Image().size(), QImage::Format_RGB32);
+  QImage image(Big().form->Map->Picture1->Surface().Image().size(), QImage::Format_RGB32);
   std::vector<QPoint> points;
   for (auto _ : state) {
     image.fill(Qt::white);
@@ -99,7 +107,7 @@ BENCHMARK(BM_BareFill)->Unit(benchmark::kMillisecond);
 
 void BM_BareFillCells(benchmark::State& state) {
   const simulator::Model& m = Big().model;
-  QImage image(Big().form->Map->Picture1->Image().size(), QImage::Format_RGB32);
+  QImage image(Big().form->Map->Picture1->Surface().Image().size(), QImage::Format_RGB32);
   const int side = m.MeshWidth * m.PixelsPerMetre;
   for (auto _ : state) {
     image.fill(Qt::white);

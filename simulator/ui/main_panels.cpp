@@ -123,15 +123,17 @@ IgnitionLegendPanel::IgnitionLegendPanel(QWidget* parent) : QGroupBox(parent) {
       s->SetColour({255, 255, 255});
     Shape3[static_cast<std::size_t>(k)] = s;
   }
-  // Marks: the fire start, every hour (two swatches per hour), burning, not affected.
-  auto mark = [&](const QString& text, int x, int w) {
-    QLabel* l = MakeLabel(this, "Label17", text, x, 64, w, 16, Qt::AlignHCenter | Qt::AlignTop);
+  // Marks: the fire start and every hour (two swatches per hour) under the
+  // swatches; burning and not affected lower down, clear of the hour 15.
+  auto mark = [&](const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignHCenter) {
+    QLabel* l = MakeLabel(this, "Label17", text, x, y, w, 16, align | Qt::AlignTop);
     Label17.push_back(l);
   };
-  mark("出火", kLeft - 8, 32);
-  for (int hour = 1; hour <= 15; ++hour) mark(QString::number(hour), kLeft + kStep * 2 * hour - 8, 32);
-  mark("炎上", kLeft + kStep * 31 - 8, 32);
-  mark("影響なし", kLeft + kStep * 32 - 14, 60);
+  mark("出火", kLeft - 8, 64, 32);
+  for (int hour = 1; hour <= 15; ++hour) mark(QString::number(hour), kLeft + kStep * 2 * hour - 8, 64, 32);
+  // Right-aligned to the right edge of their swatches, on lines of their own.
+  mark("炎上", kLeft + kStep * 32 - 1 - 60, 80, 60, Qt::AlignRight);
+  mark("影響なし", kLeft + kStep * 33 + 4 - 1 - 80, 94, 80, Qt::AlignRight);
   MakeLabel(this, "Label25", "(時間)", kLeft + kStep * 2 * 7, 82, 60, 16, Qt::AlignHCenter | Qt::AlignTop);
 }
 
@@ -163,7 +165,7 @@ TreesPanel::TreesPanel(QWidget* parent) : QGroupBox(parent) {
   }
   Picture4 = new platform::PictureBox(this);
   Picture4->setObjectName("Picture4");
-  Picture4->SetPictureSize(60, 36);
+  Picture4->Surface().SetPictureSize(60, 36);
   Picture4->move(230, 18);
 }
 

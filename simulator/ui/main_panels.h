@@ -14,7 +14,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 
 namespace varmo {
 

@@ -18,8 +18,8 @@
 #include "simulator/map_clicks.h"
 #include "simulator/results.h"
 #include "simulator/snapshots.h"
+#include "simulator/surface_canvas.h"
 #include "simulator/ui/overview_window.h"
-#include "simulator/ui/picture_canvas.h"
 
 #ifndef VARMO_VERSION_MAJOR
 #define VARMO_VERSION_MAJOR 1
@@ -76,8 +76,8 @@ std::string Fixed2(double v) { return QString::number(common::RoundHalfEven(v, 2
 
 }  // namespace
 
-Form1::Form1(simulator::Model& model, Form1Services services, QWidget* parent)
-    : QMainWindow(parent), model_(model), services_(std::move(services)) {
+Form1::Form1(simulator::Model& model, platform::Services services, QWidget* parent)
+    : QMainWindow(parent), model_(model), services_(services) {
   setObjectName("Form1");
   auto* central = new QWidget(this);
   central->setObjectName("Form1Client");
@@ -226,7 +226,7 @@ void Form1::Wire() {
     Present();
   });
   connect(Menu_Edit_FConfigRead, &QAction::triggered, this, [this] {
-    simulator::ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder);
+    simulator::ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder.Path());
     Present();
     DrawPicture();
   });
@@ -320,7 +320,7 @@ void Form1::Wire() {
   Map->Picture1->Paint = [this] { PaintMap(); };
   Map->Picture3->MouseDown = [this](const platform::MouseArgs& a) { Picture3_MouseDown(a); };
   Map->Picture3->Paint = [this] {
-    PictureCanvas canvas(*Map->Picture3);
+    simulator::SurfaceCanvas canvas(Map->Picture3->Surface());
     simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::InlineOverview);
   };
 }
@@ -329,7 +329,7 @@ void Form1::Wire() {
 // Start-up, loading and the commands that choose a folder
 
 void Form1::Startup(const std::string& commandLine) {
-  model_.DataFolderList = simulator::ScanDataFolders(services_.programFolder);
+  model_.DataFolderList = simulator::ScanDataFolders(services_.programFolder.Path());
   for (std::size_t k = 1; k < Menu_File_Others.size(); ++k) {
     Menu_File->removeAction(Menu_File_Others[k]);
     delete Menu_File_Others[k];
@@ -343,7 +343,7 @@ void Form1::Startup(const std::string& commandLine) {
     connect(item, &QAction::triggered, this, [this, index] { Menu_File_Others_Click(index); });
     Menu_File_Others.push_back(item);
   }
-  const fs::path status = simulator::StartupStatusFilePath(commandLine, services_.programFolder);
+  const fs::path status = simulator::StartupStatusFilePath(commandLine, services_.programFolder.Path());
   model_.StateFolder.clear();
   show();
   LoadDataFolder(status);
@@ -356,8 +356,8 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
   bool ok = result.Succeeded();
   if (ok) {
     try {
-      Map->Picture1->SetAutoRedraw(true);
-      Map->Picture1->LoadPicture(model_.BackgroundPath);
+      Map->Picture1->Surface().SetAutoRedraw(true);
+      Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
     } catch (const std::exception& e) {
       services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
                                 platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
@@ -370,9 +370,9 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
     const simulator::OverviewFit fit = simulator::InlineOverviewFit(
         Map->Picture1->PictureWidth(), Map->Picture1->PictureHeight(), Map->Picture2->width(), Map->Picture2->height());
     model_.OverviewScale = fit.scale;
-    Map->Picture3->SetAutoRedraw(true);
-    Map->Picture3->SetPictureSize(std::max(fit.w, 1), std::max(fit.h, 1));
-    Map->Picture3->Cls();
+    Map->Picture3->Surface().SetAutoRedraw(true);
+    Map->Picture3->Surface().SetPictureSize(std::max(fit.w, 1), std::max(fit.h, 1));
+    Map->Picture3->Surface().Cls();
     if (model_.RepeatRun != kTrue) {
       overviewShown_ = false;
       Map->Picture3->hide();
@@ -391,7 +391,8 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
 
 void Form1::Menu_File_Open_Click() {
   simulator::ShowOpenDataHint(services_.prompter);
-  const auto chosen = simulator::ChooseStatusFile(services_.dialogs, services_.prompter, services_.programFolder);
+  const auto chosen =
+      simulator::ChooseStatusFile(services_.dialogs, services_.prompter, services_.programFolder.Path());
   if (!chosen) {
     // Cancelled: the data stays in memory but is not shown.
     display_ = Display::Reduced;
@@ -429,10 +430,7 @@ void Form1::Command2_Click() {
   closeAllowed_ = true;
   if (form2_) form2_->hide();
   close();
-  if (services_.quit)
-    services_.quit();
-  else
-    QCoreApplication::quit();
+  services_.navigator.Quit();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -527,18 +525,18 @@ void Form1::CenterOnMonitor(int which) {
 void Form1::DrawPicture() {
   if (model_.RedrawEnabled != kTrue || display_ != Display::Data) return;
   platform::PictureBox* p = Map->Picture1;
-  p->SetAutoRedraw(true);
-  p->Cls();
-  PictureCanvas canvas(*p);
+  p->Surface().SetAutoRedraw(true);
+  p->Surface().Cls();
+  simulator::SurfaceCanvas canvas(p->Surface());
   simulator::DrawStoredLayer(model_, selection_, canvas);
   if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
   if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
-  p->SetAutoRedraw(false);
+  p->Surface().SetAutoRedraw(false);
   p->Refresh();
 }
 
 void Form1::PaintMap() {
-  PictureCanvas canvas(*Map->Picture1);
+  simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
   simulator::DrawMapPaintLayer(model_, selection_, canvas);
   // The distances of the marked cell under the cursor follow the map's repaints.
   const auto texts = simulator::HeatDistancesAtCursor(model_, selection_);
@@ -550,15 +548,15 @@ void Form1::PaintMap() {
 }
 
 void Form1::CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind) {
-  target.SetAutoRedraw(true);
-  target.Cls();
-  const QImage& source = Map->Picture1->Image();
-  target.StretchFrom(source, source.rect(), QRect(0, 0, target.PictureWidth(), target.PictureHeight()),
-                     platform::StretchMode::Halftone);
-  target.SetAutoRedraw(false);
+  target.Surface().SetAutoRedraw(true);
+  target.Surface().Cls();
+  const QImage& source = Map->Picture1->Surface().Image();
+  target.Surface().StretchFrom(source, source.rect(), QRect(0, 0, target.PictureWidth(), target.PictureHeight()),
+                               platform::StretchMode::Halftone);
+  target.Surface().SetAutoRedraw(false);
   if (kind == simulator::MapPicture::OverviewWindow) {
     target.Paint = [this, &target] {
-      PictureCanvas canvas(target);
+      simulator::SurfaceCanvas canvas(target.Surface());
       simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::OverviewWindow);
     };
   }
@@ -576,7 +574,7 @@ void Form1::RepaintPictures() {
 
 void Form1::Picture1_MouseDown(const platform::MouseArgs& args) {
   if (display_ != Display::Data) return;
-  const auto colour = Map->Picture1->Point(args.x, args.y);
+  const auto colour = Map->Picture1->Surface().Point(args.x, args.y);
   if (!colour) return;
   const auto outcome = simulator::MapClick(model_, selection_, *colour, args.x, args.y);
   if (outcome != simulator::MapClickOutcome::Changed) return;
@@ -651,13 +649,13 @@ void Form1::Option2_Click(int index) {
     return;
   }
   try {
-    Map->Picture1->SetAutoRedraw(true);
-    Map->Picture1->LoadPicture(path);
+    Map->Picture1->Surface().SetAutoRedraw(true);
+    Map->Picture1->Surface().LoadPicture(path);
     model_.BackgroundPath = path;
   } catch (const std::exception& e) {
     services_.prompter.MsgBox(std::string("　画像を読み込めません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                               platform::MsgIcon::Exclamation, "注意！");
-    Map->Picture1->LoadPicture(model_.BackgroundPath);
+    Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
   }
   Present();
   DrawPicture();
@@ -744,12 +742,12 @@ void Form1::SetPic() {
       outer.width(), outer.height(), Map->Picture1->PictureWidth(), Map->Picture1->PictureHeight());
   model_.OverviewWindowScale = fit.scale;
   platform::PictureBox* p = form2_->Picture2;
-  p->SetAutoRedraw(true);
-  p->SetPictureSize(std::max(fit.w, 1), std::max(fit.h, 1));
-  p->Cls();
-  const QImage& source = Map->Picture1->Image();
-  p->StretchFrom(source, source.rect(), QRect(0, 0, p->PictureWidth(), p->PictureHeight()),
-                 platform::StretchMode::Halftone);
+  p->Surface().SetAutoRedraw(true);
+  p->Surface().SetPictureSize(std::max(fit.w, 1), std::max(fit.h, 1));
+  p->Surface().Cls();
+  const QImage& source = Map->Picture1->Surface().Image();
+  p->Surface().StretchFrom(source, source.rect(), QRect(0, 0, p->PictureWidth(), p->PictureHeight()),
+                           platform::StretchMode::Halftone);
   // Drawing stays on the stored image: the window shows the copy alone until the next redraw.
   p->Refresh();
   PlaceOverviewFrames();
@@ -788,10 +786,10 @@ void Form1::OverviewWindow_MouseDown(const platform::MouseArgs& args) {
 // Snapshots and result messages
 
 long Form1::SavePictureJpeg(const platform::PictureBox* picture, const fs::path& file, int quality) {
-  if (!picture || picture->Image().isNull()) return 13;
+  if (!picture || picture->Surface().Image().isNull()) return 13;
   if (quality > 100) quality = 100;
   try {
-    picture->SaveJpeg(file, quality);
+    picture->Surface().SaveJpeg(file, quality);
   } catch (const std::exception&) {
     return 1;
   }
@@ -802,10 +800,10 @@ long Form1::SaveSnapshot(std::int32_t minute) {
   std::error_code ec;
   fs::create_directories(simulator::ResultFiles::OutputFolder(model_), ec);
   platform::PictureBox* p = Map->Picture1;
-  p->SetAutoRedraw(true);
-  PictureCanvas canvas(*p);
+  p->Surface().SetAutoRedraw(true);
+  simulator::SurfaceCanvas canvas(p->Surface());
   simulator::DrawCalL(model_, canvas, simulator::MapPicture::Map);
-  p->SetAutoRedraw(false);
+  p->Surface().SetAutoRedraw(false);
   const long status = SavePictureJpeg(p, simulator::SnapshotPath(model_, simulator::SnapshotFileName(minute)),
                                       simulator::kMinuteSnapshotQuality);
   DrawPicture();
@@ -822,14 +820,14 @@ long Form1::SaveEndSnapshot() {
   model_.ShowHeatMaximum = true;
   DrawPicture();
   platform::PictureBox* p = Map->Picture1;
-  p->SetAutoRedraw(true);
-  PictureCanvas canvas(*p);
+  p->Surface().SetAutoRedraw(true);
+  simulator::SurfaceCanvas canvas(p->Surface());
   if (model_.MeshView == kTrue)
     simulator::DrawBurningMeshes(model_, canvas);
   else
     simulator::DrawBurningBuildings(model_, canvas);
   simulator::DrawCalL(model_, canvas, simulator::MapPicture::Map);
-  p->SetAutoRedraw(false);
+  p->Surface().SetAutoRedraw(false);
   const long status = SavePictureJpeg(p, simulator::SnapshotPath(model_, std::string(simulator::kEndSnapshotFileName)),
                                       simulator::kEndSnapshotQuality);
   model_.ShowHeatPerMinute = perMinute;

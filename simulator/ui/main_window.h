@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/prompter.h"
+#include "platform/services.h"
+#include "platform/widgets/picture_box.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/own_run_files.h"
@@ -28,20 +28,12 @@ namespace varmo {
 
 class Form2;
 
-// What the main window needs from outside: the prompter and file dialogs, the
-// program folder (where "Data" and the sample data lie), and how the program ends.
-struct Form1Services {
-  platform::Prompter& prompter;
-  platform::FileDialogs& dialogs;
-  std::filesystem::path programFolder;
-  std::function<void()> quit;  // ends the program; empty: QCoreApplication::quit
-};
-
 class Form1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  Form1(simulator::Model& model, Form1Services services, QWidget* parent = nullptr);
+  // The program folder of the services is where "Data" and the sample data lie.
+  Form1(simulator::Model& model, platform::Services services, QWidget* parent = nullptr);
   ~Form1() override;
 
   // Start-up after the window is built: the "Data" folder scan with its menu
@@ -145,7 +137,7 @@ class Form1 : public QMainWindow {
   void OverviewClick(double x, double y, platform::PictureBox& picture, QFrame& frame, double windowScale);
 
   simulator::Model& model_;
-  Form1Services services_;
+  platform::Services services_;
   simulator::MapSelection selection_;
   simulator::OwnRunFiles ownFiles_;
   Display display_ = Display::NoData;

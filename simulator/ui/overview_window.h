@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 
 namespace varmo {
 

@@ -12,8 +12,11 @@
 
 #include "common/codes.h"
 #include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "platform/services.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_window.h"
@@ -88,26 +91,30 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   std::error_code ec;
   fs::create_directories(out, ec);
-  const fs::path programFolder = platform::ProgramFolder().Path();
+  const platform::ProgramFolder programFolder;
   AnsweringPrompter prompter;
   NoDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  const platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
   int failures = 0;
 
   {  // Without data: a program folder with no sample beside it.
     const fs::path empty = fs::temp_directory_path() / "varmo_shots_empty";
     fs::create_directories(empty, ec);
     simulator::Model model;
-    varmo::Form1 form(model, varmo::Form1Services{prompter, dialogs, empty, [] {}});
+    const platform::ProgramFolder emptyFolder(empty);
+    varmo::Form1 form(model, platform::Services{prompter, dialogs, processes, emptyFolder, navigator, {}});
     form.Startup("");
     failures += !Save(&form, out, "form1_no_data");
     fs::remove_all(empty, ec);
   }
 
   simulator::Model model;
-  varmo::Form1 form(model, varmo::Form1Services{prompter, dialogs, programFolder, [] {}});
+  varmo::Form1 form(model, services);
   form.Startup("");
   if (!form.DataShown()) {
-    std::fprintf(stderr, "the sample district did not open from %s\n", programFolder.string().c_str());
+    std::fprintf(stderr, "the sample district did not open from %s\n", programFolder.Path().string().c_str());
     return 1;
   }
   failures += !Save(&form, out, "form1_building_view");

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QImageReader>
-#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,21 +23,12 @@
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/overview_window.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/window_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using common::Rgb;
-
-void EnsureApp() {
-  if (QCoreApplication::instance() != nullptr) return;
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "simulator_ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
 
 constexpr const char* kGreeting = "出火点を指定(建物表示をクリック)して";
 
@@ -55,47 +45,37 @@ class ActingPrompter : public platform::ScriptedPrompter {
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-class Form1Test : public ::testing::Test {
+class Form1Test : public test_support::WindowTest {
  protected:
-  void SetUp() override { EnsureApp(); }
-  void TearDown() override {
-    EXPECT_NO_THROW(prompter.ExpectNoMore());
-    EXPECT_NO_THROW(dialogs.ExpectNoMore());
-  }
-
   // A state folder under program/Data.
   fs::path MakeState(const std::string& dataName, const std::string& state,
                      const std::function<void(sim_fixture::StateFolderBuilder&)>& edit = {}) {
-    sim_fixture::StateFolderBuilder b(program.Path() / "Data", dataName, state);
+    sim_fixture::StateFolderBuilder b(temp_ / "Data", dataName, state);
     b.WriteNetwork = false;
     if (edit) edit(b);
     return b.Write();
   }
-  void Open(const std::string& commandLine = "") {
-    form = std::make_unique<varmo::Form1>(model,
-                                          varmo::Form1Services{prompter, dialogs, program.Path(), [this] { ++quits; }});
+  void Open(const std::string& commandLine = "") { Open(services_, commandLine); }
+  void Open(const platform::Services& services, const std::string& commandLine = "") {
+    form = std::make_unique<varmo::Form1>(model, services);
     form->Startup(commandLine);
   }
-  Rgb Pixel(int x, int y) const { return form->Map->Picture1->Point(x, y).value_or(Rgb{1, 2, 3}); }
-  void ClickMap(int x, int y) { QTest::mouseClick(form->Map->Picture1, Qt::LeftButton, {}, QPoint(x, y)); }
+  Rgb Pixel(int x, int y) const { return form->Map->Picture1->Surface().Point(x, y).value_or(Rgb{1, 2, 3}); }
+  void ClickMap(int x, int y) { test_support::ClickAt(*form->Map->Picture1, x, y); }
   std::vector<std::string> Items(QComboBox* c) const {
     std::vector<std::string> items;
     for (int k = 0; k < c->count(); ++k) items.push_back(c->itemText(k).toStdString());
     return items;
   }
 
-  sim_fixture::TempFolder program;
-  ActingPrompter prompter;
-  platform::ScriptedFileDialogs dialogs;
   simulator::Model model;
-  int quits = 0;
   std::unique_ptr<varmo::Form1> form;
 };
 
 TEST_F(Form1Test, StartWithoutDataShowsTheNoDataDisplay) {
-  prompter.Expect("実行可能なデータフォルダがありません", platform::MsgResult::OK);
+  prompter_.Expect("実行可能なデータフォルダがありません", platform::MsgResult::OK);
   Open();
-  EXPECT_EQ(prompter.Asked().at(0).title, "注意！");
+  EXPECT_EQ(prompter_.Asked().at(0).title, "注意！");
   EXPECT_EQ(form->windowTitle().toStdString(), "火災延焼シミュレーションVarmo (読み込みデータなし)");
   EXPECT_FALSE(form->DataShown());
   EXPECT_FALSE(form->Label7->isHidden());
@@ -114,7 +94,7 @@ TEST_F(Form1Test, StartWithoutDataShowsTheNoDataDisplay) {
 TEST_F(Form1Test, OpensTheSampleDataBesideTheProgram) {
   MakeState("SampleData", "初期状態");
   MakeState("SampleData", "耐火化");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   ASSERT_TRUE(form->DataShown());
   EXPECT_EQ(form->windowTitle().toStdString(), "火災延焼シミュレーションVarmo Ver1.0.0.0 ( SampleData )");
@@ -161,7 +141,7 @@ TEST_F(Form1Test, OpensTheSampleDataBesideTheProgram) {
 
 TEST_F(Form1Test, CommandLineWithQuotesOpensTheSameFolder) {
   const fs::path status = MakeState("Elsewhere", "初期状態");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open("\"" + status.string() + "\"");
   EXPECT_TRUE(form->DataShown());
   EXPECT_EQ(model.DataName, "Elsewhere");
@@ -172,18 +152,18 @@ TEST_F(Form1Test, DataFolderItemsAreSortedAndOpenTheirInitialState) {
   MakeState("Bravo", "初期状態");
   MakeState("Alpha", "初期状態");
   MakeState("Charlie", "耐火化");  // no initial state: no item
-  prompter.Expect("実行可能なデータフォルダがありません", platform::MsgResult::OK);
+  prompter_.Expect("実行可能なデータフォルダがありません", platform::MsgResult::OK);
   Open();
   const auto& items = form->OtherDataItems();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[1]->text().toStdString(), "Alpha");
   EXPECT_EQ(items[2]->text().toStdString(), "Bravo");
   EXPECT_TRUE(items[1]->isVisible());
-  prompter.Expect("  データフォルダ名：Bravo の\r\n　シミュレーションを実行してもいいですか？　",
-                  platform::MsgResult::Cancel);
+  prompter_.Expect("  データフォルダ名：Bravo の\r\n　シミュレーションを実行してもいいですか？　",
+                   platform::MsgResult::Cancel);
   form->Menu_File_Others_Click(2);
   EXPECT_FALSE(form->DataShown());
-  prompter.Expect("データフォルダ名：Bravo", platform::MsgResult::OK).Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect("データフォルダ名：Bravo", platform::MsgResult::OK).Expect(kGreeting, platform::MsgResult::OK);
   items[2]->trigger();
   EXPECT_TRUE(form->DataShown());
   EXPECT_EQ(model.DataName, "Bravo");
@@ -192,9 +172,9 @@ TEST_F(Form1Test, DataFolderItemsAreSortedAndOpenTheirInitialState) {
 TEST_F(Form1Test, StateListSwitchesStatesAndAFailedLoadShowsNoData) {
   MakeState("SampleData", "初期状態");
   MakeState("SampleData", "耐火化", [](sim_fixture::StateFolderBuilder& b) { b.Tables.BuildingClass[1] = "B"; });
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   form->Frame2->Combo11->setCurrentIndex(1);
   form->Combo11_Click();
   EXPECT_EQ(model.StateName, "耐火化");
@@ -207,8 +187,8 @@ TEST_F(Form1Test, StateListSwitchesStatesAndAFailedLoadShowsNoData) {
   // Choosing the loaded state again loads nothing.
   form->Combo11_Click();
   // A state whose data file went missing: message and the no-data display.
-  fs::remove(program.Path() / "Data" / "SampleData" / "初期状態" / "ブロック＿形態.csv");
-  prompter.Expect("エラー3", platform::MsgResult::OK);
+  fs::remove(temp_ / "Data" / "SampleData" / "初期状態" / "ブロック＿形態.csv");
+  prompter_.Expect("エラー3", platform::MsgResult::OK);
   form->Frame2->Combo11->setCurrentIndex(0);
   form->Combo11_Click();
   EXPECT_FALSE(form->DataShown());
@@ -218,7 +198,7 @@ TEST_F(Form1Test, StateListSwitchesStatesAndAFailedLoadShowsNoData) {
 TEST_F(Form1Test, AStateLoadedFirstDrawsNoComparisonOutlines) {
   const fs::path status =
       MakeState("SampleData", "耐火化", [](sim_fixture::StateFolderBuilder& b) { b.Tables.BuildingClass[1] = "B"; });
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open(status.string());
   EXPECT_EQ(Pixel(10, 10), common::ClassColour::B);
   EXPECT_EQ(Pixel(2, 10), (Rgb{0, 0, 0}));
@@ -227,11 +207,14 @@ TEST_F(Form1Test, AStateLoadedFirstDrawsNoComparisonOutlines) {
 TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
   MakeState("SampleData", "初期状態");
   MakeState("SampleData", "耐火化");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
-  Open();
+  // A prompter through which the test acts while the greeting of a load is up.
+  ActingPrompter acting;
+  const platform::Services services{acting, dialogs_, processes_, programFolder_, navigator_, {}};
+  acting.Expect(kGreeting, platform::MsgResult::OK);
+  Open(services);
   form->Frame2->Combo11->setCurrentIndex(1);
   int acted = 0;
-  prompter.whileAsked = [&](const std::string& title) {
+  acting.whileAsked = [&](const std::string& title) {
     if (title != "はじめに" || acted++ > 0) return;
     EXPECT_TRUE(form->LoadInProgress());
     EXPECT_TRUE(form->windowTitle().isEmpty());
@@ -240,10 +223,12 @@ TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
     EXPECT_EQ(form->Frame2->geometry(), before);  // no relayout
     form->Combo11_Click();                        // no second load (it would greet again)
   };
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  acting.Expect(kGreeting, platform::MsgResult::OK);
   form->Menu_Edit_Reset_Click();
   EXPECT_EQ(acted, 1);
   EXPECT_EQ(model.StateName, "初期状態");
+  EXPECT_NO_THROW(acting.ExpectNoMore());
+  EXPECT_TRUE(acting.Unexpected().empty());
   // Once loaded, a resize relays the window out again.
   const int left = form->Frame2->x();
   form->resize(form->width() + 100, form->height());
@@ -252,7 +237,7 @@ TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
 
 TEST_F(Form1Test, ClickOnABuildingSetsAFireStartAndASecondClickRemovesIt) {
   MakeState("SampleData", "初期状態");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   ClickMap(10, 10);
   ASSERT_EQ(model.FireStartCount, 1);
@@ -260,7 +245,8 @@ TEST_F(Form1Test, ClickOnABuildingSetsAFireStartAndASecondClickRemovesIt) {
   EXPECT_EQ(form->Frame1->Label2[5]->text().toStdString(), "64 (㎡)");
   // The paint layer shows it red (the minute being edited), the building outlined in black.
   EXPECT_EQ(Pixel(10, 10), (Rgb{255, 0, 0}));
-  EXPECT_EQ(form->Map->Picture1->Image().pixelColor(10, 10), QColor(204, 153, 102));  // stored image unchanged
+  EXPECT_EQ(form->Map->Picture1->Surface().Image().pixelColor(10, 10),
+            QColor(204, 153, 102));  // stored image unchanged
   ClickMap(10, 10);
   EXPECT_EQ(model.FireStartCount, 0);
   EXPECT_EQ(form->Frame1->Label2[5]->text().toStdString(), "0 (㎡)");
@@ -271,16 +257,16 @@ TEST_F(Form1Test, ClickOnABuildingSetsAFireStartAndASecondClickRemovesIt) {
 
 TEST_F(Form1Test, HeatDistanceCellToggles) {
   MakeState("SampleData", "初期状態");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
-  prompter.Expect("輻射熱量の影響する距離を計算する", platform::MsgResult::OK);
+  prompter_.Expect("輻射熱量の影響する距離を計算する", platform::MsgResult::OK);
   form->Command13_Click();
   EXPECT_EQ(form->Command13->text().toStdString(), "出火点設定へ戻る");
   EXPECT_FALSE(form->Command1->isEnabled());
   EXPECT_FALSE(form->Frame5->isEnabled());
   EXPECT_FALSE(form->Menu_Edit->isEnabled());
   EXPECT_EQ(Pixel(20, 30), (Rgb{255, 0, 0}));  // mesh grid on the stored image
-  EXPECT_EQ(form->Map->Picture1->Image().pixelColor(20, 30), QColor(255, 0, 0));
+  EXPECT_EQ(form->Map->Picture1->Surface().Image().pixelColor(20, 30), QColor(255, 0, 0));
   ClickMap(30, 30);
   ASSERT_EQ(model.HeatPointCount, 1);
   EXPECT_EQ(model.HeatPoints[1].MeshI, 2);
@@ -293,7 +279,7 @@ TEST_F(Form1Test, HeatDistanceCellToggles) {
 
 TEST_F(Form1Test, MeshViewAndBuildingView) {
   MakeState("SampleData", "初期状態");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   form->Command6_Click();
   EXPECT_EQ(form->Command6->text().toStdString(), "建物表示");
@@ -320,7 +306,7 @@ TEST_F(Form1Test, MeshViewAndBuildingView) {
 
 TEST_F(Form1Test, TimeDisplayColoursByIgnitionMinute) {
   MakeState("SampleData", "初期状態");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   // A run under way with the time display on: unburnt buildings white.
   model.SimState = -1;
@@ -360,8 +346,8 @@ TEST_F(Form1Test, TimeDisplayColoursByIgnitionMinute) {
 TEST_F(Form1Test, OverviewShowsAndMovesTheView) {
   MakeState("SampleData", "初期状態",
             [](sim_fixture::StateFolderBuilder& b) { b.Background = sim_fixture::StateFolderBuilder::Place::None; });
-  WriteFile(program.Path() / "Data" / "SampleData" / "初期状態" / "背景.bmp", sim_fixture::WhiteBmp(1600, 1200));
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  WriteFile(temp_ / "Data" / "SampleData" / "初期状態" / "背景.bmp", sim_fixture::WhiteBmp(1600, 1200));
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   QScrollBar* h = form->Map->HScroll1;
   QScrollBar* v = form->Map->VScroll1;
@@ -374,11 +360,11 @@ TEST_F(Form1Test, OverviewShowsAndMovesTheView) {
   EXPECT_EQ(form->Command5->text().toStdString(), "全体図を消す");
   EXPECT_EQ(f2->windowTitle().toStdString(), "全体図　　火災延焼シミュレーションVarmo Ver1.0.0.0 ( SampleData )");
   platform::PictureBox* p = f2->Picture2;
-  QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(p->PictureWidth() - 1, p->PictureHeight() - 1));
+  test_support::ClickAt(*p, p->PictureWidth() - 1, p->PictureHeight() - 1);
   EXPECT_EQ(h->value(), h->maximum());
   EXPECT_EQ(v->value(), v->maximum());
   EXPECT_EQ(form->Map->Picture1->x(), -h->maximum());
-  QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(1, 1));
+  test_support::ClickAt(*p, 1, 1);
   EXPECT_EQ(h->value(), 0);
   EXPECT_EQ(f2->Shape2->x(), 0);
   // Its close box sets the button back; the next press shows it again.
@@ -393,7 +379,7 @@ TEST_F(Form1Test, OverviewShowsAndMovesTheView) {
   platform::PictureBox* inl = form->Map->Picture3;
   EXPECT_TRUE(inl->isVisible());
   EXPECT_EQ(inl->PictureWidth(), (form->Map->Picture2->width() + 1) / 3);
-  QTest::mouseClick(inl, Qt::LeftButton, {}, QPoint(inl->width() / 2, inl->height() / 2));
+  test_support::ClickAt(*inl, inl->PictureWidth() / 2, inl->PictureHeight() / 2);
   EXPECT_GT(h->value(), 0);
   EXPECT_LT(h->value(), h->maximum());
   form->Command5_Click();
@@ -404,7 +390,7 @@ TEST_F(Form1Test, OverviewShowsAndMovesTheView) {
 TEST_F(Form1Test, CloseBoxKeepsRunningAndRemovesOnlyItsOwnFiles) {
   MakeState("SampleData", "初期状態");
   const fs::path other = MakeState("SampleData", "耐火化").parent_path();
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   const fs::path state = model.StateFolder;
   for (const fs::path& folder : {state, other}) {
@@ -418,19 +404,19 @@ TEST_F(Form1Test, CloseBoxKeepsRunningAndRemovesOnlyItsOwnFiles) {
   form->show();
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(quits, 0);
+  EXPECT_FALSE(navigator_.QuitRequested());
   EXPECT_FALSE(fs::exists(state / "Tmp.tmp"));
   EXPECT_FALSE(fs::exists(state / "SimSet.txt"));
   EXPECT_TRUE(fs::exists(other / "Tmp.tmp"));
   EXPECT_TRUE(fs::exists(other / "SimSet.txt"));
   form->Command2_Click();
-  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(navigator_.QuitRequested());
   EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(Form1Test, SnapshotIsAJpegOfTheMapInOutput) {
   MakeState("SampleData", "初期状態");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   EXPECT_EQ(form->SaveSnapshot(5), 0);
   const fs::path file = model.StateFolder / "Output" / "pic_005分後.jpg";
@@ -451,7 +437,7 @@ TEST_F(Form1Test, BackgroundSwitchAndDistanceMenus) {
   QImage aerial(60, 40, QImage::Format_RGB32);
   aerial.fill(QColor(10, 20, 30));
   ASSERT_TRUE(aerial.save(QString::fromStdString((status.parent_path() / "航空写真.bmp").string()), "BMP"));
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   EXPECT_TRUE(form->Frame3->Option2[1]->isEnabled());
   form->Option2_Click(1);
@@ -472,11 +458,11 @@ TEST_F(Form1Test, BackgroundSwitchAndDistanceMenus) {
 
 TEST_F(Form1Test, OpenCommandCancelledHidesTheData) {
   MakeState("SampleData", "初期状態");
-  prompter.Expect(kGreeting, platform::MsgResult::OK);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
-  prompter.Expect("選択して下さい。", platform::MsgResult::OK)
+  prompter_.Expect("選択して下さい。", platform::MsgResult::OK)
       .Expect("実行データが選択されませんでした", platform::MsgResult::OK);
-  dialogs.ExpectOpenFile(std::nullopt);
+  dialogs_.ExpectOpenFile(std::nullopt);
   form->Menu_File_Open_Click();
   EXPECT_FALSE(form->Label7->isHidden());
   EXPECT_TRUE(form->Map->Picture2->isHidden());

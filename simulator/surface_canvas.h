@@ -1,15 +1,15 @@
-// The map routines' drawing target on a picture box: draws on whichever layer
-// the box is set to (stored image with AutoRedraw on, paint layer otherwise).
+// The map routines' drawing target on a drawing surface: draws on whichever
+// layer the surface is set to (stored image with AutoRedraw on, overlay otherwise).
 #pragma once
 
-#include "platform/picture_box.h"
+#include "platform/drawing_surface.h"
 #include "simulator/map_canvas.h"
 
-namespace varmo {
+namespace simulator {
 
-class PictureCanvas : public simulator::MapCanvas {
+class SurfaceCanvas : public MapCanvas {
  public:
-  explicit PictureCanvas(platform::PictureBox& box) : box_(box) {}
+  explicit SurfaceCanvas(platform::DrawingSurface& surface) : surface_(surface) {}
   void FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) override;
   void Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) override;
   void FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) override;
@@ -18,7 +18,7 @@ class PictureCanvas : public simulator::MapCanvas {
   void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
 
  private:
-  platform::PictureBox& box_;
+  platform::DrawingSurface& surface_;
 };
 
-}  // namespace varmo
+}  // namespace simulator

@@ -250,6 +250,11 @@ struct Model : common::DistrictTables, LoadCarryOver {
 // RepeatCountdown phase.
 inline bool RunTimerOn(const Model& model) { return model.Phase == RunPhase::Running; }
 inline bool CountdownTimerOn(const Model& model) { return model.Phase == RunPhase::RepeatCountdown; }
+// The run has started: running, paused, ended or counting down to a repeat.
+inline bool RunStarted(const Model& model) {
+  return model.Phase == RunPhase::Running || model.Phase == RunPhase::Paused || model.Phase == RunPhase::Ended ||
+         model.Phase == RunPhase::RepeatCountdown;
+}
 // The run has ended (also while the repeat countdown runs).
 inline bool RunEnded(const Model& model) {
   return model.Phase == RunPhase::Ended || model.Phase == RunPhase::RepeatCountdown;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "simulator/heat_radiant.h"
 #include "simulator/spread_geometry.h"
@@ -99,22 +100,39 @@ int SearchDistance(const Model& model, const TreeScreenIndex& trees, int i, int 
   // bounded by (b − a)·heat(a), with blocks a fifth long. (The walk could only
   // stop on an exact tie heatT(y) = heat(y); far from a close screen the tree
   // heat is 0 while the heat, checked at the last distance, stays above 0.)
-  auto cannotEnd = [&](int from) {
+  // The block bounds lie on fixed distances (21, then a fifth further each),
+  // so the heat at each is computed once however often the test runs; the
+  // part before the first of them is bounded by the heat at `from` itself.
+  std::vector<double> gridAt, gridHeat;
+  double farHeat = -1;
+  auto cannotEnd = [&](int from, double heatHere) {
     const double p = -static_cast<double>(treeCorrection);
     const double kept = 1 - (kMaxSearchMetres - from) * std::ldexp(1.0, -24);
-    if (!(p * kept > kHeatInfluenceLimit)) return false;
-    const double farHeat = heatAt(kMaxSearchMetres);
+    if (!(p * kept > kHeatInfluenceLimit) || !std::isfinite(heatHere)) return false;
+    if (farHeat < 0) farHeat = heatAt(kMaxSearchMetres);
     if (!(farHeat > 0) || !std::isfinite(farHeat)) return false;
     double tail = 0;
-    for (double a = from + 1.0; a <= kMaxSearchMetres;) {
-      const double b = std::min(std::max(a + 1, std::ceil(a * 1.2)), kMaxSearchMetres + 1.0);
-      const double h = heatAt(a);
+    double a = from + 1.0;
+    for (std::size_t k = 0;; ++k) {
+      if (k == gridAt.size()) {
+        const double g = k == 0 ? 21.0 : std::max(gridAt[k - 1] + 1, std::ceil(gridAt[k - 1] * 1.2));
+        if (g > kMaxSearchMetres) break;
+        gridAt.push_back(g);
+        gridHeat.push_back(heatAt(g));
+      }
+      const double g = gridAt[k];
+      if (g <= a) continue;
+      // [a, g): bounded by the heat at the start of the block.
+      const double h = a == from + 1.0 ? heatHere : gridHeat[k - 1];
       if (!std::isfinite(h)) return false;
-      tail += (b - a) * std::max(h, 0.0);
+      tail += (g - a) * std::max(h, 0.0);
       if (p * kept - tail <= kHeatInfluenceLimit) return false;
-      a = b;
+      a = g;
     }
-    return true;
+    const double h = a == from + 1.0 ? heatHere : gridHeat.back();
+    if (!std::isfinite(h)) return false;
+    tail += (kMaxSearchMetres + 1.0 - a) * std::max(h, 0.0);
+    return p * kept - tail > kHeatInfluenceLimit;
   };
 
   int x = 20;
@@ -137,7 +155,7 @@ int SearchDistance(const Model& model, const TreeScreenIndex& trees, int i, int 
     if (k == kHeatInfluenceLimit) return x;
     if (k > kHeatInfluenceLimit) {
       if (x >= kMaxSearchMetres) return 0;
-      if (withTrees && x % kEndCheckEvery == 0 && cannotEnd(x)) return 0;
+      if (withTrees && x % kEndCheckEvery == 0 && cannotEnd(x, heat)) return 0;
       last = k;
       lastX = x;
       ++x;

@@ -145,8 +145,9 @@ BENCHMARK(BM_SixHourRun)->Unit(benchmark::kMillisecond);
 
 // One minute of a run with 16 marked burning cells, each with a low, wide
 // tree screen 5 m downwind (the case where the screened heat exceeds the heat
-// and the distance search would walk out to 100 km), with tree shielding on
-// (argument 1) and off (argument 0). The two should differ by a small factor.
+// and the distance search would walk out to 100 km): argument 0 with tree
+// shielding off, 1 with it on, 2 with it on and the same screens protecting
+// cells away from the marked ones (the cost of tree shielding alone).
 void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
   constexpr int kSize = 40;
   Model m = District(kSize, kSize);
@@ -169,11 +170,13 @@ void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
       p.MeshI = i;
       p.MeshJ = j;
       m.HeatPoints.push_back(p);
-      // Protected cell straight downwind (south under 北), screen 5 m away.
+      // Protected cell straight downwind (south under 北), screen 5 m away;
+      // for argument 2 the pair lies three cells further east.
+      const int shift = state.range(0) == 2 ? 3 : 0;
       m.TreePosTreeNo.push_back(1);
-      m.TreePosK.push_back(i);
+      m.TreePosK.push_back(i + shift);
       m.TreePosL.push_back(j + 1);
-      m.TreePosI.push_back(i);
+      m.TreePosI.push_back(i + shift);
       m.TreePosJ.push_back(j);
       m.TreePosDistance.push_back(5);
       m.TreePosHeight.push_back(2);
@@ -198,7 +201,7 @@ void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
   }
   state.counters["downwind_m"] = m.HeatPoints[1].DownwindM;
 }
-BENCHMARK(BM_MinuteWithMarkedCellsNearCloseScreens)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinuteWithMarkedCellsNearCloseScreens)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

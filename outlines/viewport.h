@@ -185,6 +185,8 @@ class MapViewport {
   const ScrollBarState& VScroll() const { return vScroll_; }
   const ViewSizes& Sizes() const { return sizes_; }
   float Zoom() const { return store_.Zoom; }
+  std::int32_t ScrollX() const { return store_.ScrollX; }
+  std::int32_t ScrollY() const { return store_.ScrollY; }
 
  private:
   void RecomputeOffsets();

@@ -1,0 +1,91 @@
+// Drawing lists and picking of step 3's map.
+#include "outlines/outline_map.h"
+
+#include <algorithm>
+
+#include "common/geometry.h"
+#include "common/vb.h"
+
+namespace outlines {
+
+common::Rgb BuildingFill(std::string_view cls) {
+  return common::ClassColourTable(cls).value_or(common::ClassColour::Z);
+}
+
+bool IsBuildingColour(common::Rgb c) {
+  return c == common::ClassColour::A || c == common::ClassColour::B || c == common::ClassColour::L ||
+         c == common::ClassColour::M;
+}
+
+std::vector<BuildingPolygon> BuildingsToDraw(const common::DistrictTables& tables, const MapViewport& view,
+                                             std::string_view editedNumberText) {
+  const ViewWindow window = view.ExtendedViewWindow();
+  const std::optional<double> edited = ParseNumber(editedNumberText);
+  std::vector<BuildingPolygon> out;
+  for (std::int32_t i = 1; i <= tables.BuildingCount; ++i) {
+    if (edited && *edited == i) continue;
+    if (!window.Contains(tables.BuildingX[i][1], tables.BuildingY[i][1])) continue;
+    BuildingPolygon poly;
+    poly.building = i;
+    poly.fill = BuildingFill(tables.BuildingClass[i]);
+    const std::int32_t n = std::clamp(tables.BuildingVertexCount[i], 0, common::kMaxVertices);
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const PointD p = view.ToView(tables.BuildingX[i][k], tables.BuildingY[i][k]);
+      poly.points.push_back({common::RoundHalfEven(p.x), common::RoundHalfEven(p.y)});
+    }
+    // The first point again closes the outline; an outline without vertices
+    // is the one point of its first slot.
+    const PointD first = view.ToView(tables.BuildingX[i][1], tables.BuildingY[i][1]);
+    poly.points.push_back({common::RoundHalfEven(first.x), common::RoundHalfEven(first.y)});
+    out.push_back(std::move(poly));
+  }
+  return out;
+}
+
+EntryMarks EntryToDraw(const EntryPanel& panel, const MapViewport& view) {
+  EntryMarks marks;
+  const auto n = ParseWhole(panel.NextVertexText);
+  if (!n || *n < 2) return marks;
+  const std::int32_t last = std::min(*n - 1, common::kMaxVertices);
+  auto vertex = [&](std::int32_t b) -> std::optional<PointD> {
+    const auto x = ParseNumber(panel.X[b - 1]);
+    const auto y = ParseNumber(panel.Y[b - 1]);
+    if (!x || !y) return std::nullopt;
+    // Read and placed in single precision, not rounded to whole pixels.
+    const float z = view.Zoom();
+    const float u = (static_cast<float>(*x) - static_cast<float>(view.ScrollX())) * z;
+    const float v = (static_cast<float>(*y) - static_cast<float>(view.ScrollY())) * z;
+    return PointD{u, v};
+  };
+  for (std::int32_t b = 1; b <= last; ++b) {
+    const auto p = vertex(b);
+    if (!p) continue;
+    if (b + 1 != *n && b + 1 <= last) {
+      if (const auto q = vertex(b + 1)) marks.lines.emplace_back(*p, *q);
+    }
+    marks.vertices.push_back(*p);
+  }
+  return marks;
+}
+
+bool get_a1(const common::DistrictTables& tables, const MapViewport& view, std::int32_t n, float x, float y) {
+  if (n < 1 || n > tables.BuildingCount) return false;
+  if (!view.ExtendedViewWindow().Contains(x, y)) return false;
+  const std::int32_t count = std::clamp(tables.BuildingVertexCount[n], 0, common::kMaxVertices);
+  if (count < 2) return false;
+  return common::PolygonHitTest(count, tables.BuildingX[n], tables.BuildingY[n], x, y);
+}
+
+std::optional<std::int32_t> PickBuilding(const common::DistrictTables& tables, const MapViewport& view,
+                                         common::Rgb colourUnderCursor) {
+  if (!IsBuildingColour(colourUnderCursor)) return std::nullopt;
+  const PointD p = view.CursorPoint();
+  const float x = static_cast<float>(p.x);
+  const float y = static_cast<float>(p.y);
+  for (std::int32_t i = 1; i <= tables.BuildingCount; ++i) {
+    if (get_a1(tables, view, i, x, y)) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace outlines

@@ -1,0 +1,63 @@
+// What step 3's map shows over the background, and picking on it: the stored
+// buildings as filled polygons in their class colours (those whose first
+// vertex lies in the widened view window, the one under entry left out), the
+// outline under entry with its vertex marks, and the building under a click.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/codes.h"
+#include "common/district.h"
+#include "outlines/outline_editor.h"
+#include "outlines/viewport.h"
+
+namespace outlines {
+
+// Fill colour of a building class on step 3's map: the class colour table,
+// RGB(0,128,0) for any other text.
+common::Rgb BuildingFill(std::string_view cls);
+
+// True for exactly the four building colours a click can pick by.
+bool IsBuildingColour(common::Rgb colour);
+
+struct BuildingPolygon {
+  std::int32_t building = 0;
+  common::Rgb fill;
+  std::vector<PointD> points;  // view pixels, rounded half to even, the first point again at the end
+};
+
+// The stored buildings to draw, in ascending order (a later one paints over an
+// earlier one): each building whose first vertex lies in the widened view
+// window, except the one whose number the building-number text holds.
+std::vector<BuildingPolygon> BuildingsToDraw(const common::DistrictTables& tables, const MapViewport& view,
+                                             std::string_view editedNumberText);
+
+// The outline under entry: lines from vertex b to b+1 (not back to the first)
+// and a mark at every vertex b = 1 .. N−1, in unrounded view pixels. A vertex
+// whose boxes do not hold numbers is left out with its lines.
+struct EntryMarks {
+  std::vector<std::pair<PointD, PointD>> lines;
+  std::vector<PointD> vertices;
+};
+EntryMarks EntryToDraw(const EntryPanel& panel, const MapViewport& view);
+
+// Colours and radii of the marks.
+inline constexpr common::Rgb kMarkColour{250, 150, 0};
+inline constexpr double kMarkOuterRadius = 10;
+inline constexpr double kMarkInnerRadius = 3;
+
+// Point test of building n with the view pre-check: a point outside the
+// widened view window is outside; otherwise the angle-sum test. A building of
+// fewer than two vertices contains nothing.
+bool get_a1(const common::DistrictTables& tables, const MapViewport& view, std::int32_t n, float x, float y);
+
+// The building a click on view pixel (CursorX, CursorY) picks, given the
+// colour under it: nothing unless the colour is a building colour; else the
+// lowest-numbered building containing the point (single precision).
+std::optional<std::int32_t> PickBuilding(const common::DistrictTables& tables, const MapViewport& view,
+                                         common::Rgb colourUnderCursor);
+
+}  // namespace outlines

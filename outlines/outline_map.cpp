@@ -42,8 +42,8 @@ std::vector<BuildingPolygon> BuildingsToDraw(const common::DistrictTables& table
   return out;
 }
 
-EntryMarks EntryToDraw(const EntryPanel& panel, const MapViewport& view) {
-  EntryMarks marks;
+std::vector<EntryMark> EntryToDraw(const EntryPanel& panel, const MapViewport& view) {
+  std::vector<EntryMark> marks;
   const auto n = ParseWhole(panel.NextVertexText);
   if (!n || *n < 2) return marks;
   const std::int32_t last = std::min(*n - 1, common::kMaxVertices);
@@ -60,10 +60,9 @@ EntryMarks EntryToDraw(const EntryPanel& panel, const MapViewport& view) {
   for (std::int32_t b = 1; b <= last; ++b) {
     const auto p = vertex(b);
     if (!p) continue;
-    if (b + 1 != *n && b + 1 <= last) {
-      if (const auto q = vertex(b + 1)) marks.lines.emplace_back(*p, *q);
-    }
-    marks.vertices.push_back(*p);
+    EntryMark mark{*p, std::nullopt};
+    if (b + 1 != *n && b + 1 <= last) mark.lineTo = vertex(b + 1);
+    marks.push_back(mark);
   }
   return marks;
 }

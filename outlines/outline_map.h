@@ -35,14 +35,15 @@ struct BuildingPolygon {
 std::vector<BuildingPolygon> BuildingsToDraw(const common::DistrictTables& tables, const MapViewport& view,
                                              std::string_view editedNumberText);
 
-// The outline under entry: lines from vertex b to b+1 (not back to the first)
-// and a mark at every vertex b = 1 .. N−1, in unrounded view pixels. A vertex
-// whose boxes do not hold numbers is left out with its lines.
-struct EntryMarks {
-  std::vector<std::pair<PointD, PointD>> lines;
-  std::vector<PointD> vertices;
+// The outline under entry, vertex by vertex b = 1 .. N−1 in unrounded view
+// pixels: a line from vertex b to b+1 (none from the last back to the first),
+// then the vertex's mark. A vertex whose boxes do not hold numbers is left
+// out with its lines.
+struct EntryMark {
+  PointD at;
+  std::optional<PointD> lineTo;
 };
-EntryMarks EntryToDraw(const EntryPanel& panel, const MapViewport& view);
+std::vector<EntryMark> EntryToDraw(const EntryPanel& panel, const MapViewport& view);
 
 // Colours and radii of the marks.
 inline constexpr common::Rgb kMarkColour{250, 150, 0};

@@ -67,23 +67,24 @@ TEST_F(OutlineMapTest, EntryMarks) {
   panel.X[2] = "30";
   panel.Y[2] = "40";
   panel.NextVertexText = "1";
-  EXPECT_TRUE(outlines::EntryToDraw(panel, view).vertices.empty());
+  EXPECT_TRUE(outlines::EntryToDraw(panel, view).empty());
   panel.NextVertexText = "2";
   auto marks = outlines::EntryToDraw(panel, view);
-  EXPECT_EQ(marks.vertices, (std::vector<PointD>{{10, 20}}));
-  EXPECT_TRUE(marks.lines.empty());
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].at, (PointD{10, 20}));
+  EXPECT_FALSE(marks[0].lineTo);
   panel.NextVertexText = "4";
   view.ZoomIn();
   s.ScrollX = 5;
   marks = outlines::EntryToDraw(panel, view);
-  EXPECT_EQ(marks.vertices.size(), 3u);
-  ASSERT_EQ(marks.lines.size(), 2u);                   // 1–2 and 2–3, none back to the first
-  EXPECT_EQ(marks.lines[0].second, (PointD{51, 40}));  // not rounded
-  EXPECT_EQ(marks.lines[1].second, (PointD{50, 80}));
+  ASSERT_EQ(marks.size(), 3u);                   // lines 1–2 and 2–3, none back to the first
+  EXPECT_EQ(marks[0].lineTo, (PointD{51, 40}));  // not rounded
+  EXPECT_EQ(marks[1].lineTo, (PointD{50, 80}));
+  EXPECT_FALSE(marks[2].lineTo);
   panel.X[1] = "abc";  // a vertex that is no number drops out with its lines
   marks = outlines::EntryToDraw(panel, view);
-  EXPECT_EQ(marks.vertices.size(), 2u);
-  EXPECT_TRUE(marks.lines.empty());
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_FALSE(marks[0].lineTo || marks[1].lineTo);
 }
 
 TEST_F(OutlineMapTest, PickTakesTheLowestNumberedBuildingByColourAndPoint) {

@@ -309,11 +309,12 @@ void Form3::Form_Load() {
       }
     }
     if (!backgroundLoaded_) {
-      // Without the picture nothing can be traced; the entry panel stays
-      // closed so no commit can replace the building file unseen.
+      // Without the picture nothing can be traced: the entry panel stays
+      // closed. The outlines are still read, so that save and next finalises
+      // them and does not write an empty building file over them.
       Frame1->setEnabled(false);
-      editor_.Panel().SaveNextShown = false;
-      Warn("背景画像ファイルが読み込めません！");
+      if (store_.AutoCreationFlag == store::kFalse) Warn("背景画像ファイルが読み込めません！");
+      editor_.Open();
       return;
     }
     viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),

@@ -267,13 +267,20 @@ TEST_F(Form3Test, AFailedWriteLeavesTheOldFilesAndSaysSo) {
   EXPECT_EQ(s.BuildingCount, 1);
 }
 
-TEST_F(Form3Test, WithoutABackgroundNothingCanBeEntered) {
-  WriteBuildings({{{{0, 0}, {0, 10}, {10, 0}}, "A"}});
+TEST_F(Form3Test, WithoutABackgroundNothingIsEnteredAndSaveKeepsFarVertices) {
+  WriteBuildings({{{{0, 0}, {0, 10}, {10, 0}}, "A"}, {{{5000, 0}, {5010, 0}, {5000, 10}}, "B"}});
   prompter.Expect("背景画像ファイルが読み込めません", MsgResult::OK);
   Open();
   EXPECT_FALSE(form->Frame1->isEnabled());
   EXPECT_TRUE(led.empty());
-  EXPECT_TRUE(form->Command7->isHidden());
+  EXPECT_EQ(s.BuildingCount, 2);  // read, so save and next does not write an empty file
+
+  prompter.Expect("メッシュ設定へ移ります", MsgResult::OK);
+  form->Command7->click();
+  EXPECT_EQ(led, (std::vector<std::string>{"step4"}));
+  const auto t = outline_fixture::ReadBuildings(s.StateFolder);
+  ASSERT_EQ(t.BuildingCount, 2);  // no picture, no bounds: nothing dropped as outside
+  EXPECT_EQ(t.BuildingX[2][1], 5000);
 }
 
 TEST_F(Form3Test, ScrollAndZoomRepaintTheBackground) {

@@ -54,8 +54,6 @@ void RenameInto(const fs::path& from, const fs::path& to) {
   if (ec) throw OutlineFileError("ファイルを書き込めません： " + platform::PathText(to));
 }
 
-bool IsOutlineClass(const std::string& cls) { return cls == "A" || cls == "B" || cls == "L" || cls == "M"; }
-
 }  // namespace
 
 void WriteBuildingFileAs(const fs::path& stateFolder, std::string_view fileName, const common::DistrictTables& tables) {
@@ -93,12 +91,6 @@ common::DistrictTables CheckedCopy(const fs::path& chosen, const fs::path& folde
   } catch (const store::DataFileError& e) {
     throw OutlineFileError("　選択したファイルは建物＿形態ファイルとして読み込めません。　\r\n" + e.Problem() +
                            (e.Row() > 0 ? "（" + std::to_string(e.Row()) + "件目）" : std::string()));
-  }
-  for (std::int32_t i = 1; i <= tables.BuildingCount; ++i) {
-    if (!IsOutlineClass(tables.BuildingClass[i])) {
-      throw OutlineFileError("　選択したファイルは建物＿形態ファイルとして読み込めません。　\r\n" + std::to_string(i) +
-                             "件目の属性が A、B、L、M のいずれでもありません。");
-    }
   }
   return tables;
 }

@@ -35,8 +35,9 @@ enum class TakeOverResult {
   SameFile,  // the state's own file was picked: nothing to do
 };
 
-// Checks a copy of `chosen` (any name, any folder) as a building file (every
-// row readable, vertex counts 0 to 25, classes "A", "B", "L" or "M"), then
+// Checks a copy of `chosen` (any name, any folder) as a building file (the
+// header row, every row readable by the store's reader with its checks of
+// counts, vertex counts 0 to 25 and classes), then
 // renames that copy over the state's "建物＿形態.csv". The state's own file
 // picked again (also under another spelling or through a link) is left as it
 // is. Throws OutlineFileError for a bad file or a failed copy or rename; the

@@ -19,7 +19,10 @@
 #include "outlines/building_file.h"
 #include "outlines/finaliser.h"
 #include "outlines/outline_map.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/program_folder.h"
+#include "platform/prompter.h"
 #include "store/data_files.h"
 #include "store/file_dialogs.h"
 
@@ -36,7 +39,7 @@ QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 std::string S(const QString& text) { return text.toStdString(); }
 
 // The map surface is drawn through this one place.
-platform::PictureBox& Surf(platform::PictureBox* box) { return *box; }
+platform::DrawingSurface& Surf(platform::PictureBox* box) { return box->Surface(); }
 
 void Colour(QWidget* w, common::Rgb c) {
   w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
@@ -82,18 +85,15 @@ std::string StepCaption(const store::DataStore& store, int step) {
          " : " + store.StateName + ")　Step" + std::to_string(step);
 }
 
-Form3::Form3(store::DataStore& store, platform::Prompter& prompter, platform::FileDialogs& dialogs,
-             const platform::ProgramFolder& programFolder, Form3Links links, QWidget* parent)
-    : QDialog(parent),
+Form3::Form3(store::DataStore& store, platform::Services& services, Form3Links links, QWidget* owner)
+    : QDialog(owner),
       store_(store),
-      prompter_(prompter),
-      dialogs_(dialogs),
-      programFolder_(programFolder),
+      services_(services),
+      prompter_(services.prompter),
       links_(std::move(links)),
       viewport_(store),
       editor_(store) {
   BuildControls();
-  Form_Load();
 }
 
 Form3::~Form3() = default;
@@ -143,7 +143,7 @@ void Form3::BuildControls() {
   Picture2->lower();  // the frame's border stays visible over the surface
   Picture3 = new platform::PictureBox(this);
   Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);
+  Picture3->SetBorder(true);  // W_img, H_img: the picture plus the holder's frame
   Picture3->hide();
   HScroll1 = new QScrollBar(Qt::Horizontal, this);
   HScroll1->setObjectName("HScroll1");
@@ -332,7 +332,7 @@ void Form3::Form_Load() {
       DrawBuildings();
     } else {
       Present();
-      if (links_.ShowHelp) links_.ShowHelp();
+      if (links_.OpenHelp) links_.OpenHelp(this);
     }
   });
 }
@@ -522,7 +522,8 @@ void Form3::Command1_Click() {
                                          platform::MsgIcon::Question, "確認");
     if (answer != platform::MsgResult::OK) return;
     editor_.DeleteAll();
-    if (links_.Reopen) links_.Reopen();
+    accept();
+    if (links_.OpenStep) links_.OpenStep(3);
   });
 }
 
@@ -584,7 +585,7 @@ void Form3::VScroll1_Change() {
 void Form3::Command6_Click() {
   Run([&] {
     editor_.Exit();
-    if (links_.EndProgram) links_.EndProgram();
+    if (links_.End) links_.End();
   });
 }
 
@@ -604,7 +605,8 @@ void Form3::Command7_Click() {
     const outlines::FinaliseResult result = outlines::FinaliseOutlines(store_, bounds);
     if (automatic) return;
     if (result.renumbered) Warn(outlines::RenumberedMessage());
-    if (links_.ShowStep4) links_.ShowStep4();
+    accept();
+    if (links_.OpenStep) links_.OpenStep(4);
   });
 }
 
@@ -616,12 +618,13 @@ void Form3::Command8_Click() {
                        "注意！");
       return;
     }
-    if (links_.ShowStep2) links_.ShowStep2();
+    accept();
+    if (links_.OpenStep) links_.OpenStep(2);
   });
 }
 
 void Form3::Command9_Click() {
-  if (links_.ShowHelp) links_.ShowHelp();
+  if (links_.OpenHelp) links_.OpenHelp(this);
 }
 
 void Form3::Menu_File_Open_Click() {
@@ -636,13 +639,17 @@ void Form3::Menu_File_Open_Click() {
     prompter_.MsgBox(std::string(outlines::kChooseFileHint), platform::MsgButtons::OK, platform::MsgIcon::Information,
                      "確認");
     store_.ChosenFilePath.clear();
-    if (store::ChooseDataFile(store_, dialogs_, 5, programFolder_.Path()) != store::DialogOutcome::Chosen) return;
+    if (store::ChooseDataFile(store_, services_.dialogs, 5, services_.programFolder.Path()) !=
+        store::DialogOutcome::Chosen) {
+      return;
+    }
     if (outlines::TakeOverBuildingFile(store_.StateFolder, store_.ChosenFilePath) ==
         outlines::TakeOverResult::SameFile) {
       return;
     }
     store_.SizeBuildings(0);
-    if (links_.Reopen) links_.Reopen();
+    accept();
+    if (links_.OpenStep) links_.OpenStep(3);
   });
 }
 

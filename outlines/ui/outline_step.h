@@ -9,10 +9,8 @@
 
 #include "outlines/outline_editor.h"
 #include "outlines/viewport.h"
-#include "platform/dialogs.h"
-#include "platform/picture_box.h"
-#include "platform/program_folder.h"
-#include "platform/prompter.h"
+#include "platform/services.h"
+#include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
 
 class QAction;
@@ -27,22 +25,23 @@ class QScrollBar;
 
 namespace varmodata {
 
-// Where the outline step leads. Each is called after the window has done its
-// part (files written); the caller closes this window where it says so.
+// How step 3 reaches the program around it: the wizard's dispatch by step
+// number, its help window and its end. Each is called after this window has
+// done its part; OpenStep comes after the window has closed itself (accept()),
+// and the step opens once it has gone.
 struct Form3Links {
-  std::function<void()> ShowHelp;    // the help window on the page of CurrentStep, owned by this window
-  std::function<void()> Reopen;      // close this window and open a fresh step 3 over the start screen
-  std::function<void()> ShowStep2;   // close this window and open step 2
-  std::function<void()> ShowStep4;   // close this window and open step 4
-  std::function<void()> EndProgram;  // end the program
+  std::function<void(int step)> OpenStep;        // 2 back, 4 next, 3 afresh
+  std::function<void(QWidget* owner)> OpenHelp;  // the page of CurrentStep, modal over `owner`
+  std::function<void()> End;                     // ends the program at once
 };
 
 class Form3 : public QDialog {
   Q_OBJECT
 
  public:
-  Form3(store::DataStore& store, platform::Prompter& prompter, platform::FileDialogs& dialogs,
-        const platform::ProgramFolder& programFolder, Form3Links links, QWidget* parent = nullptr);
+  // Step 3, modal over the start screen `owner`. The caller runs Form_Load()
+  // before showing it.
+  Form3(store::DataStore& store, platform::Services& services, Form3Links links, QWidget* owner = nullptr);
   ~Form3() override;
 
   // Opening: background, view reset, building file, lists; the help window
@@ -127,9 +126,8 @@ class Form3 : public QDialog {
   void Run(Body&& body);
 
   store::DataStore& store_;
+  platform::Services& services_;
   platform::Prompter& prompter_;
-  platform::FileDialogs& dialogs_;
-  platform::ProgramFolder programFolder_;
   Form3Links links_;
   outlines::MapViewport viewport_;
   outlines::OutlineEditor editor_;

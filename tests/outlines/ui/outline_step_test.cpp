@@ -11,12 +11,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "outlines/outline_map.h"
 #include "platform/files.h"
 #include "tests/outlines/outline_fixture.h"
+#include "tests/support/window_test.h"
 
 namespace {
 
@@ -31,51 +30,30 @@ namespace fs = std::filesystem;
 using outline_fixture::AddBuilding;
 using platform::MsgResult;
 
-void EnsureApp() {
-  if (QCoreApplication::instance() != nullptr) return;
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "outlines_ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);  // lives until the process ends
-  (void)app;
-}
-
 constexpr common::Rgb kBlue{0, 0, 255};
 
-void Send(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-  QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
+// The mouse moves to the point first, as a hand on the mouse does: the
+// window takes the clicked point from the last move.
+void ClickAt(platform::PictureBox& box, double x, double y) {
+  test_support::MoveTo(box, x, y);
+  test_support::ClickAt(box, x, y);
+}
+void DoubleClickAt(platform::PictureBox& box, double x, double y) {
+  test_support::MoveTo(box, x, y);
+  test_support::DoubleClickAt(box, x, y);
 }
 
-void ClickAt(QWidget* w, double x, double y) {
-  Send(w, QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::NoButton);
-  Send(w, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton, Qt::LeftButton);
-  Send(w, QEvent::MouseButtonRelease, {x, y}, Qt::LeftButton, Qt::NoButton);
-}
-
-void DoubleClickAt(QWidget* w, double x, double y) {
-  ClickAt(w, x, y);
-  Send(w, QEvent::MouseButtonDblClick, {x, y}, Qt::LeftButton, Qt::LeftButton);
-  Send(w, QEvent::MouseButtonRelease, {x, y}, Qt::LeftButton, Qt::NoButton);
-}
-
-class Form3Test : public ::testing::Test {
+class Form3Test : public test_support::WindowTest {
  protected:
-  static void SetUpTestSuite() { EnsureApp(); }
-
   store_fixture::TempDir dir;
   store::DataStore s = outline_fixture::StepThreeState(dir.Path());
-  platform::ScriptedPrompter prompter;
-  platform::ScriptedFileDialogs dialogs;
-  platform::ProgramFolder folder{dir.Path()};
-  std::vector<std::string> led;
+  platform::ScriptedPrompter& prompter = prompter_;
+  std::vector<std::string> led;  // what the window asked of the program around it
   std::unique_ptr<varmodata::Form3> form;
 
   void TearDown() override {
     form.reset();
-    prompter.ExpectNoMore();
-    dialogs.ExpectNoMore();
+    WindowTest::TearDown();
   }
 
   // A white 600 x 500 background with a blue column at x = 200.
@@ -97,16 +75,18 @@ class Form3Test : public ::testing::Test {
 
   void Open() {
     varmodata::Form3Links links;
-    links.ShowHelp = [this] { led.push_back("help"); };
-    links.Reopen = [this] { led.push_back("reopen"); };
-    links.ShowStep2 = [this] { led.push_back("step2"); };
-    links.ShowStep4 = [this] { led.push_back("step4"); };
-    links.EndProgram = [this] { led.push_back("end"); };
-    form = std::make_unique<varmodata::Form3>(s, prompter, dialogs, folder, std::move(links));
+    links.OpenStep = [this](int step) { led.push_back("step" + std::to_string(step)); };
+    links.OpenHelp = [this](QWidget* owner) {
+      EXPECT_EQ(owner, form.get());
+      led.push_back("help");
+    };
+    links.End = [this] { led.push_back("end"); };
+    form = std::make_unique<varmodata::Form3>(s, services_, std::move(links));
+    form->Form_Load();
   }
 
-  QWidget* Map() { return form->Picture2; }
-  common::Rgb Pixel(int x, int y) { return form->MapBox().Point(x, y).value_or(common::Rgb{1, 2, 3}); }
+  platform::PictureBox& Map() { return *form->Picture2; }
+  common::Rgb Pixel(int x, int y) { return form->MapBox().Surface().Point(x, y).value_or(common::Rgb{1, 2, 3}); }
   std::string Box(QLineEdit* e) { return e->text().toStdString(); }
 };
 
@@ -171,7 +151,7 @@ TEST_F(Form3Test, PickByClickTakesTheLowestNumberAndNotOutlinesOrMarks) {
   WriteBackground();
   WriteBuildings({{{{10, 10}, {110, 10}, {110, 110}, {10, 110}}, "L"},
                   {{{60, 60}, {160, 60}, {160, 160}, {60, 160}}, "M"},
-                  {{{300, 10}, {340, 10}, {340, 50}}, "Z1"}});
+                  {{{300, 10}, {340, 10}, {340, 50}}, "N"}});
   Open();
   EXPECT_TRUE(led.empty());
   EXPECT_EQ(Pixel(80, 80), common::ClassColour::M);  // building 2 paints over building 1

@@ -284,3 +284,50 @@ TEST_F(Form3Test, ScrollAndZoomRepaintTheBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Form3Test, TakeOverThroughTheMenuAndDeleteAll) {
+  WriteBackground();
+  WriteBuildings({{{{10, 10}, {50, 10}, {50, 50}}, "A"}});
+  store_fixture::TempDir other;
+  common::DistrictTables picked;
+  AddBuilding(picked, {{1, 1}, {9, 1}, {1, 9}}, "B");
+  AddBuilding(picked, {{20, 1}, {29, 1}, {20, 9}}, "M");
+  store::WriteTableFile(other.Path(), 2, picked, store::FormatOptions::DataProgram());
+  Open();
+
+  prompter.Expect("現在のデータを破棄して既存のファイルを読み込みますか", MsgResult::Yes);
+  prompter.Expect("建物＿形態.csv ファイルを", MsgResult::OK);
+  dialogs_.ExpectOpenFile(other.Path() / "建物＿形態.csv");
+  form->Menu_File_Open->trigger();
+  EXPECT_EQ(dialogs_.OpenRequests().back().filter, "建物＿形態ファイル(.csv)|建物＿形態.csv|全てのファイル(*.*)|*.*");
+  EXPECT_EQ(led, (std::vector<std::string>{"step3"}));  // opens afresh, reading the new file
+  EXPECT_EQ(s.BuildingCount, 0);
+  EXPECT_EQ(outline_fixture::ReadBuildings(s.StateFolder).BuildingClass[2], "M");
+
+  Open();  // the fresh window
+  EXPECT_EQ(form->Combo1->count(), 3);
+  prompter.Expect("建物データをすべて削除しますか", MsgResult::OK);
+  form->Command1->click();
+  EXPECT_FALSE(fs::exists(outline_fixture::BuildingFile(s)));
+  EXPECT_EQ(led, (std::vector<std::string>{"step3", "step3"}));
+}
+
+TEST_F(Form3Test, BackRefusesWhileAnOutlineIsUnderEntry) {
+  WriteBackground();
+  Open();
+  led.clear();
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{10, 10}, {60, 10}, {60, 60}}) DoubleClickAt(Map(), x, y);
+  prompter.Expect("データの作成中です", MsgResult::OK);
+  form->Command8->click();
+  EXPECT_TRUE(led.empty());
+  form->Command2->click();
+  form->Command8->click();
+  EXPECT_EQ(led, (std::vector<std::string>{"step2"}));
+  const auto status = store::ReadStatusFile(s.StatusFilePath);
+  EXPECT_EQ(status.CurrentStep, 2);
+  EXPECT_EQ(status.FurthestStep, 3);
+}
+
+}  // namespace

@@ -17,14 +17,19 @@ bool IsBuildingColour(common::Rgb c) {
          c == common::ClassColour::M;
 }
 
+bool DrawnOnMap(const common::DistrictTables& tables, const ViewWindow& window, std::optional<double> editedNumber,
+                std::int32_t i) {
+  if (editedNumber && *editedNumber == i) return false;
+  return window.Contains(tables.BuildingX[i][1], tables.BuildingY[i][1]);
+}
+
 std::vector<BuildingPolygon> BuildingsToDraw(const common::DistrictTables& tables, const MapViewport& view,
                                              std::string_view editedNumberText) {
   const ViewWindow window = view.ExtendedViewWindow();
   const std::optional<double> edited = ParseNumber(editedNumberText);
   std::vector<BuildingPolygon> out;
   for (std::int32_t i = 1; i <= tables.BuildingCount; ++i) {
-    if (edited && *edited == i) continue;
-    if (!window.Contains(tables.BuildingX[i][1], tables.BuildingY[i][1])) continue;
+    if (!DrawnOnMap(tables, window, edited, i)) continue;
     BuildingPolygon poly;
     poly.building = i;
     poly.fill = BuildingFill(tables.BuildingClass[i]);

@@ -29,6 +29,12 @@ struct BuildingPolygon {
   std::vector<PointD> points;  // view pixels, rounded half to even, the first point again at the end
 };
 
+// True when stored building i is drawn on step 3's map: its first vertex lies
+// in the widened view window and it is not the building whose number the
+// building-number text holds (compared as numbers).
+bool DrawnOnMap(const common::DistrictTables& tables, const ViewWindow& window, std::optional<double> editedNumber,
+                std::int32_t i);
+
 // The stored buildings to draw, in ascending order (a later one paints over an
 // earlier one): each building whose first vertex lies in the widened view
 // window, except the one whose number the building-number text holds.

@@ -16,6 +16,8 @@
 #include <cmath>
 
 #include "common/vb.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
 #include "outlines/building_file.h"
 #include "outlines/finaliser.h"
 #include "outlines/outline_map.h"
@@ -406,16 +408,12 @@ void Form3::Redraw() {
 }
 
 void Form3::DrawBuildings() {
-  auto& surface = Surf(Picture2);
-  for (const auto& poly : outlines::BuildingsToDraw(store_, viewport_, editor_.Panel().BuildingNoText)) {
-    surface.SetFillStyle(platform::FillStyle::Solid);
-    surface.SetFillColor(poly.fill);
-    surface.SetForeColor(kBlack);
-    std::vector<QPointF> points;
-    points.reserve(poly.points.size());
-    for (const auto& p : poly.points) points.emplace_back(p.x, p.y);
-    surface.Polygon(points);
-  }
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Surf(Picture2), transform);
+  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const std::optional<double> edited = outlines::ParseNumber(editor_.Panel().BuildingNoText);
+  painter.Buildings(store_, [&](int i) { return !outlines::DrawnOnMap(store_, window, edited, i); });
+  Surf(Picture2).SetForeColor(kBlack);  // the lines of the outline under entry are black
 }
 
 void Form3::DrawSelect() {

@@ -8,10 +8,6 @@
 
 namespace outlines {
 
-common::Rgb BuildingFill(std::string_view cls) {
-  return common::ClassColourTable(cls).value_or(common::ClassColour::Z);
-}
-
 bool IsBuildingColour(common::Rgb c) {
   return c == common::ClassColour::A || c == common::ClassColour::B || c == common::ClassColour::L ||
          c == common::ClassColour::M;
@@ -21,30 +17,6 @@ bool DrawnOnMap(const common::DistrictTables& tables, const ViewWindow& window, 
                 std::int32_t i) {
   if (editedNumber && *editedNumber == i) return false;
   return window.Contains(tables.BuildingX[i][1], tables.BuildingY[i][1]);
-}
-
-std::vector<BuildingPolygon> BuildingsToDraw(const common::DistrictTables& tables, const MapViewport& view,
-                                             std::string_view editedNumberText) {
-  const ViewWindow window = view.ExtendedViewWindow();
-  const std::optional<double> edited = ParseNumber(editedNumberText);
-  std::vector<BuildingPolygon> out;
-  for (std::int32_t i = 1; i <= tables.BuildingCount; ++i) {
-    if (!DrawnOnMap(tables, window, edited, i)) continue;
-    BuildingPolygon poly;
-    poly.building = i;
-    poly.fill = BuildingFill(tables.BuildingClass[i]);
-    const std::int32_t n = std::clamp(tables.BuildingVertexCount[i], 0, common::kMaxVertices);
-    for (std::int32_t k = 1; k <= n; ++k) {
-      const PointD p = view.ToView(tables.BuildingX[i][k], tables.BuildingY[i][k]);
-      poly.points.push_back({common::RoundHalfEven(p.x), common::RoundHalfEven(p.y)});
-    }
-    // The first point again closes the outline; an outline without vertices
-    // is the one point of its first slot.
-    const PointD first = view.ToView(tables.BuildingX[i][1], tables.BuildingY[i][1]);
-    poly.points.push_back({common::RoundHalfEven(first.x), common::RoundHalfEven(first.y)});
-    out.push_back(std::move(poly));
-  }
-  return out;
 }
 
 std::vector<EntryMark> EntryToDraw(const EntryPanel& panel, const MapViewport& view) {

@@ -1,7 +1,7 @@
-// What step 3's map shows over the background, and picking on it: the stored
-// buildings as filled polygons in their class colours (those whose first
-// vertex lies in the widened view window, the one under entry left out), the
-// outline under entry with its vertex marks, and the building under a click.
+// What step 3's map shows over the background, and picking on it: which
+// stored buildings are drawn (those whose first vertex lies in the widened
+// view window, the one under entry left out), the outline under entry with its
+// vertex marks, and the building under a click.
 #pragma once
 
 #include <cstdint>
@@ -16,30 +16,14 @@
 
 namespace outlines {
 
-// Fill colour of a building class on step 3's map: the class colour table,
-// RGB(0,128,0) for any other text.
-common::Rgb BuildingFill(std::string_view cls);
-
 // True for exactly the four building colours a click can pick by.
 bool IsBuildingColour(common::Rgb colour);
-
-struct BuildingPolygon {
-  std::int32_t building = 0;
-  common::Rgb fill;
-  std::vector<PointD> points;  // view pixels, rounded half to even, the first point again at the end
-};
 
 // True when stored building i is drawn on step 3's map: its first vertex lies
 // in the widened view window and it is not the building whose number the
 // building-number text holds (compared as numbers).
 bool DrawnOnMap(const common::DistrictTables& tables, const ViewWindow& window, std::optional<double> editedNumber,
                 std::int32_t i);
-
-// The stored buildings to draw, in ascending order (a later one paints over an
-// earlier one): each building whose first vertex lies in the widened view
-// window, except the one whose number the building-number text holds.
-std::vector<BuildingPolygon> BuildingsToDraw(const common::DistrictTables& tables, const MapViewport& view,
-                                             std::string_view editedNumberText);
 
 // The outline under entry, vertex by vertex b = 1 .. N−1 in unrounded view
 // pixels: a line from vertex b to b+1 (none from the last back to the first),

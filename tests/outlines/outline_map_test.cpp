@@ -21,7 +21,10 @@ class OutlineMapTest : public ::testing::Test {
 
   std::vector<int> Drawn(const char* edited = "") {
     std::vector<int> out;
-    for (const auto& p : outlines::BuildingsToDraw(s, view, edited)) out.push_back(p.building);
+    const auto window = view.ExtendedViewWindow();
+    for (int i = 1; i <= s.BuildingCount; ++i) {
+      if (outlines::DrawnOnMap(s, window, outlines::ParseNumber(edited), i)) out.push_back(i);
+    }
     return out;
   }
 };
@@ -39,20 +42,11 @@ TEST_F(OutlineMapTest, BuildingsDrawnByTheirFirstVertexInTheWidenedView) {
 
   view.ZoomIn();  // zoom 2 halves the margin
   s.ScrollX = 20;
-  const auto polys = outlines::BuildingsToDraw(s, view, "");
-  ASSERT_EQ(polys.size(), 1u);
-  EXPECT_EQ(polys[0].fill, common::ClassColour::A);
-  EXPECT_EQ(polys[0].points, (std::vector<PointD>{{-20, 20}, {1, 20}, {1, 60}, {-20, 20}}));  // 0.5 × 2 = 1
-  EXPECT_EQ(outlines::BuildingFill("Z1"), common::ClassColour::Z);  // any other class draws green
-  EXPECT_EQ(outlines::BuildingFill("N"), common::ClassColour::Z);
-  EXPECT_EQ(outlines::BuildingFill("M"), common::ClassColour::M);
+  EXPECT_EQ(Drawn(), (std::vector<int>{1}));
 }
 
-TEST_F(OutlineMapTest, AnOutlineWithoutVerticesIsOnePointAndNeverPicked) {
+TEST_F(OutlineMapTest, AnOutlineWithoutVerticesIsNeverPicked) {
   AddBuilding(s, {}, "A");
-  const auto polys = outlines::BuildingsToDraw(s, view, "");
-  ASSERT_EQ(polys.size(), 1u);
-  EXPECT_EQ(polys[0].points.size(), 1u);
   s.CursorX = 0;
   s.CursorY = 0;
   EXPECT_FALSE(outlines::PickBuilding(s, view, common::ClassColour::A));

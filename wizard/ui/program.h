@@ -1,0 +1,71 @@
+// The data program around its windows: the start screen shown (and shown
+// afresh), the step windows opened by step number, the help window, and the
+// program's end through one terminator.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "store/data_store.h"
+#include "wizard/ui/host.h"
+
+class QDialog;
+class QEventLoop;
+
+namespace varmodata {
+
+class Form1;
+
+class Program : public WizardHost {
+ public:
+  // Makes the window of one step, owned by the start screen `owner`.
+  using StepFactory = std::function<std::unique_ptr<QDialog>(store::DataStore&, Services&, QWidget* owner)>;
+
+  // `terminator` is called once when the program ends (End()).
+  Program(store::DataStore& store, platform::Prompter& prompter, platform::FileDialogs& dialogs,
+          const platform::ProgramFolder& programFolder, std::function<void()> terminator);
+  ~Program() override;
+
+  // Steps 2 (the background step) and 9 (the help window's final page) are
+  // known from the start; the windows of steps 3 to 8 are registered here.
+  void RegisterStep(int step, StepFactory factory);
+  bool HasStep(int step) const { return factories_.count(step) != 0; }
+
+  // Shows the start screen, and again afresh whenever a window asks for it,
+  // until the program ends. Returns 0.
+  int Run();
+
+  // How a modal window runs: exec() in the program; tests replace it to see
+  // (and drive) each window without an event loop.
+  std::function<void(QDialog&)> runModal;
+
+  Services& services() { return services_; }
+  Form1* StartScreen() const { return start_; }
+  bool Ended() const { return ended_; }
+
+  void OpenStep(int step) override;
+  void OpenHelp(QWidget* owner) override;
+  void RestartStartScreen() override;
+  void End() override;
+
+ private:
+  void RunWindow(QDialog& window);
+
+  store::DataStore& store_;
+  Services services_;
+  std::function<void()> terminator_;
+  std::map<int, StepFactory> factories_;
+  std::vector<QPointer<QDialog>> open_;
+  std::optional<int> pendingStep_;
+  bool inStepLoop_ = false;
+  bool restart_ = false;
+  bool ended_ = false;
+  Form1* start_ = nullptr;
+  QEventLoop* loop_ = nullptr;
+};
+
+}  // namespace varmodata

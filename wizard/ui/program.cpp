@@ -89,12 +89,18 @@ void Program::End() {
   if (terminator_) terminator_();
 }
 
+Form1* Program::LoadStartScreen() {
+  restart_ = false;
+  start_ = nullptr;
+  startScreen_ = std::make_unique<Form1>(store_, services_);
+  start_ = startScreen_.get();
+  start_->Form_Load();
+  return start_;
+}
+
 int Program::Run() {
   while (!ended_) {
-    restart_ = false;
-    auto start = std::make_unique<Form1>(store_, services_);
-    start_ = start.get();
-    start->Form_Load();
+    Form1* start = LoadStartScreen();
     if (!ended_ && !restart_) {
       start->show();
       QEventLoop loop;
@@ -102,8 +108,9 @@ int Program::Run() {
       loop.exec();
       loop_ = nullptr;
     }
-    start_ = nullptr;
   }
+  start_ = nullptr;
+  startScreen_.reset();
   return 0;
 }
 

@@ -38,6 +38,9 @@ class Program : public WizardHost {
   // Shows the start screen, and again afresh whenever a window asks for it,
   // until the program ends. Returns 0.
   int Run();
+  // One start of the start screen: a fresh Form1 and its load (which may open
+  // windows through runModal). Run() shows it afterwards.
+  Form1* LoadStartScreen();
 
   // How a modal window runs: exec() in the program; tests replace it to see
   // (and drive) each window without an event loop.
@@ -64,6 +67,7 @@ class Program : public WizardHost {
   bool inStepLoop_ = false;
   bool restart_ = false;
   bool ended_ = false;
+  std::unique_ptr<Form1> startScreen_;
   Form1* start_ = nullptr;
   QEventLoop* loop_ = nullptr;
 };

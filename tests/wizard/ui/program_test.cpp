@@ -1,0 +1,101 @@
+#include "wizard/ui/program.h"
+
+#include <QDialog>
+#include <QLabel>
+
+#include "tests/wizard/ui/wizard_ui_fixture.h"
+#include "wizard/ui/help_window.h"
+#include "wizard/ui/start_screen.h"
+
+namespace wizard_ui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+
+class ProgramTest : public WizardUiTest {
+ protected:
+  int terminations = 0;
+  varmodata::Program program{store, prompter, dialogs, programFolder, [this] { ++terminations; }};
+  std::vector<std::string> shown;  // object name and page of every modal window
+
+  ProgramTest() {
+    program.runModal = [this](QDialog& window) {
+      std::string name = window.objectName().toStdString();
+      if (auto* help = dynamic_cast<varmodata::Form9*>(&window)) name += " page " + std::to_string(help->Page());
+      shown.push_back(name);
+      if (script) script(window);
+    };
+  }
+  std::function<void(QDialog&)> script;
+};
+
+TEST_F(ProgramTest, PlainStartShowsTheOverviewPageFirst) {
+  program.LoadStartScreen();
+  EXPECT_EQ(shown, std::vector<std::string>{"Form9 page 0"});
+}
+
+TEST_F(ProgramTest, StatusFileAtStep9OpensTheFinalPageWhoseCloseEndsTheProgram) {
+  WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", 9);
+  store.StatusFilePath = Data() / "Town" / "初期状態" / "データ作成状況.csv";
+  script = [](QDialog& window) { static_cast<varmodata::Form9&>(window).Command1_Click(); };
+  program.LoadStartScreen();
+  EXPECT_EQ(shown, std::vector<std::string>{"Form9 page 9"});
+  EXPECT_EQ(terminations, 1);
+  EXPECT_TRUE(program.Ended());
+}
+
+TEST_F(ProgramTest, AStepWithoutItsWindowYetIsReportedAndTheStartScreenStays) {
+  WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", 5);
+  store.StatusFilePath = Data() / "Town" / "初期状態" / "データ作成状況.csv";
+  prompter.Expect("　Step5 のデータ作成画面は", MsgResult::OK);
+  varmodata::Form1* start = program.LoadStartScreen();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(start->Label10->isHidden());
+}
+
+// A step window of a later issue reads its file only while its table is
+// empty; a second data set opened in the same run must not see the first one's.
+TEST_F(ProgramTest, ASecondDataSetOpenedInTheSameRunShowsNoneOfTheFirstOnesTables) {
+  store::DataStore town = store_fixture::SmallDataSet(Data(), "Town");
+  store_fixture::WriteAll(town);
+  WriteStatus(Data() / "Other" / "初期状態", "Other", "初期状態", 4);
+  std::vector<std::int32_t> seen;
+  program.RegisterStep(4, [&](store::DataStore& s, varmodata::Services&, QWidget* owner) {
+    seen.push_back(s.BuildingCount);
+    if (s.BuildingCount == 0 && fs::exists(s.StateFolder / "建物＿形態.csv")) store::LoadDataFile(s, 2);
+    auto window = std::make_unique<QDialog>(owner);
+    window->setObjectName("Form4");
+    return window;
+  });
+  town.StatusFilePath.clear();
+  WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", 4);
+  store.StatusFilePath = Data() / "Town" / "初期状態" / "データ作成状況.csv";
+  program.LoadStartScreen();
+  EXPECT_GT(store.BuildingCount, 0);
+
+  store.StatusFilePath = Data() / "Other" / "初期状態" / "データ作成状況.csv";
+  program.LoadStartScreen();
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(store.BuildingCount, 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Form4", "Form4"}));
+}
+
+TEST_F(ProgramTest, StepWindowsFollowOneAnotherAndBackToStartStopsTheChain) {
+  for (int step : {3, 4}) {
+    program.RegisterStep(step, [&, step](store::DataStore&, varmodata::Services&, QWidget* owner) {
+      auto window = std::make_unique<QDialog>(owner);
+      window->setObjectName(QString("Form%1").arg(step));
+      return window;
+    });
+  }
+  script = [&](QDialog& window) {
+    if (window.objectName() == "Form3") program.OpenStep(4);  // save and next
+    if (window.objectName() == "Form4") program.RestartStartScreen();
+  };
+  program.OpenStep(3);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Form3", "Form4"}));
+}
+
+}  // namespace
+}  // namespace wizard_ui_test

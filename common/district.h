@@ -12,6 +12,12 @@
 
 namespace common {
 
+// The True/False fields of both programs' state: a 16-bit integer, -1 true and
+// 0 false, the values the stored Boolean columns are converted from and to.
+using Flag = std::int16_t;
+inline constexpr Flag kTrue = -1;
+inline constexpr Flag kFalse = 0;
+
 constexpr int kCellBlockSlots = 10;  // blocks a cell can list
 constexpr int kBlockLinkSlots = 4;   // links of a block
 
@@ -30,19 +36,19 @@ struct DataStatus {
 };
 
 // Stored fields of a node of the road network ("交差点.csv").
-struct Intersection {
+struct IntersectionRow {
   double X = 0;
   double Y = 0;
-  std::int16_t OutsideConnection = 0;  // -1 near the picture border, else 0
-  std::int16_t EvacueeConnection = 0;  // -1 for a hidden node joining an evacuee point
-  bool operator==(const Intersection&) const = default;
+  Flag OutsideConnection = 0;  // -1 near the picture border, else 0
+  Flag EvacueeConnection = 0;  // -1 for a hidden node joining an evacuee point
+  bool operator==(const IntersectionRow&) const = default;
 };
 
 // Stored fields of a road segment ("道路.csv").
-struct Road {
+struct RoadRow {
   std::int32_t StartNode = 0;
   std::int32_t EndNode = 0;
-  bool operator==(const Road&) const = default;
+  bool operator==(const RoadRow&) const = default;
 };
 
 // Stored fields of an evacuee point of the data program ("避難.csv").

@@ -1,11 +1,13 @@
 // Numeric conversions with the rounding rules the stored files and formulas were
 // made with: round half to even for CInt/CLng/Round, Fix towards zero, Int
-// towards minus infinity, and "0.000" formatting with halves away from zero.
+// towards minus infinity (the "0.000" form is in common/number.h).
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "common/number.h"  // Format000, RoundVia000
 
 namespace common {
 
@@ -33,12 +35,5 @@ double Fix(double x);
 
 // Int: largest whole number not above x.
 double Int(double x);
-
-// Text of x with exactly three decimals, halves away from zero ("0.000").
-std::string Format000(double x);
-
-// Rounds to three decimals the way formatting with "0.000" and reading the
-// text back does.
-double RoundVia000(double x);
 
 }  // namespace common

@@ -1,12 +1,15 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace platform {
@@ -26,47 +29,188 @@ namespace {
   throw FileError(msg);
 }
 
+[[noreturn]] void FailKind(const fs::path& path, const std::string& what, FileKind kind) {
+  throw FileError(what + " " + PathText(path) + ": it is " + std::string(KindText(kind)) + ", not a regular file");
+}
+
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Folder;
+  if (S_ISFIFO(mode)) return FileKind::NamedPipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Other;
+}
+
+constexpr std::string_view kTempMark = ".tmp";
+
+std::string TempPrefix(const fs::path& path) { return "." + PathText(path.filename()) + std::string(kTempMark); }
+
+// ".<name>.tmp<pid>_<counter>_<random>": the writer's process id is in the
+// name, so a later writer can tell the leftovers of a dead one.
 std::string TempName(const fs::path& path) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
-  return "." + PathText(path.filename()) + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
+  return TempPrefix(path) + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
          std::to_string(rd() & 0xffff);
+}
+
+// The writer's process id of a temporary file name of `path`, or 0.
+pid_t TempOwner(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  name.remove_prefix(prefix.size());
+  long long pid = 0;
+  int groups = 0;
+  std::size_t digits = 0;
+  for (char c : name) {
+    if (c >= '0' && c <= '9') {
+      if (groups == 0 && digits < 12) pid = pid * 10 + (c - '0');
+      ++digits;
+    } else if (c == '_' && digits > 0 && groups < 2) {
+      ++groups;
+      digits = 0;
+    } else {
+      return 0;
+    }
+  }
+  if (groups != 2 || digits == 0 || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the temporary files of `target` whose writer process is gone (killed
+// during its write). Temporaries of live writers, this process's included, stay.
+void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
+  const std::string prefix = TempPrefix(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t owner = TempOwner(entry->d_name, prefix);
+    if (owner == 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// The file a write of `path` replaces: `path` itself, or the final target of
+// the symbolic link(s) at `path` (relative targets taken from the link's folder).
+fs::path WriteTarget(const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::error_code ec;
+    const fs::path link = fs::read_symlink(current, ec);
+    if (ec) Fail(path, "cannot write", ec.value());
+    current = link.is_absolute() ? link : current.parent_path() / link;
+  }
+  Fail(path, "cannot write", ELOOP);
 }
 
 }  // namespace
 
+std::string_view KindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::Missing:
+      return "missing";
+    case FileKind::Regular:
+      return "";
+    case FileKind::Folder:
+      return "a folder";
+    case FileKind::NamedPipe:
+      return "a named pipe";
+    case FileKind::Device:
+      return "a device";
+    case FileKind::Socket:
+      return "a socket";
+    case FileKind::LinkLoop:
+      return "a loop of symbolic links";
+    case FileKind::Other:
+      break;
+  }
+  return "not a file";
+}
+
+int OpenRegularForReading(const fs::path& path, FileKind& kind, int& err) {
+  // O_NONBLOCK keeps the open of a named pipe without writer from waiting for
+  // one; it has no effect on a regular file's reads.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    err = errno;
+    kind = err == ELOOP ? FileKind::LinkLoop : FileKind::Missing;
+    if (kind == FileKind::LinkLoop) err = 0;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+    kind = FileKind::Other;
+    ::close(fd);
+    return -1;
+  }
+  kind = KindOfMode(st.st_mode);
+  if (kind != FileKind::Regular) {
+    err = 0;
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  err = 0;
+  return fd;
+}
+
 void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
-  fs::path folder = path.parent_path();
+  const fs::path target = WriteTarget(path);
+  fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  fs::path temp = folder / TempName(path);
+  // What is there now decides whether it may be replaced and the new file's mode.
+  mode_t mode = 0;
+  bool keepMode = false;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    const FileKind kind = KindOfMode(st.st_mode);
+    if (kind != FileKind::Regular) FailKind(path, "cannot write", kind);
+    // The permission bits, not access(): a privileged user may write anything,
+    // yet a file made read-only is meant to stay as it is.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) {
+      throw FileError("cannot write " + PathText(path) + ": the file is read-only");
+    }
+    mode = st.st_mode & 07777;
+    keepMode = true;
+  } else if (errno != ENOENT) {
+    Fail(path, "cannot write", errno);
+  }
+  RemoveStaleTemporaries(folder, target);
+  fs::path temp = folder / TempName(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "cannot write", errno);
+  auto abandon = [&](const char* what, int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Fail(path, what, err);
+  };
+  if (keepMode && ::fchmod(fd, mode) != 0) abandon("cannot write", errno);
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      Fail(path, "cannot write", err);
+      abandon("cannot write", errno);
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    Fail(path, "cannot write", err);
-  }
+  if (::fsync(fd) != 0 && errno != EINVAL) abandon("cannot write", errno);
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
     Fail(path, "cannot write", err);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
     Fail(path, "cannot replace", err);
@@ -81,18 +225,15 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
 
 namespace {
 
-// Opens a file for reading; a folder is refused here, since reading one fails
-// only later and differently on each system.
+// Opens a file for reading; anything but a regular file is refused here
+// (without blocking on a named pipe or device).
 int OpenForReading(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(path, "cannot read", errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    Fail(path, "cannot read", err);
-  }
-  return fd;
+  FileKind kind = FileKind::Missing;
+  int err = 0;
+  const int fd = OpenRegularForReading(path, kind, err);
+  if (fd >= 0) return fd;
+  if (kind == FileKind::Missing || err != 0) Fail(path, "cannot read", err);
+  FailKind(path, "cannot read", kind);
 }
 
 // Calls `chunk(data, size)` for the whole file, in order.

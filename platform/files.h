@@ -1,4 +1,4 @@
-// File helpers: atomic replace and line counting.
+// File helpers: atomic replace, reading without blocking, line counting.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +14,38 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What stands at a path that is to be read or replaced as a file.
+enum class FileKind { Missing, Regular, Folder, NamedPipe, Device, Socket, LinkLoop, Other };
+
+// A short English description of a kind that is not a regular file ("a named
+// pipe", "a folder", ...), for messages; empty for Regular.
+std::string_view KindText(FileKind kind);
+
+// Opens a regular file for reading and returns its descriptor (the caller
+// closes it). The open never blocks: a named pipe, device, socket or folder is
+// refused after the open, a link loop by the open itself. On failure returns -1
+// and sets `kind` (Missing also for other open errors) and `err` (an errno value,
+// 0 when the kind alone says what is wrong).
+int OpenRegularForReading(const std::filesystem::path& path, FileKind& kind, int& err);
+
 // Replaces `path` with `bytes` atomically: the bytes go to a temporary file in
 // the same folder, are flushed, and the temporary file is renamed over `path`.
 // On any failure the previous file is left whole, the temporary file is
 // removed, and FileError is thrown naming the file.
+// - A symbolic link is written through: its final target is replaced and the
+//   link stays (a dangling link creates its target; a loop is refused).
+// - A file without write permission (made read-only by the user) is refused and
+//   left as it is; a replaced file keeps its permission bits.
+// - Anything but a regular file at the path (a folder, named pipe, device,
+//   socket) is refused without blocking.
+// - Temporary files left by writers of the same file that were killed (their
+//   process no longer exists) are removed first.
+// Under a file-size limit the write fails with FileError once SIGXFSZ is
+// ignored (IgnoreFileSizeSignal); otherwise the system ends the process.
 void AtomicWriteFile(const std::filesystem::path& path, std::string_view bytes);
 
-// Reads a whole file. Throws FileError when it cannot be read.
+// Reads a whole file. Throws FileError when it cannot be read or is not a
+// regular file (refused without blocking, see OpenRegularForReading).
 std::string ReadWholeFile(const std::filesystem::path& path);
 
 // The line number a text file's end reaches, counted as the original file-system

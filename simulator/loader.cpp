@@ -268,7 +268,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
       throw BadFile(e);
     }
     for (std::int32_t r = 1; r <= m.RoadCount; ++r) {
-      const common::Road& road = m.Roads[static_cast<std::size_t>(r)];
+      const common::RoadRow& road = m.Roads[static_cast<std::size_t>(r)];
       m.Intersections[static_cast<std::size_t>(road.StartNode)].RoadList.push_back(r);
       m.Intersections[static_cast<std::size_t>(road.EndNode)].RoadList.push_back(r);
     }

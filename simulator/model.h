@@ -20,15 +20,15 @@ namespace simulator {
 using common::CellGrid;
 using common::Table;
 
-// Flags of the model are 16-bit integers: -1 true, 0 false.
-inline constexpr std::int16_t kTrue = -1;
-inline constexpr std::int16_t kFalse = 0;
+using common::Flag;
+using common::kFalse;
+using common::kTrue;
 
 // The wind of one simulated minute.
 struct WindCondition {
   std::string Direction;   // "北" ... "北西": where the wind comes from
   std::int16_t Speed = 0;  // m/s
-  std::int16_t IsSet = 0;  // -1 when this minute is a change point
+  Flag IsSet = 0;          // -1 when this minute is a change point
   bool operator==(const WindCondition&) const = default;
 };
 
@@ -64,7 +64,7 @@ struct RoutePoint {
   std::int32_t Road = 0;
   double X = 0;
   double Y = 0;
-  std::int16_t IsNode = 0;  // -1 for the start point and intersections
+  Flag IsNode = 0;  // -1 for the start point and intersections
   bool operator==(const RoutePoint&) const = default;
 };
 
@@ -80,16 +80,16 @@ struct Evacuee {
   double SpeedKmh = 0;
   std::int16_t StartMinute = 0;
   double RouteLengthM = 0;
-  std::int16_t Safe = 0;     // -1 while the evacuee has not met the fire
-  std::int16_t Created = 0;  // -1 once made
+  Flag Safe = 0;     // -1 while the evacuee has not met the fire
+  Flag Created = 0;  // -1 once made
   bool operator==(const Evacuee&) const = default;
 };
 
 // A node of the road network as the simulator holds it: the stored fields and
 // the roads that meet there, in road-file order.
-struct Intersection : common::Intersection {
+struct SimIntersection : common::IntersectionRow {
   std::vector<std::int32_t> RoadList;
-  bool operator==(const Intersection&) const = default;
+  bool operator==(const SimIntersection&) const = default;
 };
 
 // Figures of the last spread step (kept from the spread step to the display of
@@ -145,9 +145,9 @@ struct Model : common::DistrictTables {
   std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
   Table<std::int32_t> TreeArea;                // whole m² per tree polygon
   std::int32_t IntersectionCount = 0;
-  Table<Intersection> Intersections;
+  Table<SimIntersection> Intersections;
   std::int32_t RoadCount = 0;
-  Table<common::Road> Roads;
+  Table<common::RoadRow> Roads;
 
   // What the loaded folder offers.
   bool HasData = false;               // a state folder is loaded
@@ -181,11 +181,11 @@ struct Model : common::DistrictTables {
   CellGrid<std::int32_t> MeshIgnitionMinute;
   Table<std::int32_t> BuildingIgnitionMinute;
   CellGrid<double> MeshWoodEquivalent, MeshBuildingSize, MeshBuildingGap;
-  std::int16_t TreesEnabled = kFalse;
-  std::int16_t RepeatRun = kFalse;
-  std::int16_t HeatDistanceMode = kFalse;
-  std::int16_t RedrawEnabled = kFalse;
-  std::int16_t MeshView = kFalse;
+  Flag TreesEnabled = kFalse;
+  Flag RepeatRun = kFalse;
+  Flag HeatDistanceMode = kFalse;
+  Flag RedrawEnabled = kFalse;
+  Flag MeshView = kFalse;
   double OverviewScale = 0;
   double OverviewWindowScale = 0;
   FireTally LastTally;  // figures of the last spread step

@@ -1,11 +1,11 @@
 #include "simulator/results.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "common/number.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "simulator/heat_received.h"
@@ -65,6 +65,11 @@ std::optional<std::string> AppendBytes(const fs::path& path, const std::string& 
   return "結果ファイルに書き込めません: " + platform::PathText(path);
 }
 
+// A figure that is not finite has no number form: the line is not written.
+std::string NotFinite(const fs::path& path) {
+  return "結果ファイルに書き込めません（値が無限大または非数です）: " + platform::PathText(path);
+}
+
 std::optional<std::string> Encode(const std::string& utf8, std::string& out) {
   try {
     out = platform::Utf8ToCp932(utf8);
@@ -93,16 +98,7 @@ std::optional<std::string> Append(const fs::path& path, const std::string& utf8)
 
 }  // namespace
 
-std::string CsvNumberText(double value) {
-  if (value == 0) return "0";
-  if (!std::isfinite(value)) return "0";  // never produced: every figure is finite
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  std::string s = buf;
-  const auto e = s.find('e');
-  if (e != std::string::npos) s[e] = 'E';
-  return s;
-}
+std::string CsvNumberText(double value) { return common::FormatNumber(value, common::NumberForm::ResultFile); }
 
 fs::path ResultFiles::OutputFolder(const Model& model) {
   return model.StateFolder / fs::path(std::u8string(kOutputFolderName.begin(), kOutputFolderName.end()));
@@ -129,13 +125,17 @@ std::optional<std::string> ResultFiles::BeginRun(const Model& model) {
 
 std::optional<std::string> ResultFiles::AppendHeatLog(const Model& model, const std::vector<HeatLogRow>& rows) {
   if (rows.empty() || !heatLogReady_) return std::nullopt;
+  const fs::path path = OutputFolder(model) / fs::path(std::u8string(kHeatLogFileName.begin(), kHeatLogFileName.end()));
   std::string text;
   text.reserve(rows.size() * 64);
-  for (const HeatLogRow& r : rows) {
-    text += Line({QuotedInt(r.minute), QuotedInt(r.sourceI), QuotedInt(r.sourceJ), QuotedInt(r.targetI),
-                  QuotedInt(r.targetJ), Quoted(ReceivingPositionText(r.k)), QuotedNumber(r.value)});
+  try {
+    for (const HeatLogRow& r : rows) {
+      text += Line({QuotedInt(r.minute), QuotedInt(r.sourceI), QuotedInt(r.sourceJ), QuotedInt(r.targetI),
+                    QuotedInt(r.targetJ), Quoted(ReceivingPositionText(r.k)), QuotedNumber(r.value)});
+    }
+  } catch (const common::NonFiniteNumber&) {
+    return NotFinite(path);
   }
-  const fs::path path = OutputFolder(model) / fs::path(std::u8string(kHeatLogFileName.begin(), kHeatLogFileName.end()));
   return Append(path, text);
 }
 
@@ -149,10 +149,11 @@ std::optional<std::string> ResultFiles::WriteSpreadAreaLine(const Model& model) 
     direction = model.WindTable[static_cast<std::size_t>(t)].Direction;
     speed = model.WindTable[static_cast<std::size_t>(t)].Speed;
   }
-  const std::string line = Line({QuotedInt(t), Quoted(direction), QuotedInt(speed),
-                                 QuotedInt(model.LastTally.BuildingCount), QuotedNumber(model.LastTally.MeshArea)});
   const fs::path path =
       OutputFolder(model) / fs::path(std::u8string(kSpreadAreaFileName.begin(), kSpreadAreaFileName.end()));
+  if (!std::isfinite(model.LastTally.MeshArea) || !std::isfinite(model.EndMinutes / 60.0)) return NotFinite(path);
+  const std::string line = Line({QuotedInt(t), Quoted(direction), QuotedInt(speed),
+                                 QuotedInt(model.LastTally.BuildingCount), QuotedNumber(model.LastTally.MeshArea)});
   if (t == 0) {
     spreadAreaReady_ = false;
     std::error_code ec;

@@ -1,30 +1,20 @@
 #include "simulator/trees_shielding.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
+#include "common/number.h"
 #include "common/vb.h"
 
 namespace simulator {
 
 namespace {
 
-// A share text as a number: optional blanks around a plain decimal number.
+// A share text as a number: optional blanks around a plain decimal number,
+// read without the C locale.
 std::optional<double> ParseShare(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  const std::string s(text.substr(begin, end - begin));
-  if (s.empty()) return std::nullopt;
-  for (const char ch : s)
-    if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E'))
-      return std::nullopt;
-  char* stop = nullptr;
-  errno = 0;
-  const double v = std::strtod(s.c_str(), &stop);
-  if (stop != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  const auto v = common::ParseNumberTrimmed(text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
 

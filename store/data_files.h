@@ -197,7 +197,7 @@ void LoadTableFile(const std::filesystem::path& stateFolder, int code, common::D
 // string holds a double quote, a line break or a character without a CP932 form.
 // Other codes: nothing happens, no file is made.
 void WriteTableFile(const std::filesystem::path& stateFolder, int code, const common::DistrictTables& tables,
-                    const FormatOptions& options, const common::Table<std::int16_t>* meshBlockCheck = nullptr);
+                    const FormatOptions& options, const common::Table<common::Flag>* meshBlockCheck = nullptr);
 
 // Cross-file references of a fully loaded state, counts taken as final (a
 // count of 0 means no record): block -> building, cell slot -> block, link ->
@@ -213,9 +213,10 @@ void CheckReferences(const common::DistrictTables& tables, const std::filesystem
 // road ends >= 1 and <= intersectionCount; evacuee BuildingNo >= 0 and
 // <= buildingCount, ConnectedRoad >= 0 and <= roadCount, ConnectionNode >= 0
 // and <= intersectionCount.
-common::Table<common::Intersection> ReadIntersectionFile(const std::filesystem::path& stateFolder, std::int32_t count);
-common::Table<common::Road> ReadRoadFile(const std::filesystem::path& stateFolder, std::int32_t count,
-                                         std::int32_t intersectionCount);
+common::Table<common::IntersectionRow> ReadIntersectionFile(const std::filesystem::path& stateFolder,
+                                                            std::int32_t count);
+common::Table<common::RoadRow> ReadRoadFile(const std::filesystem::path& stateFolder, std::int32_t count,
+                                            std::int32_t intersectionCount);
 common::Table<common::EvacueePoint> ReadEvacueeFile(const std::filesystem::path& stateFolder, std::int32_t count,
                                                     std::int32_t buildingCount, std::int32_t roadCount,
                                                     std::int32_t intersectionCount);
@@ -223,14 +224,14 @@ common::Table<common::EvacueePoint> ReadEvacueeFile(const std::filesystem::path&
 // Writers: header, then records 1..count of the 1-based table. Throw
 // DataFileError when the table holds fewer than count + 1 elements.
 void WriteIntersectionFile(const std::filesystem::path& stateFolder,
-                           const common::Table<common::Intersection>& intersections, std::int32_t count);
-void WriteRoadFile(const std::filesystem::path& stateFolder, const common::Table<common::Road>& roads,
+                           const common::Table<common::IntersectionRow>& intersections, std::int32_t count);
+void WriteRoadFile(const std::filesystem::path& stateFolder, const common::Table<common::RoadRow>& roads,
                    std::int32_t count);
 void WriteEvacueeFile(const std::filesystem::path& stateFolder, const common::Table<common::EvacueePoint>& points,
                       std::int32_t count);
 
 // Copies of the stored fields of a table of records that extend a stored record
-// (for example the simulator's or the data program's Intersection).
+// (for example simulator::SimIntersection or store::EditorIntersection).
 template <class Base, class Rec>
 common::Table<Base> StoredFields(const common::Table<Rec>& table) {
   common::Table<Base> out;

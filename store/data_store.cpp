@@ -96,11 +96,11 @@ void WriteDataFile(DataStore& store, int code) {
   NeedStateFolder(store, code);
   switch (code) {
     case 11:
-      WriteIntersectionFile(store.StateFolder, StoredFields<common::Intersection>(store.Intersections),
+      WriteIntersectionFile(store.StateFolder, StoredFields<common::IntersectionRow>(store.Intersections),
                             store.IntersectionCount);
       break;
     case 12:
-      WriteRoadFile(store.StateFolder, StoredFields<common::Road>(store.Roads), store.RoadCount);
+      WriteRoadFile(store.StateFolder, StoredFields<common::RoadRow>(store.Roads), store.RoadCount);
       break;
     case 13:
       WriteEvacueeFile(store.StateFolder, StoredFields<common::EvacueePoint>(store.EvacueePoints),

@@ -27,36 +27,36 @@ namespace store {
 using common::CellGrid;
 using common::Table;
 
-// Flags of the shared state are 16-bit integers: -1 true, 0 false.
-inline constexpr std::int16_t kTrue = -1;
-inline constexpr std::int16_t kFalse = 0;
+using common::Flag;
+using common::kFalse;
+using common::kTrue;
 
 // A node of the data program's road network: the stored fields and the
 // run-time fields of the road-network step (not stored in "交差点.csv").
-struct Intersection : common::Intersection {
-  std::int16_t InView = 0;             // -1 when in the visible part of the map
+struct EditorIntersection : common::IntersectionRow {
+  Flag InView = 0;                     // -1 when in the visible part of the map
   std::int32_t RoadCount = 0;          // roads meeting at the node
   std::vector<std::int32_t> RoadList;  // their numbers, 1..RoadCount (element 0 unused)
-  bool operator==(const Intersection&) const = default;
+  bool operator==(const EditorIntersection&) const = default;
 };
 
 // A road segment: the stored fields and the run-time fields of the road-network
 // and Petri-net steps (not stored in "道路.csv").
-struct Road : common::Road {
+struct EditorRoad : common::RoadRow {
   std::array<std::int32_t, 9> LaneEnds{};  // slots 1..8 (element 0 unused)
   double Angle = 0;                        // direction start -> end, radians
-  bool operator==(const Road&) const = default;
+  bool operator==(const EditorRoad&) const = default;
 };
 
 // An evacuee point: the stored fields and its view flag (not stored in "避難.csv").
 struct EvacueePoint : common::EvacueePoint {
-  std::int16_t InView = 0;
+  Flag InView = 0;
   bool operator==(const EvacueePoint&) const = default;
 };
 
-// The run-time link of an evacuee point to its hidden node: a Road record whose
+// The run-time link of an evacuee point to its hidden node: an EditorRoad record whose
 // StartNode holds the evacuee point's number and EndNode the hidden node.
-using EvacueeLink = Road;
+using EvacueeLink = EditorRoad;
 
 struct DataStore : common::DistrictTables {
   // ---- project fields ----
@@ -77,7 +77,7 @@ struct DataStore : common::DistrictTables {
 
   // ---- start screen ----
   std::vector<std::string> DataFolderList;
-  std::int16_t AutoCreationFlag = kFalse;
+  Flag AutoCreationFlag = kFalse;
   std::int32_t AutoCreationMeshWidth = 0;
 
   // ---- view state of the map windows ----
@@ -90,19 +90,19 @@ struct DataStore : common::DistrictTables {
   std::int32_t ViewFirstRow = 0, ViewLastRow = 0;
 
   // ---- data tables beyond the shared ones ----
-  Table<std::int16_t> MeshBlockCheck;  // per CellNo; written as the check column of "メッシュ＿ブロック.csv"
+  Table<Flag> MeshBlockCheck;  // per CellNo; written as the check column of "メッシュ＿ブロック.csv"
 
   // ---- road network ----
   std::int32_t IntersectionCount = 0;
-  Table<Intersection> Intersections;
+  Table<EditorIntersection> Intersections;
   std::int32_t RoadCount = 0;
-  Table<Road> Roads;
+  Table<EditorRoad> Roads;
   std::int32_t EvacueePointCount = 0;
   Table<EvacueePoint> EvacueePoints;
   std::int32_t EvacueeLinkCount = 0;
   Table<EvacueeLink> EvacueeLinks;
   Table<double> BuildingCentreX, BuildingCentreY;
-  Table<std::int16_t> BuildingInView;
+  Table<Flag> BuildingInView;
 
   // ---- Petri net (records owned by the Petri-net export) ----
   std::int32_t PlaceCount = 0;

@@ -411,14 +411,11 @@ TEST(DataFiles, SharesAreRoundedOnReadInTheDataProgramOnly) {
 }
 
 TEST(DataFiles, RoundedSharesEqualFormattingWithThreeDecimalsAndReadingBack) {
-  std::vector<double> values = {0.0005,  0.0015,  0.1235,   0.9995,        0.4445,        1.0005,        2.5,
-                                -0.0004, 0.12345, 0.333333, 16842830.9495, 34281929.3005, -67571722.5075};
+  // Shares lie in 0..1 (the reader refuses others).
+  std::vector<double> values = {0.0005, 0.0015, 0.1235, 0.9995, 0.4445, 0.12345, 0.333333, 0.9996, 1};
   std::mt19937 rng(3);
-  for (int k = 0; k < 3000; ++k) values.push_back(static_cast<double>(rng() % 2000001) / 1000000.0);
-  for (int k = 0; k < 1000; ++k) values.push_back(static_cast<double>(rng() % 20001) / 10000.0);  // many halves
-  // Halves of large values, where x * 1000 no longer shows the half of the 15-digit decimal.
-  for (int k = 0; k < 1000; ++k)
-    values.push_back(static_cast<double>(rng() % 100000000) + 0.0005 + (rng() % 1000) / 1000.0);
+  for (int k = 0; k < 3000; ++k) values.push_back(static_cast<double>(rng() % 1000001) / 1000000.0);
+  for (int k = 0; k < 1000; ++k) values.push_back(static_cast<double>(rng() % 10001) / 10000.0);  // many halves
   TempDir dir;
   std::string file = GoldenHeader(4);
   for (double v : values) file += "\"E\",0," + FormatDouble(v) + ",0,0\r\n";
@@ -531,7 +528,7 @@ TEST(DataFiles, TheReaderKeepsTheRunTimeFieldsOfNetworkRecords) {
   EXPECT_EQ(r.Intersections[1].InView, kTrue);
   EXPECT_EQ(r.Intersections[1].RoadCount, 1);
   EXPECT_EQ(r.Intersections[4].EvacueeConnection, kTrue);  // the hidden node
-  EXPECT_EQ(static_cast<const common::Intersection&>(r.Intersections[2]), s.Intersections[2]);
+  EXPECT_EQ(static_cast<const common::IntersectionRow&>(r.Intersections[2]), s.Intersections[2]);
 }
 
 TEST(DataFiles, ReferencesOfAFullyLoadedStateAreChecked) {

@@ -37,8 +37,8 @@ class TempFolder {
 common::DistrictTables SmallDistrict();
 
 struct NetworkTables {
-  std::vector<common::Intersection> Intersections;  // 0-based here: row k + 1
-  std::vector<common::Road> Roads;
+  std::vector<common::IntersectionRow> Intersections;  // 0-based here: row k + 1
+  std::vector<common::RoadRow> Roads;
 };
 // Three intersections on a line across the picture and two roads joining them.
 NetworkTables SmallNetwork();

@@ -1,0 +1,59 @@
+// Numbers as the files and text boxes of both programs hold them, independent
+// of the C locale (a Qt application takes it from the environment, so a
+// comma-decimal locale would otherwise leak into files and boxes): parsing the
+// plain number form, the fifteen-significant-digit form and the "0.000" form.
+// Every writer and parser of a number in a file or a box goes through here.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// Thrown when a value that is not finite is to be written as a number: no
+// text stands for it, and writing "0" or "inf" would corrupt the file.
+class NonFiniteNumber : public std::domain_error {
+ public:
+  NonFiniteNumber() : std::domain_error("数値が無限大または非数です") {}
+};
+
+// Parses the number form of the files and boxes: optional sign, digits, a
+// period, an exponent, with or without a leading zero ("-1.5", ".5", "2.",
+// "1E-06"). Nothing else: no blanks, no "inf" or "nan", no hex, no comma.
+// A value too small for a double reads as 0; one too large is refused.
+std::optional<double> ParseNumber(std::string_view text);
+
+// ParseNumber after dropping blanks and tabs around the text (a text box).
+std::optional<double> ParseNumberTrimmed(std::string_view text);
+
+// Where the fifteen-significant-digit form switches to the exponent form.
+enum class NumberForm {
+  DataFile,    // plain from 1E-05 to below 1E+15 ("0.00001", "1.5E-06")
+  ResultFile,  // plain from 1E-04 to below 1E+15 ("0.0001", "1E-05"), as printf's %.15g
+};
+
+// A double with up to 15 significant digits, correctly rounded, a period as
+// decimal separator, no trailing zeros and no point for whole values ("2",
+// "2.5", "0.333333333333333"); the exponent form "1.5E+15" / "1E-06" outside
+// the plain range of `form`. Zero (and -0) is "0". Throws NonFiniteNumber.
+std::string FormatNumber(double value, NumberForm form = NumberForm::DataFile);
+
+// Text of x with exactly three decimals, halves away from zero, taken from its
+// 15-significant-digit form ("0.000"). Throws NonFiniteNumber.
+std::string Format000(double x);
+
+// Rounds to three decimals the way formatting with "0.000" and reading the
+// text back does. Non-finite values are returned as they are.
+double RoundVia000(double x);
+
+// |x| rounded to `digits` decimals from its 15-significant-digit decimal form,
+// as the whole number |x|·10^digits in decimal digits ("0" when nothing is
+// left); halves to even or away from zero. For finite x.
+std::string ScaledDecimalDigits(double x, int digits, bool halfEven);
+
+// Reads the digits of ScaledDecimalDigits back as |x| rounded to `digits` decimals.
+double FromScaledDigits(const std::string& scaled, int digits);
+
+}  // namespace common

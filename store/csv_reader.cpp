@@ -1,0 +1,302 @@
+#include "store/csv_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace store {
+
+namespace fs = std::filesystem;
+
+namespace csv {
+
+std::string IntText(std::int64_t v) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+namespace {
+
+// What is at a path that cannot be read as a regular file, for the user.
+std::string NotAFileText(platform::FileKind kind) {
+  switch (kind) {
+    case platform::FileKind::Folder:
+      return "ファイルではなくフォルダです";
+    case platform::FileKind::NamedPipe:
+      return "ファイルではなく名前付きパイプです";
+    case platform::FileKind::Device:
+      return "ファイルではなくデバイスです";
+    case platform::FileKind::Socket:
+      return "ファイルではなくソケットです";
+    case platform::FileKind::LinkLoop:
+      return "シンボリックリンクが循環していて、ファイルにたどり着けません";
+    default:
+      return "通常のファイルではありません";
+  }
+}
+
+// An open regular file, closed with the object.
+class OpenFile {
+ public:
+  explicit OpenFile(const fs::path& path) : path_(path) {
+    platform::FileKind kind = platform::FileKind::Missing;
+    int err = 0;
+    fd_ = platform::OpenRegularForReading(path, kind, err);
+    if (fd_ < 0) {
+      if (kind == platform::FileKind::Missing && err == ENOENT) throw DataFileError(path, "ファイルが見つかりません");
+      if (err != 0) throw DataFileError(path, std::string("ファイルを開けません（") + std::strerror(err) + "）");
+      throw DataFileError(path, NotAFileText(kind));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      ::close(fd_);
+      throw DataFileError(path, "ファイルを開けません");
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+  }
+  ~OpenFile() { ::close(fd_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  std::size_t Size() const { return size_; }
+
+  // Reads up to `n` bytes; 0 at the end of the file.
+  std::size_t Read(char* buffer, std::size_t n) {
+    while (true) {
+      const ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      throw DataFileError(path_, std::string("ファイルを読み込めません（") + std::strerror(errno) + "）");
+    }
+  }
+
+ private:
+  const fs::path& path_;
+  int fd_ = -1;
+  std::size_t size_ = 0;
+};
+
+std::string Printable(std::string_view v) {
+  std::string out;
+  for (unsigned char c : v.substr(0, 40)) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+  if (v.size() > 40) out += "…";
+  return out;
+}
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+const std::string kTrailingBlankLines =
+    "ファイルの末尾に空の行があります。空の行もデータの行に数えられるため、削除して下さい";
+
+}  // namespace
+
+FileBytes ReadFileBytes(const fs::path& path) {
+  OpenFile file(path);
+  FileBytes bytes;
+  std::size_t capacity = file.Size() + 1;  // one spare byte shows the end of the file
+  bytes.data.reset(new char[capacity]);
+  while (true) {
+    const std::size_t got = file.Read(bytes.data.get() + bytes.size, capacity - bytes.size);
+    if (got == 0) break;
+    bytes.size += got;
+    if (bytes.size == capacity) {  // the file grew while it was read
+      capacity *= 2;
+      std::unique_ptr<char[]> bigger(new char[capacity]);
+      std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
+      bytes.data = std::move(bigger);
+    }
+  }
+  return bytes;
+}
+
+// ================================================================ reader ====
+
+Reader::Reader(fs::path file, Code code) : file_(std::move(file)), code_(code) {
+  data_ = ReadFileBytes(file_);
+  if (data_.size == 0) throw DataFileError(file_, "ファイルが空です（見出し行がありません）");
+  p_ = data_.data.get();
+  end_ = p_ + data_.size;
+}
+
+std::string Reader::HeaderLine() {
+  const char* start = p_;
+  while (p_ < end_ && *p_ != '\r' && *p_ != '\n') ++p_;
+  std::string_view raw(start, static_cast<std::size_t>(p_ - start));
+  EndLine();
+  try {
+    return platform::Cp932ToUtf8(raw);
+  } catch (const platform::EncodingError&) {
+    throw DataFileError(file_, "見出し行に Shift_JIS として読めない文字があります", 1);
+  }
+}
+
+common::Flag Reader::Bool() {
+  std::string_view v = Next();
+  auto is = [&](std::string_view word) {
+    if (v.size() != word.size()) return false;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      char c = v[k];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != word[k]) return false;
+    }
+    return true;
+  };
+  if (is("#TRUE#") || is("TRUE")) return common::kTrue;
+  if (is("#FALSE#") || is("FALSE")) return common::kFalse;
+  Fail("真偽値（#TRUE#、#FALSE#、True、False）ではありません: 「" + Printable(v) + "」");
+}
+
+std::string Reader::Text() {
+  std::string_view v = Next();
+  bool ascii = true;
+  for (unsigned char c : v) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return std::string(v);
+  auto it = decoded_.find(std::string(v));
+  if (it != decoded_.end()) return it->second;
+  try {
+    std::string text = platform::Cp932ToUtf8(v);
+    decoded_.emplace(std::string(v), text);
+    return text;
+  } catch (const platform::EncodingError&) {
+    Fail("Shift_JIS として読めない文字があります");
+  }
+}
+
+std::string Reader::Text(std::span<const std::string_view> allowed) {
+  std::string text = Text();
+  for (std::string_view a : allowed) {
+    if (text == a) return text;
+  }
+  std::string list;
+  for (std::string_view a : allowed) list += (list.empty() ? "" : "、") + std::string(a);
+  Fail("属性「" + text + "」はこのファイルにはありえません（" + list + " のいずれか）");
+}
+
+void Reader::ExpectEnd() {
+  if (p_ >= end_) return;
+  if (RestIsBlank()) throw DataFileError(file_, kTrailingBlankLines, line_);
+  throw DataFileError(file_,
+                      "データ行が件数（" + std::to_string(expectedRows_) + " 件）より多くあります。" +
+                          "ファイルと他のデータが食い違っています",
+                      line_);
+}
+
+void Reader::Fail(const std::string& problem) {
+  const auto& cells = HeaderCells(CodeNumber(code_));
+  std::string column;
+  if (column_ >= 1 && static_cast<std::size_t>(column_) <= cells.size()) column = cells[column_ - 1];
+  throw DataFileError(file_, problem, fieldLine_, row_, column);
+}
+
+void Reader::Truncated() {
+  Fail("ファイルが途中で終わっています（データが " + std::to_string(expectedRows_) + " 件あるはずです）");
+}
+
+bool Reader::EndsInBlankLine() const {
+  // Drop the last line end with the blanks around it; what is left then ends
+  // in a line end when the last line holds nothing.
+  const char* q = end_;
+  auto skipBlanks = [&] {
+    while (q > p_ && (q[-1] == ' ' || q[-1] == '\t')) --q;
+  };
+  skipBlanks();
+  if (q == p_ || (q[-1] != '\r' && q[-1] != '\n')) return false;
+  if (q[-1] == '\n' && q - 1 > p_ && q[-2] == '\r') --q;
+  --q;
+  skipBlanks();
+  return q > p_ && (q[-1] == '\r' || q[-1] == '\n');
+}
+
+bool Reader::RestIsBlank() const {
+  for (const char* q = p_; q < end_; ++q) {
+    if (!IsBlankByte(*q)) return false;
+  }
+  return true;
+}
+
+void Reader::BlankRow() {
+  fieldLine_ = line_;
+  column_ = 0;
+  // Every line counts as a data row, so blank lines at the end are rows
+  // without values; they are refused for every file alike.
+  if (RestIsBlank()) Fail(kTrailingBlankLines);
+  Fail("空の行です（データの行が必要です）");
+}
+
+void Reader::BadNumber(std::string_view v) {
+  if (v.empty()) Fail("値がありません（空の欄）");
+  Fail("数値として読めません: 「" + Printable(v) + "」");
+}
+
+void Reader::OutOfRange(std::string_view v, std::int64_t lo, std::int64_t hi) {
+  Fail("値 " + Printable(v) + " は範囲外です（" + IntText(lo) + "〜" + IntText(hi) + "）");
+}
+
+void Reader::OutOfRange(double v, double lo, double hi) {
+  Fail("値 " + common::FormatNumber(v) + " は範囲外です（" + common::FormatNumber(lo) + "〜" +
+       common::FormatNumber(hi) + "）");
+}
+
+void CheckRoom(Reader& r, std::int64_t rows, std::int64_t leastRowBytes) {
+  if (rows < 0) throw DataFileError(r.File(), "件数 " + IntText(rows) + " は負の数です");
+  r.SetExpectedRows(rows);
+  if (rows > 0 && rows * leastRowBytes - 1 > static_cast<std::int64_t>(r.Remaining())) {
+    if (r.EndsInBlankLine()) throw DataFileError(r.File(), kTrailingBlankLines);
+    throw DataFileError(r.File(),
+                        "ファイルが短すぎます: データが " + IntText(rows) + " 件あるはずですが、入りきりません");
+  }
+}
+
+}  // namespace csv
+
+// =========================================================== row counting ====
+
+std::int32_t DataRowCount(const fs::path& path) {
+  return csv::GuardMemory(path, [&] {
+    csv::OpenFile file(path);
+    char buffer[1 << 16];
+    std::int64_t breaks = 0;
+    std::int64_t total = 0;
+    char last = 0;
+    bool pendingCr = false;  // a CR ended the previous chunk; a LF right after it is the same break
+    while (const std::size_t got = file.Read(buffer, sizeof buffer)) {
+      for (std::size_t k = 0; k < got; ++k) {
+        const char c = buffer[k];
+        if (c == '\n') {
+          if (!pendingCr) ++breaks;
+          pendingCr = false;
+        } else if (c == '\r') {
+          ++breaks;
+          pendingCr = true;
+        } else {
+          pendingCr = false;
+        }
+      }
+      total += static_cast<std::int64_t>(got);
+      last = buffer[got - 1];
+    }
+    if (total == 0) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
+    std::int64_t lines = breaks + 1;
+    if (last != '\n' && last != '\r') ++lines;  // an unterminated last line is a row of its own
+    const std::int64_t rows = lines - 2;
+    if (rows > std::numeric_limits<std::int32_t>::max()) throw DataFileError(path, "行が多すぎます");
+    return static_cast<std::int32_t>(rows);
+  });
+}
+
+}  // namespace store

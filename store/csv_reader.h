@@ -1,0 +1,244 @@
+// Reading side of the data-file CSV form, shared by the status, table and
+// road-network files of store/: the file's bytes, the field stream with the
+// number, Boolean and text rules, and the checks that keep a bad file from
+// driving an allocation. Internal to the store library.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "common/codes.h"
+#include "common/grid.h"
+#include "common/number.h"
+#include "common/vb.h"
+#include "store/data_files.h"
+
+namespace store::csv {
+
+using Code = common::DataFileCode;
+
+inline int CodeNumber(Code code) { return static_cast<int>(code); }
+
+std::string IntText(std::int64_t v);
+
+// The whole contents of a regular file, in a buffer sized from the file (not
+// zero-filled). Throws DataFileError for a missing, unreadable or non-regular
+// file (a named pipe, folder, device or link loop is refused without blocking).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+FileBytes ReadFileBytes(const std::filesystem::path& path);
+
+// Runs `read` and turns an allocation failure into the file's error, so a file
+// that asks for more memory than there is fails like any other bad file.
+template <class Read>
+auto GuardMemory(const std::filesystem::path& file, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    throw DataFileError(file, "メモリが足りないため処理できません（ファイルが大きすぎるか壊れています）");
+  }
+}
+
+// The stream of fields of a data file (raw CP932 bytes; the separators comma,
+// double quote, CR and LF never occur inside a CP932 character, so fields are
+// found on the bytes and only text fields and the header are decoded).
+class Reader {
+ public:
+  Reader(std::filesystem::path file, Code code);
+
+  const std::filesystem::path& File() const { return file_; }
+  std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+
+  // The first line, decoded (and so checked), without its line end.
+  std::string HeaderLine();
+
+  void BeginRow(std::int32_t row) {
+    row_ = row;
+    column_ = 0;
+    if (p_ < end_ && (*p_ == '\r' || *p_ == '\n')) BlankRow();
+  }
+
+  // True when the rest of the file ends in a blank line (blanks only between
+  // two line ends, or after the last one following a data line).
+  bool EndsInBlankLine() const;
+
+  // The next field's raw bytes (without quotes).
+  std::string_view Next(bool* quoted = nullptr) {
+    ++column_;
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t')) ++p_;
+    fieldLine_ = line_;
+    if (p_ >= end_) Truncated();
+    std::string_view value;
+    if (*p_ == '"') {
+      const char* start = ++p_;
+      while (p_ < end_ && *p_ != '"') {
+        if (*p_ == '\r' || *p_ == '\n') Fail("引用符が閉じないまま行が終わっています");
+        ++p_;
+      }
+      if (p_ >= end_) Fail("引用符が閉じていません");
+      value = std::string_view(start, static_cast<std::size_t>(p_ - start));
+      ++p_;
+      while (p_ < end_ && (*p_ == ' ' || *p_ == '\t')) ++p_;
+      if (p_ < end_ && *p_ != ',' && *p_ != '\r' && *p_ != '\n') Fail("引用符で囲まれた値の後に余分な文字があります");
+      if (quoted) *quoted = true;
+    } else {
+      const char* start = p_;
+      while (p_ < end_ && *p_ != ',' && *p_ != '\r' && *p_ != '\n') ++p_;
+      const char* stop = p_;
+      while (stop > start && (stop[-1] == ' ' || stop[-1] == '\t')) --stop;
+      value = std::string_view(start, static_cast<std::size_t>(stop - start));
+      if (quoted) *quoted = false;
+    }
+    if (p_ < end_) {
+      if (*p_ == ',')
+        ++p_;
+      else
+        EndLine();
+    }
+    return value;
+  }
+
+  std::int64_t Whole(std::int64_t lo, std::int64_t hi) {
+    std::string_view v = Next();
+    std::int64_t result = 0;
+    bool fast = !v.empty() && v.size() <= 18;
+    std::size_t i = (fast && v[0] == '-') ? 1 : 0;
+    if (i == v.size()) fast = false;
+    for (std::size_t k = i; fast && k < v.size(); ++k) {
+      if (v[k] < '0' || v[k] > '9') fast = false;
+      result = result * 10 + (v[k] - '0');
+    }
+    if (fast) {
+      if (i == 1) result = -result;
+    } else {
+      const auto parsed = common::ParseNumber(v);
+      if (!parsed) BadNumber(v);
+      const double d = common::RoundHalfEven(*parsed);  // the old runtime's conversion of a fraction
+      if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi))) OutOfRange(v, lo, hi);
+      result = static_cast<std::int64_t>(d);
+    }
+    if (result < lo || result > hi) OutOfRange(v, lo, hi);
+    return result;
+  }
+  std::int32_t Int32(std::int64_t lo = std::numeric_limits<std::int32_t>::min(),
+                     std::int64_t hi = std::numeric_limits<std::int32_t>::max()) {
+    return static_cast<std::int32_t>(Whole(lo, hi));
+  }
+  std::int16_t Int16(std::int64_t lo = std::numeric_limits<std::int16_t>::min(),
+                     std::int64_t hi = std::numeric_limits<std::int16_t>::max()) {
+    return static_cast<std::int16_t>(Whole(lo, hi));
+  }
+
+  double Double() {
+    std::string_view v = Next();
+    if (v.size() == 1 && v[0] >= '0' && v[0] <= '9') return v[0] - '0';
+    const auto parsed = common::ParseNumber(v);
+    if (!parsed) BadNumber(v);
+    return *parsed;
+  }
+
+  // A number within lo..hi (both finite); the bounds are named in the message.
+  double Double(double lo, double hi) {
+    const double d = Double();
+    if (!(d >= lo && d <= hi)) OutOfRange(d, lo, hi);
+    return d;
+  }
+
+  common::Flag Bool();
+  std::string Text();
+
+  // A text that must be one of `allowed` (the class codes a file may hold).
+  std::string Text(std::span<const std::string_view> allowed);
+
+  // After the counted rows only blanks and line ends may follow.
+  void ExpectEnd();
+
+  void SetExpectedRows(std::int64_t rows) { expectedRows_ = rows; }
+
+  [[noreturn]] void Fail(const std::string& problem);
+  [[noreturn]] void FailRange(const std::string& problem, int column) {
+    column_ = column;
+    Fail(problem);
+  }
+
+  int Column() const { return column_; }
+
+ private:
+  void EndLine() {
+    if (p_ < end_ && *p_ == '\r') {
+      ++p_;
+      if (p_ < end_ && *p_ == '\n') ++p_;
+      ++line_;
+    } else if (p_ < end_ && *p_ == '\n') {
+      ++p_;
+      ++line_;
+    }
+  }
+
+  bool RestIsBlank() const;
+  [[noreturn]] void BlankRow();
+  [[noreturn]] void Truncated();
+  [[noreturn]] void BadNumber(std::string_view v);
+  [[noreturn]] void OutOfRange(std::string_view v, std::int64_t lo, std::int64_t hi);
+  [[noreturn]] void OutOfRange(double v, double lo, double hi);
+
+  std::filesystem::path file_;
+  Code code_;
+  FileBytes data_;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  std::int64_t line_ = 1;
+  std::int64_t fieldLine_ = 1;
+  std::int32_t row_ = 0;
+  int column_ = 0;
+  std::int64_t expectedRows_ = 0;
+  std::unordered_map<std::string, std::string> decoded_;
+};
+
+inline constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+// Bounds of the values no district reaches; a file beyond them is corrupt.
+inline constexpr double kMaxCoordinate = 1e7;  // picture pixels or metres, either sign
+inline constexpr double kMaxCoverage = 100;    // building coverage of a cell (estimates reach a little above 1)
+inline constexpr std::int32_t kMaxBlockArea = 100'000'000;  // m², a block of 10 km x 10 km
+
+// Upper bound for a reference: the count when the referenced table is loaded
+// (above 0), else any positive number.
+inline std::int64_t Limit(std::int32_t count) { return count > 0 ? count : kInt32Max; }
+
+// True when a mesh has more cells than a 32-bit count, or so many columns or
+// rows that the cell tables, sized with a column 0 and a row 0, could not count
+// them in 32 bits.
+inline bool MeshTooLarge(std::int64_t columns, std::int64_t rows) {
+  return columns >= kInt32Max || rows >= kInt32Max || columns * rows > kInt32Max;
+}
+
+// The least bytes a row of a layout takes: a digit per number, nothing for a
+// text (an empty unquoted field), "True" for a Boolean, a comma between the
+// fields and a line end.
+constexpr std::int64_t LeastRowBytes(int numbers, int texts, int booleans = 0) {
+  return numbers + 4 * booleans + (numbers + texts + booleans - 1) + 1;
+}
+
+// Before tables are allocated for `rows` rows: a count the rest of the file
+// cannot hold at `leastRowBytes` a row (the last line end may be missing) is
+// refused without allocating for it.
+void CheckRoom(Reader& r, std::int64_t rows, std::int64_t leastRowBytes);
+
+// Sizes a fresh table for `count` records, value-initialised.
+template <class T>
+void Fresh(common::Table<T>& table, std::size_t count) {
+  table.clear();
+  table.resize(count + 1);
+}
+
+}  // namespace store::csv

@@ -1,0 +1,724 @@
+// The table files of codes 0 to 8: the status file and the district tables
+// (mesh layout, buildings, blocks, cell properties, cell-to-block table, block
+// links, tree polygons and tree positions), with the checks of their values.
+#include <cmath>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "common/number.h"
+#include "common/vb.h"
+#include "store/csv_reader.h"
+#include "store/csv_writer.h"
+#include "store/data_files.h"
+
+namespace store {
+
+namespace fs = std::filesystem;
+using common::DataFileCode;
+using common::DistrictTables;
+using common::Table;
+using common::VertexRow;
+using csv::CheckRoom;
+using csv::Fresh;
+using csv::IntText;
+using csv::kInt32Max;
+using csv::LeastRowBytes;
+using csv::Limit;
+using csv::MeshTooLarge;
+using csv::NeedRows;
+using csv::Reader;
+using csv::Writer;
+
+namespace {
+
+// Three decimals as formatting with "0.000" and reading the text back.
+double RoundShare(double x) {
+  // n / 1000 with n whole is the double nearest to the decimal n/1000, the
+  // value reading the text back gives. Below 1E+08 the product x * 1000 lies
+  // within 1E-06 of the 15-digit decimal that "0.000" rounds, so away from a
+  // half it rounds to the same n; near a half, or for larger values, the
+  // decimal text decides.
+  const double scaled = x * 1000;
+  if (std::fabs(scaled) < 1e8) {
+    const double n = std::round(scaled);
+    if (std::fabs(std::fabs(scaled - n) - 0.5) > 1e-6) return n / 1000 + 0.0;
+  }
+  return common::RoundVia000(x);
+}
+
+// Class codes each file may hold: what the data program and the simulator's
+// data-change window write there.
+constexpr std::string_view kBuildingClasses[] = {"A", "B", "L", "M", "N"};
+// Blocks take their building's class; the simulator also counts blocks of the
+// tree classes among the "other" area.
+constexpr std::string_view kBlockClasses[] = {"A", "B", "L", "M", "N", "Z1", "Z2"};
+constexpr std::string_view kCellClasses[] = {"A", "B", "L", "M", "E", "N", "Z2"};
+constexpr std::string_view kTreeClasses[] = {"Z1", "Z2"};
+
+double Coordinate(Reader& r) { return r.Double(-csv::kMaxCoordinate, csv::kMaxCoordinate); }
+
+struct PolygonTables {
+  Table<std::int32_t> vertexCount;
+  Table<VertexRow> x, y;
+  Table<std::string> cls;
+  void Size(std::int32_t count) {
+    Fresh(vertexCount, static_cast<std::size_t>(count));
+    Fresh(x, static_cast<std::size_t>(count));
+    Fresh(y, static_cast<std::size_t>(count));
+    Fresh(cls, static_cast<std::size_t>(count));
+  }
+};
+
+void ReadVertices(Reader& r, PolygonTables& t, std::int32_t k) {
+  VertexRow& x = t.x[static_cast<std::size_t>(k)];
+  VertexRow& y = t.y[static_cast<std::size_t>(k)];
+  for (int v = 1; v <= common::kMaxVertices; ++v) {
+    x[static_cast<std::size_t>(v)] = Coordinate(r);
+    y[static_cast<std::size_t>(v)] = Coordinate(r);
+  }
+}
+
+// Vertex count, 25 vertex pairs, class.
+constexpr std::int64_t kPolygonRowBytes = LeastRowBytes(1 + 2 * common::kMaxVertices, 1);
+
+PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, std::int32_t count,
+                           std::span<const std::string_view> classes) {
+  Reader r(file, code);
+  r.HeaderLine();
+  CheckRoom(r, count, kPolygonRowBytes);
+  PolygonTables t;
+  t.Size(count);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    r.BeginRow(k);
+    t.vertexCount[static_cast<std::size_t>(k)] = r.Int32(0, common::kMaxVertices);
+    ReadVertices(r, t, k);
+    t.cls[static_cast<std::size_t>(k)] = r.Text(classes);
+  }
+  r.ExpectEnd();
+  return t;
+}
+
+void ReadMeshLayout(const fs::path& file, DistrictTables& t) {
+  Reader r(file, DataFileCode::File_MeshLayout);
+  r.HeaderLine();
+  CheckRoom(r, 1, LeastRowBytes(3, 0));
+  r.BeginRow(1);
+  // A mesh has at least one cell: a layout of no columns or no rows would size
+  // cell tables from the other count alone.
+  std::int32_t columns = r.Int32(1, kInt32Max);
+  std::int32_t rows = r.Int32(1, kInt32Max);
+  std::int32_t width = r.Int32(1, kInt32Max);
+  if (MeshTooLarge(columns, rows)) {
+    r.FailRange("メッシュ数 " + IntText(columns) + " × " + IntText(rows) + " が大きすぎます", 2);
+  }
+  r.ExpectEnd();
+  t.MeshColumns = columns;
+  t.MeshRows = rows;
+  t.MeshWidth = width;
+}
+
+void CheckMesh(const fs::path& file, const DistrictTables& t) {
+  if (t.MeshColumns < 0 || t.MeshRows < 0 || (t.MeshColumns == 0) != (t.MeshRows == 0) ||
+      MeshTooLarge(t.MeshColumns, t.MeshRows)) {
+    throw DataFileError(file,
+                        "メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
+  }
+}
+
+void ReadBuildings(const fs::path& file, DistrictTables& t) {
+  PolygonTables p = ReadPolygons(file, DataFileCode::File_Buildings, t.BuildingCount, kBuildingClasses);
+  t.BuildingVertexCount = std::move(p.vertexCount);
+  t.BuildingX = std::move(p.x);
+  t.BuildingY = std::move(p.y);
+  t.BuildingClass = std::move(p.cls);
+}
+
+void ReadTrees(const fs::path& file, DistrictTables& t) {
+  PolygonTables p = ReadPolygons(file, DataFileCode::File_TreePolygons, t.TreeCount, kTreeClasses);
+  t.TreeVertexCount = std::move(p.vertexCount);
+  t.TreeX = std::move(p.x);
+  t.TreeY = std::move(p.y);
+  t.TreeClass = std::move(p.cls);
+}
+
+void ReadBlocks(const fs::path& file, DistrictTables& t) {
+  Reader r(file, DataFileCode::File_Blocks);
+  r.HeaderLine();
+  const std::int32_t count = t.BlockCount;
+  CheckRoom(r, count, LeastRowBytes(3 + 2 * common::kMaxVertices, 1));
+  Table<std::int32_t> building;
+  Fresh(building, static_cast<std::size_t>(count));
+  Table<std::int32_t> area;
+  Fresh(area, static_cast<std::size_t>(count));
+  PolygonTables p;
+  p.Size(count);
+  const std::int64_t buildings = Limit(t.BuildingCount);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    r.BeginRow(k);
+    building[static_cast<std::size_t>(k)] = r.Int32(1, buildings);
+    p.vertexCount[static_cast<std::size_t>(k)] = r.Int32(0, common::kMaxVertices);
+    ReadVertices(r, p, k);
+    p.cls[static_cast<std::size_t>(k)] = r.Text(kBlockClasses);
+    area[static_cast<std::size_t>(k)] = r.Int32(0, csv::kMaxBlockArea);
+  }
+  r.ExpectEnd();
+  t.BlockBuildingNo = std::move(building);
+  t.BlockVertexCount = std::move(p.vertexCount);
+  t.BlockX = std::move(p.x);
+  t.BlockY = std::move(p.y);
+  t.BlockClass = std::move(p.cls);
+  t.BlockArea = std::move(area);
+}
+
+void ReadMeshProperties(const fs::path& file, DistrictTables& t, const FormatOptions& options) {
+  CheckMesh(file, t);
+  Reader r(file, DataFileCode::File_MeshProperties);
+  r.HeaderLine();
+  const int columns = t.MeshColumns, rows = t.MeshRows;
+  CheckRoom(r, static_cast<std::int64_t>(columns) * rows, LeastRowBytes(4, 1));
+  common::CellGrid<std::string> cls(columns, rows);
+  common::CellGrid<double> coverage(columns, rows), a(columns, rows), b(columns, rows), c(columns, rows);
+  std::int32_t row = 0;
+  for (int i = 1; i <= columns; ++i) {
+    for (int j = 1; j <= rows; ++j) {
+      r.BeginRow(++row);
+      cls(i, j) = r.Text(kCellClasses);
+      coverage(i, j) = r.Double(0, csv::kMaxCoverage);
+      const double ra = r.Double(0, 1), rb = r.Double(0, 1), rc = r.Double(0, 1);
+      const bool round = options.roundSharesOnRead;
+      a(i, j) = round ? RoundShare(ra) : ra;
+      b(i, j) = round ? RoundShare(rb) : rb;
+      c(i, j) = round ? RoundShare(rc) : rc;
+    }
+  }
+  r.ExpectEnd();
+  t.MeshClass = std::move(cls);
+  t.MeshCoverage = std::move(coverage);
+  t.MeshRateA = std::move(a);
+  t.MeshRateB = std::move(b);
+  t.MeshRateC = std::move(c);
+}
+
+void ReadMeshBlocks(const fs::path& file, DistrictTables& t) {
+  CheckMesh(file, t);
+  Reader r(file, DataFileCode::File_MeshBlocks);
+  r.HeaderLine();
+  const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
+  CheckRoom(r, cells, LeastRowBytes(common::kCellBlockSlots, 0, 1));
+  Table<common::CellBlockSlots> slots;
+  Fresh(slots, static_cast<std::size_t>(cells));
+  const std::int64_t blocks = Limit(t.BlockCount);
+  for (std::int64_t cell = 1; cell <= cells; ++cell) {  // CellNo order is I outer, J inner
+    r.BeginRow(static_cast<std::int32_t>(cell));
+    r.Bool();  // the creation check column is set aside
+    auto& s = slots[static_cast<std::size_t>(cell)];
+    for (int k = 1; k <= common::kCellBlockSlots; ++k) {
+      const std::int32_t block = r.Int32(0, blocks);
+      // A block lies in one cell once; listed twice its area would count twice.
+      for (int before = 1; block != 0 && before < k; ++before) {
+        if (s[static_cast<std::size_t>(before)] == block) {
+          r.Fail("ブロック番号 " + IntText(block) + " がこのメッシュに2回あります（" + IntText(before) + "番目と " +
+                 IntText(k) + "番目）");
+        }
+      }
+      s[static_cast<std::size_t>(k)] = block;
+    }
+  }
+  r.ExpectEnd();
+  t.MeshBlocks = std::move(slots);
+}
+
+void ReadBlockLinks(const fs::path& file, DistrictTables& t) {
+  Reader r(file, DataFileCode::File_BlockLinks);
+  r.HeaderLine();
+  const std::int32_t count = t.BlockCount;
+  CheckRoom(r, count, LeastRowBytes(1 + common::kBlockLinkSlots, 1));
+  Table<std::int16_t> group;
+  Table<std::string> check;
+  Table<common::BlockLinkSlots> links;
+  Fresh(group, static_cast<std::size_t>(count));
+  Fresh(check, static_cast<std::size_t>(count));
+  Fresh(links, static_cast<std::size_t>(count));
+  for (std::int32_t k = 1; k <= count; ++k) {
+    r.BeginRow(k);
+    group[static_cast<std::size_t>(k)] = r.Int16();
+    check[static_cast<std::size_t>(k)] = r.Text();
+    auto& s = links[static_cast<std::size_t>(k)];
+    for (int n = 1; n <= common::kBlockLinkSlots; ++n) s[static_cast<std::size_t>(n)] = r.Int32(0, count);
+  }
+  r.ExpectEnd();
+  t.BlockGroupNo = std::move(group);
+  t.BlockLinkCheck = std::move(check);
+  t.BlockLinks = std::move(links);
+}
+
+bool IsOldTreePositionHeader(std::string_view header) {
+  static constexpr std::string_view kTail = "\"植樹幅\"";
+  return header.size() >= kTail.size() && header.substr(header.size() - kTail.size()) == kTail;
+}
+
+void ReadTreePositions(const fs::path& file, DistrictTables& t) {
+  Reader r(file, DataFileCode::File_TreePositions);
+  const bool old = IsOldTreePositionHeader(r.HeaderLine());
+  const std::int32_t count = t.TreePositionCount;
+  CheckRoom(r, count, LeastRowBytes(old ? 8 : 9, 0));
+  const std::size_t n = static_cast<std::size_t>(count);
+  Table<std::int32_t> tree, k, l, i, j;
+  Table<double> distance, height, width;
+  Table<std::int16_t> rate;
+  for (auto* table : {&tree, &k, &l, &i, &j}) Fresh(*table, n);
+  for (auto* table : {&distance, &height, &width}) Fresh(*table, n);
+  Fresh(rate, n);
+  const std::int64_t trees = Limit(t.TreeCount);
+  const std::int64_t columns = Limit(t.MeshColumns), rows = Limit(t.MeshRows);
+  for (std::int32_t row = 1; row <= count; ++row) {
+    const std::size_t x = static_cast<std::size_t>(row);
+    r.BeginRow(row);
+    tree[x] = r.Int32(1, trees);
+    k[x] = r.Int32(1, columns);
+    l[x] = r.Int32(1, rows);
+    i[x] = r.Int32(1, columns);
+    j[x] = r.Int32(1, rows);
+    distance[x] = Coordinate(r);
+    height[x] = Coordinate(r);
+    width[x] = Coordinate(r);
+    rate[x] = old ? std::int16_t{100} : r.Int16();
+  }
+  r.ExpectEnd();
+  t.TreePosTreeNo = std::move(tree);
+  t.TreePosK = std::move(k);
+  t.TreePosL = std::move(l);
+  t.TreePosI = std::move(i);
+  t.TreePosJ = std::move(j);
+  t.TreePosDistance = std::move(distance);
+  t.TreePosHeight = std::move(height);
+  t.TreePosWidth = std::move(width);
+  t.TreePosShieldRate = std::move(rate);
+}
+
+// =========================================================== status file ====
+
+common::DataStatus ReadStatusRow(const fs::path& statusFilePath) {
+  Reader r(statusFilePath, DataFileCode::File_Status);
+  r.HeaderLine();
+  CheckRoom(r, 1, LeastRowBytes(3, 3));
+  r.BeginRow(1);
+  common::DataStatus s;
+  s.DataName = r.Text();
+  if (!IsSafeFolderName(s.DataName)) {
+    r.Fail("データ名「" + s.DataName +
+           "」はフォルダ名として使えません（空、「.」「..」、区切り文字や制御文字を含む名前）");
+  }
+  s.StateName = r.Text();
+  if (!IsSafeFolderName(s.StateName)) {
+    r.Fail("状態名「" + s.StateName +
+           "」はフォルダ名として使えません（空、「.」「..」、区切り文字や制御文字を含む名前）");
+  }
+  s.ImageType = r.Text();
+  if (!IsSafeImageType(s.ImageType)) r.Fail("画像タイプに区切り文字や制御文字が含まれています");
+  s.CurrentStep = r.Int16();
+  s.FurthestStep = r.Int16();
+  s.PixelsPerMetre = r.Int16(0);
+  r.ExpectEnd();
+  return s;
+}
+
+}  // namespace
+
+common::DataStatus ReadStatusFile(const fs::path& statusFilePath) {
+  return csv::GuardMemory(statusFilePath, [&] { return ReadStatusRow(statusFilePath); });
+}
+
+namespace {
+
+void WriteVertexCount(Writer& w, std::int32_t v) {
+  if (v < 0 || v > common::kMaxVertices) {
+    w.Int(v);
+    w.Fail("頂点数 " + IntText(v) + " は範囲外です（0〜25）");
+  }
+  w.Int(v);
+}
+
+void WriteVertices(Writer& w, const VertexRow& x, const VertexRow& y) {
+  for (int v = 1; v <= common::kMaxVertices; ++v) {
+    w.Double(x[static_cast<std::size_t>(v)]);
+    w.Double(y[static_cast<std::size_t>(v)]);
+  }
+}
+
+void WritePolygons(const fs::path& file, DataFileCode code, std::int32_t count, const Table<std::int32_t>& vc,
+                   const Table<VertexRow>& x, const Table<VertexRow>& y, const Table<std::string>& cls) {
+  Writer w(file, code);
+  const bool buildings = code == DataFileCode::File_Buildings;
+  NeedRows(w, vc, count, buildings ? "BuildingVertexCount" : "TreeVertexCount");
+  NeedRows(w, x, count, buildings ? "BuildingX" : "TreeX");
+  NeedRows(w, y, count, buildings ? "BuildingY" : "TreeY");
+  NeedRows(w, cls, count, buildings ? "BuildingClass" : "TreeClass");
+  w.Reserve(static_cast<std::size_t>(count) * 120);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    w.BeginRow(k);
+    WriteVertexCount(w, vc[n]);
+    WriteVertices(w, x[n], y[n]);
+    w.Quoted(cls[n]);
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+void WriteMeshLayout(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_MeshLayout);
+  w.BeginRow(1);
+  w.Int(t.MeshColumns);
+  w.Int(t.MeshRows);
+  w.Int(t.MeshWidth);
+  // The same limits as the reader's, so a layout written can always be read back.
+  if (t.MeshColumns < 1 || t.MeshRows < 1 || MeshTooLarge(t.MeshColumns, t.MeshRows)) {
+    w.Fail("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
+  }
+  if (t.MeshWidth < 1) w.Fail("メッシュ幅 " + IntText(t.MeshWidth) + " は 1 以上でなければなりません");
+  w.EndRow();
+  w.Commit();
+}
+
+void WriteBlocks(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_Blocks);
+  const std::int32_t count = t.BlockCount;
+  NeedRows(w, t.BlockBuildingNo, count, "BlockBuildingNo");
+  NeedRows(w, t.BlockVertexCount, count, "BlockVertexCount");
+  NeedRows(w, t.BlockX, count, "BlockX");
+  NeedRows(w, t.BlockY, count, "BlockY");
+  NeedRows(w, t.BlockClass, count, "BlockClass");
+  NeedRows(w, t.BlockArea, count, "BlockArea");
+  w.Reserve(static_cast<std::size_t>(count) * 130);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    w.BeginRow(k);
+    w.Int(t.BlockBuildingNo[n]);
+    if (t.BlockBuildingNo[n] < 1)
+      w.Fail("建物番号 " + IntText(t.BlockBuildingNo[n]) + " は 1 以上でなければなりません");
+    WriteVertexCount(w, t.BlockVertexCount[n]);
+    WriteVertices(w, t.BlockX[n], t.BlockY[n]);
+    w.Quoted(t.BlockClass[n]);
+    w.Int(t.BlockArea[n]);
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+void NeedMesh(Writer& w, const DistrictTables& t, const common::CellGrid<std::string>* cls,
+              std::initializer_list<const common::CellGrid<double>*> grids) {
+  if (t.MeshColumns < 0 || t.MeshRows < 0 || MeshTooLarge(t.MeshColumns, t.MeshRows)) {
+    w.FailTable("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
+  }
+  auto small = [&](int columns, int rows) {
+    return t.MeshColumns > 0 && t.MeshRows > 0 && (columns < t.MeshColumns || rows < t.MeshRows);
+  };
+  if (cls && small(cls->Columns(), cls->Rows())) w.FailTable("表 MeshClass の大きさがメッシュ数に足りません");
+  for (const auto* g : grids) {
+    if (small(g->Columns(), g->Rows())) w.FailTable("メッシュの表の大きさがメッシュ数に足りません");
+  }
+}
+
+void WriteMeshProperties(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_MeshProperties);
+  NeedMesh(w, t, &t.MeshClass, {&t.MeshCoverage, &t.MeshRateA, &t.MeshRateB, &t.MeshRateC});
+  w.Reserve(static_cast<std::size_t>(t.MeshColumns) * static_cast<std::size_t>(t.MeshRows) * 30);
+  std::int32_t row = 0;
+  for (int i = 1; i <= t.MeshColumns; ++i) {
+    for (int j = 1; j <= t.MeshRows; ++j) {
+      w.BeginRow(++row);
+      w.Quoted(t.MeshClass(i, j));
+      w.Double(t.MeshCoverage(i, j));
+      w.Double(t.MeshRateA(i, j));
+      w.Double(t.MeshRateB(i, j));
+      w.Double(t.MeshRateC(i, j));
+      w.EndRow();
+    }
+  }
+  w.Commit();
+}
+
+void WriteMeshBlocks(const fs::path& file, const DistrictTables& t, const FormatOptions& options,
+                     const Table<std::int16_t>* check) {
+  Writer w(file, DataFileCode::File_MeshBlocks);
+  NeedMesh(w, t, nullptr, {});
+  const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
+  NeedRows(w, t.MeshBlocks, cells, "MeshBlocks");
+  w.Reserve(static_cast<std::size_t>(cells) * 30);
+  for (std::int64_t cell = 1; cell <= cells; ++cell) {
+    const std::size_t n = static_cast<std::size_t>(cell);
+    w.BeginRow(static_cast<std::int32_t>(cell));
+    if (options.meshBlockCheck == CheckColumnStyle::QuotedFalse) {
+      w.Quoted("False");
+    } else {
+      w.Bool(check && n < check->size() && (*check)[n] != 0);
+    }
+    for (int k = 1; k <= common::kCellBlockSlots; ++k) {
+      std::int32_t b = t.MeshBlocks[n][static_cast<std::size_t>(k)];
+      w.Int(b);
+      if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
+    }
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+void WriteBlockLinks(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_BlockLinks);
+  const std::int32_t count = t.BlockCount;
+  NeedRows(w, t.BlockGroupNo, count, "BlockGroupNo");
+  NeedRows(w, t.BlockLinkCheck, count, "BlockLinkCheck");
+  NeedRows(w, t.BlockLinks, count, "BlockLinks");
+  w.Reserve(static_cast<std::size_t>(count) * 30);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    w.BeginRow(k);
+    w.Int(t.BlockGroupNo[n]);
+    w.Quoted(t.BlockLinkCheck[n]);
+    for (int s = 1; s <= common::kBlockLinkSlots; ++s) {
+      std::int32_t b = t.BlockLinks[n][static_cast<std::size_t>(s)];
+      w.Int(b);
+      if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
+    }
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+void WriteTreePositions(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_TreePositions);
+  const std::int32_t count = t.TreePositionCount;
+  NeedRows(w, t.TreePosTreeNo, count, "TreePosTreeNo");
+  NeedRows(w, t.TreePosK, count, "TreePosK");
+  NeedRows(w, t.TreePosL, count, "TreePosL");
+  NeedRows(w, t.TreePosI, count, "TreePosI");
+  NeedRows(w, t.TreePosJ, count, "TreePosJ");
+  NeedRows(w, t.TreePosDistance, count, "TreePosDistance");
+  NeedRows(w, t.TreePosHeight, count, "TreePosHeight");
+  NeedRows(w, t.TreePosWidth, count, "TreePosWidth");
+  NeedRows(w, t.TreePosShieldRate, count, "TreePosShieldRate");
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    w.BeginRow(k);
+    for (std::int32_t v : {t.TreePosTreeNo[n], t.TreePosK[n], t.TreePosL[n], t.TreePosI[n], t.TreePosJ[n]}) {
+      w.Int(v);
+      if (v < 1) w.Fail("番号 " + IntText(v) + " は 1 以上でなければなりません");
+    }
+    w.Double(t.TreePosDistance[n]);
+    w.Double(t.TreePosHeight[n]);
+    w.Double(t.TreePosWidth[n]);
+    w.Int(t.TreePosShieldRate[n]);
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+}  // namespace
+
+void WriteStatusFile(const fs::path& statusFilePath, const common::DataStatus& status) {
+  Writer w(statusFilePath, DataFileCode::File_Status);
+  w.BeginRow(1);
+  w.Quoted(status.DataName);
+  if (!IsSafeFolderName(status.DataName)) w.Fail("データ名「" + status.DataName + "」はフォルダ名として使えません");
+  w.Quoted(status.StateName);
+  if (!IsSafeFolderName(status.StateName)) w.Fail("状態名「" + status.StateName + "」はフォルダ名として使えません");
+  w.Quoted(status.ImageType);
+  if (!IsSafeImageType(status.ImageType)) w.Fail("画像タイプに区切り文字や制御文字が含まれています");
+  w.Int(status.CurrentStep);
+  w.Int(status.FurthestStep);
+  w.Int(status.PixelsPerMetre);
+  if (status.PixelsPerMetre < 0) w.Fail("1メートルピクセル数が負の数です");
+  w.EndRow();
+  w.Commit();
+}
+
+// ======================================================= tables 1 to 8 ====
+
+namespace {
+
+// The table codes 1 to 8; nothing for other numbers.
+std::optional<DataFileCode> TableCode(int code) {
+  if (code < 1 || code > 8) return std::nullopt;
+  return static_cast<DataFileCode>(code);
+}
+
+}  // namespace
+
+void ReadTableFile(const fs::path& stateFolder, int number, DistrictTables& tables, const FormatOptions& options) {
+  const auto code = TableCode(number);
+  if (!code) return;
+  const fs::path file = DataFilePath(stateFolder, number);
+  // Each reader builds fresh tables and moves them in only after the last row.
+  csv::GuardMemory(file, [&] {
+    switch (*code) {
+      case DataFileCode::File_MeshLayout: {
+        DistrictTables layout;
+        ReadMeshLayout(file, layout);
+        tables.MeshColumns = layout.MeshColumns;
+        tables.MeshRows = layout.MeshRows;
+        tables.MeshWidth = layout.MeshWidth;
+        break;
+      }
+      case DataFileCode::File_Buildings:
+        ReadBuildings(file, tables);
+        break;
+      case DataFileCode::File_Blocks:
+        ReadBlocks(file, tables);
+        break;
+      case DataFileCode::File_MeshProperties:
+        ReadMeshProperties(file, tables, options);
+        break;
+      case DataFileCode::File_MeshBlocks:
+        ReadMeshBlocks(file, tables);
+        break;
+      case DataFileCode::File_BlockLinks:
+        ReadBlockLinks(file, tables);
+        break;
+      case DataFileCode::File_TreePolygons:
+        ReadTrees(file, tables);
+        break;
+      case DataFileCode::File_TreePositions:
+        ReadTreePositions(file, tables);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void LoadTableFile(const fs::path& stateFolder, int number, DistrictTables& tables, const FormatOptions& options) {
+  const auto code = TableCode(number);
+  if (!code) return;
+  std::int32_t* count = nullptr;
+  switch (*code) {
+    case DataFileCode::File_Buildings:
+      count = &tables.BuildingCount;
+      break;
+    case DataFileCode::File_Blocks:
+      count = &tables.BlockCount;
+      break;
+    case DataFileCode::File_TreePolygons:
+      count = &tables.TreeCount;
+      break;
+    case DataFileCode::File_TreePositions:
+      count = &tables.TreePositionCount;
+      break;
+    default:
+      ReadTableFile(stateFolder, number, tables, options);
+      return;
+  }
+  ReadWithRowCount(DataFilePath(stateFolder, number), *count,
+                   [&] { ReadTableFile(stateFolder, number, tables, options); });
+}
+
+void WriteTableFile(const fs::path& stateFolder, int number, const DistrictTables& t, const FormatOptions& options,
+                    const Table<common::Flag>* meshBlockCheck) {
+  const auto code = TableCode(number);
+  if (!code) return;
+  const fs::path file = DataFilePath(stateFolder, number);
+  csv::GuardMemory(file, [&] {
+    switch (*code) {
+      case DataFileCode::File_MeshLayout:
+        WriteMeshLayout(file, t);
+        break;
+      case DataFileCode::File_Buildings:
+        WritePolygons(file, *code, t.BuildingCount, t.BuildingVertexCount, t.BuildingX, t.BuildingY, t.BuildingClass);
+        break;
+      case DataFileCode::File_Blocks:
+        WriteBlocks(file, t);
+        break;
+      case DataFileCode::File_MeshProperties:
+        WriteMeshProperties(file, t);
+        break;
+      case DataFileCode::File_MeshBlocks:
+        WriteMeshBlocks(file, t, options, meshBlockCheck);
+        break;
+      case DataFileCode::File_BlockLinks:
+        WriteBlockLinks(file, t);
+        break;
+      case DataFileCode::File_TreePolygons:
+        WritePolygons(file, *code, t.TreeCount, t.TreeVertexCount, t.TreeX, t.TreeY, t.TreeClass);
+        break;
+      case DataFileCode::File_TreePositions:
+        WriteTreePositions(file, t);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {
+  auto fail = [&](int code, std::int32_t row, int column, const std::string& problem) {
+    const auto& cells = HeaderCells(code);
+    std::string name = column >= 1 && static_cast<std::size_t>(column) <= cells.size() ? cells[column - 1] : "";
+    throw DataFileError(DataFilePath(stateFolder, code), problem, row + 1, row, name);
+  };
+  auto tableFail = [&](int code, const std::string& problem) {
+    throw DataFileError(DataFilePath(stateFolder, code), problem);
+  };
+  if (static_cast<std::int64_t>(t.BlockBuildingNo.size()) < t.BlockCount + 1)
+    tableFail(3, "ブロックの表が件数に足りません");
+  for (std::int32_t k = 1; k <= t.BlockCount; ++k) {
+    std::int32_t b = t.BlockBuildingNo[static_cast<std::size_t>(k)];
+    if (b < 1 || b > t.BuildingCount) {
+      fail(3, k, 1, "建物番号 " + IntText(b) + " の建物はありません（建物数 " + IntText(t.BuildingCount) + "）");
+    }
+  }
+  const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
+  auto gridOk = [&](int columns, int rows) { return columns >= t.MeshColumns && rows >= t.MeshRows; };
+  if (!gridOk(t.MeshClass.Columns(), t.MeshClass.Rows()) || !gridOk(t.MeshCoverage.Columns(), t.MeshCoverage.Rows()) ||
+      !gridOk(t.MeshRateA.Columns(), t.MeshRateA.Rows()) || !gridOk(t.MeshRateB.Columns(), t.MeshRateB.Rows()) ||
+      !gridOk(t.MeshRateC.Columns(), t.MeshRateC.Rows())) {
+    tableFail(4, "メッシュ性質の表がメッシュ数に合いません");
+  }
+  if (static_cast<std::int64_t>(t.MeshBlocks.size()) < cells + 1)
+    tableFail(5, "メッシュ＿ブロックの表がメッシュ数に足りません");
+  for (std::int64_t cell = 1; cell <= cells; ++cell) {
+    const auto& s = t.MeshBlocks[static_cast<std::size_t>(cell)];
+    for (int k = 1; k <= common::kCellBlockSlots; ++k) {
+      std::int32_t b = s[static_cast<std::size_t>(k)];
+      if (b < 0 || b > t.BlockCount) {
+        fail(5, static_cast<std::int32_t>(cell), k + 1,
+             "ブロック番号 " + IntText(b) + " のブロックはありません（ブロック数 " + IntText(t.BlockCount) + "）");
+      }
+    }
+  }
+  if (static_cast<std::int64_t>(t.BlockLinks.size()) < t.BlockCount + 1)
+    tableFail(6, "建物＿ブロックの表が件数に足りません");
+  for (std::int32_t k = 1; k <= t.BlockCount; ++k) {
+    const auto& s = t.BlockLinks[static_cast<std::size_t>(k)];
+    for (int n = 1; n <= common::kBlockLinkSlots; ++n) {
+      std::int32_t b = s[static_cast<std::size_t>(n)];
+      if (b < 0 || b > t.BlockCount) {
+        fail(6, k, n + 2,
+             "ブロック番号 " + IntText(b) + " のブロックはありません（ブロック数 " + IntText(t.BlockCount) + "）");
+      }
+    }
+  }
+  const std::int64_t n8 = t.TreePositionCount;
+  if (static_cast<std::int64_t>(t.TreePosTreeNo.size()) < n8 + 1 ||
+      static_cast<std::int64_t>(t.TreePosK.size()) < n8 + 1 || static_cast<std::int64_t>(t.TreePosL.size()) < n8 + 1 ||
+      static_cast<std::int64_t>(t.TreePosI.size()) < n8 + 1 || static_cast<std::int64_t>(t.TreePosJ.size()) < n8 + 1) {
+    tableFail(8, "植樹＿位置の表が件数に足りません");
+  }
+  for (std::int32_t k = 1; k <= t.TreePositionCount; ++k) {
+    const std::size_t x = static_cast<std::size_t>(k);
+    if (t.TreePosTreeNo[x] < 1 || t.TreePosTreeNo[x] > t.TreeCount) {
+      fail(8, k, 1,
+           "植樹番号 " + IntText(t.TreePosTreeNo[x]) + " の植樹はありません（植樹数 " + IntText(t.TreeCount) + "）");
+    }
+    const std::int32_t cellsIJ[4] = {t.TreePosK[x], t.TreePosL[x], t.TreePosI[x], t.TreePosJ[x]};
+    for (int c = 0; c < 4; ++c) {
+      const std::int32_t limit = c % 2 == 0 ? t.MeshColumns : t.MeshRows;
+      if (cellsIJ[c] < 1 || cellsIJ[c] > limit) {
+        fail(8, k, c + 2,
+             "メッシュ番号 " + IntText(cellsIJ[c]) + " はメッシュの範囲外です（1〜" + IntText(limit) + "）");
+      }
+    }
+  }
+}
+
+}  // namespace store

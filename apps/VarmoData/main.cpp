@@ -5,11 +5,13 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "platform/signals.h"
 #include "store/data_store.h"
 #include "wizard/ui/program.h"
 #include "wizard/ui/widgets.h"
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("VarmoData");
   QApplication::setFont(varmodata::WizardFont());

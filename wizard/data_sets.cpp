@@ -178,7 +178,7 @@ void CreateInitialState(store::DataStore& store, const fs::path& baseFolder, con
   store.StateFolder = stateFolder;
   store.StatusFilePath = Child(stateFolder, common::kStatusFileName);
   store.CurrentStep = 2;
-  if (store.FurthestStep < 2) store.FurthestStep = 2;
+  store.FurthestStep = 2;
   store.ImageType.clear();
   store.PixelsPerMetre = 0;
   store::WriteDataFile(store, 0);

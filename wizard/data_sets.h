@@ -68,7 +68,8 @@ std::optional<InitialStatePlace> PlaceInitialState(const std::filesystem::path& 
                                                    const std::string& typedName);
 
 // Sets the store to a new state at `statusFile`'s folder with step 2 to do:
-// CurrentStep 2, FurthestStep raised to 2, no picture, scale 0. Creates the
+// CurrentStep and FurthestStep 2 (a new state has reached no further step,
+// whatever data set was open before), no picture, scale 0. Creates the
 // folders that are missing and writes the status file. Throws
 // std::filesystem::filesystem_error or store::DataFileError.
 void CreateInitialState(store::DataStore& store, const std::filesystem::path& baseFolder, const std::string& dataName,

@@ -149,6 +149,7 @@ class NewDataSetTest : public StartScreenTest {
 TEST_F(NewDataSetTest, DataFolderRouteTakesTheFirstFreeSampleNameAndOpensStep2) {
   fs::create_directories(Data() / "Sample1");
   fs::create_directories(Data() / "Sample3");
+  store.FurthestStep = 7;  // left by a data set opened before in the same run
   ChooseKind(0);
   EXPECT_TRUE(form.Option1[0]->isChecked());
   EXPECT_TRUE(form.Option1[2]->isHidden());

@@ -132,6 +132,15 @@ int main(int argc, char** argv) {
     help.Form_Load();
     ok &= Save(help, out, "help_page_" + std::to_string(page));
   }
+  {
+    // The final page of a fire data set (the sample has its blocks).
+    store::DataStore fire;
+    fire.StateFolder = sample;
+    fire.CurrentStep = 9;
+    varmodata::Form9 help(fire, services, nullptr);
+    help.Form_Load();
+    ok &= Save(help, out, "help_page_9_fire");
+  }
   store.CurrentStep = 2;
   store.BackgroundPath = *picture;
   {

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "tests/wizard/ui/wizard_ui_fixture.h"
+#include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
 #include "wizard/ui/start_screen.h"
 
@@ -95,6 +96,47 @@ TEST_F(ProgramTest, StepWindowsFollowOneAnotherAndBackToStartStopsTheChain) {
   };
   program.OpenStep(3);
   EXPECT_EQ(shown, (std::vector<std::string>{"Form3", "Form4"}));
+}
+
+}  // namespace
+}  // namespace wizard_ui_test
+
+namespace wizard_ui_test {
+namespace {
+
+// From the program's start to step 3: overview, page 1, a new data set in the
+// Data folder, its picture chosen on help page 2, the scale decided and saved.
+TEST_F(ProgramTest, ANewDataSetFromTheFirstPageToStep3) {
+  fs::path picture = WritePicture(tmp.Path() / "town.jpg", 640, 480);
+  script = [&](QDialog& window) {
+    if (auto* help = dynamic_cast<varmodata::Form9*>(&window)) {
+      if (help->Page() == 0) help->Command2_Click();
+      if (help->Page() == 1) help->Command1_Click();
+      if (help->Page() == 2) help->Command1_Click();
+    } else if (auto* step2 = dynamic_cast<varmodata::Form2*>(&window)) {
+      step2->Command1_Click();
+      step2->Command2_Click();
+    }
+  };
+  varmodata::Form1* start = program.LoadStartScreen();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Form9 page 0", "Form9 page 1"}));
+  EXPECT_EQ(store.CurrentStep, 1);
+
+  start->Command1_Click();
+  prompter.Expect("『初期状態』のデータを作成します。", MsgResult::OK)
+      .Expect("新規にデータを作成してもよいですか？", MsgResult::OK)
+      .Expect("地図画像ファイルを開いて下さい。", MsgResult::OK)
+      .Expect("　次に、地図の縮尺を指定して下さい。", MsgResult::OK)
+      .Expect(" 50mと表記された縮尺で決定します。", MsgResult::OK)
+      .Expect("個別に保存しますか？", MsgResult::No)
+      .Expect("　Step3 のデータ作成画面は", MsgResult::OK);
+  dialogs.ExpectOpenFile(picture);
+  start->Option2_Click(0);
+  start->Command5_Click();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Form9 page 0", "Form9 page 1", "Form9 page 2", "Form2"}));
+  EXPECT_EQ(ReadStatus(Data() / "Sample1" / "初期状態"), (common::DataStatus{"Sample1", "初期状態", ".jpg", 3, 3, 2}));
+  EXPECT_TRUE(fs::exists(Data() / "Sample1" / "背景.jpg"));
+  EXPECT_FALSE(program.Ended());
 }
 
 }  // namespace

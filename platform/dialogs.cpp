@@ -1,11 +1,6 @@
 #include "platform/dialogs.h"
 
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QStringList>
 #include <stdexcept>
-
-#include "platform/qt_text.h"
 
 namespace platform {
 
@@ -27,22 +22,6 @@ std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// The patterns of each file type of a VB-style filter, in order.
-std::vector<QStringList> FilterPatterns(const std::string& vbFilter) {
-  std::vector<QStringList> result;
-  const std::vector<std::string> parts = Split(vbFilter, '|');
-  for (std::size_t i = 1; i < parts.size(); i += 2) {
-    QStringList patterns;
-    for (const std::string& pattern : Split(parts[i], ';')) {
-      const std::string p = Trim(pattern);
-      if (!p.empty()) patterns << ToQString(p);
-    }
-    if (patterns.isEmpty()) patterns << QStringLiteral("*");
-    result.push_back(patterns);
-  }
-  return result;
 }
 
 }  // namespace
@@ -68,51 +47,19 @@ std::vector<std::string> QtNameFilters(const std::string& vbFilter) {
   return filters;
 }
 
-// --- QtFileDialogs -------------------------------------------------------------------
-
-QtFileDialogs::QtFileDialogs(QWidget* parent) : parent_(parent) {}
-
-std::optional<std::filesystem::path> QtFileDialogs::OpenFile(const OpenFileRequest& request) {
-  QStringList nameFilters;
-  for (const std::string& f : QtNameFilters(request.filter)) nameFilters << ToQString(f);
-  QFileDialog dialog(parent_, ToQString(request.title), PathToQString(request.initialFolder));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  if (!nameFilters.isEmpty()) {
-    dialog.setNameFilters(nameFilters);
-    // The dialog only parses ASCII patterns out of a filter text, so a pattern such as
-    // "データ作成状況.csv" would match nothing. Give the file list the patterns directly,
-    // now and whenever the user picks another file type.
-    const std::vector<QStringList> patterns = FilterPatterns(request.filter);
-    auto apply = [&dialog, nameFilters, patterns](const QString& selected) {
-      const qsizetype index = nameFilters.indexOf(selected);
-      auto* model = dialog.findChild<QFileSystemModel*>();
-      if (index < 0 || model == nullptr || index >= static_cast<qsizetype>(patterns.size())) return;
-      model->setNameFilters(patterns[static_cast<std::size_t>(index)]);
-    };
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, apply);
-    apply(nameFilters.first());
+std::vector<std::vector<std::string>> FilterPatterns(const std::string& vbFilter) {
+  std::vector<std::vector<std::string>> result;
+  const std::vector<std::string> parts = Split(vbFilter, '|');
+  for (std::size_t i = 1; i < parts.size(); i += 2) {
+    std::vector<std::string> patterns;
+    for (const std::string& pattern : Split(parts[i], ';')) {
+      std::string p = Trim(pattern);
+      if (!p.empty()) patterns.push_back(std::move(p));
+    }
+    if (patterns.empty()) patterns.push_back("*");
+    result.push_back(std::move(patterns));
   }
-  if (beforeExec) beforeExec(&dialog);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-  return ToPath(chosen.first());
-}
-
-std::optional<std::filesystem::path> QtFileDialogs::PickFolder(const std::string& title,
-                                                               const std::filesystem::path& start) {
-  QFileDialog dialog(parent_, ToQString(title), PathToQString(start));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (beforeExec) beforeExec(&dialog);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-  return ToPath(chosen.first());
+  return result;
 }
 
 // --- ScriptedFileDialogs ---------------------------------------------------------------

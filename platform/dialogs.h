@@ -3,15 +3,11 @@
 
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/prompter.h"
-
-class QWidget;
-class QFileDialog;
 
 namespace platform {
 
@@ -34,26 +30,13 @@ class FileDialogs {
                                                           const std::filesystem::path& start) = 0;
 };
 
-// Qt's own (non-native) QFileDialog, modal over `parent` (may be null).
-class QtFileDialogs : public FileDialogs {
- public:
-  explicit QtFileDialogs(QWidget* parent = nullptr);
-  std::optional<std::filesystem::path> OpenFile(const OpenFileRequest& request) override;
-  std::optional<std::filesystem::path> PickFolder(const std::string& title,
-                                                  const std::filesystem::path& start) override;
-
-  // Tests: called with the built dialog just before it runs modally, so a test
-  // can look at it and accept or reject it. Not used in the programs.
-  std::function<void(QFileDialog*)> beforeExec;
-
- private:
-  QWidget* parent_;
-};
-
 // Converts a VB-style filter ("desc|*.a;*.b|desc2|*.c") to Qt name filters
 // ("desc (*.a *.b)", "desc2 (*.c)"). Throws std::invalid_argument on an odd
 // number of parts.
 std::vector<std::string> QtNameFilters(const std::string& vbFilter);
+// The patterns of each file type of a VB-style filter, in order, blanks
+// trimmed; a type without patterns gets "*".
+std::vector<std::vector<std::string>> FilterPatterns(const std::string& vbFilter);
 
 // Tests: queued answers, every request recorded. A call with nothing queued
 // for it throws UnexpectedPrompt.

@@ -152,4 +152,70 @@ bool RaiseWindowByTitle(const std::string&) { return false; }
 
 #endif
 
+// --- SystemProcesses -------------------------------------------------------------
+
+std::int64_t SystemProcesses::Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+  return StartProcess(program, arguments);
+}
+
+int SystemProcesses::Wait(std::int64_t id) { return WaitForProcess(id); }
+
+std::int64_t SystemProcesses::StartDetached(const std::filesystem::path& program,
+                                            const std::vector<std::string>& arguments) {
+  return platform::StartDetached(program, arguments);
+}
+
+bool SystemProcesses::RaiseWindow(const std::string& title) { return RaiseWindowByTitle(title); }
+
+// --- ScriptedProcesses -----------------------------------------------------------
+
+ScriptedProcesses& ScriptedProcesses::ExitCode(int code) {
+  exitCodes_.push_back(code);
+  return *this;
+}
+
+ScriptedProcesses& ScriptedProcesses::FailNextStart() {
+  failNext_ = true;
+  return *this;
+}
+
+std::int64_t ScriptedProcesses::Record(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                       bool detached) {
+  if (failNext_) {
+    failNext_ = false;
+    throw ProcessError("cannot start " + PathText(program) + ": No such file or directory");
+  }
+  starts_.push_back(Started{program, arguments, detached, false});
+  return static_cast<std::int64_t>(starts_.size());
+}
+
+std::int64_t ScriptedProcesses::Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+  return Record(program, arguments, false);
+}
+
+std::int64_t ScriptedProcesses::StartDetached(const std::filesystem::path& program,
+                                              const std::vector<std::string>& arguments) {
+  return Record(program, arguments, true);
+}
+
+int ScriptedProcesses::Wait(std::int64_t id) {
+  if (id < 1 || id > static_cast<std::int64_t>(starts_.size())) {
+    throw ProcessError("cannot wait for process " + std::to_string(id) + ": not started");
+  }
+  Started& started = starts_[static_cast<std::size_t>(id - 1)];
+  if (started.detached || started.waited) {
+    throw ProcessError("cannot wait for process " + std::to_string(id) + ": not a child waiting to be reaped");
+  }
+  started.waited = true;
+  if (exitCodes_.empty()) return 0;
+  const int code = exitCodes_.front();
+  exitCodes_.pop_front();
+  return code;
+}
+
+bool ScriptedProcesses::RaiseWindow(const std::string& title) {
+  raised_.push_back(title);
+  return raiseFinds;
+}
+
 }  // namespace platform

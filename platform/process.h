@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -38,5 +39,64 @@ std::int64_t StartDetached(const std::filesystem::path& program, const std::vect
 // there is no such window or the window system gives no way to do it (Wayland,
 // no display).
 bool RaiseWindowByTitle(const std::string& title);
+
+// The same four calls behind one interface, so a window's starts can be seen
+// (and answered) by tests.
+class Processes {
+ public:
+  virtual ~Processes() = default;
+  virtual std::int64_t Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) = 0;
+  virtual int Wait(std::int64_t id) = 0;
+  virtual std::int64_t StartDetached(const std::filesystem::path& program,
+                                     const std::vector<std::string>& arguments) = 0;
+  virtual bool RaiseWindow(const std::string& title) = 0;
+};
+
+// The programs': the free functions above (Wait polls every 100 ms).
+class SystemProcesses : public Processes {
+ public:
+  std::int64_t Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override;
+  int Wait(std::int64_t id) override;
+  std::int64_t StartDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments) override;
+  bool RaiseWindow(const std::string& title) override;
+};
+
+// Tests: records every start and raise and starts nothing. Starts get the ids
+// 1, 2, 3, ...; Wait returns the exit code queued for the start (0 when none
+// was queued) and throws ProcessError for an id it never gave; RaiseWindow
+// answers `raiseFinds`.
+class ScriptedProcesses : public Processes {
+ public:
+  struct Started {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    bool detached = false;
+    bool waited = false;
+
+    bool operator==(const Started&) const = default;
+  };
+
+  // Queues the exit code of the next start that is waited for.
+  ScriptedProcesses& ExitCode(int code);
+  // A start that fails as a missing program does (Start throws ProcessError).
+  ScriptedProcesses& FailNextStart();
+  bool raiseFinds = false;
+
+  std::int64_t Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override;
+  int Wait(std::int64_t id) override;
+  std::int64_t StartDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments) override;
+  bool RaiseWindow(const std::string& title) override;
+
+  const std::vector<Started>& Starts() const { return starts_; }
+  const std::vector<std::string>& Raised() const { return raised_; }
+
+ private:
+  std::int64_t Record(const std::filesystem::path& program, const std::vector<std::string>& arguments, bool detached);
+
+  std::vector<Started> starts_;
+  std::vector<std::string> raised_;
+  std::deque<int> exitCodes_;
+  bool failNext_ = false;
+};
 
 }  // namespace platform

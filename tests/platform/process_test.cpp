@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "tests/platform/qt_app.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -20,14 +21,8 @@ using namespace std::chrono_literals;
 class ProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { platform_test::EnsureApp(); }
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varmo_process_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_ = temp_.Path();
 };
 
 // Arguments arrive one by one, as given: spaces, quotes and shell characters
@@ -71,6 +66,31 @@ TEST_F(ProcessTest, DetachedProgramRunsOnItsOwn) {
 
 TEST_F(ProcessTest, RaisingAWindowThatDoesNotExistSaysSo) {
   EXPECT_FALSE(RaiseWindowByTitle("避難シミュレーション " + std::to_string(::getpid())));
+}
+
+// The tests' form records what a window starts, answers waits with queued exit
+// codes and refuses what the real one refuses.
+TEST(ScriptedProcesses, RecordsStartsAndAnswersWaits) {
+  ScriptedProcesses processes;
+  processes.ExitCode(3);
+  const std::int64_t first = processes.Start("/opt/varmo/Tessaro", {"データ 名", ""});
+  const std::int64_t second = processes.Start("/opt/varmo/Tessaro", {});
+  const std::int64_t detached = processes.StartDetached("/opt/varmo/Varmo", {"初期状態/データ作成状況.csv"});
+  EXPECT_EQ(processes.Wait(second), 3);
+  EXPECT_EQ(processes.Wait(first), 0) << "no code queued";
+  EXPECT_THROW(processes.Wait(first), ProcessError) << "already waited for";
+  EXPECT_THROW(processes.Wait(detached), ProcessError) << "not a child";
+  EXPECT_THROW(processes.Wait(99), ProcessError);
+  processes.FailNextStart();
+  EXPECT_THROW(processes.Start("/opt/varmo/missing", {}), ProcessError);
+  EXPECT_EQ(processes.Starts(), (std::vector<ScriptedProcesses::Started>{
+                                    {"/opt/varmo/Tessaro", {"データ 名", ""}, false, true},
+                                    {"/opt/varmo/Tessaro", {}, false, true},
+                                    {"/opt/varmo/Varmo", {"初期状態/データ作成状況.csv"}, true, false}}));
+  EXPECT_FALSE(processes.RaiseWindow("避難シミュレーション"));
+  processes.raiseFinds = true;
+  EXPECT_TRUE(processes.RaiseWindow("データ作成"));
+  EXPECT_EQ(processes.Raised(), (std::vector<std::string>{"避難シミュレーション", "データ作成"}));
 }
 
 }  // namespace

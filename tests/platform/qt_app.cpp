@@ -1,6 +1,6 @@
 #include "tests/platform/qt_app.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdlib>
 
 namespace platform_test {
@@ -12,7 +12,7 @@ void EnsureApp() {
   static char name[] = "platform_tests";
   static char* argv[] = {name, nullptr};
   // Lives until the process ends; tearing Qt down during static destruction is not safe.
-  static QApplication* app = new QApplication(argc, argv);
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
   (void)app;
 }
 

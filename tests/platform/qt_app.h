@@ -1,4 +1,4 @@
-// The one QApplication of the platform tests.
+// The one application of the platform tests (a QGuiApplication: these tests use no widgets).
 #pragma once
 
 namespace platform_test {

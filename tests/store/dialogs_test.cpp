@@ -10,9 +10,10 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/widgets/key_filter_widget.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "store/file_dialogs.h"
 #include "store/key_filter.h"
-#include "store/key_filter_widget.h"
 #include "store_test_util.h"
 #include "tests/support/store_fixture.h"
 
@@ -226,7 +227,7 @@ TEST(KeyFilter, TheLineEditHookDropsRefusedKeysOnly) {
   QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, ".");
   QKeyEvent digit(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
   QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
-  EXPECT_TRUE(DropNumericKey(box, point, "1.0"));
-  EXPECT_FALSE(DropNumericKey(box, digit, "1.0"));
-  EXPECT_FALSE(DropNumericKey(box, left, "1.0"));
+  EXPECT_TRUE(platform::DropNumericKey(box, point, "1.0"));
+  EXPECT_FALSE(platform::DropNumericKey(box, digit, "1.0"));
+  EXPECT_FALSE(platform::DropNumericKey(box, left, "1.0"));
 }

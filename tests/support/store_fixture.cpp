@@ -1,24 +1,8 @@
 #include "tests/support/store_fixture.h"
 
-#include <unistd.h>
-
-#include <atomic>
-
 namespace store_fixture {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path_ = fs::temp_directory_path() / ("varmo_store_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 namespace {
 

@@ -12,21 +12,12 @@
 #include <string>
 
 #include "store/data_store.h"
+#include "tests/support/temp_folder.h"
 
 namespace store_fixture {
 
 // A fresh folder under the system temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = test_support::TempFolder;
 
 // The small data set; StatusFilePath, BaseFolder and StateFolder point at
 // base / dataName / stateName (nothing is written).

@@ -7,10 +7,10 @@
 class QLineEdit;
 class QKeyEvent;
 
-namespace store {
+namespace platform {
 
 // Returns true when the key press must be dropped (it was refused; the beep has
 // sounded). Keys without text (arrows, Delete, ...) pass untouched.
 bool DropNumericKey(const QLineEdit& box, const QKeyEvent& event, std::string_view mode);
 
-}  // namespace store
+}  // namespace platform

@@ -1,16 +1,15 @@
-#include "platform/picture_box.h"
+#include "platform/drawing_surface.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <qdrawutil.h>
 #include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -46,35 +45,6 @@ int Px(double v) {
   return static_cast<int>(std::clamp(r, -kLimit, kLimit));
 }
 
-int ButtonBit(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::LeftButton:
-      return MouseButton::Left;
-    case Qt::RightButton:
-      return MouseButton::Right;
-    case Qt::MiddleButton:
-      return MouseButton::Middle;
-    default:
-      return 0;
-  }
-}
-
-int ButtonBits(Qt::MouseButtons buttons) {
-  int bits = 0;
-  if (buttons & Qt::LeftButton) bits |= MouseButton::Left;
-  if (buttons & Qt::RightButton) bits |= MouseButton::Right;
-  if (buttons & Qt::MiddleButton) bits |= MouseButton::Middle;
-  return bits;
-}
-
-int ShiftBits(Qt::KeyboardModifiers modifiers) {
-  int bits = 0;
-  if (modifiers & Qt::ShiftModifier) bits |= ShiftKey::Shift;
-  if (modifiers & Qt::ControlModifier) bits |= ShiftKey::Ctrl;
-  if (modifiers & Qt::AltModifier) bits |= ShiftKey::Alt;
-  return bits;
-}
-
 // A family that has Japanese glyphs, so labels never come out as boxes.
 QString JapaneseFamily() {
   const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
@@ -86,41 +56,35 @@ QString JapaneseFamily() {
 
 }  // namespace
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
-  setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  QString family = JapaneseFamily();
-  if (!family.isEmpty()) font_.setFamilies({family});
+DrawingSurface::DrawingSurface() {
   font_.setStyleStrategy(QFont::NoAntialias);
   SetFontSize(9);
 }
 
-MouseArgs PictureBox::Args(int button, const QMouseEvent* event) const {
-  const QPointF p = event->position() - QPointF(BorderWidth(), BorderWidth());
-  return MouseArgs{button, ShiftBits(event->modifiers()), static_cast<float>(p.x()), static_cast<float>(p.y())};
+void DrawingSurface::Notify() const {
+  if (Changed) Changed();
 }
 
-void PictureBox::FitWidget() {
-  resize(OuterWidth(), OuterHeight());
-  update();
+const QFont& DrawingSurface::TextFont() const {
+  if (!familyResolved_ && QGuiApplication::instance() != nullptr) {
+    const QString family = JapaneseFamily();
+    if (!family.isEmpty()) font_.setFamilies({family});
+    familyResolved_ = true;
+  }
+  return font_;
 }
 
-void PictureBox::SetBorder(bool on) {
-  border_ = on;
-  FitWidget();
-}
-
-void PictureBox::SetFontSize(double points) {
+void DrawingSurface::SetFontSize(double points) {
   if (!std::isfinite(points) || points <= 0) points = 9;
   fontPoints_ = points;
   font_.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(points, 1000.0) * 96.0 / 72.0))));
 }
 
-void PictureBox::SetFontBold(bool bold) { font_.setBold(bold); }
+void DrawingSurface::SetFontBold(bool bold) { font_.setBold(bold); }
 
-void PictureBox::SetFontUnderline(bool underline) { font_.setUnderline(underline); }
+void DrawingSurface::SetFontUnderline(bool underline) { font_.setUnderline(underline); }
 
-void PictureBox::SetPictureSize(int width, int height) {
+void DrawingSurface::SetPictureSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   QImage next;
@@ -142,10 +106,10 @@ void PictureBox::SetPictureSize(int width, int height) {
   }
   image_ = std::move(next);
   overlay_ = std::move(nextOverlay);
-  FitWidget();
+  Notify();
 }
 
-void PictureBox::ResetImage(int width, int height) {
+void DrawingSurface::ResetImage(int width, int height) {
   QImage next;
   if (width > 0 && height > 0) {
     next = QImage(width, height, QImage::Format_RGB32);
@@ -160,7 +124,7 @@ void PictureBox::ResetImage(int width, int height) {
   overlay_ = QImage();
 }
 
-void PictureBox::LoadPicture(const std::filesystem::path& path) {
+void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
   // The reader takes only what it needs from the file, so a huge file that is
   // no picture fails at its first bytes. Opening without blocking and asking
   // for a regular file keeps a named pipe or a device from stalling the window.
@@ -189,7 +153,7 @@ void PictureBox::LoadPicture(const std::filesystem::path& path) {
   SetPicture(picture);
 }
 
-void PictureBox::SetPicture(const QImage& picture) {
+void DrawingSurface::SetPicture(const QImage& picture) {
   QImage next;
   if (!picture.isNull()) {
     // Transparent parts (gif, png) show the background colour.
@@ -203,11 +167,11 @@ void PictureBox::SetPicture(const QImage& picture) {
   const int height = next.isNull() ? image_.height() : next.height();
   background_ = std::move(next);
   ResetImage(width, height);
-  FitWidget();
+  Notify();
 }
 
 template <typename Draw>
-void PictureBox::DrawOnLayer(Draw&& draw) {
+void DrawingSurface::DrawOnLayer(Draw&& draw) {
   if (image_.isNull()) return;
   QImage* target = &image_;
   if (!autoRedraw_) {
@@ -224,7 +188,7 @@ void PictureBox::DrawOnLayer(Draw&& draw) {
     p.setRenderHint(QPainter::TextAntialiasing, false);
     draw(p);
   }
-  update();
+  Notify();
 }
 
 namespace {
@@ -260,7 +224,7 @@ QBrush MakeBrush(common::Rgb colour, FillStyle style) {
 
 }  // namespace
 
-void PictureBox::Polygon(const std::vector<QPointF>& points) {
+void DrawingSurface::Polygon(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   const std::vector<QPoint> pixels = Pixels(points);
   DrawOnLayer([&](QPainter& p) {
@@ -270,7 +234,7 @@ void PictureBox::Polygon(const std::vector<QPointF>& points) {
   });
 }
 
-void PictureBox::Polyline(const std::vector<QPointF>& points) {
+void DrawingSurface::Polyline(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   const std::vector<QPoint> pixels = Pixels(points);
   DrawOnLayer([&](QPainter& p) {
@@ -279,16 +243,16 @@ void PictureBox::Polyline(const std::vector<QPointF>& points) {
   });
 }
 
-void PictureBox::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColour_); }
+void DrawingSurface::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColour_); }
 
-void PictureBox::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
+void DrawingSurface::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
   DrawOnLayer([&](QPainter& p) {
     p.setPen(MakePen(colour, drawWidth_, drawStyle_));
     p.drawLine(Px(x1), Px(y1), Px(x2), Px(y2));
   });
 }
 
-void PictureBox::Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid) {
+void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid) {
   const int left = std::min(Px(x1), Px(x2));
   const int right = std::max(Px(x1), Px(x2));
   const int top = std::min(Px(y1), Px(y2));
@@ -305,7 +269,7 @@ void PictureBox::Box(double x1, double y1, double x2, double y2, common::Rgb col
   });
 }
 
-void PictureBox::Circle(double x, double y, double radius, common::Rgb colour) {
+void DrawingSurface::Circle(double x, double y, double radius, common::Rgb colour) {
   if (!std::isfinite(radius) || radius < 0) return;
   const int r = Px(radius);
   DrawOnLayer([&](QPainter& p) {
@@ -315,24 +279,24 @@ void PictureBox::Circle(double x, double y, double radius, common::Rgb colour) {
   });
 }
 
-void PictureBox::PSet(double x, double y, common::Rgb colour) {
+void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
   DrawOnLayer([&](QPainter& p) {
     p.setPen(MakePen(colour, drawWidth_, PenStyle::Solid));
     p.drawPoint(Px(x), Px(y));
   });
 }
 
-void PictureBox::Text(double x, double y, const std::string& text) {
+void DrawingSurface::Text(double x, double y, const std::string& text) {
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   DrawOnLayer([&](QPainter& p) {
-    p.setFont(font_);
+    p.setFont(TextFont());
     p.setPen(ToQColor(foreColour_));
     p.setBrush(Qt::NoBrush);
     p.drawText(QPoint(Px(x), Px(y) + p.fontMetrics().ascent()), s);
   });
 }
 
-void PictureBox::StretchFrom(const QImage& source, const QRect& from, const QRect& to, StretchMode mode) {
+void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const QRect& to, StretchMode mode) {
   const QRect whole = from.normalized();
   const QRect dest = to.normalized();
   const QRect part = whole.intersected(source.rect());
@@ -358,30 +322,21 @@ void PictureBox::StretchFrom(const QImage& source, const QRect& from, const QRec
   DrawOnLayer([&](QPainter& p) { p.drawImage(target.topLeft(), piece); });
 }
 
-void PictureBox::Cls() {
+void DrawingSurface::Cls() {
   if (autoRedraw_) {
     ResetImage(image_.width(), image_.height());
   } else {
     overlay_ = QImage();
   }
-  update();
+  Notify();
 }
 
-void PictureBox::Refresh() {
-  if (inPaint_) return;  // a refresh from inside the Paint handler would wipe what it drew
+void DrawingSurface::DropOverlay() {
   overlay_ = QImage();
-  if (!autoRedraw_ && Paint) {
-    struct Guard {
-      bool& flag;
-      explicit Guard(bool& f) : flag(f) { flag = true; }
-      ~Guard() { flag = false; }
-    } guard(inPaint_);
-    Paint();
-  }
-  update();
+  Notify();
 }
 
-std::optional<common::Rgb> PictureBox::Point(double x, double y) const {
+std::optional<common::Rgb> DrawingSurface::Point(double x, double y) const {
   const int px = Px(x);
   const int py = Px(y);
   if (image_.isNull() || !image_.rect().contains(px, py)) return std::nullopt;
@@ -395,7 +350,7 @@ std::optional<common::Rgb> PictureBox::Point(double x, double y) const {
   return common::Rgb{mix(qRed(over), qRed(under)), mix(qGreen(over), qGreen(under)), mix(qBlue(over), qBlue(under))};
 }
 
-QImage PictureBox::ComposedImage() const {
+QImage DrawingSurface::ComposedImage() const {
   QImage out = image_.copy();
   if (!overlay_.isNull() && !out.isNull()) {
     QPainter p(&out);
@@ -404,7 +359,7 @@ QImage PictureBox::ComposedImage() const {
   return out;
 }
 
-void PictureBox::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
+void DrawingSurface::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
   if (image_.isNull()) throw FileError("cannot save " + PathText(path) + ": the picture is empty");
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -418,70 +373,10 @@ void PictureBox::SaveAs(const std::filesystem::path& path, const char* format, i
   AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-void PictureBox::SaveJpeg(const std::filesystem::path& path, int quality) const {
+void DrawingSurface::SaveJpeg(const std::filesystem::path& path, int quality) const {
   SaveAs(path, "jpeg", std::clamp(quality, 1, 100));
 }
 
-void PictureBox::SaveBmp(const std::filesystem::path& path) const { SaveAs(path, "bmp", -1); }
-
-void PictureBox::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), ToQColor(backColour_));
-  if (border_) qDrawWinPanel(&p, rect(), palette(), true);
-  const int b = BorderWidth();
-  if (!image_.isNull()) p.drawImage(b, b, image_);
-  if (!overlay_.isNull()) p.drawImage(b, b, overlay_);
-}
-
-bool PictureBox::OnPicture(const QMouseEvent* event) const {
-  return QRect(BorderWidth(), BorderWidth(), PictureWidth(), PictureHeight()).contains(event->position().toPoint());
-}
-
-// The frame is not part of the picture: a press on it, its release and moves
-// over it without a button bring no events. A press on the picture keeps the
-// mouse until its release, wherever that happens.
-void PictureBox::mousePressEvent(QMouseEvent* event) {
-  afterDoubleClick_ = false;
-  if (border_ && !OnPicture(event)) {
-    pressOnFrame_ = true;
-    return;
-  }
-  pressOnFrame_ = false;
-  if (MouseDown) MouseDown(Args(ButtonBit(event->button()), event));
-}
-
-void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-  if (border_ && event->buttons() == Qt::NoButton && !OnPicture(event)) return;
-  if (pressOnFrame_) return;
-  if (MouseMove) MouseMove(Args(ButtonBits(event->buttons()), event));
-}
-
-void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (pressOnFrame_) {
-    pressOnFrame_ = event->buttons() != Qt::NoButton;
-    return;
-  }
-  const int button = ButtonBit(event->button());
-  // The release that ends a double click brings MouseUp only.
-  const bool click =
-      !afterDoubleClick_ && (button == MouseButton::Left || button == MouseButton::Right) && OnPicture(event);
-  afterDoubleClick_ = false;
-  if (MouseUp) MouseUp(Args(button, event));
-  if (click && Click) Click();
-}
-
-void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  const int button = ButtonBit(event->button());
-  if (border_ && !OnPicture(event)) {
-    pressOnFrame_ = true;
-    return;
-  }
-  if (button == MouseButton::Left || button == MouseButton::Right) {
-    afterDoubleClick_ = true;
-    if (DblClick) DblClick();
-  } else {
-    mousePressEvent(event);
-  }
-}
+void DrawingSurface::SaveBmp(const std::filesystem::path& path) const { SaveAs(path, "bmp", -1); }
 
 }  // namespace platform

@@ -1,12 +1,13 @@
-// A picture box in the manner of the old VB control: a drawing surface in pixel
-// scale with a persistent image and a transient overlay, used by every map window.
+// The drawing side of the old VB picture box, without a widget: a persistent
+// image, a transient overlay and the drawing primitives in pixel scale. The map
+// views show one through a PictureBox; the counting render, the snapshots and
+// the sample generator draw on one directly.
 #pragma once
 
 #include <QFont>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
-#include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,30 +18,6 @@
 
 namespace platform {
 
-// Mouse buttons, as bits: 1 left, 2 right, 4 middle.
-namespace MouseButton {
-inline constexpr int Left = 1;
-inline constexpr int Right = 2;
-inline constexpr int Middle = 4;
-}  // namespace MouseButton
-
-// Keys held during a mouse event, as bits: 1 shift, 2 ctrl, 4 alt.
-namespace ShiftKey {
-inline constexpr int Shift = 1;
-inline constexpr int Ctrl = 2;
-inline constexpr int Alt = 4;
-}  // namespace ShiftKey
-
-// Arguments of MouseDown, MouseMove and MouseUp. For MouseDown and MouseUp
-// `button` is the one button pressed or released; for MouseMove it holds every
-// button that is down. x and y are picture pixels.
-struct MouseArgs {
-  int button = 0;
-  int shift = 0;
-  float x = 0;
-  float y = 0;
-};
-
 enum class PenStyle { Solid, Dot };
 enum class FillStyle { Solid, Transparent, DiagonalCross };
 // How StretchFrom() resizes: Halftone averages the source pixels that fall on a
@@ -48,14 +25,13 @@ enum class FillStyle { Solid, Transparent, DiagonalCross };
 // every pixel keeps a colour of the source (the zoomed map views).
 enum class StretchMode { Halftone, Plain };
 
-// The picture box.
+// The drawing surface.
 //
-// Two layers make up what is shown:
-// - the persistent image (`Image()`), kept across repaints; drawing goes here
+// Two layers make up the picture:
+// - the persistent image (`Image()`), kept across refreshes; drawing goes here
 //   while AutoRedraw is on;
-// - the overlay, drawn while AutoRedraw is off. It is lost at the next
-//   Refresh() (or Cls() with AutoRedraw off), after which the Paint callback
-//   draws it afresh.
+// - the overlay, drawn while AutoRedraw is off and dropped by DropOverlay()
+//   (or Cls() with AutoRedraw off).
 // `Point` reads the composed picture: the overlay where it has been drawn,
 // else the persistent image.
 //
@@ -63,50 +39,27 @@ enum class StretchMode { Halftone, Plain };
 // leaves exactly that colour in every pixel it covers. Only StretchFrom() in
 // halftone mode mixes colours, as the stretch of the overview pictures did.
 //
-// Events are delivered through the std::function members below (empty ones
-// are skipped), in the order of the old control:
-// - click: MouseDown, MouseUp, Click;
-// - double click: MouseDown, MouseUp, Click, DblClick, MouseUp;
-// - MouseMove whenever the mouse moves over the box (mouse tracking is on).
-// Click and DblClick come for the left and the right button, not the middle one.
-class PictureBox : public QWidget {
-  Q_OBJECT
-
+// Needs a QGuiApplication for text (fonts); everything else works on images.
+class DrawingSurface {
  public:
-  explicit PictureBox(QWidget* parent = nullptr);
+  DrawingSurface();
 
-  // --- events ---------------------------------------------------------------
-  std::function<void(const MouseArgs&)> MouseDown;
-  std::function<void(const MouseArgs&)> MouseMove;
-  std::function<void(const MouseArgs&)> MouseUp;
-  std::function<void()> Click;
-  std::function<void()> DblClick;
-  // Called by Refresh() while AutoRedraw is off, after the overlay was cleared;
-  // what it draws goes to the fresh overlay.
-  std::function<void()> Paint;
+  // Called after every change of the picture (drawing, clearing, resizing), so
+  // a widget showing the surface can repaint and follow its size.
+  std::function<void()> Changed;
 
   // --- size and background ----------------------------------------------------
   int PictureWidth() const { return image_.width(); }
   int PictureHeight() const { return image_.height(); }
-  // A sunken 3-D frame of kBorderWidth pixels around the picture, off at first.
-  // The picture keeps its size; the widget grows by the frame on every side,
-  // and mouse positions stay in picture pixels.
-  static constexpr int kBorderWidth = 2;
-  void SetBorder(bool on);
-  bool Border() const { return border_; }
-  int BorderWidth() const { return border_ ? kBorderWidth : 0; }
-  // The size with the frame, which the map windows measure their views by.
-  int OuterWidth() const { return PictureWidth() + 2 * BorderWidth(); }
-  int OuterHeight() const { return PictureHeight() + 2 * BorderWidth(); }
-  // Resizes the drawing surface (and the widget). What was drawn stays at the
-  // top left; new area shows the background colour.
+  // Resizes the surface. What was drawn stays at the top left; new area shows
+  // the background colour.
   void SetPictureSize(int width, int height);
 
   // Loads a bmp, jpg/jpeg, gif or png file (recognised by its content) as the
-  // background picture. The box takes the picture's size and the persistent
+  // background picture. The surface takes the picture's size and the persistent
   // image becomes the picture; the overlay is cleared. Throws FileError when
   // the file cannot be read, is not a regular file, is not a picture, or is a
-  // picture too large to hold (more than 1 GB decoded); the box is then unchanged.
+  // picture too large to hold (more than 1 GB decoded); the surface is then unchanged.
   void LoadPicture(const std::filesystem::path& path);
   // The same from an image in memory (a null image removes the background).
   void SetPicture(const QImage& picture);
@@ -135,7 +88,9 @@ class PictureBox : public QWidget {
   double FontSize() const { return fontPoints_; }
   void SetFontBold(bool bold);
   void SetFontUnderline(bool underline);
-  const QFont& TextFont() const { return font_; }
+  // The font Text() draws with: a family with Japanese glyphs where one is
+  // installed (looked up once a QGuiApplication exists).
+  const QFont& TextFont() const;
 
   // --- drawing ------------------------------------------------------------------
   // Coordinates are picture pixels. Fractional coordinates are rounded to the
@@ -167,15 +122,16 @@ class PictureBox : public QWidget {
   // background picture (or the background colour) and the overlay is dropped;
   // with AutoRedraw off, only the overlay is dropped.
   void Cls();
-  // Drops the overlay and shows the persistent image; while AutoRedraw is off
-  // the Paint callback then draws the new overlay.
-  void Refresh();
+  // Drops the overlay, whatever AutoRedraw is.
+  void DropOverlay();
 
   // --- reading ----------------------------------------------------------------
   // Colour of the composed picture at the pixel (rounded); empty outside the picture.
   std::optional<common::Rgb> Point(double x, double y) const;
   // The persistent image (RGB32), without the overlay.
   const QImage& Image() const { return image_; }
+  // The overlay (ARGB32 premultiplied); null when nothing is drawn on it.
+  const QImage& Overlay() const { return overlay_; }
   // The composed picture: persistent image with the overlay on top.
   QImage ComposedImage() const;
 
@@ -185,30 +141,17 @@ class PictureBox : public QWidget {
   void SaveJpeg(const std::filesystem::path& path, int quality) const;
   void SaveBmp(const std::filesystem::path& path) const;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-
  private:
   template <typename Draw>
   void DrawOnLayer(Draw&& draw);
   void ResetImage(int width, int height);
   void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
-  MouseArgs Args(int button, const QMouseEvent* event) const;
-  bool OnPicture(const QMouseEvent* event) const;
-  void FitWidget();
+  void Notify() const;
 
   QImage background_;  // the loaded picture (RGB32), or null
   QImage image_;       // persistent image (RGB32)
   QImage overlay_;     // transient layer (ARGB32 premultiplied), null when empty
   bool autoRedraw_ = true;
-  bool inPaint_ = false;
-  bool border_ = false;
-  bool pressOnFrame_ = false;  // a press on the frame, until its buttons are released
-  bool afterDoubleClick_ = false;
   common::Rgb backColour_{255, 255, 255};
   common::Rgb foreColour_{0, 0, 0};
   common::Rgb fillColour_{0, 0, 0};
@@ -216,7 +159,8 @@ class PictureBox : public QWidget {
   PenStyle drawStyle_ = PenStyle::Solid;
   FillStyle fillStyle_ = FillStyle::Transparent;
   double fontPoints_ = 9;
-  QFont font_;
+  mutable QFont font_;
+  mutable bool familyResolved_ = false;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "store/key_filter_widget.h"
+#include "platform/widgets/key_filter_widget.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -6,17 +6,17 @@
 
 #include "store/key_filter.h"
 
-namespace store {
+namespace platform {
 
 bool DropNumericKey(const QLineEdit& box, const QKeyEvent& event, std::string_view mode) {
   const QString text = event.text();
   if (text.isEmpty()) return false;  // arrows, Delete and other keys without a character
   const auto key = static_cast<std::int16_t>(text.at(0).unicode());
   const QByteArray current = box.text().toUtf8();
-  KeyDecision d = FilterNumericKey(std::string_view(current.constData(), static_cast<std::size_t>(current.size())),
-                                   box.cursorPosition(), mode, key);
+  store::KeyDecision d = store::FilterNumericKey(
+      std::string_view(current.constData(), static_cast<std::size_t>(current.size())), box.cursorPosition(), mode, key);
   if (d.beep) QApplication::beep();
   return !d.accepted;
 }
 
-}  // namespace store
+}  // namespace platform

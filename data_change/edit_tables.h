@@ -1,0 +1,63 @@
+// The data-change window's own copies of the loaded state: the edited
+// buildings, tree polygons and protected cells, and the pictures and network
+// files the new state is to take. The window edits these and never the loaded
+// tables; the rebuild of a new state reads them. Tables are 1-based (element 0
+// holds no record); the last building and the last tree are the empty slots
+// in which a new one is drawn and are never written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/grid.h"
+#include "simulator/model.h"
+
+namespace data_change {
+
+struct EditTables {
+  // Buildings: entries 1..BuildingCount are the loaded buildings under their
+  // loaded numbers, then buildings added in the window, then the empty slot.
+  // Class "A", "B", "L", "M", or "N" for a building cleared in the window.
+  std::int32_t EditBuildingCount = 0;
+  common::Table<std::int32_t> EditBuildingVertexCount;
+  common::Table<common::VertexRow> EditBuildingX, EditBuildingY;
+  common::Table<std::string> EditBuildingClass;
+
+  // Tree polygons: "Z1" tree belt, "Z2" green area, "N" not used; the last
+  // entry is the empty slot.
+  std::int32_t EditTreeCount = 0;
+  common::Table<std::int32_t> EditTreeVertexCount;
+  common::Table<common::VertexRow> EditTreeX, EditTreeY;
+  common::Table<std::string> EditTreeClass;
+
+  // One row per tree polygon and protected cell (for a green area: per green
+  // cell). I and J hold the fire-source cell as loaded (0 in rows added in the
+  // window); the rebuild finds the fire-source cells again.
+  std::int32_t EditTreePosCount = 0;
+  common::Table<std::int32_t> EditTreePosTreeNo, EditTreePosK, EditTreePosL, EditTreePosI, EditTreePosJ;
+  common::Table<double> EditTreePosHeight, EditTreePosWidth, EditTreePosDistance;
+  common::Table<std::int16_t> EditTreePosShieldRate;
+
+  // The pictures carried into the new state (the aerial photo empty for none)
+  // and the network files of the state loaded when the window opened.
+  std::filesystem::path EditBackgroundPath;
+  std::filesystem::path EditAerialPhotoPath;
+  std::filesystem::path SourceIntersectionPath;
+  std::filesystem::path SourceRoadPath;
+
+  // Sizes the tables for `count` entries (1-based, value-initialised).
+  void SizeBuildings(std::int32_t count);
+  void SizeTrees(std::int32_t count);
+  void SizeTreePositions(std::int32_t count);
+};
+
+// The window's tables as it opens on the loaded state: the buildings and tree
+// polygons copied with an empty slot after them; of several loaded
+// tree-position rows with the same tree number and protected cell (one per
+// fire-source cell) only the first; the pictures of the state folder (the
+// background the main window shows when the state folder has none) and its
+// network files.
+EditTables OpenEditTables(const simulator::Model& model);
+
+}  // namespace data_change

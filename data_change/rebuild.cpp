@@ -1,0 +1,625 @@
+#include "data_change/rebuild.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <system_error>
+
+#include "common/codes.h"
+#include "common/vb.h"
+#include "cores/block_links.h"
+#include "platform/files.h"
+#include "simulator/loader.h"
+#include "store/data_files.h"
+
+namespace data_change {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMeshLayout = static_cast<int>(common::DataFileCode::File_MeshLayout);
+constexpr int kBuildings = static_cast<int>(common::DataFileCode::File_Buildings);
+constexpr int kBlocks = static_cast<int>(common::DataFileCode::File_Blocks);
+constexpr int kMeshProperties = static_cast<int>(common::DataFileCode::File_MeshProperties);
+constexpr int kMeshBlocks = static_cast<int>(common::DataFileCode::File_MeshBlocks);
+constexpr int kBlockLinks = static_cast<int>(common::DataFileCode::File_BlockLinks);
+constexpr int kTreePolygons = static_cast<int>(common::DataFileCode::File_TreePolygons);
+constexpr int kTreePositions = static_cast<int>(common::DataFileCode::File_TreePositions);
+constexpr int kIntersections = static_cast<int>(common::DataFileCode::File_Intersections);
+constexpr int kRoads = static_cast<int>(common::DataFileCode::File_Roads);
+
+constexpr std::int16_t kSavedStep = 7;  // the data program resumes a saved state at its step 7
+const char* const kBuildingBackupName = "建物＿形態(元ファイル).csv";
+const char* const kWarningTitle = "注意!!";
+constexpr std::int32_t kYieldEvery = 50;  // buildings divided between two yields
+
+const store::FormatOptions kOptions = store::FormatOptions::Simulator();
+
+void BeforeWrite(RebuildContext& context, const fs::path& file) {
+  if (context.beforeWrite) context.beforeWrite(file);
+}
+
+void WriteTable(const simulator::Model& model, RebuildContext& context, int code) {
+  BeforeWrite(context, store::DataFilePath(context.folder, code));
+  store::WriteTableFile(context.folder, code, model, kOptions);
+}
+
+// Copies a file's bytes into the new folder through a temporary name, so a
+// failed copy leaves no half-written file.
+void CopyInto(const fs::path& source, const fs::path& target, RebuildContext& context) {
+  const std::string bytes = platform::ReadWholeFile(source);
+  BeforeWrite(context, target);
+  platform::AtomicWriteFile(target, bytes);
+}
+
+bool IsFile(const fs::path& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// The suffix of a file name from its last "." (dot included); empty without one.
+std::string ImageTypeOf(const fs::path& picture) {
+  const std::string name = platform::PathText(picture.filename());
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// Keeps the blocks of more than two vertices, in order; the others (empty
+// slots of invalid pieces) close up.
+void DropSmallBlocks(simulator::Model& t) {
+  std::int32_t kept = 0;
+  for (std::int32_t b = 1; b <= t.BlockCount; ++b) {
+    if (t.BlockVertexCount[b] <= 2) continue;
+    ++kept;
+    if (kept == b) continue;
+    t.BlockBuildingNo[kept] = t.BlockBuildingNo[b];
+    t.BlockVertexCount[kept] = t.BlockVertexCount[b];
+    t.BlockX[kept] = t.BlockX[b];
+    t.BlockY[kept] = t.BlockY[b];
+    t.BlockClass[kept] = std::move(t.BlockClass[b]);
+    t.BlockArea[kept] = t.BlockArea[b];
+  }
+  t.BlockCount = kept;
+  const auto size = static_cast<std::size_t>(kept) + 1;
+  t.BlockBuildingNo.resize(size);
+  t.BlockVertexCount.resize(size);
+  t.BlockX.resize(size);
+  t.BlockY.resize(size);
+  t.BlockClass.resize(size);
+  t.BlockArea.resize(size);
+}
+
+void ResetCellTables(simulator::Model& m) {
+  m.MeshClass.Resize(m.MeshColumns, m.MeshRows, std::string());
+  m.MeshCoverage.Resize(m.MeshColumns, m.MeshRows, 0);
+  m.MeshRateA.Resize(m.MeshColumns, m.MeshRows, 0);
+  m.MeshRateB.Resize(m.MeshColumns, m.MeshRows, 0);
+  m.MeshRateC.Resize(m.MeshColumns, m.MeshRows, 0);
+}
+
+template <class T>
+bool Holds(const common::Table<T>& table, std::int32_t count) {
+  return count >= 0 && table.size() >= static_cast<std::size_t>(count) + 1;
+}
+
+std::string RowText(const char* table, std::int32_t row) {
+  return std::string(table) + "の" + std::to_string(row) + "件目";
+}
+
+// A fresh hidden folder beside the targets: ".<name>.<tag>-<unique>". State
+// names never start with a dot, so it cannot be taken for a state.
+fs::path MakeSiblingFolder(const fs::path& parent, const std::string& name, const char* tag) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path p = parent / ("." + name + "." + tag + "-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter++) + "-" + std::to_string(rd() & 0xffff));
+    if (fs::create_directory(p)) return p;
+  }
+  throw RebuildError("作業用フォルダを作れません: " + platform::PathText(parent));
+}
+
+// Renames the finished folder into place. An existing target is moved aside
+// first and put back when the rename fails; once the new folder stands, the
+// old one is removed.
+void MoveIntoPlace(const fs::path& built, const fs::path& target, const fs::path& parent, const std::string& name,
+                   bool replace) {
+  if (!replace) {
+    fs::rename(built, target);
+    return;
+  }
+  const fs::path aside = MakeSiblingFolder(parent, name, "old");
+  fs::remove(aside);  // the rename needs the name free; it stays unique to this run
+  fs::rename(target, aside);
+  try {
+    fs::rename(built, target);
+  } catch (...) {
+    std::error_code ec;
+    fs::rename(aside, target, ec);
+    throw;
+  }
+  std::error_code ec;
+  fs::remove_all(aside, ec);
+}
+
+std::string LeftOutText(const RebuildReport& r) {
+  std::string text;
+  const auto& reg = r.registration;
+  if (!reg.unregisteredBlocks.empty() || !reg.overflowBlocks.empty()) {
+    text += "メッシュに登録できなかったブロックがあります。\r\n";
+    if (!reg.unregisteredBlocks.empty())
+      text += "　重心がメッシュ線上にあるブロック: " + std::to_string(reg.unregisteredBlocks.size()) + " 件\r\n";
+    if (!reg.overflowBlocks.empty())
+      text += "　メッシュのブロック数が10を超えたため登録できなかったブロック: " +
+              std::to_string(reg.overflowBlocks.size()) + " 件\r\n";
+  }
+  if (!r.buildingFaults.empty()) {
+    text += "ブロックに分割できなかった建物: " + std::to_string(r.buildingFaults.size()) + " 件（建物番号";
+    for (std::size_t k = 0; k < r.buildingFaults.size(); ++k)
+      text += (k == 0 ? " " : ", ") + std::to_string(r.buildingFaults[k].first);
+    text += "）\r\n";
+  }
+  return text;
+}
+
+bool HasLeadingOrTrailingBlankOrDot(std::string_view s) {
+  static constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+  auto bad = [](char c) { return c == '.' || c == ' '; };
+  return bad(s.front()) || bad(s.back()) || s.starts_with(kIdeographicSpace) || s.ends_with(kIdeographicSpace);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ new state ----
+
+std::string StateNameProblem(std::string_view name) {
+  if (name.empty()) return "フォルダ名が入力されていません。";
+  if (name == common::StateKind::Initial)
+    return "「初期状態」には保存できません。\r\n（他の全ての状態の元になる状態です）";
+  if (name == "." || name == "..") return "「.」や「..」はフォルダ名に使えません。";
+  if (name.find_first_of("\\/:*?<>|") != std::string_view::npos) return "フォルダ名に \\ / : * ? < > | は使えません。";
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    return "フォルダ名に制御文字は使えません。";
+  if (HasLeadingOrTrailingBlankOrDot(name)) return "フォルダ名の先頭と末尾にピリオドや空白は使えません。";
+  if (!store::IsSafeFolderName(name)) return "フォルダ名に使えない文字が含まれています。";
+  return {};
+}
+
+fs::path NewStateFolder(const simulator::Model& model, std::string_view name) {
+  return store::StateFolderPath(model.BaseFolder, model.DataName, name);
+}
+
+// ---------------------------------------------------------------- rules ----
+
+void OrientClockwise(int n, common::VertexRow& x, common::VertexRow& y) {
+  n = std::clamp(n, 0, common::kMaxVertices);
+  int total = 0;
+  for (int k = 1; k <= n - 2; ++k) {
+    const double d1x = x[k + 1] - x[k], d1y = y[k + 1] - y[k];
+    const double d2x = x[k + 2] - x[k], d2y = y[k + 2] - y[k];
+    if (d1x * d2y > d2x * d1y)
+      --total;
+    else if (d2x * d1y > d1x * d2y)
+      ++total;
+  }
+  if (total < 0) return;
+  std::reverse(x.begin() + 1, x.begin() + 1 + n);
+  std::reverse(y.begin() + 1, y.begin() + 1 + n);
+}
+
+std::vector<common::Cell> FireSourceCells(const common::CellGrid<std::string>& meshClass, int K, int L) {
+  static constexpr int kSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+  std::vector<common::Cell> cells;
+  for (const auto& step : kSteps) {
+    int i = K + step[0], j = L + step[1];
+    while (meshClass.InMesh(i, j) && meshClass(i, j) == common::ClassCode::N) {
+      i += step[0];
+      j += step[1];
+    }
+    if (meshClass.InMesh(i, j)) cells.push_back(common::Cell{i, j});
+  }
+  return cells;
+}
+
+CellProperty DeriveCellProperty(double a, double b, double l, double m, double t, std::int32_t meshWidth) {
+  CellProperty p;
+  p.Coverage = t / (static_cast<double>(meshWidth) * static_cast<double>(meshWidth));
+  auto pure = [&p](std::string_view code, double ra, double rb, double rc) {
+    p.Class = std::string(code);
+    p.RateA = ra;
+    p.RateB = rb;
+    p.RateC = rc;
+  };
+  if (!(p.Coverage >= 0.1)) {
+    pure(common::ClassCode::N, 0, 0, 0);
+  } else if (b == 0 && l == 0 && m == 0) {
+    pure(common::ClassCode::A, 0.9, 0.1, 0);
+  } else if (a == 0 && l == 0 && m == 0) {
+    pure(common::ClassCode::B, 0, 0.2, 0.8);
+  } else if (a == 0 && b == 0 && m == 0) {
+    pure(common::ClassCode::L, 0.1, 0.8, 0.1);
+  } else if (a == 0 && b == 0 && l == 0) {
+    pure(common::ClassCode::M, 0, 0.35, 0.65);
+  } else {
+    pure(common::ClassCode::E, common::RoundVia000(0.9 * a / t + 0.1 * l / t),
+         common::RoundVia000(0.1 * a / t + 0.2 * b / t + 0.8 * l / t + 0.35 * m / t),
+         common::RoundVia000(0.8 * b / t + 0.1 * l / t + 0.65 * m / t));
+  }
+  return p;
+}
+
+// ---------------------------------------------------------------- steps ----
+
+void CheckEditTables(const EditTables& e, const simulator::Model& model) {
+  const std::int32_t b = e.EditBuildingCount;
+  if (b < 1 || !Holds(e.EditBuildingVertexCount, b) || !Holds(e.EditBuildingX, b) || !Holds(e.EditBuildingY, b) ||
+      !Holds(e.EditBuildingClass, b))
+    throw RebuildError("建物の変更データの件数が表の大きさと合いません。");
+  for (std::int32_t k = 1; k < b; ++k)
+    if (e.EditBuildingVertexCount[k] < 0 || e.EditBuildingVertexCount[k] > common::kMaxVertices)
+      throw RebuildError(RowText("建物", k) + "の頂点数 " + std::to_string(e.EditBuildingVertexCount[k]) +
+                         " が0～25の範囲外です。");
+  const std::int32_t t = e.EditTreeCount;
+  if (t < 1 || !Holds(e.EditTreeVertexCount, t) || !Holds(e.EditTreeX, t) || !Holds(e.EditTreeY, t) ||
+      !Holds(e.EditTreeClass, t))
+    throw RebuildError("植樹の変更データの件数が表の大きさと合いません。");
+  for (std::int32_t k = 1; k < t; ++k)
+    if (e.EditTreeVertexCount[k] < 0 || e.EditTreeVertexCount[k] > common::kMaxVertices)
+      throw RebuildError(RowText("植樹", k) + "の頂点数 " + std::to_string(e.EditTreeVertexCount[k]) +
+                         " が0～25の範囲外です。");
+  const std::int32_t p = e.EditTreePosCount;
+  if (p < 0 || !Holds(e.EditTreePosTreeNo, p) || !Holds(e.EditTreePosK, p) || !Holds(e.EditTreePosL, p) ||
+      !Holds(e.EditTreePosHeight, p) || !Holds(e.EditTreePosWidth, p) || !Holds(e.EditTreePosDistance, p) ||
+      !Holds(e.EditTreePosShieldRate, p))
+    throw RebuildError("防護メッシュの変更データの件数が表の大きさと合いません。");
+  if (t <= 1) return;  // no tree is written, and so no row
+  for (std::int32_t r = 1; r <= p; ++r) {
+    if (e.EditTreePosTreeNo[r] < 1 || e.EditTreePosTreeNo[r] >= t)
+      throw RebuildError(RowText("防護メッシュ", r) + "の植樹番号 " + std::to_string(e.EditTreePosTreeNo[r]) +
+                         " に当たる植樹がありません。");
+    if (e.EditTreePosK[r] < 1 || e.EditTreePosK[r] > model.MeshColumns || e.EditTreePosL[r] < 1 ||
+        e.EditTreePosL[r] > model.MeshRows)
+      throw RebuildError(RowText("防護メッシュ", r) + "のメッシュ (" + std::to_string(e.EditTreePosK[r]) + "," +
+                         std::to_string(e.EditTreePosL[r]) + ") がメッシュの範囲外です。");
+    if (e.EditTreePosShieldRate[r] < 0 || e.EditTreePosShieldRate[r] > 100)
+      throw RebuildError(RowText("防護メッシュ", r) + "の遮蔽率 " + std::to_string(e.EditTreePosShieldRate[r]) +
+                         " が0～100の範囲外です。");
+    if (!std::isfinite(e.EditTreePosHeight[r]) || !std::isfinite(e.EditTreePosWidth[r]) ||
+        !std::isfinite(e.EditTreePosDistance[r]))
+      throw RebuildError(RowText("防護メッシュ", r) + "の高さ・幅・距離が数値ではありません。");
+  }
+}
+
+void CopyImagesAndWriteStatus(simulator::Model& m, const EditTables& e, RebuildContext& context) {
+  if (!IsFile(e.EditBackgroundPath))
+    throw RebuildError("背景画像が見つかりません: " + platform::PathText(e.EditBackgroundPath));
+  m.ImageType = ImageTypeOf(e.EditBackgroundPath);
+  if (!store::IsSafeImageType(m.ImageType))
+    throw RebuildError("背景画像の拡張子が使えません: " + platform::PathText(e.EditBackgroundPath));
+  m.BackgroundFileName = std::string(store::kBackgroundStem) + m.ImageType;
+  m.AerialPhotoFileName = std::string(store::kAerialPhotoStem) + m.ImageType;
+  CopyInto(e.EditBackgroundPath, context.folder / m.BackgroundFileName, context);
+  const bool aerial = IsFile(e.EditAerialPhotoPath);
+  if (aerial) CopyInto(e.EditAerialPhotoPath, context.folder / m.AerialPhotoFileName, context);
+  m.BackgroundPath = m.StateFolder / m.BackgroundFileName;
+  m.MapPicturePath = m.BackgroundPath;
+  m.AerialPhotoAvailable = aerial;
+  m.AerialPhotoPath = aerial ? m.StateFolder / m.AerialPhotoFileName : fs::path();
+
+  m.CurrentStep = kSavedStep;
+  m.FurthestStep = kSavedStep;
+  const common::DataStatus status{m.DataName, m.StateName, m.ImageType, kSavedStep, kSavedStep, m.PixelsPerMetre};
+  const fs::path statusFile = context.folder / std::string(common::kStatusFileName);
+  BeforeWrite(context, statusFile);
+  store::WriteStatusFile(statusFile, status);
+}
+
+void WriteBuildingsClockwise(simulator::Model& m, const EditTables& e, RebuildContext& context) {
+  std::int32_t count = 0;
+  for (std::int32_t k = 1; k < e.EditBuildingCount; ++k)
+    if (e.EditBuildingClass[k] != common::ClassCode::N) ++count;
+  m.SizeBuildings(count);
+  std::int32_t n = 0;
+  for (std::int32_t k = 1; k < e.EditBuildingCount; ++k) {
+    if (e.EditBuildingClass[k] == common::ClassCode::N) continue;
+    ++n;
+    const int vertices = e.EditBuildingVertexCount[k];
+    common::VertexRow x{}, y{};
+    std::copy_n(e.EditBuildingX[k].begin() + 1, vertices, x.begin() + 1);
+    std::copy_n(e.EditBuildingY[k].begin() + 1, vertices, y.begin() + 1);
+    OrientClockwise(vertices, x, y);
+    m.BuildingVertexCount[n] = vertices;
+    m.BuildingX[n] = x;
+    m.BuildingY[n] = y;
+    m.BuildingClass[n] = e.EditBuildingClass[k];
+  }
+  WriteTable(m, context, kBuildings);
+  store::LoadTableFile(context.folder, kBuildings, m, kOptions);
+  common::SizeTable(m.BuildingIgnitionMinute, static_cast<std::size_t>(m.BuildingCount), 0);
+
+  const fs::path backup =
+      store::StateFolderPath(m.BaseFolder, m.DataName, common::StateKind::Initial) / kBuildingBackupName;
+  if (IsFile(backup)) CopyInto(backup, context.folder / kBuildingBackupName, context);
+}
+
+void WriteMeshLayout(simulator::Model& m, RebuildContext& context) {
+  WriteTable(m, context, kMeshLayout);
+  ResetCellTables(m);
+}
+
+void BuildBlocksAndMeshProperties(simulator::Model& m, RebuildContext& context) {
+  mesh_division::ResetBlocks(m);
+  const mesh_division::DivisionGrid grid =
+      mesh_division::MakeDivisionGrid(m.PixelsPerMetre, m.MeshWidth, m.MeshColumns, m.MeshRows);
+  for (std::int32_t k = 1; k <= m.BuildingCount; ++k) {
+    if (m.BuildingClass[k] == common::ClassCode::N) continue;
+    const auto fault = mesh_division::MeshDivision(m, grid, k, m.PixelsPerMetre);
+    if (fault != mesh_division::DivisionFault::None) context.report.buildingFaults.emplace_back(k, fault);
+    if (context.yield && k % kYieldEvery == 0) context.yield();
+  }
+  DropSmallBlocks(m);
+  WriteTable(m, context, kBlocks);
+  store::LoadTableFile(context.folder, kBlocks, m, kOptions);
+
+  m.AreaA = m.AreaL = m.AreaM = m.AreaB = m.AreaOther = 0;
+  for (std::int32_t k = 1; k <= m.BlockCount; ++k) {
+    const std::string& c = m.BlockClass[k];
+    const std::int64_t area = m.BlockArea[k];
+    if (c == common::ClassCode::A)
+      m.AreaA += area;
+    else if (c == common::ClassCode::L)
+      m.AreaL += area;
+    else if (c == common::ClassCode::M)
+      m.AreaM += area;
+    else if (c == common::ClassCode::B)
+      m.AreaB += area;
+    else
+      m.AreaOther += area;
+  }
+  m.ClassShareTexts = simulator::ClassAreaShareTexts(m, m.AreaOther);
+
+  const auto cells = static_cast<std::size_t>(m.MeshColumns) * static_cast<std::size_t>(m.MeshRows);
+  common::SizeTable(m.MeshBlocks, cells, common::CellBlockSlots{});
+  context.report.registration = mesh_division::RegisterAllBlocks(m, m.PixelsPerMetre);
+  WriteTable(m, context, kMeshBlocks);
+  common::SizeTable(m.MeshBlocks, cells, common::CellBlockSlots{});
+  store::ReadTableFile(context.folder, kMeshBlocks, m, kOptions);
+
+  ResetCellTables(m);
+  for (int i = 1; i <= m.MeshColumns; ++i) {
+    for (int j = 1; j <= m.MeshRows; ++j) {
+      double t = 0, a = 0, b = 0, l = 0, mm = 0;
+      for (int s = 1; s <= common::kCellBlockSlots; ++s) {
+        const std::int32_t block = m.MeshBlocks[common::CellNo(i, j, m.MeshRows)][s];
+        if (block == 0) continue;
+        const double area = m.BlockArea[block];
+        t += area;
+        const std::string& c = m.BlockClass[block];
+        if (c == common::ClassCode::A)
+          a += area;
+        else if (c == common::ClassCode::B)
+          b += area;
+        else if (c == common::ClassCode::L)
+          l += area;
+        else if (c == common::ClassCode::M)
+          mm += area;
+      }
+      const CellProperty p = DeriveCellProperty(a, b, l, mm, t, m.MeshWidth);
+      m.MeshClass(i, j) = p.Class;
+      m.MeshCoverage(i, j) = p.Coverage;
+      m.MeshRateA(i, j) = p.RateA;
+      m.MeshRateB(i, j) = p.RateB;
+      m.MeshRateC(i, j) = p.RateC;
+    }
+  }
+  WriteTable(m, context, kMeshProperties);
+  ResetCellTables(m);
+  store::ReadTableFile(context.folder, kMeshProperties, m, kOptions);
+  m.MeshFireStates.Resize(m.MeshColumns, m.MeshRows, 0);
+  m.MeshIgnitionMinute.Resize(m.MeshColumns, m.MeshRows, 0);
+}
+
+void BuildBlockLinks(simulator::Model& m, RebuildContext& context) {
+  cores::BlockLinkOptions options;
+  options.autoCreation = true;
+  options.skipClearedBuildings = true;
+  cores::BuildBlockLinks(m, options);
+  WriteTable(m, context, kBlockLinks);
+  store::ReadTableFile(context.folder, kBlockLinks, m, kOptions);
+}
+
+void WriteTreeFiles(simulator::Model& m, const EditTables& e, RebuildContext& context) {
+  if (e.EditTreeCount <= 1) {
+    // No tree in the window: the new state has no tree files, and so no trees.
+    m.SizeTrees(0);
+    m.SizeTreePositions(0);
+    common::SizeTable(m.TreeArea, 0);
+    m.TreesAvailable = false;
+    return;
+  }
+  const std::int32_t trees = e.EditTreeCount - 1;
+  m.SizeTrees(trees);
+  for (std::int32_t k = 1; k <= trees; ++k) {
+    m.TreeVertexCount[k] = e.EditTreeVertexCount[k];
+    m.TreeX[k] = e.EditTreeX[k];
+    m.TreeY[k] = e.EditTreeY[k];
+    m.TreeClass[k] = e.EditTreeClass[k];
+  }
+
+  struct Row {
+    std::int32_t tree, k, l, i, j;
+    std::size_t source;  // row of the window it came from
+  };
+  std::vector<Row> rows;
+  for (std::int32_t r = 1; r <= e.EditTreePosCount; ++r) {
+    const std::int32_t tree = e.EditTreePosTreeNo[r];
+    const int k = e.EditTreePosK[r], l = e.EditTreePosL[r];
+    if (e.EditTreeClass[tree] == common::ClassCode::Z2) {
+      // A green cell is its own fire source: the form in which the simulator
+      // finds the cells of a green area and their density.
+      rows.push_back(Row{tree, k, l, k, l, static_cast<std::size_t>(r)});
+      continue;
+    }
+    for (const common::Cell& c : FireSourceCells(m.MeshClass, k, l))
+      rows.push_back(Row{tree, k, l, c.I, c.J, static_cast<std::size_t>(r)});
+  }
+  m.SizeTreePositions(static_cast<std::int32_t>(rows.size()));
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const Row& row = rows[n];
+    const std::size_t k = n + 1;
+    m.TreePosTreeNo[k] = row.tree;
+    m.TreePosK[k] = row.k;
+    m.TreePosL[k] = row.l;
+    m.TreePosI[k] = row.i;
+    m.TreePosJ[k] = row.j;
+    m.TreePosDistance[k] = e.EditTreePosDistance[row.source];
+    m.TreePosHeight[k] = e.EditTreePosHeight[row.source];
+    m.TreePosWidth[k] = e.EditTreePosWidth[row.source];
+    m.TreePosShieldRate[k] = e.EditTreePosShieldRate[row.source];
+  }
+  WriteTable(m, context, kTreePolygons);
+  WriteTable(m, context, kTreePositions);
+  store::LoadTableFile(context.folder, kTreePolygons, m, kOptions);
+  store::LoadTableFile(context.folder, kTreePositions, m, kOptions);
+  common::SizeTable(m.TreeArea, static_cast<std::size_t>(m.TreeCount), 0);
+  for (std::int32_t k = 1; k <= m.TreeCount; ++k)
+    m.TreeArea[k] = simulator::TreeArea(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], m.PixelsPerMetre);
+  m.TreesAvailable = true;
+}
+
+void CopyNetworkFiles(const EditTables& e, RebuildContext& context) {
+  const std::pair<const fs::path*, int> files[] = {{&e.SourceIntersectionPath, kIntersections},
+                                                   {&e.SourceRoadPath, kRoads}};
+  for (const auto& [source, code] : files)
+    if (IsFile(*source)) CopyInto(*source, store::DataFilePath(context.folder, code), context);
+}
+
+std::int32_t RemoveFireStartsInClearedBuildings(simulator::Model& m, const simulator::Model& loaded,
+                                                const EditTables& e) {
+  auto cleared = [&](const simulator::FireStart& f) {
+    const std::int32_t block = f.BlockNo;
+    if (block < 1 || block > loaded.BlockCount || static_cast<std::size_t>(block) >= loaded.BlockBuildingNo.size())
+      return false;
+    const std::int32_t building = loaded.BlockBuildingNo[block];
+    return building >= 1 && building < e.EditBuildingCount &&
+           static_cast<std::size_t>(building) < e.EditBuildingClass.size() &&
+           e.EditBuildingClass[building] == common::ClassCode::N;
+  };
+  common::Table<simulator::FireStart> kept(1);
+  const std::int32_t count =
+      std::min<std::int32_t>(m.FireStartCount, static_cast<std::int32_t>(m.FireStarts.size()) - 1);
+  std::int32_t removed = 0;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (cleared(m.FireStarts[k]))
+      ++removed;
+    else
+      kept.push_back(m.FireStarts[k]);
+  }
+  if (removed == 0) return 0;
+  m.FireStarts = std::move(kept);
+  m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.size()) - 1;
+  return removed;
+}
+
+// ---------------------------------------------------------------- whole ----
+
+RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
+                         platform::Prompter& prompter, const RebuildHooks& hooks) {
+  RebuildResult result;
+  auto refuse = [&](RebuildOutcome outcome, const std::string& text) {
+    result.outcome = outcome;
+    result.error = text;
+    prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!");
+    return result;
+  };
+  if (const std::string problem = StateNameProblem(stateName); !problem.empty())
+    return refuse(RebuildOutcome::Refused, problem);
+  if (!store::IsSafeFolderName(model.DataName))
+    return refuse(RebuildOutcome::Refused, "データが読み込まれていません。");
+  const fs::path parent = store::DataNameFolderPath(model.BaseFolder, model.DataName);
+  std::error_code ec;
+  if (!fs::is_directory(parent, ec))
+    return refuse(RebuildOutcome::Refused, "データフォルダが見つかりません: " + platform::PathText(parent));
+  try {
+    CheckEditTables(edits, model);
+  } catch (const RebuildError& e) {
+    result.outcome = RebuildOutcome::Failed;
+    result.error = e.what();
+    prompter.MsgBox(std::string("変更データを作成できませんでした。\r\n") + e.what(), platform::MsgButtons::OK,
+                    platform::MsgIcon::Exclamation, kWarningTitle);
+    return result;
+  }
+  const fs::path target = parent / stateName;
+  const fs::file_status existing = fs::symlink_status(target, ec);
+  const bool replace = fs::exists(existing);
+  if (replace) {
+    if (existing.type() != fs::file_type::directory)
+      return refuse(RebuildOutcome::Refused,
+                    "同じ名前のフォルダ以外のものが存在します。\r\n他の名前のフォルダ名を設定し直して下さい。");
+    const auto answer =
+        prompter.MsgBox("同じ名前のフォルダが存在します。上書きしますか？\r\n(フォルダ内のファイルは全て削除されます!)",
+                        platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
+    if (answer != platform::MsgResult::OK)
+      return refuse(RebuildOutcome::Cancelled, "他の名前のフォルダ名を設定し直して下さい。");
+  }
+
+  auto step = [&hooks](const char* caption) {
+    if (hooks.showStep) hooks.showStep(caption);
+    if (hooks.yield) hooks.yield();
+  };
+  fs::path built;
+  simulator::Model work;
+  RebuildContext context;
+  context.beforeWrite = hooks.beforeWrite;
+  context.yield = hooks.yield;
+  try {
+    built = MakeSiblingFolder(parent, stateName, "rebuild");
+    context.folder = built;
+    work = model;
+    work.StateName = stateName;
+    work.StateFolder = target;
+    work.StatusFilePath = target / std::string(common::kStatusFileName);
+
+    step("Step 1 / 3 を実行中です。");
+    CopyImagesAndWriteStatus(work, edits, context);
+    WriteBuildingsClockwise(work, edits, context);
+    WriteMeshLayout(work, context);
+    step("Step 2 / 3 を実行中です。");
+    BuildBlocksAndMeshProperties(work, context);
+    step("Step 3 / 3 を実行中です。");
+    BuildBlockLinks(work, context);
+    WriteTreeFiles(work, edits, context);
+    if (hooks.yield) hooks.yield();
+    CopyNetworkFiles(edits, context);
+    context.report.removedFireStarts = RemoveFireStartsInClearedBuildings(work, model, edits);
+    MoveIntoPlace(built, target, parent, stateName, replace);
+  } catch (const std::exception& e) {
+    if (!built.empty()) fs::remove_all(built, ec);
+    result.outcome = RebuildOutcome::Failed;
+    result.error = e.what();
+    prompter.MsgBox(std::string("変更データを作成できませんでした。\r\n") + e.what() +
+                        "\r\n\r\n読み込んでいるデータとフォルダは変更されていません。",
+                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kWarningTitle);
+    return result;
+  }
+  // The state list of the data set gains the new state ("初期状態" stays first).
+  if (std::find(work.StateList.begin(), work.StateList.end(), stateName) == work.StateList.end() &&
+      !work.StateList.empty()) {
+    work.StateList.push_back(stateName);
+    std::sort(work.StateList.begin() + 1, work.StateList.end());
+  }
+  model = std::move(work);
+  result.outcome = RebuildOutcome::Done;
+  result.report = context.report;
+  if (hooks.yield) hooks.yield();
+  prompter.MsgBox("データ作成が完了しました！", platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
+  if (const std::string leftOut = LeftOutText(result.report); !leftOut.empty())
+    prompter.MsgBox(leftOut, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kWarningTitle);
+  return result;
+}
+
+}  // namespace data_change

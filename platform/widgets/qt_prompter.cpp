@@ -1,0 +1,140 @@
+#include "platform/widgets/qt_prompter.h"
+
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/qt_text.h"
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Critical:
+      return QMessageBox::Critical;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// The buttons in the order they are shown; the first is the default one.
+std::vector<QMessageBox::StandardButton> ToQtButtons(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::OK:
+      return {QMessageBox::Ok};
+    case MsgButtons::OKCancel:
+      return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MsgButtons::AbortRetryIgnore:
+      return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+    case MsgButtons::YesNoCancel:
+      return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MsgButtons::YesNo:
+      return {QMessageBox::Yes, QMessageBox::No};
+    case MsgButtons::RetryCancel:
+      return {QMessageBox::Retry, QMessageBox::Cancel};
+  }
+  return {QMessageBox::Ok};
+}
+
+std::optional<MsgResult> FromQtButton(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok:
+      return MsgResult::OK;
+    case QMessageBox::Cancel:
+      return MsgResult::Cancel;
+    case QMessageBox::Abort:
+      return MsgResult::Abort;
+    case QMessageBox::Retry:
+      return MsgResult::Retry;
+    case QMessageBox::Ignore:
+      return MsgResult::Ignore;
+    case QMessageBox::Yes:
+      return MsgResult::Yes;
+    case QMessageBox::No:
+      return MsgResult::No;
+    default:
+      return std::nullopt;
+  }
+}
+
+// What a box that was closed without a button press answers: Cancel where
+// there is one, OK for a plain message, otherwise the last button.
+MsgResult ClosedAnswer(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::OK:
+      return MsgResult::OK;
+    case MsgButtons::OKCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel:
+      return MsgResult::Cancel;
+    case MsgButtons::AbortRetryIgnore:
+      return MsgResult::Ignore;
+    case MsgButtons::YesNo:
+      return MsgResult::No;
+  }
+  return MsgResult::Cancel;
+}
+
+QString Title(const std::string& title) {
+  return title.empty() ? QGuiApplication::applicationDisplayName() : ToQString(title);
+}
+
+// Messages are written with CR LF line breaks; Qt wants LF.
+QString Body(const std::string& text) {
+  QString s = ToQString(text);
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return s;
+}
+
+}  // namespace
+
+// --- QtPrompter ----------------------------------------------------------------
+
+QtPrompter::QtPrompter(QWidget* parent) : parent_(parent) {}
+
+MsgResult QtPrompter::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
+  QMessageBox box(parent_);
+  box.setWindowTitle(Title(title));
+  box.setTextFormat(Qt::PlainText);  // texts may hold names read from files
+  box.setText(Body(text));
+  box.setIcon(ToQtIcon(icon));
+  const auto order = ToQtButtons(buttons);
+  for (auto b : order) box.addButton(b);
+  box.setDefaultButton(order.front());
+  if (buttons == MsgButtons::OK) {
+    box.setEscapeButton(QMessageBox::Ok);
+  } else if (box.button(QMessageBox::Cancel) != nullptr) {
+    box.setEscapeButton(QMessageBox::Cancel);
+  }
+  if (beforeMessageBox) beforeMessageBox(&box);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked != nullptr) {
+    if (auto answer = FromQtButton(box.standardButton(clicked))) return *answer;
+  }
+  return ClosedAnswer(buttons);
+}
+
+std::optional<std::string> QtPrompter::InputBox(const std::string& prompt, const std::string& title,
+                                                const std::string& defaultText) {
+  QInputDialog dialog(parent_);
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(Title(title));
+  dialog.setLabelText(Body(prompt));
+  dialog.setTextValue(ToQString(defaultText));
+  if (beforeInputBox) beforeInputBox(&dialog);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return ToUtf8(dialog.textValue());
+}
+
+}  // namespace platform

@@ -1,0 +1,504 @@
+#include "platform/drawing_surface.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/platform/qt_app.h"
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using common::Rgb;
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kBlack{0, 0, 0};
+
+struct RgbLess {
+  bool operator()(const Rgb& a, const Rgb& b) const { return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b); }
+};
+using Histogram = std::map<Rgb, int, RgbLess>;
+
+Histogram Colours(const DrawingSurface& surface) {
+  Histogram h;
+  for (int y = 0; y < surface.PictureHeight(); ++y) {
+    for (int x = 0; x < surface.PictureWidth(); ++x) ++h[*surface.Point(x, y)];
+  }
+  return h;
+}
+
+std::string Name(Rgb c) {
+  return "RGB(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+class DrawingSurfaceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform_test::EnsureApp(); }
+  void SetUp() override { surface_.SetPictureSize(60, 40); }
+
+  test_support::TempFolder temp_;
+  const fs::path dir_ = temp_.Path();
+  DrawingSurface surface_;
+};
+
+// The map windows pick by the exact colour under the mouse and count pixels of
+// the class colours, so a fill must leave exactly its colour: no antialiasing,
+// no blending at slanted edges.
+TEST_F(DrawingSurfaceTest, FillsAreExactlyTheClassColours) {
+  const Rgb colours[] = {common::ClassColour::A, common::ClassColour::B, common::ClassColour::L,
+                         common::ClassColour::M, common::ClassColour::E, common::ClassColour::Z,
+                         common::ClassColour::C, common::ClassColour::D, common::MapColour::FireStartOther};
+  const std::vector<QPointF> slanted{{3, 2}, {55, 7}, {41, 37}, {9, 30}};
+  for (Rgb colour : colours) {
+    SCOPED_TRACE(Name(colour));
+    surface_.Cls();
+    surface_.SetFillStyle(FillStyle::Solid);
+    surface_.SetFillColor(colour);
+    surface_.SetForeColor(kBlack);
+    surface_.Polygon(slanted);
+    surface_.Circle(50, 30, 6.5, colour);
+    Histogram h = Colours(surface_);
+    EXPECT_EQ(h.size(), 3u) << "only background, outline and fill may appear";
+    EXPECT_GT(h[colour], 900);
+    EXPECT_GT(h[kBlack], 50);
+    EXPECT_EQ(*surface_.Point(30, 20), colour);
+  }
+}
+
+// Stored outlines hold fractional vertices; they are rounded halves to even, and
+// vertices of corrupt data far off the picture or not numbers draw no harm.
+TEST_F(DrawingSurfaceTest, PolygonsThroughFractionalVerticesRoundHalvesToEven) {
+  surface_.SetFillStyle(FillStyle::Solid);
+  surface_.SetFillColor(common::ClassColour::L);
+  surface_.SetForeColor(common::ClassColour::L);
+  surface_.Polygon(std::vector<QPointF>{{0.5, 0.5}, {10.5, 0.5}, {10.5, 10.5}, {0.5, 10.5}});
+  EXPECT_EQ(Colours(surface_)[common::ClassColour::L], 11 * 11);
+  EXPECT_EQ(*surface_.Point(0, 0), common::ClassColour::L);
+  EXPECT_EQ(*surface_.Point(11, 11), kWhite);
+  surface_.Polyline(std::vector<QPointF>{{20.5, 30}, {21.5, 30}});
+  EXPECT_EQ(*surface_.Point(20, 30), common::ClassColour::L);
+  EXPECT_EQ(*surface_.Point(22, 30), common::ClassColour::L);
+  EXPECT_EQ(*surface_.Point(23, 30), kWhite);
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  surface_.Polygon(std::vector<QPointF>{{1e300, 5}, {nan, -1e300}, {-inf, 40}});
+  surface_.Polyline(std::vector<QPointF>{{-1e12, 35}, {1e12, 35}});
+  EXPECT_EQ(*surface_.Point(59, 35), common::ClassColour::L);
+}
+
+TEST_F(DrawingSurfaceTest, CellRectanglesIncludeBothCorners) {
+  surface_.Box(0, 0, 20, 20, common::ClassColour::L, true);  // filled cell of side 20
+  Histogram h = Colours(surface_);
+  EXPECT_EQ(h[common::ClassColour::L], 21 * 21);
+  EXPECT_EQ(*surface_.Point(20, 20), common::ClassColour::L);
+  EXPECT_EQ(*surface_.Point(21, 20), kWhite);
+
+  surface_.Cls();
+  surface_.Box(20, 20, 10, 10, common::MapColour::Arrival, false);  // outline, corners given in reverse
+  h = Colours(surface_);
+  EXPECT_EQ(h[common::MapColour::Arrival], 4 * 10);
+  EXPECT_EQ(*surface_.Point(10, 10), common::MapColour::Arrival);
+  EXPECT_EQ(*surface_.Point(20, 20), common::MapColour::Arrival);
+  EXPECT_EQ(*surface_.Point(15, 15), kWhite);  // transparent fill by default
+}
+
+TEST_F(DrawingSurfaceTest, PensAndHatchKeepTheirColours) {
+  surface_.SetForeColor(common::MapColour::ChangedOutline);
+  surface_.SetDrawStyle(PenStyle::Dot);
+  surface_.Polyline({{2, 2}, {50, 2}, {50, 30}});
+  surface_.SetDrawStyle(PenStyle::Solid);
+  surface_.SetDrawWidth(3);
+  surface_.Line(5, 35, 40, 20, common::MapColour::RoadLine);
+  surface_.SetDrawWidth(1);
+  surface_.SetFillStyle(FillStyle::DiagonalCross);
+  surface_.SetFillColor(common::MapColour::MarkedCell);
+  surface_.Box(10, 8, 30, 18, kBlack, false);
+  surface_.PSet(58, 38, common::MapColour::EvacueeNumber);
+  Histogram h = Colours(surface_);
+  EXPECT_EQ(h.size(), 5u);
+  EXPECT_GT(h[common::MapColour::ChangedOutline], 20);
+  EXPECT_LT(h[common::MapColour::ChangedOutline], 76) << "a dotted line leaves gaps";
+  EXPECT_GT(h[common::MapColour::RoadLine], 80);
+  EXPECT_GT(h[common::MapColour::MarkedCell], 20);
+  EXPECT_LT(h[common::MapColour::MarkedCell], 19 * 9) << "hatching is not a solid fill";
+}
+
+// A dotted style left set from an outline must not break up a wider pen: the
+// old control drew every pen wider than one pixel solid.
+TEST_F(DrawingSurfaceTest, DottedStyleIsSolidAboveOnePixel) {
+  surface_.SetDrawStyle(PenStyle::Dot);
+  surface_.SetDrawWidth(3);
+  surface_.Box(10, 10, 30, 30, common::MapColour::Arrival, false);
+  for (int x = 10; x <= 30; ++x) EXPECT_EQ(*surface_.Point(x, 10), common::MapColour::Arrival) << x;
+  surface_.SetDrawWidth(1);
+  surface_.Line(0, 35, 59, 35, kBlack);
+  EXPECT_LT(Colours(surface_)[kBlack], 40) << "a one-pixel dotted line leaves gaps";
+}
+
+TEST_F(DrawingSurfaceTest, PointOutsideThePictureIsEmpty) {
+  EXPECT_FALSE(surface_.Point(-1, 0).has_value());
+  EXPECT_FALSE(surface_.Point(60, 0).has_value());
+  EXPECT_FALSE(surface_.Point(0, 39.6).has_value());  // rounds to 40
+  EXPECT_TRUE(surface_.Point(59.4, 39.4).has_value());
+  DrawingSurface empty;
+  EXPECT_FALSE(empty.Point(0, 0).has_value());
+  empty.Box(0, 0, 5, 5, kBlack, true);  // drawing on an empty surface does nothing
+  EXPECT_THROW(empty.SaveBmp(dir_ / "x.bmp"), FileError);
+}
+
+// --- pictures -----------------------------------------------------------------------
+
+QImage Pattern(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(QColor(204, 153, 102));
+  QPainter p(&img);
+  p.fillRect(0, 0, w / 2, h / 2, QColor(0, 128, 0));
+  p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, QColor(255, 0, 0));
+  return img;
+}
+
+// Qt reads gif but cannot write it: a small encoder for test pictures of up to
+// four colours. Every code is a pixel index, with a clear code after every two,
+// so the codes stay 3 bits wide.
+std::string GifBytes(const QImage& image) {
+  std::vector<QRgb> palette;
+  std::vector<int> indices;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      auto it = std::find(palette.begin(), palette.end(), c);
+      if (it == palette.end()) it = palette.insert(palette.end(), c);
+      indices.push_back(static_cast<int>(it - palette.begin()));
+    }
+  }
+  EXPECT_LE(palette.size(), 4u);
+  palette.resize(4, qRgb(0, 0, 0));
+  std::string out = "GIF89a";
+  auto u16 = [&](int v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
+  };
+  u16(image.width());
+  u16(image.height());
+  out += '\x81';  // global colour table of 4 entries
+  out += '\0';
+  out += '\0';
+  for (QRgb c : palette) {
+    out += static_cast<char>(qRed(c));
+    out += static_cast<char>(qGreen(c));
+    out += static_cast<char>(qBlue(c));
+  }
+  out += ',';
+  u16(0);
+  u16(0);
+  u16(image.width());
+  u16(image.height());
+  out += '\0';
+  out += '\2';  // minimum code size
+  std::vector<int> codes{4};
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (i > 0 && i % 2 == 0) codes.push_back(4);
+    codes.push_back(indices[i]);
+  }
+  codes.push_back(5);
+  std::string data;
+  unsigned bits = 0;
+  int count = 0;
+  for (int code : codes) {
+    bits |= static_cast<unsigned>(code) << count;
+    count += 3;
+    while (count >= 8) {
+      data += static_cast<char>(bits & 0xff);
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count > 0) data += static_cast<char>(bits & 0xff);
+  for (std::size_t i = 0; i < data.size(); i += 255) {
+    const std::string block = data.substr(i, 255);
+    out += static_cast<char>(block.size());
+    out += block;
+  }
+  out += '\0';
+  out += ';';
+  return out;
+}
+
+bool Near(Rgb got, QColor want, int tolerance) {
+  return std::abs(got.r - want.red()) <= tolerance && std::abs(got.g - want.green()) <= tolerance &&
+         std::abs(got.b - want.blue()) <= tolerance;
+}
+
+TEST_F(DrawingSurfaceTest, BackgroundLoadsFromEveryPictureFormat) {
+  struct Case {
+    const char* file;
+    const char* format;
+    int tolerance;  // jpeg is lossy
+  };
+  const Case cases[] = {{"背景.bmp", "BMP", 0},        {"背景.jpg", "JPEG", 12},
+                        {"航空写真.jpeg", "JPEG", 12}, {"背景.gif", "GIF", 0},
+                        {"背景.png", "PNG", 0},        {"png_named.jpg", "PNG", 0}};  // content decides, not the name
+  const QImage source = Pattern(32, 24);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path path = dir_ / c.file;
+    if (std::string(c.format) == "GIF") {
+      AtomicWriteFile(path, GifBytes(source));
+    } else {
+      ASSERT_TRUE(source.save(QString::fromStdString(PathText(path)), c.format, 100));
+    }
+    DrawingSurface surface;
+    surface.Box(0, 0, 10, 10, kBlack, true);
+    surface.LoadPicture(path);
+    EXPECT_EQ(surface.PictureWidth(), 32);
+    EXPECT_EQ(surface.PictureHeight(), 24);
+    EXPECT_TRUE(Near(*surface.Point(4, 4), QColor(0, 128, 0), c.tolerance));
+    EXPECT_TRUE(Near(*surface.Point(28, 4), QColor(204, 153, 102), c.tolerance));
+    EXPECT_TRUE(Near(*surface.Point(28, 20), QColor(255, 0, 0), c.tolerance));
+    // Cls brings the picture back.
+    surface.Box(0, 0, 31, 23, kBlack, true);
+    surface.Cls();
+    EXPECT_TRUE(Near(*surface.Point(28, 20), QColor(255, 0, 0), c.tolerance));
+  }
+}
+
+TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
+  surface_.Box(0, 0, 5, 5, common::ClassColour::M, true);
+  const fs::path bad = dir_ / "背景.jpg";
+  AtomicWriteFile(bad, "\"not\",\"a picture\"\r\n");
+  EXPECT_THROW(surface_.LoadPicture(bad), FileError);
+  EXPECT_THROW(surface_.LoadPicture(dir_ / "missing.png"), FileError);
+  const fs::path truncated = dir_ / "half.png";
+  ASSERT_TRUE(Pattern(32, 24).save(QString::fromStdString(PathText(truncated)), "PNG"));
+  AtomicWriteFile(truncated, ReadWholeFile(truncated).substr(0, 40));
+  EXPECT_THROW(surface_.LoadPicture(truncated), FileError);
+  // A named pipe would block a reader until someone writes to it.
+  const fs::path pipe = dir_ / "pipe.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_THROW(surface_.LoadPicture(pipe), FileError);
+  EXPECT_THROW(surface_.LoadPicture(dir_), FileError);
+  // A file of gigabytes that is no picture fails at its header, without being read whole.
+  const fs::path huge = dir_ / "huge.bmp";
+  AtomicWriteFile(huge, "BM");
+  fs::resize_file(huge, std::uintmax_t{3} << 30);
+  EXPECT_THROW(surface_.LoadPicture(huge), FileError);
+  EXPECT_EQ(surface_.PictureWidth(), 60);
+  EXPECT_EQ(*surface_.Point(2, 2), common::ClassColour::M);
+}
+
+// Aerial photos can be larger than the image reader allows by default (128 MB
+// decoded); one beyond any district map is still refused before it is decoded.
+TEST_F(DrawingSurfaceTest, LargePicturesLoadAndAbsurdOnesAreRefused) {
+  const fs::path large = dir_ / "航空写真.png";
+  QImage photo(5800, 5800, QImage::Format_RGB32);  // 134 MB decoded
+  photo.fill(QColor(0, 128, 0));
+  ASSERT_TRUE(photo.save(QString::fromStdString(PathText(large)), "PNG", 0));
+  photo = QImage();
+  surface_.LoadPicture(large);
+  EXPECT_EQ(surface_.PictureWidth(), 5800);
+  EXPECT_EQ(*surface_.Point(5799, 5799), (Rgb{0, 128, 0}));
+
+  // A png whose header claims 100000 x 100000 pixels (40 GB decoded).
+  surface_.SetPictureSize(60, 40);
+  std::string png = ReadWholeFile(dir_ / "航空写真.png").substr(0, 33);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put32(16, 100000);
+  put32(20, 100000);
+  std::uint32_t crc = 0xffffffffu;  // the chunk's CRC-32, so only the size is wrong
+  for (char ch : png.substr(12, 17)) {
+    crc ^= static_cast<unsigned char>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  put32(29, ~crc);
+  AtomicWriteFile(dir_ / "claims.png", png + ReadWholeFile(large).substr(33));
+  EXPECT_THROW(surface_.LoadPicture(dir_ / "claims.png"), FileError);
+  EXPECT_EQ(surface_.PictureWidth(), 60);
+}
+
+TEST_F(DrawingSurfaceTest, SavesTheImageAsJpegWithQualityAndAsBmp) {
+  // A noisy picture, so the quality shows in the size.
+  surface_.SetPictureSize(64, 48);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      surface_.PSet(x, y,
+                    Rgb{static_cast<std::uint8_t>(x * 37 % 256), static_cast<std::uint8_t>(y * 91 % 256),
+                        static_cast<std::uint8_t>((x * y) % 256)});
+    }
+  }
+  surface_.SetAutoRedraw(false);
+  surface_.Box(0, 0, 63, 47, kBlack, true);  // the overlay is not saved
+
+  auto save = [&](const char* name, int quality) {
+    surface_.SaveJpeg(dir_ / name, quality);
+    return ReadWholeFile(dir_ / name);
+  };
+  const std::string q1 = save("pic_005分後.jpg", 1);
+  const std::string q10 = save("pic_終了時.jpg", 10);
+  const std::string q100 = save("q100.jpg", 100);
+  EXPECT_EQ(q1.substr(0, 2), "\xff\xd8");
+  EXPECT_LT(q1.size(), q10.size());
+  EXPECT_LT(q10.size(), q100.size());
+  EXPECT_EQ(save("q150.jpg", 150), q100) << "quality above 100 is 100";
+  EXPECT_EQ(save("q0.jpg", 0), q1) << "quality below 1 is 1";
+
+  QImage back;
+  ASSERT_TRUE(back.loadFromData(QByteArray::fromStdString(q100)));
+  EXPECT_EQ(back.size(), QSize(64, 48));
+  EXPECT_GT(back.pixelColor(40, 30).red() + back.pixelColor(40, 30).green(), 60) << "saved the overlay";
+
+  surface_.SaveBmp(dir_ / "net.bmp");
+  const std::string bmp = ReadWholeFile(dir_ / "net.bmp");
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  ASSERT_TRUE(back.loadFromData(QByteArray::fromStdString(bmp)));
+  EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), surface_.Image());
+
+  // A failed save names the file and leaves no partial file.
+  EXPECT_THROW(surface_.SaveJpeg(dir_ / "no" / "pic.jpg", 1), FileError);
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
+}
+
+TEST_F(DrawingSurfaceTest, HalftoneStretchShrinksAnotherPicturesImage) {
+  DrawingSurface map;
+  map.SetPicture(Pattern(200, 100));
+  map.SetAutoRedraw(false);
+  map.Box(0, 0, 199, 99, kBlack, true);  // paint layer of the map: never copied
+  DrawingSurface overview;
+  overview.SetPictureSize(50, 25);
+  overview.StretchFrom(map.Image(), QRect(0, 0, 200, 100), QRect(0, 0, 50, 25), StretchMode::Halftone);
+  EXPECT_EQ(*overview.Point(10, 5), (Rgb{0, 128, 0}));
+  EXPECT_EQ(*overview.Point(40, 20), (Rgb{255, 0, 0}));
+  // At the boundary the halftone stretch mixes the two sides.
+  const Rgb edge = *overview.Point(25, 12);
+  EXPECT_NE(edge, (Rgb{0, 128, 0}));
+  EXPECT_NE(edge, (Rgb{255, 0, 0}));
+}
+
+// The map views stretch a section of the background over the view: zoomed in,
+// every view pixel is a background pixel; zoomed out or scrolled past the
+// image, the section reaches beyond the image and that part of the view keeps
+// what was there, with the image at the scale of the zoom.
+TEST_F(DrawingSurfaceTest, PlainStretchOfASectionKeepsColoursAndScale) {
+  const QImage source = Pattern(40, 30);  // green top-left, red bottom-right, rest brown
+  const Rgb green{0, 128, 0}, red{255, 0, 0}, brown{204, 153, 102};
+  struct Case {
+    const char* what;
+    QRect from;
+    QRect to;
+    std::vector<std::pair<QPoint, Rgb>> expect;
+  };
+  const Case cases[] = {
+      {"zoom 3 at (10, 5)",
+       QRect(10, 5, 20, 13),
+       QRect(0, 0, 60, 39),
+       {{{0, 0}, green}, {{29, 29}, green}, {{30, 29}, brown}, {{30, 30}, red}, {{59, 38}, red}, {{0, 39}, kWhite}}},
+      {"zoom 1, view wider and higher than the image",
+       QRect(0, 0, 60, 40),
+       QRect(0, 0, 60, 40),
+       {{{19, 14}, green}, {{39, 29}, red}, {{40, 29}, kWhite}, {{39, 30}, kWhite}, {{59, 39}, kWhite}}},
+      {"zoom 1/2, scrolled 20 to the right",
+       QRect(20, 0, 120, 80),
+       QRect(0, 0, 60, 40),
+       {{{0, 0}, brown}, {{9, 14}, red}, {{10, 14}, kWhite}, {{9, 15}, kWhite}}},
+      {"section left of and above the image",
+       QRect(-10, -10, 60, 40),
+       QRect(0, 0, 60, 40),
+       {{{9, 9}, kWhite}, {{10, 10}, green}, {{49, 39}, red}, {{50, 39}, kWhite}}},
+      {"section wholly outside", QRect(40, 0, 60, 40), QRect(0, 0, 60, 40), {{{0, 0}, kWhite}, {{59, 39}, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    surface_.Cls();
+    surface_.StretchFrom(source, c.from, c.to, StretchMode::Plain);
+    for (const auto& [at, colour] : c.expect)
+      EXPECT_EQ(*surface_.Point(at.x(), at.y()), colour) << at.x() << "," << at.y();
+    const Histogram h = Colours(surface_);
+    for (const auto& [colour, count] : h) {
+      EXPECT_TRUE(colour == green || colour == red || colour == brown || colour == kWhite) << Name(colour);
+    }
+  }
+}
+
+// --- Japanese text ----------------------------------------------------------------------
+
+TEST_F(DrawingSurfaceTest, JapaneseLabelsRenderWithAJapaneseFont) {
+  ASSERT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) << "no font for Japanese installed";
+  const QString label = QString::fromUtf8("120 分に発火");
+  const QFont& font = surface_.TextFont();
+  EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Japanese).contains(QFontInfo(font).family()))
+      << QFontInfo(font).family().toStdString();
+  const QFontMetrics metrics(font);
+  for (QChar c : QString::fromUtf8("分に発火避難者番号"))
+    EXPECT_TRUE(metrics.inFont(c)) << static_cast<int>(c.unicode());
+
+  EXPECT_EQ(surface_.FontSize(), 9);  // map labels are placed by the size in points
+  surface_.SetPictureSize(200, 40);
+  surface_.SetFontSize(18);
+  EXPECT_EQ(surface_.FontSize(), 18);
+  surface_.SetForeColor(kBlack);
+  surface_.Text(2, 4, label.toStdString());
+  Histogram h = Colours(surface_);
+  EXPECT_EQ(h.size(), 2u) << "text is drawn without antialiasing";
+  EXPECT_GT(h[kBlack], 150);
+  // The kanji draw as different shapes, not as one replacement surface repeated.
+  auto glyph = [&](const char* text) {
+    DrawingSurface one;
+    one.SetPictureSize(30, 30);
+    one.SetFontSize(18);
+    one.Text(0, 0, text);
+    return one.Image();
+  };
+  EXPECT_NE(glyph("分"), glyph("発"));
+  EXPECT_NE(glyph("発"), glyph("火"));
+}
+
+// The help pages print their titles bold and underlined, and the lines below
+// plain; the drawing stays in the persistent image.
+TEST_F(DrawingSurfaceTest, BoldAndUnderlinedTextDrawMoreInk) {
+  auto ink = [](bool bold, bool underline) {
+    DrawingSurface page;
+    page.SetPictureSize(300, 40);
+    page.SetFontSize(16);
+    page.SetFontBold(bold);
+    page.SetFontUnderline(underline);
+    page.Text(4, 6, "データ作成プログラムの概要");
+    page.DropOverlay();
+    int count = 0, top = 40;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        if (page.Image().pixelColor(x, y) == Qt::black) {
+          ++count;
+          top = std::min(top, y);
+        }
+      }
+    }
+    return std::pair{count, top};
+  };
+  const auto [plain, plainTop] = ink(false, false);
+  const int bold = ink(true, false).first;
+  const int underlined = ink(false, true).first;
+  EXPECT_GT(plain, 100);
+  EXPECT_GE(plainTop, 6) << "the text hangs from its top";
+  EXPECT_GT(bold, plain + plain / 10);
+  EXPECT_GE(underlined, plain + 200) << "an underline runs under the whole line";
+}
+
+}  // namespace
+}  // namespace platform

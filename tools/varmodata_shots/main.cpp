@@ -13,8 +13,11 @@
 #include <string>
 
 #include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "platform/services.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "wizard/data_sets.h"
@@ -108,7 +111,9 @@ int main(int argc, char** argv) {
   AgreeingPrompter prompter;
   FixedDialogs dialogs(*picture);
   QuietHost host;
-  varmodata::Services services{prompter, dialogs, programFolder, host, {}};
+  platform::ScriptedProcesses processes;  // nothing is started
+  platform::ScriptedNavigator navigator;  // nothing else is opened
+  platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
   bool ok = true;
 
   // A data set of the sample's picture, fresh at step 2.
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
 
   {
     store::DataStore plain;
-    varmodata::Form1 start(plain, services);
+    varmodata::Form1 start(plain, services, host);
     start.Form_Load();
     ok &= Save(start, out, "start_screen");
     start.Command1_Click();
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
   }
   for (int page = 0; page <= 9; ++page) {
     store.CurrentStep = static_cast<std::int16_t>(page);
-    varmodata::Form9 help(store, services, nullptr);
+    varmodata::Form9 help(store, services, host, nullptr);
     help.Form_Load();
     ok &= Save(help, out, "help_page_" + std::to_string(page));
   }
@@ -137,14 +142,14 @@ int main(int argc, char** argv) {
     store::DataStore fire;
     fire.StateFolder = sample;
     fire.CurrentStep = 9;
-    varmodata::Form9 help(fire, services, nullptr);
+    varmodata::Form9 help(fire, services, host, nullptr);
     help.Form_Load();
     ok &= Save(help, out, "help_page_9_fire");
   }
   store.CurrentStep = 2;
   store.BackgroundPath = *picture;
   {
-    varmodata::Form2 step2(store, services, nullptr);
+    varmodata::Form2 step2(store, services, host, nullptr);
     step2.Form_Load();
     ok &= Save(step2, out, "step2");
     step2.Option1_Click(3);

@@ -18,9 +18,9 @@
 
 #include "common/vb.h"
 #include "platform/files.h"
-#include "platform/picture_box.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "platform/widgets/picture_box.h"
 #include "store/file_dialogs.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
@@ -61,8 +61,8 @@ int ScrollOffset(int value, int max, int range) {
   return static_cast<int>(common::RoundHalfEven(static_cast<double>(range) * value / max));
 }
 
-Form2::Form2(store::DataStore& store, Services& services, QWidget* owner)
-    : QDialog(owner), store_(store), services_(services) {
+Form2::Form2(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
+    : QDialog(owner), store_(store), services_(services), host_(host) {
   setObjectName("Form2");
   setFont(WizardFont());
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -188,7 +188,7 @@ void Form2::Form_Load() {
     }
     store_.BackgroundPath = *saved;
   } else {
-    services_.host.OpenHelp(this);
+    host_.OpenHelp(this);
     if (store_.BackgroundPath.empty()) {
       NoPicture();
       return;
@@ -240,7 +240,7 @@ void Form2::NoPicture() {
 
 bool Form2::ShowPicture() {
   try {
-    Picture2->LoadPicture(store_.BackgroundPath);
+    Picture2->Surface().LoadPicture(store_.BackgroundPath);
   } catch (const platform::FileError& e) {
     services_.prompter.MsgBox(std::string("　画像ファイルを読み込めません！　\r\n") + e.what(), MsgButtons::OK,
                               MsgIcon::Exclamation, "注意!");
@@ -323,15 +323,15 @@ void Form2::DrawMark() {
   const double x = store_.CursorX;
   const double y = store_.CursorY;
   const common::Rgb orange{250, 150, 0};
-  Picture2->SetAutoRedraw(true);
-  Picture2->SetDrawWidth(2);
-  Picture2->SetFillStyle(platform::FillStyle::Transparent);
-  Picture2->Circle(x, y, 10, orange);
-  Picture2->SetFillStyle(platform::FillStyle::Solid);
-  Picture2->SetFillColor({0, 0, 0});
-  Picture2->Circle(x, y, 3, orange);
-  Picture2->SetFillStyle(platform::FillStyle::Transparent);
-  Picture2->SetDrawWidth(1);
+  Picture2->Surface().SetAutoRedraw(true);
+  Picture2->Surface().SetDrawWidth(2);
+  Picture2->Surface().SetFillStyle(platform::FillStyle::Transparent);
+  Picture2->Surface().Circle(x, y, 10, orange);
+  Picture2->Surface().SetFillStyle(platform::FillStyle::Solid);
+  Picture2->Surface().SetFillColor({0, 0, 0});
+  Picture2->Surface().Circle(x, y, 3, orange);
+  Picture2->Surface().SetFillStyle(platform::FillStyle::Transparent);
+  Picture2->Surface().SetDrawWidth(1);
 }
 
 void Form2::Picture2_DblClick() {
@@ -350,7 +350,7 @@ void Form2::Picture2_DblClick() {
     } else {
       Text2->clear();
       Text3->clear();
-      Picture2->Cls();
+      Picture2->Surface().Cls();
       Info(kPickStart);
     }
   }
@@ -470,8 +470,8 @@ void Form2::Command2_Click() {
   store_.CurrentStep = 3;
   if (store_.FurthestStep < 3) store_.FurthestStep = 3;
   if (!WriteStatus()) return;
-  accept();
-  services_.host.OpenStep(3);
+  services_.navigator.Close(this);
+  host_.OpenStep(3);
 }
 
 void Form2::Menu_File_Save_Click() {
@@ -484,13 +484,13 @@ void Form2::Menu_File_Save_Click() {
   store_.CurrentStep = 3;
   if (store_.FurthestStep < 3) store_.FurthestStep = 3;
   if (!WriteStatus()) return;
-  services_.host.End();
+  host_.End();
 }
 
 void Form2::Command3_Click() {
   store_.CurrentStep = 2;
   if (!WriteStatus()) return;
-  services_.host.End();
+  host_.End();
 }
 
 void Form2::Command4_Click() {
@@ -505,11 +505,11 @@ void Form2::Command4_Click() {
   store_.BaseFolder.clear();
   store_.DataName.clear();
   store_.StateName.clear();
-  reject();
-  services_.host.RestartStartScreen();
+  services_.navigator.Close(this);
+  host_.RestartStartScreen();
 }
 
-void Form2::Command5_Click() { services_.host.OpenHelp(this); }
+void Form2::Command5_Click() { host_.OpenHelp(this); }
 
 void Form2::Menu_File_New_Click() {
   std::error_code ec;
@@ -528,8 +528,8 @@ void Form2::Menu_File_New_Click() {
   // A data set past step 2 takes the new picture as a fresh one.
   if (store_.FurthestStep > 2) store_.FurthestStep = 2;
   store::ChooseDataFile(store_, services_.dialogs, 3, services_.programFolder.Path());
-  accept();
-  services_.host.OpenStep(2);
+  services_.navigator.Close(this);
+  host_.OpenStep(2);
 }
 
 void Form2::Menu_File_Open_Click() {
@@ -540,8 +540,8 @@ void Form2::Menu_File_Open_Click() {
     return;
   }
   if (auto saved = wizard::FindSavedBackground(store_)) store_.BackgroundPath = *saved;
-  accept();
-  services_.host.OpenStep(2);
+  services_.navigator.Close(this);
+  host_.OpenStep(2);
 }
 
 }  // namespace varmodata

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/services.h"
 #include "store/data_store.h"
 #include "wizard/ui/host.h"
 
@@ -34,7 +35,7 @@ class Form2 : public QDialog {
   Q_OBJECT
 
  public:
-  Form2(store::DataStore& store, Services& services, QWidget* owner);
+  Form2(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner);
 
   void Form_Load();
 
@@ -86,7 +87,8 @@ class Form2 : public QDialog {
   bool WriteStatus();
 
   store::DataStore& store_;
-  Services& services_;
+  const platform::Services& services_;
+  WizardHost& host_;
   int rangeX_ = 0;
   int rangeY_ = 0;
 };

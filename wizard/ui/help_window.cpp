@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <system_error>
 
-#include "platform/picture_box.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "platform/widgets/picture_box.h"
 #include "store/file_dialogs.h"
 #include "wizard/ui/widgets.h"
 
@@ -48,8 +48,8 @@ class HelpCanvas : public QWidget {
   const wizard::HelpPage* page_ = nullptr;
 };
 
-Form9::Form9(store::DataStore& store, Services& services, QWidget* owner)
-    : QDialog(owner), store_(store), services_(services) {
+Form9::Form9(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
+    : QDialog(owner), store_(store), services_(services), host_(host) {
   setObjectName("Form9");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto* menuBar = new QMenuBar(this);
@@ -90,15 +90,15 @@ void Form9::Form_Load() {
 void Form9::DrawSketch() {
   const int w = Twips(wizard::kSketchWidth);
   const int h = Twips(wizard::kSketchHeight);
-  Picture1->SetPictureSize(w, h);
-  Picture1->SetBackColor({255, 255, 255});
-  Picture1->Cls();
-  Picture1->SetForeColor({0, 0, 0});
-  Picture1->Line(w / 5.0, h / 2.0, 3 * w / 5.0, h / 2.0);
-  Picture1->Line(w / 5.0, 2 * h / 5.0, w / 5.0, 3 * h / 5.0);
-  Picture1->Line(3 * w / 5.0, 2 * h / 5.0, 3 * w / 5.0, 3 * h / 5.0);
-  Picture1->SetFontSize(9);
-  Picture1->Text(3 * w / 5.0 + Twips(50), h / 2.0 - 8, "50m");
+  Picture1->Surface().SetPictureSize(w, h);
+  Picture1->Surface().SetBackColor({255, 255, 255});
+  Picture1->Surface().Cls();
+  Picture1->Surface().SetForeColor({0, 0, 0});
+  Picture1->Surface().Line(w / 5.0, h / 2.0, 3 * w / 5.0, h / 2.0);
+  Picture1->Surface().Line(w / 5.0, 2 * h / 5.0, w / 5.0, 3 * h / 5.0);
+  Picture1->Surface().Line(3 * w / 5.0, 2 * h / 5.0, 3 * w / 5.0, 3 * h / 5.0);
+  Picture1->Surface().SetFontSize(9);
+  Picture1->Surface().Text(3 * w / 5.0 + Twips(50), h / 2.0 - 8, "50m");
 }
 
 void Form9::Present() {
@@ -132,16 +132,16 @@ void Form9::Command1_Click() {
     if (page_ == 2) store::ChooseDataFile(store_, services_.dialogs, 3, services_.programFolder.Path());
   }
   if (page_ == 9) {
-    services_.host.End();
+    host_.End();
     return;
   }
-  accept();
+  services_.navigator.Close(this);
 }
 
 void Form9::Command2_Click() {
-  accept();
+  services_.navigator.Close(this);
   store_.CurrentStep = 1;
-  services_.host.OpenHelp(nullptr);
+  host_.OpenHelp(nullptr);
 }
 
 void Form9::Command3_Click() {
@@ -153,8 +153,8 @@ void Form9::Command3_Click() {
     services_.prompter.MsgBox(e.what(), platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     return;
   }
-  accept();
-  services_.host.OpenStep(8);
+  services_.navigator.Close(this);
+  host_.OpenStep(8);
 }
 
 }  // namespace varmodata

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <optional>
 
+#include "platform/services.h"
 #include "store/data_store.h"
 #include "wizard/help_pages.h"
 #include "wizard/ui/host.h"
@@ -24,7 +25,7 @@ class Form9 : public QDialog {
   Q_OBJECT
 
  public:
-  Form9(store::DataStore& store, Services& services, QWidget* owner);
+  Form9(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner);
 
   // Prints the page of CurrentStep (none for a number outside 0 to 9).
   void Form_Load();
@@ -48,7 +49,8 @@ class Form9 : public QDialog {
   void DrawSketch();
 
   store::DataStore& store_;
-  Services& services_;
+  const platform::Services& services_;
+  WizardHost& host_;
   HelpCanvas* canvas_;
   int page_ = -1;
   std::optional<wizard::HelpPage> printed_;

@@ -1,17 +1,10 @@
-// What the wizard's windows need of the program around them: the services
-// bundle every window takes, and the host that shows the step windows and the
-// help window, starts the start screen afresh and ends the program.
+// What the wizard's windows need of the program around them beside the
+// services bundle: the host that opens the step windows by number and the
+// help window on the current step's page, starts the start screen afresh and
+// ends the program.
 #pragma once
 
-#include <functional>
-
 class QWidget;
-
-namespace platform {
-class Prompter;
-class FileDialogs;
-class ProgramFolder;
-}  // namespace platform
 
 namespace varmodata {
 
@@ -29,15 +22,6 @@ class WizardHost {
   virtual void RestartStartScreen() = 0;
   // Ends the program at once: every window closes, nothing is saved.
   virtual void End() = 0;
-};
-
-struct Services {
-  platform::Prompter& prompter;
-  platform::FileDialogs& dialogs;
-  const platform::ProgramFolder& programFolder;
-  WizardHost& host;
-  // Lets pending events run (the label painted before a long step); nothing in tests.
-  std::function<void()> yield;
 };
 
 }  // namespace varmodata

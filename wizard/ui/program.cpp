@@ -1,45 +1,35 @@
 #include "wizard/ui/program.h"
 
-#include <QCoreApplication>
-#include <QDialog>
 #include <QEventLoop>
 #include <string>
 
-#include "platform/prompter.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
 #include "wizard/ui/start_screen.h"
 
 namespace varmodata {
 
-Program::Program(store::DataStore& store, platform::Prompter& prompter, platform::FileDialogs& dialogs,
-                 const platform::ProgramFolder& programFolder, std::function<void()> terminator)
-    : store_(store),
-      services_{prompter, dialogs, programFolder, *this,
-                [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }},
-      terminator_(std::move(terminator)) {
-  runModal = [](QDialog& window) { window.exec(); };
-  RegisterStep(2, [](store::DataStore& s, Services& services, QWidget* owner) -> std::unique_ptr<QDialog> {
-    auto window = std::make_unique<Form2>(s, services, owner);
-    window->Form_Load();
-    return window;
-  });
-  RegisterStep(9, [](store::DataStore& s, Services& services, QWidget* owner) -> std::unique_ptr<QDialog> {
-    auto window = std::make_unique<Form9>(s, services, owner);
-    window->Form_Load();
-    return window;
-  });
+Program::Program(store::DataStore& store, const platform::Services& services, std::function<void()> terminator)
+    : store_(store), services_(services), terminator_(std::move(terminator)) {
+  RegisterStep(2,
+               [](store::DataStore& s, const platform::Services& services, WizardHost& host,
+                  QWidget* owner) -> std::unique_ptr<QWidget> {
+                 auto window = std::make_unique<Form2>(s, services, host, owner);
+                 window->Form_Load();
+                 return window;
+               });
+  RegisterStep(9,
+               [](store::DataStore& s, const platform::Services& services, WizardHost& host,
+                  QWidget* owner) -> std::unique_ptr<QWidget> {
+                 auto window = std::make_unique<Form9>(s, services, host, owner);
+                 window->Form_Load();
+                 return window;
+               });
 }
 
 Program::~Program() = default;
 
 void Program::RegisterStep(int step, StepFactory factory) { factories_[step] = std::move(factory); }
-
-void Program::RunWindow(QDialog& window) {
-  open_.push_back(&window);
-  runModal(window);
-  open_.pop_back();
-}
 
 void Program::OpenStep(int step) {
   pendingStep_ = step;
@@ -55,9 +45,17 @@ void Program::OpenStep(int step) {
           platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
       break;
     }
-    std::unique_ptr<QDialog> window = factory->second(store_, services_, start_);
-    if (!window) continue;  // it closed while opening (another window may be pending)
-    RunWindow(*window);
+    const std::string name = next == 9 ? "Form9" : "Form" + std::to_string(next);
+    std::size_t depth = open_.size();
+    services_.navigator.ShowModal(
+        name,
+        [&]() -> std::unique_ptr<QWidget> {
+          std::unique_ptr<QWidget> window = factory->second(store_, services_, *this, start_);
+          open_.push_back(window.get());
+          return window;
+        },
+        start_);
+    open_.resize(depth);
   }
   pendingStep_.reset();
   inStepLoop_ = false;
@@ -65,25 +63,35 @@ void Program::OpenStep(int step) {
 
 void Program::OpenHelp(QWidget* owner) {
   if (ended_ || restart_) return;
-  Form9 help(store_, services_, owner != nullptr ? owner : start_);
-  help.Form_Load();
-  RunWindow(help);
+  std::size_t depth = open_.size();
+  services_.navigator.ShowModal(
+      "Form9",
+      [&]() -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<Form9>(store_, services_, *this, owner != nullptr ? owner : start_);
+        window->Form_Load();
+        open_.push_back(window.get());
+        return window;
+      },
+      owner != nullptr ? owner : start_);
+  open_.resize(depth);
+}
+
+void Program::CloseOpenWindows() {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if (*it) services_.navigator.Close(*it);
+  }
 }
 
 void Program::RestartStartScreen() {
   restart_ = true;
-  for (auto& window : open_) {
-    if (window) window->reject();
-  }
+  CloseOpenWindows();
   if (loop_ != nullptr) loop_->quit();
 }
 
 void Program::End() {
   if (ended_) return;
   ended_ = true;
-  for (auto& window : open_) {
-    if (window) window->reject();
-  }
+  CloseOpenWindows();
   if (start_ != nullptr) start_->hide();
   if (loop_ != nullptr) loop_->quit();
   if (terminator_) terminator_();
@@ -92,7 +100,7 @@ void Program::End() {
 Form1* Program::LoadStartScreen() {
   restart_ = false;
   start_ = nullptr;
-  startScreen_ = std::make_unique<Form1>(store_, services_);
+  startScreen_ = std::make_unique<Form1>(store_, services_, *this);
   start_ = startScreen_.get();
   start_->Form_Load();
   return start_;

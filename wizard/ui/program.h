@@ -1,19 +1,20 @@
 // The data program around its windows: the start screen shown (and shown
-// afresh), the step windows opened by step number, the help window, and the
-// program's end through one terminator.
+// afresh), the step windows opened by step number through the navigator, the
+// help window, and the program's end through one terminator.
 #pragma once
 
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/services.h"
 #include "store/data_store.h"
 #include "wizard/ui/host.h"
 
-class QDialog;
 class QEventLoop;
 
 namespace varmodata {
@@ -22,12 +23,13 @@ class Form1;
 
 class Program : public WizardHost {
  public:
-  // Makes the window of one step, owned by the start screen `owner`.
-  using StepFactory = std::function<std::unique_ptr<QDialog>(store::DataStore&, Services&, QWidget* owner)>;
+  // Makes (and loads) the window of one step, owned by the start screen `owner`.
+  using StepFactory = std::function<std::unique_ptr<QWidget>(store::DataStore&, const platform::Services&, WizardHost&,
+                                                             QWidget* owner)>;
 
-  // `terminator` is called once when the program ends (End()).
-  Program(store::DataStore& store, platform::Prompter& prompter, platform::FileDialogs& dialogs,
-          const platform::ProgramFolder& programFolder, std::function<void()> terminator);
+  // `terminator` is called once when the program ends (End()); the program
+  // passes its navigator's Quit, tests observe the call.
+  Program(store::DataStore& store, const platform::Services& services, std::function<void()> terminator);
   ~Program() override;
 
   // Steps 2 (the background step) and 9 (the help window's final page) are
@@ -39,14 +41,9 @@ class Program : public WizardHost {
   // until the program ends. Returns 0.
   int Run();
   // One start of the start screen: a fresh Form1 and its load (which may open
-  // windows through runModal). Run() shows it afterwards.
+  // windows through the navigator). Run() shows it afterwards.
   Form1* LoadStartScreen();
 
-  // How a modal window runs: exec() in the program; tests replace it to see
-  // (and drive) each window without an event loop.
-  std::function<void(QDialog&)> runModal;
-
-  Services& services() { return services_; }
   Form1* StartScreen() const { return start_; }
   bool Ended() const { return ended_; }
 
@@ -56,13 +53,13 @@ class Program : public WizardHost {
   void End() override;
 
  private:
-  void RunWindow(QDialog& window);
+  void CloseOpenWindows();
 
   store::DataStore& store_;
-  Services services_;
+  platform::Services services_;
   std::function<void()> terminator_;
   std::map<int, StepFactory> factories_;
-  std::vector<QPointer<QDialog>> open_;
+  std::vector<QPointer<QWidget>> open_;  // the modal windows shown, innermost last
   std::optional<int> pendingStep_;
   bool inStepLoop_ = false;
   bool restart_ = false;

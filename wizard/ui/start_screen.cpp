@@ -47,8 +47,8 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-Form1::Form1(store::DataStore& store, Services& services, QWidget* parent)
-    : QWidget(parent), store_(store), services_(services) {
+Form1::Form1(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* parent)
+    : QWidget(parent), store_(store), services_(services), host_(host) {
   setObjectName("Form1");
   setFont(WizardFont());
   auto* menuBar = new QMenuBar(this);
@@ -246,14 +246,14 @@ void Form1::Resume() {
   } else {
     Label10->setText("データを読み込んでいます！　しばらくお待ちください。");
   }
-  if (services_.yield) services_.yield();
-  if (store_.CurrentStep >= 2 && store_.CurrentStep <= 9) services_.host.OpenStep(store_.CurrentStep);
+  services_.Yield();
+  if (store_.CurrentStep >= 2 && store_.CurrentStep <= 9) host_.OpenStep(store_.CurrentStep);
   if (store_.AutoCreationFlag != store::kFalse) {
     store_.AutoCreationFlag = store::kFalse;
     Label10->setText("データ作成が完了しました！");
     std::error_code ec;
     Command11->setVisible(fs::is_regular_file(SimulatorPath, ec));
-    if (services_.yield) services_.yield();
+    services_.Yield();
   } else {
     Label10->hide();
     Command11->hide();
@@ -272,12 +272,12 @@ void Form1::PlainStart() {
   Text2->clear();
   Frame3->move((kWidth - Frame3->width()) / 2, (kHeight - Frame3->height()) / 2);
   Frame3->hide();
-  services_.host.OpenHelp(this);
+  host_.OpenHelp(this);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
   event->accept();
-  services_.host.End();
+  host_.End();
 }
 
 void Form1::Warn(const std::string& text, const std::string& title) {
@@ -295,7 +295,7 @@ void Form1::ResumeThroughDialog(bool fromMenu) {
                             MsgButtons::OK, MsgIcon::Information, "確認");
   if (store::ChooseDataFile(store_, services_.dialogs, 1, services_.programFolder.Path()) ==
       store::DialogOutcome::Chosen) {
-    services_.host.RestartStartScreen();
+    host_.RestartStartScreen();
   }
 }
 
@@ -307,15 +307,15 @@ void Form1::Menu_File_Others_Click(int index) {
     return;
   }
   store_.StatusFilePath = fs::path(store_.DataFolderList[index - 1]) / fs::path(std::string(common::kStatusFileName));
-  services_.host.RestartStartScreen();
+  host_.RestartStartScreen();
 }
 
 void Form1::Command6_Click() {
   store_.CurrentStep = 0;
-  services_.host.OpenHelp(this);
+  host_.OpenHelp(this);
 }
 
-void Form1::Command2_Click() { services_.host.End(); }
+void Form1::Command2_Click() { host_.End(); }
 
 // ---------------------------------------------------------- new data ----
 
@@ -470,7 +470,7 @@ void Form1::Command4_Click() {
     ClearNames();
     return;
   }
-  services_.host.OpenStep(2);
+  host_.OpenStep(2);
 }
 
 void Form1::Command5_Click() {
@@ -502,7 +502,7 @@ void Form1::CreateInDataFolder() {
     Warn(std::string("　データフォルダを作成できません！　\r\n") + e.what());
     return;
   }
-  services_.host.OpenStep(2);
+  host_.OpenStep(2);
 }
 
 void Form1::CreateVariant() {
@@ -536,7 +536,7 @@ void Form1::CreateVariant() {
     Warn(std::string("　データを作成できません！　\r\n") + e.what());
     return;
   }
-  services_.host.OpenStep(3);
+  host_.OpenStep(3);
 }
 
 void Form1::Command13_Click() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services.h"
 #include "store/data_store.h"
 #include "wizard/ui/host.h"
 
@@ -30,7 +31,7 @@ class Form1 : public QWidget {
   Q_OBJECT
 
  public:
-  Form1(store::DataStore& store, Services& services, QWidget* parent = nullptr);
+  Form1(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* parent = nullptr);
 
   // The load: scans the data folders, then resumes the data set of
   // StatusFilePath or makes the plain start (help window first).
@@ -85,7 +86,8 @@ class Form1 : public QWidget {
   int DataKind() const;
 
   store::DataStore& store_;
-  Services& services_;
+  const platform::Services& services_;
+  WizardHost& host_;
   QAction* othersEnd_ = nullptr;  // the separator after the other-data entries
 };
 

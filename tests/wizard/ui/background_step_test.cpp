@@ -8,7 +8,7 @@
 #include <QScrollBar>
 
 #include "platform/files.h"
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/data_sets.h"
 
@@ -59,7 +59,7 @@ class BackgroundStepTest : public WizardUiTest {
 };
 
 TEST_F(BackgroundStepTest, FreshDataSetShowsThePictureUndecidedWithOption50m) {
-  varmodata::Form2 form(store, services, nullptr);
+  varmodata::Form2 form(store, services, host, nullptr);
   OpenFresh(form);
   EXPECT_TRUE(form.Option1[1]->isChecked());
   EXPECT_EQ(form.Command1->text().toStdString(), "縮尺決定");
@@ -74,7 +74,7 @@ TEST_F(BackgroundStepTest, FreshDataSetShowsThePictureUndecidedWithOption50m) {
 }
 
 TEST_F(BackgroundStepTest, WithoutAPictureTheWindowWarnsAndOffersOnlyTheMenu) {
-  varmodata::Form2 form(store, services, nullptr);
+  varmodata::Form2 form(store, services, host, nullptr);
   prompter.Expect("　メニューからデータを作成する領域の画像を指定して下さい!", MsgResult::OK);
   form.Form_Load();
   EXPECT_TRUE(form.Frame1->isHidden());
@@ -90,9 +90,8 @@ TEST_F(BackgroundStepTest, ManualScaleIsSavedWithTheStateSpecificPictureAndTheSt
   };
   for (Case c : {Case{120, 520, "100", 4}, Case{120, 520, "80", 5}, Case{120, 470, "100", 4}}) {
     RecordingHost fresh;
-    varmodata::Services s{prompter, dialogs, programFolder, fresh, {}};
     store.FurthestStep = 2;
-    varmodata::Form2 form(store, s, nullptr);
+    varmodata::Form2 form(store, services, fresh, nullptr);
     store.BackgroundPath = picture;
     prompter.Expect("　次に、地図の縮尺を指定して下さい。", MsgResult::OK);
     form.Form_Load();
@@ -112,7 +111,7 @@ TEST_F(BackgroundStepTest, ManualScaleIsSavedWithTheStateSpecificPictureAndTheSt
 }
 
 TEST_F(BackgroundStepTest, ManualValuesWithoutAUsableScaleAreRefusedAndTheWindowStaysUndecided) {
-  varmodata::Form2 form(store, services, nullptr);
+  varmodata::Form2 form(store, services, host, nullptr);
   OpenFresh(form);
   Measure(form, 520, 120, "100");  // end left of the start
   prompter.Expect("　終点(右端) が始点(左端) より左にあります！", MsgResult::OK);
@@ -131,7 +130,7 @@ TEST_F(BackgroundStepTest, ManualValuesWithoutAUsableScaleAreRefusedAndTheWindow
 }
 
 TEST_F(BackgroundStepTest, SharedPlaceAndAPresetScaleAndNoForTheMarksStartsAgain) {
-  varmodata::Form2 form(store, services, nullptr);
+  varmodata::Form2 form(store, services, host, nullptr);
   OpenFresh(form);
   prompter.Expect("　縮尺指標の始点(左端) を", MsgResult::OK);
   form.Option1[3]->click();
@@ -159,7 +158,7 @@ TEST_F(BackgroundStepTest, ReopenedDataSetKeepsItsScaleAndTheSameFileIsNeverDele
   store.ImageType = ".png";
   store.FurthestStep = 4;
   store.PixelsPerMetre = 3;
-  varmodata::Form2 form(store, services, nullptr);
+  varmodata::Form2 form(store, services, host, nullptr);
   prompter.Expect("　縮尺設定をやり直す場合には\r\n　設定し直しボタンを押して下さい。", MsgResult::OK);
   form.Form_Load();
   EXPECT_EQ(store.BackgroundPath, own);
@@ -189,7 +188,7 @@ TEST_F(BackgroundStepTest, NewPictureOnADataSetPastStep2TakesItAsAFreshOne) {
   store.ImageType = ".png";
   store.FurthestStep = 5;
   store.PixelsPerMetre = 2;
-  varmodata::Form2 form(store, services, nullptr);
+  varmodata::Form2 form(store, services, host, nullptr);
   form.Form_Load();
   prompter.Expect("　保存先に \\背景.png ファイルが存在します。上書きしますか？　", MsgResult::Yes);
   dialogs.ExpectOpenFile(picture);
@@ -200,14 +199,14 @@ TEST_F(BackgroundStepTest, NewPictureOnADataSetPastStep2TakesItAsAFreshOne) {
   EXPECT_EQ(host.steps, std::vector<int>{2});
 
   // Reopened: the picked picture is shown, undecided.
-  varmodata::Form2 again(store, services, nullptr);
+  varmodata::Form2 again(store, services, host, nullptr);
   prompter.Expect("　次に、地図の縮尺を指定して下さい。", MsgResult::OK);
   again.Form_Load();
   EXPECT_EQ(again.Picture2->PictureWidth(), 700);
 }
 
 TEST_F(BackgroundStepTest, BackToStartWritesNothingAndExitWritesStep2) {
-  varmodata::Form2 form(store, services, nullptr);
+  varmodata::Form2 form(store, services, host, nullptr);
   OpenFresh(form);
   Decide(form, " 50mと表記された縮尺で決定します。");
   form.Command3_Click();

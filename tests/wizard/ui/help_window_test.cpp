@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QPushButton>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 
 namespace wizard_ui_test {
@@ -22,7 +22,7 @@ class HelpWindowTest : public WizardUiTest {
   }
   std::unique_ptr<varmodata::Form9> Open(int page) {
     store.CurrentStep = static_cast<std::int16_t>(page);
-    auto form = std::make_unique<varmodata::Form9>(store, services, nullptr);
+    auto form = std::make_unique<varmodata::Form9>(store, services, host, nullptr);
     form->Form_Load();
     return form;
   }

@@ -14,21 +14,38 @@ namespace {
 namespace fs = std::filesystem;
 using platform::MsgResult;
 
+// Builds every window it is asked to show and lets the test's script drive
+// it in place of the user; records the windows shown.
+class DrivingNavigator : public platform::Navigator {
+ public:
+  void ShowModal(const std::string& name, const platform::WindowFactory& make, QWidget*) override {
+    if (quit) return;
+    std::unique_ptr<QWidget> window = make();
+    if (!window) return;
+    std::string shownName = name;
+    if (auto* help = dynamic_cast<varmodata::Form9*>(window.get()))
+      shownName += " page " + std::to_string(help->Page());
+    shown.push_back(shownName);
+    if (script) script(*window);
+  }
+  void Show(const std::string& name, const platform::WindowFactory&) override { shown.push_back(name); }
+  void Close(QWidget*) override { ++closes; }
+  void Quit() override { quit = true; }
+
+  std::function<void(QWidget&)> script;
+  std::vector<std::string> shown;
+  int closes = 0;
+  bool quit = false;
+};
+
 class ProgramTest : public WizardUiTest {
  protected:
+  DrivingNavigator driving;
   int terminations = 0;
-  varmodata::Program program{store, prompter, dialogs, programFolder, [this] { ++terminations; }};
-  std::vector<std::string> shown;  // object name and page of every modal window
-
-  ProgramTest() {
-    program.runModal = [this](QDialog& window) {
-      std::string name = window.objectName().toStdString();
-      if (auto* help = dynamic_cast<varmodata::Form9*>(&window)) name += " page " + std::to_string(help->Page());
-      shown.push_back(name);
-      if (script) script(window);
-    };
-  }
-  std::function<void(QDialog&)> script;
+  varmodata::Program program{store, platform::Services{prompter_, dialogs_, processes_, programFolder_, driving, {}},
+                             [this] { ++terminations; }};
+  std::vector<std::string>& shown = driving.shown;
+  std::function<void(QWidget&)>& script = driving.script;
 };
 
 TEST_F(ProgramTest, PlainStartShowsTheOverviewPageFirst) {
@@ -39,7 +56,7 @@ TEST_F(ProgramTest, PlainStartShowsTheOverviewPageFirst) {
 TEST_F(ProgramTest, StatusFileAtStep9OpensTheFinalPageWhoseCloseEndsTheProgram) {
   WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", 9);
   store.StatusFilePath = Data() / "Town" / "初期状態" / "データ作成状況.csv";
-  script = [](QDialog& window) { static_cast<varmodata::Form9&>(window).Command1_Click(); };
+  script = [](QWidget& window) { static_cast<varmodata::Form9&>(window).Command1_Click(); };
   program.LoadStartScreen();
   EXPECT_EQ(shown, std::vector<std::string>{"Form9 page 9"});
   EXPECT_EQ(terminations, 1);
@@ -62,12 +79,10 @@ TEST_F(ProgramTest, ASecondDataSetOpenedInTheSameRunShowsNoneOfTheFirstOnesTable
   store_fixture::WriteAll(town);
   WriteStatus(Data() / "Other" / "初期状態", "Other", "初期状態", 4);
   std::vector<std::int32_t> seen;
-  program.RegisterStep(4, [&](store::DataStore& s, varmodata::Services&, QWidget* owner) {
+  program.RegisterStep(4, [&](store::DataStore& s, const platform::Services&, varmodata::WizardHost&, QWidget* owner) {
     seen.push_back(s.BuildingCount);
     if (s.BuildingCount == 0 && fs::exists(s.StateFolder / "建物＿形態.csv")) store::LoadDataFile(s, 2);
-    auto window = std::make_unique<QDialog>(owner);
-    window->setObjectName("Form4");
-    return window;
+    return std::unique_ptr<QWidget>(std::make_unique<QDialog>(owner));
   });
   town.StatusFilePath.clear();
   WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", 4);
@@ -84,15 +99,17 @@ TEST_F(ProgramTest, ASecondDataSetOpenedInTheSameRunShowsNoneOfTheFirstOnesTable
 
 TEST_F(ProgramTest, StepWindowsFollowOneAnotherAndBackToStartStopsTheChain) {
   for (int step : {3, 4}) {
-    program.RegisterStep(step, [&, step](store::DataStore&, varmodata::Services&, QWidget* owner) {
-      auto window = std::make_unique<QDialog>(owner);
-      window->setObjectName(QString("Form%1").arg(step));
-      return window;
-    });
+    program.RegisterStep(step,
+                         [](store::DataStore&, const platform::Services&, varmodata::WizardHost&, QWidget* owner) {
+                           return std::unique_ptr<QWidget>(std::make_unique<QDialog>(owner));
+                         });
   }
-  script = [&](QDialog& window) {
-    if (window.objectName() == "Form3") program.OpenStep(4);  // save and next
-    if (window.objectName() == "Form4") program.RestartStartScreen();
+  int opened = 0;
+  script = [&](QWidget&) {
+    if (++opened == 1)
+      program.OpenStep(4);  // step 3's save and next
+    else
+      program.RestartStartScreen();  // step 4 goes back to the start
   };
   program.OpenStep(3);
   EXPECT_EQ(shown, (std::vector<std::string>{"Form3", "Form4"}));
@@ -108,7 +125,7 @@ namespace {
 // Data folder, its picture chosen on help page 2, the scale decided and saved.
 TEST_F(ProgramTest, ANewDataSetFromTheFirstPageToStep3) {
   fs::path picture = WritePicture(tmp.Path() / "town.jpg", 640, 480);
-  script = [&](QDialog& window) {
+  script = [&](QWidget& window) {
     if (auto* help = dynamic_cast<varmodata::Form9*>(&window)) {
       if (help->Page() == 0) help->Command2_Click();
       if (help->Page() == 1) help->Command1_Click();

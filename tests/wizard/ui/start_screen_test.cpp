@@ -20,7 +20,7 @@ using platform::MsgResult;
 
 class StartScreenTest : public WizardUiTest {
  protected:
-  varmodata::Form1 form{store, services};
+  varmodata::Form1 form{store, services, host};
 
   std::vector<std::string> OtherData() {
     std::vector<std::string> captions;
@@ -62,10 +62,9 @@ TEST_F(StartScreenTest, ResumeOpensTheStepOfTheStatusFileOnlyForSteps2To9) {
   for (int step : {9, 0, 1, 10, 4}) {
     RecordingHost fresh;
     fresh.currentStep = &store.CurrentStep;
-    varmodata::Services s{prompter, dialogs, programFolder, fresh, {}};
     WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", static_cast<std::int16_t>(step));
     store.StatusFilePath = Data() / "Town" / "初期状態" / "データ作成状況.csv";
-    varmodata::Form1 start(store, s);
+    varmodata::Form1 start(store, services, fresh);
     start.Form_Load();
     if (step >= 2 && step <= 9) {
       EXPECT_EQ(fresh.steps, std::vector<int>{step});
@@ -224,7 +223,7 @@ TEST_F(NewDataSetTest, RefusedNamesCreateNothing) {
   EXPECT_TRUE(host.steps.empty());
   std::vector<fs::path> made;
   for (const auto& e : fs::directory_iterator(tmp.Path())) made.push_back(e.path().filename());
-  EXPECT_EQ(made, std::vector<fs::path>{"program"});
+  EXPECT_TRUE(made.empty());
 
   form.Label2->setText("保存先：");
   form.Text1->setText("Town");

@@ -1,8 +1,6 @@
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 
-#include <QApplication>
 #include <QImage>
-#include <cstdlib>
 #include <fstream>
 
 #include "store/data_files.h"
@@ -11,27 +9,7 @@ namespace wizard_ui_test {
 
 namespace fs = std::filesystem;
 
-void EnsureApp() {
-  if (QCoreApplication::instance() != nullptr) return;
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "wizard_ui_tests";
-  static char* argv[] = {name, nullptr};
-  // Lives until the process ends; tearing Qt down during static destruction is not safe.
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
-
-WizardUiTest::WizardUiTest()
-    : programFolder((EnsureApp(), tmp.Path() / "program")), services{prompter, dialogs, programFolder, host, {}} {
-  fs::create_directories(programFolder.Path());
-  host.currentStep = &store.CurrentStep;
-}
-
-void WizardUiTest::TearDown() {
-  EXPECT_NO_THROW(prompter.ExpectNoMore()) << "prompts: " << ::testing::PrintToString(Texts(prompter.Asked()));
-  EXPECT_NO_THROW(dialogs.ExpectNoMore());
-}
+WizardUiTest::WizardUiTest() { host.currentStep = &store.CurrentStep; }
 
 fs::path WizardUiTest::WritePicture(const fs::path& file, int width, int height) {
   fs::create_directories(file.parent_path());

@@ -1,6 +1,6 @@
-// What the wizard's window tests share: the application, a temporary program
-// folder, scripted prompts and dialogs, and a host that records what the
-// windows ask of the program.
+// What the wizard's window tests share beyond the window-test base: a host
+// that records what the windows ask of the program, a folder outside the
+// program folder, and small file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +14,10 @@
 #include "platform/prompter.h"
 #include "store/data_store.h"
 #include "tests/support/store_fixture.h"
+#include "tests/support/window_test.h"
 #include "wizard/ui/host.h"
 
 namespace wizard_ui_test {
-
-void EnsureApp();
 
 // Records every request; opens nothing.
 class RecordingHost : public varmodata::WizardHost {
@@ -35,10 +34,9 @@ class RecordingHost : public varmodata::WizardHost {
   int ends = 0;
 };
 
-class WizardUiTest : public ::testing::Test {
+class WizardUiTest : public test_support::WindowTest {
  protected:
   WizardUiTest();
-  void TearDown() override;
 
   const std::filesystem::path& Program() const { return programFolder.Path(); }
   std::filesystem::path Data() const { return Program() / "Data"; }
@@ -51,12 +49,12 @@ class WizardUiTest : public ::testing::Test {
   // The status file's fields, as read by the store's reader.
   common::DataStatus ReadStatus(const std::filesystem::path& stateFolder);
 
-  store_fixture::TempDir tmp;
-  platform::ProgramFolder programFolder;
-  platform::ScriptedPrompter prompter;
-  platform::ScriptedFileDialogs dialogs;
+  store_fixture::TempDir tmp;  // files outside the program folder
+  const platform::ProgramFolder& programFolder = programFolder_;
+  platform::ScriptedPrompter& prompter = prompter_;
+  platform::ScriptedFileDialogs& dialogs = dialogs_;
+  const platform::Services& services = services_;
   RecordingHost host;
-  varmodata::Services services;
   store::DataStore store;
 };
 

@@ -1,8 +1,11 @@
 #include "wizard/ui/program.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QTimer>
 
+#include "platform/widgets/program_services.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
@@ -154,6 +157,44 @@ TEST_F(ProgramTest, ANewDataSetFromTheFirstPageToStep3) {
   EXPECT_EQ(ReadStatus(Data() / "Sample1" / "初期状態"), (common::DataStatus{"Sample1", "初期状態", ".jpg", 3, 3, 2}));
   EXPECT_TRUE(fs::exists(Data() / "Sample1" / "背景.jpg"));
   EXPECT_FALSE(program.Ended());
+}
+
+}  // namespace
+}  // namespace wizard_ui_test
+
+namespace wizard_ui_test {
+namespace {
+
+// The program with the real navigator: the overview comes up modally before
+// the start screen, and "終了" ends the run.
+TEST(VarmoDataProgram, RunsWithRealWindowsFromTheOverviewToTheEnd) {
+  test_support::EnsureApplication();
+  store_fixture::TempDir tmp;
+  platform::ProgramServices real{platform::ProgramFolder(tmp.Path())};
+  store::DataStore store;
+  varmodata::Program program(store, real.Bundle(), [&real] { real.navigator.Quit(); });
+  std::vector<std::string> seen;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* help = qobject_cast<varmodata::Form9*>(QApplication::activeModalWidget())) {
+      seen.push_back("Form9 page " + std::to_string(help->Page()));
+      help->Command1_Click();
+    } else if (program.StartScreen() != nullptr && program.StartScreen()->isVisible()) {
+      seen.push_back("Form1");
+      program.StartScreen()->Command2_Click();
+    }
+  });
+  driver.start();
+  bool timedOut = false;
+  QTimer::singleShot(10000, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(program.Ended());
+  EXPECT_EQ(seen, (std::vector<std::string>{"Form9 page 0", "Form1"}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "mesh_properties/estimation.h"
 
 #include <QPainter>
-#include <QPen>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,9 @@
 
 #include "common/codes.h"
 #include "common/vb.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
+#include "platform/drawing_surface.h"
 #include "store/data_files.h"
 
 namespace mesh_properties {
@@ -27,13 +29,6 @@ constexpr QRgb kKeyA = Key(common::ClassColour::A);
 constexpr QRgb kKeyB = Key(common::ClassColour::B);
 constexpr QRgb kKeyL = Key(common::ClassColour::L);
 constexpr QRgb kKeyM = Key(common::ClassColour::M);
-
-// Fill colour of a building in the step-4 view: its class colour, green for
-// a code without one.
-QColor BuildingFill(const std::string& code) {
-  const common::Rgb c = common::ClassColourTable(code).value_or(common::ClassColour::Z);
-  return QColor(c.r, c.g, c.b);
-}
 
 // Cell side in background pixels; the product of the scale and the width must
 // fit the 32-bit whole number it is held in.
@@ -54,7 +49,7 @@ void CheckInputs(const QImage& background, int pixelsPerMetre, int meshWidth, fl
   if (!std::isfinite(zoom) || !(zoom > 0)) throw EstimationError("表示倍率が正しくありません");
 }
 
-// View pixels of building k's vertices (round(X × zoom), round(Y × zoom)),
+// View pixels of building k's vertices at the zoom (MapTransform::ToView),
 // first vertex repeated at the end; empty for a building without vertices.
 QPolygon ViewPolygon(const common::DistrictTables& t, std::int32_t k, float zoom) {
   QPolygon poly;
@@ -63,16 +58,9 @@ QPolygon ViewPolygon(const common::DistrictTables& t, std::int32_t k, float zoom
     return poly;
   const int n = std::min(t.BuildingVertexCount[k], common::kMaxVertices);
   if (n <= 0) return poly;
+  const map::MapTransform view{zoom};
   poly.resize(n + 1);
-  for (int v = 1; v <= n; ++v) {
-    const double x = common::RoundHalfEven(t.BuildingX[k][v] * static_cast<double>(zoom));
-    const double y = common::RoundHalfEven(t.BuildingY[k][v] * static_cast<double>(zoom));
-    // Coordinates far outside any picture lie outside every cell; they are
-    // held to a range the rasteriser handles (NaN included).
-    const int ix = std::isnan(x) ? 0 : static_cast<int>(std::clamp(x, -1.0e7, 1.0e7));
-    const int iy = std::isnan(y) ? 0 : static_cast<int>(std::clamp(y, -1.0e7, 1.0e7));
-    poly[v - 1] = QPoint(ix, iy);
-  }
+  for (int v = 1; v <= n; ++v) poly[v - 1] = view.ToView(t.BuildingX[k][v], t.BuildingY[k][v]);
   poly[n] = poly[0];
   return poly;
 }
@@ -173,20 +161,21 @@ QImage RenderDistrict(const QImage& background, const common::DistrictTables& t,
       }
     }
   }
-  QPen pen(Qt::black);
-  pen.setWidth(1);
-  pen.setCosmetic(true);
-  p.setPen(pen);
+  p.end();
+  // The buildings go through the map painter, as every map view draws them,
+  // so the counted pixels are the pixels a view shows.
+  platform::DrawingSurface surface;
+  surface.SetImage(std::move(view));
+  map::DistrictPainter painter(surface, map::MapTransform{zoom, 0, 0, area.left(), area.top()});
   const QRect reach = area.adjusted(-2, -2, 2, 2);
+  platform::DrawingSurface::Batch batch(surface);
   for (std::int32_t k = 1; k <= t.BuildingCount; ++k) {
     const QPolygon poly = ViewPolygon(t, k, zoom);
     if (poly.isEmpty() || !poly.boundingRect().intersects(reach)) continue;
     const std::string& cls = static_cast<std::size_t>(k) < t.BuildingClass.size() ? t.BuildingClass[k] : std::string();
-    p.setBrush(BuildingFill(cls));
-    p.drawPolygon(poly);
+    painter.Building(t, k, map::PolygonFill(cls), map::kBlackPen);
   }
-  p.end();
-  return view;
+  return surface.Image();
 }
 
 void CountKeyPixels(const QImage& view, int originX, int originY, float s, int firstColumn, int lastColumn,

@@ -61,6 +61,17 @@ DrawingSurface::DrawingSurface() {
   SetFontSize(9);
 }
 
+DrawingSurface::~DrawingSurface() = default;
+
+DrawingSurface::Batch::~Batch() {
+  if (--surface_.batches_ == 0) surface_.EndPainter();
+}
+
+void DrawingSurface::EndPainter() const {
+  painter_.reset();
+  painterTarget_ = nullptr;
+}
+
 void DrawingSurface::Notify() const {
   if (Changed) Changed();
 }
@@ -85,6 +96,7 @@ void DrawingSurface::SetFontBold(bool bold) { font_.setBold(bold); }
 void DrawingSurface::SetFontUnderline(bool underline) { font_.setUnderline(underline); }
 
 void DrawingSurface::SetPictureSize(int width, int height) {
+  EndPainter();
   width = std::max(width, 0);
   height = std::max(height, 0);
   QImage next;
@@ -110,6 +122,7 @@ void DrawingSurface::SetPictureSize(int width, int height) {
 }
 
 void DrawingSurface::ResetImage(int width, int height) {
+  EndPainter();
   QImage next;
   if (width > 0 && height > 0) {
     next = QImage(width, height, QImage::Format_RGB32);
@@ -154,6 +167,7 @@ void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
 }
 
 void DrawingSurface::SetPicture(const QImage& picture) {
+  EndPainter();
   QImage next;
   if (!picture.isNull()) {
     // Transparent parts (gif, png) show the background colour.
@@ -170,6 +184,17 @@ void DrawingSurface::SetPicture(const QImage& picture) {
   Notify();
 }
 
+void DrawingSurface::SetImage(QImage image) {
+  EndPainter();
+  if (!image.isNull() && image.format() != QImage::Format_RGB32) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) throw std::runtime_error("picture too large");
+  }
+  image_ = std::move(image);
+  overlay_ = QImage();
+  Notify();
+}
+
 template <typename Draw>
 void DrawingSurface::DrawOnLayer(Draw&& draw) {
   if (image_.isNull()) return;
@@ -182,7 +207,16 @@ void DrawingSurface::DrawOnLayer(Draw&& draw) {
     }
     target = &overlay_;
   }
-  {
+  if (batches_ > 0) {
+    if (painter_ == nullptr || painterTarget_ != target) {
+      EndPainter();
+      painter_ = std::make_unique<QPainter>(target);
+      painter_->setRenderHint(QPainter::Antialiasing, false);
+      painter_->setRenderHint(QPainter::TextAntialiasing, false);
+      painterTarget_ = target;
+    }
+    draw(*painter_);
+  } else {
     QPainter p(target);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
@@ -323,6 +357,7 @@ void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const 
 }
 
 void DrawingSurface::Cls() {
+  EndPainter();
   if (autoRedraw_) {
     ResetImage(image_.width(), image_.height());
   } else {
@@ -332,6 +367,7 @@ void DrawingSurface::Cls() {
 }
 
 void DrawingSurface::DropOverlay() {
+  EndPainter();
   overlay_ = QImage();
   Notify();
 }
@@ -351,6 +387,7 @@ std::optional<common::Rgb> DrawingSurface::Point(double x, double y) const {
 }
 
 QImage DrawingSurface::ComposedImage() const {
+  EndPainter();
   QImage out = image_.copy();
   if (!overlay_.isNull() && !out.isNull()) {
     QPainter p(&out);
@@ -360,6 +397,7 @@ QImage DrawingSurface::ComposedImage() const {
 }
 
 void DrawingSurface::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
+  EndPainter();
   if (image_.isNull()) throw FileError("cannot save " + PathText(path) + ": the picture is empty");
   QByteArray bytes;
   QBuffer buffer(&bytes);

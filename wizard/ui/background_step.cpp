@@ -150,10 +150,7 @@ Form2::Form2(store::DataStore& store, const platform::Services& services, Wizard
   Command4->setGeometry(x, 466, 135, 48);
   Command5 = MakeButton(content, "Command5", "プログラム概要の表示", kHelpColour);
   Command5->setGeometry(x + 145, 466, 135, 48);
-  Frame1->hide();
-  Frame2->hide();
-  Command1->hide();
-  Command2->hide();
+  Present();
 
   Picture2->MouseMove = [this](const platform::MouseArgs& args) { Picture2_MouseMove(args.x, args.y); };
   Picture2->DblClick = [this] { Picture2_DblClick(); };
@@ -206,36 +203,33 @@ void Form2::Form_Load() {
       Text2->setText("0");
       Text3->setText(QString::number(static_cast<int>(store_.PixelsPerMetre) * 100));
     }
-    Frame1->show();
-    Frame2->hide();
-    Command1->setText(kRedo);
-    Command1->show();
-    Command2->show();
-    SetSaving(true);
+    view_.frame1 = true;
+    view_.frame2 = false;
+    view_.redo = true;
+    view_.command1 = true;
+    view_.command2 = true;
+    view_.saving = true;
   } else {
     SelectOption(1);
     Info(
         "　次に、地図の縮尺を指定して下さい。\r\n\r\n　画像の大きさを加工していたり 他の地図を利用する場合は\r\n"
         "　手動による縮尺決定をして下さい。");
-    Frame1->show();
-    Frame2->hide();
+    view_.frame1 = true;
+    view_.frame2 = false;
     EmptyBoxes();
-    Command1->setText(kDecide);
-    Command1->show();
-    Command2->hide();
-    SetSaving(false);
+    view_.redo = false;
+    view_.command1 = true;
+    view_.command2 = false;
+    view_.saving = false;
   }
+  Present();
 }
 
 void Form2::NoPicture() {
   services_.prompter.MsgBox("　メニューからデータを作成する領域の画像を指定して下さい!", MsgButtons::OK,
                             MsgIcon::Exclamation, "注意!");
-  Frame1->hide();
-  Frame2->hide();
-  Command1->hide();
-  Command2->hide();
-  Picture2->hide();
-  SetSaving(false);
+  view_ = View{};
+  Present();
 }
 
 bool Form2::ShowPicture() {
@@ -249,7 +243,7 @@ bool Form2::ShowPicture() {
     return false;
   }
   Picture2->move(0, 0);
-  Picture2->show();
+  view_.picture = true;
   const int viewWidth = Picture1->width() - 4;
   const int viewHeight = Picture1->height() - 4;
   rangeX_ = std::abs(Picture2->PictureWidth() - viewWidth);
@@ -265,9 +259,15 @@ bool Form2::ShowPicture() {
   return true;
 }
 
-void Form2::SetSaving(bool enabled) {
-  Menu_File_Save->setEnabled(enabled);
-  Menu_Next->setEnabled(enabled);
+void Form2::Present() {
+  Picture2->setVisible(view_.picture);
+  Frame1->setVisible(view_.frame1);
+  Frame2->setVisible(view_.frame2);
+  Command1->setText(view_.redo ? kRedo : kDecide);
+  Command1->setVisible(view_.command1);
+  Command2->setVisible(view_.command2);
+  Menu_File_Save->setEnabled(view_.saving);
+  Menu_Next->setEnabled(view_.saving);
 }
 
 int Form2::SelectedOption() const {
@@ -302,18 +302,23 @@ void Form2::Picture2_MouseMove(float x, float y) {
   store_.CursorY = static_cast<std::int32_t>(common::RoundHalfEven(y));
 }
 
-void Form2::Text1_Change() { Command1->setVisible(!Text1->text().isEmpty()); }
+void Form2::Text1_Change() {
+  view_.command1 = !Text1->text().isEmpty();
+  Present();
+}
 
 void Form2::Option1_Click(int index) {
   SelectOption(index);
   if (index < wizard::kManualScale) {
-    Frame2->hide();
+    view_.frame2 = false;
     EmptyBoxes();
-    Command1->show();
+    view_.command1 = true;
+    Present();
     return;
   }
-  Frame2->show();
-  Command1->hide();
+  view_.frame2 = true;
+  view_.command1 = false;
+  Present();
   Info(Text1->text().isEmpty() ? kPickStart : kRedoHint);
   ScrollToBottomLeft();
   EmptyBoxes();
@@ -357,17 +362,18 @@ void Form2::Picture2_DblClick() {
 }
 
 void Form2::Command1_Click() {
-  if (Command1->text() == kRedo) {
+  if (view_.redo) {
     Info(kPickStart);
     EmptyBoxes();
-    Command1->setText(kDecide);
-    Command2->hide();
-    SetSaving(false);
+    view_.redo = false;
+    view_.command2 = false;
+    view_.saving = false;
     if (SelectedOption() == wizard::kManualScale) {
       // A reopened manual scale has its frame hidden: measure in sight.
-      Frame2->show();
-      Command1->hide();
+      view_.frame2 = true;
+      view_.command1 = false;
     }
+    Present();
     return;
   }
   int option = SelectedOption();
@@ -388,11 +394,12 @@ void Form2::Command1_Click() {
                                  " 100mと表記された縮尺で決定します。", " 任意で設定された縮尺で決定します。"};
   if (services_.prompter.MsgBox(confirmations[option], MsgButtons::OKCancel, MsgIcon::Exclamation, "確認") ==
       MsgResult::OK) {
-    Command1->setText(kRedo);
-    Command1->show();
-    Command2->show();
-    SetSaving(true);
+    view_.redo = true;
+    view_.command1 = true;
+    view_.command2 = true;
+    view_.saving = true;
     store_.FurthestStep = 2;
+    Present();
   } else {
     services_.prompter.MsgBox(" 縮尺を選択し直してください。", MsgButtons::OK, MsgIcon::Exclamation, "注意！");
     EmptyBoxes();
@@ -458,7 +465,7 @@ bool Form2::WriteStatus() {
 }
 
 void Form2::Command2_Click() {
-  if (Command2->isHidden()) return;  // no decided scale yet
+  if (!view_.command2) return;  // no decided scale yet
   if (store_.FurthestStep == 2) {
     std::int16_t before = store_.PixelsPerMetre;
     if (!ScaleFromChoice()) return;

@@ -79,7 +79,7 @@ class Form2 : public QDialog {
   bool ShowPicture();
   void ScrollToBottomLeft();
   void EmptyBoxes();
-  void SetSaving(bool enabled);
+  void Present();
   int SelectedOption() const;
   void SelectOption(int index);
   void DrawMark();
@@ -89,6 +89,17 @@ class Form2 : public QDialog {
   store::DataStore& store_;
   const platform::Services& services_;
   WizardHost& host_;
+  // What the window shows; Present() sets the controls from it.
+  struct View {
+    bool picture = false;
+    bool frame1 = false;
+    bool frame2 = false;
+    bool command1 = false;
+    bool command2 = false;
+    bool redo = false;    // Command1 reads "設定し直し" (a scale is decided)
+    bool saving = false;  // "データを保存して終了(&S)" and "次へ進む" enabled
+  };
+  View view_;
   int rangeX_ = 0;
   int rangeY_ = 0;
 };

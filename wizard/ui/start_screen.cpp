@@ -120,7 +120,7 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Label9->setGeometry(20, 418, 220, 44);
 
   Frame1 = MakeFrame(content, "Frame1", "データ保存場所の設定");
-  Frame1->setGeometry(260, 10, 520, Twips(kFrame1Small));
+  Frame1->setGeometry(260, 80, 520, Twips(kFrame1Small));
   const char* places[] = {"Dataフォルダ内に新規作成", "作成場所を任意に指定",
                           "『初期状態』データフォルダと同じフォルダ内に作成"};
   for (int k = 0; k < 3; ++k) {
@@ -183,10 +183,8 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
   Drive1->Change = [this] { Drive1_Change(); };
   Dir1->Change = [this] { Dir1_Change(); };
-  Frame1->hide();
-  Frame2->hide();
-  Label9->hide();
   Frame1->raise();
+  Present();
 }
 
 void Form1::Form_Load() {
@@ -211,21 +209,42 @@ void Form1::Form_Load() {
   ExtractionToolPath = program / "Tessaro.exe";
   std::error_code ec;
   bool haveTool = fs::is_regular_file(ExtractionToolPath, ec);
-  Command8->setEnabled(haveTool);
-  Menu_File_AutoRun1->setEnabled(haveTool);
-  SetButtonColour(Command8, haveTool ? QColor(255, 192, 255) : QColor());
+  view_.extractionTool = haveTool;
   SimulatorPath = program / "Varmo.exe";
 
-  Frame3->hide();
+  view_.frame3 = false;
   Combo1->clear();
   for (int width = 5; width <= 100; ++width) Combo1->addItem(QString::number(width));
   Combo1->setCurrentText("10");
 
+  Present();
   if (!store_.StatusFilePath.empty()) {
     Resume();
   } else {
     PlainStart();
   }
+}
+
+void Form1::Present() {
+  Frame1->setVisible(view_.frame1);
+  Frame1->resize(Frame1->width(), Twips(view_.frame1Large ? kFrame1Large : kFrame1Small));
+  BigPlace->setVisible(view_.frame1Large);
+  Option1[0]->setVisible(!view_.variantPlace);
+  Option1[1]->setVisible(!view_.variantPlace);
+  Option1[2]->setVisible(view_.variantPlace);
+  Command5->setVisible(view_.command5);
+  Label2->setText(Q(view_.savePlace));
+  Frame2->setVisible(view_.frame2);
+  Label1->setVisible(view_.label1);
+  Label9->setVisible(view_.label9);
+  Label10->setText(Q(view_.status));
+  Label10->setVisible(view_.label10);
+  Label12->setVisible(view_.label12);
+  Command11->setVisible(view_.command11);
+  Frame3->setVisible(view_.frame3);
+  Command8->setEnabled(view_.extractionTool);
+  Menu_File_AutoRun1->setEnabled(view_.extractionTool);
+  SetButtonColour(Command8, view_.extractionTool ? QColor(255, 192, 255) : QColor());
 }
 
 void Form1::Resume() {
@@ -234,44 +253,48 @@ void Form1::Resume() {
     PlainStart();
     return;
   }
-  Frame1->hide();
-  Frame2->hide();
-  Label1->hide();
-  Label10->show();
-  Label12->hide();
-  show();
+  view_.frame1 = false;
+  view_.frame2 = false;
+  view_.label1 = false;
+  view_.label10 = true;
+  view_.label12 = false;
   if (store_.AutoCreationFlag != store::kFalse) {
     store_.CurrentStep = 3;
-    Label10->setText("データを作成しています！　しばらくお待ちください。");
+    view_.status = "データを作成しています！　しばらくお待ちください。";
   } else {
-    Label10->setText("データを読み込んでいます！　しばらくお待ちください。");
+    view_.status = "データを読み込んでいます！　しばらくお待ちください。";
   }
+  Present();
+  show();
   services_.Yield();
   if (store_.CurrentStep >= 2 && store_.CurrentStep <= 9) host_.OpenStep(store_.CurrentStep);
   if (store_.AutoCreationFlag != store::kFalse) {
     store_.AutoCreationFlag = store::kFalse;
-    Label10->setText("データ作成が完了しました！");
+    view_.status = "データ作成が完了しました！";
     std::error_code ec;
-    Command11->setVisible(fs::is_regular_file(SimulatorPath, ec));
+    view_.command11 = fs::is_regular_file(SimulatorPath, ec);
+    Present();
     services_.Yield();
   } else {
-    Label10->hide();
-    Command11->hide();
+    view_.label10 = false;
+    view_.command11 = false;
+    Present();
   }
 }
 
 void Form1::PlainStart() {
   store_.AutoCreationFlag = store::kFalse;
-  Frame1->hide();
-  Frame2->hide();
-  Label9->hide();
-  Label1->hide();
-  Label10->hide();
-  Label12->hide();
-  Command11->hide();
+  view_.frame1 = false;
+  view_.frame2 = false;
+  view_.label9 = false;
+  view_.label1 = false;
+  view_.label10 = false;
+  view_.label12 = false;
+  view_.command11 = false;
   Text2->clear();
   Frame3->move((kWidth - Frame3->width()) / 2, (kHeight - Frame3->height()) / 2);
-  Frame3->hide();
+  view_.frame3 = false;
+  Present();
   host_.OpenHelp(this);
 }
 
@@ -320,9 +343,10 @@ void Form1::Command2_Click() { host_.End(); }
 // ---------------------------------------------------------- new data ----
 
 void Form1::Command1_Click() {
-  Frame2->show();
-  Label9->show();
-  Label1->show();
+  view_.frame2 = true;
+  view_.label9 = true;
+  view_.label1 = true;
+  Present();
   std::error_code ec;
   fs::path data = services_.programFolder.Path() / "Data";
   if (!fs::is_directory(data, ec)) {
@@ -337,11 +361,6 @@ int Form1::DataKind() const {
   return -1;
 }
 
-void Form1::SetFrame1Large(bool large) {
-  Frame1->resize(Frame1->width(), Twips(large ? kFrame1Large : kFrame1Small));
-  BigPlace->setVisible(large);
-}
-
 void Form1::Option2_Click(int index) {
   if (index == 3) return;
   std::string text;
@@ -353,37 +372,37 @@ void Form1::Option2_Click(int index) {
   }
   Option2[index]->setChecked(true);
   if (services_.prompter.MsgBox(text, MsgButtons::OKCancel, MsgIcon::Exclamation, "次へ") != MsgResult::OK) {
-    Frame2->hide();
-    Label9->hide();
+    view_.frame2 = false;
+    view_.label9 = false;
+    Present();
     return;
   }
   if (index == 0) {
-    Option1[0]->show();
-    Option1[1]->show();
-    Option1[2]->hide();
+    view_.variantPlace = false;
     Option1[0]->setChecked(true);
     Option1_Click(0);
   } else {
-    Option1[0]->hide();
-    Option1[1]->hide();
-    Option1[2]->show();
+    view_.variantPlace = true;
     Option1[2]->setChecked(true);
-    Command5->show();
+    view_.command5 = true;
   }
-  SetFrame1Large(false);
-  Frame1->show();
+  view_.frame1Large = false;
+  view_.frame1 = true;
+  Present();
   Frame1->raise();
 }
 
 void Form1::Option1_Click(int index) {
   Option1[index]->setChecked(true);
   if (index == 0) {
-    Command5->show();
-    SetFrame1Large(false);
+    view_.command5 = true;
+    view_.frame1Large = false;
+    Present();
   } else if (index == 1) {
     services_.prompter.MsgBox("　データ作成場所を指定して下さい。", MsgButtons::OK, MsgIcon::Information, "確認");
-    Command5->hide();
-    SetFrame1Large(true);
+    view_.command5 = false;
+    view_.frame1Large = true;
+    Present();
     fs::path data = services_.programFolder.Path() / "Data";
     if (!Dir1->SetPath(data) || Dir1->Path() == data) Dir1_Change();
     Drive1->SetDrive(Dir1->Path().root_path());
@@ -407,7 +426,8 @@ void Form1::Dir1_Change() {
     folder = program / "Data";
   }
   store_.BaseFolder = folder;
-  Label2->setText(Q("保存先：" + platform::PathText(folder)));
+  view_.savePlace = "保存先：" + platform::PathText(folder);
+  Present();
 }
 
 void Form1::ClearNames() {
@@ -417,7 +437,7 @@ void Form1::ClearNames() {
 }
 
 void Form1::Command4_Click() {
-  if (Label2->text() == "保存先：") {
+  if (view_.savePlace == "保存先：") {
     Warn("　保存先が指定されていません！　");
     ClearNames();
     return;
@@ -458,7 +478,8 @@ void Form1::Command4_Click() {
   }
   if (!agreed) {
     Warn("　保存先とデータ名を指定し直して下さい。　");
-    Label2->setText("保存先：");
+    view_.savePlace = "保存先：";
+    Present();
     ClearNames();
     return;
   }
@@ -526,7 +547,8 @@ void Form1::CreateVariant() {
       services_.prompter.MsgBox("　指定先に同じ名前のフォルダが存在します。上書きしますか？　", MsgButtons::OKCancel,
                                 MsgIcon::None, "確認") != MsgResult::OK) {
     services_.prompter.MsgBox("  作成データを選択して下さい。　", MsgButtons::OK, MsgIcon::Information, "");
-    Frame1->hide();
+    view_.frame1 = false;
+    Present();
     return;
   }
   try {
@@ -540,8 +562,9 @@ void Form1::CreateVariant() {
 }
 
 void Form1::Command13_Click() {
-  Frame1->hide();
-  Frame2->hide();
+  view_.frame1 = false;
+  view_.frame2 = false;
+  Present();
 }
 
 }  // namespace varmodata

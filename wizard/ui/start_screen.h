@@ -78,7 +78,7 @@ class Form1 : public QWidget {
   void Resume();
   void PlainStart();
   void ResumeThroughDialog(bool fromMenu);
-  void SetFrame1Large(bool large);
+  void Present();
   void CreateInDataFolder();
   void CreateVariant();
   void ClearNames();
@@ -89,6 +89,25 @@ class Form1 : public QWidget {
   const platform::Services& services_;
   WizardHost& host_;
   QAction* othersEnd_ = nullptr;  // the separator after the other-data entries
+
+  // What the window shows; Present() sets the controls from it.
+  struct View {
+    bool frame1 = false;
+    bool frame1Large = false;   // the folder lists, name box and Command4 shown
+    bool variantPlace = false;  // Option1(2) in place of Option1(0) and (1)
+    bool command5 = false;
+    bool frame2 = false;
+    bool label1 = false;
+    bool label9 = false;
+    bool label10 = false;
+    bool label12 = false;
+    bool command11 = false;
+    bool frame3 = false;
+    bool extractionTool = false;         // Command8 and its menu entry enabled
+    std::string status;                  // Label10
+    std::string savePlace = "保存先：";  // Label2
+  };
+  View view_;
 };
 
 }  // namespace varmodata

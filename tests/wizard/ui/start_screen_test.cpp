@@ -225,10 +225,11 @@ TEST_F(NewDataSetTest, RefusedNamesCreateNothing) {
   for (const auto& e : fs::directory_iterator(tmp.Path())) made.push_back(e.path().filename());
   EXPECT_TRUE(made.empty());
 
-  form.Label2->setText("保存先：");
-  form.Text1->setText("Town");
+  varmodata::Form1 unpicked(store, services, host);  // no folder picked yet
+  EXPECT_EQ(unpicked.Label2->text().toStdString(), "保存先：");
+  unpicked.Text1->setText("Town");
   prompter.Expect("　保存先が指定されていません！　", MsgResult::OK);
-  form.Command4_Click();
+  unpicked.Command4_Click();
   EXPECT_TRUE(store.DataName.empty());
 }
 

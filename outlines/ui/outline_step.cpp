@@ -485,11 +485,12 @@ void Form3::Combo1_Click() {
 void Form3::Combo3_Click() {
   Run([&] {
     ReadPanel();
-    const auto n = outlines::ParseWhole(editor_.Panel().NextVertexText);
+    const std::int32_t n = outlines::ParseWhole(editor_.Panel().NextVertexText).value_or(0);
+    editor_.CheckVertexNumber(n);
     const auto answer = prompter_.MsgBox(std::string(outlines::kRestartQuestion), platform::MsgButtons::YesNo,
                                          platform::MsgIcon::Question, "確認");
     if (answer != platform::MsgResult::Yes) return;
-    editor_.RestartFrom(n.value_or(0));
+    editor_.RestartFrom(n);
     RepaintMap(false);
     DrawBuildings();
     DrawSelect();

@@ -87,7 +87,7 @@ std::string StepCaption(const store::DataStore& store, int step) {
          " : " + store.StateName + ")　Step" + std::to_string(step);
 }
 
-Form3::Form3(store::DataStore& store, platform::Services& services, Form3Links links, QWidget* owner)
+Form3::Form3(store::DataStore& store, const platform::Services& services, Form3Links links, QWidget* owner)
     : QDialog(owner),
       store_(store),
       services_(services),
@@ -521,7 +521,7 @@ void Form3::Command1_Click() {
                                          platform::MsgIcon::Question, "確認");
     if (answer != platform::MsgResult::OK) return;
     editor_.DeleteAll();
-    accept();
+    services_.navigator.Close(this);
     if (links_.OpenStep) links_.OpenStep(3);
   });
 }
@@ -604,7 +604,7 @@ void Form3::Command7_Click() {
     const outlines::FinaliseResult result = outlines::FinaliseOutlines(store_, bounds);
     if (automatic) return;
     if (result.renumbered) Warn(outlines::RenumberedMessage());
-    accept();
+    services_.navigator.Close(this);
     if (links_.OpenStep) links_.OpenStep(4);
   });
 }
@@ -617,7 +617,7 @@ void Form3::Command8_Click() {
                        "注意！");
       return;
     }
-    accept();
+    services_.navigator.Close(this);
     if (links_.OpenStep) links_.OpenStep(2);
   });
 }
@@ -647,7 +647,7 @@ void Form3::Menu_File_Open_Click() {
       return;
     }
     store_.SizeBuildings(0);
-    accept();
+    services_.navigator.Close(this);
     if (links_.OpenStep) links_.OpenStep(3);
   });
 }

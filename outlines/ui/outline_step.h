@@ -27,8 +27,8 @@ namespace varmodata {
 
 // How step 3 reaches the program around it: the wizard's dispatch by step
 // number, its help window and its end. Each is called after this window has
-// done its part; OpenStep comes after the window has closed itself (accept()),
-// and the step opens once it has gone.
+// done its part; OpenStep comes after the window has closed itself through
+// the navigator, and the step opens once it has gone.
 struct Form3Links {
   std::function<void(int step)> OpenStep;        // 2 back, 4 next, 3 afresh
   std::function<void(QWidget* owner)> OpenHelp;  // the page of CurrentStep, modal over `owner`
@@ -41,7 +41,7 @@ class Form3 : public QDialog {
  public:
   // Step 3, modal over the start screen `owner`. The caller runs Form_Load()
   // before showing it.
-  Form3(store::DataStore& store, platform::Services& services, Form3Links links, QWidget* owner = nullptr);
+  Form3(store::DataStore& store, const platform::Services& services, Form3Links links, QWidget* owner = nullptr);
   ~Form3() override;
 
   // Opening: background, view reset, building file, lists; the help window
@@ -126,7 +126,7 @@ class Form3 : public QDialog {
   void Run(Body&& body);
 
   store::DataStore& store_;
-  platform::Services& services_;
+  const platform::Services& services_;
   platform::Prompter& prompter_;
   Form3Links links_;
   outlines::MapViewport viewport_;

@@ -216,6 +216,9 @@ TEST_F(Form3Test, SaveAndNextWritesTheFilesAndOpensStepFour) {
   form->Command7->click();
   EXPECT_EQ(prompter.Asked().back().title, "次へ");
   EXPECT_EQ(led, (std::vector<std::string>{"step4"}));
+  ASSERT_EQ(navigator_.Requests().size(), 1u);  // closed itself before step 4 opens
+  EXPECT_EQ(navigator_.Requests()[0].kind, platform::ScriptedNavigator::Kind::Close);
+  EXPECT_EQ(navigator_.Requests()[0].window, form.get());
 
   EXPECT_EQ(outline_fixture::ReadBuildings(s.StateFolder, "建物＿形態(元ファイル).csv").BuildingCount, 3);
   const auto t = outline_fixture::ReadBuildings(s.StateFolder);

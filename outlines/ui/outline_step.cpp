@@ -87,12 +87,12 @@ std::string StepCaption(const store::DataStore& store, int step) {
          " : " + store.StateName + ")　Step" + std::to_string(step);
 }
 
-Form3::Form3(store::DataStore& store, const platform::Services& services, Form3Links links, QWidget* owner)
+Form3::Form3(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner),
       store_(store),
       services_(services),
       prompter_(services.prompter),
-      links_(std::move(links)),
+      host_(host),
       viewport_(store),
       editor_(store) {
   BuildControls();
@@ -334,7 +334,7 @@ void Form3::Form_Load() {
       DrawBuildings();
     } else {
       Present();
-      if (links_.OpenHelp) links_.OpenHelp(this);
+      host_.OpenHelp(this);
     }
   });
 }
@@ -522,7 +522,7 @@ void Form3::Command1_Click() {
     if (answer != platform::MsgResult::OK) return;
     editor_.DeleteAll();
     services_.navigator.Close(this);
-    if (links_.OpenStep) links_.OpenStep(3);
+    host_.OpenStep(3);
   });
 }
 
@@ -584,7 +584,7 @@ void Form3::VScroll1_Change() {
 void Form3::Command6_Click() {
   Run([&] {
     editor_.Exit();
-    if (links_.End) links_.End();
+    host_.End();
   });
 }
 
@@ -605,7 +605,7 @@ void Form3::Command7_Click() {
     if (automatic) return;
     if (result.renumbered) Warn(outlines::RenumberedMessage());
     services_.navigator.Close(this);
-    if (links_.OpenStep) links_.OpenStep(4);
+    host_.OpenStep(4);
   });
 }
 
@@ -618,13 +618,11 @@ void Form3::Command8_Click() {
       return;
     }
     services_.navigator.Close(this);
-    if (links_.OpenStep) links_.OpenStep(2);
+    host_.OpenStep(2);
   });
 }
 
-void Form3::Command9_Click() {
-  if (links_.OpenHelp) links_.OpenHelp(this);
-}
+void Form3::Command9_Click() { host_.OpenHelp(this); }
 
 void Form3::Menu_File_Open_Click() {
   Run([&] {
@@ -648,7 +646,7 @@ void Form3::Menu_File_Open_Click() {
     }
     store_.SizeBuildings(0);
     services_.navigator.Close(this);
-    if (links_.OpenStep) links_.OpenStep(3);
+    host_.OpenStep(3);
   });
 }
 

@@ -131,6 +131,14 @@ void Form3::BuildControls() {
   Menu_Next = bar->addAction(Q("次へ進む"));
   bar->addAction(Q(" "))->setEnabled(false);
   Menu_Help = bar->addAction(Q("ヘルプ"));
+  for (auto [action, name] :
+       {std::pair{Menu_File_Open, "Menu_File_Open"}, std::pair{Menu_File_End, "Menu_File_End"},
+        std::pair{Menu_Edit_ZoomIn, "Menu_Edit_ZoomIn"}, std::pair{Menu_Edit_ZoomOut, "Menu_Edit_ZoomOut"},
+        std::pair{Menu_Edit_Joint, "Menu_Edit_Joint"}, std::pair{Menu_Edit_Delete, "Menu_Edit_Delete"},
+        std::pair{Menu_Edit_Clear, "Menu_Edit_Clear"}, std::pair{Menu_Back, "Menu_Back"},
+        std::pair{Menu_Next, "Menu_Next"}, std::pair{Menu_Help, "Menu_Help"}}) {
+    action->setObjectName(name);
+  }
 
   // --- map ---
   Picture1 = new QFrame(this);

@@ -550,6 +550,21 @@ std::string NetworkProblem(const store::DataStore& s) {
   return {};
 }
 
+std::string SizeProblem(const store::DataStore& s, const LaneSettings& lane) {
+  // Each lane makes about one place and one transition per spacing.
+  constexpr double kMaxLaneElements = 4.0e6;
+  double elements = 0;
+  for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
+    const auto& a = s.Intersections[Ix(s.Roads[Ix(r)].StartNode)];
+    const auto& b = s.Intersections[Ix(s.Roads[Ix(r)].EndNode)];
+    elements += 4 * (std::hypot(b.X - a.X, b.Y - a.Y) / lane.LaneSpacing + 3);
+  }
+  if (elements > kMaxLaneElements) {
+    return "作成間隔が道路の長さに対して短すぎるため、ペトリネットが大きくなりすぎます。作成間隔を大きくして下さい。";
+  }
+  return {};
+}
+
 BuildReport BuildPetriNet(store::DataStore& store, const LaneSettings& lane, bool blockSections) {
   return Builder(store, lane, blockSections).Run();
 }

@@ -268,6 +268,10 @@ TEST(Generation, NetworkProblems) {
   EXPECT_EQ(petri::NetworkProblem(Network({{0, 0}, {10, 0}}, {{1, 2}})), "");
   EXPECT_NE(petri::NetworkProblem(Network({{0, 0}, {10, 0}}, {{1, 3}})), "");
   EXPECT_NE(petri::NetworkProblem(Network({{0, 0}, {1e300, 0}}, {{1, 2}})), "");
+  // A one-pixel spacing along a road of 10^7 pixels would make millions of elements.
+  const petri::LaneSettings onePixel = *petri::ComputeLaneSettings({"4", "0.5", "10", true}, 2);
+  EXPECT_NE(petri::SizeProblem(Network({{0, 0}, {1e7, 0}}, {{1, 2}}), onePixel), "");
+  EXPECT_EQ(petri::SizeProblem(Network({{0, 0}, {1e4, 0}}, {{1, 2}}), onePixel), "");
 }
 
 }  // namespace

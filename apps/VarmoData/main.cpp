@@ -1,6 +1,8 @@
 // VarmoData, the data-preparation wizard.
 #include <QApplication>
+#include <memory>
 
+#include "mesh_properties/ui/mesh_step.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"
@@ -17,5 +19,12 @@ int main(int argc, char** argv) {
   varmodata::Program program(store, services.Bundle(), [&services] { services.navigator.Quit(); });
   // The windows of steps 3 to 8 are registered here as they are built:
   // program.RegisterStep(3, ...);
+  program.RegisterStep(4,
+                       [](store::DataStore& s, const platform::Services& services, varmodata::WizardHost& host,
+                          QWidget* owner) -> std::unique_ptr<QWidget> {
+                         auto window = std::make_unique<varmodata::Form4>(s, services, host, owner);
+                         window->Form_Load();
+                         return window;
+                       });
   return program.Run();
 }

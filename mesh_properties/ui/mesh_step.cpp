@@ -251,7 +251,7 @@ void Form4::BuildControls() {
   Text(Frame1, "Label3", "建ペイ率(0～1まで)", QRect(300, 20, 200, 18));
   Text1 = new QLineEdit(Frame1);
   Text1->setGeometry(300, 40, 100, 22);
-  auto* label4 = Text(Frame1, "Label4", "平均材質率(0～1まで)      (A+B+C = 1 または 0)", QRect(300, 72, 206, 36));
+  auto* label4 = Text(Frame1, "Label4", "平均材質率(0～1まで)      (A+B+C = 1 または 0)", QRect(300, 72, 170, 36));
   label4->setWordWrap(true);
   Text(Frame1, "Label5", "A：裸木造", QRect(300, 114, 100, 22));
   Text2 = new QLineEdit(Frame1);
@@ -442,11 +442,13 @@ void Form4::Present() {
   presenting_ = true;
   setWindowTitle(Q(StepCaption(store_, 4)));
   const mp::ModeLayout layout = mp::LayoutOfMode(mode_);
-  const bool idle = !running_;
+  // While the progress frame shows (a creation runs, or an automatic one has
+  // ended) the zoom, the width frame and the navigation buttons are put away.
+  const bool idle = !progressShown_;
   Frame2->setEnabled(ready_);
   for (int k = 0; k < 3; ++k) Option2[static_cast<std::size_t>(k)]->setChecked(ready_ && static_cast<int>(mode_) == k);
   Option2[1]->setEnabled(hasMeshData_);
-  Frame4->setVisible(idle || progressShown_ == false);
+  Frame4->setVisible(idle);
   Frame4->setEnabled(backgroundLoaded_);
   Frame5->setVisible(ready_ && layout.widthFrameShown && idle);
   Command6->setVisible(ready_ && layout.createShown);
@@ -481,7 +483,7 @@ void Form4::Present() {
   Menu_Next->setEnabled(nextShown);
   Command3->setVisible(idle);
   Menu_Back->setEnabled(idle);
-  Label11->setText(Q(running_ ? "データ作成中です。しばらくお待ちください。" : ""));
+  Label11->setText(Q(progressShown_ ? "データ作成中です。しばらくお待ちください。" : ""));
   Label13->setText(Q(progressText_));
   Shape2->resize(static_cast<int>(kTrackWidth * progressShare_), Shape2->height());
   if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));

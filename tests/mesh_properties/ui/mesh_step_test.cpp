@@ -252,7 +252,12 @@ TEST_F(Form4Test, AutomaticCreationAsksNothingAndSaveAndNextOnlyRecords) {
   form->Command6_Click();
   EXPECT_EQ(s.MeshColumns, 26);
   EXPECT_EQ(s.MeshWidth, 20);
-  EXPECT_FALSE(form->Frame3->isHidden());  // left in its run state
+  // Left in its run state for the driver to press save-and-next.
+  EXPECT_FALSE(form->Frame3->isHidden());
+  EXPECT_TRUE(form->Frame4->isHidden());
+  EXPECT_TRUE(form->Command1->isHidden());
+  EXPECT_TRUE(form->Command3->isHidden());
+  EXPECT_FALSE(form->Menu_Back->isEnabled());
   form->Command1_Click();
   EXPECT_TRUE(host.led.empty());
   EXPECT_EQ(Status().CurrentStep, 5);

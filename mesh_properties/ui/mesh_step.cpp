@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "common/codes.h"
 #include "common/vb.h"
@@ -350,7 +352,12 @@ void Form4::Run(Body&& body) {
   Present();
 }
 
-std::int32_t Form4::CellSide() const { return store_.PixelsPerMetre * workingMeshWidth_; }
+// The cell side in background pixels, held within 32 bits whatever width a
+// file gave.
+std::int32_t Form4::CellSide() const {
+  const std::int64_t side = static_cast<std::int64_t>(store_.PixelsPerMetre) * workingMeshWidth_;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(side, 0, std::numeric_limits<std::int32_t>::max()));
+}
 
 outlines::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
 
@@ -668,8 +675,6 @@ void Form4::Command6_Click() {
     columnItems_ = store_.MeshColumns;
     rowItems_ = store_.MeshRows;
     columnText_ = rowText_ = "1";
-    HScroll1->setValue(0);
-    VScroll1->setValue(0);
     viewport_.SetHorizontalValue(0);
     viewport_.SetVerticalValue(0);
     ApplyMode(mp::WidthMode::Correction);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -181,9 +182,12 @@ TEST_F(Form4Test, WidthModesShowTheirCountsAndLeaveTheStoredLayout) {
   EXPECT_EQ(Pixel(25, 10), common::ClassColour::B);
   ChooseWidth("5");
   EXPECT_EQ(Counts(), (std::pair<std::string, std::string>{"101", "77"}));
+  form->Option2_Click(2);
+  ChooseWidth("30");
   form->Option2_Click(0);
   EXPECT_EQ(T(form->Combo3->currentText()), "10");
   EXPECT_EQ(Counts(), (std::pair<std::string, std::string>{"51", "39"}));
+  EXPECT_EQ(Pixel(20, 30), kRed);  // back to 10 m cells
   // The previews never touched the stored layout.
   EXPECT_EQ(s.MeshColumns, 3);
   EXPECT_EQ(s.MeshRows, 2);
@@ -402,6 +406,24 @@ TEST_F(Form4Test, NavigationQuestionsAndSteps) {
   EXPECT_EQ(host.led, (std::vector<std::string>{"end"}));
   EXPECT_EQ(s.MeshRateA(1, 1), 0.1234);
   EXPECT_EQ(Status().CurrentStep, 4);
+}
+
+TEST_F(Form4Test, ZoomFromTheMenuAndScrollMoveTheGridWithTheMap) {
+  RemoveMeshFiles();
+  Open();
+  form->Menu_Image_Min->trigger();
+  EXPECT_EQ(T(form->Label40->text()), "倍率×1/2");
+  EXPECT_EQ(Pixel(10, 10), kRed);  // 20-pixel cells drawn 10 pixels wide
+  EXPECT_EQ(Pixel(5, 5), common::ClassColour::A);
+  form->Menu_Image_Large->trigger();
+  EXPECT_EQ(T(form->Label40->text()), "倍率×1");
+
+  form->HScroll1->setValue(form->HScroll1->maximum());
+  EXPECT_EQ(form->HScroll1->maximum(), 551);  // |1000 − 449|
+  EXPECT_EQ(s.ScrollX, 551);
+  EXPECT_EQ(s.ViewFirstColumn, 27);
+  EXPECT_EQ(s.ViewLastColumn, 50);
+  EXPECT_EQ(Pixel(9, 30), kRed);  // the line at x = 560 lies 9 pixels into the view
 }
 
 TEST_F(Form4Test, WithoutTheBuildingFileOnlyTheWarning) {

@@ -140,6 +140,24 @@ TEST_F(Form4Test, OnlyTheLayoutFileCountsAsNoMeshData) {
   EXPECT_TRUE(form->Command1->isHidden());
 }
 
+TEST_F(Form4Test, AnUnreadablePropertyFileIsReportedAndANewCreationOffered) {
+  // A property file of another grid: one row short of the stored 3 × 2.
+  store::DataStore other = store_fixture::SmallDataSet(dir.Path());
+  other.MeshRows = 1;
+  other.MeshClass.Resize(3, 1);
+  other.MeshCoverage.Resize(3, 1);
+  other.MeshRateA.Resize(3, 1);
+  other.MeshRateB.Resize(3, 1);
+  other.MeshRateC.Resize(3, 1);
+  store::WriteDataFile(other, 4);
+  prompter_.Expect("メッシュデータが読み込めません", MsgResult::OK);
+  Open();
+  EXPECT_EQ(host.led, (std::vector<std::string>{"help"}));
+  EXPECT_TRUE(form->Option2[0]->isChecked());
+  EXPECT_FALSE(form->Option2[1]->isEnabled());
+  EXPECT_FALSE(form->Command6->isHidden());
+}
+
 TEST_F(Form4Test, OpensWithMeshFilesInCorrectionModeOnCellOneOne) {
   Open();
   EXPECT_TRUE(host.led.empty());

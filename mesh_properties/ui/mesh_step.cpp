@@ -654,8 +654,7 @@ void Form4::Command6_Click() {
     options.progress = [&](std::int64_t k, std::int64_t n) {
       progressShare_ = n > 0 ? static_cast<double>(k) / static_cast<double>(n) : 1.0;
       progressText_ = mp::ProgressText(k, n);
-      Label13->setText(Q(progressText_));
-      Shape2->resize(static_cast<int>(kTrackWidth * progressShare_), Shape2->height());
+      Present();
       services_.Yield();
     };
     // The cells are estimated first: when that fails, no file has been

@@ -276,6 +276,8 @@ TEST_F(Form4Test, AutomaticCreationAsksNothingAndSaveAndNextOnlyRecords) {
   EXPECT_EQ(s.MeshWidth, 20);
   // Left in its run state for the driver to press save-and-next.
   EXPECT_FALSE(form->Frame3->isHidden());
+  EXPECT_EQ(T(form->Label13->text()), "520/520件のデータ作成完了");
+  EXPECT_EQ(form->Shape2->width(), form->Shape1->width());
   EXPECT_TRUE(form->Frame4->isHidden());
   EXPECT_TRUE(form->Command1->isHidden());
   EXPECT_TRUE(form->Command3->isHidden());

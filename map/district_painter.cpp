@@ -66,8 +66,8 @@ void DistrictPainter::Polygon(const common::VertexRow& xs, const common::VertexR
                               const Pen& pen) {
   n = std::min(n, common::kMaxVertices);
   if (n < 1) return;
-  std::vector<QPointF> points;
-  points.reserve(static_cast<std::size_t>(n) + 1);
+  std::vector<QPointF>& points = points_;
+  points.clear();
   for (int v = 1; v <= n; ++v) points.emplace_back(transform_.ToView(xs[v], ys[v]));
   points.push_back(points.front());
   KeepState keep(surface_);

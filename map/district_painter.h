@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <QPointF>
 
 #include "common/codes.h"
 #include "common/district.h"
@@ -103,6 +106,7 @@ class DistrictPainter {
  private:
   platform::DrawingSurface& surface_;
   MapTransform transform_;
+  std::vector<QPointF> points_;  // corners of the polygon being drawn, kept to save allocations
 };
 
 }  // namespace map

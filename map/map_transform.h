@@ -5,7 +5,11 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+
+#include "common/vb.h"
 
 namespace map {
 
@@ -34,7 +38,10 @@ struct MapTransform {
   // nearest whole number, halves to even, then less the origin. Positions far
   // outside any picture (beyond ten million pixels, and NaN) are held to that
   // range, so they stay outside every picture and safe to draw.
-  QPoint ToView(double x, double y) const;
+  QPoint ToView(double x, double y) const {
+    const double z = Zoom;
+    return QPoint(ViewPixel((x - ScrollX) * z) - OriginX, ViewPixel((y - ScrollY) * z) - OriginY);
+  }
   // The background point at view position (u, v): ((u + OriginX) ÷ Zoom +
   // ScrollX, (v + OriginY) ÷ Zoom + ScrollY).
   QPointF ToBackground(double u, double v) const;
@@ -43,6 +50,14 @@ struct MapTransform {
   // The section of the background a view of the given size shows: from
   // (ScrollX, ScrollY), width ÷ Zoom by height ÷ Zoom.
   QRectF BackgroundSection(int viewWidth, int viewHeight) const;
+
+ private:
+  static int ViewPixel(double scaled) {
+    const double r = common::RoundHalfEven(scaled);
+    if (std::isnan(r)) return 0;
+    return static_cast<int>(std::clamp(r, -kFarAway, kFarAway));
+  }
+  static constexpr double kFarAway = 1.0e7;
 };
 
 }  // namespace map

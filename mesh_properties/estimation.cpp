@@ -1,10 +1,10 @@
 #include "mesh_properties/estimation.h"
 
 #include <QPainter>
-#include <QPolygon>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -49,28 +49,32 @@ void CheckInputs(const QImage& background, int pixelsPerMetre, int meshWidth, fl
   if (!std::isfinite(zoom) || !(zoom > 0)) throw EstimationError("表示倍率が正しくありません");
 }
 
-// View pixels of building k's vertices at the zoom (MapTransform::ToView),
-// first vertex repeated at the end; empty for a building without vertices.
-QPolygon ViewPolygon(const common::DistrictTables& t, std::int32_t k, float zoom) {
-  QPolygon poly;
+// Pixel box of building k's corners at the zoom (MapTransform::ToView, both
+// corners included); empty for a building without vertices.
+std::optional<QRect> ViewBox(const common::DistrictTables& t, std::int32_t k, float zoom) {
   if (static_cast<std::size_t>(k) >= t.BuildingX.size() || static_cast<std::size_t>(k) >= t.BuildingY.size() ||
       static_cast<std::size_t>(k) >= t.BuildingVertexCount.size())
-    return poly;
+    return std::nullopt;
   const int n = std::min(t.BuildingVertexCount[k], common::kMaxVertices);
-  if (n <= 0) return poly;
+  if (n <= 0) return std::nullopt;
   const map::MapTransform view{zoom};
-  poly.resize(n + 1);
-  for (int v = 1; v <= n; ++v) poly[v - 1] = view.ToView(t.BuildingX[k][v], t.BuildingY[k][v]);
-  poly[n] = poly[0];
-  return poly;
+  const QPoint first = view.ToView(t.BuildingX[k][1], t.BuildingY[k][1]);
+  int left = first.x(), right = first.x(), top = first.y(), bottom = first.y();
+  for (int v = 2; v <= n; ++v) {
+    const QPoint p = view.ToView(t.BuildingX[k][v], t.BuildingY[k][v]);
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // Pixel box of every building's drawing (outline included), 1-based.
 std::vector<QRect> BuildingBoxes(const common::DistrictTables& t, float zoom) {
   std::vector<QRect> boxes(static_cast<std::size_t>(std::max(t.BuildingCount, 0)) + 1);
   for (std::int32_t k = 1; k <= t.BuildingCount; ++k) {
-    const QPolygon poly = ViewPolygon(t, k, zoom);
-    if (!poly.isEmpty()) boxes[k] = poly.boundingRect().adjusted(-1, -1, 1, 1);
+    if (const auto box = ViewBox(t, k, zoom)) boxes[k] = box->adjusted(-1, -1, 1, 1);
   }
   return boxes;
 }
@@ -170,8 +174,8 @@ QImage RenderDistrict(const QImage& background, const common::DistrictTables& t,
   const QRect reach = area.adjusted(-2, -2, 2, 2);
   platform::DrawingSurface::Batch batch(surface);
   for (std::int32_t k = 1; k <= t.BuildingCount; ++k) {
-    const QPolygon poly = ViewPolygon(t, k, zoom);
-    if (poly.isEmpty() || !poly.boundingRect().intersects(reach)) continue;
+    const auto box = ViewBox(t, k, zoom);
+    if (!box || !box->intersects(reach)) continue;
     const std::string& cls = static_cast<std::size_t>(k) < t.BuildingClass.size() ? t.BuildingClass[k] : std::string();
     painter.Building(t, k, map::PolygonFill(cls), map::kBlackPen);
   }

@@ -237,11 +237,9 @@ QPen MakePen(common::Rgb colour, int width, PenStyle style) {
 }
 
 // Vertices to whole pixels, rounded as every other coordinate.
-std::vector<QPoint> Pixels(const std::vector<QPointF>& points) {
-  std::vector<QPoint> out;
-  out.reserve(points.size());
+void Pixels(const std::vector<QPointF>& points, std::vector<QPoint>& out) {
+  out.clear();
   for (const QPointF& p : points) out.emplace_back(Px(p.x()), Px(p.y()));
-  return out;
 }
 
 QBrush MakeBrush(common::Rgb colour, FillStyle style) {
@@ -258,22 +256,45 @@ QBrush MakeBrush(common::Rgb colour, FillStyle style) {
 
 }  // namespace
 
+// The pen and the brush of the last primitive are kept, so a run of
+// primitives in the same colours does not build (and set) new ones each time.
+const QPen& DrawingSurface::Pen(common::Rgb colour, int width, PenStyle style) {
+  if (!penSet_ || colour != penColour_ || width != penWidth_ || style != penStyle_) {
+    pen_ = MakePen(colour, width, style);
+    penColour_ = colour;
+    penWidth_ = width;
+    penStyle_ = style;
+    penSet_ = true;
+  }
+  return pen_;
+}
+
+const QBrush& DrawingSurface::Brush(common::Rgb colour, FillStyle style) {
+  if (!brushSet_ || colour != brushColour_ || style != brushStyle_) {
+    brush_ = MakeBrush(colour, style);
+    brushColour_ = colour;
+    brushStyle_ = style;
+    brushSet_ = true;
+  }
+  return brush_;
+}
+
 void DrawingSurface::Polygon(const std::vector<QPointF>& points) {
   if (points.empty()) return;
-  const std::vector<QPoint> pixels = Pixels(points);
+  Pixels(points, pixels_);
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(foreColour_, drawWidth_, drawStyle_));
-    p.setBrush(MakeBrush(fillColour_, fillStyle_));
-    p.drawPolygon(pixels.data(), static_cast<int>(pixels.size()));
+    p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
+    p.setBrush(Brush(fillColour_, fillStyle_));
+    p.drawPolygon(pixels_.data(), static_cast<int>(pixels_.size()));
   });
 }
 
 void DrawingSurface::Polyline(const std::vector<QPointF>& points) {
   if (points.empty()) return;
-  const std::vector<QPoint> pixels = Pixels(points);
+  Pixels(points, pixels_);
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(foreColour_, drawWidth_, drawStyle_));
-    p.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
+    p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
+    p.drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
   });
 }
 
@@ -281,7 +302,7 @@ void DrawingSurface::Line(double x1, double y1, double x2, double y2) { Line(x1,
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
+    p.setPen(Pen(colour, drawWidth_, drawStyle_));
     p.drawLine(Px(x1), Px(y1), Px(x2), Px(y2));
   });
 }
@@ -296,8 +317,8 @@ void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb
       p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
       return;
     }
-    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
-    p.setBrush(MakeBrush(fillColour_, fillStyle_));
+    p.setPen(Pen(colour, drawWidth_, drawStyle_));
+    p.setBrush(Brush(fillColour_, fillStyle_));
     // A stroked rectangle covers its size plus the pen: both corners included.
     p.drawRect(QRect(left, top, right - left, bottom - top));
   });
@@ -307,15 +328,15 @@ void DrawingSurface::Circle(double x, double y, double radius, common::Rgb colou
   if (!std::isfinite(radius) || radius < 0) return;
   const int r = Px(radius);
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
-    p.setBrush(MakeBrush(fillColour_, fillStyle_));
+    p.setPen(Pen(colour, drawWidth_, drawStyle_));
+    p.setBrush(Brush(fillColour_, fillStyle_));
     p.drawEllipse(QPoint(Px(x), Px(y)), r, r);
   });
 }
 
 void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(colour, drawWidth_, PenStyle::Solid));
+    p.setPen(Pen(colour, drawWidth_, PenStyle::Solid));
     p.drawPoint(Px(x), Px(y));
   });
 }

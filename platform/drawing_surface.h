@@ -4,8 +4,10 @@
 // the sample generator draw on one directly.
 #pragma once
 
+#include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QPen>
 #include <QPointF>
 #include <QRect>
 #include <filesystem>
@@ -179,6 +181,8 @@ class DrawingSurface {
   void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
   void Notify() const;
   void EndPainter() const;
+  const QPen& Pen(common::Rgb colour, int width, PenStyle style);
+  const QBrush& Brush(common::Rgb colour, FillStyle style);
 
   QImage background_;  // the loaded picture (RGB32), or null
   QImage image_;       // persistent image (RGB32)
@@ -196,6 +200,16 @@ class DrawingSurface {
   int batches_ = 0;
   mutable std::unique_ptr<QPainter> painter_;  // the painter shared by a batch, or null
   mutable const QImage* painterTarget_ = nullptr;
+  std::vector<QPoint> pixels_;
+  QPen pen_;
+  bool penSet_ = false;
+  common::Rgb penColour_;
+  int penWidth_ = 0;
+  PenStyle penStyle_ = PenStyle::Solid;
+  QBrush brush_;
+  bool brushSet_ = false;
+  common::Rgb brushColour_;
+  FillStyle brushStyle_ = FillStyle::Solid;  // vertices of the polygon being drawn, kept to save allocations
 };
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the file readers: builds the libFuzzer targets with clang in
-# build-fuzz, writes their seeds (a valid file of every code; a condition file,
-# a "Tmp.tmp" and every file of a state folder) and runs each target for its
-# share of the given number of seconds in total (default 90): the data-file
-# readers (store_fuzz) and the simulator's readers and loader (sim_fuzz).
+# build-fuzz, writes their seeds and runs each target for its share of the
+# given number of seconds in total (default 90): the data-file readers
+# (store_fuzz; a valid file of every code), the simulator's readers and loader
+# (sim_fuzz; a condition file, a "Tmp.tmp" and every file of a state folder)
+# and the Petri-net readers (petri_fuzz; the golden net and side files).
 # Fails on any crash, hang, leak or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,19 +16,43 @@ sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=unde
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARMO_BUILD_FUZZ=ON -DVARMO_BUILD_TESTS=OFF -DVARMO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
-cmake --build build-fuzz --target store_fuzz store_fuzz_seeds sim_fuzz sim_fuzz_seeds -j "$jobs"
+cmake --build build-fuzz --target store_fuzz store_fuzz_seeds sim_fuzz sim_fuzz_seeds petri_fuzz -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 
-# The store's readers are the larger surface and get half, the simulator's
-# the rest (at least 10 s each).
+# The store's readers are the larger surface and get half; the simulator's and
+# the Petri net's share the rest (at least 10 s each).
 store_seconds=$(( seconds / 2 ))
 [ "$store_seconds" -lt 10 ] && store_seconds=10
-sim_seconds=$(( seconds - store_seconds ))
+rest=$(( seconds - store_seconds ))
+sim_seconds=$(( rest * 3 / 5 ))
 [ "$sim_seconds" -lt 10 ] && sim_seconds=10
+petri_seconds=$(( rest - sim_seconds ))
+[ "$petri_seconds" -lt 10 ] && petri_seconds=10
+
+# Petri-net seeds: byte 0 picks the reader (0 the net as .Sdata, NUL, .Ndata;
+# 1 to 5 the side files in the order analysis, households, shelters,
+# obstructions, danger zones), the golden file follows.
+petri_fuzz_seeds() {  # folder
+  local out=$1 golden=tests/petri/golden sdata stem kind n suffix side
+  for sdata in "$golden"/*.Sdata; do
+    stem=${sdata%.Sdata}
+    { printf '\000'; cat "$sdata"; printf '\000'; cat "$stem.Ndata"; } >"$out/net_$(basename "$stem")"
+  done
+  kind=1
+  for suffix in _トラン解析項目 _世帯 _避難所 _阻害 _危険区域; do
+    n=0
+    for side in "$golden"/*"$suffix".csv; do
+      [ -e "$side" ] || continue
+      n=$((n + 1))
+      { printf "\\$(printf '%03o' "$kind")"; cat "$side"; } >"$out/side${kind}_$n"
+    done
+    kind=$((kind + 1))
+  done
+}
 
 failed=0
 run() {  # target seconds
@@ -35,7 +60,11 @@ run() {  # target seconds
   local work=build-fuzz/fuzz-run/$target
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts" "$work/tmp"
-  ASAN_OPTIONS=detect_leaks=0 TMPDIR=$(pwd)/$work/tmp build-fuzz/bin/${target}_seeds "$work/seeds"
+  if [ -x "build-fuzz/bin/${target}_seeds" ]; then
+    ASAN_OPTIONS=detect_leaks=0 TMPDIR=$(pwd)/$work/tmp build-fuzz/bin/${target}_seeds "$work/seeds"
+  else
+    "${target}_seeds" "$work/seeds"
+  fi
   echo "fuzzing $target for ${time} s"
   set +e
   TMPDIR=$(pwd)/$work/tmp build-fuzz/bin/$target "$work/corpus" "$work/seeds" \
@@ -50,5 +79,6 @@ run() {  # target seconds
 }
 run store_fuzz "$store_seconds"
 run sim_fuzz "$sim_seconds"
+run petri_fuzz "$petri_seconds"
 [ "$failed" -eq 0 ] || exit 1
 echo "fuzzing clean"

@@ -1,0 +1,164 @@
+// Speed of the simulator's map on a large district (6000 x 4000 pixels,
+// 20,000 buildings, 10 m cells at 2 px/m), opened in the real main window
+// offscreen: the full redraw (DrawPicture) in building view and in mesh view
+// against a bare QPainter fill of the same polygons into an image of the same
+// size, and one scroll step, which shows the stored image at a new offset
+// without drawing any building. The bare fills draw the same buildings, and
+// the filled cells of the mesh, with one painter and nothing else.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
+#include "platform/prompter.h"
+#include "platform/services.h"
+#include "simulator/model.h"
+#include "simulator/ui/main_window.h"
+#include "tools/sample_district.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OkPrompter : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
+    return platform::MsgResult::OK;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+class NoDialogs : public platform::FileDialogs {
+ public:
+  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
+  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
+};
+
+struct BigMap {
+  fs::path folder = fs::temp_directory_path() / "varmo_map_bench";
+  OkPrompter prompter;
+  NoDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  platform::ProgramFolder programFolder{folder};
+  simulator::Model model;
+  std::unique_ptr<varmo::Form1> form;
+
+  BigMap() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    tools::SampleOptions o;
+    o.width = 6000;
+    o.height = 4000;
+    o.buildings = 20000;
+    o.dataName = "Big";
+    const tools::SampleReport report = tools::MakeSampleDistrict(folder, o);
+    form = std::make_unique<varmo::Form1>(
+        model, platform::Services{prompter, dialogs, processes, programFolder, navigator, {}});
+    form->Startup((report.stateFolder / "データ作成状況.csv").string());
+    if (!form->DataShown()) std::abort();
+  }
+  ~BigMap() {
+    form.reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+};
+
+BigMap& Big() {
+  static BigMap big;
+  return big;
+}
+
+void BM_BareFill(benchmark::State& state) {
+  const simulator::Model& m = Big().model;
+  QImage image(Big().form->Map->Picture1->Surface().Image().size(), QImage::Format_RGB32);
+  std::vector<QPoint> points;
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::black);
+    for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+      const auto k = static_cast<std::size_t>(b);
+      points.clear();
+      for (int v = 1; v <= m.BuildingVertexCount[k]; ++v)
+        points.emplace_back(static_cast<int>(m.BuildingX[k][static_cast<std::size_t>(v)]),
+                            static_cast<int>(m.BuildingY[k][static_cast<std::size_t>(v)]));
+      p.setBrush(QColor(204, 153, 102));
+      p.drawPolygon(points.data(), static_cast<int>(points.size()));
+    }
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["buildings"] = m.BuildingCount;
+}
+BENCHMARK(BM_BareFill)->Unit(benchmark::kMillisecond);
+
+void BM_BareFillCells(benchmark::State& state) {
+  const simulator::Model& m = Big().model;
+  QImage image(Big().form->Map->Picture1->Surface().Image().size(), QImage::Format_RGB32);
+  const int side = m.MeshWidth * m.PixelsPerMetre;
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    for (int i = 1; i <= m.MeshColumns; ++i)
+      for (int j = 1; j <= m.MeshRows; ++j)
+        if (m.MeshClass(i, j) != "N")
+          p.fillRect(QRect(side * (i - 1), side * (j - 1), side + 1, side + 1), QColor(204, 153, 102));
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_BareFillCells)->Unit(benchmark::kMillisecond);
+
+void BM_DrawPictureBuildingView(benchmark::State& state) {
+  BigMap& big = Big();
+  big.model.MeshView = simulator::kFalse;
+  for (auto _ : state) big.form->DrawPicture();
+}
+BENCHMARK(BM_DrawPictureBuildingView)->Unit(benchmark::kMillisecond);
+
+void BM_DrawPictureMeshView(benchmark::State& state) {
+  BigMap& big = Big();
+  big.model.MeshView = simulator::kTrue;
+  for (auto _ : state) big.form->DrawPicture();
+  big.model.MeshView = simulator::kFalse;
+  state.counters["cells"] = static_cast<double>(big.model.MeshColumns) * big.model.MeshRows;
+}
+BENCHMARK(BM_DrawPictureMeshView)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollStep(benchmark::State& state) {
+  BigMap& big = Big();
+  big.form->DrawPicture();
+  QScrollBar* bar = big.form->Map->HScroll1;
+  int value = 0;
+  for (auto _ : state) {
+    value = (value + 20) % std::max(bar->maximum(), 1);
+    bar->setValue(value);
+    // The viewport renders the stored image at the new offset.
+    benchmark::DoNotOptimize(big.form->Map->Picture2->grab());
+  }
+}
+BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,32 @@
+// The drawing target of the simulator's map routines: a picture in pixel scale
+// that fills and outlines polygons and boxes, draws lines and text, all without
+// antialiasing, so every class colour stays exact. The map picture, the inline
+// overview and the overview window's picture each stand behind one of these; a
+// plain image stands behind one where no window is involved (tests, benchmarks).
+#pragma once
+
+#include <QPointF>
+#include <string>
+#include <vector>
+
+#include "common/codes.h"
+
+namespace simulator {
+
+class MapCanvas {
+ public:
+  virtual ~MapCanvas() = default;
+  // Closed polygon filled in `fill` and outlined with a solid pen of `pen`, `penWidth` pixels.
+  virtual void FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) = 0;
+  // Open line through the points (repeat the first point to close it).
+  virtual void Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) = 0;
+  // Box filled in one colour, both corners included.
+  virtual void FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) = 0;
+  // Box outlined with a pen of `width` pixels, not filled.
+  virtual void FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) = 0;
+  virtual void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) = 0;
+  // Text with its top-left corner at (x, y), in `colour`, `points` large, on a transparent background.
+  virtual void Text(double x, double y, const std::string& text, common::Rgb colour, double points) = 0;
+};
+
+}  // namespace simulator

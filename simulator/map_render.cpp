@@ -1,0 +1,440 @@
+#include "simulator/map_render.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+#include "common/geometry.h"
+
+namespace simulator {
+
+namespace {
+
+using common::Rgb;
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kYellow{255, 255, 0};
+constexpr Rgb kGreen{0, 128, 0};
+constexpr Rgb kHeatLineMap{255, 70, 0};
+
+bool InTable(std::int32_t index, std::size_t size) { return index >= 1 && static_cast<std::size_t>(index) < size; }
+
+int VertexCount(std::int32_t n) { return std::clamp(n, 0, common::kMaxVertices); }
+
+std::vector<QPointF> Points(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale) {
+  const int count = VertexCount(n);
+  std::vector<QPointF> points;
+  points.reserve(static_cast<std::size_t>(count) + 1);
+  for (int v = 1; v <= count; ++v)
+    points.emplace_back(xs[static_cast<std::size_t>(v)] * scale, ys[static_cast<std::size_t>(v)] * scale);
+  return points;
+}
+
+std::vector<QPointF> ClosedPoints(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys) {
+  std::vector<QPointF> points = Points(n, xs, ys, 1.0);
+  if (!points.empty()) points.push_back(points.front());
+  return points;
+}
+
+bool Running(const Model& m) { return m.SimState == -1; }
+bool ElapsedShownZero(const Model& m) { return m.DisplayedMinute == 0; }
+bool IsBurning(std::int32_t state) { return state % 10 == 8; }
+
+// The cells of the mesh that the cell tables really hold.
+int CellColumns(const Model& m, const CellGrid<std::int32_t>& grid) {
+  return std::min({m.MeshColumns, grid.Columns()});
+}
+int CellRows(const Model& m, const CellGrid<std::int32_t>& grid) { return std::min({m.MeshRows, grid.Rows()}); }
+
+void CellBox(MapCanvas& canvas, double s, std::int32_t i, std::int32_t j, Rgb colour) {
+  canvas.FillBox(s * (i - 1), s * (j - 1), s * i, s * j, colour);
+}
+
+bool BuildingHoldsFireStart(const Model& m, std::int32_t building) {
+  for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+    const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
+    if (InTable(block, m.BlockBuildingNo.size()) && m.BlockBuildingNo[static_cast<std::size_t>(block)] == building)
+      return true;
+  }
+  return false;
+}
+
+// End of a line of length f from (x0, y0) in compass step c (0 W, 1 NW, 2 N, ... 7 SW).
+QPointF CompassEnd(double x0, double y0, int c, double f) {
+  const double d = f / std::sqrt(2.0);
+  switch (((c % 8) + 8) % 8) {
+    case 0:
+      return {x0 - f, y0};
+    case 1:
+      return {x0 - d, y0 - d};
+    case 2:
+      return {x0, y0 - f};
+    case 3:
+      return {x0 + d, y0 - d};
+    case 4:
+      return {x0 + f, y0};
+    case 5:
+      return {x0 + d, y0 + d};
+    case 6:
+      return {x0, y0 + f};
+    default:
+      return {x0 - d, y0 + d};
+  }
+}
+
+bool CellBurning(const Model& m, std::int32_t i, std::int32_t j) {
+  return m.MeshFireStates.InRange(i, j) && IsBurning(m.MeshFireStates(i, j));
+}
+
+}  // namespace
+
+double PictureScale(const Model& model, MapPicture picture) {
+  switch (picture) {
+    case MapPicture::Map:
+      return 1.0;
+    case MapPicture::InlineOverview:
+      return model.OverviewScale;
+    case MapPicture::OverviewWindow:
+      return model.OverviewWindowScale;
+  }
+  return 1.0;
+}
+
+common::Rgb IgnitionTimeColour(std::int32_t minute) {
+  static constexpr std::array<Rgb, 30> kBins{{
+      {85, 43, 0},   {170, 85, 0},  {255, 128, 0},   {255, 153, 0},   {255, 176, 0},   {255, 200, 0},
+      {255, 223, 0}, {255, 255, 0}, {204, 255, 0},   {153, 255, 0},   {102, 255, 0},   {51, 255, 0},
+      {0, 255, 0},   {0, 204, 51},  {0, 153, 102},   {0, 102, 153},   {0, 51, 204},    {0, 0, 255},
+      {0, 0, 200},   {0, 0, 153},   {0, 0, 102},     {51, 0, 132},    {102, 0, 163},   {153, 0, 193},
+      {204, 0, 224}, {255, 0, 255}, {204, 100, 230}, {255, 200, 200}, {255, 135, 135}, {255, 70, 70},
+  }};
+  if (minute > 900) return kRed;
+  if (minute <= 30) return kBins[0];
+  // Bin k (0-based) holds the minutes 30k + 1 .. 30(k + 1).
+  return kBins[static_cast<std::size_t>((minute - 1) / 30)];
+}
+
+std::int32_t CellSidePixels(const Model& model) {
+  return static_cast<std::int32_t>(model.MeshWidth) * static_cast<std::int32_t>(model.PixelsPerMetre);
+}
+
+bool PointInBuilding(const Model& m, std::int32_t b, double x, double y) {
+  if (!InTable(b, m.BuildingX.size()) || !InTable(b, m.BuildingVertexCount.size())) return false;
+  const auto k = static_cast<std::size_t>(b);
+  return common::PolygonHitTest(VertexCount(m.BuildingVertexCount[k]), m.BuildingX[k], m.BuildingY[k],
+                                static_cast<float>(x), static_cast<float>(y));
+}
+
+bool PointInBlock(const Model& m, std::int32_t b, double x, double y) {
+  if (!InTable(b, m.BlockX.size()) || !InTable(b, m.BlockVertexCount.size())) return false;
+  const auto k = static_cast<std::size_t>(b);
+  return common::PolygonHitTest(VertexCount(m.BlockVertexCount[k]), m.BlockX[k], m.BlockY[k], static_cast<float>(x),
+                                static_cast<float>(y));
+}
+
+std::int32_t BuildingAt(const Model& m, double x, double y) {
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b)
+    if (PointInBuilding(m, b, x, y)) return b;
+  return 0;
+}
+
+std::string DistanceText(float metres) { return QString::number(static_cast<double>(metres), 'g', 7).toStdString(); }
+
+void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
+  if (Running(m) && m.ShowIgnitionTime) return;  // unburnt cells stay unfilled under the time display
+  const double s = CellSidePixels(m);
+  const int columns = std::min(m.MeshColumns, m.MeshClass.Columns());
+  const int rows = std::min(m.MeshRows, m.MeshClass.Rows());
+  auto colourOf = [&](int i, int j) -> std::optional<Rgb> {
+    const std::string& code = m.MeshClass(i, j);
+    if (code != "A" && code != "B" && code != "L" && code != "M" && code != "E" && code != "Z2") return std::nullopt;
+    return common::ClassColourTable(code);
+  };
+  // Cells are filled column by column, top to bottom, each over the shared
+  // edge of the one before; a run of cells of one colour down a column is
+  // therefore one box with the same pixels.
+  for (int i = 1; i <= columns; ++i) {
+    int j = 1;
+    while (j <= rows) {
+      const std::optional<Rgb> colour = colourOf(i, j);
+      int last = j;
+      while (last < rows && colour && colourOf(i, last + 1) == colour) ++last;
+      if (colour) canvas.FillBox(s * (i - 1), s * (j - 1), s * i, s * last, *colour);
+      j = last + 1;
+    }
+  }
+}
+
+void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
+  if (m.BuildingCount <= 0) return;
+  // Buildings are compared with the initial state only when the initial
+  // classes of this data set are known.
+  const bool compare = !m.InitialDataSetFolder.empty();
+  const bool white = Running(m) && m.PauseCaption == "一時停止" && m.ShowIgnitionTime;
+  Rgb fill = kWhite;
+  for (std::int32_t b = 1; b <= m.BuildingCount && InTable(b, m.BuildingClass.size()); ++b) {
+    const auto k = static_cast<std::size_t>(b);
+    const std::string& code = m.BuildingClass[k];
+    if (code == "N") {
+      canvas.Polyline(ClosedPoints(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k]),
+                      common::MapColour::ChangedOutline, 1, true);
+      continue;
+    }
+    if (white) {
+      fill = kWhite;
+    } else if (code == "A" || code == "B" || code == "L" || code == "M") {
+      fill = *common::ClassColourTable(code);
+    }
+    bool changed = false;
+    if (compare) {
+      changed = b > m.InitialBuildingCount ||
+                (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
+    }
+    canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), fill,
+                       changed ? common::MapColour::ChangedOutline : kBlack, changed ? 2 : 1);
+  }
+}
+
+void DrawTrees(const Model& m, MapCanvas& canvas) {
+  for (std::int32_t t = 1; t <= m.TreeCount && InTable(t, m.TreeX.size()); ++t) {
+    const auto k = static_cast<std::size_t>(t);
+    canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), kGreen, kBlack, 1);
+  }
+}
+
+void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
+  const double s = CellSidePixels(m);
+  const int columns = CellColumns(m, m.MeshFireStates);
+  const int rows = CellRows(m, m.MeshFireStates);
+  const bool ignition =
+      m.ShowIgnitionTime && m.MeshIgnitionMinute.Columns() >= columns && m.MeshIgnitionMinute.Rows() >= rows;
+  for (int i = 1; i <= columns; ++i) {
+    for (int j = 1; j <= rows; ++j) {
+      const std::int32_t v = m.MeshFireStates(i, j);
+      if (IsBurning(v)) {
+        CellBox(canvas, s, i, j, kRed);
+      } else if (v == 9) {
+        CellBox(canvas, s, i, j, ignition ? IgnitionTimeColour(m.MeshIgnitionMinute(i, j)) : common::ClassColour::D);
+      }
+    }
+  }
+  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+    const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
+    canvas.FrameBox(s * (p.MeshI - 1), s * (p.MeshJ - 1), s * p.MeshI, s * p.MeshJ, common::MapColour::MarkedCell, 3);
+  }
+}
+
+void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
+  for (std::int32_t b = 1; b <= m.BuildingCount && InTable(b, m.BuildingClass.size()); ++b) {
+    const auto k = static_cast<std::size_t>(b);
+    const std::string& code = m.BuildingClass[k];
+    std::optional<Rgb> fill;
+    if (code == "C") {
+      fill = kRed;
+    } else if (code == "D") {
+      if (!m.ShowIgnitionTime) {
+        fill = common::ClassColour::D;
+      } else {
+        const std::int32_t minute = InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[k] : 0;
+        if (minute == 0) continue;
+        fill = (minute <= 30 && BuildingHoldsFireStart(m, b)) ? kBlack : IgnitionTimeColour(minute);
+      }
+    }
+    if (fill)
+      canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), *fill, kBlack, 1);
+  }
+  if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
+    for (std::int32_t t = 1; t <= m.TreeCount && InTable(t, m.TreeClass.size()); ++t) {
+      const auto k = static_cast<std::size_t>(t);
+      if (m.TreeClass[k] == "C")
+        canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), kRed, kBlack, 1);
+      else if (m.TreeClass[k] == "D")
+        canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), common::ClassColour::D, kBlack,
+                           1);
+    }
+  }
+}
+
+void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
+  if (!ElapsedShownZero(m)) return;
+  for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+    const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
+    if (!InTable(block, m.BlockBuildingNo.size())) continue;
+    const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
+    if (!InTable(b, m.BuildingX.size())) continue;
+    const auto bk = static_cast<std::size_t>(b);
+    canvas.Polyline(ClosedPoints(m.BuildingVertexCount[bk], m.BuildingX[bk], m.BuildingY[bk]), kBlack, 1, false);
+  }
+}
+
+void DrawFPoly(const Model& m, MapCanvas& canvas, MapPicture picture) {
+  if (m.FireStartCount <= 0) return;
+  const double scale = PictureScale(m, picture);
+  for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+    const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
+    if (!InTable(f.BlockNo, m.BlockX.size())) continue;
+    const auto bk = static_cast<std::size_t>(f.BlockNo);
+    const Rgb colour =
+        f.IgnitionMinute == m.ChangeTimeBox ? common::MapColour::FireStartCurrent : common::MapColour::FireStartOther;
+    canvas.FillPolygon(Points(m.BlockVertexCount[bk], m.BlockX[bk], m.BlockY[bk], scale), colour, colour, 1);
+  }
+  // The outlines of the fire starts' buildings belong to the map itself.
+  if (picture == MapPicture::Map) OutlineFireStartBuilding(m, canvas);
+}
+
+void DrawFMesh(const Model& m, const MapSelection& selection, MapCanvas& canvas, MapPicture picture) {
+  const double s = CellSidePixels(m) * PictureScale(m, picture);
+  if (m.FireStartCount > 0 && ElapsedShownZero(m)) {
+    for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+      const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
+      const bool current = !m.TimeVaryingMode || f.IgnitionMinute == m.ChangeTimeBox;
+      CellBox(canvas, s, f.MeshI, f.MeshJ,
+              current ? common::MapColour::FireStartCurrent : common::MapColour::FireStartOther);
+    }
+  }
+  if (picture == MapPicture::Map) {
+    canvas.FrameBox(s * (selection.SelectedI - 1), s * (selection.SelectedJ - 1), s * selection.SelectedI,
+                    s * selection.SelectedJ, kYellow, 3);
+  }
+}
+
+void DrawMeshLine(const Model& m, MapCanvas& canvas, MapPicture picture) {
+  const double s = CellSidePixels(m) * PictureScale(m, picture);
+  for (int i = 1; i <= m.MeshColumns; ++i)
+    for (int j = 1; j <= m.MeshRows; ++j) canvas.FrameBox(s * (i - 1), s * (j - 1), s * i, s * j, kRed, 1);
+}
+
+void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
+  if (m.HeatPointCount <= 0 || (!m.ShowHeatPerMinute && !m.ShowHeatMaximum)) return;
+  const double c = m.PixelsPerMetre * PictureScale(m, picture);
+  const Rgb colour = picture == MapPicture::OverviewWindow ? kRed : kHeatLineMap;
+  const double side = m.MeshWidth * c;
+  const bool perMinute = picture != MapPicture::OverviewWindow && m.ShowHeatPerMinute;
+  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+    const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
+    const double x0 = side * (p.MeshI - 1) + side / 2;
+    const double y0 = side * (p.MeshJ - 1) + side / 2;
+    auto line = [&](int compass, float metres) {
+      if (metres == 0) return;
+      const QPointF end = CompassEnd(x0, y0, compass, metres * c);
+      canvas.Line(x0, y0, end.x(), end.y(), colour, 3);
+    };
+    if (perMinute) {
+      if (!CellBurning(m, p.MeshI, p.MeshJ)) continue;
+      // Search directions downwind, across (both sides) and upwind.
+      static constexpr std::array<int, 4> kRelative{6, 4, 8, 2};
+      const std::array<float, 4> distance{p.DownwindM, p.SideM, p.SideM, p.UpwindM};
+      for (std::size_t j = 0; j < 4; ++j) line((kRelative[j] + m.WindDirection) % 8, distance[j]);
+    } else {
+      line(0, p.MaxW);
+      line(1, p.MaxNW);
+      line(2, p.MaxN);
+      line(3, p.MaxNE);
+      line(4, p.MaxE);
+      line(5, p.MaxSE);
+      line(6, p.MaxS);
+      line(7, p.MaxSW);
+    }
+  }
+}
+
+void DrawCalLMesh(const Model& m, MapCanvas& canvas, MapPicture picture) {
+  const double s = CellSidePixels(m) * PictureScale(m, picture);
+  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+    const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
+    CellBox(canvas, s, p.MeshI, p.MeshJ, common::MapColour::MarkedCell);
+  }
+}
+
+void ShowIgnitionTimeAtCursor(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
+  if (!Running(m) || !m.ShowIgnitionTime) return;
+  const std::int32_t b = BuildingAt(m, sel.CursorX, sel.CursorY);
+  if (b == 0) return;
+  constexpr double kPoints = 18;
+  const std::int32_t minute =
+      InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[static_cast<std::size_t>(b)] : 0;
+  canvas.Text(sel.CursorX, std::nearbyint(sel.CursorY - 1.5 * kPoints), std::to_string(minute) + " 分に発火", kBlack,
+              kPoints);
+}
+
+std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& m, const MapSelection& sel) {
+  const std::int32_t s = CellSidePixels(m);
+  if (m.MeshView != kTrue || m.HeatPointCount <= 0 || !Running(m) || s <= 0) return std::nullopt;
+  const std::int32_t i = sel.CursorX / s + 1;
+  const std::int32_t j = sel.CursorY / s + 1;
+  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+    const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
+    if (p.MeshI != i || p.MeshJ != j) continue;
+    HeatDistanceTexts t;
+    t.Current = {DistanceText(p.DownwindM), DistanceText(p.SideM), DistanceText(p.UpwindM)};
+    const std::array<float, 8> maxima{p.MaxNW, p.MaxN, p.MaxNE, p.MaxE, p.MaxSE, p.MaxS, p.MaxSW, p.MaxW};
+    for (std::size_t d = 0; d < 8; ++d) t.Maxima[d] = maxima[d] == 0 ? " - " : DistanceText(maxima[d]);
+    return t;
+  }
+  return std::nullopt;
+}
+
+void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
+  if (m.RedrawEnabled != kTrue) return;
+  // Roads and evacuees of the fire settings and of evacuee placement join
+  // these layers with the evacuation drawing.
+  if (m.MeshView == kTrue) {
+    DrawMeshAttributes(m, canvas);
+    if (Running(m))
+      DrawBurningMeshes(m, canvas);
+    else if (m.SimState >= 1 && m.SimState <= 6)
+      DrawFMesh(m, sel, canvas, MapPicture::Map);
+  } else {
+    DrawBuildingLayer(m, canvas);
+    if (m.TreesChosen) DrawTrees(m, canvas);
+    if (Running(m)) {
+      DrawFPoly(m, canvas, MapPicture::Map);
+      DrawBurningBuildings(m, canvas);
+    } else if (m.SimState >= 1 && m.SimState <= 6) {
+      DrawFPoly(m, canvas, MapPicture::Map);
+    }
+  }
+  if (m.HeatDistanceMode == kTrue) DrawMeshLine(m, canvas, MapPicture::Map);
+}
+
+void DrawMapPaintLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
+  if (m.RedrawEnabled != kTrue) return;
+  if (Running(m)) {
+    if (m.PauseCaption == "再開") {
+      if (m.MeshView == kTrue)
+        DrawFMesh(m, sel, canvas, MapPicture::Map);
+      else if (!m.ShowIgnitionTime)
+        DrawFPoly(m, canvas, MapPicture::Map);
+    }
+    DrawCalL(m, canvas, MapPicture::Map);
+    ShowIgnitionTimeAtCursor(m, sel, canvas);
+  } else if (m.SimState == 0) {
+    if (m.HeatDistanceMode == kTrue) {
+      DrawCalLMesh(m, canvas, MapPicture::Map);
+    } else if (m.MeshView == kTrue) {
+      DrawCalLMesh(m, canvas, MapPicture::Map);
+      DrawFMesh(m, sel, canvas, MapPicture::Map);
+    } else {
+      DrawFPoly(m, canvas, MapPicture::Map);
+    }
+  }
+}
+
+void DrawOverviewPaintLayer(const Model& m, MapCanvas& canvas, MapPicture picture) {
+  if (m.RedrawEnabled != kTrue) return;
+  const MapSelection none;
+  if (Running(m)) {
+    if (picture == MapPicture::OverviewWindow) DrawCalL(m, canvas, picture);
+  } else if (m.SimState == 0) {
+    if (picture == MapPicture::OverviewWindow && m.HeatDistanceMode == kTrue)
+      DrawCalLMesh(m, canvas, picture);
+    else if (m.MeshView == kTrue)
+      DrawFMesh(m, none, canvas, picture);
+    else
+      DrawFPoly(m, canvas, picture);
+  }
+}
+
+}  // namespace simulator

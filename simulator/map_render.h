@@ -1,0 +1,85 @@
+// What the simulator's map shows: the stored image that a full redraw builds
+// (cells or buildings, trees, fire starts, fire states, the mesh grid) and the
+// paint layer drawn over it at every repaint (fire starts being edited, marked
+// cells, heat-influence lines, the ignition minute at the cursor), for the map
+// picture and the two overview pictures at their scales. Which layer a thing
+// is drawn on matters: map clicks read the colour of the composed picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/codes.h"
+#include "simulator/map_canvas.h"
+#include "simulator/model.h"
+
+namespace simulator {
+
+// Which picture is drawn on: the map itself, the inline overview, or the
+// overview window's picture. Scales: 1, OverviewScale, OverviewWindowScale.
+enum class MapPicture { Map, InlineOverview, OverviewWindow };
+double PictureScale(const Model& model, MapPicture picture);
+
+// Map state kept by the main window beside the model: the selected cell (the
+// cell-position labels, "1" and "1" after a load), the cell data texts shown
+// for it, and the last mouse position over the map in whole pixels.
+struct MapSelection {
+  std::int32_t SelectedI = 1;
+  std::int32_t SelectedJ = 1;
+  std::array<std::string, 5> CellTexts;  // class name, coverage, three shares ("16 ％")
+  std::int32_t CursorX = 0;
+  std::int32_t CursorY = 0;
+};
+
+// Colour of an ignition minute, in 30-minute bins (each bin holds its upper bound).
+common::Rgb IgnitionTimeColour(std::int32_t minute);
+
+// Side of a mesh cell in map pixels (MeshWidth × PixelsPerMetre).
+std::int32_t CellSidePixels(const Model& model);
+
+// The passive drawing of a full redraw, after the picture was cleared to the
+// background: cells (mesh view) or buildings and trees (building view) with
+// the fire starts or fire states of the stage, and the mesh grid in
+// heat-distance mode. Draws nothing before a folder was loaded (RedrawEnabled 0).
+void DrawStoredLayer(const Model& model, const MapSelection& selection, MapCanvas& canvas);
+// The paint layer of the map picture.
+void DrawMapPaintLayer(const Model& model, const MapSelection& selection, MapCanvas& canvas);
+// The paint layer of an overview picture.
+void DrawOverviewPaintLayer(const Model& model, MapCanvas& canvas, MapPicture picture);
+
+// The single routines, for the layers above and the snapshots.
+void DrawMeshAttributes(const Model& model, MapCanvas& canvas);
+void DrawBuildingLayer(const Model& model, MapCanvas& canvas);
+void DrawTrees(const Model& model, MapCanvas& canvas);
+void DrawBurningMeshes(const Model& model, MapCanvas& canvas);
+void DrawBurningBuildings(const Model& model, MapCanvas& canvas);
+void DrawFPoly(const Model& model, MapCanvas& canvas, MapPicture picture);
+void DrawFMesh(const Model& model, const MapSelection& selection, MapCanvas& canvas, MapPicture picture);
+void OutlineFireStartBuilding(const Model& model, MapCanvas& canvas);
+void DrawMeshLine(const Model& model, MapCanvas& canvas, MapPicture picture);
+void DrawCalL(const Model& model, MapCanvas& canvas, MapPicture picture);
+void DrawCalLMesh(const Model& model, MapCanvas& canvas, MapPicture picture);
+void ShowIgnitionTimeAtCursor(const Model& model, const MapSelection& selection, MapCanvas& canvas);
+
+// The heat-influence distances of the marked cell under the cursor (frame
+// "熱量影響距離"): current distances downwind, across, upwind, and the eight
+// compass maxima NW, N, NE, E, SE, S, SW, W (" - " for 0). Empty while the
+// frame is hidden: not in mesh view, no marked cell, no run, or the cursor is
+// not over a marked cell.
+struct HeatDistanceTexts {
+  std::array<std::string, 3> Current;
+  std::array<std::string, 8> Maxima;
+};
+std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& model, const MapSelection& selection);
+
+// First building, in index order, whose outline contains the point; 0 for none.
+std::int32_t BuildingAt(const Model& model, double x, double y);
+bool PointInBuilding(const Model& model, std::int32_t building, double x, double y);
+bool PointInBlock(const Model& model, std::int32_t block, double x, double y);
+
+// Number of a distance as shown in the labels (shortest decimal form).
+std::string DistanceText(float metres);
+
+}  // namespace simulator

@@ -1,0 +1,24 @@
+// The map routines' drawing target on a drawing surface: draws on whichever
+// layer the surface is set to (stored image with AutoRedraw on, overlay otherwise).
+#pragma once
+
+#include "platform/drawing_surface.h"
+#include "simulator/map_canvas.h"
+
+namespace simulator {
+
+class SurfaceCanvas : public MapCanvas {
+ public:
+  explicit SurfaceCanvas(platform::DrawingSurface& surface) : surface_(surface) {}
+  void FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) override;
+  void Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) override;
+  void FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) override;
+  void FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
+  void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
+  void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
+
+ private:
+  platform::DrawingSurface& surface_;
+};
+
+}  // namespace simulator

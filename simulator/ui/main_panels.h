@@ -1,0 +1,144 @@
+// The frames of the simulator's main window, one class per frame. Each builds
+// its controls with the names and captions the window is known by; the main
+// window wires them and sets their contents in its Present().
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <array>
+#include <vector>
+
+#include "platform/widgets/picture_box.h"
+
+namespace varmo {
+
+// A plain filled swatch (the legend shapes).
+class Swatch : public QFrame {
+ public:
+  Swatch(QWidget* parent, const QString& name, int x, int y, int w, int h);
+  void SetColour(common::Rgb colour);
+};
+
+// Frame1 "領域構成データ": class colours of the map with the area shares.
+class LegendPanel : public QGroupBox {
+ public:
+  explicit LegendPanel(QWidget* parent);
+  std::array<Swatch*, 11> Shape1{};
+  std::array<QLabel*, 11> Label1{};
+  std::array<QLabel*, 7> Label2{};
+};
+
+// Frame7 "メッシュ構成データ": the data of the selected cell.
+class CellDataPanel : public QGroupBox {
+ public:
+  explicit CellDataPanel(QWidget* parent);
+  std::array<QLabel*, 2> Label11{};  // column, row
+  std::array<QLabel*, 9> Label9{};   // 0..4 class and shares, 7 burning cells, 8 burnt cells
+};
+
+// Frame9 "建物の発火時間の目安": the ignition-time legend.
+class IgnitionLegendPanel : public QGroupBox {
+ public:
+  explicit IgnitionLegendPanel(QWidget* parent);
+  std::array<Swatch*, 33> Shape3{};
+  QLabel* Label21 = nullptr;
+  std::vector<QLabel*> Label17;  // marks under the swatches
+};
+
+// Frame2 "読み込みデータ": the state list.
+class StatePanel : public QGroupBox {
+ public:
+  explicit StatePanel(QWidget* parent);
+  QComboBox* Combo11 = nullptr;
+};
+
+// Frame3 "背景画像": map picture or aerial photo.
+class BackgroundPanel : public QGroupBox {
+ public:
+  explicit BackgroundPanel(QWidget* parent);
+  std::array<QRadioButton*, 2> Option2{};
+};
+
+// Frame4 "防火樹木設定": tree shielding.
+class TreesPanel : public QGroupBox {
+ public:
+  explicit TreesPanel(QWidget* parent);
+  std::array<QRadioButton*, 2> Option3{};
+  platform::PictureBox* Picture4 = nullptr;
+};
+
+// Frame5 "火災シミュレーション設定": wind, times, result switches, change points.
+class ConditionsPanel : public QGroupBox {
+ public:
+  explicit ConditionsPanel(QWidget* parent);
+  QComboBox* Combo1 = nullptr;  // wind direction
+  QComboBox* Combo2 = nullptr;  // wind speed
+  QComboBox* Combo3 = nullptr;  // unit time
+  QComboBox* Combo4 = nullptr;  // end time
+  std::array<QCheckBox*, 2> Check2{};
+  QCheckBox* Check3 = nullptr;
+  QComboBox* Combo5 = nullptr;  // change-point time
+  QComboBox* Combo6 = nullptr;  // condition list
+  std::array<QLabel*, 9> Label3{};
+  QPushButton* Command7 = nullptr;
+  QPushButton* Command8 = nullptr;
+};
+
+// Frame6 "シミュレーション進行": figures of the run.
+class ProgressPanel : public QGroupBox {
+ public:
+  explicit ProgressPanel(QWidget* parent);
+  QLabel* Label5 = nullptr;   // elapsed minutes
+  QLabel* Label6 = nullptr;   // burnt cell area
+  QLabel* Label22 = nullptr;  // burnt buildings
+  QLabel* Label12 = nullptr;  // burnt building area
+};
+
+// Frame8 "避難シミュレーション設定": evacuee settings.
+class EvacuationPanel : public QGroupBox {
+ public:
+  explicit EvacuationPanel(QWidget* parent);
+  QComboBox* Combo7 = nullptr;
+  QLabel* Label19 = nullptr;
+  QComboBox* Combo9 = nullptr;
+  QComboBox* Combo8 = nullptr;
+  QComboBox* Combo10 = nullptr;
+  QPushButton* Command9 = nullptr;
+  QPushButton* Command10 = nullptr;
+};
+
+// Frame11 "熱量影響距離": the distances of the marked cell under the cursor.
+class HeatDistancePanel : public QGroupBox {
+ public:
+  explicit HeatDistancePanel(QWidget* parent);
+  std::array<QLabel*, 10> Label26{};  // 2, 5, 8: downwind, across, upwind
+  std::array<QLabel*, 25> Label27{};  // 2, 5, ... 23: NW, N, NE, E, SE, S, SW, W
+};
+
+// The map: the viewport Picture2 clipping the map picture Picture1, the two
+// scroll bars, the inline overview Picture3 with its frame, and the repeat
+// countdown Frame10 lying on the viewport.
+class MapViewPanel {
+ public:
+  explicit MapViewPanel(QWidget* parent);
+  QWidget* Picture2 = nullptr;
+  platform::PictureBox* Picture1 = nullptr;
+  QScrollBar* HScroll1 = nullptr;
+  QScrollBar* VScroll1 = nullptr;
+  platform::PictureBox* Picture3 = nullptr;
+  QFrame* Shape2 = nullptr;
+  QGroupBox* Frame10 = nullptr;
+  QLabel* Label24 = nullptr;
+  QPushButton* Command12 = nullptr;
+};
+
+// A red one-pixel frame without fill that lets clicks through to the picture under it.
+QFrame* MakeViewFrame(QWidget* parent, const QString& name);
+
+}  // namespace varmo

@@ -1,0 +1,151 @@
+// The simulator's main window (Form1): opens a state folder, shows the district
+// on the map with its legends and condition frames, takes map clicks for fire
+// starts and heat-distance cells, switches views and overviews, and saves
+// snapshots of the map.
+#pragma once
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+#include "platform/widgets/picture_box.h"
+#include "simulator/map_render.h"
+#include "simulator/model.h"
+#include "simulator/own_run_files.h"
+#include "simulator/ui/main_panels.h"
+
+namespace varmo {
+
+class Form2;
+
+class Form1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The program folder of the services is where "Data" and the sample data lie.
+  Form1(simulator::Model& model, platform::Services services, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  // Start-up after the window is built: the "Data" folder scan with its menu
+  // items, the status file from the command line (or the sample data beside
+  // the program), showing the window and loading.
+  void Startup(const std::string& commandLine);
+
+  // ---- handlers (public so the program, the menus and tests press them) ----
+  void Menu_File_Open_Click();
+  void Menu_File_Others_Click(int k);
+  void Menu_Edit_Reset_Click();
+  void Combo11_Click();
+  void Command2_Click();
+  void Command4_Click() { Menu_Edit_Reset_Click(); }
+  void Command5_Click();
+  void Command6_Click();
+  void Command13_Click();
+  void Menu_Show_FTime_Click();
+  void Menu_Show_AllArea_Click();
+  void Menu_Show_CL_Click(int item);  // 0 per minute, 1 maximum
+  void Option2_Click(int index);
+  void HScroll1_Change();
+  void VScroll1_Change();
+  void Picture1_MouseDown(const platform::MouseArgs& args);
+  void Picture1_MouseMove(const platform::MouseArgs& args);
+  void Picture3_MouseDown(const platform::MouseArgs& args);
+  void OverviewWindow_MouseDown(const platform::MouseArgs& args);
+  // Fits the map into the overview window, copies it and places the frame.
+  void SetPic();
+
+  // ---- drawing ----
+  // Sets every control from the model and the window's own state.
+  void Present();
+  void DrawPicture();
+  void LayoutControls();
+  void CenterOnMonitor(int which);
+  // Copies the map's stored image into an overview picture and repaints it.
+  void CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind);
+  // Snapshot of the map of a displayed minute, and of the end of a run (with
+  // the heat-influence lines): written into the state's "Output" folder.
+  // Returns 0 on success, 13 without a map picture, else a failure code.
+  long SaveSnapshot(std::int32_t minute);
+  long SaveEndSnapshot();
+  long SavePictureJpeg(const platform::PictureBox* picture, const std::filesystem::path& file, int quality);
+  // The result message of every evacuee at the end of a run with chosen evacuees.
+  void ShowEvacueeResults();
+  // The run files of the loaded state were just written by this program.
+  void NoteRunFilesWritten() { ownFiles_.RememberWritten(model_); }
+
+  // ---- state for tests and the window tool ----
+  simulator::Model& Model() { return model_; }
+  const simulator::MapSelection& Selection() const { return selection_; }
+  bool DataShown() const { return display_ == Display::Data; }
+  bool LoadInProgress() const { return loading_; }
+  Form2* OverviewWindow() const { return form2_.get(); }
+  const std::vector<QAction*>& OtherDataItems() const { return Menu_File_Others; }
+
+  // ---- controls ----
+  QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command11, *Command13;
+  QLabel* Label7;
+  LegendPanel* Frame1;
+  StatePanel* Frame2;
+  BackgroundPanel* Frame3;
+  TreesPanel* Frame4;
+  ConditionsPanel* Frame5;
+  ProgressPanel* Frame6;
+  CellDataPanel* Frame7;
+  EvacuationPanel* Frame8;
+  IgnitionLegendPanel* Frame9;
+  HeatDistancePanel* Frame11;
+  MapViewPanel* Map;
+  QMenu *Menu_File, *Menu_Edit, *Menu_Show, *Menu_Check, *Menu_Check2, *Menu_Check3, *Menu_Check4;
+  QAction *Menu_File_Open, *Menu_Edit_Reset, *Menu_Edit_FConfigSave, *Menu_Edit_FConfigRead;
+  std::vector<QAction*> Menu_File_Others;  // 0 is the hidden template
+  QAction *Menu_Show_FTime, *Menu_Show_AllArea, *Menu_Show_CL_Time, *Menu_Show_CL_Total;
+  std::array<QAction*, 5> Menu_CC{};
+  std::array<QAction*, 2> Menu_CC2{};
+  std::array<QAction*, 2> Menu_CC3{};
+  std::array<QAction*, 3> Menu_CC4{};
+  std::array<QAction*, 3> Menu_SimSpeed{};
+  QAction* Menu_Sim_Repeat;
+  QTimer* Timer1;
+  QTimer* Timer2;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  enum class Display { NoData, Data, Reduced };
+  void BuildMenus();
+  void Wire();
+  void LoadDataFolder(const std::filesystem::path& statusFile);
+  void PresentLists();
+  void PlaceOverviewFrames();
+  void PaintMap();
+  void RepaintPictures();
+  void ShowOverviewWindow();
+  void ShowInlineOverview();
+  void OverviewClosed();
+  void OverviewClick(double x, double y, platform::PictureBox& picture, QFrame& frame, double windowScale);
+
+  simulator::Model& model_;
+  platform::Services services_;
+  simulator::MapSelection selection_;
+  simulator::OwnRunFiles ownFiles_;
+  Display display_ = Display::NoData;
+  bool loading_ = false;
+  bool presenting_ = false;
+  bool closeAllowed_ = false;
+  bool overviewShown_ = false;  // the overview button reads "全体図を消す"
+  std::unique_ptr<Form2> form2_;
+};
+
+}  // namespace varmo

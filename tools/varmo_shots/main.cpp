@@ -1,0 +1,184 @@
+// varmo_shots: opens each window of the simulator on the sample district
+// beside the program, offscreen, and saves a PNG of each into the folder given
+// on the command line, so the windows can be looked at without a display.
+//   varmo_shots <output folder>
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "common/codes.h"
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
+#include "platform/prompter.h"
+#include "platform/services.h"
+#include "simulator/map_render.h"
+#include "simulator/model.h"
+#include "simulator/ui/main_window.h"
+#include "simulator/ui/overview_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers every box with its first button and prints what it was asked.
+class AnsweringPrompter : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon,
+                             const std::string& title) override {
+    std::cout << "[" << title << "] " << text << "\n";
+    switch (buttons) {
+      case platform::MsgButtons::YesNo:
+      case platform::MsgButtons::YesNoCancel:
+        return platform::MsgResult::Yes;
+      default:
+        return platform::MsgResult::OK;
+    }
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+class NoDialogs : public platform::FileDialogs {
+ public:
+  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
+  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
+};
+
+bool Save(QWidget* w, const fs::path& folder, const std::string& name) {
+  QApplication::processEvents();
+  const fs::path file = folder / (name + ".png");
+  const bool ok = w->grab().save(QString::fromStdString(file.string()), "PNG");
+  std::cout << (ok ? "saved " : "could not save ") << file.string() << "\n";
+  return ok;
+}
+
+// A point inside building b (the mean of its vertices, good for the convex sample outlines).
+QPointF Inside(const simulator::Model& m, std::int32_t b) {
+  double x = 0, y = 0;
+  const int n = m.BuildingVertexCount[static_cast<std::size_t>(b)];
+  for (int v = 1; v <= n; ++v) {
+    x += m.BuildingX[static_cast<std::size_t>(b)][static_cast<std::size_t>(v)];
+    y += m.BuildingY[static_cast<std::size_t>(b)][static_cast<std::size_t>(v)];
+  }
+  return {x / n, y / n};
+}
+
+void Click(varmo::Form1& form, QPointF p) {
+  platform::MouseArgs a;
+  a.button = platform::MouseButton::Left;
+  a.x = static_cast<float>(p.x());
+  a.y = static_cast<float>(p.y());
+  form.Picture1_MouseDown(a);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: varmo_shots <output folder>\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Varmo");
+  const fs::path out = argv[1];
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  const platform::ProgramFolder programFolder;
+  AnsweringPrompter prompter;
+  NoDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  const platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
+  int failures = 0;
+
+  {  // Without data: a program folder with no sample beside it.
+    const fs::path empty = fs::temp_directory_path() / "varmo_shots_empty";
+    fs::create_directories(empty, ec);
+    simulator::Model model;
+    const platform::ProgramFolder emptyFolder(empty);
+    varmo::Form1 form(model, platform::Services{prompter, dialogs, processes, emptyFolder, navigator, {}});
+    form.Startup("");
+    failures += !Save(&form, out, "form1_no_data");
+    fs::remove_all(empty, ec);
+  }
+
+  simulator::Model model;
+  varmo::Form1 form(model, services);
+  form.Startup("");
+  if (!form.DataShown()) {
+    std::fprintf(stderr, "the sample district did not open from %s\n", programFolder.Path().string().c_str());
+    return 1;
+  }
+  failures += !Save(&form, out, "form1_building_view");
+
+  // Fire starts on three buildings spread over the district.
+  for (std::int32_t b : {model.BuildingCount / 5, model.BuildingCount / 2, model.BuildingCount - 3})
+    if (b >= 1) Click(form, Inside(model, b));
+  failures += !Save(&form, out, "form1_fire_starts");
+
+  form.Command6_Click();
+  failures += !Save(&form, out, "form1_mesh_view");
+  Click(form, Inside(model, model.BuildingCount / 3));
+  failures += !Save(&form, out, "form1_mesh_cell_data");
+  form.Command6_Click();
+
+  form.Command13_Click();
+  const std::int32_t s = simulator::CellSidePixels(model);
+  for (int k = 2; k <= 6; k += 2) Click(form, QPointF(s * k + s / 2.0, s * k + s / 2.0));
+  failures += !Save(&form, out, "form1_heat_distance_cells");
+  model.HeatDistanceMode = simulator::kFalse;  // leave the mode without saving a condition file
+  form.Present();
+  form.DrawPicture();
+
+  // The inline overview, moved by a click near its bottom right.
+  form.Menu_Show_AllArea->setChecked(false);
+  form.Command5_Click();
+  platform::MouseArgs a;
+  a.x = static_cast<float>(form.Map->Picture3->PictureWidth() * 0.7);
+  a.y = static_cast<float>(form.Map->Picture3->PictureHeight() * 0.7);
+  form.Picture3_MouseDown(a);
+  failures += !Save(&form, out, "form1_inline_overview");
+  form.Command5_Click();
+
+  // The overview window.
+  form.Menu_Show_AllArea->setChecked(true);
+  form.Command5_Click();
+  if (form.OverviewWindow()) {
+    form.DrawPicture();
+    failures += !Save(form.OverviewWindow(), out, "form2_overview");
+  }
+  form.Command5_Click();
+
+  // A run under way with the time display: ignition-time colours and their legend.
+  model.SimState = -1;
+  model.StartEnabled = false;
+  model.PauseEnabled = true;
+  model.ElapsedMinutes = 300;
+  model.DisplayedMinute = 300;
+  for (std::int32_t b = 1; b <= model.BuildingCount; ++b) {
+    if (b % 4 == 0) {
+      model.BuildingClass[static_cast<std::size_t>(b)] = "D";
+      model.BuildingIgnitionMinute[static_cast<std::size_t>(b)] = (b * 7) % 900 + 1;
+    } else if (b % 9 == 0) {
+      model.BuildingClass[static_cast<std::size_t>(b)] = "C";
+    }
+  }
+  if (!model.ShowIgnitionTime) form.Menu_Show_FTime_Click();
+  form.Present();
+  form.DrawPicture();
+  platform::MouseArgs move;
+  const QPointF p = Inside(model, 4);
+  move.x = static_cast<float>(p.x());
+  move.y = static_cast<float>(p.y());
+  form.Picture1_MouseMove(move);
+  failures += !Save(&form, out, "form1_run_ignition_times");
+  return failures == 0 ? 0 : 1;
+}

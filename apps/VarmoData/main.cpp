@@ -1,6 +1,7 @@
 // VarmoData, the data-preparation wizard.
 #include <QApplication>
 
+#include "outlines/ui/outline_step.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"
@@ -15,7 +16,16 @@ int main(int argc, char** argv) {
   store::DataStore store;
   platform::ProgramServices services;
   varmodata::Program program(store, services.Bundle(), [&services] { services.navigator.Quit(); });
-  // The windows of steps 3 to 8 are registered here as they are built:
-  // program.RegisterStep(3, ...);
+  // The step windows of steps 3 to 8, by step number, as they are built.
+  program.RegisterStep(3,
+                       [](store::DataStore& s, platform::Services& bundle, varmodata::WizardHost& host,
+                          QWidget* owner) -> std::unique_ptr<QWidget> {
+                         varmodata::Form3Links links{[&host](int step) { host.OpenStep(step); },
+                                                     [&host](QWidget* helpOwner) { host.OpenHelp(helpOwner); },
+                                                     [&host] { host.End(); }};
+                         auto window = std::make_unique<varmodata::Form3>(s, bundle, std::move(links), owner);
+                         window->Form_Load();
+                         return window;
+                       });
   return program.Run();
 }

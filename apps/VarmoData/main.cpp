@@ -16,14 +16,11 @@ int main(int argc, char** argv) {
   store::DataStore store;
   platform::ProgramServices services;
   varmodata::Program program(store, services.Bundle(), [&services] { services.navigator.Quit(); });
-  // The step windows of steps 3 to 8, by step number, as they are built.
+  // The windows of steps 3 to 8 are registered here as they are built.
   program.RegisterStep(3,
-                       [](store::DataStore& s, platform::Services& bundle, varmodata::WizardHost& host,
+                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
                           QWidget* owner) -> std::unique_ptr<QWidget> {
-                         varmodata::Form3Links links{[&host](int step) { host.OpenStep(step); },
-                                                     [&host](QWidget* helpOwner) { host.OpenHelp(helpOwner); },
-                                                     [&host] { host.End(); }};
-                         auto window = std::make_unique<varmodata::Form3>(s, bundle, std::move(links), owner);
+                         auto window = std::make_unique<varmodata::Form3>(s, bundle, host, owner);
                          window->Form_Load();
                          return window;
                        });

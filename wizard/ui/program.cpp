@@ -12,14 +12,14 @@ namespace varmodata {
 Program::Program(store::DataStore& store, const platform::Services& services, std::function<void()> terminator)
     : store_(store), services_(services), terminator_(std::move(terminator)) {
   RegisterStep(2,
-               [](store::DataStore& s, platform::Services& services, WizardHost& host,
+               [](store::DataStore& s, const platform::Services& services, WizardHost& host,
                   QWidget* owner) -> std::unique_ptr<QWidget> {
                  auto window = std::make_unique<Form2>(s, services, host, owner);
                  window->Form_Load();
                  return window;
                });
   RegisterStep(9,
-               [](store::DataStore& s, platform::Services& services, WizardHost& host,
+               [](store::DataStore& s, const platform::Services& services, WizardHost& host,
                   QWidget* owner) -> std::unique_ptr<QWidget> {
                  auto window = std::make_unique<Form9>(s, services, host, owner);
                  window->Form_Load();

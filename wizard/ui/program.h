@@ -24,8 +24,8 @@ class Form1;
 class Program : public WizardHost {
  public:
   // Makes (and loads) the window of one step, owned by the start screen `owner`.
-  using StepFactory =
-      std::function<std::unique_ptr<QWidget>(store::DataStore&, platform::Services&, WizardHost&, QWidget* owner)>;
+  using StepFactory = std::function<std::unique_ptr<QWidget>(store::DataStore&, const platform::Services&, WizardHost&,
+                                                             QWidget* owner)>;
 
   // `terminator` is called once when the program ends (End()); the program
   // passes its navigator's Quit, tests observe the call.

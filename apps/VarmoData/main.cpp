@@ -1,6 +1,7 @@
 // VarmoData, the data-preparation wizard.
 #include <QApplication>
 
+#include "mesh_division/ui/division_step.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"
@@ -17,5 +18,12 @@ int main(int argc, char** argv) {
   varmodata::Program program(store, services.Bundle(), [&services] { services.navigator.Quit(); });
   // The windows of steps 3 to 8 are registered here as they are built:
   // program.RegisterStep(3, ...);
+  program.RegisterStep(5,
+                       [](store::DataStore& s, const platform::Services& sv, varmodata::WizardHost& host,
+                          QWidget* owner) -> std::unique_ptr<QWidget> {
+                         auto form = std::make_unique<varmodata::Form5>(s, sv, host, owner);
+                         form->Form_Load();
+                         return form;
+                       });
   return program.Run();
 }

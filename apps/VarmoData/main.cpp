@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "mesh_division/ui/division_step.h"
+#include "outlines/ui/outline_step.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"
@@ -16,14 +17,20 @@ int main(int argc, char** argv) {
   store::DataStore store;
   platform::ProgramServices services;
   varmodata::Program program(store, services.Bundle(), [&services] { services.navigator.Quit(); });
-  // The windows of steps 3 to 8 are registered here as they are built:
-  // program.RegisterStep(3, ...);
-  program.RegisterStep(5,
-                       [](store::DataStore& s, const platform::Services& sv, varmodata::WizardHost& host,
+  // The windows of steps 3 to 8 are registered here as they are built.
+  program.RegisterStep(3,
+                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
                           QWidget* owner) -> std::unique_ptr<QWidget> {
-                         auto form = std::make_unique<varmodata::Form5>(s, sv, host, owner);
-                         form->Form_Load();
-                         return form;
+                         auto window = std::make_unique<varmodata::Form3>(s, bundle, host, owner);
+                         window->Form_Load();
+                         return window;
+                       });
+  program.RegisterStep(5,
+                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
+                          QWidget* owner) -> std::unique_ptr<QWidget> {
+                         auto window = std::make_unique<varmodata::Form5>(s, bundle, host, owner);
+                         window->Form_Load();
+                         return window;
                        });
   return program.Run();
 }

@@ -165,16 +165,16 @@ void Form5::BuildControls() {
   // --- division choice ---
   Frame2 = new QGroupBox(Q("メッシュ幅設定"), this);
   Frame2->setObjectName("Frame2");
-  Frame2->setGeometry(rx, kTop + 70, 250, 200);
+  Frame2->setGeometry(rx, kTop + 70, 514, 200);
   const std::array<std::string_view, 2> options = {"全ての建物を　　メッシュ分割",
                                                    "初期状態から　変更した箇所を　メッシュ分割"};
   for (int k = 0; k < 2; ++k) {
     Option1[k] = new QRadioButton(Q(options[k]), Frame2);
     Option1[k]->setObjectName(QString("Option1_%1").arg(k));
-    Option1[k]->setGeometry(12, 26 + 32 * k, 232, 28);
+    Option1[k]->setGeometry(12, 26 + 32 * k, 490, 28);
   }
-  Command6 = Button(Frame2, "Command6", "上の条件で メッシュ分割", QRect(24, 110, 200, 60), kActionColour);
-  Command7 = Button(Frame2, "Command7", "上の条件で メッシュ分割", QRect(24, 110, 200, 60), kActionColour);
+  Command6 = Button(Frame2, "Command6", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
+  Command7 = Button(Frame2, "Command7", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
 
   // --- progress ---
   Frame4 = new QGroupBox(Q("進行状況"), this);
@@ -193,11 +193,11 @@ void Form5::BuildControls() {
   // --- division report ---
   FrameReport = new QGroupBox(Q("分割の報告"), this);
   FrameReport->setObjectName("FrameReport");
-  FrameReport->setGeometry(rx + 258, kTop + 2, 256, 408);
+  FrameReport->setGeometry(rx + 258, kTop + 280, 256, 190);
   TextReport = new QPlainTextEdit(FrameReport);
   TextReport->setObjectName("TextReport");
   TextReport->setReadOnly(true);
-  TextReport->setGeometry(8, 22, 240, 378);
+  TextReport->setGeometry(8, 22, 240, 160);
 
   // --- wiring ---
   for (int k = 0; k < 2; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });

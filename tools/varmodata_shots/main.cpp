@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "mesh_division/ui/division_step.h"
 #include "outlines/ui/outline_step.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -194,6 +195,47 @@ int main(int argc, char** argv) {
         if (step3.Editor().Panel().DeleteOneShown) break;
       }
       ok &= Save(step3, out, "step3_picked");
+    }
+  }
+  {
+    // Step 5 on copies of the sample district: divided (blocks and building
+    // outlines), a derived state before its division (buildings, the
+    // changed-buildings division chosen), and that state divided at zoom 2.
+    QTemporaryDir sampleCopy;
+    const fs::path data = fs::path(sampleCopy.path().toStdString()) / "SampleData";
+    const fs::path initial = data / "初期状態";
+    const fs::path derived = data / "耐火化";
+    fs::create_directories(initial);
+    fs::copy(sample, initial, fs::copy_options::recursive, ec);
+    if (!ec) {
+      fs::create_directories(derived);
+      for (const char* f :
+           {"データ作成状況.csv", "メッシュ＿構成.csv", "メッシュ＿性質.csv", "建物＿形態.csv", "背景.png"})
+        fs::copy_file(initial / f, derived / f, ec);
+    }
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::DataStore district;
+      district.StatusFilePath = initial / std::string(common::kStatusFileName);
+      store::ReadDataFile(district, 0);
+      varmodata::Form5 step5(district, services, host, nullptr);
+      step5.Form_Load();
+      ok &= Save(step5, out, "step5");
+
+      common::DataStatus status = store::ReadStatusFile(derived / std::string(common::kStatusFileName));
+      status.StateName = "耐火化";
+      store::WriteStatusFile(derived / std::string(common::kStatusFileName), status);
+      store::DataStore changed;
+      changed.StatusFilePath = derived / std::string(common::kStatusFileName);
+      store::ReadDataFile(changed, 0);
+      varmodata::Form5 derivedStep(changed, services, host, nullptr);
+      derivedStep.Form_Load();
+      ok &= Save(derivedStep, out, "step5_changed_undivided");
+      derivedStep.Command7_Click();
+      derivedStep.Command4_Click();
+      ok &= Save(derivedStep, out, "step5_changed_divided_zoom2");
     }
   }
   return ok ? 0 : 1;

@@ -4,6 +4,7 @@
 // question is answered with OK or Yes and nothing outside a temporary copy is
 // written.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
 #include "outlines/ui/outline_step.h"
 #include "platform/dialogs.h"
@@ -236,6 +238,43 @@ int main(int argc, char** argv) {
       derivedStep.Command7_Click();
       derivedStep.Command4_Click();
       ok &= Save(derivedStep, out, "step5_changed_divided_zoom2");
+    }
+  }
+  {
+    // Step 6 on a copy of the sample district: as opened (the manual mode on
+    // building 1 with its cores), after the creation with cores, and in the
+    // manual mode on a building whose cores are being changed.
+    QTemporaryDir sampleCopy;
+    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
+    fs::create_directories(state);
+    fs::copy(sample, state, fs::copy_options::recursive, ec);
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::DataStore district;
+      district.StatusFilePath = state / std::string(common::kStatusFileName);
+      store::ReadDataFile(district, 0);
+      varmodata::Form6 step6(district, services, host, nullptr);
+      step6.Form_Load();
+      ok &= Save(step6, out, "step6");
+      step6.Option1_Click(2);
+      ok &= Save(step6, out, "step6_with_cores_mode");
+      // the first building of three or more blocks, its first core removed
+      for (int b = 1; b <= district.BuildingCount; ++b) {
+        step6.Combo1->setCurrentIndex(b - 1);
+        step6.Option1_Click(1);
+        step6.Combo1_Click();
+        if (step6.Choice().blocks.size() >= 3) break;
+      }
+      if (!step6.Choice().blocks.empty()) step6.List1_Click(0);
+      step6.Command4_Click();
+      step6.Command8_Click();
+      ok &= Save(step6, out, "step6_manual_zoom2");
+      fs::remove(state / "建物＿ブロック.csv");
+      varmodata::Form6 fresh(district, services, host, nullptr);
+      fresh.Form_Load();
+      ok &= Save(fresh, out, "step6_first_visit");
     }
   }
   return ok ? 0 : 1;

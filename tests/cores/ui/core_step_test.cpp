@@ -276,6 +276,27 @@ TEST_F(Form6Test, AMapPickOfASmallBlockIsRefusedAndTheCursorBlockIsShown) {
   EXPECT_EQ(form->Choice().Cores(), (std::vector<std::int32_t>{3, 4}));
 }
 
+TEST_F(Form6Test, TheAutomaticCreationAsksNothingAndResolvesEveryBuilding) {
+  s.AutoCreationFlag = store::kTrue;
+  form.reset();
+  s.StatusFilePath = folder / "データ作成状況.csv";
+  store::ReadDataFile(s, 0);
+  form = std::make_unique<varmodata::Form6>(s, services_, host);
+  form->Form_Load();
+  EXPECT_TRUE(host.led.empty());  // no help window
+  form->Option1_Click(2);
+  form->Command7_Click();
+  for (int b = 1; b <= s.BlockCount; ++b) EXPECT_EQ(s.BlockLinkCheck[b], "True") << b;
+  // five equal blocks: four of them are cores, the fifth links to all four
+  int linkedToFour = 0;
+  for (int b = 7; b <= 11; ++b) linkedToFour += s.BlockLinks[b][4] != 0 ? 1 : 0;
+  EXPECT_EQ(linkedToFour, 1);
+  EXPECT_FALSE(form->Command1->isHidden());
+  form->Command1_Click();
+  EXPECT_EQ(store::ReadStatusFile(folder / "データ作成状況.csv").CurrentStep, 7);
+  EXPECT_TRUE(host.led.empty());
+}
+
 TEST_F(Form6Test, NavigationWritesTheSteps) {
   WriteLinks([](common::DistrictTables& l) { cores::BuildBlockLinks(l, {true}); });
   Open();

@@ -227,6 +227,21 @@ TEST_F(Form5Test, TheChangedDivisionCopiesUnchangedBuildingsAndRefusesAnInitialS
   EXPECT_TRUE(form->Frame4->isHidden());
 }
 
+TEST_F(Form5Test, TheAutomaticCreationDividesWithoutAMessageAndRecordsTheStepOnly) {
+  WriteBackground();
+  WriteState("初期状態", kTown, {}, false);
+  s.AutoCreationFlag = store::kTrue;
+  Open("初期状態");
+  EXPECT_TRUE(host.led.empty());  // no help window
+  form->Option1_Click(0);
+  form->Command6_Click();
+  EXPECT_EQ(s.BlockCount, 4);
+  form->Command1_Click();
+  EXPECT_EQ(Status("初期状態").CurrentStep, 6);
+  EXPECT_TRUE(host.led.empty());
+  EXPECT_TRUE(navigator_.Requests().empty());
+}
+
 TEST_F(Form5Test, NavigationWritesTheStepsAndEndWritesNothing) {
   WriteBackground();
   WriteState("初期状態", kTown, {}, true);

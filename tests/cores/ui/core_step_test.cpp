@@ -297,6 +297,23 @@ TEST_F(Form6Test, TheAutomaticCreationAsksNothingAndResolvesEveryBuilding) {
   EXPECT_TRUE(host.led.empty());
 }
 
+TEST_F(Form6Test, WithoutBuildingsTheListStaysEmptyAndTheCreationCompletes) {
+  t.SizeBuildings(0);
+  t.SizeBlocks(0);
+  for (int code : {2, 3}) store::WriteTableFile(folder, code, t, kOptions);
+  Open();
+  EXPECT_EQ(form->Combo1->count(), 0);
+  form->Option1_Click(2);
+  prompter_.Expect(kQuestion, MsgResult::OK).Expect("データ作成を完了しました。", MsgResult::OK);
+  form->Command7_Click();
+  EXPECT_TRUE(form->Option1[1]->isChecked());
+  EXPECT_EQ(form->List1->count(), 0);
+  EXPECT_FALSE(form->Command1->isHidden());
+  EXPECT_EQ(store::DataRowCount(folder / "建物＿ブロック.csv"), 0);
+  prompter_.Expect("コアとなるブロック番号が選択されていません", MsgResult::OK);
+  form->Command11_Click();
+}
+
 TEST_F(Form6Test, NavigationWritesTheSteps) {
   WriteLinks([](common::DistrictTables& l) { cores::BuildBlockLinks(l, {true}); });
   Open();

@@ -204,6 +204,18 @@ TEST_F(Form5Test, ABuildingThatGetsNoBlocksIsListed) {
   EXPECT_NE(form->TextReport->toPlainText().toStdString().find("ブロックを作れなかった建物 2"), std::string::npos);
 }
 
+TEST(DivisionReport, ListsClippedBuildingsThoseWithoutBlocksAndBlocksLeftOutOfTheirCells) {
+  mesh_division::DivisionRunReport report;
+  EXPECT_EQ(varmodata::DivisionReportText(report), "");
+  report.clippedBuildings = {3, 17};
+  report.buildingFaults = {{5, mesh_division::DivisionFault::ZeroArea}};
+  report.registration.overflowBlocks = {40};
+  const std::string text = varmodata::DivisionReportText(report);
+  EXPECT_NE(text.find("セルごとに切り出した建物: 3, 17"), std::string::npos) << text;
+  EXPECT_NE(text.find("ブロックを作れなかった建物 5: 面積が0です"), std::string::npos) << text;
+  EXPECT_NE(text.find("40"), std::string::npos) << text;
+}
+
 TEST_F(Form5Test, TheChangedDivisionCopiesUnchangedBuildingsAndRefusesAnInitialStateThatNoLongerFits) {
   WriteBackground();
   WriteState("初期状態", kTown, {"A", "L", "M"}, true);

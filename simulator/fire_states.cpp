@@ -26,7 +26,6 @@ void SetClass(std::string& cls, char letter) {
 void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   const int t = model.ElapsedMinutes;
   const auto& codes = model.MeshFireStates;
-  const std::size_t stride = static_cast<std::size_t>(codes.Rows()) + 1;
   const double w = model.MeshWidth;
   const bool haveCoverage =
       model.MeshCoverage.Columns() == codes.Columns() && model.MeshCoverage.Rows() == codes.Rows();
@@ -34,8 +33,8 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   // 1. Tallies of the cells.
   FireTally tally;
   for (const std::size_t c : litCells) {
-    const std::int32_t code = codes.Raw()[c];
-    const double area = haveCoverage ? w * w * model.MeshCoverage.Raw()[c] : 0.0;
+    const std::int32_t code = codes.At(c);
+    const double area = haveCoverage ? w * w * model.MeshCoverage.At(c) : 0.0;
     tally.MeshArea += area;
     ++tally.MeshCount;
     if (code != 9) {
@@ -49,11 +48,11 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
       std::min<std::int32_t>(model.BlockCount, static_cast<std::int32_t>(model.BlockClass.size()) - 1);
   const std::int32_t rows = model.MeshRows;
   for (const std::size_t c : litCells) {
-    const int i = static_cast<int>(c / stride);
-    const int j = static_cast<int>(c % stride);
+    const int i = codes.ColumnOf(c);
+    const int j = codes.RowOf(c);
     const std::size_t cellNo = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(rows) + j;
     if (cellNo >= model.MeshBlocks.size()) continue;
-    const bool burnt = codes.Raw()[c] == 9;
+    const bool burnt = codes.At(c) == 9;
     const common::CellBlockSlots& slots = model.MeshBlocks[cellNo];
     for (int slot = 1; slot <= common::kCellBlockSlots; ++slot) {
       const std::int32_t block = slots[slot];
@@ -117,7 +116,7 @@ void UpdateFireStates(Model& model) {
   for (int i = 1; i <= codes.Columns(); ++i)
     for (int j = 1; j <= codes.Rows(); ++j) {
       const std::int32_t code = codes(i, j);
-      if (code == 9 || IsBurning(code)) lit.push_back(codes.Index(i, j));
+      if (code == 9 || IsBurning(code)) lit.push_back(codes.KeyOf(i, j));
     }
   UpdateFireStates(model, lit);
 }

@@ -66,9 +66,18 @@ LoadStop BadFile(const store::DataFileError& e) {
   return LoadStop{code, e.File(), Reason(e)};
 }
 
+// True when anything stands at the path, a link that leads nowhere included;
+// a path that cannot be examined counts too, so the reader reports why.
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
 // Reads a required data file; a missing file stops the load with its code.
+// Whatever else stands at the path (a folder, a pipe, a device, a link loop)
+// goes to the store's reader, which refuses it without blocking and says why.
 void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tables) {
-  if (!IsFile(folder / FileName(code))) throw LoadStop{code, {}, {}};
+  if (!Present(folder / FileName(code))) throw LoadStop{code, {}, {}};
   try {
     store::LoadTableFile(folder, code, tables, store::FormatOptions::Simulator());
   } catch (const store::DataFileError& e) {

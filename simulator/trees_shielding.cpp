@@ -31,6 +31,15 @@ GreenMaterialCheck CheckGreenMaterial(std::string_view a, std::string_view b, st
     check.warning = "材質には数値を入力して下さい！";
     return check;
   }
+  // Each share as entered, not only its four-decimal form: the cells take the
+  // entered value, and a share outside 0..1 makes no sense even when the three add up to 1.
+  for (const double v : {*va, *vb, *vc}) {
+    if (v < 0 || v > 1) {
+      check.result = GreenMaterialCheck::OutOfRange;
+      check.warning = "材質には 0 から 1 までの数値を入力して下さい！";
+      return check;
+    }
+  }
   const long long fa = FixedPoint4(*va), fb = FixedPoint4(*vb), fc = FixedPoint4(*vc);
   if (fa + fb + fc != 10000) {
     check.result = GreenMaterialCheck::SumNotOne;

@@ -327,8 +327,7 @@ std::int64_t FireStartArea(const Model& model) {
   std::int64_t sum = 0;
   for (std::int32_t k = 1; k <= model.FireStartCount && k < static_cast<std::int32_t>(model.FireStarts.size()); ++k) {
     const std::int32_t b = model.FireStarts[static_cast<std::size_t>(k)].BlockNo;
-    if (b >= 1 && b <= model.BlockCount && b < static_cast<std::int32_t>(model.BlockArea.size()))
-      sum += model.BlockArea[static_cast<std::size_t>(b)];
+    if (b >= 1 && b <= model.BlockCount) sum += model.BlockArea[static_cast<std::size_t>(b)];
   }
   return sum;
 }

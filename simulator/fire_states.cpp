@@ -44,8 +44,9 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   }
 
   // 2. Block pass: the blocks of every burning or burnt cell.
-  const std::int32_t blockCount =
-      std::min<std::int32_t>(model.BlockCount, static_cast<std::int32_t>(model.BlockClass.size()) - 1);
+  // The load leaves every table holding its count (the block tables, the
+  // building tables and the run's ignition minutes alike).
+  const std::int32_t blockCount = model.BlockCount;
   const std::int32_t rows = model.MeshRows;
   for (const std::size_t c : litCells) {
     const int i = codes.ColumnOf(c);
@@ -65,37 +66,24 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   }
 
   // 3. Building pass.
-  const std::int32_t buildingCount =
-      std::min<std::int32_t>(model.BuildingCount, static_cast<std::int32_t>(model.BuildingClass.size()) - 1);
-  // Ignition minutes of the buildings the table holds (sized by the load and
-  // the start of a run).
-  const std::int32_t stamped =
-      std::min<std::int32_t>(buildingCount, static_cast<std::int32_t>(model.BuildingIgnitionMinute.size()) - 1);
-  const std::int32_t linkedBlocks =
-      std::min<std::int32_t>(blockCount, static_cast<std::int32_t>(model.BlockLinks.size()) - 1);
-  const std::int32_t blockTable =
-      std::min<std::int32_t>(blockCount, std::min(static_cast<std::int32_t>(model.BlockBuildingNo.size()),
-                                                  static_cast<std::int32_t>(model.BlockArea.size())) -
-                                             1);
-  for (std::int32_t i = 1; i <= blockTable; ++i) {
+  const std::int32_t buildingCount = model.BuildingCount;
+  for (std::int32_t i = 1; i <= blockCount; ++i) {
     const std::int32_t b = model.BlockBuildingNo[i];
     if (b < 1 || b > buildingCount) continue;
     const std::string& cls = model.BlockClass[i];
     std::string& building = model.BuildingClass[b];
     if (cls == "C") {
       if (building != "D") SetClass(building, 'C');
-      if (b <= stamped && model.BuildingIgnitionMinute[b] == 0) model.BuildingIgnitionMinute[b] = t;
+      if (model.BuildingIgnitionMinute[b] == 0) model.BuildingIgnitionMinute[b] = t;
     } else if (cls == "D") {
       bool linkedBurning = false;
-      if (i <= linkedBlocks) {
-        const common::BlockLinkSlots& links = model.BlockLinks[i];
-        for (int slot = 1; slot <= common::kBlockLinkSlots; ++slot) {
-          const std::int32_t other = links[slot];
-          if (other == 0) break;
-          if (other >= 1 && other <= blockCount && model.BlockClass[other] == "C") {
-            linkedBurning = true;
-            break;
-          }
+      const common::BlockLinkSlots& links = model.BlockLinks[i];
+      for (int slot = 1; slot <= common::kBlockLinkSlots; ++slot) {
+        const std::int32_t other = links[slot];
+        if (other == 0) break;
+        if (other >= 1 && other <= blockCount && model.BlockClass[other] == "C") {
+          linkedBurning = true;
+          break;
         }
       }
       if (!linkedBurning) SetClass(building, 'D');

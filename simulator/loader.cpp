@@ -332,6 +332,23 @@ NetworkPart ReadNetwork(const fs::path& folder) {
 }
 
 // The whole load into `m`, a fresh model that holds only what outlives a load.
+// Every table of the loaded model holds the count its file gave: the readers
+// size them so, and the code past the load loops 1..count without looking
+// again. A table that does not stops the load rather than a run later on.
+void CheckCounts(const Model& m) {
+  std::string table = m.CountMismatch();
+  if (table.empty()) {
+    if (!m.TreeArea.Holds(m.TreeCount)) table = "TreeArea";
+    if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) table = "BuildingIgnitionMinute";
+    if (m.NetworkAvailable && !m.Intersections.Holds(m.IntersectionCount)) table = "Intersections";
+    if (m.NetworkAvailable && !m.Roads.Holds(m.RoadCount)) table = "Roads";
+    if (!m.FireStarts.Holds(m.FireStartCount)) table = "FireStarts";
+    if (!m.HeatPoints.Holds(m.HeatPointCount)) table = "HeatPoints";
+  }
+  if (!table.empty())
+    throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + table + " の件数がファイルの件数と一致しません"};
+}
+
 void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, LoadResult& result) {
   const ProjectPart project = ReadProject(statusFilePath, prompter);
   m.StatusFilePath = statusFilePath;
@@ -410,6 +427,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
     m.ConditionFilePath.clear();
     m.ConditionSaveAvailable = false;
   }
+  CheckCounts(m);
   result.Code = code;
 }
 

@@ -174,7 +174,7 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
   const bool compare = !m.InitialDataSetFolder.empty();
   const bool white = Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
   Rgb fill = kWhite;
-  for (std::int32_t b = 1; b <= m.BuildingCount && InTable(b, m.BuildingClass.size()); ++b) {
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
     const std::string& code = m.BuildingClass[k];
     if (code == "N") {
@@ -198,7 +198,7 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
 }
 
 void DrawTrees(const Model& m, MapCanvas& canvas) {
-  for (std::int32_t t = 1; t <= m.TreeCount && InTable(t, m.TreeX.size()); ++t) {
+  for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
     const auto k = static_cast<std::size_t>(t);
     canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), kGreen, kBlack, 1);
   }
@@ -227,7 +227,7 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
 }
 
 void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
-  for (std::int32_t b = 1; b <= m.BuildingCount && InTable(b, m.BuildingClass.size()); ++b) {
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
     const std::string& code = m.BuildingClass[k];
     std::optional<Rgb> fill;
@@ -246,7 +246,7 @@ void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
       canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), *fill, kBlack, 1);
   }
   if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
-    for (std::int32_t t = 1; t <= m.TreeCount && InTable(t, m.TreeClass.size()); ++t) {
+    for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
       const auto k = static_cast<std::size_t>(t);
       if (m.TreeClass[k] == "C")
         canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), kRed, kBlack, 1);

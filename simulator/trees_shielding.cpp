@@ -58,11 +58,8 @@ GreenMaterialCheck CheckGreenMaterial(std::string_view a, std::string_view b, st
 }
 
 void ApplyGreenMaterial(Model& model, double a, double b, double c) {
-  const std::int32_t trees =
-      std::min<std::int32_t>(model.TreeCount, static_cast<std::int32_t>(model.TreeClass.size()) - 1);
-  std::int32_t rows = model.TreePositionCount;
-  for (const std::size_t size : {model.TreePosTreeNo.size(), model.TreePosK.size(), model.TreePosL.size()})
-    rows = std::min<std::int32_t>(rows, static_cast<std::int32_t>(size) - 1);
+  const std::int32_t trees = model.TreeCount;
+  const std::int32_t rows = model.TreePositionCount;
   auto fits = [&](const auto& grid, int i, int j) { return grid.InMesh(i, j); };
   for (std::int32_t tree = 1; tree <= trees; ++tree) {
     if (model.TreeClass[tree] != "Z2") continue;

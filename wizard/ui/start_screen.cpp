@@ -164,6 +164,7 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
 
   Frame3 = MakeFrame(content, "Frame3", "作成するデータ名を入力");
   Frame3->setGeometry(0, 0, 380, 200);
+  Frame3->setAutoFillBackground(true);  // it lies over the start buttons
   MakeLabel(Frame3, "LabelDataName", "データ名：")->setGeometry(16, 28, 90, 24);
   Text2 = new QLineEdit(Frame3);
   Text2->setObjectName("Text2");

@@ -51,7 +51,7 @@ bool Program::ReplayStep(int step, const platform::Services& services) {
   if (!HasReplay(step)) return false;
   ReplayHost host;
   std::unique_ptr<QWidget> window = factories_[step](store_, services, host, start_);
-  presses_[step](*window);
+  presses_[step](*window, store_);
   return true;
 }
 

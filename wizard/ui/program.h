@@ -37,8 +37,9 @@ class Program : public WizardHost {
   void RegisterStep(int step, StepFactory factory);
   bool HasStep(int step) const { return factories_.count(step) != 0; }
 
-  // Presses the controls of a loaded step window for the automatic creation.
-  using StepPress = std::function<void(QWidget& window)>;
+  // Presses the controls of a loaded step window for the automatic creation
+  // (the store gives the creation's choices, such as the mesh width).
+  using StepPress = std::function<void(QWidget& window, const store::DataStore& store)>;
   // The steps 3 to 6 that the automatic creation can replay register here,
   // beside their window's factory.
   void RegisterReplay(int step, StepPress press);

@@ -1,7 +1,9 @@
 #include "wizard/ui/step_windows.h"
 
+#include <QComboBox>
 #include <memory>
 
+#include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
 #include "wizard/ui/program.h"
 
@@ -24,7 +26,20 @@ Program::StepFactory Factory() {
 void RegisterStepWindows(Program& program) {
   program.RegisterStep(3, Factory<Form3>());
   // Save and next: backs up the outlines and rewrites them clockwise.
-  program.RegisterReplay(3, [](QWidget& window) { static_cast<Form3&>(window).Command7_Click(); });
+  program.RegisterReplay(
+      3, [](QWidget& window, const store::DataStore&) { static_cast<Form3&>(window).Command7_Click(); });
+
+  program.RegisterStep(4, Factory<Form4>());
+  // Any width; the width chosen for the creation, then the list's Click so
+  // the grid is counted for that width; the mesh properties; save and next.
+  program.RegisterReplay(4, [](QWidget& window, const store::DataStore& store) {
+    auto& step = static_cast<Form4&>(window);
+    step.Option2_Click(2);
+    step.Combo3->setCurrentText(QString::number(store.AutoCreationMeshWidth));
+    step.Combo3_Click();
+    step.Command6_Click();
+    step.Command1_Click();
+  });
 }
 
 }  // namespace varmodata

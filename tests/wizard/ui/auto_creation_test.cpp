@@ -144,6 +144,9 @@ TEST_F(AutoCreationTest, WithTheExtractionProgramTheReplayedStepsLeaveTheDataSet
     s.StateFolder = state;
     store::ReadDataFile(s, 1);
     EXPECT_EQ(s.MeshWidth, 20);
+    // Counted for 20 m on the stand-in's 320 x 240 picture at 2 pixels per metre.
+    EXPECT_EQ(s.MeshColumns, 320 / 40 + 1);
+    EXPECT_EQ(s.MeshRows, 240 / 40 + 1);
   }
   if (last == 6) {
     EXPECT_EQ(start->Label10->text().toStdString(), "データ作成が完了しました！");

@@ -281,6 +281,23 @@ TEST_F(StartScreenPrograms, TheToolGetsTheDataNameFolderAsItsOneArgumentAndAFail
   EXPECT_EQ(host.restarts, 0);
 }
 
+TEST_F(StartScreenPrograms, TheEvacuationOnlyStartRecordsStep8AndReopensTheStartScreen) {
+  const fs::path state = tmp.Path() / "Town" / "初期状態";
+  WriteStatus(state, "Town", "初期状態", 3);
+  prompter.Expect("使用するデータフォルダ内の", MsgResult::OK);
+  dialogs.ExpectOpenFile(state / "データ作成状況.csv");
+  form.Command12_Click();
+  const common::DataStatus status = ReadStatus(state);
+  EXPECT_EQ(status.CurrentStep, 8);
+  EXPECT_EQ(status.FurthestStep, 8);
+  EXPECT_EQ(host.restarts, 1);
+
+  prompter.Expect("使用するデータフォルダ内の", MsgResult::OK);
+  dialogs.ExpectOpenFile(std::nullopt);
+  form.Command12_Click();
+  EXPECT_EQ(host.restarts, 1);
+}
+
 TEST_F(StartScreenPrograms, TheSimulatorIsStartedOnTheStatusFileAndFoundByTheStartOfItsCaption) {
   form.Command11_Click();  // no simulator beside the program: nothing happens
   EXPECT_TRUE(processes_.Starts().empty());

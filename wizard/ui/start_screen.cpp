@@ -69,6 +69,8 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setMenuBar(menuBar);
   auto* content = new QWidget(this);
+  content_ = content;
+  menuBar_ = menuBar;
   content->setFixedSize(kWidth, kHeight);
   layout->addWidget(content);
 
@@ -260,6 +262,8 @@ void Form1::Present() {
   Label12->setVisible(view_.label12);
   Command11->setVisible(view_.command11);
   Frame3->setVisible(view_.frame3);
+  content_->setEnabled(!view_.waiting);
+  menuBar_->setEnabled(!view_.waiting);
   Command8->setEnabled(view_.extractionTool);
   Menu_File_AutoRun1->setEnabled(view_.extractionTool);
   SetButtonColour(Command8, view_.extractionTool ? QColor(255, 192, 255) : QColor());
@@ -695,6 +699,17 @@ void Form1::Command9_Click() {
         "データ作成範囲が確定したら、\r\n「データフォルダとして建物データ保存(2px/m)」を押して下さい。\r\n"
         "　作成が完了したら建物座標抽出プログラムを終了して下さい。　",
         MsgButtons::OK, MsgIcon::Information, "次へ");
+    // While the program runs the window is kept painted but takes no command,
+    // so no second creation can start inside the wait.
+    view_.waiting = true;
+    Present();
+    struct Resume {
+      Form1& form;
+      ~Resume() {
+        form.view_.waiting = false;
+        form.Present();
+      }
+    } resume{*this};
     try {
       // The folder is handed over as one argument, never through a command line.
       const std::int64_t id = services_.processes.Start(ExtractionToolPath, {platform::PathText(dataNameFolder)});

@@ -101,7 +101,9 @@ class Form1 : public QWidget {
   store::DataStore& store_;
   const platform::Services& services_;
   WizardHost& host_;
-  QAction* othersEnd_ = nullptr;       // the separator after the other-data entries
+  QAction* othersEnd_ = nullptr;  // the separator after the other-data entries
+  QWidget* content_ = nullptr;    // every control but the menus
+  QWidget* menuBar_ = nullptr;
   wizard::AutoCreationSource source_;  // mode 4: the data set whose outlines are taken
 
   // What the window shows; Present() sets the controls from it.
@@ -118,6 +120,7 @@ class Form1 : public QWidget {
     bool command11 = false;
     bool frame3 = false;
     bool extractionTool = false;         // Command8 and its menu entry enabled
+    bool waiting = false;                // the extraction program runs: the window takes no command
     std::string status;                  // Label10
     std::string savePlace = "保存先：";  // Label2
   };

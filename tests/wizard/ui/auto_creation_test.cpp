@@ -7,9 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -279,6 +281,30 @@ TEST_F(StartScreenPrograms, TheToolGetsTheDataNameFolderAsItsOneArgumentAndAFail
   prompter.Expect("建物座標抽出プログラムを実行できません", MsgResult::OK);
   form.Command9_Click();
   EXPECT_EQ(host.restarts, 0);
+}
+
+TEST_F(StartScreenPrograms, WhileTheToolRunsTheWindowTakesNoCommandAndAfterwardsItDoesAgain) {
+  struct ObservingProcesses : platform::ScriptedProcesses {
+    std::function<void()> duringWait;
+    int Wait(std::int64_t id) override {
+      duringWait();
+      return ScriptedProcesses::Wait(id);
+    }
+  } observing;
+  const platform::Services withTool{prompter_, dialogs_, observing, programFolder_, navigator_, {}};
+  varmodata::Form1 start(store, withTool, host);
+  start.Form_Load();
+  bool enabledDuringWait = true;
+  observing.duringWait = [&] { enabledDuringWait = start.Command9->isEnabled() || start.Command1->isEnabled(); };
+  prompter.Expect("建物座標抽出プログラムを使用して", MsgResult::OK);
+  start.Command8_Click();
+  start.Text2->setText("Town");
+  dialogs.ExpectPickFolder(tmp.Path());
+  prompter.Expect("データ作成範囲が確定したら", MsgResult::OK);
+  prompter.Expect("データの読み込みに失敗しました！", MsgResult::OK);
+  start.Command9_Click();
+  EXPECT_FALSE(enabledDuringWait);
+  EXPECT_TRUE(start.Command1->isEnabled());
 }
 
 TEST_F(StartScreenPrograms, TheEvacuationOnlyStartRecordsStep8AndReopensTheStartScreen) {

@@ -765,6 +765,9 @@ bool Form1::RunReplay() {
       } else if (auto missing = wizard::MissingStepFile(store_.StateFolder, step)) {
         failure = wizard::MissingFileMessage(step, *missing);
       }
+    } catch (const platform::UnexpectedPrompt& e) {
+      failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) +
+                " でメッセージが出されました。　\r\n" + e.what();
     } catch (const std::exception& e) {
       failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) + "：" + e.what();
     }

@@ -190,6 +190,44 @@ TEST_F(AutoCreationTest, FromTheOutlinesOfAnExistingDataSetTheSourceStaysAndItsS
   EXPECT_FALSE(fs::exists(source / "初期状態" / "メッシュ＿構成.csv"));
 }
 
+// A step 4 that makes nothing, or that asks a question, stops the replay with
+// one message naming the step; the steps after it do not run.
+TEST_F(AutoCreationTest, AStepThatLeavesNoFileOrAsksSomethingStopsTheReplayWithOneMessage) {
+  for (const bool asks : {false, true}) {
+    SCOPED_TRACE(asks);
+    program.RegisterStep(4,
+                         [asks](store::DataStore&, const platform::Services& services, varmodata::WizardHost&,
+                                QWidget*) -> std::unique_ptr<QWidget> {
+                           if (asks)
+                             services.prompter.MsgBox("　本当に？　", platform::MsgButtons::OKCancel,
+                                                      platform::MsgIcon::Question, "確認");
+                           return std::make_unique<QWidget>();
+                         });
+    bool laterStepRan = false;
+    program.RegisterReplay(4, [](QWidget&, const store::DataStore&) {});
+    program.RegisterStep(5,
+                         [&laterStepRan](store::DataStore&, const platform::Services&, varmodata::WizardHost&,
+                                         QWidget*) -> std::unique_ptr<QWidget> {
+                           laterStepRan = true;
+                           return std::make_unique<QWidget>();
+                         });
+    program.RegisterReplay(5, [](QWidget&, const store::DataStore&) {});
+    const std::string name = asks ? "Asks" : "Quiet";
+    CreateWithTool(name, "10", tmp.Path());
+    prompter.Expect(
+        asks ? "Step4 でメッセージが出されました。　\r\n" : "Step4 で メッシュ＿構成.csv が作成されませんでした",
+        MsgResult::OK);
+    varmodata::Form1* start = program.LoadStartScreen();
+    if (asks) {
+      EXPECT_NE(prompter.Asked().back().text.find("本当に？"), std::string::npos);
+    }
+    EXPECT_FALSE(laterStepRan);
+    EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
+    EXPECT_TRUE(start->Label10->isHidden());
+    EXPECT_EQ(ReadStatus(tmp.Path() / name / "初期状態").CurrentStep, 4);  // step 3 was done
+  }
+}
+
 struct VariantCase {
   const char* variant;
   const char* title;

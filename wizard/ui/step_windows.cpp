@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <memory>
 
+#include "cores/ui/core_step.h"
+#include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
 #include "wizard/ui/program.h"
@@ -38,6 +40,24 @@ void RegisterStepWindows(Program& program) {
     step.Combo3->setCurrentText(QString::number(store.AutoCreationMeshWidth));
     step.Combo3_Click();
     step.Command6_Click();
+    step.Command1_Click();
+  });
+
+  program.RegisterStep(5, Factory<Form5>());
+  // All buildings; divide them; save and next.
+  program.RegisterReplay(5, [](QWidget& window, const store::DataStore&) {
+    auto& step = static_cast<Form5&>(window);
+    step.Option1_Click(0);
+    step.Command6_Click();
+    step.Command1_Click();
+  });
+
+  program.RegisterStep(6, Factory<Form6>());
+  // Cores chosen automatically; core blocks and block links; save and next.
+  program.RegisterReplay(6, [](QWidget& window, const store::DataStore&) {
+    auto& step = static_cast<Form6&>(window);
+    step.Option1_Click(2);
+    step.Command7_Click();
     step.Command1_Click();
   });
 }

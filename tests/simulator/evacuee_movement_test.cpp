@@ -41,7 +41,7 @@ TEST(EvacueeMovement, WalksAcrossRoutePointsStopsExactlyAndPassesZeroLengthSteps
       {{0, 10, 30}, 15, 15, 1, false},  // the rest of the budget goes on along the next step
       {{0, 10, 30}, 100, 30, 2, true},  // arrived; the rest is dropped
       {{0, 0, 10}, 5, 5, 1, false},     // a road point on the start: passed, no division by zero
-      {{0, 10, 10, 20}, 10, 10, 1, false}, {{0, 10, 10, 20}, 12, 12, 3, false},
+      {{0, 10, 10, 20}, 10, 10, 1, false}, {{0, 10, 10, 20}, 12, 12, 2, false},
   };
   for (const Case& c : cases) {
     Evacuee e = Along(c.route);

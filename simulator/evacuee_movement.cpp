@@ -64,14 +64,7 @@ Marks MarksFor(const Model& m, MapPicture picture) {
 }
 
 void Circle(MapCanvas& canvas, double x, double y, double radius, Rgb fill, Rgb outline) {
-  constexpr int kSides = 28;
-  std::vector<QPointF> points;
-  points.reserve(kSides);
-  for (int k = 0; k < kSides; ++k) {
-    const double a = 2 * M_PI * k / kSides;
-    points.emplace_back(x + radius * std::cos(a), y + radius * std::sin(a));
-  }
-  canvas.FillPolygon(points, fill, outline, 1);
+  canvas.Circle(x, y, radius, fill, outline);
 }
 
 class RoadDrawer {
@@ -120,7 +113,7 @@ bool WalkRoute(Evacuee& e, double d) {
   while (e.RouteIndex < e.RouteLast) {
     const RoutePoint& next = e.Route[Z(e.RouteIndex + 1)];
     const double dx = next.X - e.X, dy = next.Y - e.Y;
-    const double length = std::hypot(dx, dy);
+    const double length = std::sqrt(dx * dx + dy * dy);
     if (d < length) {
       e.X += d * dx / length;
       e.Y += d * dy / length;

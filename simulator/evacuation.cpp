@@ -175,6 +175,7 @@ bool EvacueeEditor::ReloadNetwork() {
 bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
   model_.SimulationType = type;
   model_.SimState = 0;
+  if (model_.Phase == RunPhase::Placement) model_.Phase = RunPhase::FireSettings;
   if (type == kFireOnly) {
     model_.IntersectionCount = 0;
     model_.RoadCount = 0;
@@ -183,7 +184,6 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
     common::SizeTable(model_.Roads, 0);
     common::SizeTable(model_.Evacuees, 0);
     ResetAfterLoad();
-    model_.StartCaption = "開始";
     return true;
   }
   std::error_code ec;
@@ -207,7 +207,6 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
     prompter_.MsgBox("火災シミュレーション設定の後に\r\n避難シミュレーション設定を行います。", MsgButtons::OK,
                      MsgIcon::None, kNext);
   }
-  model_.StartCaption = "次へ";
   return true;
 }
 
@@ -292,8 +291,7 @@ EvacueeEvent EvacueeEditor::PlaceNew(double x, double y) {
   RebuildRouteList(*Current());
   SelectLastRouteEntry();
   panel_.RouteVisible = true;
-  model_.StartEnabled = false;
-  model_.PauseEnabled = false;
+  model_.NewEvacueePending = true;  // start and back wait until it is saved or deleted
   model_.SimState = 2;
   prompter_.MsgBox("避難者の位置を調整し、次に向かう交差点をクリックして下さい。", MsgButtons::OK, MsgIcon::Information,
                    kNext);
@@ -544,8 +542,7 @@ void EvacueeEditor::Save() {
     panel_.Numbers.push_back(std::to_string(model_.EvacueeCount + 1));
   panel_.NumberIndex = static_cast<std::int32_t>(panel_.Numbers.size()) - 1;
   ResetControls(1);
-  model_.StartEnabled = true;
-  model_.PauseEnabled = true;
+  model_.NewEvacueePending = false;
   prompter_.MsgBox("避難者設定の保存が完了しました。", MsgButtons::OK, MsgIcon::Information, kNext);
 }
 
@@ -566,8 +563,7 @@ void EvacueeEditor::Delete() {
   model_.SimState = 1;
   panel_.NumbersEnabled = true;
   ResetControls(5);
-  model_.StartEnabled = true;
-  model_.PauseEnabled = true;
+  model_.NewEvacueePending = false;
   prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", MsgButtons::OK, MsgIcon::Information, kNext);
 }
 

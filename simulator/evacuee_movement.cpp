@@ -199,6 +199,8 @@ void DrawToken(const Model& model, MapCanvas& canvas, MapPicture picture, double
   }
 }
 
-void InstallEvacuationHooks(FireMinuteHooks& hooks) { hooks.MoveEvacuees = MoveEvacuees; }
+void InstallEvacuationHooks(FireMinuteHooks& hooks) {
+  hooks.MoveEvacuees.Add(MinuteListeners::kModelSlot, std::string(kEvacueeMovementListener), MoveEvacuees);
+}
 
 }  // namespace simulator

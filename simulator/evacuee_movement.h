@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "simulator/map_canvas.h"
 #include "simulator/map_render.h"
@@ -35,6 +36,9 @@ void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::in
 // The evacuees as blue (safe) or red circles with their numbers in white;
 // `fontPoints` is the picture's font size.
 void DrawToken(const Model& model, MapCanvas& canvas, MapPicture picture, double fontPoints);
+
+// Name of the movement among the sub-step's listeners.
+inline constexpr std::string_view kEvacueeMovementListener = "evacuee movement";
 
 // Plugs MoveEvacuees into the run's sub-steps.
 void InstallEvacuationHooks(FireMinuteHooks& hooks);

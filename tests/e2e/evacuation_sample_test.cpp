@@ -153,7 +153,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
 
   run.PressStart();  // "開始"
   int ticks = 0;
-  while (model.RunTimerOn && ticks < 2000) {
+  while (simulator::RunTimerOn(model) && ticks < 2000) {
     run.Tick();
     ++ticks;
   }

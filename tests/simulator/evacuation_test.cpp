@@ -132,8 +132,7 @@ TEST_F(EvacueeEditorTest, PlacingAnEvacueeStartsItsRouteOnTheNearestRoad) {
   EXPECT_EQ(e.Route[1], (RoutePoint{0, 1, 150, 100, 0}));
   EXPECT_EQ(e.Safe, -1);
   EXPECT_EQ(model.SimState, 2);
-  EXPECT_FALSE(model.StartEnabled);
-  EXPECT_FALSE(model.PauseEnabled);
+  EXPECT_TRUE(model.NewEvacueePending);
   EXPECT_EQ(editor.Panel().Route, std::vector<std::string>{"出発点 → (150,100)"});
   EXPECT_EQ(editor.Panel().BuildingText, "1");
   EXPECT_FALSE(editor.Panel().NumbersEnabled);
@@ -288,7 +287,7 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   EXPECT_EQ(first.SpeedKmh, 4);
   EXPECT_EQ(first.StartMinute, 3);
   EXPECT_EQ(model.SimState, 1);
-  EXPECT_TRUE(model.StartEnabled);
+  EXPECT_FALSE(model.NewEvacueePending);
   EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(editor.Panel().NumberIndex, 1);
   EXPECT_EQ(editor.Panel().StartMinute, 1);
@@ -347,7 +346,6 @@ TEST_F(EvacueeEditorTest, SimulationTypeNeedsBothNetworkFiles) {
 
   EXPECT_TRUE(editor.ChooseSimulationType(kFireOnly));
   EXPECT_EQ(model.IntersectionCount, 0);
-  EXPECT_EQ(model.StartCaption, "開始");
   EXPECT_EQ(model.SimState, 0);
   std::filesystem::remove_all(folder);
   prompter.ExpectNoMore();

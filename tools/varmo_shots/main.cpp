@@ -139,7 +139,7 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   failures += !Save(&form, out, "form1_evacuee_saved");
 
   run.PressStart();
-  for (int tick = 0; tick < 2 + 14 * 12 && model.RunTimerOn; ++tick) run.Tick();
+  for (int tick = 0; tick < 2 + 14 * 12 && simulator::RunTimerOn(model); ++tick) run.Tick();
   form.Present();
   form.DrawPicture();
   failures += !Save(&form, out, "form1_run_with_evacuees");
@@ -227,8 +227,7 @@ int main(int argc, char** argv) {
 
   // A run under way with the time display: ignition-time colours and their legend.
   model.SimState = -1;
-  model.StartEnabled = false;
-  model.PauseEnabled = true;
+  model.Phase = simulator::RunPhase::Running;
   model.ElapsedMinutes = 300;
   model.DisplayedMinute = 300;
   for (std::int32_t b = 1; b <= model.BuildingCount; ++b) {

@@ -58,8 +58,24 @@ TEST_F(EvacuationWindowTest, AnEvacueePlacedByClicksWalksItsRouteToAnExit) {
   const auto& n1 = model.Intersections[Z(model.Roads[1].StartNode)];
   EXPECT_EQ(Pixel(n1.X, n1.Y), (common::Rgb{0, 180, 100}));
 
-  // Placement, as the start button's "次へ" opens it.
-  model.SimState = 1;
+  // A fire start in the east (the wind blows from the west), then "次へ" opens the placement.
+  std::int32_t fire = 1;
+  for (std::int32_t b = 1; b <= model.BlockCount; ++b)
+    if (model.BlockX[Z(b)][1] > model.BlockX[Z(fire)][1]) fire = b;
+  model.FireStartCount = 1;
+  model.FireStarts = {simulator::FireStart{}, simulator::FireStart{fire, model.BlockClass[Z(fire)], model.MeshColumns,
+                                                                   1, model.MeshClass(model.MeshColumns, 1), 0}};
+  model.EndTimeBox = "1.0";
+  simulator::FireEngine engine;
+  simulator::FireMinuteHooks hooks;
+  simulator::InstallFireHooks(hooks, engine);
+  simulator::InstallEvacuationHooks(hooks);
+  hooks.EvacueeResults.Add(simulator::MinuteListeners::kDisplaySlot, "results",
+                           [this](simulator::Model&) { form->ShowEvacueeResults(); });
+  simulator::RunControl run(model, prompter_, hooks);
+  prompter_.Expect("避難者を設定する建物をクリック", MsgResult::OK);
+  run.PressStart();
+  ASSERT_EQ(model.SimState, 1);
   form->Present();
   form->DrawPicture();
   std::int32_t home = 0;
@@ -114,26 +130,12 @@ TEST_F(EvacuationWindowTest, AnEvacueePlacedByClicksWalksItsRouteToAnExit) {
   EXPECT_EQ(form->Frame8->Combo7->count(), 2);
   EXPECT_EQ(model.Evacuees[1].StartMinute, 5);  // the start minute as the frame showed it after the load
 
-  // A run: the fire in the east, the evacuee walking west.
-  std::int32_t fire = 1;
-  for (std::int32_t b = 1; b <= model.BlockCount; ++b)
-    if (model.BlockX[Z(b)][1] > model.BlockX[Z(fire)][1]) fire = b;
-  model.FireStartCount = 1;
-  model.FireStarts = {simulator::FireStart{}, simulator::FireStart{fire, model.BlockClass[Z(fire)], model.MeshColumns,
-                                                                   1, model.MeshClass(model.MeshColumns, 1), 0}};
-  model.EndTimeBox = "1.0";
-  simulator::FireEngine engine;
-  simulator::FireMinuteHooks hooks;
-  simulator::InstallFireHooks(hooks, engine);
-  simulator::InstallEvacuationHooks(hooks);
-  hooks.EvacueeResults = [this](simulator::Model&) { form->ShowEvacueeResults(); };
-  simulator::RunControl run(model, prompter_, hooks);
-  model.StartCaption = "開始";
+  // The run ("開始"): the evacuee walks west while the fire burns in the east.
   const auto minutes = static_cast<long>(std::nearbyint(model.Evacuees[1].RouteLengthM / (4 / 3.6) / 60));
   prompter_.Expect("避難者番号 1\r\n：避難開始時刻 5 分後\r\n：避難にかかった時間 " + std::to_string(minutes) + " 分",
                    MsgResult::OK);
   run.PressStart();
-  test_support::RunToEnd([&] { return model.RunTimerOn; }, [&] { run.Tick(); });
+  test_support::RunToEnd([&] { return simulator::RunTimerOn(model); }, [&] { run.Tick(); });
   EXPECT_EQ(prompter_.Asked().back().title, "結果");
   const simulator::Evacuee& walked = model.Evacuees[1];
   EXPECT_EQ(walked.Safe, -1);

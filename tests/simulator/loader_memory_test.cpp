@@ -16,15 +16,8 @@
 
 #include "common/geometry.h"
 #include "simulator/loader.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/sim_fixture.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VARMO_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VARMO_UNDER_ASAN 1
-#endif
-#endif
 
 // One allocation through operator new can be made to fail: the one numbered
 // gFailAt (counting from 0 once armed). Everything else allocates as usual.

@@ -141,6 +141,11 @@ void EvacueeEditor::ResetAfterLoad() {
   panel_.NumberIndex = model_.EvacueeCount;
 }
 
+void EvacueeEditor::SyncNumbers() {
+  if (model_.SimState >= 1 && model_.SimState <= 6) return;
+  if (panel_.Numbers.size() != static_cast<std::size_t>(std::max(model_.EvacueeCount, 0) + 1)) ResetAfterLoad();
+}
+
 Evacuee* EvacueeEditor::Current() {
   const std::int32_t i = panel_.NumberIndex + 1;
   if (i < 1 || i > model_.EvacueeCount || Z(i) >= model_.Evacuees.size()) return nullptr;

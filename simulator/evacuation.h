@@ -92,6 +92,9 @@ class EvacueeEditor {
   const EvacueePanel& Panel() const { return panel_; }
   // The frame as after a load: only the number "1", start minute 5, speed 2.
   void ResetAfterLoad();
+  // Outside placement, the number list follows the evacuee table when it was
+  // replaced as a whole (a repeated run takes its evacuees from the hand-over file).
+  void SyncNumbers();
   // The evacuee whose number the frame shows; nullptr for the new-evacuee entry.
   Evacuee* Current();
   const Evacuee* Current() const;

@@ -62,6 +62,7 @@ void EvacuationView::Changed() {
 
 void EvacuationView::Present() {
   presenting_ = true;
+  editor_.SyncNumbers();
   const simulator::EvacueePanel& p = editor_.Panel();
   const QSignalBlocker b7(frame_.Combo7), b8(frame_.Combo8), b9(frame_.Combo9), b10(frame_.Combo10);
   SetItems(frame_.Combo7, p.Numbers);

@@ -332,6 +332,13 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   editor.ChooseNumber(0);
   EXPECT_EQ(model.SimState, 6);  // a route to the outside
   EXPECT_EQ(editor.Panel().Route.back(), "交差点2 → 交差点5");
+
+  // A table replaced outside placement (evacuees taken from the hand-over file) renumbers the list.
+  model.SimState = 0;
+  model.Evacuees.push_back(model.Evacuees[1]);
+  model.EvacueeCount = 2;
+  editor.SyncNumbers();
+  EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2", "3"}));
   prompter.ExpectNoMore();
 }
 

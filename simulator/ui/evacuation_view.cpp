@@ -101,10 +101,15 @@ void EvacuationView::MouseUp(const platform::MouseArgs& args) {
 }
 
 void EvacuationView::PaintMap(simulator::MapCanvas& canvas, double fontPoints) const {
+  PaintOverview(canvas, simulator::MapPicture::Map, fontPoints);
+}
+
+void EvacuationView::PaintOverview(simulator::MapCanvas& canvas, simulator::MapPicture picture,
+                                   double fontPoints) const {
   if (model_.SimState >= 1 && model_.SimState <= 6)
-    simulator::DrawRoad(model_, canvas, simulator::MapPicture::Map,
-                        editor_.Current() != nullptr ? editor_.Panel().NumberIndex + 1 : 0, editor_.Panel().RouteIndex);
-  if (model_.SimState != 0) simulator::DrawToken(model_, canvas, simulator::MapPicture::Map, fontPoints);
+    simulator::DrawRoad(model_, canvas, picture, editor_.Current() != nullptr ? editor_.Panel().NumberIndex + 1 : 0,
+                        editor_.Panel().RouteIndex);
+  if (model_.SimState != 0) simulator::DrawToken(model_, canvas, picture, fontPoints);
 }
 
 }  // namespace varmo

@@ -10,6 +10,7 @@
 #include "platform/widgets/picture_box.h"
 #include "simulator/evacuation.h"
 #include "simulator/map_canvas.h"
+#include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_panels.h"
 
@@ -33,6 +34,9 @@ class EvacuationView {
   void MouseUp(const platform::MouseArgs& args);
   // Roads and the route being set, then the tokens (the map's paint layer).
   void PaintMap(simulator::MapCanvas& canvas, double fontPoints) const;
+  // The same on an overview picture's paint layer (in the fire settings the
+  // roads and tokens come with the copy of the map's stored image).
+  void PaintOverview(simulator::MapCanvas& canvas, simulator::MapPicture picture, double fontPoints) const;
 
  private:
   void Changed();

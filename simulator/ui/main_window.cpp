@@ -333,6 +333,7 @@ void Form1::Wire() {
   Map->Picture3->Paint = [this] {
     simulator::SurfaceCanvas canvas(Map->Picture3->Surface());
     simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::InlineOverview);
+    evacuation_->PaintOverview(canvas, simulator::MapPicture::InlineOverview, Map->Picture3->Surface().FontSize());
   };
 }
 
@@ -575,6 +576,7 @@ void Form1::CopyMapToOverview(platform::PictureBox& target, simulator::MapPictur
     target.Paint = [this, &target] {
       simulator::SurfaceCanvas canvas(target.Surface());
       simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::OverviewWindow);
+      evacuation_->PaintOverview(canvas, simulator::MapPicture::OverviewWindow, target.Surface().FontSize());
     };
   }
   target.Refresh();

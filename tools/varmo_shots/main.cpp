@@ -143,6 +143,10 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   form.Present();
   form.DrawPicture();
   failures += !Save(&form, out, "form1_run_with_evacuees");
+  form.Menu_Show_AllArea->setChecked(false);
+  form.Command5_Click();
+  failures += !Save(&form, out, "form1_run_with_evacuees_overview");
+  form.Command5_Click();
   return failures;
 }
 

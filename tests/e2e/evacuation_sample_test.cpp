@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "common/geometry.h"
 #include "platform/prompter.h"
@@ -31,6 +33,16 @@ struct TempFolder {
   fs::path path = fs::temp_directory_path() / ("evacuation_sample_" + std::to_string(::getpid()));
   TempFolder() { fs::create_directories(path); }
   ~TempFolder() { fs::remove_all(path); }
+};
+
+class OkPrompter : public platform::Prompter {
+ public:
+  MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
+    return MsgResult::OK;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
@@ -82,7 +94,12 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   simulator::FireMinuteHooks hooks;
   simulator::InstallFireHooks(hooks, engine);
   simulator::InstallEvacuationHooks(hooks);
-  simulator::RunControl run(model, prompter, hooks);
+  // A repeated run reloads the state folder (the loader's own greeting is not looked at here).
+  const fs::path status = store::DataFilePath(report.stateFolder, 0);
+  simulator::RunControl run(model, prompter, hooks, [&status](simulator::Model& m) {
+    OkPrompter quiet;
+    return simulator::LoadDataFolder(m, status, quiet).Succeeded();
+  });
   simulator::EvacueeEditor editor(model, prompter);
   editor.ResetAfterLoad();
   prompter.Expect("避難者を設定する建物をクリック", MsgResult::OK);
@@ -168,6 +185,25 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   EXPECT_EQ(simulator::EvacueeResultMessage(e, 1),
             "避難者番号 1\r\n：避難開始時刻 1 分後\r\n：避難にかかった時間 " + std::to_string(minutes) + " 分");
   EXPECT_TRUE(engine.Errors().empty());
+
+  // Repeated: the run after the countdown takes the evacuee back from the hand-over file, at its start.
+  model.RepeatRun = simulator::kTrue;
+  model.Phase = simulator::RunPhase::FireSettings;
+  model.DisplayedMinute = 0;
+  model.Evacuees[1] = saved;
+  run.PressStart();  // placement: the evacuee is there already, so no request to place one
+  run.PressStart();  // the run, writing the hand-over file
+  ASSERT_TRUE(simulator::RunTimerOn(model));
+  ticks = 0;
+  while (simulator::RunTimerOn(model) && ticks < 2000) {
+    run.Tick();
+    ++ticks;
+  }
+  for (int k = 0; k < 30 && !simulator::RunTimerOn(model); ++k) run.CountdownTick();
+  ASSERT_TRUE(simulator::RunTimerOn(model)) << "the repeated run started again";
+  ASSERT_EQ(model.EvacueeCount, 1);
+  EXPECT_EQ(model.Evacuees[1], saved);
+  prompter.ExpectNoMore();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
+#include "simulator/evacuee_movement.h"
 #include "simulator/loader.h"
 #include "simulator/main_layout.h"
 #include "simulator/map_clicks.h"
@@ -257,7 +258,15 @@ void Form1::Wire() {
     });
   // The simulation type and repeat runs belong to the run and evacuation
   // controls; until they are wired the items show the model's state.
-  for (QAction* a : Menu_CC4) connect(a, &QAction::triggered, this, [this] { Present(); });
+  evacuation_ = std::make_unique<EvacuationView>(model_, services_.prompter, *Frame8, [this] {
+    RepaintPictures();
+    Present();
+  });
+  for (std::size_t k = 0; k < Menu_CC4.size(); ++k)
+    connect(Menu_CC4[k], &QAction::triggered, this, [this, k] {
+      if (evacuation_->Editor().ChooseSimulationType(static_cast<std::int16_t>(k))) DrawPicture();
+      Present();
+    });
   connect(Menu_Sim_Repeat, &QAction::triggered, this, [this] { Present(); });
 
   connect(Frame2->Combo11, &QComboBox::activated, this, [this] { Combo11_Click(); });
@@ -318,11 +327,13 @@ void Form1::Wire() {
   connect(Map->VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
   Map->Picture1->MouseDown = [this](const platform::MouseArgs& a) { Picture1_MouseDown(a); };
   Map->Picture1->MouseMove = [this](const platform::MouseArgs& a) { Picture1_MouseMove(a); };
+  Map->Picture1->MouseUp = [this](const platform::MouseArgs& a) { Picture1_MouseUp(a); };
   Map->Picture1->Paint = [this] { PaintMap(); };
   Map->Picture3->MouseDown = [this](const platform::MouseArgs& a) { Picture3_MouseDown(a); };
   Map->Picture3->Paint = [this] {
     simulator::SurfaceCanvas canvas(Map->Picture3->Surface());
     simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::InlineOverview);
+    evacuation_->PaintOverview(canvas, simulator::MapPicture::InlineOverview, Map->Picture3->Surface().FontSize());
   };
 }
 
@@ -381,6 +392,7 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
     }
     display_ = Display::Data;
     loading_ = false;
+    evacuation_->ResetAfterLoad();
     LayoutControls();
     DrawPicture();
   } else {
@@ -530,6 +542,10 @@ void Form1::DrawPicture() {
   p->Surface().Cls();
   simulator::SurfaceCanvas canvas(p->Surface());
   simulator::DrawStoredLayer(model_, selection_, canvas);
+  if (model_.SimState == 0) {  // in the fire settings the network and the evacuees belong to the stored image
+    simulator::DrawRoad(model_, canvas, simulator::MapPicture::Map, 0, 0);
+    simulator::DrawToken(model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
+  }
   if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
   if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
   p->Surface().SetAutoRedraw(false);
@@ -539,6 +555,7 @@ void Form1::DrawPicture() {
 void Form1::PaintMap() {
   simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
   simulator::DrawMapPaintLayer(model_, selection_, canvas);
+  evacuation_->PaintMap(canvas, Map->Picture1->Surface().FontSize());
   // The distances of the marked cell under the cursor follow the map's repaints.
   const auto texts = simulator::HeatDistancesAtCursor(model_, selection_);
   if (texts) {
@@ -559,6 +576,7 @@ void Form1::CopyMapToOverview(platform::PictureBox& target, simulator::MapPictur
     target.Paint = [this, &target] {
       simulator::SurfaceCanvas canvas(target.Surface());
       simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::OverviewWindow);
+      evacuation_->PaintOverview(canvas, simulator::MapPicture::OverviewWindow, target.Surface().FontSize());
     };
   }
   target.Refresh();
@@ -577,6 +595,7 @@ void Form1::Picture1_MouseDown(const platform::MouseArgs& args) {
   if (display_ != Display::Data) return;
   const auto colour = Map->Picture1->Surface().Point(args.x, args.y);
   if (!colour) return;
+  if (evacuation_->MouseDown(args, *colour)) return;
   const auto outcome = simulator::MapClick(model_, selection_, *colour, args.x, args.y);
   if (outcome != simulator::MapClickOutcome::Changed) return;
   RepaintPictures();
@@ -584,11 +603,18 @@ void Form1::Picture1_MouseDown(const platform::MouseArgs& args) {
 }
 
 void Form1::Picture1_MouseMove(const platform::MouseArgs& args) {
-  if (model_.SimState == 3 || model_.SimState == 5) return;  // route points being dragged
+  if (model_.SimState == 3 || model_.SimState == 5) {  // route points being dragged
+    evacuation_->MouseMove(args);
+    return;
+  }
   if (model_.ElapsedMinutes == 0) return;
   selection_.CursorX = static_cast<std::int32_t>(common::RoundHalfEven(args.x));
   selection_.CursorY = static_cast<std::int32_t>(common::RoundHalfEven(args.y));
   Map->Picture1->Refresh();
+}
+
+void Form1::Picture1_MouseUp(const platform::MouseArgs& args) {
+  if (display_ == Display::Data) evacuation_->MouseUp(args);
 }
 
 void Form1::HScroll1_Change() {
@@ -927,6 +953,7 @@ void Form1::Present() {
   Frame6->Label12->setText(Q(simulator::CsvNumberText(model_.LastTally.BuildingArea)));
 
   PresentLists(panel);
+  evacuation_->Present();
   presenting_ = false;
 }
 

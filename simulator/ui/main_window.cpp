@@ -85,7 +85,8 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   central->setObjectName("Form1Client");
   setCentralWidget(central);
 
-  Map = new MapViewPanel(central);
+  mapPanel_ = std::make_unique<MapViewPanel>(central);
+  Map = mapPanel_.get();
   Frame1 = new LegendPanel(central);
   Frame7 = new CellDataPanel(central);
   Frame9 = new IgnitionLegendPanel(central);

@@ -108,7 +108,7 @@ class Form1 : public QMainWindow {
   EvacuationPanel* Frame8;
   IgnitionLegendPanel* Frame9;
   HeatDistancePanel* Frame11;
-  MapViewPanel* Map;
+  MapViewPanel* Map;  // owned by mapPanel_: the panel is not a widget, its controls are
   QMenu *Menu_File, *Menu_Edit, *Menu_Show, *Menu_Check, *Menu_Check2, *Menu_Check3, *Menu_Check4;
   QAction *Menu_File_Open, *Menu_Edit_Reset, *Menu_Edit_FConfigSave, *Menu_Edit_FConfigRead;
   std::vector<QAction*> Menu_File_Others;  // 0 is the hidden template
@@ -151,6 +151,7 @@ class Form1 : public QMainWindow {
   bool overviewShown_ = false;  // the overview button reads "全体図を消す"
   std::unique_ptr<Form2> form2_;
   std::unique_ptr<EvacuationView> evacuation_;
+  std::unique_ptr<MapViewPanel> mapPanel_;
 };
 
 }  // namespace varmo

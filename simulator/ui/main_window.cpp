@@ -72,6 +72,25 @@ std::string Version() {
          std::to_string(VARMO_VERSION_PATCH);
 }
 
+// Holds back a surface's change notices while a whole layer is drawn, and
+// gives one notice at the end: the box repaints once instead of once per shape.
+class OneNotice {
+ public:
+  explicit OneNotice(platform::DrawingSurface& surface) : surface_(surface), changed_(std::move(surface.Changed)) {
+    surface_.Changed = nullptr;
+  }
+  ~OneNotice() {
+    surface_.Changed = std::move(changed_);
+    if (surface_.Changed) surface_.Changed();
+  }
+  OneNotice(const OneNotice&) = delete;
+  OneNotice& operator=(const OneNotice&) = delete;
+
+ private:
+  platform::DrawingSurface& surface_;
+  std::function<void()> changed_;
+};
+
 std::string Fixed2(double v) { return QString::number(common::RoundHalfEven(v, 2), 'g', 15).toStdString(); }
 
 }  // namespace
@@ -526,9 +545,12 @@ void Form1::DrawPicture() {
   if (model_.RedrawEnabled != kTrue || display_ != Display::Data) return;
   platform::PictureBox* p = Map->Picture1;
   p->Surface().SetAutoRedraw(true);
-  p->Surface().Cls();
-  simulator::SurfaceCanvas canvas(p->Surface());
-  simulator::DrawStoredLayer(model_, selection_, canvas);
+  {
+    const OneNotice notice(p->Surface());
+    p->Surface().Cls();
+    simulator::SurfaceCanvas canvas(p->Surface());
+    simulator::DrawStoredLayer(model_, selection_, canvas);
+  }
   if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
   if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
   p->Surface().SetAutoRedraw(false);
@@ -536,8 +558,11 @@ void Form1::DrawPicture() {
 }
 
 void Form1::PaintMap() {
-  simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
-  simulator::DrawMapPaintLayer(model_, selection_, canvas);
+  {
+    const OneNotice notice(Map->Picture1->Surface());
+    simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
+    simulator::DrawMapPaintLayer(model_, selection_, canvas);
+  }
   // The distances of the marked cell under the cursor follow the map's repaints.
   const auto texts = simulator::HeatDistancesAtCursor(model_, selection_);
   if (texts) {

@@ -255,7 +255,7 @@ HeatDistancePanel::HeatDistancePanel(QWidget* parent) : QGroupBox(parent) {
   }
 }
 
-MapViewPanel::MapViewPanel(QWidget* parent) {
+MapViewPanel::MapViewPanel(QWidget* parent) : QObject(parent) {
   Picture2 = new QWidget(parent);
   Picture2->setObjectName("Picture2");
   Picture2->setAutoFillBackground(true);

@@ -123,8 +123,8 @@ class HeatDistancePanel : public QGroupBox {
 
 // The map: the viewport Picture2 clipping the map picture Picture1, the two
 // scroll bars, the inline overview Picture3 with its frame, and the repeat
-// countdown Frame10 lying on the viewport.
-class MapViewPanel {
+// countdown Frame10 lying on the viewport. Owned by the parent window.
+class MapViewPanel : public QObject {
  public:
   explicit MapViewPanel(QWidget* parent);
   QWidget* Picture2 = nullptr;

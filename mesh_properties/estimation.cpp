@@ -1,16 +1,18 @@
 #include "mesh_properties/estimation.h"
 
 #include <QPainter>
-#include <QPen>
-#include <QPolygon>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "common/codes.h"
 #include "common/vb.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
+#include "platform/drawing_surface.h"
 #include "store/data_files.h"
 
 namespace mesh_properties {
@@ -27,13 +29,6 @@ constexpr QRgb kKeyA = Key(common::ClassColour::A);
 constexpr QRgb kKeyB = Key(common::ClassColour::B);
 constexpr QRgb kKeyL = Key(common::ClassColour::L);
 constexpr QRgb kKeyM = Key(common::ClassColour::M);
-
-// Fill colour of a building in the step-4 view: its class colour, green for
-// a code without one.
-QColor BuildingFill(const std::string& code) {
-  const common::Rgb c = common::ClassColourTable(code).value_or(common::ClassColour::Z);
-  return QColor(c.r, c.g, c.b);
-}
 
 // Cell side in background pixels; the product of the scale and the width must
 // fit the 32-bit whole number it is held in.
@@ -54,35 +49,32 @@ void CheckInputs(const QImage& background, int pixelsPerMetre, int meshWidth, fl
   if (!std::isfinite(zoom) || !(zoom > 0)) throw EstimationError("表示倍率が正しくありません");
 }
 
-// View pixels of building k's vertices (round(X × zoom), round(Y × zoom)),
-// first vertex repeated at the end; empty for a building without vertices.
-QPolygon ViewPolygon(const common::DistrictTables& t, std::int32_t k, float zoom) {
-  QPolygon poly;
+// Pixel box of building k's corners at the zoom (MapTransform::ToView, both
+// corners included); empty for a building without vertices.
+std::optional<QRect> ViewBox(const common::DistrictTables& t, std::int32_t k, float zoom) {
   if (static_cast<std::size_t>(k) >= t.BuildingX.size() || static_cast<std::size_t>(k) >= t.BuildingY.size() ||
       static_cast<std::size_t>(k) >= t.BuildingVertexCount.size())
-    return poly;
+    return std::nullopt;
   const int n = std::min(t.BuildingVertexCount[k], common::kMaxVertices);
-  if (n <= 0) return poly;
-  poly.resize(n + 1);
-  for (int v = 1; v <= n; ++v) {
-    const double x = common::RoundHalfEven(t.BuildingX[k][v] * static_cast<double>(zoom));
-    const double y = common::RoundHalfEven(t.BuildingY[k][v] * static_cast<double>(zoom));
-    // Coordinates far outside any picture lie outside every cell; they are
-    // held to a range the rasteriser handles (NaN included).
-    const int ix = std::isnan(x) ? 0 : static_cast<int>(std::clamp(x, -1.0e7, 1.0e7));
-    const int iy = std::isnan(y) ? 0 : static_cast<int>(std::clamp(y, -1.0e7, 1.0e7));
-    poly[v - 1] = QPoint(ix, iy);
+  if (n <= 0) return std::nullopt;
+  const map::MapTransform view{zoom};
+  const QPoint first = view.ToView(t.BuildingX[k][1], t.BuildingY[k][1]);
+  int left = first.x(), right = first.x(), top = first.y(), bottom = first.y();
+  for (int v = 2; v <= n; ++v) {
+    const QPoint p = view.ToView(t.BuildingX[k][v], t.BuildingY[k][v]);
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
   }
-  poly[n] = poly[0];
-  return poly;
+  return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // Pixel box of every building's drawing (outline included), 1-based.
 std::vector<QRect> BuildingBoxes(const common::DistrictTables& t, float zoom) {
   std::vector<QRect> boxes(static_cast<std::size_t>(std::max(t.BuildingCount, 0)) + 1);
   for (std::int32_t k = 1; k <= t.BuildingCount; ++k) {
-    const QPolygon poly = ViewPolygon(t, k, zoom);
-    if (!poly.isEmpty()) boxes[k] = poly.boundingRect().adjusted(-1, -1, 1, 1);
+    if (const auto box = ViewBox(t, k, zoom)) boxes[k] = box->adjusted(-1, -1, 1, 1);
   }
   return boxes;
 }
@@ -173,20 +165,21 @@ QImage RenderDistrict(const QImage& background, const common::DistrictTables& t,
       }
     }
   }
-  QPen pen(Qt::black);
-  pen.setWidth(1);
-  pen.setCosmetic(true);
-  p.setPen(pen);
-  const QRect reach = area.adjusted(-2, -2, 2, 2);
-  for (std::int32_t k = 1; k <= t.BuildingCount; ++k) {
-    const QPolygon poly = ViewPolygon(t, k, zoom);
-    if (poly.isEmpty() || !poly.boundingRect().intersects(reach)) continue;
-    const std::string& cls = static_cast<std::size_t>(k) < t.BuildingClass.size() ? t.BuildingClass[k] : std::string();
-    p.setBrush(BuildingFill(cls));
-    p.drawPolygon(poly);
-  }
   p.end();
-  return view;
+  // The buildings go through the map painter, as every map view draws them,
+  // so the counted pixels are the pixels a view shows.
+  platform::DrawingSurface surface;
+  surface.SetImage(std::move(view));
+  map::DistrictPainter painter(surface, map::MapTransform{zoom, 0, 0, area.left(), area.top()});
+  const QRect reach = area.adjusted(-2, -2, 2, 2);
+  platform::DrawingSurface::Batch batch(surface);
+  for (std::int32_t k = 1; k <= t.BuildingCount; ++k) {
+    const auto box = ViewBox(t, k, zoom);
+    if (!box || !box->intersects(reach)) continue;
+    const std::string& cls = static_cast<std::size_t>(k) < t.BuildingClass.size() ? t.BuildingClass[k] : std::string();
+    painter.Building(t, k, map::PolygonFill(cls), map::kBlackPen);
+  }
+  return surface.Image();
 }
 
 void CountKeyPixels(const QImage& view, int originX, int originY, float s, int firstColumn, int lastColumn,

@@ -61,6 +61,17 @@ DrawingSurface::DrawingSurface() {
   SetFontSize(9);
 }
 
+DrawingSurface::~DrawingSurface() = default;
+
+DrawingSurface::Batch::~Batch() {
+  if (--surface_.batches_ == 0) surface_.EndPainter();
+}
+
+void DrawingSurface::EndPainter() const {
+  painter_.reset();
+  painterTarget_ = nullptr;
+}
+
 void DrawingSurface::Notify() const {
   if (Changed) Changed();
 }
@@ -85,6 +96,7 @@ void DrawingSurface::SetFontBold(bool bold) { font_.setBold(bold); }
 void DrawingSurface::SetFontUnderline(bool underline) { font_.setUnderline(underline); }
 
 void DrawingSurface::SetPictureSize(int width, int height) {
+  EndPainter();
   width = std::max(width, 0);
   height = std::max(height, 0);
   QImage next;
@@ -110,6 +122,7 @@ void DrawingSurface::SetPictureSize(int width, int height) {
 }
 
 void DrawingSurface::ResetImage(int width, int height) {
+  EndPainter();
   QImage next;
   if (width > 0 && height > 0) {
     next = QImage(width, height, QImage::Format_RGB32);
@@ -154,6 +167,7 @@ void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
 }
 
 void DrawingSurface::SetPicture(const QImage& picture) {
+  EndPainter();
   QImage next;
   if (!picture.isNull()) {
     // Transparent parts (gif, png) show the background colour.
@@ -170,6 +184,17 @@ void DrawingSurface::SetPicture(const QImage& picture) {
   Notify();
 }
 
+void DrawingSurface::SetImage(QImage image) {
+  EndPainter();
+  if (!image.isNull() && image.format() != QImage::Format_RGB32) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) throw std::runtime_error("picture too large");
+  }
+  image_ = std::move(image);
+  overlay_ = QImage();
+  Notify();
+}
+
 template <typename Draw>
 void DrawingSurface::DrawOnLayer(Draw&& draw) {
   if (image_.isNull()) return;
@@ -182,7 +207,16 @@ void DrawingSurface::DrawOnLayer(Draw&& draw) {
     }
     target = &overlay_;
   }
-  {
+  if (batches_ > 0) {
+    if (painter_ == nullptr || painterTarget_ != target) {
+      EndPainter();
+      painter_ = std::make_unique<QPainter>(target);
+      painter_->setRenderHint(QPainter::Antialiasing, false);
+      painter_->setRenderHint(QPainter::TextAntialiasing, false);
+      painterTarget_ = target;
+    }
+    draw(*painter_);
+  } else {
     QPainter p(target);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
@@ -203,11 +237,9 @@ QPen MakePen(common::Rgb colour, int width, PenStyle style) {
 }
 
 // Vertices to whole pixels, rounded as every other coordinate.
-std::vector<QPoint> Pixels(const std::vector<QPointF>& points) {
-  std::vector<QPoint> out;
-  out.reserve(points.size());
+void Pixels(const std::vector<QPointF>& points, std::vector<QPoint>& out) {
+  out.clear();
   for (const QPointF& p : points) out.emplace_back(Px(p.x()), Px(p.y()));
-  return out;
 }
 
 QBrush MakeBrush(common::Rgb colour, FillStyle style) {
@@ -224,22 +256,45 @@ QBrush MakeBrush(common::Rgb colour, FillStyle style) {
 
 }  // namespace
 
+// The pen and the brush of the last primitive are kept, so a run of
+// primitives in the same colours does not build (and set) new ones each time.
+const QPen& DrawingSurface::Pen(common::Rgb colour, int width, PenStyle style) {
+  if (!penSet_ || colour != penColour_ || width != penWidth_ || style != penStyle_) {
+    pen_ = MakePen(colour, width, style);
+    penColour_ = colour;
+    penWidth_ = width;
+    penStyle_ = style;
+    penSet_ = true;
+  }
+  return pen_;
+}
+
+const QBrush& DrawingSurface::Brush(common::Rgb colour, FillStyle style) {
+  if (!brushSet_ || colour != brushColour_ || style != brushStyle_) {
+    brush_ = MakeBrush(colour, style);
+    brushColour_ = colour;
+    brushStyle_ = style;
+    brushSet_ = true;
+  }
+  return brush_;
+}
+
 void DrawingSurface::Polygon(const std::vector<QPointF>& points) {
   if (points.empty()) return;
-  const std::vector<QPoint> pixels = Pixels(points);
+  Pixels(points, pixels_);
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(foreColour_, drawWidth_, drawStyle_));
-    p.setBrush(MakeBrush(fillColour_, fillStyle_));
-    p.drawPolygon(pixels.data(), static_cast<int>(pixels.size()));
+    p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
+    p.setBrush(Brush(fillColour_, fillStyle_));
+    p.drawPolygon(pixels_.data(), static_cast<int>(pixels_.size()));
   });
 }
 
 void DrawingSurface::Polyline(const std::vector<QPointF>& points) {
   if (points.empty()) return;
-  const std::vector<QPoint> pixels = Pixels(points);
+  Pixels(points, pixels_);
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(foreColour_, drawWidth_, drawStyle_));
-    p.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
+    p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
+    p.drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
   });
 }
 
@@ -247,7 +302,7 @@ void DrawingSurface::Line(double x1, double y1, double x2, double y2) { Line(x1,
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
+    p.setPen(Pen(colour, drawWidth_, drawStyle_));
     p.drawLine(Px(x1), Px(y1), Px(x2), Px(y2));
   });
 }
@@ -262,8 +317,8 @@ void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb
       p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
       return;
     }
-    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
-    p.setBrush(MakeBrush(fillColour_, fillStyle_));
+    p.setPen(Pen(colour, drawWidth_, drawStyle_));
+    p.setBrush(Brush(fillColour_, fillStyle_));
     // A stroked rectangle covers its size plus the pen: both corners included.
     p.drawRect(QRect(left, top, right - left, bottom - top));
   });
@@ -273,15 +328,15 @@ void DrawingSurface::Circle(double x, double y, double radius, common::Rgb colou
   if (!std::isfinite(radius) || radius < 0) return;
   const int r = Px(radius);
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(colour, drawWidth_, drawStyle_));
-    p.setBrush(MakeBrush(fillColour_, fillStyle_));
+    p.setPen(Pen(colour, drawWidth_, drawStyle_));
+    p.setBrush(Brush(fillColour_, fillStyle_));
     p.drawEllipse(QPoint(Px(x), Px(y)), r, r);
   });
 }
 
 void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
   DrawOnLayer([&](QPainter& p) {
-    p.setPen(MakePen(colour, drawWidth_, PenStyle::Solid));
+    p.setPen(Pen(colour, drawWidth_, PenStyle::Solid));
     p.drawPoint(Px(x), Px(y));
   });
 }
@@ -323,6 +378,7 @@ void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const 
 }
 
 void DrawingSurface::Cls() {
+  EndPainter();
   if (autoRedraw_) {
     ResetImage(image_.width(), image_.height());
   } else {
@@ -332,6 +388,7 @@ void DrawingSurface::Cls() {
 }
 
 void DrawingSurface::DropOverlay() {
+  EndPainter();
   overlay_ = QImage();
   Notify();
 }
@@ -351,6 +408,7 @@ std::optional<common::Rgb> DrawingSurface::Point(double x, double y) const {
 }
 
 QImage DrawingSurface::ComposedImage() const {
+  EndPainter();
   QImage out = image_.copy();
   if (!overlay_.isNull() && !out.isNull()) {
     QPainter p(&out);
@@ -360,6 +418,7 @@ QImage DrawingSurface::ComposedImage() const {
 }
 
 void DrawingSurface::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
+  EndPainter();
   if (image_.isNull()) throw FileError("cannot save " + PathText(path) + ": the picture is empty");
   QByteArray bytes;
   QBuffer buffer(&bytes);

@@ -4,17 +4,22 @@
 // the sample generator draw on one directly.
 #pragma once
 
+#include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QPen>
 #include <QPointF>
 #include <QRect>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/codes.h"
+
+class QPainter;
 
 namespace platform {
 
@@ -43,6 +48,24 @@ enum class StretchMode { Halftone, Plain };
 class DrawingSurface {
  public:
   DrawingSurface();
+  ~DrawingSurface();
+  DrawingSurface(const DrawingSurface&) = delete;
+  DrawingSurface& operator=(const DrawingSurface&) = delete;
+
+  // While a Batch lives, the primitives share one painter on the layer they
+  // draw on instead of setting one up each, which counts on runs of thousands
+  // of polygons. Nothing else changes: reading or replacing the picture ends
+  // the shared painter, and the next primitive starts another. Batches nest.
+  class Batch {
+   public:
+    explicit Batch(DrawingSurface& surface) : surface_(surface) { ++surface_.batches_; }
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    DrawingSurface& surface_;
+  };
 
   // Called after every change of the picture (drawing, clearing, resizing), so
   // a widget showing the surface can repaint and follow its size.
@@ -64,6 +87,10 @@ class DrawingSurface {
   // The same from an image in memory (a null image removes the background).
   void SetPicture(const QImage& picture);
   const QImage& Picture() const { return background_; }
+  // Takes `image` (converted to RGB32 when it is not) as the persistent image
+  // and its size, keeping the background picture; the overlay is dropped. For
+  // drawing over a picture made elsewhere without copying it.
+  void SetImage(QImage image);
 
   // --- drawing state ----------------------------------------------------------
   void SetAutoRedraw(bool on) { autoRedraw_ = on; }
@@ -129,9 +156,15 @@ class DrawingSurface {
   // Colour of the composed picture at the pixel (rounded); empty outside the picture.
   std::optional<common::Rgb> Point(double x, double y) const;
   // The persistent image (RGB32), without the overlay.
-  const QImage& Image() const { return image_; }
+  const QImage& Image() const {
+    EndPainter();
+    return image_;
+  }
   // The overlay (ARGB32 premultiplied); null when nothing is drawn on it.
-  const QImage& Overlay() const { return overlay_; }
+  const QImage& Overlay() const {
+    EndPainter();
+    return overlay_;
+  }
   // The composed picture: persistent image with the overlay on top.
   QImage ComposedImage() const;
 
@@ -147,6 +180,9 @@ class DrawingSurface {
   void ResetImage(int width, int height);
   void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
   void Notify() const;
+  void EndPainter() const;
+  const QPen& Pen(common::Rgb colour, int width, PenStyle style);
+  const QBrush& Brush(common::Rgb colour, FillStyle style);
 
   QImage background_;  // the loaded picture (RGB32), or null
   QImage image_;       // persistent image (RGB32)
@@ -161,6 +197,19 @@ class DrawingSurface {
   double fontPoints_ = 9;
   mutable QFont font_;
   mutable bool familyResolved_ = false;
+  int batches_ = 0;
+  mutable std::unique_ptr<QPainter> painter_;  // the painter shared by a batch, or null
+  mutable const QImage* painterTarget_ = nullptr;
+  std::vector<QPoint> pixels_;
+  QPen pen_;
+  bool penSet_ = false;
+  common::Rgb penColour_;
+  int penWidth_ = 0;
+  PenStyle penStyle_ = PenStyle::Solid;
+  QBrush brush_;
+  bool brushSet_ = false;
+  common::Rgb brushColour_;
+  FillStyle brushStyle_ = FillStyle::Solid;  // vertices of the polygon being drawn, kept to save allocations
 };
 
 }  // namespace platform

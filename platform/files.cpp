@@ -30,7 +30,8 @@ namespace {
 }
 
 [[noreturn]] void FailKind(const fs::path& path, const std::string& what, FileKind kind) {
-  throw FileError(what + " " + PathText(path) + ": it is " + std::string(KindText(kind)) + ", not a regular file");
+  throw NotRegularFileError(
+      what + " " + PathText(path) + ": it is " + std::string(KindText(kind)) + ", not a regular file", kind);
 }
 
 FileKind KindOfMode(mode_t mode) {
@@ -106,7 +107,7 @@ fs::path WriteTarget(const fs::path& path) {
     if (ec) Fail(path, "cannot write", ec.value());
     current = link.is_absolute() ? link : current.parent_path() / link;
   }
-  Fail(path, "cannot write", ELOOP);
+  FailKind(path, "cannot write", FileKind::LinkLoop);
 }
 
 }  // namespace
@@ -176,7 +177,7 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
     // The permission bits, not access(): a privileged user may write anything,
     // yet a file made read-only is meant to stay as it is.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) {
-      throw FileError("cannot write " + PathText(path) + ": the file is read-only");
+      throw ReadOnlyFileError("cannot write " + PathText(path) + ": the file is read-only");
     }
     mode = st.st_mode & 07777;
     keepMode = true;

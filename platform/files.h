@@ -17,6 +17,23 @@ class FileError : public std::runtime_error {
 // What stands at a path that is to be read or replaced as a file.
 enum class FileKind { Missing, Regular, Folder, NamedPipe, Device, Socket, LinkLoop, Other };
 
+// A write refused because the file has no write permission (it stays as it is).
+class ReadOnlyFileError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// A read or write refused because something else than a regular file stands
+// at the path.
+class NotRegularFileError : public FileError {
+ public:
+  NotRegularFileError(const std::string& what, FileKind kind) : FileError(what), kind_(kind) {}
+  FileKind Kind() const { return kind_; }
+
+ private:
+  FileKind kind_;
+};
+
 // A short English description of a kind that is not a regular file ("a named
 // pipe", "a folder", ...), for messages; empty for Regular.
 std::string_view KindText(FileKind kind);

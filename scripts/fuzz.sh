@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Fuzzes the data-file readers: builds the libFuzzer target with clang in
-# build-fuzz, writes seeds (a valid file of every code) and runs the target for
-# about the given number of seconds in total (default 60). Fails on any crash,
-# hang, leak or sanitizer report.
+# Fuzzes the file readers: builds the libFuzzer targets with clang in
+# build-fuzz, writes their seeds and runs each target for its share of the
+# given number of seconds in total (default 90): the data-file readers
+# (store_fuzz; a valid file of every code), the simulator's readers and loader
+# (sim_fuzz; a condition file, a "Tmp.tmp" and every file of a state folder)
+# and the Petri-net readers (petri_fuzz; the golden net and side files).
+# Fails on any crash, hang, leak or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+seconds=${1:-90}
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
@@ -13,27 +16,69 @@ sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=unde
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARMO_BUILD_FUZZ=ON -DVARMO_BUILD_TESTS=OFF -DVARMO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
-cmake --build build-fuzz --target store_fuzz store_fuzz_seeds -j "$jobs"
-
-work=build-fuzz/fuzz-run
-rm -rf "$work"
-mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts" "$work/tmp"
-ASAN_OPTIONS=detect_leaks=0 build-fuzz/bin/store_fuzz_seeds "$work/seeds"
+cmake --build build-fuzz --target store_fuzz store_fuzz_seeds sim_fuzz sim_fuzz_seeds petri_fuzz -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
 export QT_QPA_PLATFORM=offscreen
-export TMPDIR=$(pwd)/$work/tmp  # the target's scratch state folder
-echo "fuzzing the data-file readers for ${seconds} s"
-set +e
-build-fuzz/bin/store_fuzz "$work/corpus" "$work/seeds" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tail -n 25
-status=${PIPESTATUS[0]}
-set -e
-if [ "$status" -ne 0 ] || ls "$work/artifacts"/* >/dev/null 2>&1; then
-  echo "fuzzing found a failure (exit $status); inputs in $work/artifacts" >&2
-  exit 1
-fi
+
+# The store's readers are the larger surface and get half; the simulator's and
+# the Petri net's share the rest (at least 10 s each).
+store_seconds=$(( seconds / 2 ))
+[ "$store_seconds" -lt 10 ] && store_seconds=10
+rest=$(( seconds - store_seconds ))
+sim_seconds=$(( rest * 3 / 5 ))
+[ "$sim_seconds" -lt 10 ] && sim_seconds=10
+petri_seconds=$(( rest - sim_seconds ))
+[ "$petri_seconds" -lt 10 ] && petri_seconds=10
+
+# Petri-net seeds: byte 0 picks the reader (0 the net as .Sdata, NUL, .Ndata;
+# 1 to 5 the side files in the order analysis, households, shelters,
+# obstructions, danger zones), the golden file follows.
+petri_fuzz_seeds() {  # folder
+  local out=$1 golden=tests/petri/golden sdata stem kind n suffix side
+  for sdata in "$golden"/*.Sdata; do
+    stem=${sdata%.Sdata}
+    { printf '\000'; cat "$sdata"; printf '\000'; cat "$stem.Ndata"; } >"$out/net_$(basename "$stem")"
+  done
+  kind=1
+  for suffix in _トラン解析項目 _世帯 _避難所 _阻害 _危険区域; do
+    n=0
+    for side in "$golden"/*"$suffix".csv; do
+      [ -e "$side" ] || continue
+      n=$((n + 1))
+      { printf "\\$(printf '%03o' "$kind")"; cat "$side"; } >"$out/side${kind}_$n"
+    done
+    kind=$((kind + 1))
+  done
+}
+
+failed=0
+run() {  # target seconds
+  local target=$1 time=$2
+  local work=build-fuzz/fuzz-run/$target
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts" "$work/tmp"
+  if [ -x "build-fuzz/bin/${target}_seeds" ]; then
+    ASAN_OPTIONS=detect_leaks=0 TMPDIR=$(pwd)/$work/tmp build-fuzz/bin/${target}_seeds "$work/seeds"
+  else
+    "${target}_seeds" "$work/seeds"
+  fi
+  echo "fuzzing $target for ${time} s"
+  set +e
+  TMPDIR=$(pwd)/$work/tmp build-fuzz/bin/$target "$work/corpus" "$work/seeds" \
+    -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tail -n 25
+  local status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" -ne 0 ] || ls "$work/artifacts"/* >/dev/null 2>&1; then
+    echo "fuzzing $target found a failure (exit $status); inputs in $work/artifacts" >&2
+    failed=1
+  fi
+}
+run store_fuzz "$store_seconds"
+run sim_fuzz "$sim_seconds"
+run petri_fuzz "$petri_seconds"
+[ "$failed" -eq 0 ] || exit 1
 echo "fuzzing clean"

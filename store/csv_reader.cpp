@@ -25,9 +25,6 @@ std::string IntText(std::int64_t v) {
   return std::string(buf, res.ptr);
 }
 
-namespace {
-
-// What is at a path that cannot be read as a regular file, for the user.
 std::string NotAFileText(platform::FileKind kind) {
   switch (kind) {
     case platform::FileKind::Folder:
@@ -44,6 +41,8 @@ std::string NotAFileText(platform::FileKind kind) {
       return "通常のファイルではありません";
   }
 }
+
+namespace {
 
 // An open regular file, closed with the object.
 class OpenFile {

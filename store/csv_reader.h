@@ -18,6 +18,7 @@
 #include "common/grid.h"
 #include "common/number.h"
 #include "common/vb.h"
+#include "platform/files.h"
 #include "store/data_files.h"
 
 namespace store::csv {
@@ -27,6 +28,9 @@ using Code = common::DataFileCode;
 inline int CodeNumber(Code code) { return static_cast<int>(code); }
 
 std::string IntText(std::int64_t v);
+
+// What stands at a path instead of a regular file, for the user.
+std::string NotAFileText(platform::FileKind kind);
 
 // The whole contents of a regular file, in a buffer sized from the file (not
 // zero-filled). Throws DataFileError for a missing, unreadable or non-regular
@@ -64,7 +68,9 @@ class Reader {
   void BeginRow(std::int32_t row) {
     row_ = row;
     column_ = 0;
-    if (p_ < end_ && (*p_ == '\r' || *p_ == '\n')) BlankRow();
+    const char* q = p_;
+    while (q < end_ && (*q == ' ' || *q == '\t')) ++q;
+    if (p_ < end_ && (q == end_ || *q == '\r' || *q == '\n')) BlankRow();
   }
 
   // True when the rest of the file ends in a blank line (blanks only between

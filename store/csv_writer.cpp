@@ -8,6 +8,7 @@
 #include "common/number.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "store/csv_reader.h"
 
 namespace store::csv {
 
@@ -72,6 +73,10 @@ void Writer::FailTable(const std::string& problem) {
 void Writer::Commit() {
   try {
     platform::AtomicWriteFile(file_, out_);
+  } catch (const platform::ReadOnlyFileError&) {
+    throw DataFileError(file_, "読み取り専用のファイルなので書き込めません。ファイルはそのままです");
+  } catch (const platform::NotRegularFileError& e) {
+    throw DataFileError(file_, NotAFileText(e.Kind()) + "。書き込めません");
   } catch (const platform::FileError& e) {
     throw DataFileError(file_, std::string("ファイルを書き込めません（") + e.what() + "）。元のファイルはそのままです");
   } catch (const std::bad_alloc&) {

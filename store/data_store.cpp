@@ -3,6 +3,7 @@
 namespace store {
 
 namespace fs = std::filesystem;
+using common::DataFileCode;
 
 namespace {
 
@@ -32,19 +33,20 @@ void ReadStatus(DataStore& store) {
 
 void ReadDataFile(DataStore& store, int code) {
   if (!IsDataFileCode(code)) return;
-  if (code == 0) {
+  const auto file = static_cast<DataFileCode>(code);
+  if (file == DataFileCode::File_Status) {
     ReadStatus(store);
     return;
   }
   NeedStateFolder(store, code);
-  switch (code) {
-    case 11:
+  switch (file) {
+    case DataFileCode::File_Intersections:
       AssignStoredFields(store.Intersections, ReadIntersectionFile(store.StateFolder, store.IntersectionCount));
       break;
-    case 12:
+    case DataFileCode::File_Roads:
       AssignStoredFields(store.Roads, ReadRoadFile(store.StateFolder, store.RoadCount, store.IntersectionCount));
       break;
-    case 13:
+    case DataFileCode::File_Evacuees:
       AssignStoredFields(store.EvacueePoints,
                          ReadEvacueeFile(store.StateFolder, store.EvacueePointCount, store.BuildingCount,
                                          store.RoadCount, store.IntersectionCount));
@@ -57,7 +59,8 @@ void ReadDataFile(DataStore& store, int code) {
 
 void WriteDataFile(DataStore& store, int code) {
   if (!IsDataFileCode(code)) return;
-  if (code == 0) {
+  const auto file = static_cast<DataFileCode>(code);
+  if (file == DataFileCode::File_Status) {
     if (store.StatusFilePath.empty()) throw DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
     common::DataStatus status{store.DataName,    store.StateName,    store.ImageType,
                               store.CurrentStep, store.FurthestStep, store.PixelsPerMetre};
@@ -65,15 +68,15 @@ void WriteDataFile(DataStore& store, int code) {
     return;
   }
   NeedStateFolder(store, code);
-  switch (code) {
-    case 11:
+  switch (file) {
+    case DataFileCode::File_Intersections:
       WriteIntersectionFile(store.StateFolder, StoredFields<common::IntersectionRow>(store.Intersections),
                             store.IntersectionCount);
       break;
-    case 12:
+    case DataFileCode::File_Roads:
       WriteRoadFile(store.StateFolder, StoredFields<common::RoadRow>(store.Roads), store.RoadCount);
       break;
-    case 13:
+    case DataFileCode::File_Evacuees:
       WriteEvacueeFile(store.StateFolder, StoredFields<common::EvacueePoint>(store.EvacueePoints),
                        store.EvacueePointCount);
       break;
@@ -84,24 +87,24 @@ void WriteDataFile(DataStore& store, int code) {
 }
 
 void LoadDataFile(DataStore& store, int code) {
+  if (!IsDataFileCode(code)) return;
   std::int32_t* count = nullptr;
-  switch (code) {
-    case 11:
+  switch (static_cast<DataFileCode>(code)) {
+    case DataFileCode::File_Intersections:
       count = &store.IntersectionCount;
       break;
-    case 12:
+    case DataFileCode::File_Roads:
       count = &store.RoadCount;
       break;
-    case 13:
+    case DataFileCode::File_Evacuees:
       count = &store.EvacueePointCount;
       break;
-    default:
-      if (code >= 1 && code <= 8) {
-        NeedStateFolder(store, code);
-        LoadTableFile(store.StateFolder, code, store, kOptions);
-      } else {
-        ReadDataFile(store, code);
-      }
+    case DataFileCode::File_Status:
+      ReadDataFile(store, code);
+      return;
+    default:  // the table files, codes 1 to 8
+      NeedStateFolder(store, code);
+      LoadTableFile(store.StateFolder, code, store, kOptions);
       return;
   }
   NeedStateFolder(store, code);

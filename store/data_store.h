@@ -1,7 +1,8 @@
 // The data program's shared state: the project fields of the open state, the
 // paths picked in dialogs, the start-screen fields, the view state of the map
 // windows, every data table (inherited from common::DistrictTables, so a table
-// reads store.BuildingX[k][v]), the road network and the Petri-net tables.
+// reads store.BuildingX[k][v]), the road network and the Petri-net tables
+// (inherited from PetriNet and PetriSideTables).
 // It is created empty (texts empty, numbers 0, tables unallocated) and lives for
 // the whole run; the app hands it to every window by reference.
 //
@@ -58,7 +59,10 @@ struct EvacueePoint : common::EvacueePoint {
 // StartNode holds the evacuee point's number and EndNode the hidden node.
 using EvacueeLink = EditorRoad;
 
-struct DataStore : common::DistrictTables {
+// The Petri net of step 8 and its side tables are inherited (store.PlaceCount,
+// store.Places, store.Households ...), so the Petri-net export works on them
+// as on any other net.
+struct DataStore : common::DistrictTables, PetriNet, PetriSideTables {
   // ---- project fields ----
   std::filesystem::path StatusFilePath;
   std::filesystem::path BaseFolder;   // as derived when code 0 is read, no trailing "/"
@@ -103,29 +107,6 @@ struct DataStore : common::DistrictTables {
   Table<EvacueeLink> EvacueeLinks;
   Table<double> BuildingCentreX, BuildingCentreY;
   Table<Flag> BuildingInView;
-
-  // ---- Petri net (records owned by the Petri-net export) ----
-  std::int32_t PlaceCount = 0;
-  Table<Place> Places;
-  std::int32_t TokenHeaderCount = 0;
-  std::int32_t GeneCount = 0;
-  Table<std::int32_t> GenePlaces;
-  std::int32_t TransitionCount = 0;
-  Table<Transition> Transitions;
-  std::int32_t GenerateTranZCount = 0;
-  Table<std::int32_t> GenerateTranZList;
-  std::int32_t ArcCount = 0;
-  Table<Arc> Arcs;
-  std::int32_t HouseholdCount = 0;
-  Table<Household> Households;
-  std::int32_t ShelterCount = 0;
-  Table<Shelter> Shelters;
-  std::int32_t ObstructionCount = 0;
-  Table<Obstruction> Obstructions;
-  std::int32_t DangerZoneCount = 0;
-  Table<DangerZone> DangerZones;
-  std::int32_t TranAnalysisCount = 0;
-  Table<TranAnalysisItem> TranAnalysisItems;
 };
 
 // Reads the file of `code` into the store, the data program's way:

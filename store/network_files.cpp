@@ -93,52 +93,58 @@ Table<common::EvacueePoint> ReadEvacueeFile(const fs::path& stateFolder, std::in
 
 void WriteIntersectionFile(const fs::path& stateFolder, const Table<common::IntersectionRow>& nodes,
                            std::int32_t count) {
-  Writer w(FileOf(stateFolder, DataFileCode::File_Intersections), DataFileCode::File_Intersections);
-  NeedRows(w, nodes, count, "Intersections");
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const auto& n = nodes[static_cast<std::size_t>(k)];
-    w.BeginRow(k);
-    w.Double(n.X);
-    w.Double(n.Y);
-    w.Bool(n.OutsideConnection != 0);
-    w.Bool(n.EvacueeConnection != 0);
-    w.EndRow();
-  }
-  w.Commit();
+  csv::GuardMemory(FileOf(stateFolder, DataFileCode::File_Intersections), [&] {
+    Writer w(FileOf(stateFolder, DataFileCode::File_Intersections), DataFileCode::File_Intersections);
+    NeedRows(w, nodes, count, "Intersections");
+    for (std::int32_t k = 1; k <= count; ++k) {
+      const auto& n = nodes[static_cast<std::size_t>(k)];
+      w.BeginRow(k);
+      w.Double(n.X);
+      w.Double(n.Y);
+      w.Bool(n.OutsideConnection != 0);
+      w.Bool(n.EvacueeConnection != 0);
+      w.EndRow();
+    }
+    w.Commit();
+  });
 }
 
 void WriteRoadFile(const fs::path& stateFolder, const Table<common::RoadRow>& roads, std::int32_t count) {
-  Writer w(FileOf(stateFolder, DataFileCode::File_Roads), DataFileCode::File_Roads);
-  NeedRows(w, roads, count, "Roads");
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const auto& road = roads[static_cast<std::size_t>(k)];
-    w.BeginRow(k);
-    w.Int(road.StartNode);
-    if (road.StartNode < 1) w.Fail("交差点番号 " + IntText(road.StartNode) + " は 1 以上でなければなりません");
-    w.Int(road.EndNode);
-    if (road.EndNode < 1) w.Fail("交差点番号 " + IntText(road.EndNode) + " は 1 以上でなければなりません");
-    w.EndRow();
-  }
-  w.Commit();
+  csv::GuardMemory(FileOf(stateFolder, DataFileCode::File_Roads), [&] {
+    Writer w(FileOf(stateFolder, DataFileCode::File_Roads), DataFileCode::File_Roads);
+    NeedRows(w, roads, count, "Roads");
+    for (std::int32_t k = 1; k <= count; ++k) {
+      const auto& road = roads[static_cast<std::size_t>(k)];
+      w.BeginRow(k);
+      w.Int(road.StartNode);
+      if (road.StartNode < 1) w.Fail("交差点番号 " + IntText(road.StartNode) + " は 1 以上でなければなりません");
+      w.Int(road.EndNode);
+      if (road.EndNode < 1) w.Fail("交差点番号 " + IntText(road.EndNode) + " は 1 以上でなければなりません");
+      w.EndRow();
+    }
+    w.Commit();
+  });
 }
 
 void WriteEvacueeFile(const fs::path& stateFolder, const Table<common::EvacueePoint>& points, std::int32_t count) {
-  Writer w(FileOf(stateFolder, DataFileCode::File_Evacuees), DataFileCode::File_Evacuees);
-  NeedRows(w, points, count, "EvacueePoints");
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const auto& e = points[static_cast<std::size_t>(k)];
-    w.BeginRow(k);
-    w.Int(e.BuildingNo);
-    if (e.BuildingNo < 0) w.Fail("建物番号が負の数です");
-    w.Double(e.X);
-    w.Double(e.Y);
-    w.Int(e.ConnectedRoad);
-    if (e.ConnectedRoad < 0) w.Fail("接続道路番号が負の数です");
-    w.Int(e.ConnectionNode);
-    if (e.ConnectionNode < 0) w.Fail("接続交差点番号が負の数です");
-    w.EndRow();
-  }
-  w.Commit();
+  csv::GuardMemory(FileOf(stateFolder, DataFileCode::File_Evacuees), [&] {
+    Writer w(FileOf(stateFolder, DataFileCode::File_Evacuees), DataFileCode::File_Evacuees);
+    NeedRows(w, points, count, "EvacueePoints");
+    for (std::int32_t k = 1; k <= count; ++k) {
+      const auto& e = points[static_cast<std::size_t>(k)];
+      w.BeginRow(k);
+      w.Int(e.BuildingNo);
+      if (e.BuildingNo < 0) w.Fail("建物番号が負の数です");
+      w.Double(e.X);
+      w.Double(e.Y);
+      w.Int(e.ConnectedRoad);
+      if (e.ConnectedRoad < 0) w.Fail("接続道路番号が負の数です");
+      w.Int(e.ConnectionNode);
+      if (e.ConnectionNode < 0) w.Fail("接続交差点番号が負の数です");
+      w.EndRow();
+    }
+    w.Commit();
+  });
 }
 
 }  // namespace store

@@ -518,20 +518,22 @@ void WriteTreePositions(const fs::path& file, const DistrictTables& t) {
 }  // namespace
 
 void WriteStatusFile(const fs::path& statusFilePath, const common::DataStatus& status) {
-  Writer w(statusFilePath, DataFileCode::File_Status);
-  w.BeginRow(1);
-  w.Quoted(status.DataName);
-  if (!IsSafeFolderName(status.DataName)) w.Fail("データ名「" + status.DataName + "」はフォルダ名として使えません");
-  w.Quoted(status.StateName);
-  if (!IsSafeFolderName(status.StateName)) w.Fail("状態名「" + status.StateName + "」はフォルダ名として使えません");
-  w.Quoted(status.ImageType);
-  if (!IsSafeImageType(status.ImageType)) w.Fail("画像タイプに区切り文字や制御文字が含まれています");
-  w.Int(status.CurrentStep);
-  w.Int(status.FurthestStep);
-  w.Int(status.PixelsPerMetre);
-  if (status.PixelsPerMetre < 0) w.Fail("1メートルピクセル数が負の数です");
-  w.EndRow();
-  w.Commit();
+  csv::GuardMemory(statusFilePath, [&] {
+    Writer w(statusFilePath, DataFileCode::File_Status);
+    w.BeginRow(1);
+    w.Quoted(status.DataName);
+    if (!IsSafeFolderName(status.DataName)) w.Fail("データ名「" + status.DataName + "」はフォルダ名として使えません");
+    w.Quoted(status.StateName);
+    if (!IsSafeFolderName(status.StateName)) w.Fail("状態名「" + status.StateName + "」はフォルダ名として使えません");
+    w.Quoted(status.ImageType);
+    if (!IsSafeImageType(status.ImageType)) w.Fail("画像タイプに区切り文字や制御文字が含まれています");
+    w.Int(status.CurrentStep);
+    w.Int(status.FurthestStep);
+    w.Int(status.PixelsPerMetre);
+    if (status.PixelsPerMetre < 0) w.Fail("1メートルピクセル数が負の数です");
+    w.EndRow();
+    w.Commit();
+  });
 }
 
 // ======================================================= tables 1 to 8 ====

@@ -2,7 +2,6 @@
 
 #include <QImageWriter>
 #include <QPainter>
-#include <QPolygon>
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -11,8 +10,11 @@
 
 #include "common/codes.h"
 #include "cores/block_links.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
 #include "mesh_division/finish.h"
 #include "mesh_properties/estimation.h"
+#include "platform/drawing_surface.h"
 #include "store/data_files.h"
 
 namespace tools {
@@ -167,8 +169,6 @@ SampleDistrict DrawDistrict(const SampleOptions& o) {
     p.drawLine(0, y + street / 2, o.width, y + street / 2);
   }
 
-  QPen roofPen(kRoofEdge);
-  roofPen.setWidth(1);
   for (std::size_t bx = 0; bx + 1 < xs.size(); ++bx) {
     for (std::size_t by = 0; by + 1 < ys.size(); ++by) {
       const QRect block(QPoint(xs[bx] + street / 2 + 2, ys[by] + street / 2 + 2),
@@ -206,16 +206,28 @@ SampleDistrict DrawDistrict(const SampleOptions& o) {
             outline = Irregular(inner, rng);
           if (outline.size() < 3) outline = Rectangle(inner);
           AddBuilding(t, outline, PickClass(rng));
-          QPolygon poly(static_cast<int>(outline.size()));
-          for (std::size_t v = 0; v < outline.size(); ++v) poly[static_cast<int>(v)] = outline[v];
-          p.setPen(roofPen);
-          p.setBrush(kRoof);
-          p.drawPolygon(poly);
         }
       }
     }
   }
   p.end();
+
+  // The roofs, drawn by the map painter as the map views draw buildings (in
+  // the picture's own colours). Lots never overlap streets or open ground, so
+  // drawing them after those is the same as drawing them in between.
+  platform::DrawingSurface surface;
+  surface.SetImage(std::move(d.picture));
+  map::DistrictPainter painter(surface, map::MapTransform{});
+  const map::Pen roofEdge{common::Rgb{static_cast<std::uint8_t>(kRoofEdge.red()),
+                                      static_cast<std::uint8_t>(kRoofEdge.green()),
+                                      static_cast<std::uint8_t>(kRoofEdge.blue())}};
+  const common::Rgb roof{static_cast<std::uint8_t>(kRoof.red()), static_cast<std::uint8_t>(kRoof.green()),
+                         static_cast<std::uint8_t>(kRoof.blue())};
+  {
+    platform::DrawingSurface::Batch batch(surface);
+    for (std::int32_t k = 1; k <= t.BuildingCount; ++k) painter.Building(t, k, roof, roofEdge);
+  }
+  d.picture = surface.Image();
   return d;
 }
 

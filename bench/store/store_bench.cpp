@@ -76,7 +76,11 @@ store::DataStore LargeState(const fs::path& base) {
       s.MeshRateB(i, j) = 0.125;
       s.MeshRateC(i, j) = 0.625;
       auto& slots = s.MeshBlocks[static_cast<std::size_t>((i - 1) * 300 + j)];
-      for (int k = 1; k <= 3; ++k) slots[k] = 1 + static_cast<int>(rng() % 60000);
+      for (int k = 1; k <= 3; ++k) {
+        int b = 1 + static_cast<int>(rng() % 60000);
+        while ((k > 1 && slots[1] == b) || (k > 2 && slots[2] == b)) b = b % 60000 + 1;  // a block once per cell
+        slots[k] = b;
+      }
     }
   }
   s.TreeCount = 200;

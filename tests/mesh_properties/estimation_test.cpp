@@ -8,6 +8,9 @@
 #include <random>
 
 #include "common/codes.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
+#include "platform/drawing_surface.h"
 #include "store/data_files.h"
 
 namespace mesh_properties {
@@ -137,6 +140,46 @@ TEST(Estimation, CountsAtTheZoomGivenAndNotByTiles) {
     EXPECT_EQ(whole.MeshClass, tiled.MeshClass) << zoom;
     EXPECT_EQ(whole.MeshCoverage, tiled.MeshCoverage) << zoom;
     EXPECT_EQ(whole.MeshRateB, tiled.MeshRateB) << zoom;
+  }
+}
+
+// What the estimation counts is what a map view shows: the counting render and
+// a view drawing the buildings through the map painter give the same pixels at
+// every zoom, with vertices at half pixels (where rounding could part them).
+TEST(Estimation, ABuildingDrawnByTheViewAndByTheCountingRenderIsTheSamePixels) {
+  const DistrictTables t = Buildings({
+      {"A", {{10.5, 8.5}, {47.25, 11.5}, {40.5, 38.75}, {12.5, 30.5}}},
+      {"L", {{30.5, 20.5}, {70.5, 22.5}, {66.25, 52.5}, {50.5, 60.5}, {35.75, 45.5}}},  // over the first
+      {"B", {{60, 5}, {88.5, 5}, {88.5, 18.5}, {60, 18.5}}},
+      {"N", {{5.5, 50.5}, {25.5, 48.5}, {20.5, 66.5}}},  // no class colour: green
+  });
+  const QImage background = Background(96, 76);
+  for (float zoom : {1.0f, 2.0f, 3.0f, 1.0f / 3.0f}) {
+    SCOPED_TRACE(zoom);
+    const int w = static_cast<int>(96 * zoom) + 2, h = static_cast<int>(76 * zoom) + 2;
+    platform::DrawingSurface view;
+    view.SetBackColor(common::Rgb{250, 250, 245});
+    view.SetPictureSize(w, h);
+    map::DistrictPainter(view, map::MapTransform{zoom}).Buildings(t);
+
+    const QImage counted = RenderDistrict(background, t, zoom, QRect(0, 0, w, h));
+    ASSERT_EQ(counted.size(), view.Image().size());
+    int differing = 0, keyPixels = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (x < background.width() * zoom && y < background.height() * zoom) {
+          differing += counted.pixel(x, y) != view.Image().pixel(x, y);
+        }
+        keyPixels += counted.pixel(x, y) != qRgb(250, 250, 245) && counted.pixel(x, y) != qRgb(255, 255, 255);
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(keyPixels, 300 * zoom * zoom);
+
+    // A rendering from another origin (as the estimation's tiles are made,
+    // taking in whole buildings) keeps every pixel in its place.
+    const QRect wider(-7, -5, w + 7, h + 5);
+    EXPECT_EQ(RenderDistrict(background, t, zoom, wider).copy(7, 5, w, h), counted);
   }
 }
 

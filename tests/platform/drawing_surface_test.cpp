@@ -151,6 +151,45 @@ TEST_F(DrawingSurfaceTest, DottedStyleIsSolidAboveOnePixel) {
   EXPECT_LT(Colours(surface_)[kBlack], 40) << "a one-pixel dotted line leaves gaps";
 }
 
+// A batch shares one painter over many primitives: the pixels are those of
+// drawing one by one, a picture read in between is not changed by what is
+// drawn later, and a change of layer or of the picture mid-batch is followed.
+TEST_F(DrawingSurfaceTest, ABatchDrawsTheSamePixelsAndReadsAreSnapshots) {
+  auto scene = [](DrawingSurface& s, QImage* between) {
+    s.SetFillStyle(FillStyle::Solid);
+    for (int k = 0; k < 8; ++k) {
+      s.SetFillColor(k % 2 ? common::ClassColour::A : common::ClassColour::L);
+      s.Polygon({{3.0 + 6 * k, 2.5}, {8.5 + 6 * k, 4}, {6.0 + 6 * k, 20.5}});
+    }
+    if (between != nullptr) *between = s.Image();
+    s.Line(0, 30, 59, 30, kBlack);
+    s.SetAutoRedraw(false);
+    s.Box(50, 0, 59, 10, common::MapColour::MarkedCell, true);
+    s.SetAutoRedraw(true);
+    s.Circle(30, 25, 6, common::ClassColour::B);
+  };
+  DrawingSurface plain;
+  plain.SetPictureSize(60, 40);
+  scene(plain, nullptr);
+  QImage between;
+  {
+    DrawingSurface::Batch batch(surface_);
+    DrawingSurface::Batch nested(surface_);
+    scene(surface_, &between);
+    EXPECT_EQ(*surface_.Point(55, 5), common::MapColour::MarkedCell) << "the overlay, read inside the batch";
+  }
+  EXPECT_EQ(surface_.Image(), plain.Image());
+  EXPECT_EQ(surface_.ComposedImage(), plain.ComposedImage());
+  EXPECT_EQ(between.pixelColor(20, 30), QColor(Qt::white)) << "a picture read earlier stays as it was";
+
+  DrawingSurface::Batch batch(surface_);
+  surface_.Box(0, 0, 5, 5, kBlack, true);
+  surface_.SetPictureSize(30, 20);  // replaces the image under the shared painter
+  surface_.Box(20, 10, 29, 19, common::ClassColour::M, true);
+  EXPECT_EQ(*surface_.Point(2, 2), kBlack);
+  EXPECT_EQ(*surface_.Point(25, 15), common::ClassColour::M);
+}
+
 TEST_F(DrawingSurfaceTest, PointOutsideThePictureIsEmpty) {
   EXPECT_FALSE(surface_.Point(-1, 0).has_value());
   EXPECT_FALSE(surface_.Point(60, 0).has_value());

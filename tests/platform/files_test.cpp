@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace platform {
 namespace {
@@ -136,6 +138,144 @@ TEST_F(FilesTest, CountLinesAtEndNeedsOnlyReadAccess) {
   EXPECT_EQ(CountLinesAtEnd(file), 3);
   EXPECT_THROW(CountLinesAtEnd(dir_ / "none.csv"), FileError);
   EXPECT_THROW(CountLinesAtEnd(dir_), FileError);
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+TEST_F(FilesTest, AReadOnlyFileIsRefusedAndLeftAsItIs) {
+  const fs::path file = dir_ / "建物＿形態.csv";
+  Write(file, "kept");
+  ::chmod(file.c_str(), 0444);
+  try {
+    AtomicWriteFile(file, "new");
+    FAIL() << "a read-only file was replaced";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadWholeFile(file), "kept");
+  EXPECT_EQ(ModeOf(file), 0444u);
+  EXPECT_EQ(Others(file), 0);
+}
+
+TEST_F(FilesTest, AReplacedFileKeepsItsMode) {
+  for (mode_t mode : {0600u, 0640u, 0664u, 0755u}) {
+    const fs::path file = dir_ / "mode.csv";
+    Write(file, "old");
+    ::chmod(file.c_str(), mode);
+    AtomicWriteFile(file, "new");
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(ModeOf(file), mode) << std::oct << mode;
+  }
+}
+
+TEST_F(FilesTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+  fs::create_directory(dir_ / "real");
+  const fs::path target = dir_ / "real" / "道路.csv";
+  Write(target, "old");
+  ::chmod(target.c_str(), 0600);
+  const fs::path relative = dir_ / "relative.csv";
+  const fs::path absolute = dir_ / "absolute.csv";
+  const fs::path chained = dir_ / "chained.csv";
+  fs::create_symlink(fs::path("real") / "道路.csv", relative);
+  fs::create_symlink(target, absolute);
+  fs::create_symlink("relative.csv", chained);
+  int round = 0;
+  for (const fs::path& link : {relative, absolute, chained}) {
+    const std::string bytes = "new " + std::to_string(++round);
+    AtomicWriteFile(link, bytes);
+    EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(ReadWholeFile(target), bytes);
+    EXPECT_EQ(ModeOf(target), 0600u);
+  }
+  EXPECT_EQ(Others(dir_ / "real"), 3) << "only the three links beside the folder";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
+  const fs::path pipe = dir_ / "pipe.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const fs::path loop = dir_ / "loop.csv";
+  fs::create_symlink("loop2.csv", loop);
+  fs::create_symlink("loop.csv", dir_ / "loop2.csv");
+  const fs::path device = dir_ / "device.csv";
+  fs::create_symlink("/dev/null", device);
+  const std::pair<fs::path, const char*> cases[] = {
+      {pipe, "named pipe"}, {loop, "loop"}, {device, "device"}, {dir_, "folder"}};
+  for (const auto& [path, says] : cases) {
+    SCOPED_TRACE(says);
+    for (bool write : {false, true}) {
+      try {
+        if (write)
+          AtomicWriteFile(path, "x");
+        else
+          ReadWholeFile(path);
+        ADD_FAILURE() << "not refused";
+      } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+      }
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink(device));
+}
+
+// A writer killed during its write leaves its temporary file; the next write
+// of the same file removes it, but not one of a writer still running or one of
+// another file.
+TEST_F(FilesTest, TheNextWriteRemovesTemporariesOfDeadWriters) {
+  const fs::path file = dir_ / "メッシュ＿ブロック.csv";
+  Write(file, "old");
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string name = PathText(file.filename());
+  const fs::path stale = dir_ / ("." + name + ".tmp" + std::to_string(dead) + "_0_123");
+  const fs::path live = dir_ / ("." + name + ".tmp" + std::to_string(::getppid()) + "_4_5678");
+  const fs::path other = dir_ / (".道路.csv.tmp" + std::to_string(dead) + "_0_123");
+  const fs::path lookalike = dir_ / ("." + name + ".tmp" + std::to_string(dead) + "_0_12x");
+  for (const fs::path& p : {stale, live, other, lookalike}) Write(p, std::string(1000, 't'));
+  AtomicWriteFile(file, "new");
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(lookalike));
+}
+
+// With SIGXFSZ ignored as both programs do at start-up, a write beyond the
+// file-size limit is a failed write, not the end of the program.
+TEST_F(FilesTest, UnderAFileSizeLimitTheWriteFailsCleanly) {
+  const fs::path file = dir_ / "建物＿形態.csv";
+  Write(file, "previous");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    IgnoreFileSizeSignal();
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 1;
+    try {
+      AtomicWriteFile(file, std::string(100000, 'n'));
+      code = 2;
+    } catch (const FileError&) {
+      code = 0;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadWholeFile(file), "previous");
+  EXPECT_EQ(Others(file), 0);
 }
 
 }  // namespace

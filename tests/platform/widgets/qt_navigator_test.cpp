@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,50 @@ TEST_F(QtNavigatorTest, ShowReturnsAtOnceAndTheWindowGoesWhenClosed) {
   navigator_.Close(shown);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(shown.isNull());
+}
+
+// A step window opens the last window over itself, and that one ends the
+// program; the exit code says whether every loop returned and nothing was
+// shown afterwards.
+int QuitFromANestedWindow() {
+  test_support::EnsureApplication();
+  QtNavigator navigator;
+  bool innerShown = false;
+  bool builtAfterQuit = false;
+  navigator.ShowModal(
+      "Form8",
+      [&] {
+        auto outer = std::make_unique<QWidget>();
+        QTimer::singleShot(0, outer.get(), [&] {
+          navigator.ShowModal(
+              "Form9",
+              [&] {
+                auto inner = std::make_unique<QWidget>();
+                innerShown = true;
+                QTimer::singleShot(0, inner.get(), [&] { navigator.Quit(); });
+                return inner;
+              },
+              nullptr);
+        });
+        return outer;
+      },
+      nullptr);
+  navigator.ShowModal(
+      "Form1",
+      [&] {
+        builtAfterQuit = true;
+        return std::make_unique<QWidget>();
+      },
+      nullptr);
+  return innerShown && navigator.Quitting() && !builtAfterQuit ? 0 : 1;
+}
+
+// Ending the program leaves every window's loop, the outer ones included, and
+// shows nothing more. Run in a child process: the application cannot run an
+// event loop again after it.
+TEST(QtNavigatorDeathTest, QuitLeavesEveryLoopAndShowsNothingMore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(QuitFromANestedWindow()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

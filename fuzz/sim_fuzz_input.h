@@ -1,0 +1,56 @@
+// The layout of an input of the simulator's fuzz target: byte 0 picks what is
+// read, byte 1 (for the state folder) which of its files the rest replaces.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/codes.h"
+#include "platform/prompter.h"
+#include "simulator/condition_file.h"
+#include "simulator/evacuee_records.h"
+
+namespace sim_fuzz {
+
+enum Mode : std::uint8_t {
+  kConditionFile = 0,  // the condition file reader, checked against the loaded district
+  kEvacueeFile = 1,    // the "Tmp.tmp" reader, likewise
+  kStateFolder = 2,    // the loader over a whole state folder, one file replaced
+  kModeCount = 3,
+};
+
+// The files of a state folder the input may replace (byte 1 modulo their count).
+inline std::vector<std::string> StateFiles() {
+  std::vector<std::string> names{std::string(common::kStatusFileName)};
+  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13}) names.emplace_back(common::DataFileName(code));
+  names.emplace_back(simulator::kConditionFileName);
+  return names;
+}
+
+// Answers every message box with its first button (OK, Yes, Abort, Retry),
+// cancels every input box: the loader's questions then go on as far as they can.
+class FirstButtonPrompter : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
+                             const std::string&) override {
+    switch (buttons) {
+      case platform::MsgButtons::YesNo:
+      case platform::MsgButtons::YesNoCancel:
+        return platform::MsgResult::Yes;
+      case platform::MsgButtons::AbortRetryIgnore:
+        return platform::MsgResult::Abort;
+      case platform::MsgButtons::RetryCancel:
+        return platform::MsgResult::Retry;
+      default:
+        return platform::MsgResult::OK;
+    }
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+}  // namespace sim_fuzz

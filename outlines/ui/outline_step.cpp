@@ -1,0 +1,654 @@
+// Step 3 of the data program: the building outline editor window.
+#include "outlines/ui/outline_step.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <cmath>
+
+#include "common/vb.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
+#include "outlines/building_file.h"
+#include "outlines/finaliser.h"
+#include "outlines/outline_map.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/program_folder.h"
+#include "platform/prompter.h"
+#include "store/data_files.h"
+#include "store/file_dialogs.h"
+
+namespace varmodata {
+
+namespace {
+
+constexpr int kViewWidth = 449;   // outer size of the map frame Picture1
+constexpr int kViewHeight = 441;  // (6735 × 6615 twips at 96 dots per inch)
+constexpr int kTop = 26;          // below the menu bar
+constexpr common::Rgb kBlack{0, 0, 0};
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+// The map surface is drawn through this one place.
+platform::DrawingSurface& Surf(platform::PictureBox* box) { return box->Surface(); }
+
+void Colour(QWidget* w, common::Rgb c) {
+  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
+}
+
+QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  Colour(b, colour);
+  return b;
+}
+
+QLabel* Text(QWidget* parent, std::string_view text, QRect geometry) {
+  auto* l = new QLabel(Q(text), parent);
+  l->setGeometry(geometry);
+  return l;
+}
+
+void SetItems(QComboBox* box, const std::vector<std::string>& items, const std::string& text) {
+  QStringList list;
+  for (const auto& item : items) list << Q(item);
+  QStringList current;
+  for (int k = 0; k < box->count(); ++k) current << box->itemText(k);
+  if (current != list) {
+    box->clear();
+    box->addItems(list);
+  }
+  box->setEditText(Q(text));
+}
+
+constexpr common::Rgb kActionColour{255, 192, 192};
+constexpr common::Rgb kHelpColour{255, 255, 128};
+constexpr common::Rgb kBackColour{192, 255, 255};
+constexpr common::Rgb kEndColour{192, 192, 192};
+constexpr common::Rgb kZoomColour{192, 192, 255};
+
+}  // namespace
+
+std::string StepCaption(const store::DataStore& store, int step) {
+  return std::string("Varmo用データ作成ソフト VarmoData") + " Ver." + std::to_string(VARMO_VERSION_MAJOR) + "." +
+         std::to_string(VARMO_VERSION_MINOR) + ".0." + std::to_string(VARMO_VERSION_PATCH) + " (" + store.DataName +
+         " : " + store.StateName + ")　Step" + std::to_string(step);
+}
+
+Form3::Form3(store::DataStore& store, platform::Services& services, Form3Links links, QWidget* owner)
+    : QDialog(owner),
+      store_(store),
+      services_(services),
+      prompter_(services.prompter),
+      links_(std::move(links)),
+      viewport_(store),
+      editor_(store) {
+  BuildControls();
+}
+
+Form3::~Form3() = default;
+
+void Form3::BuildControls() {
+  setObjectName("Form3");
+  setFixedSize(1010, 590);
+
+  // --- menus ---
+  auto* bar = new QMenuBar(this);
+  bar->setGeometry(0, 0, 1010, 24);
+  QMenu* file = bar->addMenu(Q("ファイル"));
+  Menu_File_Open = file->addAction(Q("既存のデータを開く(&O)..."));
+  Menu_File_Open->setShortcut(QKeySequence("Ctrl+O"));
+  file->addSeparator();
+  Menu_File_End = file->addAction(Q("終了(&E)"));
+  Menu_File_End->setShortcut(QKeySequence("Ctrl+E"));
+  QMenu* edit = bar->addMenu(Q("編集"));
+  Menu_Edit_ZoomIn = edit->addAction(Q("画像を拡大(&L)"));
+  Menu_Edit_ZoomIn->setShortcut(QKeySequence("Ctrl+L"));
+  Menu_Edit_ZoomOut = edit->addAction(Q("画像を縮小(&M)"));
+  Menu_Edit_ZoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  edit->addSeparator();
+  Menu_Edit_Joint = edit->addAction(Q("始点と終点をつないで次へ(&J)"));
+  Menu_Edit_Joint->setShortcut(QKeySequence("Ctrl+J"));
+  edit->addSeparator();
+  Menu_Edit_Delete = edit->addAction(Q("建物データを 1件削除(&D)"));
+  Menu_Edit_Delete->setShortcut(QKeySequence("Ctrl+D"));
+  Menu_Edit_Clear = edit->addAction(Q("建物データを全件削除(&C)"));
+  Menu_Edit_Clear->setShortcut(QKeySequence("Ctrl+C"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  Menu_Back = bar->addAction(Q("前へ戻る"));
+  Menu_Next = bar->addAction(Q("次へ進む"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  Menu_Help = bar->addAction(Q("ヘルプ"));
+
+  // --- map ---
+  Picture1 = new QFrame(this);
+  Picture1->setObjectName("Picture1");
+  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
+  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
+  Picture2 = new platform::PictureBox(Picture1);
+  Picture2->setObjectName("Picture2");
+  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
+  Surf(Picture2).SetPictureSize(kViewWidth, kViewHeight);
+  Picture2->lower();  // the frame's border stays visible over the surface
+  Picture3 = new platform::PictureBox(this);
+  Picture3->setObjectName("Picture3");
+  Picture3->SetBorder(true);  // W_img, H_img: the picture plus the holder's frame
+  Picture3->hide();
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  HScroll1->setObjectName("HScroll1");
+  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
+  VScroll1 = new QScrollBar(Qt::Vertical, this);
+  VScroll1->setObjectName("VScroll1");
+  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
+  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);  // repaint when the thumb is released
+
+  // --- bottom buttons ---
+  const int by = kTop + 6 + kViewHeight + 26;
+  Command8 = Button(this, "Command8", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
+  Command7 = Button(this, "Command7", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
+  Command6 = Button(this, "Command6", "終了", QRect(254, by, 80, 40), kEndColour);
+  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+
+  // --- zoom ---
+  Frame4 = new QGroupBox(Q("画像拡大・縮小"), this);
+  Frame4->setObjectName("Frame4");
+  Frame4->setGeometry(488, kTop + 2, 250, 60);
+  Command4 = Button(Frame4, "Command4", "拡大", QRect(8, 22, 60, 30), kZoomColour);
+  Command5 = Button(Frame4, "Command5", "縮小", QRect(74, 22, 60, 30), kZoomColour);
+  Label40 = Text(Frame4, "元サイズ ×1", QRect(144, 26, 100, 22));
+  Label40->setObjectName("Label40");
+
+  // --- legend ---
+  Frame3 = new QGroupBox(Q("建物属性"), this);
+  Frame3->setObjectName("Frame3");
+  Frame3->setGeometry(746, kTop + 2, 256, 60);
+  const std::array<std::pair<common::Rgb, std::string_view>, 4> legend = {{{common::ClassColour::A, "裸木造"},
+                                                                           {common::ClassColour::L, "防火木造"},
+                                                                           {common::ClassColour::M, "準耐火"},
+                                                                           {common::ClassColour::B, "耐火"}}};
+  for (int k = 0; k < 4; ++k) {
+    Shape[k] = new QLabel(Frame3);
+    Shape[k]->setObjectName(QString("Shape%1").arg(k + 1));
+    Shape[k]->setGeometry(20 + 60 * k, 20, 18, 14);
+    Colour(Shape[k], legend[k].first);
+    auto* t = Text(Frame3, legend[k].second, QRect(8 + 60 * k, 36, 60, 18));
+    t->setAlignment(Qt::AlignHCenter);
+  }
+
+  // --- entry panel ---
+  Frame1 = new QGroupBox(Q("建物情報"), this);
+  Frame1->setObjectName("Frame1");
+  Frame1->setGeometry(488, kTop + 68, 514, 490);
+  Text(Frame1, "建物No.", QRect(10, 20, 100, 18));
+  Combo1 = new QComboBox(Frame1);
+  Combo1->setObjectName("Combo1");
+  Combo1->setEditable(true);
+  Combo1->setInsertPolicy(QComboBox::NoInsert);
+  Combo1->setGeometry(10, 38, 100, 24);
+  Text(Frame1, "記入する座標No.", QRect(120, 20, 120, 18));
+  Combo3 = new QComboBox(Frame1);
+  Combo3->setObjectName("Combo3");
+  Combo3->setEditable(true);
+  Combo3->setInsertPolicy(QComboBox::NoInsert);
+  Combo3->setGeometry(120, 38, 100, 24);
+  Text(Frame1, "建物の属性", QRect(10, 72, 200, 18));
+  const std::array<std::string_view, 4> options = {"A：裸木造", "B：耐火造", "L：防火木造", "M：準耐火造"};
+  for (int k = 0; k < 4; ++k) {
+    Option1[k] = new QRadioButton(Q(options[k]), Frame1);
+    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setGeometry(14, 92 + 22 * k, 200, 20);
+  }
+  Command2 = Button(Frame1, "Command2", "始点と終点を繋いで 次へ", QRect(10, 186, 214, 40), kActionColour);
+  Command3 = Button(Frame1, "Command3", "建物データ1件削除", QRect(10, 236, 214, 32), kActionColour);
+  Command1 = Button(Frame1, "Command1", "建物データ全件削除", QRect(10, 276, 214, 32), kActionColour);
+  Label9 =
+      Text(Frame1, "※建物の角をダブルクリックして3点以上座標を指定　して下さい．　(時計回り)", QRect(10, 320, 214, 60));
+  Label9->setObjectName("Label9");
+  Label9->setWordWrap(true);
+  Text(Frame1, "X座標", QRect(282, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
+  Text(Frame1, "Y座標", QRect(392, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
+  QFont small = font();
+  small.setPointSizeF(8);
+  for (int k = 0; k < 25; ++k) {
+    const int y = 38 + 17 * k;
+    auto* row = Text(Frame1, std::to_string(k + 1), QRect(240, y, 36, 17));
+    row->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->setFont(small);
+    Text3[k] = new QLineEdit(Frame1);
+    Text3[k]->setObjectName(QString("Text3_%1").arg(k));
+    Text3[k]->setGeometry(282, y, 106, 17);
+    Text4[k] = new QLineEdit(Frame1);
+    Text4[k]->setObjectName(QString("Text4_%1").arg(k));
+    Text4[k]->setGeometry(392, y, 106, 17);
+    for (QLineEdit* e : {Text3[k], Text4[k]}) {
+      e->setAlignment(Qt::AlignRight);
+      e->setFont(small);
+      e->setTextMargins(0, 0, 0, 0);
+    }
+  }
+
+  // --- wiring ---
+  Picture2->MouseMove = [this](const platform::MouseArgs& a) { Picture2_MouseMove(a); };
+  Picture2->Click = [this] { Picture2_Click(); };
+  Picture2->DblClick = [this] { Picture2_DblClick(); };
+  connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
+  connect(Combo3, &QComboBox::activated, this, [this](int) { Combo3_Click(); });
+  for (int k = 0; k < 4; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
+    if (!presenting_) HScroll1_Change();
+  });
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
+    if (!presenting_) VScroll1_Change();
+  });
+  connect(Menu_File_Open, &QAction::triggered, this, [this] { Menu_File_Open_Click(); });
+  connect(Menu_File_End, &QAction::triggered, this, [this] { Command6->click(); });
+  connect(Menu_Edit_ZoomIn, &QAction::triggered, this, [this] { Command4->click(); });
+  connect(Menu_Edit_ZoomOut, &QAction::triggered, this, [this] { Command5->click(); });
+  connect(Menu_Edit_Joint, &QAction::triggered, this, [this] { Command2_Click(); });
+  connect(Menu_Edit_Delete, &QAction::triggered, this, [this] { Command3_Click(); });
+  connect(Menu_Edit_Clear, &QAction::triggered, this, [this] { Command1_Click(); });
+  connect(Menu_Back, &QAction::triggered, this, [this] { Command8->click(); });
+  connect(Menu_Next, &QAction::triggered, this, [this] { Command7_Click(); });
+  connect(Menu_Help, &QAction::triggered, this, [this] { Command9->click(); });
+}
+
+void Form3::Warn(const std::string& text) {
+  prompter_.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+}
+
+// Runs a handler body; a refused value or a failed file operation becomes a
+// message and leaves the window as it is. The controls are shown afresh.
+template <class Body>
+void Form3::Run(Body&& body) {
+  try {
+    body();
+  } catch (const outlines::EntryError& e) {
+    Warn(e.what());
+  } catch (const outlines::OutlineFileError& e) {
+    Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + e.what());
+  } catch (const store::DataFileError& e) {
+    Warn(std::string("　ファイルの読み書きに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+  } catch (const platform::FileError& e) {
+    Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + e.what());
+  }
+  Present();
+}
+
+void Form3::Form_Load() {
+  Run([&] {
+    const auto picture =
+        store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
+                           store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+    if (picture) {
+      store_.BackgroundPath = *picture;
+      try {
+        Surf(Picture3).LoadPicture(*picture);
+        backgroundLoaded_ = true;
+      } catch (const platform::FileError&) {
+        backgroundLoaded_ = false;
+      }
+    }
+    if (!backgroundLoaded_) {
+      // Without the picture nothing can be traced: the entry panel stays
+      // closed. The outlines are still read, so that save and next finalises
+      // them and does not write an empty building file over them.
+      Frame1->setEnabled(false);
+      if (store_.AutoCreationFlag == store::kFalse) Warn("背景画像ファイルが読み込めません！");
+      editor_.Open();
+      return;
+    }
+    viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
+                         static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+    RepaintMap(true);
+    bool hasFile = false;
+    try {
+      hasFile = editor_.Open();
+    } catch (const store::DataFileError& e) {
+      Present();
+      Warn(std::string("　建物＿形態.csvファイルが読み込めません！　\r\n") + e.what());
+      return;
+    }
+    if (hasFile) {
+      DrawBuildings();
+    } else {
+      Present();
+      if (links_.OpenHelp) links_.OpenHelp(this);
+    }
+  });
+}
+
+void Form3::ReadPanel() {
+  auto& p = editor_.Panel();
+  p.BuildingNoText = S(Combo1->currentText());
+  p.NextVertexText = S(Combo3->currentText());
+  for (int k = 0; k < 25; ++k) {
+    p.X[k] = S(Text3[k]->text());
+    p.Y[k] = S(Text4[k]->text());
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (Option1[k]->isChecked()) p.ClassOption = k;
+  }
+}
+
+void Form3::Present() {
+  presenting_ = true;
+  const auto& p = editor_.Panel();
+  SetItems(Combo1, p.BuildingList, p.BuildingNoText);
+  SetItems(Combo3, p.VertexList, p.NextVertexText);
+  for (int k = 0; k < 25; ++k) {
+    if (Text3[k]->text() != Q(p.X[k])) Text3[k]->setText(Q(p.X[k]));
+    if (Text4[k]->text() != Q(p.Y[k])) Text4[k]->setText(Q(p.Y[k]));
+  }
+  for (int k = 0; k < 4; ++k) Option1[k]->setChecked(p.ClassOption == k);
+  Command2->setVisible(p.CommitShown);
+  Menu_Edit_Joint->setEnabled(p.CommitShown);
+  Command7->setVisible(p.SaveNextShown);
+  Menu_Next->setEnabled(p.SaveNextShown);
+  Command3->setVisible(p.DeleteOneShown);
+  Menu_Edit_Delete->setEnabled(p.DeleteOneShown);
+  Command1->setVisible(p.DeleteAllShown);
+  Menu_Edit_Clear->setEnabled(p.DeleteAllShown);
+  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
+  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
+    bar->setRange(state.Min, state.Max);
+    bar->setSingleStep(state.SmallChange);
+    bar->setPageStep(state.LargeChange);
+    bar->setValue(state.Value);
+  }
+  setWindowTitle(Q(StepCaption(store_, 3)));
+  presenting_ = false;
+}
+
+void Form3::RepaintMap(bool resize) {
+  auto& surface = Surf(Picture2);
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
+  if (!backgroundLoaded_) return;
+  // The source part is taken whole-pixel wide enough to cover the surface and
+  // stretched by exactly the zoom, so the background lines up with the
+  // buildings drawn at (x − ScrollX) × Zoom.
+  const outlines::RectD src = viewport_.BackgroundSource();
+  const double z = viewport_.Zoom();
+  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
+  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
+  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
+  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
+  surface.StretchFrom(Surf(Picture3).Picture(), from, to, platform::StretchMode::Plain);
+}
+
+void Form3::Redraw() {
+  RepaintMap(false);
+  if (store_.BuildingCount != 0) {
+    DrawBuildings();
+    DrawSelect();
+  }
+}
+
+void Form3::DrawBuildings() {
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Surf(Picture2), transform);
+  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const std::optional<double> edited = outlines::ParseNumber(editor_.Panel().BuildingNoText);
+  painter.Buildings(store_, [&](int i) { return !outlines::DrawnOnMap(store_, window, edited, i); });
+  Surf(Picture2).SetForeColor(kBlack);  // the lines of the outline under entry are black
+}
+
+void Form3::DrawSelect() {
+  auto& surface = Surf(Picture2);
+  for (const auto& mark : outlines::EntryToDraw(editor_.Panel(), viewport_)) {
+    if (mark.lineTo) surface.Line(mark.at.x, mark.at.y, mark.lineTo->x, mark.lineTo->y);
+    surface.SetFillStyle(platform::FillStyle::Transparent);
+    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkOuterRadius, outlines::kMarkColour);
+    surface.SetFillStyle(platform::FillStyle::Solid);
+    surface.SetFillColor(kBlack);
+    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkInnerRadius, outlines::kMarkColour);
+  }
+}
+
+void Form3::BringIntoView(std::int32_t building) {
+  viewport_.ScrollToPoint(store_.BuildingX[building][1], store_.BuildingY[building][1]);
+}
+
+void Form3::Picture2_MouseMove(const platform::MouseArgs& args) { viewport_.TrackCursor(args.x, args.y); }
+
+void Form3::Picture2_Click() {
+  if (!backgroundLoaded_) return;
+  Run([&] {
+    ReadPanel();
+    const auto colour = Surf(Picture2).Point(store_.CursorX, store_.CursorY);
+    if (!colour) return;
+    const auto picked = outlines::PickBuilding(store_, viewport_, *colour);
+    if (!picked) return;
+    editor_.LoadPicked(*picked);
+    BringIntoView(*picked);
+    RepaintMap(false);
+    DrawBuildings();
+    DrawSelect();
+  });
+}
+
+void Form3::Picture2_DblClick() {
+  if (!backgroundLoaded_) return;
+  Run([&] {
+    ReadPanel();
+    const outlines::PointD p = viewport_.CursorPoint();
+    if (editor_.AddVertex(p) == outlines::AddVertexResult::Full) {
+      const auto answer = prompter_.MsgBox(std::string(outlines::kFullQuestion), platform::MsgButtons::YesNo,
+                                           platform::MsgIcon::Question, "注意！");
+      if (answer != platform::MsgResult::Yes) return;
+      editor_.RestartEntry();
+      RepaintMap(false);
+      DrawBuildings();
+      return;
+    }
+    DrawSelect();
+  });
+}
+
+void Form3::Combo1_Click() {
+  Run([&] {
+    ReadPanel();
+    const std::int32_t shown = editor_.SelectBuilding(editor_.Panel().BuildingNoText);
+    if (shown > 0) {
+      BringIntoView(shown);
+      Redraw();
+    } else {
+      RepaintMap(false);
+      DrawBuildings();
+    }
+  });
+}
+
+void Form3::Combo3_Click() {
+  Run([&] {
+    ReadPanel();
+    const auto n = outlines::ParseWhole(editor_.Panel().NextVertexText);
+    const auto answer = prompter_.MsgBox(std::string(outlines::kRestartQuestion), platform::MsgButtons::YesNo,
+                                         platform::MsgIcon::Question, "確認");
+    if (answer != platform::MsgResult::Yes) return;
+    editor_.RestartFrom(n.value_or(0));
+    RepaintMap(false);
+    DrawBuildings();
+    DrawSelect();
+  });
+}
+
+void Form3::Option1_Click(int index) {
+  Run([&] {
+    ReadPanel();
+    editor_.ChooseClass(index);
+  });
+}
+
+void Form3::Command2_Click() {
+  Run([&] {
+    ReadPanel();
+    editor_.Commit();
+    RepaintMap(false);
+    DrawBuildings();
+    DrawSelect();
+  });
+}
+
+void Form3::Command1_Click() {
+  Run([&] {
+    ReadPanel();
+    const auto answer = prompter_.MsgBox(std::string(outlines::kDeleteAllQuestion), platform::MsgButtons::OKCancel,
+                                         platform::MsgIcon::Question, "確認");
+    if (answer != platform::MsgResult::OK) return;
+    editor_.DeleteAll();
+    accept();
+    if (links_.OpenStep) links_.OpenStep(3);
+  });
+}
+
+void Form3::Command3_Click() {
+  Run([&] {
+    ReadPanel();
+    const auto answer = prompter_.MsgBox(std::string(outlines::kDeleteOneQuestion), platform::MsgButtons::OKCancel,
+                                         platform::MsgIcon::Question, "確認");
+    if (answer != platform::MsgResult::OK) return;
+    const outlines::DeleteOneResult result = editor_.DeleteOne();
+    if (result.shown != 0) BringIntoView(result.shown);
+    RepaintMap(true);
+    DrawBuildings();
+    if (result.shown != 0) DrawSelect();
+    if (result.renumbered) {
+      Present();
+      Warn(outlines::RenumberedMessage());
+    }
+  });
+}
+
+void Form3::Command4_Click() {
+  if (!backgroundLoaded_) return;
+  ReadPanel();
+  viewport_.ZoomIn();
+  RepaintMap(true);
+  if (store_.BuildingCount != 0) {
+    DrawBuildings();
+    DrawSelect();
+  }
+  Present();
+}
+
+void Form3::Command5_Click() {
+  if (!backgroundLoaded_) return;
+  ReadPanel();
+  if (viewport_.ZoomOut()) {
+    RepaintMap(true);
+    if (store_.BuildingCount != 0) {
+      DrawBuildings();
+      DrawSelect();
+    }
+  }
+  Present();
+}
+
+void Form3::HScroll1_Change() {
+  ReadPanel();
+  if (viewport_.SetHorizontalValue(HScroll1->value())) Redraw();
+  Present();
+}
+
+void Form3::VScroll1_Change() {
+  ReadPanel();
+  if (viewport_.SetVerticalValue(VScroll1->value())) Redraw();
+  Present();
+}
+
+void Form3::Command6_Click() {
+  Run([&] {
+    editor_.Exit();
+    if (links_.End) links_.End();
+  });
+}
+
+void Form3::Command7_Click() {
+  Run([&] {
+    ReadPanel();
+    const bool automatic = store_.AutoCreationFlag != store::kFalse;
+    if (!automatic) {
+      prompter_.MsgBox(std::string(outlines::kFinaliseNotice), platform::MsgButtons::OK, platform::MsgIcon::None,
+                       "次へ");
+    }
+    std::optional<outlines::ImageBounds> bounds;
+    if (backgroundLoaded_) {
+      bounds = outlines::ImageBounds{static_cast<double>(Picture3->OuterWidth()),
+                                     static_cast<double>(Picture3->OuterHeight())};
+    }
+    const outlines::FinaliseResult result = outlines::FinaliseOutlines(store_, bounds);
+    if (automatic) return;
+    if (result.renumbered) Warn(outlines::RenumberedMessage());
+    accept();
+    if (links_.OpenStep) links_.OpenStep(4);
+  });
+}
+
+void Form3::Command8_Click() {
+  Run([&] {
+    ReadPanel();
+    if (!editor_.Back()) {
+      prompter_.MsgBox(std::string(outlines::kUnfinishedMessage), platform::MsgButtons::OK, platform::MsgIcon::None,
+                       "注意！");
+      return;
+    }
+    accept();
+    if (links_.OpenStep) links_.OpenStep(2);
+  });
+}
+
+void Form3::Command9_Click() {
+  if (links_.OpenHelp) links_.OpenHelp(this);
+}
+
+void Form3::Menu_File_Open_Click() {
+  Run([&] {
+    ReadPanel();
+    std::error_code ec;
+    if (std::filesystem::exists(store::DataFilePath(store_.StateFolder, 2), ec)) {
+      const auto answer = prompter_.MsgBox(std::string(outlines::kDiscardQuestion), platform::MsgButtons::YesNo,
+                                           platform::MsgIcon::None, "確認");
+      if (answer != platform::MsgResult::Yes) return;
+    }
+    prompter_.MsgBox(std::string(outlines::kChooseFileHint), platform::MsgButtons::OK, platform::MsgIcon::Information,
+                     "確認");
+    store_.ChosenFilePath.clear();
+    if (store::ChooseDataFile(store_, services_.dialogs, 5, services_.programFolder.Path()) !=
+        store::DialogOutcome::Chosen) {
+      return;
+    }
+    if (outlines::TakeOverBuildingFile(store_.StateFolder, store_.ChosenFilePath) ==
+        outlines::TakeOverResult::SameFile) {
+      return;
+    }
+    store_.SizeBuildings(0);
+    accept();
+    if (links_.OpenStep) links_.OpenStep(3);
+  });
+}
+
+}  // namespace varmodata

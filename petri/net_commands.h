@@ -1,0 +1,56 @@
+// The Petri-net commands of the step-8 window as logic: generating the net
+// (with its questions, the optional carry-over and the save question), saving
+// the file set, and reading the saved net when the window opens. Questions and
+// messages go through the Prompter, the choice of an existing net through the
+// file dialogs; the window passes its screen updates as callbacks.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "petri/generation.h"
+#include "platform/dialogs.h"
+#include "platform/prompter.h"
+#include "store/data_store.h"
+
+namespace petri {
+
+inline constexpr const char* kBusyProcessing = "データ処理中です！ 　しばらくお待ちください。";
+inline constexpr const char* kBusySaving = "データ保存中です！ 　しばらくお待ちください。";
+
+struct NetServices {
+  platform::Prompter& prompter;
+  platform::FileDialogs& dialogs;
+  std::filesystem::path programFolder;
+  // Shows the busy notice with the given caption and lets the window repaint.
+  std::function<void(const std::string&)> showBusy = [](const std::string&) {};
+  // After a generation: no selection, screen state 7, full redraw, one repaint.
+  std::function<void()> afterGeneration = [] {};
+  // After a save attempt: screen state 7 and a redraw.
+  std::function<void()> afterSave = [] {};
+};
+
+// The click of "ペトリネット作成". Refuses an empty network ("moss") and
+// unusable settings with a message before anything changes; asks about block
+// sections when there are no evacuee points; builds the net; reports evacuee
+// points that could not be linked; offers the carry-over from an existing net
+// (not with block sections) and then to save at once. Returns true when a net
+// was generated.
+bool GenerateNet(store::DataStore& store, const NetSettings& settings, NetServices& services);
+
+// The click of "ペトリネット保存": writes the file set (SaveNetFiles) and shows
+// "保存が完了しました！", or a message naming the file that failed (the
+// previous set then stays). Returns true when saved.
+bool SaveNet(store::DataStore& store, NetServices& services);
+
+// The step-8 window's opening: empties the net and, when <DataName>.Sdata and
+// .Ndata both lie in the state folder, reads them. A malformed file is
+// reported and leaves the net empty. Returns true when a net was read.
+bool LoadSavedNet(store::DataStore& store, platform::Prompter& prompter);
+
+// The chosen file's path as the carry-over takes it: surrounding double quotes
+// removed, then a final ".Sdata" in any letter case.
+std::filesystem::path ExistingNetStem(const std::filesystem::path& chosen);
+
+}  // namespace petri

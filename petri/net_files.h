@@ -1,0 +1,50 @@
+// The ".Sdata" (structure) and ".Ndata" (layout) texts of a Petri net: the
+// writer and the reader. Element numbers are 0-based in the files. Both texts
+// are plain ASCII with CR LF after every line.
+//
+// The reader checks everything it takes from a file: a count may not announce
+// more lines than the file has, every element number must name an element of
+// its table, numbers must fit their fields, the TOKEN section must close with
+// "-2" within its counted lines. A file that breaks a rule is refused with a
+// store::DataFileError naming the file and line, and the net is left as it was.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "store/petri_records.h"
+
+namespace petri {
+
+// TokenHeaderCount: the smallest of 100, 1000, 10000 ... above the number of
+// TOKEN lines the writer writes (all tokens, generator places included), so
+// the TOKEN section with its closing "-2" always fits in the counted lines.
+std::int32_t TokenHeaderFor(const store::PetriNet& net);
+
+// The ".Sdata" text. Stores TokenHeaderCount, GeneCount and GenerateTranZCount
+// in the net first, as the writer announces them.
+std::string FormatSdata(store::PetriNet& net);
+
+// The ".Ndata" text.
+std::string FormatNdata(const store::PetriNet& net);
+
+// Reads the two texts into a fresh net (the names are used in messages only)
+// and recomputes every arc's end points. Replaces `net` only on success.
+void ParseNet(store::PetriNet& net, std::string_view sdata, const std::filesystem::path& sdataName,
+              std::string_view ndata, const std::filesystem::path& ndataName);
+
+// Reads <stem>.Sdata and <stem>.Ndata (ReadPetriNet for the state folder,
+// ReadExistingPetriNet for a chosen net). Throws store::DataFileError for a
+// missing, unreadable or malformed file; `net` is then unchanged.
+void ReadNetFiles(store::PetriNet& net, const std::filesystem::path& stem);
+
+// <stem> + suffix, appended as text (the stem may contain dots).
+std::filesystem::path WithSuffix(const std::filesystem::path& stem, std::string_view suffix);
+
+// The existing file <stem> + suffix, the suffix compared in any ASCII letter
+// case (".SData" is found for ".Sdata"); <stem> + suffix itself when there is
+// none.
+std::filesystem::path ResolveSuffix(const std::filesystem::path& stem, std::string_view suffix);
+
+}  // namespace petri

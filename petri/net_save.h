@@ -1,0 +1,32 @@
+// Saving the Petri net of the state folder as its file set: <DataName>.Sdata,
+// .Ndata, a copy of the background image under <DataName><ImageType>, the
+// background as <DataName>.bmp, and the side files whose tables hold records.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "store/data_store.h"
+
+namespace petri {
+
+// The stem of the file set in the state folder: <StateFolder>/<DataName>.
+// Throws store::DataFileError when DataName is not one plain file name or
+// ImageType not a plain extension, so neither can move a file elsewhere.
+std::filesystem::path NetStem(const store::DataStore& store);
+
+// Writes the whole set. Every file is first written to a temporary name in
+// the state folder and only when all of them are written are they renamed over
+// the old ones; a side file whose table is empty is then deleted, but only
+// when it belongs to the set being replaced (a <DataName>.Sdata was there).
+// Stores TokenHeaderCount, GeneCount and GenerateTranZCount, and the positions
+// of households and shelters (those of their set places). Throws
+// store::DataFileError naming the file that failed; the previous set is then
+// left as it was.
+void SaveNetFiles(store::DataStore& store);
+
+// The background image as Windows bitmap bytes. Throws store::DataFileError
+// when the image cannot be read.
+std::string BackgroundBitmap(const std::filesystem::path& background);
+
+}  // namespace petri

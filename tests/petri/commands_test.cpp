@@ -1,0 +1,209 @@
+// The step-8 commands: generating with its questions, saving the file set and
+// reading the saved net when the window opens.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+#include <string>
+
+#include "petri/net_commands.h"
+#include "petri/net_files.h"
+#include "petri/net_model.h"
+#include "petri/net_save.h"
+#include "petri/side_files.h"
+#include "platform/files.h"
+#include "tests/petri/petri_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+const char* const kCarryQuestion = "既存データの設定を反映させますか？";
+const char* const kSaveQuestion = "ペトリネットワーク作成が終了しました。";
+
+class NetCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::path(::testing::TempDir()) /
+            ("petri_cmd_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(base_);
+    folder_ = base_ / "Town" / "初期状態";
+    fs::create_directories(folder_);
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(image.save(QString::fromStdString((folder_ / "背景.png").string())));
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  store::DataStore Store(bool evacuee) {
+    store::DataStore s =
+        evacuee ? petri_fixture::Network({{0, 100}, {100, 100}, {50, 100, false, true}}, {{1, 2}}, {{50, 130, 1, 3}})
+                : petri_fixture::Network({{0, 100}, {100, 100}}, {{1, 2}});
+    s.StateFolder = folder_;
+    s.DataName = "Town";
+    s.ImageType = ".png";
+    s.BackgroundPath = folder_ / "背景.png";
+    return s;
+  }
+  petri::NetServices Services() {
+    petri::NetServices services{prompter_, dialogs_, base_};
+    services.afterGeneration = [this] { ++generated_; };
+    return services;
+  }
+  fs::path File(const std::string& suffix) const { return folder_ / ("Town" + suffix); }
+
+  fs::path base_, folder_;
+  platform::ScriptedPrompter prompter_;
+  platform::ScriptedFileDialogs dialogs_;
+  int generated_ = 0;
+};
+
+TEST_F(NetCommands, RefusalsChangeNothing) {
+  store::DataStore s = Store(false);
+  petri::Create_PLACE(s, 0, 1, 2);
+  const store::PetriNet before = s;
+  petri::NetServices services = Services();
+  prompter_.Expect("移動速度", MsgResult::OK);
+  EXPECT_FALSE(petri::GenerateNet(s, {"0", "10", "10", true}, services));
+  EXPECT_EQ(static_cast<store::PetriNet&>(s), before);
+  EXPECT_EQ(s.Roads[1].LaneEnds[1], 0);
+  EXPECT_EQ(prompter_.Asked().back().title, "注意！");
+  EXPECT_EQ(prompter_.Asked().back().icon, MsgIcon::Exclamation);
+
+  store::DataStore empty = Store(false);
+  empty.RoadCount = 0;
+  prompter_.Expect("moss", MsgResult::OK);
+  EXPECT_FALSE(petri::GenerateNet(empty, {}, services));
+  prompter_.ExpectNoMore();
+  EXPECT_EQ(generated_, 0);
+}
+
+TEST_F(NetCommands, WithEvacueesNoBlockQuestionAndNoAnswersLeaveTheNetUnsaved) {
+  store::DataStore s = Store(true);
+  petri::NetServices services = Services();
+  prompter_.Expect(kCarryQuestion, MsgResult::No).Expect(kSaveQuestion, MsgResult::No);
+  EXPECT_TRUE(petri::GenerateNet(s, {}, services));
+  prompter_.ExpectNoMore();
+  EXPECT_EQ(prompter_.Asked()[0].title, "次へ");
+  EXPECT_EQ(prompter_.Asked()[0].icon, MsgIcon::None);
+  EXPECT_EQ(prompter_.Asked()[1].title, "確認");
+  EXPECT_GT(s.PlaceCount, 0);
+  EXPECT_EQ(generated_, 1);
+  EXPECT_FALSE(fs::exists(File(".Sdata")));
+}
+
+TEST_F(NetCommands, BlockSectionsSkipTheCarryOverAndSaveWritesTheSet) {
+  store::DataStore s = Store(false);
+  petri::NetServices services = Services();
+  prompter_.Expect("車両用の閉塞区間", MsgResult::Yes)
+      .Expect(kSaveQuestion, MsgResult::Yes)
+      .Expect("保存が完了しました！", MsgResult::OK);
+  EXPECT_TRUE(petri::GenerateNet(s, {}, services));
+  prompter_.ExpectNoMore();
+  store::PetriNet copy = s;
+  EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), petri::FormatSdata(copy));
+  EXPECT_EQ(platform::ReadWholeFile(File(".Ndata")), petri::FormatNdata(copy));
+  EXPECT_EQ(platform::ReadWholeFile(File(".png")), platform::ReadWholeFile(folder_ / "背景.png"));
+  EXPECT_EQ(platform::ReadWholeFile(File(".bmp")).substr(0, 2), "BM");
+  EXPECT_EQ(s.TokenHeaderCount, 100);  // block tokens only, fewer than 100
+  for (const auto& entry : fs::directory_iterator(folder_)) EXPECT_NE(entry.path().extension(), ".saving");
+}
+
+TEST_F(NetCommands, CarryOverFromAChosenNetOfAnyCase) {
+  store::DataStore old = Store(true);
+  petri::BuildPetriNet(old, petri_fixture::DefaultLane(), false);
+  const fs::path chosen = base_ / "old.SData";
+  store::PetriNet oldNet = old;
+  platform::AtomicWriteFile(chosen, petri::FormatSdata(oldNet));
+  platform::AtomicWriteFile(base_ / "old.Ndata", petri::FormatNdata(oldNet));
+
+  store::DataStore s = Store(true);
+  petri::NetServices services = Services();
+  dialogs_.ExpectOpenFile(fs::path("\"" + chosen.string() + "\""));
+  prompter_.Expect(kCarryQuestion, MsgResult::Yes)
+      .Expect("1 件 / 1 件中 のカラー確率", MsgResult::OK)
+      .Expect(kSaveQuestion, MsgResult::No);
+  EXPECT_TRUE(petri::GenerateNet(s, {}, services));
+  prompter_.ExpectNoMore();
+  EXPECT_EQ(s.ExistingNetPath, base_ / "old");
+  EXPECT_EQ(dialogs_.OpenRequests().at(0).filter, "ぺトリSDataファイル(.csv)|*.SData|全てのファイル(*.*)|*.*");
+  EXPECT_EQ(petri::ExistingNetStem("/a/b.sdata"), fs::path("/a/b"));
+  EXPECT_EQ(petri::ExistingNetStem("/a/b.txt"), fs::path("/a/b.txt"));
+}
+
+TEST_F(NetCommands, SaveReplacesTheSetAndDeletesOnlyItsObsoleteSideFiles) {
+  store::DataStore s = Store(false);
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  // A side file beside a folder without a saved net is not ours to delete.
+  platform::AtomicWriteFile(File("_避難所.csv"), "keep");
+  s.Households = {{}, {0, 0, 1, 0, 0, 0, 0, 0, 0}};
+  s.HouseholdCount = 1;
+  petri::SaveNetFiles(s);
+  EXPECT_TRUE(fs::exists(File("_世帯.csv")));
+  EXPECT_EQ(platform::ReadWholeFile(File("_避難所.csv")), "keep");
+  // Saving again replaces the set: the shelter file belongs to it now and goes,
+  // and so does the household file once its table is empty.
+  s.HouseholdCount = 0;
+  petri::SaveNetFiles(s);
+  EXPECT_FALSE(fs::exists(File("_避難所.csv")));
+  EXPECT_FALSE(fs::exists(File("_世帯.csv")));
+  EXPECT_TRUE(fs::exists(File(".Sdata")));
+}
+
+TEST_F(NetCommands, FailedSaveKeepsThePreviousSet) {
+  store::DataStore s = Store(false);
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  petri::SaveNetFiles(s);
+  const std::string sdata = platform::ReadWholeFile(File(".Sdata"));
+  petri::Create_PLACE(s, 0, 5, 5);
+  fs::create_directories(folder_ / "Town.Ndata.saving");  // the layout file cannot be written
+  petri::NetServices services = Services();
+  prompter_.Expect("Town.Ndata", MsgResult::OK);
+  EXPECT_FALSE(petri::SaveNet(s, services));
+  prompter_.ExpectNoMore();
+  EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), sdata);
+  EXPECT_FALSE(fs::exists(File(".Sdata.saving")));
+
+  // A missing background is named too, before anything is written.
+  s.BackgroundPath = folder_ / "gone.png";
+  prompter_.Expect("gone.png", MsgResult::OK);
+  EXPECT_FALSE(petri::SaveNet(s, services));
+  EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), sdata);
+}
+
+TEST_F(NetCommands, NamesFromTheStatusFileCannotLeaveTheFolder) {
+  for (const char* name : {"../Town", "a/b", "", ".."}) {
+    store::DataStore s = Store(false);
+    s.DataName = name;
+    EXPECT_THROW(petri::SaveNetFiles(s), store::DataFileError) << name;
+  }
+  store::DataStore s = Store(false);
+  s.ImageType = "/../../x";
+  EXPECT_THROW(petri::SaveNetFiles(s), store::DataFileError);
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(base_)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);  // the background picture only
+}
+
+TEST_F(NetCommands, LoadSavedNetReadsOrReports) {
+  store::DataStore s = Store(true);
+  EXPECT_FALSE(petri::LoadSavedNet(s, prompter_));  // nothing saved yet
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  petri::SaveNetFiles(s);
+  store::PetriNet saved = s;
+  store::DataStore opened = Store(true);
+  ASSERT_TRUE(petri::LoadSavedNet(opened, prompter_));
+  EXPECT_EQ(petri::FormatSdata(opened), petri::FormatSdata(saved));
+  EXPECT_NE(opened.Arcs[1].DstX, 0);  // the arcs' end points are recomputed
+
+  platform::AtomicWriteFile(File(".Ndata"), "PLACE absolute position x, y radius\r\n");
+  prompter_.Expect("Town.Ndata", MsgResult::OK);
+  EXPECT_FALSE(petri::LoadSavedNet(opened, prompter_));
+  prompter_.ExpectNoMore();
+  EXPECT_EQ(opened.PlaceCount, 0);
+}
+
+}  // namespace

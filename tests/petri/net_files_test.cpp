@@ -1,0 +1,374 @@
+// The ".Sdata"/".Ndata" texts: the writer's exact form, the reader's accepted
+// forms and refusals, and golden files of generated nets.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "petri/generation.h"
+#include "petri/net_files.h"
+#include "petri/net_model.h"
+#include "petri/number_text.h"
+#include "platform/files.h"
+#include "store/data_files.h"
+#include "tests/petri/petri_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using petri_fixture::Network;
+
+// Lines joined with CR LF, each ended by one.
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+store::PetriNet ThreePlaceChain() {
+  store::PetriNet net;
+  petri::ClearNet(net);
+  for (int x : {10, 30, 50}) petri::Create_PLACE(net, 0, x, 20);
+  petri::Create_TRAN(net, 0, 20, 20, 0);
+  petri::Create_TRAN(net, 0, 40, 20, 0);
+  petri::Create_ARK(net, net.ArcCount + 1, 0, "PLACE", 1, "TRAN", 1);
+  petri::Create_ARK(net, net.ArcCount + 1, 0, "TRAN", 1, "PLACE", 2);
+  petri::Create_ARK(net, net.ArcCount + 1, 0, "PLACE", 2, "TRAN", 2);
+  petri::Create_ARK(net, net.ArcCount + 1, 0, "TRAN", 2, "PLACE", 3);
+  return net;
+}
+
+const std::string kEmptyTail =
+    Crlf({"end", "", "TRAN 0", "end", "", "TOKEN 100", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"});
+
+TEST(NetWriter, ThreePlaceChain) {
+  store::PetriNet net = ThreePlaceChain();
+  EXPECT_EQ(petri::FormatSdata(net), Crlf({"PLACE 3", " -1 0 0 / PLACE 0", " -1 0 0 / PLACE 1", " -1 0 0 / PLACE 2",
+                                           "end", "", "TRAN 2", " 0 -1  1 -1 0 / TRAN 0", " 1 -1  2 -1 0 / TRAN 1",
+                                           "end", "", "TOKEN 100", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"}));
+  EXPECT_EQ(petri::FormatNdata(net), Crlf({"PLACE absolute position x, y radius", "0 10 20 1", "1 30 20 1", "2 50 20 1",
+                                           "", "TRAN absolute position x,y angle", "0 20 20 90", "1 40 20 90"}));
+  store::PetriNet empty;
+  petri::ClearNet(empty);
+  EXPECT_EQ(petri::FormatSdata(empty), "PLACE 0\r\n" + kEmptyTail);
+  EXPECT_EQ(petri::FormatNdata(empty),
+            "PLACE absolute position x, y radius\r\n\r\nTRAN absolute position x,y angle\r\n");
+}
+
+TEST(NetWriter, PlaceListsTokensGeneratorsAndRouting) {
+  store::PetriNet net;
+  petri::ClearNet(net);
+  for (int k = 0; k < 9; ++k) petri::Create_PLACE(net, k == 4 ? 3 : 0, k, 0);  // place 5 a block place
+  for (int k = 0; k < 12; ++k) petri::Create_TRAN(net, k == 11 ? 1 : 0, k, 0, 0);
+  store::Arc a;
+  a.SrcKind = "PLACE", a.SrcNo = 1, a.DstKind = "TRAN", a.ArcKind = -1;
+  for (int t : {4, 7}) {
+    a.DstNo = t;
+    net.Arcs.push_back(a);
+    ++net.ArcCount;
+  }
+  net.Places[1].Delay = 2.5f;
+  net.Places[9].Tokens = 1, net.Places[9].TokenColour = 600;
+  net.Places[3].Tokens = 3, net.Places[3].TokenColour = 7;
+  net.Places[2].IsGenerator = -1, net.Places[2].Tokens = 2, net.Places[2].TokenColour = 5;
+  net.Places[2].GeneAmount = 10, net.Places[2].GeneRate = 0.01f;
+  const std::string text = petri::FormatSdata(net);
+  EXPECT_NE(text.find("\r\n 3 6 -1 2.5 0 / PLACE 0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nTOKEN 100\r\n 1 0\r\n 1 0\r\n 2 7\r\n 2 7\r\n 2 7\r\n 4 -1\r\n 8 600\r\n-2\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\nGENE 1\r\n 1 10 0.01\r\n-1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("1 / TRAN 11\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\ngeneratetranZ 1\r\n 11 1 100 2 0 3 0 4 0 5 0\r\n"), std::string::npos);
+  EXPECT_EQ(net.GeneCount, 1);
+  EXPECT_EQ(net.GenerateTranZCount, 1);
+}
+
+TEST(NetWriter, TokenHeaderBoundsEveryTokenLine) {
+  store::PetriNet net;
+  petri::ClearNet(net);
+  petri::Create_PLACE(net, 0, 0, 0);
+  petri::Create_PLACE(net, 0, 0, 0);
+  const struct {
+    std::int16_t plain, generator;
+    std::int32_t header;
+  } cases[] = {{0, 0, 100}, {99, 0, 100}, {100, 0, 1000}, {99, 1, 1000}, {999, 1, 10000}};
+  for (const auto& c : cases) {
+    net.Places[1].Tokens = c.plain;
+    net.Places[2].Tokens = c.generator;
+    net.Places[2].IsGenerator = -1;
+    EXPECT_EQ(petri::TokenHeaderFor(net), c.header) << c.plain << "+" << c.generator;
+  }
+}
+
+TEST(NetWriter, SingleForm) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{0, "0"},   {-1, "-1"}, {0.01f, "0.01"},      {7.2f, "7.2"},      {1.0f / 3, "0.3333333"},
+               {11, "11"}, {-2, "-2"}, {1234567, "1234567"}, {0.0001f, "0.0001"}};
+  for (const auto& c : cases) EXPECT_EQ(petri::FormatSingle(c.value), c.text);
+}
+
+// ---------------------------------------------------------------- reader ----
+
+store::PetriNet Parse(const std::string& sdata, const std::string& ndata = "") {
+  store::PetriNet net;
+  petri::ParseNet(net, sdata, "t.Sdata", ndata, "t.Ndata");
+  return net;
+}
+
+// A layout file for `places` places and `transitions` transitions, all at (0, 0).
+std::string Layout(int places, int transitions) {
+  std::vector<std::string> lines{"PLACE absolute position x, y radius"};
+  for (int k = 0; k < places; ++k) lines.push_back(std::to_string(k) + " 0 0 1");
+  lines.push_back("");
+  lines.push_back("TRAN absolute position x,y angle");
+  for (int k = 0; k < transitions; ++k) lines.push_back(std::to_string(k) + " 0 0 90");
+  return Crlf(lines);
+}
+
+const std::string kPlaces12 = [] {
+  std::vector<std::string> lines;
+  for (int k = 0; k < 12; ++k) lines.push_back("\t-1\t0\t0");
+  return Crlf(lines);
+}();
+
+TEST(NetReader, HeaderSeparatorsAndPlaceLines) {
+  EXPECT_EQ(Parse("PLACE\t12\r\n" + kPlaces12 + kEmptyTail, Layout(12, 0)).PlaceCount, 12);
+
+  const std::string tranTail = Crlf({"end",       "",          "TRAN 8",    " -1  -1 0", " -1  -1 0",
+                                     " -1  -1 0", " -1  -1 0", " -1  -1 0", " -1  -1 0", " -1  -1 0",
+                                     " -1  -1 0", "end",       "",          "TOKEN 100", "-2",
+                                     "",          "GENE 0",    "-1",        "",          "generatetranZ 0"});
+  const store::PetriNet net =
+      Parse(Crlf({"PLACE 4", " 3 6 -1 2.5 0 / PLACE 0", " -1 0 0 0 / PLACE 1", " -1 0 0 1 25 / PLACE 2", " -1 0 0"}) +
+                tranTail,
+            Layout(4, 8));
+  ASSERT_EQ(net.ArcCount, 2);
+  EXPECT_EQ(net.Arcs[1].SrcKind, "PLACE");
+  EXPECT_EQ(net.Arcs[1].SrcNo, 1);
+  EXPECT_EQ(net.Arcs[1].DstNo, 4);
+  EXPECT_EQ(net.Arcs[2].DstNo, 7);
+  EXPECT_EQ(net.Arcs[1].ArcKind, -1);
+  const store::Place& p1 = net.Places[1];
+  EXPECT_EQ(p1.Delay, 2.5f);
+  EXPECT_EQ(p1.Visible, -1);
+  EXPECT_EQ(p1.AuxValue, -1);
+  EXPECT_EQ(p1.GeneRate, -1.0f);
+  EXPECT_EQ(p1.Active, -1);
+  EXPECT_EQ(net.Places[2].Visible, 0);
+  EXPECT_EQ(net.Places[3].Visible, -1);
+  EXPECT_EQ(net.Places[3].AuxValue, 25);
+  EXPECT_EQ(net.Places[4].Visible, -1);
+}
+
+TEST(NetReader, TransitionsTokensGeneratorsAndShares) {
+  const std::string places =
+      Crlf({"PLACE 7", " -1 0 0", " -1 0 0", " -1 0 0", " -1 0 0", " -1 0 0", " -1 0 0", " -1 0 0", "end", ""});
+  const store::PetriNet net = Parse(places + Crlf({"TRAN 12",
+                                                   " 0 1 -1  2 -1 0 / TRAN 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 0",
+                                                   " -1  -1 1 / TRAN 11",
+                                                   "end",
+                                                   "",
+                                                   "TOKEN 100",
+                                                   " 4 -1",
+                                                   " 4 -1",
+                                                   " 4 -1 6 600",
+                                                   " 1 3 -2",
+                                                   "",
+                                                   "GENE 1",
+                                                   " 2 10 0.01",
+                                                   "-1",
+                                                   "",
+                                                   "generatetranZ 2",
+                                                   " 11 1 1 2 0 3 0 4 0 5 0",
+                                                   " 10 40 30 20 10 0"}),
+                                    Layout(7, 12));
+  ASSERT_EQ(net.ArcCount, 3);
+  EXPECT_EQ(net.Arcs[1].SrcNo, 1);
+  EXPECT_EQ(net.Arcs[2].SrcNo, 2);
+  EXPECT_EQ(net.Arcs[3].SrcKind, "TRAN");
+  EXPECT_EQ(net.Arcs[3].DstNo, 3);
+  EXPECT_EQ(net.Arcs[3].ArcKind, 0);
+  const store::Transition& t1 = net.Transitions[1];
+  EXPECT_EQ(t1.Visible, -1);
+  EXPECT_EQ(t1.BarLength, 5);
+  EXPECT_EQ(t1.BranchShare[1], 100);
+  EXPECT_EQ(net.Places[5].Tokens, 3);
+  EXPECT_EQ(net.Places[7].Tokens, 1);
+  EXPECT_EQ(net.Places[7].TokenColour, 600);
+  EXPECT_EQ(net.Places[2].Tokens, 1);  // " 1 3 -2": a token, its colour, then the end
+  EXPECT_EQ(net.Places[2].TokenColour, 3);
+  EXPECT_EQ(net.Places[3].IsGenerator, -1);
+  EXPECT_EQ(net.Places[3].GeneAmount, 10);
+  EXPECT_EQ(net.Places[3].GeneRate, 0.01f);
+  EXPECT_EQ(net.GenePlaces, (std::vector<std::int32_t>{0, 3}));
+  // Shares are read by position, so a share equal to its label is a share.
+  EXPECT_EQ(net.Transitions[12].BranchShare, (std::array<std::int16_t, 6>{0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(net.Transitions[11].BranchShare, (std::array<std::int16_t, 6>{0, 40, 30, 20, 10, 0}));
+  EXPECT_EQ(net.GenerateTranZList, (std::vector<std::int32_t>{0, 12, 11}));
+}
+
+TEST(NetReader, NdataPlacesByNumberAndBarEnds) {
+  const std::string sdata = Crlf({"PLACE 2", " -1 0 0", " -1 0 0", "end", "", "TRAN 1", " -1  -1 0", "end", "",
+                                  "TOKEN 100", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"});
+  const store::PetriNet net = Parse(sdata, Crlf({"PLACE absolute position x, y radius", "1 30 40 2", "0\t10\t20\t1", "",
+                                                 "", "TRAN absolute position x,y angle", "0 20 20 -90"}));
+  EXPECT_EQ(net.Places[1].X, 10);
+  EXPECT_EQ(net.Places[2].Y, 40);
+  EXPECT_EQ(net.Places[2].Radius, 2);
+  const store::Transition& t = net.Transitions[1];
+  EXPECT_EQ(t.AngleDeg, -90);
+  EXPECT_EQ(t.End1X, 20);
+  EXPECT_EQ(t.End1Y, 22);
+  EXPECT_EQ(t.End2X, 20);
+  EXPECT_EQ(t.End2Y, 18);
+}
+
+TEST(NetReader, RefusesWhatItCannotTrust) {
+  const struct {
+    std::string sdata;
+    std::int64_t line;
+  } cases[] = {
+      {"PLACE 5\r\n -1 0 0\r\n", 1},                   // count beyond the file
+      {"PLACE\r\n", 1},                                // no count
+      {"PLACE 1\r\n 7 -1 0 0\r\n" + kEmptyTail, 2},    // arc to a missing transition
+      {"PLACE 1\r\n 0 -1 x 0\r\n" + kEmptyTail, 2},    // not a number
+      {"PLACE 1\r\n 0 0 0\r\n" + kEmptyTail, 2},       // arc list without -1
+      {"PLACE 1\r\n -1 0 99999\r\n" + kEmptyTail, 2},  // flag beyond 16 bits
+      {"PLACE 0\r\n" + Crlf({"end", "", "TRAN 1", " 3 -1  -1 0", "end", "", "TOKEN 100", "-2", "", "GENE 0", "-1", "",
+                             "generatetranZ 0"}),
+       5},
+      {"PLACE 0\r\n" +
+           Crlf({"end", "", "TRAN 0", "end", "", "TOKEN 1", " 0 5", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"}),
+       8},  // token of a missing place
+      {"PLACE 1\r\n -1 0 0\r\n" +
+           Crlf({"end", "", "TRAN 0", "end", "", "TOKEN 1", " 0 5", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"}),
+       9},  // the TOKEN section overruns its count
+      {"PLACE 1\r\n -1 0 0\r\n" + Crlf({"end", "", "TRAN 0", "end", "", "TOKEN 100", "-2", "", "GENE 1", " 0 1 1",
+                                        " 0 1 1", "-1", "", "generatetranZ 0"}),
+       13},  // more generator lines than counted
+      {"PLACE 0\r\n" + Crlf({"end", "", "TRAN 0", "end", "", "TOKEN 100", "-2", "", "GENE 0", "-1", "",
+                             "generatetranZ 1", " 0 1 100 2 0 3 0 4 0 5 0"}),
+       14},  // routing line of a missing transition
+      {"PLACE 0\r\n" + Crlf({"end", "", "TRAN 0", "end", "", "TOKEN 100", "-2"}), 9},  // ends early
+  };
+  for (const auto& c : cases) {
+    try {
+      Parse(c.sdata, "PLACE absolute position x, y radius\r\n\r\nTRAN absolute position x,y angle\r\n");
+      ADD_FAILURE() << "accepted: " << c.sdata;
+    } catch (const store::DataFileError& e) {
+      EXPECT_EQ(e.Line(), c.line) << c.sdata << "\n" << e.what();
+      EXPECT_EQ(e.File(), fs::path("t.Sdata"));
+    }
+  }
+  // The layout file is checked as well: a place number beyond the table.
+  const std::string one = "PLACE 1\r\n -1 0 0\r\n" + kEmptyTail;
+  EXPECT_THROW(Parse(one, "PLACE absolute position x, y radius\r\n1 0 0 1\r\n"), store::DataFileError);
+  EXPECT_THROW(Parse(one, "PLACE absolute position x, y radius\r\n0 0 999999999999 1\r\n"), store::DataFileError);
+}
+
+TEST(NetReader, FailedReadLeavesTheNet) {
+  store::PetriNet net = ThreePlaceChain();
+  const store::PetriNet before = net;
+  EXPECT_THROW(petri::ParseNet(net, "PLACE 9\r\n", "a", "", "b"), store::DataFileError);
+  EXPECT_EQ(net, before);
+}
+
+// ---------------------------------------------------------------- golden ----
+
+struct GoldenCase {
+  const char* name;
+  store::DataStore (*network)();
+  bool blocks;
+};
+
+const GoldenCase kGolden[] = {
+    {"dead_end_pair",
+     [] {
+       return Network({{20, 50}, {120, 50}}, {{1, 2}});
+     },
+     false},
+    {"border_dead_end",
+     [] {
+       return Network({{5, 50, true}, {105, 80}}, {{1, 2}});
+     },
+     false},
+    {"two_road_node",
+     [] {
+       return Network({{20, 50}, {80, 50}, {80, 110}}, {{1, 2}, {2, 3}});
+     },
+     false},
+    {"two_road_node_blocks",
+     [] {
+       return Network({{20, 50}, {80, 50}, {80, 110}}, {{1, 2}, {2, 3}});
+     },
+     true},
+    {"four_road_node",
+     [] {
+       return Network({{100, 100}, {40, 100}, {160, 100}, {100, 40}, {100, 160}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}});
+     },
+     false},
+    {"three_road_border_node",
+     [] {
+       return Network({{100, 5, true}, {40, 60}, {160, 60}, {100, 80}}, {{1, 2}, {1, 3}, {4, 1}});
+     },
+     false},
+    {"evacuees",
+     [] {
+       return Network({{0, 100}, {100, 100}, {50, 100, false, true}, {80, 100, false, true}}, {{1, 2}},
+                      {{50, 130, 1, 3}, {80, 70, 1, 4}});
+     },
+     false},
+};
+
+std::string ReadOrUpdate(const fs::path& golden, const std::string& actual) {
+  const char* update = std::getenv("VARMO_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    fs::create_directories(golden.parent_path());
+    std::ofstream(golden, std::ios::binary) << actual;
+  }
+  if (!fs::exists(golden)) return "(missing " + golden.string() + "; run with VARMO_UPDATE_GOLDEN=1)";
+  return platform::ReadWholeFile(golden);
+}
+
+TEST(NetGolden, GeneratedNetsMatchAndSurviveARoundTrip) {
+  const fs::path folder = fs::path(__FILE__).parent_path() / "golden";
+  std::vector<std::pair<std::string, store::PetriNet>> nets;
+  for (const GoldenCase& c : kGolden) {
+    store::DataStore s = c.network();
+    petri::BuildPetriNet(s, petri_fixture::DefaultLane(), c.blocks);
+    nets.emplace_back(c.name, static_cast<store::PetriNet&>(s));
+  }
+  store::PetriNet empty;
+  petri::ClearNet(empty);
+  nets.emplace_back("empty", empty);
+  for (auto& [name, net] : nets) {
+    SCOPED_TRACE(name);
+    const std::string sdata = petri::FormatSdata(net);
+    const std::string ndata = petri::FormatNdata(net);
+    EXPECT_EQ(sdata, ReadOrUpdate(folder / (name + ".Sdata"), sdata));
+    EXPECT_EQ(ndata, ReadOrUpdate(folder / (name + ".Ndata"), ndata));
+    store::PetriNet back;
+    petri::ParseNet(back, sdata, name + ".Sdata", ndata, name + ".Ndata");
+    EXPECT_EQ(petri::FormatSdata(back), sdata);
+    EXPECT_EQ(petri::FormatNdata(back), ndata);
+    EXPECT_EQ(back.PlaceCount, net.PlaceCount);
+    EXPECT_EQ(back.ArcCount, net.ArcCount);
+  }
+}
+
+}  // namespace

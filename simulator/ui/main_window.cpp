@@ -548,6 +548,8 @@ void Form1::DrawPicture() {
   {
     const OneNotice notice(p->Surface());
     p->Surface().Cls();
+    // One painter for the thousands of shapes of a full redraw.
+    const platform::DrawingSurface::Batch batch(p->Surface());
     simulator::SurfaceCanvas canvas(p->Surface());
     simulator::DrawStoredLayer(model_, selection_, canvas);
   }
@@ -560,6 +562,7 @@ void Form1::DrawPicture() {
 void Form1::PaintMap() {
   {
     const OneNotice notice(Map->Picture1->Surface());
+    const platform::DrawingSurface::Batch batch(Map->Picture1->Surface());
     simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
     simulator::DrawMapPaintLayer(model_, selection_, canvas);
   }

@@ -338,10 +338,7 @@ void Form1::Wire() {
   Map->Picture1->MouseMove = [this](const platform::MouseArgs& a) { Picture1_MouseMove(a); };
   Map->Picture1->Paint = [this] { PaintMap(); };
   Map->Picture3->MouseDown = [this](const platform::MouseArgs& a) { Picture3_MouseDown(a); };
-  Map->Picture3->Paint = [this] {
-    simulator::SurfaceCanvas canvas(Map->Picture3->Surface());
-    simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::InlineOverview);
-  };
+  Map->Picture3->Paint = [this] { PaintOverview(*Map->Picture3, simulator::MapPicture::InlineOverview); };
 }
 
 // ---------------------------------------------------------------------------
@@ -544,27 +541,36 @@ void Form1::CenterOnMonitor(int which) {
 void Form1::DrawPicture() {
   if (model_.RedrawEnabled != kTrue || display_ != Display::Data) return;
   platform::PictureBox* p = Map->Picture1;
-  p->Surface().SetAutoRedraw(true);
-  {
-    const OneNotice notice(p->Surface());
-    p->Surface().Cls();
-    // One painter for the thousands of shapes of a full redraw.
-    const platform::DrawingSurface::Batch batch(p->Surface());
-    simulator::SurfaceCanvas canvas(p->Surface());
-    simulator::DrawStoredLayer(model_, selection_, canvas);
+  try {
+    p->Surface().SetAutoRedraw(true);
+    {
+      const OneNotice notice(p->Surface());
+      p->Surface().Cls();
+      // One painter for the thousands of shapes of a full redraw.
+      const platform::DrawingSurface::Batch batch(p->Surface());
+      simulator::SurfaceCanvas canvas(p->Surface());
+      simulator::DrawStoredLayer(model_, selection_, canvas);
+    }
+    if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
+    if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
+    p->Surface().SetAutoRedraw(false);
+    p->Refresh();
+  } catch (const std::exception& e) {
+    // A picture too large for a second layer: the map stays as it was drawn so far.
+    p->Surface().SetAutoRedraw(false);
+    services_.prompter.MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, "注意！");
   }
-  if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
-  if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
-  p->Surface().SetAutoRedraw(false);
-  p->Refresh();
 }
 
 void Form1::PaintMap() {
-  {
+  try {
     const OneNotice notice(Map->Picture1->Surface());
     const platform::DrawingSurface::Batch batch(Map->Picture1->Surface());
     simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
     simulator::DrawMapPaintLayer(model_, selection_, canvas);
+  } catch (const std::exception&) {
+    // No room for the paint layer: the stored image alone is shown.
   }
   // The distances of the marked cell under the cursor follow the map's repaints.
   const auto texts = simulator::HeatDistancesAtCursor(model_, selection_);
@@ -575,6 +581,15 @@ void Form1::PaintMap() {
   Frame11->setVisible(texts.has_value() && display_ == Display::Data);
 }
 
+void Form1::PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind) {
+  try {
+    simulator::SurfaceCanvas canvas(overview.Surface());
+    simulator::DrawOverviewPaintLayer(model_, canvas, kind);
+  } catch (const std::exception&) {
+    // No room for the paint layer: the copy alone is shown.
+  }
+}
+
 void Form1::CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind) {
   target.Surface().SetAutoRedraw(true);
   target.Surface().Cls();
@@ -582,12 +597,8 @@ void Form1::CopyMapToOverview(platform::PictureBox& target, simulator::MapPictur
   target.Surface().StretchFrom(source, source.rect(), QRect(0, 0, target.PictureWidth(), target.PictureHeight()),
                                platform::StretchMode::Halftone);
   target.Surface().SetAutoRedraw(false);
-  if (kind == simulator::MapPicture::OverviewWindow) {
-    target.Paint = [this, &target] {
-      simulator::SurfaceCanvas canvas(target.Surface());
-      simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::OverviewWindow);
-    };
-  }
+  if (kind == simulator::MapPicture::OverviewWindow)
+    target.Paint = [this, &target] { PaintOverview(target, simulator::MapPicture::OverviewWindow); };
   target.Refresh();
 }
 
@@ -683,7 +694,11 @@ void Form1::Option2_Click(int index) {
   } catch (const std::exception& e) {
     services_.prompter.MsgBox(std::string("　画像を読み込めません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                               platform::MsgIcon::Exclamation, "注意！");
-    Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
+    try {
+      Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
+    } catch (const std::exception&) {
+      // The picture shown before is gone as well: the map keeps what it shows.
+    }
   }
   Present();
   DrawPicture();

@@ -130,6 +130,7 @@ class Form1 : public QMainWindow {
   void PresentLists();
   void PlaceOverviewFrames();
   void PaintMap();
+  void PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind);
   void RepaintPictures();
   void ShowOverviewWindow();
   void ShowInlineOverview();

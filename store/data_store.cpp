@@ -31,6 +31,35 @@ void ReadStatus(DataStore& store) {
 
 }  // namespace
 
+void ClearDataTables(DataStore& store) {
+  DataStore fresh;
+  fresh.StatusFilePath = std::move(store.StatusFilePath);
+  fresh.BaseFolder = std::move(store.BaseFolder);
+  fresh.StateFolder = std::move(store.StateFolder);
+  fresh.DataName = std::move(store.DataName);
+  fresh.StateName = std::move(store.StateName);
+  fresh.ImageType = std::move(store.ImageType);
+  fresh.CurrentStep = store.CurrentStep;
+  fresh.FurthestStep = store.FurthestStep;
+  fresh.PixelsPerMetre = store.PixelsPerMetre;
+  fresh.BackgroundPath = std::move(store.BackgroundPath);
+  fresh.ChosenFilePath = std::move(store.ChosenFilePath);
+  fresh.ExistingNetPath = std::move(store.ExistingNetPath);
+  fresh.DataFolderList = std::move(store.DataFolderList);
+  fresh.AutoCreationFlag = store.AutoCreationFlag;
+  fresh.AutoCreationMeshWidth = store.AutoCreationMeshWidth;
+  fresh.Zoom = store.Zoom;
+  fresh.ScrollX = store.ScrollX;
+  fresh.ScrollY = store.ScrollY;
+  fresh.CursorX = store.CursorX;
+  fresh.CursorY = store.CursorY;
+  fresh.ViewFirstColumn = store.ViewFirstColumn;
+  fresh.ViewLastColumn = store.ViewLastColumn;
+  fresh.ViewFirstRow = store.ViewFirstRow;
+  fresh.ViewLastRow = store.ViewLastRow;
+  store = std::move(fresh);
+}
+
 void ReadDataFile(DataStore& store, int code) {
   if (!IsDataFileCode(code)) return;
   const auto file = static_cast<DataFileCode>(code);

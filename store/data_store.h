@@ -132,6 +132,13 @@ inline void ReadDataFile(DataStore& store, common::DataFileCode code) { ReadData
 void WriteDataFile(DataStore& store, int code);
 inline void WriteDataFile(DataStore& store, common::DataFileCode code) { WriteDataFile(store, static_cast<int>(code)); }
 
+// Empties every shared table (district tables, cell check column, road
+// network, building centres, Petri net) and keeps the project fields, the
+// dialog paths, the start-screen fields and the view state. A step window
+// reads a file only while its table is empty, so opening or creating another
+// data set in the same run starts from here.
+void ClearDataTables(DataStore& store);
+
 // Counts the rows of the file of `code` (DataRowCount) and reads it, setting
 // its count variable only on success: codes 2, 3, 7, 8, 11, 12, 13. Other codes
 // are read as ReadDataFile reads them (6 with BlockCount). For the step

@@ -1,0 +1,21 @@
+// VarmoData, the data-preparation wizard.
+#include <QApplication>
+
+#include "platform/signals.h"
+#include "platform/widgets/program_services.h"
+#include "store/data_store.h"
+#include "wizard/ui/program.h"
+#include "wizard/ui/widgets.h"
+
+int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("VarmoData");
+  QApplication::setFont(varmodata::WizardFont());
+  store::DataStore store;
+  platform::ProgramServices services;
+  varmodata::Program program(store, services.Bundle(), [&services] { services.navigator.Quit(); });
+  // The windows of steps 3 to 8 are registered here as they are built:
+  // program.RegisterStep(3, ...);
+  return program.Run();
+}

@@ -1,0 +1,234 @@
+#include "wizard/ui/background_step.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "platform/files.h"
+#include "platform/widgets/picture_box.h"
+#include "tests/wizard/ui/wizard_ui_fixture.h"
+#include "wizard/data_sets.h"
+
+namespace wizard_ui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+
+class BackgroundStepTest : public WizardUiTest {
+ protected:
+  fs::path state = Data() / "Town" / "初期状態";
+  fs::path picture;
+
+  BackgroundStepTest() {
+    wizard::CreateInitialState(store, Data(), "Town", "初期状態");
+    picture = WritePicture(tmp.Path() / "maps.v1" / "town.png", 700, 300);
+  }
+
+  // A fresh data set: help page 2 first, the picture chosen there.
+  void OpenFresh(varmodata::Form2& form) {
+    store.BackgroundPath = picture;
+    prompter.Expect("　次に、地図の縮尺を指定して下さい。", MsgResult::OK);
+    form.Form_Load();
+    EXPECT_EQ(host.helpPages, std::vector<int>{2});
+  }
+
+  // Manual scale: double-clicks at `start` and `end`, the distance typed, decided.
+  void Measure(varmodata::Form2& form, int start, int end, const char* metres) {
+    prompter.Expect("　縮尺指標の始点(左端) を", MsgResult::OK);
+    form.Option1[3]->click();
+    store.CursorX = start;
+    prompter.Expect("　縮尺指標の終点(右端) を", MsgResult::OK);
+    form.Picture2_DblClick();
+    store.CursorX = end;
+    prompter.Expect("　始点(左端) と終点(右端) を\r\n　決定しますか？", MsgResult::Yes)
+        .Expect("　始点(左端) から終点(右端) までの", MsgResult::OK);
+    form.Picture2_DblClick();
+    EXPECT_TRUE(form.Command1->isHidden());
+    form.Text1->setText(metres);
+    EXPECT_FALSE(form.Command1->isHidden());
+  }
+
+  void Decide(varmodata::Form2& form, const char* confirmation) {
+    prompter.Expect(confirmation, MsgResult::OK);
+    form.Command1_Click();
+  }
+};
+
+TEST_F(BackgroundStepTest, FreshDataSetShowsThePictureUndecidedWithOption50m) {
+  varmodata::Form2 form(store, services, host, nullptr);
+  OpenFresh(form);
+  EXPECT_TRUE(form.Option1[1]->isChecked());
+  EXPECT_EQ(form.Command1->text().toStdString(), "縮尺決定");
+  EXPECT_FALSE(form.Command1->isHidden());
+  EXPECT_TRUE(form.Command2->isHidden());
+  EXPECT_FALSE(form.Menu_Next->isEnabled());
+  EXPECT_EQ(form.Picture2->PictureWidth(), 700);
+  // A picture narrower and lower than the view still scrolls by the difference.
+  EXPECT_EQ(form.HScroll1->maximum(), std::abs(700 - (form.Picture1->width() - 4)));
+  EXPECT_EQ(form.VScroll1->maximum(), std::abs(300 - (form.Picture1->height() - 4)));
+  EXPECT_TRUE(form.windowTitle().toStdString().ends_with(" (Town : 初期状態)　Step2"));
+}
+
+TEST_F(BackgroundStepTest, WithoutAPictureTheWindowWarnsAndOffersOnlyTheMenu) {
+  varmodata::Form2 form(store, services, host, nullptr);
+  prompter.Expect("　メニューからデータを作成する領域の画像を指定して下さい!", MsgResult::OK);
+  form.Form_Load();
+  EXPECT_TRUE(form.Frame1->isHidden());
+  EXPECT_TRUE(form.Command1->isHidden());
+  EXPECT_FALSE(form.Menu_File_Save->isEnabled());
+}
+
+TEST_F(BackgroundStepTest, ManualScaleIsSavedWithTheStateSpecificPictureAndTheStatusAt3) {
+  struct Case {
+    int start, end;
+    const char* metres;
+    std::int16_t expected;
+  };
+  for (Case c : {Case{120, 520, "100", 4}, Case{120, 520, "80", 5}, Case{120, 470, "100", 4}}) {
+    RecordingHost fresh;
+    store.FurthestStep = 2;
+    varmodata::Form2 form(store, services, fresh, nullptr);
+    store.BackgroundPath = picture;
+    prompter.Expect("　次に、地図の縮尺を指定して下さい。", MsgResult::OK);
+    form.Form_Load();
+    Measure(form, c.start, c.end, c.metres);
+    Decide(form, " 任意で設定された縮尺で決定します。");
+    EXPECT_EQ(store.FurthestStep, 2);
+    EXPECT_FALSE(form.Command2->isHidden());
+    prompter.Expect("　背景画像を状態によって個別に保存しますか？", MsgResult::Yes);
+    if (fs::exists(state / "背景.png"))
+      prompter.Expect("　保存先に 背景.png ファイルが存在します。上書きしますか？　", MsgResult::OK);
+    form.Command2_Click();
+    EXPECT_EQ(fresh.steps, std::vector<int>{3});
+    EXPECT_EQ(store.BackgroundPath, state / "背景.png");
+    EXPECT_EQ(platform::ReadWholeFile(state / "背景.png"), platform::ReadWholeFile(picture));
+    EXPECT_EQ(ReadStatus(state), (common::DataStatus{"Town", "初期状態", ".png", 3, 3, c.expected}));
+  }
+}
+
+TEST_F(BackgroundStepTest, ManualValuesWithoutAUsableScaleAreRefusedAndTheWindowStaysUndecided) {
+  varmodata::Form2 form(store, services, host, nullptr);
+  OpenFresh(form);
+  Measure(form, 520, 120, "100");  // end left of the start
+  prompter.Expect("　終点(右端) が始点(左端) より左にあります！", MsgResult::OK);
+  form.Command1_Click();
+  form.Text2->setText("120");
+  form.Text3->setText("520");
+  form.Text1->setText("0");
+  prompter.Expect("　縮尺の距離には 1 以上の数を記入して下さい！", MsgResult::OK);
+  form.Command1_Click();
+  form.Text1->clear();
+  prompter.Expect("　縮尺の距離が指定されていません！", MsgResult::OK);
+  form.Command1_Click();
+  EXPECT_TRUE(form.Command2->isHidden());
+  EXPECT_EQ(form.Command1->text().toStdString(), "縮尺決定");
+  EXPECT_FALSE(fs::exists(state / "背景.png"));
+}
+
+TEST_F(BackgroundStepTest, SharedPlaceAndAPresetScaleAndNoForTheMarksStartsAgain) {
+  varmodata::Form2 form(store, services, host, nullptr);
+  OpenFresh(form);
+  prompter.Expect("　縮尺指標の始点(左端) を", MsgResult::OK);
+  form.Option1[3]->click();
+  store.CursorX = 30;
+  prompter.Expect("終点(右端) を", MsgResult::OK);
+  form.Picture2_DblClick();
+  store.CursorX = 60;
+  prompter.Expect("決定しますか？", MsgResult::No).Expect("　縮尺指標の始点(左端) を", MsgResult::OK);
+  form.Picture2_DblClick();
+  EXPECT_TRUE(form.Text2->text().isEmpty());
+  EXPECT_TRUE(form.Text3->text().isEmpty());
+
+  form.Option1[0]->click();
+  EXPECT_FALSE(form.Command1->isHidden());
+  Decide(form, " 20mと表記された縮尺で決定します。");
+  prompter.Expect("　背景画像を状態によって個別に保存しますか？", MsgResult::No);
+  form.Command2_Click();
+  EXPECT_TRUE(fs::exists(Data() / "Town" / "背景.png"));
+  EXPECT_FALSE(fs::exists(state / "背景.png"));
+  EXPECT_EQ(ReadStatus(state).PixelsPerMetre, 4);
+}
+
+TEST_F(BackgroundStepTest, ReopenedDataSetKeepsItsScaleAndTheSameFileIsNeverDeleted) {
+  fs::path own = WritePicture(state / "背景.png", 200, 100);
+  store.ImageType = ".png";
+  store.FurthestStep = 4;
+  store.PixelsPerMetre = 3;
+  varmodata::Form2 form(store, services, host, nullptr);
+  prompter.Expect("　縮尺設定をやり直す場合には\r\n　設定し直しボタンを押して下さい。", MsgResult::OK);
+  form.Form_Load();
+  EXPECT_EQ(store.BackgroundPath, own);
+  EXPECT_TRUE(form.Option1[3]->isChecked());
+  EXPECT_EQ(form.Text1->text(), "100");
+  EXPECT_EQ(form.Text2->text(), "0");
+  EXPECT_EQ(form.Text3->text(), "300");
+  EXPECT_EQ(form.VScroll1->value(), form.VScroll1->maximum());
+  EXPECT_EQ(form.Command1->text().toStdString(), "設定し直し");
+
+  // Saving through the menu onto the picture itself: asked, nothing copied, the file stays.
+  prompter.Expect("個別に保存しますか？", MsgResult::Yes).Expect("上書きしますか？", MsgResult::OK);
+  form.Menu_File_Save_Click();
+  EXPECT_EQ(host.ends, 1);
+  EXPECT_TRUE(fs::exists(own));
+  EXPECT_EQ(ReadStatus(state).PixelsPerMetre, 3);
+
+  // Cancelling the overwrite saves nothing and empties ImageType.
+  prompter.Expect("個別に保存しますか？", MsgResult::Yes).Expect("上書きしますか？", MsgResult::Cancel);
+  form.Menu_File_Save_Click();
+  EXPECT_EQ(host.ends, 1);
+  EXPECT_TRUE(store.ImageType.empty());
+}
+
+TEST_F(BackgroundStepTest, NewPictureOnADataSetPastStep2TakesItAsAFreshOne) {
+  WritePicture(state / "背景.png", 200, 100);
+  store.ImageType = ".png";
+  store.FurthestStep = 5;
+  store.PixelsPerMetre = 2;
+  varmodata::Form2 form(store, services, host, nullptr);
+  form.Form_Load();
+  prompter.Expect("　保存先に \\背景.png ファイルが存在します。上書きしますか？　", MsgResult::Yes);
+  dialogs.ExpectOpenFile(picture);
+  form.Menu_File_New_Click();
+  EXPECT_EQ(store.FurthestStep, 2);
+  EXPECT_EQ(store.BackgroundPath, picture);
+  EXPECT_EQ(store.PixelsPerMetre, 0);
+  EXPECT_EQ(host.steps, std::vector<int>{2});
+
+  // Reopened: the picked picture is shown, undecided.
+  varmodata::Form2 again(store, services, host, nullptr);
+  prompter.Expect("　次に、地図の縮尺を指定して下さい。", MsgResult::OK);
+  again.Form_Load();
+  EXPECT_EQ(again.Picture2->PictureWidth(), 700);
+}
+
+TEST_F(BackgroundStepTest, BackToStartWritesNothingAndExitWritesStep2) {
+  varmodata::Form2 form(store, services, host, nullptr);
+  OpenFresh(form);
+  Decide(form, " 50mと表記された縮尺で決定します。");
+  form.Command3_Click();
+  EXPECT_EQ(host.ends, 1);
+  EXPECT_EQ(ReadStatus(state), (common::DataStatus{"Town", "初期状態", "", 2, 2, 0}));
+
+  store.CurrentStep = 7;
+  prompter.Expect("　はじめの画面へ戻りますか？", MsgResult::OK);
+  form.Command4_Click();
+  EXPECT_EQ(host.restarts, 1);
+  EXPECT_TRUE(store.StatusFilePath.empty());
+  EXPECT_TRUE(store.DataName.empty());
+  EXPECT_EQ(ReadStatus(state).CurrentStep, 2);
+}
+
+TEST(ScrollBars, LongPicturesScaleTheBarAndAnEqualSizeGivesOffsetZero) {
+  EXPECT_EQ(varmodata::ScrollBarMax(500), 500);
+  EXPECT_EQ(varmodata::ScrollBarMax(70000), 32767);
+  EXPECT_EQ(varmodata::ScrollOffset(200, 500, 500), 200);
+  EXPECT_EQ(varmodata::ScrollOffset(32767, 32767, 70000), 70000);
+  EXPECT_EQ(varmodata::ScrollOffset(0, 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace wizard_ui_test

@@ -1,0 +1,201 @@
+#include "wizard/ui/program.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+#include "platform/widgets/program_services.h"
+#include "tests/wizard/ui/wizard_ui_fixture.h"
+#include "wizard/ui/background_step.h"
+#include "wizard/ui/help_window.h"
+#include "wizard/ui/start_screen.h"
+
+namespace wizard_ui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+
+// Builds every window it is asked to show and lets the test's script drive
+// it in place of the user; records the windows shown.
+class DrivingNavigator : public platform::Navigator {
+ public:
+  void ShowModal(const std::string& name, const platform::WindowFactory& make, QWidget*) override {
+    if (quit) return;
+    std::unique_ptr<QWidget> window = make();
+    if (!window) return;
+    std::string shownName = name;
+    if (auto* help = dynamic_cast<varmodata::Form9*>(window.get()))
+      shownName += " page " + std::to_string(help->Page());
+    shown.push_back(shownName);
+    if (script) script(*window);
+  }
+  void Show(const std::string& name, const platform::WindowFactory&) override { shown.push_back(name); }
+  void Close(QWidget*) override { ++closes; }
+  void Quit() override { quit = true; }
+
+  std::function<void(QWidget&)> script;
+  std::vector<std::string> shown;
+  int closes = 0;
+  bool quit = false;
+};
+
+class ProgramTest : public WizardUiTest {
+ protected:
+  DrivingNavigator driving;
+  int terminations = 0;
+  varmodata::Program program{store, platform::Services{prompter_, dialogs_, processes_, programFolder_, driving, {}},
+                             [this] { ++terminations; }};
+  std::vector<std::string>& shown = driving.shown;
+  std::function<void(QWidget&)>& script = driving.script;
+};
+
+TEST_F(ProgramTest, PlainStartShowsTheOverviewPageFirst) {
+  program.LoadStartScreen();
+  EXPECT_EQ(shown, std::vector<std::string>{"Form9 page 0"});
+}
+
+TEST_F(ProgramTest, StatusFileAtStep9OpensTheFinalPageWhoseCloseEndsTheProgram) {
+  WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", 9);
+  store.StatusFilePath = Data() / "Town" / "初期状態" / "データ作成状況.csv";
+  script = [](QWidget& window) { static_cast<varmodata::Form9&>(window).Command1_Click(); };
+  program.LoadStartScreen();
+  EXPECT_EQ(shown, std::vector<std::string>{"Form9 page 9"});
+  EXPECT_EQ(terminations, 1);
+  EXPECT_TRUE(program.Ended());
+}
+
+TEST_F(ProgramTest, AStepWithoutItsWindowYetIsReportedAndTheStartScreenStays) {
+  WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", 5);
+  store.StatusFilePath = Data() / "Town" / "初期状態" / "データ作成状況.csv";
+  prompter.Expect("　Step5 のデータ作成画面は", MsgResult::OK);
+  varmodata::Form1* start = program.LoadStartScreen();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(start->Label10->isHidden());
+}
+
+// A step window of a later issue reads its file only while its table is
+// empty; a second data set opened in the same run must not see the first one's.
+TEST_F(ProgramTest, ASecondDataSetOpenedInTheSameRunShowsNoneOfTheFirstOnesTables) {
+  store::DataStore town = store_fixture::SmallDataSet(Data(), "Town");
+  store_fixture::WriteAll(town);
+  WriteStatus(Data() / "Other" / "初期状態", "Other", "初期状態", 4);
+  std::vector<std::int32_t> seen;
+  program.RegisterStep(4, [&](store::DataStore& s, const platform::Services&, varmodata::WizardHost&, QWidget* owner) {
+    seen.push_back(s.BuildingCount);
+    if (s.BuildingCount == 0 && fs::exists(s.StateFolder / "建物＿形態.csv")) store::LoadDataFile(s, 2);
+    return std::unique_ptr<QWidget>(std::make_unique<QDialog>(owner));
+  });
+  town.StatusFilePath.clear();
+  WriteStatus(Data() / "Town" / "初期状態", "Town", "初期状態", 4);
+  store.StatusFilePath = Data() / "Town" / "初期状態" / "データ作成状況.csv";
+  program.LoadStartScreen();
+  EXPECT_GT(store.BuildingCount, 0);
+
+  store.StatusFilePath = Data() / "Other" / "初期状態" / "データ作成状況.csv";
+  program.LoadStartScreen();
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(store.BuildingCount, 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Form4", "Form4"}));
+}
+
+TEST_F(ProgramTest, StepWindowsFollowOneAnotherAndBackToStartStopsTheChain) {
+  for (int step : {3, 4}) {
+    program.RegisterStep(step,
+                         [](store::DataStore&, const platform::Services&, varmodata::WizardHost&, QWidget* owner) {
+                           return std::unique_ptr<QWidget>(std::make_unique<QDialog>(owner));
+                         });
+  }
+  int opened = 0;
+  script = [&](QWidget&) {
+    if (++opened == 1)
+      program.OpenStep(4);  // step 3's save and next
+    else
+      program.RestartStartScreen();  // step 4 goes back to the start
+  };
+  program.OpenStep(3);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Form3", "Form4"}));
+}
+
+}  // namespace
+}  // namespace wizard_ui_test
+
+namespace wizard_ui_test {
+namespace {
+
+// From the program's start to step 3: overview, page 1, a new data set in the
+// Data folder, its picture chosen on help page 2, the scale decided and saved.
+TEST_F(ProgramTest, ANewDataSetFromTheFirstPageToStep3) {
+  fs::path picture = WritePicture(tmp.Path() / "town.jpg", 640, 480);
+  script = [&](QWidget& window) {
+    if (auto* help = dynamic_cast<varmodata::Form9*>(&window)) {
+      if (help->Page() == 0) help->Command2_Click();
+      if (help->Page() == 1) help->Command1_Click();
+      if (help->Page() == 2) help->Command1_Click();
+    } else if (auto* step2 = dynamic_cast<varmodata::Form2*>(&window)) {
+      step2->Command1_Click();
+      step2->Command2_Click();
+    }
+  };
+  varmodata::Form1* start = program.LoadStartScreen();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Form9 page 0", "Form9 page 1"}));
+  EXPECT_EQ(store.CurrentStep, 1);
+
+  start->Command1_Click();
+  prompter.Expect("『初期状態』のデータを作成します。", MsgResult::OK)
+      .Expect("新規にデータを作成してもよいですか？", MsgResult::OK)
+      .Expect("地図画像ファイルを開いて下さい。", MsgResult::OK)
+      .Expect("　次に、地図の縮尺を指定して下さい。", MsgResult::OK)
+      .Expect(" 50mと表記された縮尺で決定します。", MsgResult::OK)
+      .Expect("個別に保存しますか？", MsgResult::No)
+      .Expect("　Step3 のデータ作成画面は", MsgResult::OK);
+  dialogs.ExpectOpenFile(picture);
+  start->Option2_Click(0);
+  start->Command5_Click();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Form9 page 0", "Form9 page 1", "Form9 page 2", "Form2"}));
+  EXPECT_EQ(ReadStatus(Data() / "Sample1" / "初期状態"), (common::DataStatus{"Sample1", "初期状態", ".jpg", 3, 3, 2}));
+  EXPECT_TRUE(fs::exists(Data() / "Sample1" / "背景.jpg"));
+  EXPECT_FALSE(program.Ended());
+}
+
+}  // namespace
+}  // namespace wizard_ui_test
+
+namespace wizard_ui_test {
+namespace {
+
+// The program with the real navigator: the overview comes up modally before
+// the start screen, and "終了" ends the run.
+TEST(VarmoDataProgram, RunsWithRealWindowsFromTheOverviewToTheEnd) {
+  test_support::EnsureApplication();
+  store_fixture::TempDir tmp;
+  platform::ProgramServices real{platform::ProgramFolder(tmp.Path())};
+  store::DataStore store;
+  varmodata::Program program(store, real.Bundle(), [&real] { real.navigator.Quit(); });
+  std::vector<std::string> seen;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* help = qobject_cast<varmodata::Form9*>(QApplication::activeModalWidget())) {
+      seen.push_back("Form9 page " + std::to_string(help->Page()));
+      help->Command1_Click();
+    } else if (program.StartScreen() != nullptr && program.StartScreen()->isVisible()) {
+      seen.push_back("Form1");
+      program.StartScreen()->Command2_Click();
+    }
+  });
+  driver.start();
+  bool timedOut = false;
+  QTimer::singleShot(10000, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(program.Ended());
+  EXPECT_EQ(seen, (std::vector<std::string>{"Form9 page 0", "Form1"}));
+}
+
+}  // namespace
+}  // namespace wizard_ui_test

@@ -1,0 +1,164 @@
+// Saves the windows of the data program's start, background step and help as
+// PNG files: varmodata_shots <output folder>. Uses the sample data set beside
+// the program ("Data/SampleData/初期状態") for step 2's picture; every
+// question is answered with OK or Yes and nothing outside a temporary copy is
+// written.
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
+#include "platform/prompter.h"
+#include "platform/services.h"
+#include "store/data_files.h"
+#include "store/data_store.h"
+#include "wizard/data_sets.h"
+#include "wizard/ui/background_step.h"
+#include "wizard/ui/help_window.h"
+#include "wizard/ui/host.h"
+#include "wizard/ui/start_screen.h"
+#include "wizard/ui/widgets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers every question with OK or Yes.
+class AgreeingPrompter : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
+                             const std::string&) override {
+    return buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel
+               ? platform::MsgResult::Yes
+               : platform::MsgResult::OK;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& text) override {
+    return text;
+  }
+};
+
+// Answers every file dialog with one file.
+class FixedDialogs : public platform::FileDialogs {
+ public:
+  explicit FixedDialogs(fs::path file) : file_(std::move(file)) {}
+  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return file_; }
+  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
+
+ private:
+  fs::path file_;
+};
+
+// Opens nothing: each window is shot on its own.
+class QuietHost : public varmodata::WizardHost {
+ public:
+  void OpenStep(int) override {}
+  void OpenHelp(QWidget*) override {}
+  void RestartStartScreen() override {}
+  void End() override {}
+};
+
+bool Save(QWidget& window, const fs::path& folder, const std::string& name) {
+  window.show();
+  window.adjustSize();
+  QApplication::processEvents();
+  QPixmap shot = window.grab();
+  fs::path file = folder / (name + ".png");
+  if (!shot.save(QString::fromStdString(file.string()), "PNG")) {
+    std::cerr << "cannot save " << file << "\n";
+    return false;
+  }
+  std::cout << file.string() << "\n";
+  window.hide();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("VarmoData");
+  QApplication::setFont(varmodata::WizardFont());
+  if (argc != 2) {
+    std::cerr << "usage: varmodata_shots <output folder>\n";
+    return 2;
+  }
+  fs::path out = argv[1];
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  if (ec) {
+    std::cerr << "cannot create " << out << ": " << ec.message() << "\n";
+    return 1;
+  }
+  fs::path sample = platform::ProgramFolder::OfRunningExecutable() / "Data" / "SampleData" / "初期状態";
+  auto picture = store::FindPicture(sample.parent_path().parent_path(), "SampleData", sample, store::kBackgroundStem,
+                                    ".png", store::PictureOrder::StateFolderFirst);
+  if (!picture) {
+    std::cerr << "no sample picture in " << sample << "\n";
+    return 1;
+  }
+
+  QTemporaryDir temp;
+  platform::ProgramFolder programFolder(fs::path(temp.path().toStdString()));
+  fs::create_directories(programFolder.Path() / "Data");
+  AgreeingPrompter prompter;
+  FixedDialogs dialogs(*picture);
+  QuietHost host;
+  platform::ScriptedProcesses processes;  // nothing is started
+  platform::ScriptedNavigator navigator;  // nothing else is opened
+  platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
+  bool ok = true;
+
+  // A data set of the sample's picture, fresh at step 2.
+  store::DataStore store;
+  wizard::CreateInitialState(store, programFolder.Path() / "Data", "SampleData", "初期状態");
+
+  {
+    store::DataStore plain;
+    varmodata::Form1 start(plain, services, host);
+    start.Form_Load();
+    ok &= Save(start, out, "start_screen");
+    start.Command1_Click();
+    start.Option2_Click(0);
+    ok &= Save(start, out, "start_screen_new_data");
+    start.Option1_Click(1);
+    ok &= Save(start, out, "start_screen_pick_folder");
+  }
+  for (int page = 0; page <= 9; ++page) {
+    store.CurrentStep = static_cast<std::int16_t>(page);
+    varmodata::Form9 help(store, services, host, nullptr);
+    help.Form_Load();
+    ok &= Save(help, out, "help_page_" + std::to_string(page));
+  }
+  {
+    // The final page of a fire data set (the sample has its blocks).
+    store::DataStore fire;
+    fire.StateFolder = sample;
+    fire.CurrentStep = 9;
+    varmodata::Form9 help(fire, services, host, nullptr);
+    help.Form_Load();
+    ok &= Save(help, out, "help_page_9_fire");
+  }
+  store.CurrentStep = 2;
+  store.BackgroundPath = *picture;
+  {
+    varmodata::Form2 step2(store, services, host, nullptr);
+    step2.Form_Load();
+    ok &= Save(step2, out, "step2");
+    step2.Option1_Click(3);
+    store.CursorX = 120;
+    store.CursorY = 420;
+    step2.Picture2_DblClick();
+    store.CursorX = 520;
+    step2.Picture2_DblClick();
+    ok &= Save(step2, out, "step2_manual");
+  }
+  return ok ? 0 : 1;
+}

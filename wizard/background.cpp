@@ -1,0 +1,103 @@
+#include "wizard/background.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "common/vb.h"
+#include "store/data_files.h"
+
+namespace wizard {
+
+namespace fs = std::filesystem;
+
+std::string ImageTypeOf(const fs::path& picture) {
+  std::string name = picture.filename().string();
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {};
+  return name.substr(dot);
+}
+
+fs::path StateBackgroundPlace(const store::DataStore& store) {
+  return store.StateFolder / fs::path(std::string(store::kBackgroundStem) + store.ImageType);
+}
+
+fs::path SharedBackgroundPlace(const store::DataStore& store) {
+  return store.BaseFolder / fs::path(store.DataName) / fs::path(std::string(store::kBackgroundStem) + store.ImageType);
+}
+
+std::optional<fs::path> FindSavedBackground(const store::DataStore& store) {
+  if (store.ImageType.empty()) return std::nullopt;
+  std::error_code ec;
+  for (const fs::path& place : {SharedBackgroundPlace(store), StateBackgroundPlace(store)}) {
+    if (fs::is_regular_file(place, ec)) return place;
+  }
+  return std::nullopt;
+}
+
+std::int16_t PresetScale(int option) {
+  switch (option) {
+    case 0:
+      return 4;
+    case 1:
+      return 2;
+    case 2:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int OptionOfScale(std::int16_t pixelsPerMetre) {
+  switch (pixelsPerMetre) {
+    case 4:
+      return 0;
+    case 2:
+      return 1;
+    case 1:
+      return 2;
+    default:
+      return kManualScale;
+  }
+}
+
+ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::string_view distance) {
+  auto whole = [](std::string_view text) -> std::optional<double> {
+    if (text.empty()) return std::nullopt;
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return static_cast<double>(value);
+  };
+  ScaleResult result;
+  auto start = whole(startX);
+  auto stop = whole(endX);
+  auto metres = whole(distance);
+  if (!start || !stop) {
+    result.problem = "　縮尺指標の始点と終点をダブルクリックして下さい！";
+  } else if (!metres) {
+    result.problem = "　縮尺の距離が指定されていません！";
+  } else if (*metres == 0) {
+    result.problem = "　縮尺の距離には 1 以上の数を記入して下さい！";
+  } else if (*stop < *start) {
+    result.problem = "　終点(右端) が始点(左端) より左にあります！　始点から指定し直して下さい。";
+  } else {
+    double scale = common::RoundHalfEven((*stop - *start) / *metres);
+    if (scale < 1 || scale > 32767) {
+      result.problem = "　1メートルピクセル数が 1 ～ 32767 の範囲になりません！　縮尺を指定し直して下さい。";
+    } else {
+      result.value = static_cast<std::int16_t>(scale);
+    }
+  }
+  return result;
+}
+
+std::string ProgramCaption() {
+  return "Varmo用データ作成ソフト VarmoData Ver." + std::to_string(VARMO_VERSION_MAJOR) + "." +
+         std::to_string(VARMO_VERSION_MINOR) + ".0." + std::to_string(VARMO_VERSION_PATCH);
+}
+
+std::string StepCaption(const store::DataStore& store, int step) {
+  return ProgramCaption() + " (" + store.DataName + " : " + store.StateName + ")　Step" + std::to_string(step);
+}
+
+}  // namespace wizard

@@ -1,0 +1,278 @@
+#include "wizard/data_sets.h"
+
+#include <system_error>
+
+#include "common/codes.h"
+#include "platform/files.h"
+#include "store/data_files.h"
+
+namespace wizard {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+fs::path Child(const fs::path& folder, std::string_view name) { return folder / fs::path(std::string(name)); }
+
+// Absolute and without "." and ".." parts, so folder names can be compared.
+fs::path Normal(const fs::path& path) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(path, ec);
+  if (ec) abs = path;
+  fs::path normal = abs.lexically_normal();
+  if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path()) {
+    normal = normal.parent_path();  // drop a trailing separator
+  }
+  return normal;
+}
+
+void ClearProjectFields(store::DataStore& store) {
+  store.StatusFilePath.clear();
+  store.StateFolder.clear();
+  store.BaseFolder.clear();
+  store.DataName.clear();
+  store.StateName.clear();
+}
+
+bool IsBlank(std::string_view text, std::size_t& length) {
+  // Half-width blank, or the full-width blank U+3000 (E3 80 80).
+  if (!text.empty() && text[0] == ' ') {
+    length = 1;
+    return true;
+  }
+  if (text.substr(0, 3) == "\xE3\x80\x80") {
+    length = 3;
+    return true;
+  }
+  return false;
+}
+
+bool EndsWithBlank(std::string_view text) {
+  return (!text.empty() && text.back() == ' ') || (text.size() >= 3 && text.substr(text.size() - 3) == "\xE3\x80\x80");
+}
+
+}  // namespace
+
+void ScanDataFolders(const fs::path& folder, std::vector<std::string>& list) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    std::error_code typeEc;
+    if (!it->is_directory(typeEc)) continue;
+    const fs::path& dataName = it->path();
+    auto stateWithStatus = [&](std::string_view state) {
+      fs::path stateFolder = Child(dataName, state);
+      return IsFile(Child(stateFolder, common::kStatusFileName)) ? std::optional<fs::path>(stateFolder) : std::nullopt;
+    };
+    auto initial = stateWithStatus(common::StateKind::Initial);
+    if (!initial) continue;
+    list.push_back(initial->string());
+    if (auto cleared = stateWithStatus(common::StateKind::Cleared)) list.push_back(cleared->string());
+    if (auto fireProofed = stateWithStatus(common::StateKind::FireProofed)) list.push_back(fireProofed->string());
+  }
+}
+
+std::string OtherDataCaption(const std::string& entry, const fs::path& programFolder) {
+  fs::path relative = fs::path(entry).lexically_relative(programFolder / "Data");
+  if (relative.empty() || relative.begin()->string() == "..") return entry;
+  return relative.string();
+}
+
+std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& statusFile) {
+  store::ClearDataTables(store);
+  fs::path path = Normal(statusFile);
+  store.StatusFilePath = path;
+  try {
+    store::ReadDataFile(store, 0);
+  } catch (const store::DataFileError& e) {
+    ClearProjectFields(store);
+    return std::string("　データ作成状況ファイルを読み込めません！　\r\n") + e.what();
+  }
+  fs::path stateFolder = path.parent_path();
+  fs::path dataNameFolder = stateFolder.parent_path();
+  if (stateFolder.filename().string() != store.StateName || dataNameFolder.filename().string() != store.DataName ||
+      dataNameFolder == dataNameFolder.root_path()) {
+    std::string message = "　データ作成状況ファイルのデータ名「" + store.DataName + "」・状態名「" + store.StateName +
+                          "」が、ファイルのあるフォルダと一致しません！　\r\n" + path.string();
+    ClearProjectFields(store);
+    return message;
+  }
+  store.StateFolder = stateFolder;
+  store.BaseFolder = dataNameFolder.parent_path();
+  return std::nullopt;
+}
+
+std::string NextSampleName(const fs::path& baseFolder) {
+  for (int n = 1;; ++n) {
+    std::string name = "Sample" + std::to_string(n);
+    if (!Exists(Child(baseFolder, name))) return name;
+  }
+}
+
+std::string TrimBlanks(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+NameProblem CheckTypedDataName(std::string_view name) {
+  if (name.find_first_of("\\/:*?<>|") != std::string_view::npos) return NameProblem::ForbiddenCharacter;
+  if (name.empty()) return NameProblem::NotAFolderName;
+  bool onlyDotsAndBlanks = true;
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t length = 1;
+    if (name[i] == '.') {
+    } else if (IsBlank(name.substr(i), length)) {
+    } else {
+      onlyDotsAndBlanks = false;
+    }
+    i += length;
+  }
+  if (onlyDotsAndBlanks) return NameProblem::NotAFolderName;
+  if (name.find('"') != std::string_view::npos) return NameProblem::NotAFolderName;
+  if (name.back() == '.' || EndsWithBlank(name)) return NameProblem::NotAFolderName;
+  if (!store::IsSafeFolderName(name)) return NameProblem::NotAFolderName;  // control characters, Shift_JIS
+  return NameProblem::None;
+}
+
+std::optional<InitialStatePlace> PlaceInitialState(const fs::path& pickedFolder, const std::string& typedName) {
+  fs::path picked = Normal(pickedFolder);
+  InitialStatePlace place;
+  if (!typedName.empty()) {
+    if (CheckTypedDataName(typedName) != NameProblem::None) return std::nullopt;
+    place.BaseFolder = picked;
+    place.DataName = typedName;
+  } else {
+    if (picked == picked.root_path() || !picked.has_filename()) return std::nullopt;
+    place.DataName = picked.filename().string();
+    place.BaseFolder = picked.parent_path();
+    if (!store::IsSafeFolderName(place.DataName)) return std::nullopt;
+  }
+  place.StateFolder = Child(Child(place.BaseFolder, place.DataName), common::StateKind::Initial);
+  // The state folder must lie inside (or be) the picked folder's data-name folder.
+  fs::path relative = place.StateFolder.lexically_relative(picked);
+  if (relative.empty() || relative.begin()->string() == "..") return std::nullopt;
+  return place;
+}
+
+void CreateInitialState(store::DataStore& store, const fs::path& baseFolder, const std::string& dataName,
+                        std::string_view stateName) {
+  fs::path stateFolder = Child(Child(baseFolder, dataName), stateName);
+  fs::create_directories(stateFolder);
+  store.BaseFolder = baseFolder;
+  store.DataName = dataName;
+  store.StateName = std::string(stateName);
+  store.StateFolder = stateFolder;
+  store.StatusFilePath = Child(stateFolder, common::kStatusFileName);
+  store.CurrentStep = 2;
+  store.FurthestStep = 2;
+  store.ImageType.clear();
+  store.PixelsPerMetre = 0;
+  store::WriteDataFile(store, 0);
+}
+
+VariantCheck ExamineVariantSource(const fs::path& chosenStatusFile) {
+  VariantCheck check;
+  fs::path path = Normal(chosenStatusFile);
+  fs::path initialFolder = path.parent_path();
+  if (path.filename().string() != common::kStatusFileName ||
+      initialFolder.filename().string() != common::StateKind::Initial ||
+      initialFolder.parent_path() == initialFolder.parent_path().root_path()) {
+    check.error = "　『初期状態』フォルダ内の データ作成状況.csv ファイルを選択して下さい！　";
+    return check;
+  }
+  VariantSource source;
+  source.DataNameFolder = initialFolder.parent_path();
+  try {
+    source.Status = store::ReadStatusFile(path);
+  } catch (const store::DataFileError& e) {
+    check.error = std::string("　データ作成状況ファイルを読み込めません！　\r\n") + e.what();
+    return check;
+  }
+  source.Status.DataName = source.DataNameFolder.filename().string();
+  if (!store::IsSafeFolderName(source.Status.DataName)) {
+    check.error = "　データ名「" + source.Status.DataName + "」はフォルダ名として使えません！　";
+    return check;
+  }
+  source.Outlines = Child(initialFolder, common::DataFileName(2));
+  if (!IsFile(source.Outlines)) {
+    check.error =
+        "　『初期状態』に 建物＿形態.csv "
+        "ファイルがありません！　\r\n　初期状態の建物座標データを先に作成して下さい。　";
+    return check;
+  }
+  const std::string& type = source.Status.ImageType;
+  std::string background = std::string(store::kBackgroundStem) + type;
+  std::string aerial = std::string(store::kAerialPhotoStem) + type;
+  source.SharedBackground = Child(source.DataNameFolder, background);
+  if (!type.empty() && IsFile(Child(initialFolder, background)))
+    source.OwnBackground = Child(initialFolder, background);
+  if (!type.empty() && IsFile(Child(initialFolder, aerial))) source.OwnAerialPhoto = Child(initialFolder, aerial);
+  if (!source.OwnBackground && (type.empty() || !IsFile(source.SharedBackground))) {
+    check.error = "　『初期状態』の背景画像ファイルが見つかりません！　";
+    return check;
+  }
+  check.source = std::move(source);
+  return check;
+}
+
+fs::path VariantFolder(const VariantSource& source, std::string_view stateName) {
+  return Child(source.DataNameFolder, stateName);
+}
+
+void MakeVariantState(store::DataStore& store, const VariantSource& source, std::string_view stateName) {
+  fs::path stateFolder = VariantFolder(source, stateName);
+  if (Exists(stateFolder)) {
+    for (std::string_view file : kDerivedFiles) fs::remove(Child(stateFolder, file));
+  } else {
+    fs::create_directory(stateFolder);
+  }
+  const std::string& type = source.Status.ImageType;
+  if (source.OwnAerialPhoto) {
+    CopyFileReplacing(*source.OwnAerialPhoto, Child(stateFolder, std::string(store::kAerialPhotoStem) + type));
+  }
+  if (source.OwnBackground) {
+    store.BackgroundPath = Child(stateFolder, std::string(store::kBackgroundStem) + type);
+    CopyFileReplacing(*source.OwnBackground, store.BackgroundPath);
+  } else {
+    store.BackgroundPath = source.SharedBackground;
+  }
+  CopyFileReplacing(source.Outlines, Child(stateFolder, common::DataFileName(2)));
+  store.DataName = source.Status.DataName;
+  store.StateName = std::string(stateName);
+  store.ImageType = type;
+  store.PixelsPerMetre = source.Status.PixelsPerMetre;
+  store.CurrentStep = 3;
+  store.FurthestStep = 3;
+  store.BaseFolder = source.DataNameFolder.parent_path();
+  store.StateFolder = stateFolder;
+  store.StatusFilePath = Child(stateFolder, common::kStatusFileName);
+  store::WriteDataFile(store, 0);
+}
+
+bool IsSameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  bool same = fs::equivalent(a, b, ec);
+  return !ec && same;
+}
+
+void CopyFileReplacing(const fs::path& from, const fs::path& to) {
+  if (IsSameFile(from, to)) return;
+  std::string bytes = platform::ReadWholeFile(from);
+  platform::AtomicWriteFile(to, bytes);
+}
+
+}  // namespace wizard

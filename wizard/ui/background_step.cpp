@@ -1,0 +1,554 @@
+// Step 2 of the wizard: background picture and scale.
+#include "wizard/ui/background_step.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include "common/vb.h"
+#include "platform/files.h"
+#include "platform/program_folder.h"
+#include "platform/prompter.h"
+#include "platform/widgets/picture_box.h"
+#include "store/file_dialogs.h"
+#include "wizard/background.h"
+#include "wizard/data_sets.h"
+#include "wizard/ui/widgets.h"
+
+namespace varmodata {
+
+namespace fs = std::filesystem;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace {
+
+constexpr int kViewWidth = 600;
+constexpr int kViewHeight = 480;
+constexpr int kScrollLimit = 32767;
+const char* const kDecide = "縮尺決定";
+const char* const kRedo = "設定し直し";
+const char* const kPickStart = "　縮尺指標の始点(左端) を\r\n　ダブルクリックして下さい。";
+const char* const kRedoHint = "　縮尺設定をやり直す場合には\r\n　設定し直しボタンを押して下さい。";
+
+QLineEdit* NumberBox(QWidget* parent, const char* name) {
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(name);
+  box->setAlignment(Qt::AlignRight);
+  box->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), box));
+  return box;
+}
+
+}  // namespace
+
+int ScrollBarMax(int range) { return range > kScrollLimit ? kScrollLimit : range; }
+
+int ScrollOffset(int value, int max, int range) {
+  if (max <= 0) return 0;
+  if (max == range) return value;
+  return static_cast<int>(common::RoundHalfEven(static_cast<double>(range) * value / max));
+}
+
+Form2::Form2(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
+    : QDialog(owner), store_(store), services_(services), host_(host) {
+  setObjectName("Form2");
+  setFont(WizardFont());
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+  auto* menuBar = new QMenuBar(this);
+  QMenu* file = menuBar->addMenu("ファイル");
+  Menu_File_New = file->addAction("新規作成(&N)");
+  Menu_File_New->setShortcut(QKeySequence("Ctrl+N"));
+  Menu_File_Open = file->addAction("既存のデータを開く(&O)...");
+  Menu_File_Open->setShortcut(QKeySequence("Ctrl+O"));
+  file->addSeparator();
+  Menu_File_Save = file->addAction("データを保存して終了(&S)");
+  Menu_File_Save->setShortcut(QKeySequence("Ctrl+S"));
+  Menu_File_End = file->addAction("終了(&E)");
+  Menu_File_End->setShortcut(QKeySequence("Ctrl+E"));
+  Menu_Back = menuBar->addAction("前へ戻る");
+  Menu_Next = menuBar->addAction("次へ進む");
+  Menu_Help = menuBar->addAction("ヘルプ");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setMenuBar(menuBar);
+  auto* content = new QWidget(this);
+  content->setFixedSize(kViewWidth + 330, kViewHeight + 40);
+  layout->addWidget(content);
+
+  Picture1 = new QFrame(content);
+  Picture1->setObjectName("Picture1");
+  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Picture1->setLineWidth(2);
+  Picture1->setGeometry(10, 10, kViewWidth, kViewHeight);
+  auto* inner = new QWidget(Picture1);  // clips the picture to the frame's inside
+  inner->setGeometry(2, 2, kViewWidth - 4, kViewHeight - 4);
+  Picture2 = new platform::PictureBox(inner);
+  Picture2->setObjectName("Picture2");
+  HScroll1 = new QScrollBar(Qt::Horizontal, content);
+  HScroll1->setObjectName("HScroll1");
+  HScroll1->setGeometry(10, 10 + kViewHeight, kViewWidth, 17);
+  VScroll1 = new QScrollBar(Qt::Vertical, content);
+  VScroll1->setObjectName("VScroll1");
+  VScroll1->setGeometry(10 + kViewWidth, 10, 17, kViewHeight);
+  for (QScrollBar* bar : {HScroll1, VScroll1}) {
+    bar->setTracking(false);
+    bar->setRange(0, 0);
+  }
+
+  const int x = kViewWidth + 40;
+  Frame1 = MakeFrame(content, "Frame1", "縮尺選択");
+  Frame1->setGeometry(x, 6, 280, 210);
+  const char* captions[] = {"googleマップ 20m表記", "googleマップ 50m表記", "googleマップ100m表記",
+                            "その他の画像(手動設定)"};
+  const char* notes[] = {"(1メートルピクセル数 = 4)", "(1メートルピクセル数 = 2)", "(1メートルピクセル数 = 1)"};
+  for (int i = 0; i < 4; ++i) {
+    Option1[i] = MakeOption(Frame1, QString("Option1_%1").arg(i), captions[i]);
+    Option1[i]->setGeometry(12, 22 + 46 * i, 260, 22);
+    if (i < 3) MakeLabel(Frame1, "", notes[i])->setGeometry(34, 42 + 46 * i, 230, 18);
+    connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+  }
+  Option1[1]->setChecked(true);
+
+  Frame2 = MakeFrame(content, "Frame2", "縮尺指定");
+  Frame2->setGeometry(x, 222, 280, 140);
+  auto* hint =
+      MakeLabel(Frame2, "Label5", "※読み込んだ画像の縮尺の始点と終点を ダブルクリックして，　距離を記入して下さい");
+  hint->setWordWrap(true);
+  hint->setGeometry(10, 20, 262, 48);
+  MakeLabel(Frame2, "Label6", "始点X座標")->setGeometry(10, 72, 80, 18);
+  MakeLabel(Frame2, "Label7", "終点X座標")->setGeometry(100, 72, 80, 18);
+  MakeLabel(Frame2, "Label8", "距離")->setGeometry(190, 72, 60, 18);
+  Text2 = NumberBox(Frame2, "Text2");
+  Text2->setGeometry(10, 92, 80, 24);
+  Text3 = NumberBox(Frame2, "Text3");
+  Text3->setGeometry(100, 92, 80, 24);
+  Text1 = NumberBox(Frame2, "Text1");
+  Text1->setGeometry(190, 92, 52, 24);
+  MakeLabel(Frame2, "Label9", "(m)")->setGeometry(246, 96, 30, 18);
+
+  Command1 = MakeButton(content, "Command1", kDecide, kNextColour);
+  Command1->setGeometry(x, 370, 280, 34);
+  Command2 = MakeButton(content, "Command2", "　保存して　　次へ", kNextColour);
+  Command2->setGeometry(x, 412, 135, 48);
+  Command3 = MakeButton(content, "Command3", "終了", kExitColour);
+  Command3->setGeometry(x + 145, 412, 135, 48);
+  Command4 = MakeButton(content, "Command4", "　はじめに　戻る", kBackColour);
+  Command4->setGeometry(x, 466, 135, 48);
+  Command5 = MakeButton(content, "Command5", "プログラム概要の表示", kHelpColour);
+  Command5->setGeometry(x + 145, 466, 135, 48);
+  Present();
+
+  Picture2->MouseMove = [this](const platform::MouseArgs& args) { Picture2_MouseMove(args.x, args.y); };
+  Picture2->DblClick = [this] { Picture2_DblClick(); };
+  connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+  connect(Menu_File_New, &QAction::triggered, this, [this] { Menu_File_New_Click(); });
+  connect(Menu_File_Open, &QAction::triggered, this, [this] { Menu_File_Open_Click(); });
+  connect(Menu_File_Save, &QAction::triggered, this, [this] { Menu_File_Save_Click(); });
+  connect(Menu_File_End, &QAction::triggered, this, [this] { Command3_Click(); });
+  connect(Menu_Back, &QAction::triggered, this, [this] { Command4_Click(); });
+  connect(Menu_Next, &QAction::triggered, this, [this] { Command2_Click(); });
+  connect(Menu_Help, &QAction::triggered, this, [this] { Command5_Click(); });
+}
+
+void Form2::Info(const std::string& text, const std::string& title) {
+  services_.prompter.MsgBox(text, MsgButtons::OK, MsgIcon::Information, title);
+}
+
+void Form2::Form_Load() {
+  setWindowTitle(QString::fromStdString(wizard::StepCaption(store_, 2)));
+  if (store_.FurthestStep >= 3) {
+    auto saved = wizard::FindSavedBackground(store_);
+    if (!saved) {
+      NoPicture();
+      return;
+    }
+    store_.BackgroundPath = *saved;
+  } else {
+    host_.OpenHelp(this);
+    if (store_.BackgroundPath.empty()) {
+      NoPicture();
+      return;
+    }
+  }
+  if (!ShowPicture()) return;
+
+  if (store_.FurthestStep >= 3) {
+    int option = wizard::OptionOfScale(store_.PixelsPerMetre);
+    SelectOption(option);
+    if (option == wizard::kManualScale) {
+      Info(kRedoHint);
+      ScrollToBottomLeft();
+      Text1->setText("100");
+      Text2->setText("0");
+      Text3->setText(QString::number(static_cast<int>(store_.PixelsPerMetre) * 100));
+    }
+    view_.frame1 = true;
+    view_.frame2 = false;
+    view_.redo = true;
+    view_.command1 = true;
+    view_.command2 = true;
+    view_.saving = true;
+  } else {
+    SelectOption(1);
+    Info(
+        "　次に、地図の縮尺を指定して下さい。\r\n\r\n　画像の大きさを加工していたり 他の地図を利用する場合は\r\n"
+        "　手動による縮尺決定をして下さい。");
+    view_.frame1 = true;
+    view_.frame2 = false;
+    EmptyBoxes();
+    view_.redo = false;
+    view_.command1 = true;
+    view_.command2 = false;
+    view_.saving = false;
+  }
+  Present();
+}
+
+void Form2::NoPicture() {
+  services_.prompter.MsgBox("　メニューからデータを作成する領域の画像を指定して下さい!", MsgButtons::OK,
+                            MsgIcon::Exclamation, "注意!");
+  view_ = View{};
+  Present();
+}
+
+bool Form2::ShowPicture() {
+  try {
+    Picture2->Surface().LoadPicture(store_.BackgroundPath);
+  } catch (const platform::FileError& e) {
+    services_.prompter.MsgBox(std::string("　画像ファイルを読み込めません！　\r\n") + e.what(), MsgButtons::OK,
+                              MsgIcon::Exclamation, "注意!");
+    store_.BackgroundPath.clear();
+    NoPicture();
+    return false;
+  }
+  Picture2->move(0, 0);
+  view_.picture = true;
+  const int viewWidth = Picture1->width() - 4;
+  const int viewHeight = Picture1->height() - 4;
+  rangeX_ = std::abs(Picture2->PictureWidth() - viewWidth);
+  rangeY_ = std::abs(Picture2->PictureHeight() - viewHeight);
+  for (auto [bar, range] : {std::pair{HScroll1, rangeX_}, std::pair{VScroll1, rangeY_}}) {
+    bar->blockSignals(true);
+    bar->setRange(0, ScrollBarMax(range));
+    bar->setSingleStep(20);
+    bar->setPageStep(200);
+    bar->setValue(0);
+    bar->blockSignals(false);
+  }
+  return true;
+}
+
+void Form2::Present() {
+  Picture2->setVisible(view_.picture);
+  Frame1->setVisible(view_.frame1);
+  Frame2->setVisible(view_.frame2);
+  Command1->setText(view_.redo ? kRedo : kDecide);
+  Command1->setVisible(view_.command1);
+  Command2->setVisible(view_.command2);
+  Menu_File_Save->setEnabled(view_.saving);
+  Menu_Next->setEnabled(view_.saving);
+}
+
+int Form2::SelectedOption() const {
+  for (int i = 0; i < 4; ++i)
+    if (Option1[i]->isChecked()) return i;
+  return -1;
+}
+
+void Form2::SelectOption(int index) { Option1[index]->setChecked(true); }
+
+void Form2::EmptyBoxes() {
+  Text1->clear();
+  Text2->clear();
+  Text3->clear();
+}
+
+void Form2::ScrollToBottomLeft() {
+  VScroll1->setValue(VScroll1->maximum());
+  HScroll1->setValue(HScroll1->minimum());
+}
+
+void Form2::HScroll1_Change() {
+  Picture2->move(-ScrollOffset(HScroll1->value(), HScroll1->maximum(), rangeX_), Picture2->y());
+}
+
+void Form2::VScroll1_Change() {
+  Picture2->move(Picture2->x(), -ScrollOffset(VScroll1->value(), VScroll1->maximum(), rangeY_));
+}
+
+void Form2::Picture2_MouseMove(float x, float y) {
+  store_.CursorX = static_cast<std::int32_t>(common::RoundHalfEven(x));
+  store_.CursorY = static_cast<std::int32_t>(common::RoundHalfEven(y));
+}
+
+void Form2::Text1_Change() {
+  view_.command1 = !Text1->text().isEmpty();
+  Present();
+}
+
+void Form2::Option1_Click(int index) {
+  SelectOption(index);
+  if (index < wizard::kManualScale) {
+    view_.frame2 = false;
+    EmptyBoxes();
+    view_.command1 = true;
+    Present();
+    return;
+  }
+  view_.frame2 = true;
+  view_.command1 = false;
+  Present();
+  Info(Text1->text().isEmpty() ? kPickStart : kRedoHint);
+  ScrollToBottomLeft();
+  EmptyBoxes();
+}
+
+void Form2::DrawMark() {
+  const double x = store_.CursorX;
+  const double y = store_.CursorY;
+  const common::Rgb orange{250, 150, 0};
+  Picture2->Surface().SetAutoRedraw(true);
+  Picture2->Surface().SetDrawWidth(2);
+  Picture2->Surface().SetFillStyle(platform::FillStyle::Transparent);
+  Picture2->Surface().Circle(x, y, 10, orange);
+  Picture2->Surface().SetFillStyle(platform::FillStyle::Solid);
+  Picture2->Surface().SetFillColor({0, 0, 0});
+  Picture2->Surface().Circle(x, y, 3, orange);
+  Picture2->Surface().SetFillStyle(platform::FillStyle::Transparent);
+  Picture2->Surface().SetDrawWidth(1);
+}
+
+void Form2::Picture2_DblClick() {
+  if (SelectedOption() != wizard::kManualScale) return;
+  if (Text2->text().isEmpty()) {
+    Text2->setText(QString::number(store_.CursorX));
+    DrawMark();
+    Info("　縮尺指標の終点(右端) を\r\n　ダブルクリックして下さい。");
+  } else if (Text3->text().isEmpty()) {
+    Text3->setText(QString::number(store_.CursorX));
+    DrawMark();
+    if (services_.prompter.MsgBox("　始点(左端) と終点(右端) を\r\n　決定しますか？", MsgButtons::YesNo,
+                                  MsgIcon::Question, "確認") == MsgResult::Yes) {
+      Info("　始点(左端) から終点(右端) までの\r\n　距離(メートル)を記入して下さい。");
+      Text1->setFocus();
+    } else {
+      Text2->clear();
+      Text3->clear();
+      Picture2->Surface().Cls();
+      Info(kPickStart);
+    }
+  }
+}
+
+void Form2::Command1_Click() {
+  if (view_.redo) {
+    Info(kPickStart);
+    EmptyBoxes();
+    view_.redo = false;
+    view_.command2 = false;
+    view_.saving = false;
+    if (SelectedOption() == wizard::kManualScale) {
+      // A reopened manual scale has its frame hidden: measure in sight.
+      view_.frame2 = true;
+      view_.command1 = false;
+    }
+    Present();
+    return;
+  }
+  int option = SelectedOption();
+  if (option < 0) return;
+  if (option == wizard::kManualScale) {
+    if (Text1->text().isEmpty()) {
+      services_.prompter.MsgBox("　縮尺の距離が指定されていません！", MsgButtons::OK, MsgIcon::Information, "注意！");
+      return;
+    }
+    wizard::ScaleResult scale =
+        wizard::ManualScale(Text2->text().toStdString(), Text3->text().toStdString(), Text1->text().toStdString());
+    if (!scale.value) {
+      services_.prompter.MsgBox(scale.problem, MsgButtons::OK, MsgIcon::Exclamation, "注意！");
+      return;
+    }
+  }
+  const char* confirmations[] = {" 20mと表記された縮尺で決定します。", " 50mと表記された縮尺で決定します。",
+                                 " 100mと表記された縮尺で決定します。", " 任意で設定された縮尺で決定します。"};
+  if (services_.prompter.MsgBox(confirmations[option], MsgButtons::OKCancel, MsgIcon::Exclamation, "確認") ==
+      MsgResult::OK) {
+    view_.redo = true;
+    view_.command1 = true;
+    view_.command2 = true;
+    view_.saving = true;
+    store_.FurthestStep = 2;
+    Present();
+  } else {
+    services_.prompter.MsgBox(" 縮尺を選択し直してください。", MsgButtons::OK, MsgIcon::Exclamation, "注意！");
+    EmptyBoxes();
+  }
+}
+
+bool Form2::ScaleFromChoice() {
+  int option = SelectedOption();
+  if (option < 0) return true;
+  if (option < wizard::kManualScale) {
+    store_.PixelsPerMetre = wizard::PresetScale(option);
+    return true;
+  }
+  wizard::ScaleResult scale =
+      wizard::ManualScale(Text2->text().toStdString(), Text3->text().toStdString(), Text1->text().toStdString());
+  if (!scale.value) {
+    services_.prompter.MsgBox(scale.problem, MsgButtons::OK, MsgIcon::Exclamation, "注意！");
+    return false;
+  }
+  store_.PixelsPerMetre = *scale.value;
+  return true;
+}
+
+bool Form2::SaveBackgroundImage() {
+  store_.ImageType = wizard::ImageTypeOf(store_.BackgroundPath);
+  if (store_.ImageType.size() < 2 || !store::IsSafeImageType(store_.ImageType)) {
+    services_.prompter.MsgBox("　拡張子(.bmp .jpg .jpeg .gif .png)のある画像ファイルを指定して下さい！", MsgButtons::OK,
+                              MsgIcon::Exclamation, "注意！");
+    store_.ImageType.clear();
+    return false;
+  }
+  bool own = services_.prompter.MsgBox("　背景画像を状態によって個別に保存しますか？", MsgButtons::YesNo,
+                                       MsgIcon::Question, "確認") == MsgResult::Yes;
+  fs::path destination = own ? wizard::StateBackgroundPlace(store_) : wizard::SharedBackgroundPlace(store_);
+  std::error_code ec;
+  try {
+    if (fs::exists(destination, ec)) {
+      if (services_.prompter.MsgBox("　保存先に 背景" + store_.ImageType + " ファイルが存在します。上書きしますか？　",
+                                    MsgButtons::OKCancel, MsgIcon::Exclamation, "") != MsgResult::OK) {
+        store_.ImageType.clear();
+        return false;
+      }
+    }
+    wizard::CopyFileReplacing(store_.BackgroundPath, destination);  // nothing to do when it is the same file
+  } catch (const std::exception& e) {
+    services_.prompter.MsgBox(std::string("　背景画像を保存できません！　\r\n") + e.what(), MsgButtons::OK,
+                              MsgIcon::Exclamation, "注意！");
+    return false;
+  }
+  store_.BackgroundPath = destination;
+  return true;
+}
+
+bool Form2::WriteStatus() {
+  try {
+    store::WriteDataFile(store_, 0);
+    return true;
+  } catch (const store::DataFileError& e) {
+    services_.prompter.MsgBox(std::string("　データ作成状況ファイルを保存できません！　\r\n") + e.what(),
+                              MsgButtons::OK, MsgIcon::Exclamation, "注意！");
+    return false;
+  }
+}
+
+void Form2::Command2_Click() {
+  if (!view_.command2) return;  // no decided scale yet
+  if (store_.FurthestStep == 2) {
+    std::int16_t before = store_.PixelsPerMetre;
+    if (!ScaleFromChoice()) return;
+    if (!SaveBackgroundImage()) {
+      store_.PixelsPerMetre = before;
+      return;
+    }
+  }
+  store_.CurrentStep = 3;
+  if (store_.FurthestStep < 3) store_.FurthestStep = 3;
+  if (!WriteStatus()) return;
+  services_.navigator.Close(this);
+  host_.OpenStep(3);
+}
+
+void Form2::Menu_File_Save_Click() {
+  std::int16_t before = store_.PixelsPerMetre;
+  if (!ScaleFromChoice()) return;
+  if (!SaveBackgroundImage()) {
+    store_.PixelsPerMetre = before;
+    return;
+  }
+  store_.CurrentStep = 3;
+  if (store_.FurthestStep < 3) store_.FurthestStep = 3;
+  if (!WriteStatus()) return;
+  host_.End();
+}
+
+void Form2::Command3_Click() {
+  store_.CurrentStep = 2;
+  if (!WriteStatus()) return;
+  host_.End();
+}
+
+void Form2::Command4_Click() {
+  if (services_.prompter.MsgBox("　はじめの画面へ戻りますか？", MsgButtons::OKCancel, MsgIcon::None, "確認") !=
+      MsgResult::OK) {
+    return;
+  }
+  store_.StatusFilePath.clear();
+  store_.StateFolder.clear();
+  store_.ChosenFilePath.clear();
+  store_.BackgroundPath.clear();
+  store_.BaseFolder.clear();
+  store_.DataName.clear();
+  store_.StateName.clear();
+  services_.navigator.Close(this);
+  host_.RestartStartScreen();
+}
+
+void Form2::Command5_Click() { host_.OpenHelp(this); }
+
+void Form2::Menu_File_New_Click() {
+  std::error_code ec;
+  if (!store_.BackgroundPath.empty() && fs::exists(store_.BackgroundPath, ec)) {
+    if (services_.prompter.MsgBox("　保存先に \\背景" + store_.ImageType +
+                                      " ファイルが存在します。上書きしますか？　\r\n\r\n"
+                                      "　上書きしない場合には、前へ戻る から　\r\n"
+                                      "　データ保存場所の指定をやり直して下さい。　",
+                                  MsgButtons::YesNo, MsgIcon::Exclamation, "確認") != MsgResult::Yes) {
+      return;
+    }
+  }
+  store_.PixelsPerMetre = 0;
+  store_.ImageType.clear();
+  store_.BackgroundPath.clear();
+  // A data set past step 2 takes the new picture as a fresh one.
+  if (store_.FurthestStep > 2) store_.FurthestStep = 2;
+  store::ChooseDataFile(store_, services_.dialogs, 3, services_.programFolder.Path());
+  services_.navigator.Close(this);
+  host_.OpenStep(2);
+}
+
+void Form2::Menu_File_Open_Click() {
+  Info("　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　", "確認");
+  store_.ChosenFilePath.clear();
+  if (store::ChooseDataFile(store_, services_.dialogs, 4, services_.programFolder.Path()) !=
+      store::DialogOutcome::Chosen) {
+    return;
+  }
+  if (auto saved = wizard::FindSavedBackground(store_)) store_.BackgroundPath = *saved;
+  services_.navigator.Close(this);
+  host_.OpenStep(2);
+}
+
+}  // namespace varmodata

@@ -989,6 +989,7 @@ void Form1::PresentLists() {
   ConditionsPanel* c = Frame5;
   const QSignalBlocker c1(c->Combo1), c2(c->Combo2), c3(c->Combo3), c4(c->Combo4), c5(c->Combo5), c6(c->Combo6);
   SelectText(c->Combo1, Q(model_.WindDirectionBox));
+  c->Arrows->SetDirection(Q(model_.WindDirectionBox));
   SelectText(c->Combo2, QString::number(model_.WindSpeedBox));
   SelectText(c->Combo3, Q(model_.UnitTimeBox));
   SelectText(c->Combo4, Q(model_.EndTimeBox));

@@ -117,6 +117,7 @@ TEST_F(Form1Test, OpensTheSampleDataBesideTheProgram) {
   EXPECT_EQ(Items(form->Frame5->Combo1),
             (std::vector<std::string>{"東", "西", "南", "北", "南東", "北東", "南西", "北西"}));
   EXPECT_EQ(form->Frame5->Combo1->currentText().toStdString(), "西");
+  EXPECT_EQ(form->Frame5->Arrows->Direction().toStdString(), "西");
   EXPECT_EQ(form->Frame5->Combo2->currentText().toStdString(), "3");
   EXPECT_EQ(Items(form->Frame5->Combo3), (std::vector<std::string>{"1", "5", "10", "15", "30"}));
   EXPECT_EQ(form->Frame5->Combo4->count(), 29);

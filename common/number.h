@@ -5,10 +5,12 @@
 // Every writer and parser of a number in a file or a box goes through here.
 #pragma once
 
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace common {
 
@@ -23,7 +25,31 @@ class NonFiniteNumber : public std::domain_error {
 // period, an exponent, with or without a leading zero ("-1.5", ".5", "2.",
 // "1E-06"). Nothing else: no blanks, no "inf" or "nan", no hex, no comma.
 // A value too small for a double reads as 0; one too large is refused.
-std::optional<double> ParseNumber(std::string_view text);
+// Defined here so the file readers, which call it for every number, inline it.
+inline std::optional<double> ParseNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+  }
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) return std::nullopt;
+  double v = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+  if (res.ptr != text.data() + text.size()) return std::nullopt;
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too small for a double: it reads as 0. Too large: refused.
+    const std::size_t e = text.find_first_of("eE");
+    if (e == std::string_view::npos || e + 1 >= text.size() || text[e + 1] != '-') return std::nullopt;
+    v = 0;
+  } else if (res.ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -v : v;
+}
 
 // ParseNumber after dropping blanks and tabs around the text (a text box).
 std::optional<double> ParseNumberTrimmed(std::string_view text);

@@ -163,10 +163,14 @@ void OutlineEditor::RestartEntry() {
   panel_.SaveNextShown = false;
 }
 
-void OutlineEditor::RestartFrom(std::int32_t n) {
+void OutlineEditor::CheckVertexNumber(std::int32_t n) {
   if (n < 1 || n > common::kMaxVertices + 1) {
     throw EntryError("　記入する座標No.には1から26までの番号を指定して下さい。　");
   }
+}
+
+void OutlineEditor::RestartFrom(std::int32_t n) {
+  CheckVertexNumber(n);
   panel_.CommitShown = n > 3;
   panel_.SaveNextShown = false;
   ClearBoxes(n);
@@ -212,9 +216,7 @@ void OutlineEditor::Commit() {
                      "までの番号を指定して下さい。　");
   }
   const auto n = ParseWhole(panel_.NextVertexText);
-  if (!n || *n < 1 || *n > common::kMaxVertices + 1) {
-    throw EntryError("　記入する座標No.には1から26までの番号を指定して下さい。　");
-  }
+  CheckVertexNumber(n.value_or(0));
   common::VertexRow xs{}, ys{};
   for (int k = 1; k <= common::kMaxVertices; ++k) {
     const std::string& xt = panel_.X[k - 1];

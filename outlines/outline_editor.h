@@ -111,6 +111,8 @@ class OutlineEditor {
   // already holds n): boxes n..25 emptied, commit shown when n > 3,
   // save-and-next hidden. Throws EntryError for n outside 1..26.
   void RestartFrom(std::int32_t n);
+  // Throws EntryError unless n is a next-vertex number (1..26).
+  static void CheckVertexNumber(std::int32_t n);
 
   // A number chosen from the building list. Returns the building loaded (its
   // first vertex is to be brought into view), or 0 for the new-building entry.

@@ -45,7 +45,11 @@ class Builder {
     return s_.TransitionCount;
   }
   void ArcPT(std::int32_t p, std::int32_t t) { Create_ARK(s_, s_.ArcCount + 1, 0, kPlaceKind, p, kTranKind, t); }
-  void ArcTP(std::int32_t t, std::int32_t p) { Create_ARK(s_, s_.ArcCount + 1, 0, kTranKind, t, kPlaceKind, p); }
+  void ArcTP(std::int32_t t, std::int32_t p) {
+    Create_ARK(s_, s_.ArcCount + 1, 0, kTranKind, t, kPlaceKind, p);
+    if (Ix(p) >= firstInbound_.size()) firstInbound_.resize(Ix(p) + 1, 0);
+    if (firstInbound_[Ix(p)] == 0) firstInbound_[Ix(p)] = s_.ArcCount;
+  }
   store::Place& P(std::int32_t n) { return s_.Places[Ix(n)]; }
   store::Transition& T(std::int32_t n) { return s_.Transitions[Ix(n)]; }
   store::EditorRoad& R(std::int32_t n) { return s_.Roads[Ix(n)]; }
@@ -63,12 +67,22 @@ class Builder {
   LaneSettings lane_;
   bool block_;
   std::vector<std::int32_t> fan_;  // EvacueeFanTransition, 0..EvacueePointCount
+  // Lookups that spare the passes a scan of every arc, with the same results:
+  // the lowest-numbered arc ending at each place, and the evacuee points of
+  // each road in ascending order.
+  std::vector<std::int32_t> firstInbound_;
+  std::vector<std::vector<std::int32_t>> evacueesOnRoad_;
   BuildReport report_;
 };
 
 BuildReport Builder::Run() {
   if (s_.EvacueePointCount != 0) block_ = false;
   fan_.assign(Ix(s_.EvacueePointCount) + 1, 0);
+  evacueesOnRoad_.assign(Ix(s_.RoadCount) + 1, {});
+  for (std::int32_t e = 1; e <= s_.EvacueePointCount; ++e) {
+    const std::int32_t r = s_.EvacueePoints[Ix(e)].ConnectedRoad;
+    if (r >= 1 && r <= s_.RoadCount) evacueesOnRoad_[Ix(r)].push_back(e);
+  }
   // Road lists in ascending road number, road angles from their nodes.
   for (std::int32_t i = 1; i <= s_.IntersectionCount; ++i) {
     s_.Intersections[Ix(i)].RoadCount = 0;
@@ -266,12 +280,10 @@ void Builder::MultiRoad(std::int32_t i) {
   }
 }
 
+// The source of the lowest-numbered arc that ends at E.
 std::int32_t Builder::EndTransition(std::int32_t E) const {
-  for (std::int32_t k = 1; k <= s_.ArcCount; ++k) {
-    const store::Arc& a = s_.Arcs[Ix(k)];
-    if (a.DstKind == kPlaceKind && a.DstNo == E && a.SrcKind == kTranKind) return a.SrcNo;
-  }
-  return 0;
+  if (E < 1 || Ix(E) >= firstInbound_.size() || firstInbound_[Ix(E)] == 0) return 0;
+  return s_.Arcs[Ix(firstInbound_[Ix(E)])].SrcNo;
 }
 
 // Delay -2 and a block place one pixel to the right of the direction of
@@ -377,9 +389,8 @@ void Builder::LinkEvacuees(std::int32_t r, int direction, std::int32_t S, std::i
   if (S != 0) candidates.push_back(S);
   for (std::int32_t p = laneFirstPlace + 1; p <= s_.PlaceCount; ++p) candidates.push_back(p);
   if (E != 0) candidates.push_back(E);
-  for (std::int32_t e = 1; e <= s_.EvacueePointCount; ++e) {
+  for (const std::int32_t e : evacueesOnRoad_[Ix(r)]) {
     const auto& ep = s_.EvacueePoints[Ix(e)];
-    if (ep.ConnectedRoad != r) continue;
     const std::int32_t c = ep.ConnectionNode;
     if (c < 1 || c > s_.IntersectionCount) {
       if (direction == 1) report_.skippedEvacuees.push_back(e);
@@ -436,17 +447,21 @@ void Builder::LinkEvacuees(std::int32_t r, int direction, std::int32_t S, std::i
 }
 
 void Builder::Finish() {
+  // Arcs ending at each place, in arc order; the block arcs added below start
+  // at places, so these lists stay as they are during the pass.
+  std::vector<std::vector<std::int32_t>> placeIn(Ix(s_.PlaceCount) + 1);
+  for (std::int32_t k = 1; k <= s_.ArcCount; ++k) {
+    const store::Arc& a = s_.Arcs[Ix(k)];
+    if (a.DstKind == kPlaceKind && a.SrcKind == kTranKind) placeIn[Ix(a.DstNo)].push_back(k);
+  }
   // Entering a guarded outgoing place takes the block token back.
   for (std::int32_t p = 1; p <= s_.PlaceCount; ++p) {
     const std::int32_t guard = P(p).BlockPlace;
     if (guard == 0) continue;
-    const std::int32_t arcs = s_.ArcCount;
-    for (std::int32_t k = 1; k <= arcs; ++k) {
-      const store::Arc a = s_.Arcs[Ix(k)];
-      if (a.DstKind == kPlaceKind && a.DstNo == p && a.SrcKind == kTranKind) ArcPT(guard, a.SrcNo);
-    }
+    for (const std::int32_t k : placeIn[Ix(p)]) ArcPT(guard, s_.Arcs[Ix(k)].SrcNo);
   }
   std::vector<std::int32_t> routingParent(Ix(s_.TransitionCount) + 1, 0);
+  std::vector<std::vector<std::int32_t>> placeOut(Ix(s_.PlaceCount) + 1), tranOut(Ix(s_.TransitionCount) + 1);
   for (auto& p : s_.Places) p.InArcCount = p.OutArcCount = 0;
   for (auto& t : s_.Transitions) t.InArcCount = t.OutArcCount = 0;
   for (std::int32_t k = 1; k <= s_.ArcCount; ++k) {
@@ -454,34 +469,31 @@ void Builder::Finish() {
     if (a.SrcKind == kPlaceKind) {
       ++P(a.SrcNo).OutArcCount;
       ++T(a.DstNo).InArcCount;
+      placeOut[Ix(a.SrcNo)].push_back(k);
     } else {
       ++T(a.SrcNo).OutArcCount;
       ++P(a.DstNo).InArcCount;
+      tranOut[Ix(a.SrcNo)].push_back(k);
     }
   }
   if (s_.PlaceCount == 0 || s_.TransitionCount == 0) return;
   for (std::int32_t t = 1; t <= s_.TransitionCount; ++t) {
     if (T(t).Kind != 1) continue;
-    for (std::int32_t k = 1; k <= s_.ArcCount; ++k) {
-      const store::Arc& a = s_.Arcs[Ix(k)];
-      if (a.SrcKind != kTranKind || a.SrcNo != t) continue;
-      for (std::int32_t l = 1; l <= s_.ArcCount; ++l) {
-        const store::Arc& b = s_.Arcs[Ix(l)];
-        if (b.SrcKind != kPlaceKind || b.SrcNo != a.DstNo) continue;
-        if (T(b.DstNo).Kind != 2) continue;
-        T(b.DstNo).BranchShare = T(t).BranchShare;
-        routingParent[Ix(b.DstNo)] = t;
+    for (const std::int32_t k : tranOut[Ix(t)]) {
+      for (const std::int32_t l : placeOut[Ix(s_.Arcs[Ix(k)].DstNo)]) {
+        const std::int32_t h = s_.Arcs[Ix(l)].DstNo;
+        if (T(h).Kind != 2) continue;
+        T(h).BranchShare = T(t).BranchShare;
+        routingParent[Ix(h)] = t;
       }
     }
   }
   for (std::int32_t h = 1; h <= s_.TransitionCount; ++h) {
     if (T(h).Kind != 2) continue;
     std::int16_t label = 0;
-    for (std::int32_t k = 1; k <= s_.ArcCount; ++k) {
-      const store::Arc& a = s_.Arcs[Ix(k)];
-      if (a.SrcKind != kTranKind || a.SrcNo != h) continue;
+    for (const std::int32_t k : tranOut[Ix(h)]) {
       ++label;
-      P(a.DstNo).PlaceFlag = label;
+      P(s_.Arcs[Ix(k)].DstNo).PlaceFlag = label;
     }
     if (routingParent[Ix(h)] != 0) T(routingParent[Ix(h)]).BranchCount = label;
   }
@@ -546,6 +558,21 @@ std::string NetworkProblem(const store::DataStore& s) {
     if (!FiniteCoordinate(ep.X) || !FiniteCoordinate(ep.Y)) {
       return "避難者 " + std::to_string(e) + " の座標が正しくありません。";
     }
+  }
+  return {};
+}
+
+std::string SizeProblem(const store::DataStore& s, const LaneSettings& lane) {
+  // Each lane makes about one place and one transition per spacing.
+  constexpr double kMaxLaneElements = 4.0e6;
+  double elements = 0;
+  for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
+    const auto& a = s.Intersections[Ix(s.Roads[Ix(r)].StartNode)];
+    const auto& b = s.Intersections[Ix(s.Roads[Ix(r)].EndNode)];
+    elements += 4 * (std::hypot(b.X - a.X, b.Y - a.Y) / lane.LaneSpacing + 3);
+  }
+  if (elements > kMaxLaneElements) {
+    return "作成間隔が道路の長さに対して短すぎるため、ペトリネットが大きくなりすぎます。作成間隔を大きくして下さい。";
   }
   return {};
 }

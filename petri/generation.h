@@ -44,6 +44,10 @@ std::optional<LaneSettings> ComputeLaneSettings(const NetSettings& settings, std
 // finite number of reasonable size.
 std::string NetworkProblem(const store::DataStore& store);
 
+// Why the lanes would be too many to build (a spacing far too small for the
+// roads' lengths), as a message; empty when the net stays of a workable size.
+std::string SizeProblem(const store::DataStore& store, const LaneSettings& lane);
+
 struct BuildReport {
   // Evacuee points on a road whose hidden connection node is 0 (or names no
   // intersection): they get no subnet.

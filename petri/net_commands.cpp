@@ -51,6 +51,11 @@ bool GenerateNet(store::DataStore& s, const NetSettings& settings, NetServices& 
     prompter.MsgBox(settingsProblem, MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
     return false;
   }
+  settingsProblem = SizeProblem(s, *lane);
+  if (!settingsProblem.empty()) {
+    prompter.MsgBox(settingsProblem, MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
+    return false;
+  }
   bool blockSections = false;
   if (s.EvacueePointCount == 0) {
     blockSections = prompter.MsgBox("交差点を除く道路部分に\r\n車両用の閉塞区間を作成しますか？", MsgButtons::YesNo,

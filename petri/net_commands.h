@@ -16,6 +16,16 @@
 
 namespace petri {
 
+// Captions of the settings frame and the two buttons, for the window.
+inline constexpr const char* kSettingsFrameCaption = "ぺトリネット設定";
+inline constexpr const char* kSpeedLabel = "移動速度";
+inline constexpr const char* kSpeedUnit = "km/時";
+inline constexpr const char* kIntervalLabel = "作成間隔";
+inline constexpr const char* kMetresUnit = "mごと";
+inline constexpr const char* kSecondsUnit = "秒ごと";
+inline constexpr const char* kGenerateCaption = "ペトリネット作成";
+inline constexpr const char* kSaveCaption = "ペトリネット保存";
+
 inline constexpr const char* kBusyProcessing = "データ処理中です！ 　しばらくお待ちください。";
 inline constexpr const char* kBusySaving = "データ保存中です！ 　しばらくお待ちください。";
 

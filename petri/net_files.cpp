@@ -239,6 +239,12 @@ class LineReader {
     return lines_[next_++];
   }
   void Skip(const char* what) { Next(what); }
+  // The pieces of the next line as one piece, without taking the line; empty at the end.
+  std::string PeekField(char sep) const {
+    if (AtEnd()) return {};
+    const std::vector<std::string_view> pieces = Pieces(FieldText(lines_[next_]), sep);
+    return pieces.size() == 1 ? std::string(pieces[0]) : std::string();
+  }
 
   // A section header: its separator and its count (the last piece from the
   // second on), checked against the lines left in the file when capByLines.
@@ -386,7 +392,10 @@ void ReadSdata(store::PetriNet& net, LineReader& in) {
         if (p.Tokens == 32767) in.Fail("プレースのトークン数が多すぎます。");
         ++p.Tokens;
       } else {
-        net.Places[Ix(place)].TokenColour = in.Whole16(pieces[k]);
+        // -2 would end the section when written back, so only its own text may mean it.
+        const std::int16_t colour = in.Whole16(pieces[k]);
+        if (colour == -2) in.Fail("トークンの色に -2 は使えません: " + Quoted(pieces[k]));
+        net.Places[Ix(place)].TokenColour = colour;
       }
     }
   }
@@ -411,10 +420,15 @@ void ReadSdata(store::PetriNet& net, LineReader& in) {
           net.GenePlaces[Ix(j)] = place;
         } else if (k == 1) {
           net.Places[Ix(place)].GeneAmount = in.Whole16(pieces[k]);
+          if (net.Places[Ix(place)].GeneAmount == -1) in.Fail("発生数に -1 は使えません: " + Quoted(pieces[k]));
         } else {
           net.Places[Ix(place)].GeneRate = in.Single(pieces[k]);
+          if (net.Places[Ix(place)].GeneRate == -1) in.Fail("発生率に -1 は使えません: " + Quoted(pieces[k]));
         }
       }
+      // A "-1" after a generator's own values ends the section early; the
+      // closing "-1" line that a written file has after it still belongs to it.
+      if (ended && !pieces.empty() && pieces.front() != "-1" && in.PeekField(sep) == "-1") in.Skip("GENE 欄の -1");
     }
     if (!ended) in.Fail("GENE 欄が -1 で終わっていません。");
   } else {

@@ -32,6 +32,6 @@ ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz"
-  bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+  bash scripts/fuzz.sh "${FUZZ_SECONDS:-90}"
 fi
 echo "== all tests passed"

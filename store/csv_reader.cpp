@@ -177,9 +177,17 @@ std::string Reader::Text() {
 }
 
 std::string Reader::Text(std::span<const std::string_view> allowed) {
-  std::string text = Text();
+  // The allowed texts are ASCII codes, so the raw bytes are compared; only a
+  // refused text is decoded, for the message.
+  const std::string_view v = Next();
   for (std::string_view a : allowed) {
-    if (text == a) return text;
+    if (v == a) return std::string(a);
+  }
+  std::string text;
+  try {
+    text = platform::Cp932ToUtf8(v);
+  } catch (const platform::EncodingError&) {
+    Fail("Shift_JIS として読めない文字があります");
   }
   std::string list;
   for (std::string_view a : allowed) list += (list.empty() ? "" : "、") + std::string(a);

@@ -159,6 +159,14 @@ class Reader {
     return d;
   }
 
+  // Refuses (with `column` named) a number read earlier in the row that lies
+  // outside lo..hi.
+  void CheckRange(double v, double lo, double hi, int column) {
+    if (v >= lo && v <= hi) return;
+    column_ = column;
+    OutOfRange(v, lo, hi);
+  }
+
   common::Flag Bool();
   std::string Text();
 

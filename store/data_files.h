@@ -18,11 +18,17 @@
 // and only replaces the caller's tables when every row was read and checked.
 // On any failure it throws DataFileError and the caller's tables, counts and
 // fields are exactly as before. Every count, index and reference is checked
-// against its range; a file with fewer or more rows than the count is an error.
+// against its range; a file with fewer or more rows than the count is an error,
+// and so are blank lines at its end (they count as rows, see DataRowCount). A
+// count the file's size cannot hold (at the least bytes a row of its layout
+// takes) is refused before any table is sized, and running out of memory is
+// the file's error too. Anything but a regular file (a named pipe, folder,
+// device, link loop) is refused without blocking, the message saying what it is.
 //
 // Writing encodes the whole file first and replaces the old file atomically
 // (platform::AtomicWriteFile): a failed write throws DataFileError and leaves
-// the previous file whole.
+// the previous file whole. A read-only file is not replaced; a value that is
+// not finite is refused, never written as some number.
 #pragma once
 
 #include <cstdint>
@@ -178,6 +184,11 @@ void WriteStatusFile(const std::filesystem::path& statusFilePath, const common::
 // below 2^31 - 1 with columns x rows within 32 bits, width >= 1; slot and link numbers >= 0
 // and building, block, tree-polygon and cell references >= 1; references are
 // also checked against the counts of `tables` that are loaded (above 0).
+// Values outside what any program of the system writes are refused with the
+// row and column: class codes (buildings A B L M N; blocks those and Z1 Z2;
+// cells A B L M E N Z2; tree polygons Z1 Z2), material shares outside 0..1,
+// coverages outside 0..100, coordinates and tree distances, heights and widths
+// beyond ±1E+07, block areas outside 0..1E+08 m², a block listed twice in a cell.
 // Other codes: nothing happens.
 void ReadTableFile(const std::filesystem::path& stateFolder, int code, common::DistrictTables& tables,
                    const FormatOptions& options);
@@ -212,7 +223,7 @@ void CheckReferences(const common::DistrictTables& tables, const std::filesystem
 // References are checked against the counts given (0 = not checked):
 // road ends >= 1 and <= intersectionCount; evacuee BuildingNo >= 0 and
 // <= buildingCount, ConnectedRoad >= 0 and <= roadCount, ConnectionNode >= 0
-// and <= intersectionCount.
+// and <= intersectionCount; coordinates within ±1E+07.
 common::Table<common::IntersectionRow> ReadIntersectionFile(const std::filesystem::path& stateFolder,
                                                             std::int32_t count);
 common::Table<common::RoadRow> ReadRoadFile(const std::filesystem::path& stateFolder, std::int32_t count,
@@ -251,9 +262,11 @@ void AssignStoredFields(common::Table<Rec>& dst, const common::Table<Base>& src)
 
 // ----------------------------------------------------------- number form ----
 
-// A double as the data files hold it: up to 15 significant digits, period as
-// decimal separator, no trailing zeros, no point for whole values ("2", "2.5",
-// "0.123"); exponent form ("1E-06", "1.5E+15") only below 1E-05 and from 1E+15.
+// A double as the data files hold it (common::FormatNumber): up to 15
+// significant digits, period as decimal separator whatever the locale, no
+// trailing zeros, no point for whole values ("2", "2.5", "0.123"); exponent
+// form ("1E-06", "1.5E+15") only below 1E-05 and from 1E+15. Throws
+// common::NonFiniteNumber for a value that is not finite.
 std::string FormatDouble(double value);
 
 // Header cells of a code (UTF-8), in column order; empty for codes without a file.

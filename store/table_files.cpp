@@ -70,12 +70,22 @@ struct PolygonTables {
   }
 };
 
-void ReadVertices(Reader& r, PolygonTables& t, std::int32_t k) {
+// The 25 vertex pairs of a row; `firstColumn` is the column of "X1座標". The
+// coordinates are checked together after the row's numbers are read.
+void ReadVertices(Reader& r, PolygonTables& t, std::int32_t k, int firstColumn) {
   VertexRow& x = t.x[static_cast<std::size_t>(k)];
   VertexRow& y = t.y[static_cast<std::size_t>(k)];
-  for (int v = 1; v <= common::kMaxVertices; ++v) {
-    x[static_cast<std::size_t>(v)] = Coordinate(r);
-    y[static_cast<std::size_t>(v)] = Coordinate(r);
+  bool inRange = true;
+  for (std::size_t v = 1; v <= common::kMaxVertices; ++v) {
+    x[v] = r.Double();
+    y[v] = r.Double();
+    inRange &= std::fabs(x[v]) <= csv::kMaxCoordinate && std::fabs(y[v]) <= csv::kMaxCoordinate;
+  }
+  if (inRange) return;
+  for (std::size_t v = 1; v <= common::kMaxVertices; ++v) {
+    const int column = firstColumn + 2 * static_cast<int>(v - 1);
+    r.CheckRange(x[v], -csv::kMaxCoordinate, csv::kMaxCoordinate, column);
+    r.CheckRange(y[v], -csv::kMaxCoordinate, csv::kMaxCoordinate, column + 1);
   }
 }
 
@@ -92,7 +102,7 @@ PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, std::int32_t
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
     t.vertexCount[static_cast<std::size_t>(k)] = r.Int32(0, common::kMaxVertices);
-    ReadVertices(r, t, k);
+    ReadVertices(r, t, k, 2);
     t.cls[static_cast<std::size_t>(k)] = r.Text(classes);
   }
   r.ExpectEnd();
@@ -158,7 +168,7 @@ void ReadBlocks(const fs::path& file, DistrictTables& t) {
     r.BeginRow(k);
     building[static_cast<std::size_t>(k)] = r.Int32(1, buildings);
     p.vertexCount[static_cast<std::size_t>(k)] = r.Int32(0, common::kMaxVertices);
-    ReadVertices(r, p, k);
+    ReadVertices(r, p, k, 3);
     p.cls[static_cast<std::size_t>(k)] = r.Text(kBlockClasses);
     area[static_cast<std::size_t>(k)] = r.Int32(0, csv::kMaxBlockArea);
   }

@@ -1,6 +1,7 @@
 // VarmoData, the data-preparation wizard.
 #include <QApplication>
 
+#include "outlines/ui/outline_step.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"
@@ -15,7 +16,13 @@ int main(int argc, char** argv) {
   store::DataStore store;
   platform::ProgramServices services;
   varmodata::Program program(store, services.Bundle(), [&services] { services.navigator.Quit(); });
-  // The windows of steps 3 to 8 are registered here as they are built:
-  // program.RegisterStep(3, ...);
+  // The windows of steps 3 to 8 are registered here as they are built.
+  program.RegisterStep(3,
+                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
+                          QWidget* owner) -> std::unique_ptr<QWidget> {
+                         auto window = std::make_unique<varmodata::Form3>(s, bundle, host, owner);
+                         window->Form_Load();
+                         return window;
+                       });
   return program.Run();
 }

@@ -87,12 +87,12 @@ std::string StepCaption(const store::DataStore& store, int step) {
          " : " + store.StateName + ")　Step" + std::to_string(step);
 }
 
-Form3::Form3(store::DataStore& store, platform::Services& services, Form3Links links, QWidget* owner)
+Form3::Form3(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner),
       store_(store),
       services_(services),
       prompter_(services.prompter),
-      links_(std::move(links)),
+      host_(host),
       viewport_(store),
       editor_(store) {
   BuildControls();
@@ -131,6 +131,14 @@ void Form3::BuildControls() {
   Menu_Next = bar->addAction(Q("次へ進む"));
   bar->addAction(Q(" "))->setEnabled(false);
   Menu_Help = bar->addAction(Q("ヘルプ"));
+  for (auto [action, name] :
+       {std::pair{Menu_File_Open, "Menu_File_Open"}, std::pair{Menu_File_End, "Menu_File_End"},
+        std::pair{Menu_Edit_ZoomIn, "Menu_Edit_ZoomIn"}, std::pair{Menu_Edit_ZoomOut, "Menu_Edit_ZoomOut"},
+        std::pair{Menu_Edit_Joint, "Menu_Edit_Joint"}, std::pair{Menu_Edit_Delete, "Menu_Edit_Delete"},
+        std::pair{Menu_Edit_Clear, "Menu_Edit_Clear"}, std::pair{Menu_Back, "Menu_Back"},
+        std::pair{Menu_Next, "Menu_Next"}, std::pair{Menu_Help, "Menu_Help"}}) {
+    action->setObjectName(name);
+  }
 
   // --- map ---
   Picture1 = new QFrame(this);
@@ -334,7 +342,7 @@ void Form3::Form_Load() {
       DrawBuildings();
     } else {
       Present();
-      if (links_.OpenHelp) links_.OpenHelp(this);
+      host_.OpenHelp(this);
     }
   });
 }
@@ -485,11 +493,12 @@ void Form3::Combo1_Click() {
 void Form3::Combo3_Click() {
   Run([&] {
     ReadPanel();
-    const auto n = outlines::ParseWhole(editor_.Panel().NextVertexText);
+    const std::int32_t n = outlines::ParseWhole(editor_.Panel().NextVertexText).value_or(0);
+    editor_.CheckVertexNumber(n);
     const auto answer = prompter_.MsgBox(std::string(outlines::kRestartQuestion), platform::MsgButtons::YesNo,
                                          platform::MsgIcon::Question, "確認");
     if (answer != platform::MsgResult::Yes) return;
-    editor_.RestartFrom(n.value_or(0));
+    editor_.RestartFrom(n);
     RepaintMap(false);
     DrawBuildings();
     DrawSelect();
@@ -520,8 +529,8 @@ void Form3::Command1_Click() {
                                          platform::MsgIcon::Question, "確認");
     if (answer != platform::MsgResult::OK) return;
     editor_.DeleteAll();
-    accept();
-    if (links_.OpenStep) links_.OpenStep(3);
+    services_.navigator.Close(this);
+    host_.OpenStep(3);
   });
 }
 
@@ -583,7 +592,7 @@ void Form3::VScroll1_Change() {
 void Form3::Command6_Click() {
   Run([&] {
     editor_.Exit();
-    if (links_.End) links_.End();
+    host_.End();
   });
 }
 
@@ -603,8 +612,8 @@ void Form3::Command7_Click() {
     const outlines::FinaliseResult result = outlines::FinaliseOutlines(store_, bounds);
     if (automatic) return;
     if (result.renumbered) Warn(outlines::RenumberedMessage());
-    accept();
-    if (links_.OpenStep) links_.OpenStep(4);
+    services_.navigator.Close(this);
+    host_.OpenStep(4);
   });
 }
 
@@ -616,14 +625,12 @@ void Form3::Command8_Click() {
                        "注意！");
       return;
     }
-    accept();
-    if (links_.OpenStep) links_.OpenStep(2);
+    services_.navigator.Close(this);
+    host_.OpenStep(2);
   });
 }
 
-void Form3::Command9_Click() {
-  if (links_.OpenHelp) links_.OpenHelp(this);
-}
+void Form3::Command9_Click() { host_.OpenHelp(this); }
 
 void Form3::Menu_File_Open_Click() {
   Run([&] {
@@ -646,8 +653,8 @@ void Form3::Menu_File_Open_Click() {
       return;
     }
     store_.SizeBuildings(0);
-    accept();
-    if (links_.OpenStep) links_.OpenStep(3);
+    services_.navigator.Close(this);
+    host_.OpenStep(3);
   });
 }
 

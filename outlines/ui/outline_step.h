@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include "outlines/outline_editor.h"
@@ -12,6 +11,7 @@
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
+#include "wizard/ui/host.h"
 
 class QAction;
 class QComboBox;
@@ -25,23 +25,15 @@ class QScrollBar;
 
 namespace varmodata {
 
-// How step 3 reaches the program around it: the wizard's dispatch by step
-// number, its help window and its end. Each is called after this window has
-// done its part; OpenStep comes after the window has closed itself (accept()),
-// and the step opens once it has gone.
-struct Form3Links {
-  std::function<void(int step)> OpenStep;        // 2 back, 4 next, 3 afresh
-  std::function<void(QWidget* owner)> OpenHelp;  // the page of CurrentStep, modal over `owner`
-  std::function<void()> End;                     // ends the program at once
-};
-
 class Form3 : public QDialog {
   Q_OBJECT
 
  public:
-  // Step 3, modal over the start screen `owner`. The caller runs Form_Load()
-  // before showing it.
-  Form3(store::DataStore& store, platform::Services& services, Form3Links links, QWidget* owner = nullptr);
+  // Step 3, modal over the start screen `owner`; the caller runs Form_Load()
+  // before showing it. Other windows open through `host`: the help window
+  // over this one, and step 2 or 4 (or step 3 afresh) once this window has
+  // closed itself through the navigator.
+  Form3(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner);
   ~Form3() override;
 
   // Opening: background, view reset, building file, lists; the help window
@@ -126,9 +118,9 @@ class Form3 : public QDialog {
   void Run(Body&& body);
 
   store::DataStore& store_;
-  platform::Services& services_;
+  const platform::Services& services_;
   platform::Prompter& prompter_;
-  Form3Links links_;
+  WizardHost& host_;
   outlines::MapViewport viewport_;
   outlines::OutlineEditor editor_;
   bool backgroundLoaded_ = false;

@@ -1,7 +1,9 @@
 // Carrying settings over from an earlier net onto a regenerated one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -345,6 +347,37 @@ TEST_F(CarryOverTest, AnalysisItemsWithoutAMatchAreDropped) {
   EXPECT_EQ(fresh.TranAnalysisItems[1].StartTran, u[0]);
   EXPECT_EQ(fresh.TranAnalysisItems[2].EndTran, u[4]);
   EXPECT_NE(petri::CarryOverMessage(r).find("2 件 / 3 件中のトランジション解析項目"), std::string::npos);
+}
+
+// Branch labels of every fan-out transition, keyed by the positions of the
+// fan-out and of the place its branch leads to.
+std::map<std::array<std::int32_t, 4>, std::int16_t> BranchLabels(const store::PetriNet& net) {
+  std::map<std::array<std::int32_t, 4>, std::int16_t> labels;
+  for (std::int32_t h = 1; h <= net.TransitionCount; ++h) {
+    if (net.Transitions[h].Kind != 2) continue;
+    for (std::int32_t b : From(net, "TRAN", h)) {
+      const std::vector<std::int32_t> bt = From(net, "PLACE", b);
+      if (bt.empty() || From(net, "TRAN", bt[0]).empty()) continue;
+      const store::Place& d = net.Places[From(net, "TRAN", bt[0])[0]];
+      labels[{net.Transitions[h].X, net.Transitions[h].Y, d.X, d.Y}] = net.Places[b].PlaceFlag;
+    }
+  }
+  return labels;
+}
+
+TEST_F(CarryOverTest, RenumberedRoadsKeepTheirLabels) {
+  // The same three-road junction, its roads numbered in another order.
+  store::DataStore old =
+      petri_fixture::Network({{100, 100}, {40, 100}, {160, 100}, {100, 40}}, {{1, 2}, {1, 3}, {1, 4}});
+  petri::BuildPetriNet(old, petri_fixture::DefaultLane(), false);
+  WriteExisting(old, {});
+  store::DataStore fresh =
+      petri_fixture::Network({{100, 100}, {40, 100}, {160, 100}, {100, 40}}, {{1, 4}, {1, 2}, {1, 3}});
+  petri::BuildPetriNet(fresh, petri_fixture::DefaultLane(), false);
+  ASSERT_NE(BranchLabels(fresh), BranchLabels(old));
+  const petri::CarryOverReport r = Carry(fresh);
+  EXPECT_EQ(r.routingUnmatched, 0);
+  EXPECT_EQ(BranchLabels(fresh), BranchLabels(old));
 }
 
 TEST_F(CarryOverTest, FanOutOfAnotherSizeIsNotMatched) {

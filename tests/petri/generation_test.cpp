@@ -252,6 +252,25 @@ TEST(Generation, EvacueeSubnetArcOrder) {
   EXPECT_EQ(asked.PlaceCount, s.PlaceCount);
 }
 
+TEST(Generation, EvacueeTieLinksToTheEarlierCandidate) {
+  // Direction-1 lane places lie at x = 16, 36, 56, 76, 90 on y = 94; the hidden
+  // node (46, 100) is equally far from those at 36 and 56.
+  store::DataStore s = Network({{0, 100}, {100, 100}, {46, 100, false, true}}, {{1, 2}}, {{46, 130, 1, 3}});
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  std::int32_t g = 0;
+  for (std::int32_t p = 1; p <= s.PlaceCount; ++p) {
+    if (s.Places[p].TokenColour == 600) g = p;
+  }
+  ASSERT_NE(g, 0);
+  // G -> Tg -> Pq -> Th -> branch 1 -> bt1 -> N1
+  const std::int32_t tg = ArcsFrom(s, "PLACE", g).at(0);
+  const std::int32_t th = ArcsFrom(s, "PLACE", ArcsFrom(s, "TRAN", tg).at(0)).at(0);
+  const std::int32_t bt1 = ArcsFrom(s, "PLACE", ArcsFrom(s, "TRAN", th).at(0)).at(0);
+  const std::int32_t n1 = ArcsFrom(s, "TRAN", bt1).at(0);
+  EXPECT_EQ(s.Places[n1].X, 36);
+  EXPECT_EQ(s.Places[n1].Y, 94);
+}
+
 TEST(Generation, EvacueeWithoutConnectionNodeIsSkippedAndReported) {
   store::DataStore s = Network({{0, 100}, {100, 100}, {50, 100, false, true}}, {{1, 2}},
                                {{50, 130, 1, 3}, {30, 130, 1, 0}, {70, 130, 1, 99}});
@@ -268,6 +287,10 @@ TEST(Generation, NetworkProblems) {
   EXPECT_EQ(petri::NetworkProblem(Network({{0, 0}, {10, 0}}, {{1, 2}})), "");
   EXPECT_NE(petri::NetworkProblem(Network({{0, 0}, {10, 0}}, {{1, 3}})), "");
   EXPECT_NE(petri::NetworkProblem(Network({{0, 0}, {1e300, 0}}, {{1, 2}})), "");
+  // A one-pixel spacing along a road of 10^7 pixels would make millions of elements.
+  const petri::LaneSettings onePixel = *petri::ComputeLaneSettings({"4", "0.5", "10", true}, 2);
+  EXPECT_NE(petri::SizeProblem(Network({{0, 0}, {1e7, 0}}, {{1, 2}}), onePixel), "");
+  EXPECT_EQ(petri::SizeProblem(Network({{0, 0}, {1e4, 0}}, {{1, 2}}), onePixel), "");
 }
 
 }  // namespace

@@ -222,6 +222,31 @@ TEST(NetReader, TransitionsTokensGeneratorsAndShares) {
   EXPECT_EQ(net.GenerateTranZList, (std::vector<std::int32_t>{0, 12, 11}));
 }
 
+TEST(NetReader, EarlySectionEndsAndValuesThatCouldNotBeWrittenBack) {
+  const std::string head = Crlf({"PLACE 3", " -1 0 0", " -1 0 0", " -1 0 0", "end", "", "TRAN 0", "end", ""});
+  const std::string layout = Layout(3, 0);
+  // " 2 10 -1" ends the GENE section with the rate unset; the closing "-1"
+  // line a written file has after it belongs to the section.
+  for (const char* closing : {"", "-1\r\n"}) {
+    store::PetriNet net =
+        Parse(head + Crlf({"TOKEN 100", " 0 -2", "", "GENE 1", " 2 10 -1"}) + closing + Crlf({"", "generatetranZ 0"}),
+              layout);
+    EXPECT_EQ(net.Places[1].Tokens, 1);
+    EXPECT_EQ(net.Places[1].TokenColour, 0);
+    EXPECT_EQ(net.Places[3].IsGenerator, -1);
+    EXPECT_EQ(net.Places[3].GeneAmount, 10);
+    EXPECT_EQ(net.Places[3].GeneRate, -1.0f);
+    const std::string written = petri::FormatSdata(net);
+    store::PetriNet again = Parse(written, layout);
+    EXPECT_EQ(petri::FormatSdata(again), written);
+  }
+  // The same values in another spelling would end the section when written.
+  EXPECT_THROW(Parse(head + Crlf({"TOKEN 100", " 0 -2.0", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"}), layout),
+               store::DataFileError);
+  EXPECT_THROW(Parse(head + Crlf({"TOKEN 100", "-2", "", "GENE 1", " 2 -1.0 3", "-1", "", "generatetranZ 0"}), layout),
+               store::DataFileError);
+}
+
 TEST(NetReader, NdataPlacesByNumberAndBarEnds) {
   const std::string sdata = Crlf({"PLACE 2", " -1 0 0", " -1 0 0", "end", "", "TRAN 1", " -1  -1 0", "end", "",
                                   "TOKEN 100", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"});

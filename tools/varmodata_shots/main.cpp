@@ -1,5 +1,5 @@
-// Saves the windows of the data program's start, background step and help as
-// PNG files: varmodata_shots <output folder>. Uses the sample data set beside
+// Saves the windows of the data program's start, background step, help and
+// outline step as PNG files: varmodata_shots <output folder>. Uses the sample data set beside
 // the program ("Data/SampleData/初期状態") for step 2's picture; every
 // question is answered with OK or Yes and nothing outside a temporary copy is
 // written.
@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "outlines/ui/outline_step.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
@@ -159,6 +160,41 @@ int main(int argc, char** argv) {
     store.CursorX = 520;
     step2.Picture2_DblClick();
     ok &= Save(step2, out, "step2_manual");
+  }
+  {
+    // Step 3 on a copy of the sample district: its outlines drawn, then one
+    // picked by a click inside it.
+    QTemporaryDir sampleCopy;
+    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
+    fs::create_directories(state);
+    fs::copy(sample, state, fs::copy_options::recursive, ec);
+    store::DataStore district;
+    district.StatusFilePath = state / std::string(common::kStatusFileName);
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::ReadDataFile(district, 0);
+      district.CurrentStep = 3;
+      varmodata::Form3 step3(district, services, host, nullptr);
+      step3.Form_Load();
+      ok &= Save(step3, out, "step3");
+      // The first building whose centre lies well inside the view.
+      for (int i = 1; i <= district.BuildingCount; ++i) {
+        double cx = 0, cy = 0;
+        const int n = district.BuildingVertexCount[i];
+        for (int k = 1; k <= n; ++k) {
+          cx += district.BuildingX[i][k] / n;
+          cy += district.BuildingY[i][k] / n;
+        }
+        if (n < 3 || cx < 100 || cy < 100 || cx > 350 || cy > 350) continue;
+        district.CursorX = static_cast<int>(cx);
+        district.CursorY = static_cast<int>(cy);
+        step3.Picture2_Click();
+        if (step3.Editor().Panel().DeleteOneShown) break;
+      }
+      ok &= Save(step3, out, "step3_picked");
+    }
   }
   return ok ? 0 : 1;
 }

@@ -43,12 +43,26 @@ void DoubleClickAt(platform::PictureBox& box, double x, double y) {
   test_support::DoubleClickAt(box, x, y);
 }
 
+// Records what the window asks of the program around it; opens nothing.
+class RecordingHost : public varmodata::WizardHost {
+ public:
+  void OpenStep(int step) override { asked.push_back("step" + std::to_string(step)); }
+  void OpenHelp(QWidget* owner) override {
+    EXPECT_NE(owner, nullptr);  // over the step window
+    asked.push_back("help");
+  }
+  void RestartStartScreen() override { asked.push_back("start"); }
+  void End() override { asked.push_back("end"); }
+  std::vector<std::string> asked;
+};
+
 class Form3Test : public test_support::WindowTest {
  protected:
   store_fixture::TempDir dir;
   store::DataStore s = outline_fixture::StepThreeState(dir.Path());
   platform::ScriptedPrompter& prompter = prompter_;
-  std::vector<std::string> led;  // what the window asked of the program around it
+  RecordingHost host;
+  std::vector<std::string>& led = host.asked;
   std::unique_ptr<varmodata::Form3> form;
 
   void TearDown() override {
@@ -74,14 +88,7 @@ class Form3Test : public test_support::WindowTest {
   }
 
   void Open() {
-    varmodata::Form3Links links;
-    links.OpenStep = [this](int step) { led.push_back("step" + std::to_string(step)); };
-    links.OpenHelp = [this](QWidget* owner) {
-      EXPECT_EQ(owner, form.get());
-      led.push_back("help");
-    };
-    links.End = [this] { led.push_back("end"); };
-    form = std::make_unique<varmodata::Form3>(s, services_, std::move(links));
+    form = std::make_unique<varmodata::Form3>(s, services_, host, nullptr);
     form->Form_Load();
   }
 
@@ -216,6 +223,9 @@ TEST_F(Form3Test, SaveAndNextWritesTheFilesAndOpensStepFour) {
   form->Command7->click();
   EXPECT_EQ(prompter.Asked().back().title, "次へ");
   EXPECT_EQ(led, (std::vector<std::string>{"step4"}));
+  ASSERT_EQ(navigator_.Requests().size(), 1u);  // closed itself before step 4 opens
+  EXPECT_EQ(navigator_.Requests()[0].kind, platform::ScriptedNavigator::Kind::Close);
+  EXPECT_EQ(navigator_.Requests()[0].window, form.get());
 
   EXPECT_EQ(outline_fixture::ReadBuildings(s.StateFolder, "建物＿形態(元ファイル).csv").BuildingCount, 3);
   const auto t = outline_fixture::ReadBuildings(s.StateFolder);

@@ -344,6 +344,31 @@ TEST_F(Form1Test, TimeDisplayColoursByIgnitionMinute) {
   EXPECT_EQ(Pixel(45, 35), (Rgb{255, 255, 255}));  // unburnt cells stay unfilled
 }
 
+TEST_F(Form1Test, CursorDuringARunShowsTheDistancesOfAMarkedCell) {
+  MakeState("SampleData", "初期状態");
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  simulator::HeatDistancePoint p;
+  p.MeshI = 2;
+  p.MeshJ = 1;
+  p.DownwindM = 23;
+  p.MaxS = 30;
+  model.HeatPoints.push_back(p);
+  model.HeatPointCount = 1;
+  form->Command6_Click();  // mesh view
+  model.SimState = -1;
+  test_support::MoveTo(*form->Map->Picture1, 30, 10);
+  EXPECT_TRUE(form->Frame11->isHidden());  // before the first minute the cursor is not followed
+  model.ElapsedMinutes = 1;
+  test_support::MoveTo(*form->Map->Picture1, 31, 10);
+  EXPECT_FALSE(form->Frame11->isHidden());
+  EXPECT_EQ(form->Frame11->Label26[2]->text().toStdString(), "23");
+  EXPECT_EQ(form->Frame11->Label27[2]->text().toStdString(), " - ");
+  EXPECT_EQ(form->Frame11->Label27[17]->text().toStdString(), "30");
+  test_support::MoveTo(*form->Map->Picture1, 5, 5);
+  EXPECT_TRUE(form->Frame11->isHidden());
+}
+
 TEST_F(Form1Test, OverviewShowsAndMovesTheView) {
   MakeState("SampleData", "初期状態",
             [](sim_fixture::StateFolderBuilder& b) { b.Background = sim_fixture::StateFolderBuilder::Place::None; });

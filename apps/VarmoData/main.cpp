@@ -1,6 +1,8 @@
 // VarmoData, the data-preparation wizard.
 #include <QApplication>
+#include <memory>
 
+#include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
@@ -21,6 +23,13 @@ int main(int argc, char** argv) {
                        [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
                           QWidget* owner) -> std::unique_ptr<QWidget> {
                          auto window = std::make_unique<varmodata::Form3>(s, bundle, host, owner);
+                         window->Form_Load();
+                         return window;
+                       });
+  program.RegisterStep(4,
+                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
+                          QWidget* owner) -> std::unique_ptr<QWidget> {
+                         auto window = std::make_unique<varmodata::Form4>(s, bundle, host, owner);
                          window->Form_Load();
                          return window;
                        });

@@ -4,14 +4,18 @@
 // question is answered with OK or Yes and nothing outside a temporary copy is
 // written.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -194,6 +198,51 @@ int main(int argc, char** argv) {
         if (step3.Editor().Panel().DeleteOneShown) break;
       }
       ok &= Save(step3, out, "step3_picked");
+    }
+  }
+  {
+    // Step 4 on a copy of the sample district: correction mode with its cell
+    // editor, the two width modes, and a state without mesh files.
+    const fs::path base = programFolder.Path() / "Step4";
+    const fs::path state = base / "SampleData" / "初期状態";
+    fs::create_directories(state);
+    fs::copy(sample, state, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    store::DataStore mesh;
+    mesh.StatusFilePath = state / "データ作成状況.csv";
+    store::ReadDataFile(mesh, 0);
+    mesh.CurrentStep = 4;
+    {
+      varmodata::Form4 step4(mesh, services, host, nullptr);
+      step4.Form_Load();
+      ok &= Save(step4, out, "step4");
+      step4.Combo1->setEditText("12");
+      step4.Combo2->setEditText("9");
+      step4.Combo1_Click();
+      step4.Option1[5]->click();
+      step4.Text1->setText("0.8");
+      step4.Text_Change(1);
+      ok &= Save(step4, out, "step4_cell_editor");
+      step4.Option2_Click(0);
+      ok &= Save(step4, out, "step4_ten_metres");
+      step4.Option2_Click(2);
+      step4.Combo3->setCurrentIndex(step4.Combo3->findText("20"));
+      step4.Combo3_Click();
+      step4.Command4_Click();
+      ok &= Save(step4, out, "step4_any_width_zoom2");
+    }
+    fs::remove(state / "メッシュ＿構成.csv");
+    fs::remove(state / "メッシュ＿性質.csv");
+    store::ClearDataTables(mesh);
+    mesh.MeshColumns = mesh.MeshRows = mesh.MeshWidth = 0;
+    {
+      varmodata::Form4 step4(mesh, services, host, nullptr);
+      step4.Form_Load();
+      ok &= Save(step4, out, "step4_no_mesh");
+      // The run state that the automatic creation leaves the window in.
+      mesh.AutoCreationFlag = store::kTrue;
+      step4.Command6_Click();
+      mesh.AutoCreationFlag = store::kFalse;
+      ok &= Save(step4, out, "step4_created_automatically");
     }
   }
   return ok ? 0 : 1;

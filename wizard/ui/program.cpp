@@ -115,6 +115,8 @@ int Program::Run() {
       loop_ = &loop;
       loop.exec();
       loop_ = nullptr;
+      // The loop also ends when the application quits; without a restart the run is over.
+      if (!restart_) ended_ = true;
     }
   }
   start_ = nullptr;

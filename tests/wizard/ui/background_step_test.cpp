@@ -169,6 +169,11 @@ TEST_F(BackgroundStepTest, ReopenedDataSetKeepsItsScaleAndTheSameFileIsNeverDele
   EXPECT_EQ(form.VScroll1->value(), form.VScroll1->maximum());
   EXPECT_EQ(form.Command1->text().toStdString(), "設定し直し");
 
+  // Save and next without deciding again: nothing is copied or asked, the saved scale stays.
+  form.Command2_Click();
+  EXPECT_EQ(host.steps, std::vector<int>{3});
+  EXPECT_EQ(ReadStatus(state), (common::DataStatus{"Town", "初期状態", ".png", 3, 4, 3}));
+
   // Saving through the menu onto the picture itself: asked, nothing copied, the file stays.
   prompter.Expect("個別に保存しますか？", MsgResult::Yes).Expect("上書きしますか？", MsgResult::OK);
   form.Menu_File_Save_Click();

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include "platform/widgets/program_services.h"
+#include "store/data_files.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
@@ -172,7 +177,10 @@ TEST(VarmoDataProgram, RunsWithRealWindowsFromTheOverviewToTheEnd) {
   store_fixture::TempDir tmp;
   platform::ProgramServices real{platform::ProgramFolder(tmp.Path())};
   store::DataStore store;
-  varmodata::Program program(store, real.Bundle(), [&real] { real.navigator.Quit(); });
+  // The program's terminator quits the application; here the run ends by
+  // itself once every window has closed, so later tests keep their event loops.
+  int terminations = 0;
+  varmodata::Program program(store, real.Bundle(), [&terminations] { ++terminations; });
   std::vector<std::string> seen;
   QTimer driver;
   driver.setInterval(10);
@@ -194,7 +202,89 @@ TEST(VarmoDataProgram, RunsWithRealWindowsFromTheOverviewToTheEnd) {
   EXPECT_EQ(program.Run(), 0);
   EXPECT_FALSE(timedOut);
   EXPECT_TRUE(program.Ended());
+  EXPECT_EQ(terminations, 1);
   EXPECT_EQ(seen, (std::vector<std::string>{"Form9 page 0", "Form1"}));
+}
+
+}  // namespace
+}  // namespace wizard_ui_test
+
+namespace wizard_ui_test {
+namespace {
+
+// With the real navigator, prompter and dialogs: a new data set in the Data
+// folder, its picture picked on help page 2 (opened by step 2 before it shows
+// itself), then step 2's exit button ends the run with the status at step 2.
+TEST(VarmoDataProgram, RunsWithRealWindowsThroughANewDataSetToStep2) {
+  test_support::EnsureApplication();
+  store_fixture::TempDir tmp;
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const fs::path picture = tmp.Path() / "town.png";
+  ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+  platform::ProgramServices real{platform::ProgramFolder(tmp.Path() / "program")};
+  fs::create_directories(tmp.Path() / "program");
+  store::DataStore store;
+  // The program's terminator quits the application; here the run ends by
+  // itself once every window has closed, so later tests keep their event loops.
+  int terminations = 0;
+  varmodata::Program program(store, real.Bundle(), [&terminations] { ++terminations; });
+  std::vector<std::string> seen;
+  bool newDataSet = false;
+  // A driver's slot is not run again while it runs, so whatever may bring up
+  // a modal window is done from the event loop, one action at a time.
+  bool busy = false;
+  auto later = [&busy](std::function<void()> action) {
+    busy = true;
+    QTimer::singleShot(0, [&busy, action] {
+      busy = false;
+      action();
+    });
+  };
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (busy) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      seen.push_back("message");
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      (ok != nullptr ? ok : box->button(QMessageBox::Yes))->click();
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      seen.push_back("file dialog");
+      files->selectFile(QString::fromStdString(picture.string()));
+      QMetaObject::invokeMethod(files, "accept");
+    } else if (auto* help = qobject_cast<varmodata::Form9*>(modal)) {
+      seen.push_back("Form9 page " + std::to_string(help->Page()));
+      later([help] { help->Command1_Click(); });
+    } else if (auto* step2 = qobject_cast<varmodata::Form2*>(modal)) {
+      seen.push_back("Form2");
+      later([step2] { step2->Command3_Click(); });
+    } else if (!newDataSet && program.StartScreen() != nullptr && program.StartScreen()->isVisible()) {
+      newDataSet = true;
+      seen.push_back("Form1");
+      later([&program] {
+        varmodata::Form1& start = *program.StartScreen();
+        start.Command1_Click();
+        start.Option2_Click(0);
+        start.Command5_Click();
+      });
+    }
+  });
+  driver.start();
+  bool timedOut = false;
+  QTimer::singleShot(20000, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Form9 page 0", "Form1", "message", "message", "Form9 page 2", "message",
+                                            "file dialog", "message", "Form2"}));
+  EXPECT_EQ(store::ReadStatusFile(tmp.Path() / "program" / "Data" / "Sample1" / "初期状態" / "データ作成状況.csv"),
+            (common::DataStatus{"Sample1", "初期状態", "", 2, 2, 0}));
+  EXPECT_EQ(store.BackgroundPath, picture);
+  EXPECT_EQ(terminations, 1);
 }
 
 }  // namespace

@@ -1,0 +1,886 @@
+// Step 4 of the data program: the mesh window (width, creation, cell editor, map).
+#include "mesh_properties/ui/mesh_step.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "common/codes.h"
+#include "common/vb.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
+#include "outlines/ui/outline_step.h"
+#include "platform/files.h"
+#include "platform/prompter.h"
+#include "platform/widgets/key_filter_widget.h"
+#include "store/data_files.h"
+
+namespace varmodata {
+
+namespace {
+
+namespace mp = mesh_properties;
+
+constexpr int kViewWidth = 449;  // outer size of the map frame
+constexpr int kViewHeight = 441;
+constexpr int kTop = 26;  // below the menu bar
+constexpr int kRight = 488;
+constexpr int kTrackWidth = 380;  // the progress track Shape1
+constexpr common::Rgb kYellow{255, 255, 0};
+constexpr common::Rgb kRed{255, 0, 0};
+
+constexpr common::Rgb kActionColour{255, 192, 192};
+constexpr common::Rgb kHelpColour{255, 255, 128};
+constexpr common::Rgb kBackColour{192, 255, 255};
+constexpr common::Rgb kEndColour{192, 192, 192};
+constexpr common::Rgb kZoomColour{192, 192, 255};
+
+constexpr char kShareTip[] = "半角数字'0～9) と 小数点( . )　のみ入力することが出来ます。";
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+void Colour(QWidget* w, common::Rgb c) {
+  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
+}
+
+QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  Colour(b, colour);
+  return b;
+}
+
+QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
+  auto* l = new QLabel(Q(text), parent);
+  if (name != nullptr) l->setObjectName(name);
+  l->setGeometry(geometry);
+  return l;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, std::string_view caption, QRect geometry) {
+  auto* f = new QGroupBox(Q(caption), parent);
+  f->setObjectName(name);
+  f->setGeometry(geometry);
+  return f;
+}
+
+QComboBox* List(QWidget* parent, const char* name, QRect geometry) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setGeometry(geometry);
+  return c;
+}
+
+// Fills a list with the numbers first..last unless it holds them already.
+void SetNumberItems(QComboBox* box, int first, int last) {
+  bool same = box->count() == std::max(0, last - first + 1);
+  for (int k = 0; same && k < box->count(); ++k) same = box->itemText(k) == QString::number(first + k);
+  if (same) return;
+  QStringList items;
+  for (int n = first; n <= last; ++n) items << QString::number(n);
+  box->clear();
+  box->addItems(items);
+}
+
+void SetText(QComboBox* box, const std::string& text) {
+  if (box->currentText() != Q(text)) box->setEditText(Q(text));
+}
+void SetText(QLineEdit* box, const std::string& text) {
+  if (box->text() != Q(text)) box->setText(Q(text));
+}
+
+}  // namespace
+
+Form4::Form4(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
+    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  BuildControls();
+}
+
+Form4::~Form4() = default;
+
+void Form4::BuildControls() {
+  setObjectName("Form4");
+  setFixedSize(1010, 560);
+
+  // --- menus ---
+  auto* bar = new QMenuBar(this);
+  bar->setGeometry(0, 0, 1010, 24);
+  QMenu* file = bar->addMenu(Q("ファイル"));
+  Menu_File_Save = file->addAction(Q("データを保存して終了(&S)"));
+  Menu_File_Save->setShortcut(QKeySequence("Ctrl+S"));
+  Menu_File_Exit = file->addAction(Q("終了(&E)"));
+  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
+  QMenu* edit = bar->addMenu(Q("編集"));
+  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
+  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
+  Menu_Image_Min = edit->addAction(Q("画像を縮小(&M)"));
+  Menu_Image_Min->setShortcut(QKeySequence("Ctrl+M"));
+  edit->addSeparator();
+  Menu_Edit_Create = edit->addAction(Q("メッシュ性質データ作成(&C)"));
+  Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
+  edit->addSeparator();
+  Menu_Edit_Reset = edit->addAction(Q("項目を元に戻す(&R)"));
+  Menu_Edit_Reset->setShortcut(QKeySequence("Ctrl+R"));
+  Menu_Edit_Fix = edit->addAction(Q("データを修正(&F)"));
+  Menu_Edit_Fix->setShortcut(QKeySequence("Ctrl+F"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  Menu_Back = bar->addAction(Q("前へ戻る"));
+  Menu_Next = bar->addAction(Q("次へ進む"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  Menu_Help = bar->addAction(Q("ヘルプ"));
+
+  // --- map ---
+  Picture1 = new QFrame(this);
+  Picture1->setObjectName("Picture1");
+  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
+  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
+  Picture2 = new platform::PictureBox(Picture1);
+  Picture2->setObjectName("Picture2");
+  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
+  Picture2->Surface().SetPictureSize(kViewWidth, kViewHeight);
+  Picture2->lower();
+  Picture3 = new platform::PictureBox(this);
+  Picture3->setObjectName("Picture3");
+  Picture3->SetBorder(true);
+  Picture3->hide();
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  HScroll1->setObjectName("HScroll1");
+  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
+  VScroll1 = new QScrollBar(Qt::Vertical, this);
+  VScroll1->setObjectName("VScroll1");
+  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
+  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);
+
+  // --- width modes ---
+  Frame2 = Frame(this, "Frame2", "メッシュ幅設定", QRect(kRight, kTop + 2, 190, 92));
+  const std::array<std::pair<int, std::string_view>, 3> modes = {
+      {{0, "10ｍ幅で分割"}, {2, "任意の幅で分割"}, {1, "手動による修正"}}};
+  for (int k = 0; k < 3; ++k) {
+    const auto [index, caption] = modes[static_cast<std::size_t>(k)];
+    auto* option = new QRadioButton(Q(caption), Frame2);
+    option->setObjectName(QString("Option2_%1").arg(index));
+    option->setGeometry(12, 20 + 23 * k, 170, 20);
+    Option2[static_cast<std::size_t>(index)] = option;
+  }
+
+  // --- zoom ---
+  Frame4 = Frame(this, "Frame4", "画像拡大・縮小", QRect(kRight + 198, kTop + 2, 316, 56));
+  Command4 = Button(Frame4, "Command4", "拡大", QRect(8, 20, 60, 28), kZoomColour);
+  Command5 = Button(Frame4, "Command5", "縮小", QRect(74, 20, 60, 28), kZoomColour);
+  Label40 = Text(Frame4, "Label40", "元サイズ ×1", QRect(146, 24, 120, 20));
+
+  // --- legend ---
+  Frame6 = Frame(this, "Frame6", "建物属性", QRect(kRight, kTop + 100, 249, 58));
+  Frame6->setStyleSheet("QGroupBox { background: transparent; }");
+  const std::array<std::tuple<const char*, common::Rgb, std::string_view>, 5> legend = {
+      {{"Shape3", common::ClassColour::A, "裸木造"},
+       {"Shape5", common::ClassColour::L, "防火木造"},
+       {"Shape4", common::ClassColour::M, "準耐火"},
+       {"Shape6", common::ClassColour::B, "耐火"},
+       {"Shape7", common::ClassColour::E, "混合"}}};
+  for (int k = 0; k < 5; ++k) {
+    const auto& [name, colour, caption] = legend[static_cast<std::size_t>(k)];
+    auto* shape = Text(Frame6, name, "", QRect(24 + 60 * k, 20, 18, 14));
+    Colour(shape, colour);
+    Text(Frame6, nullptr, caption, QRect(4 + 60 * k, 36, 58, 18))->setAlignment(Qt::AlignHCenter);
+    if (k == 4) Shape7 = shape;
+  }
+
+  // --- width and counts ---
+  Frame5 = Frame(this, "Frame5", "メッシュ構成", QRect(kRight, kTop + 166, 514, 76));
+  Text(Frame5, nullptr, "1メッシュ幅", QRect(12, 20, 110, 18));
+  Combo3 = List(Frame5, "Combo3", QRect(12, 40, 70, 24));
+  Text(Frame5, nullptr, "(メートル)", QRect(88, 44, 70, 18));
+  Text(Frame5, nullptr, "→方向メッシュ数", QRect(190, 20, 130, 18));
+  Label16 = Text(Frame5, "Label16", "", QRect(190, 40, 100, 24));
+  Text(Frame5, nullptr, "↓方向メッシュ数", QRect(340, 20, 130, 18));
+  Label15 = Text(Frame5, "Label15", "", QRect(340, 40, 100, 24));
+  for (QLabel* l : {Label16, Label15}) {
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  Command6 = Button(this, "Command6", "メッシュ性質データ作成", QRect(kRight, kTop + 252, 220, 40), kActionColour);
+
+  // --- progress ---
+  Frame3 = Frame(this, "Frame3", "進行状況", QRect(kRight, kTop + 300, 514, 96));
+  Label11 = Text(Frame3, "Label11", "", QRect(12, 20, 490, 18));
+  Label13 = Text(Frame3, "Label13", "", QRect(12, 40, 490, 18));
+  Text(Frame3, "Label14", "0％", QRect(12, 66, 30, 18));
+  Shape1 = Text(Frame3, "Shape1", "", QRect(46, 64, kTrackWidth, 20));
+  Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+  Shape2 = Text(Frame3, "Shape2", "", QRect(46, 64, 0, 20));
+  Colour(Shape2, common::Rgb{0, 0, 255});
+  Text(Frame3, "Label12", "100％", QRect(50 + kTrackWidth, 66, 50, 18));
+
+  // --- cell editor ---
+  Frame1 = Frame(this, "Frame1", "メッシュデータ", QRect(kRight, kTop + 166, 514, 300));
+  Text(Frame1, "Label1", "メッシュ座標", QRect(10, 20, 120, 18));
+  Text(Frame1, "Label8", "Ｉ (→方向)", QRect(14, 42, 80, 22));
+  Combo1 = List(Frame1, "Combo1", QRect(96, 42, 70, 22));
+  Text(Frame1, "Label9", "J(↓方向)", QRect(14, 68, 80, 22));
+  Combo2 = List(Frame1, "Combo2", QRect(96, 68, 70, 22));
+  Text(Frame1, "Label2", "属性", QRect(10, 100, 80, 18));
+  const std::array<std::string_view, 6> classes = {
+      "A：裸木造",          "B：耐火造", "L：防火木造", "M：準耐火造", "N：空地・道路　　　　　　(建ペイ率0.01以下)",
+      "E：木造・耐火造混合"};
+  for (int k = 0; k < 6; ++k) {
+    Option1[static_cast<std::size_t>(k)] = new QRadioButton(Q(classes[static_cast<std::size_t>(k)]), Frame1);
+    Option1[static_cast<std::size_t>(k)]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[static_cast<std::size_t>(k)]->setGeometry(14, 120 + 22 * k, 280, 20);
+  }
+  Option3 = new QRadioButton(Q("Z2：緑地"), Frame1);
+  Option3->setObjectName("Option3");
+  Option3->setGeometry(14, 120 + 22 * 6, 280, 20);
+  Text(Frame1, "Label3", "建ペイ率(0～1まで)", QRect(300, 20, 200, 18));
+  Text1 = new QLineEdit(Frame1);
+  Text1->setGeometry(300, 40, 100, 22);
+  auto* label4 = Text(Frame1, "Label4", "平均材質率(0～1まで)      (A+B+C = 1 または 0)", QRect(300, 72, 170, 36));
+  label4->setWordWrap(true);
+  Text(Frame1, "Label5", "A：裸木造", QRect(300, 114, 100, 22));
+  Text2 = new QLineEdit(Frame1);
+  Text2->setGeometry(400, 114, 100, 22);
+  Text(Frame1, "Label6", "B：防火木造", QRect(300, 142, 100, 22));
+  Text3 = new QLineEdit(Frame1);
+  Text3->setGeometry(400, 142, 100, 22);
+  Text(Frame1, "Label7", "C：耐火造", QRect(300, 170, 100, 22));
+  Text4 = new QLineEdit(Frame1);
+  Text4->setGeometry(400, 170, 100, 22);
+  int box = 1;
+  for (QLineEdit* e : {Text1, Text2, Text3, Text4}) {
+    e->setObjectName(QString("Text%1").arg(box++));
+    e->setToolTip(Q(kShareTip));
+    e->setAlignment(Qt::AlignRight);
+    e->installEventFilter(this);
+  }
+  Command7 = Button(Frame1, "Command7", "修正する", QRect(300, 212, 96, 40), kActionColour);
+  Command8 = Button(Frame1, "Command8", "項目を　元に戻す", QRect(404, 212, 100, 40), kBackColour);
+
+  // --- bottom buttons ---
+  const int by = kTop + 6 + kViewHeight + 26;
+  Command3 = Button(this, "Command3", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
+  Command1 = Button(this, "Command1", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
+  Command2 = Button(this, "Command2", "終了", QRect(254, by, 80, 40), kEndColour);
+  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+
+  // --- wiring ---
+  for (int k = 0; k < 3; ++k) {
+    connect(Option2[static_cast<std::size_t>(k)], &QRadioButton::clicked, this, [this, k] { Option2_Click(k); });
+  }
+  connect(Combo3, &QComboBox::activated, this, [this](int) { Combo3_Click(); });
+  connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
+  connect(Combo2, &QComboBox::activated, this, [this](int) { Combo2_Click(); });
+  for (int k = 0; k < 6; ++k) {
+    connect(Option1[static_cast<std::size_t>(k)], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
+  }
+  connect(Option3, &QRadioButton::clicked, this, [this] { Option1_Click(6); });
+  box = 1;
+  for (QLineEdit* e : {Text1, Text2, Text3, Text4}) {
+    connect(e, &QLineEdit::textEdited, this, [this, k = box++](const QString&) { Text_Change(k); });
+  }
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
+    if (!presenting_) HScroll1_Change();
+  });
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
+    if (!presenting_) VScroll1_Change();
+  });
+  connect(Menu_File_Save, &QAction::triggered, this, [this] { Menu_File_Save_Click(); });
+  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
+  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
+  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
+  connect(Menu_Edit_Create, &QAction::triggered, this, [this] { Command6_Click(); });
+  connect(Menu_Edit_Reset, &QAction::triggered, this, [this] { Command8_Click(); });
+  connect(Menu_Edit_Fix, &QAction::triggered, this, [this] { Command7_Click(); });
+  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
+  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
+  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+}
+
+bool Form4::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    if (auto* box = qobject_cast<QLineEdit*>(watched)) {
+      if (platform::DropNumericKey(*box, static_cast<const QKeyEvent&>(*event), "1.0")) return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void Form4::Warn(const std::string& text) {
+  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+}
+
+// Runs a handler body; a failed file operation or creation becomes a message
+// and leaves the window as it is. The controls are shown afresh.
+template <class Body>
+void Form4::Run(Body&& body) {
+  try {
+    body();
+  } catch (const store::DataFileError& e) {
+    Warn(std::string("　ファイルの読み書きに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+  } catch (const mp::EstimationError& e) {
+    Warn(std::string("　メッシュ性質データを作成できません。　\r\n") + e.what());
+  } catch (const platform::FileError& e) {
+    Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + e.what());
+  }
+  Present();
+}
+
+// The cell side in background pixels, held within 32 bits whatever width a
+// file gave.
+std::int32_t Form4::CellSide() const {
+  const std::int64_t side = static_cast<std::int64_t>(store_.PixelsPerMetre) * workingMeshWidth_;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(side, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+outlines::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
+
+void Form4::Form_Load() {
+  Run([&] {
+    setWindowTitle(Q(StepCaption(store_, 4)));
+    const auto picture =
+        store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
+                           store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+    if (!picture) return;
+    store_.BackgroundPath = *picture;
+    try {
+      Picture3->Surface().LoadPicture(*picture);
+      backgroundLoaded_ = true;
+    } catch (const platform::FileError&) {
+      Warn("　背景画像ファイルが読み込めません！　");
+      return;
+    }
+    viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
+                         static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+    RepaintMap(true);
+
+    const auto buildingFile = store::DataFilePath(store_.StateFolder, 2);
+    std::error_code ec;
+    if (!std::filesystem::exists(buildingFile, ec)) {
+      Warn("　建物＿形態.csvファイルが見つかりません！　");
+      return;
+    }
+    if (store_.BuildingCount == 0) store::LoadDataFile(store_, common::DataFileCode::File_Buildings);
+    ready_ = true;
+    SetNumberItems(Combo3, mp::kFirstListedWidth, mp::kLastListedWidth);
+
+    const bool layoutFile = std::filesystem::exists(store::DataFilePath(store_.StateFolder, 1), ec);
+    const bool propertyFile = std::filesystem::exists(store::DataFilePath(store_.StateFolder, 4), ec);
+    bool meshRead = false;
+    if (layoutFile && propertyFile) {
+      try {
+        if (store_.MeshWidth == 0) store::ReadDataFile(store_, common::DataFileCode::File_MeshLayout);
+        store::ReadDataFile(store_, common::DataFileCode::File_MeshProperties);
+        meshRead = true;
+      } catch (const store::DataFileError& e) {
+        // The stored mesh cannot be used; the window offers a new creation.
+        Present();
+        Warn(std::string("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n") + e.what());
+      }
+    }
+    if (meshRead) {
+      hasMeshData_ = true;
+      workingMeshWidth_ = store_.MeshWidth;
+      columnItems_ = store_.MeshColumns;
+      rowItems_ = store_.MeshRows;
+      columnText_ = rowText_ = "1";
+      ApplyMode(mp::WidthMode::Correction);
+      ShowCellInEditor(1, 1);
+    } else {
+      hasMeshData_ = false;
+      workingMeshWidth_ = mp::kDefaultMeshWidth;
+      columnItems_ = rowItems_ = 1;
+      columnText_ = rowText_ = "1";
+      ApplyMode(mp::WidthMode::TenMetres);
+    }
+    store_.ScrollX = store_.ScrollY = 0;
+    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::Opening, CellSide(), preview_);
+    editState_ = mp::EditState::Idle;
+    if (!meshRead && store_.AutoCreationFlag == store::kFalse) {
+      Present();
+      host_.OpenHelp(this);
+    }
+  });
+}
+
+void Form4::ReadControls() {
+  if (!ready_) return;
+  widthText_ = S(Combo3->currentText());
+  columnText_ = S(Combo1->currentText());
+  rowText_ = S(Combo2->currentText());
+  boxes_.coverage = S(Text1->text());
+  boxes_.rateA = S(Text2->text());
+  boxes_.rateB = S(Text3->text());
+  boxes_.rateC = S(Text4->text());
+  boxes_.classOption = -1;
+  for (int k = 0; k < 6; ++k) {
+    if (Option1[static_cast<std::size_t>(k)]->isChecked()) boxes_.classOption = k;
+  }
+  if (Option3->isChecked()) boxes_.classOption = 6;
+}
+
+void Form4::Present() {
+  presenting_ = true;
+  setWindowTitle(Q(StepCaption(store_, 4)));
+  const mp::ModeLayout layout = mp::LayoutOfMode(mode_);
+  // While the progress frame shows (a creation runs, or an automatic one has
+  // ended) the zoom, the width frame and the navigation buttons are put away.
+  const bool idle = !progressShown_;
+  Frame2->setEnabled(ready_);
+  for (int k = 0; k < 3; ++k) Option2[static_cast<std::size_t>(k)]->setChecked(ready_ && static_cast<int>(mode_) == k);
+  Option2[1]->setEnabled(hasMeshData_);
+  Frame4->setVisible(idle);
+  Frame4->setEnabled(backgroundLoaded_);
+  Frame5->setVisible(ready_ && layout.widthFrameShown && idle);
+  Command6->setVisible(ready_ && layout.createShown);
+  Menu_Edit_Create->setEnabled(ready_ && layout.createShown);
+  Frame1->setVisible(ready_ && layout.editorShown);
+  Frame3->setVisible(progressShown_);
+  Frame6->setTitle(Q(layout.legendTitle));
+  Frame6->resize(layout.legendWidth, Frame6->height());
+  Frame6->setVisible(ready_);
+  Label16->setText(QString::number(preview_.columns));
+  Label15->setText(QString::number(preview_.rows));
+  SetText(Combo3, widthText_);
+  SetNumberItems(Combo1, 1, columnItems_);
+  SetNumberItems(Combo2, 1, rowItems_);
+  SetText(Combo1, columnText_);
+  SetText(Combo2, rowText_);
+  SetText(Text1, boxes_.coverage);
+  SetText(Text2, boxes_.rateA);
+  SetText(Text3, boxes_.rateB);
+  SetText(Text4, boxes_.rateC);
+  for (int k = 0; k < 6; ++k) Option1[static_cast<std::size_t>(k)]->setChecked(boxes_.classOption == k);
+  Option3->setChecked(boxes_.classOption == 6);
+  const bool pending = editState_ == mp::EditState::Pending;
+  const bool undoable = editState_ != mp::EditState::Idle;
+  Command7->setVisible(pending);
+  Command8->setVisible(undoable);
+  Menu_Edit_Fix->setEnabled(pending);
+  Menu_Edit_Reset->setEnabled(undoable);
+  Menu_File_Save->setEnabled(pending);
+  const bool nextShown = ready_ && hasMeshData_ && idle;
+  Command1->setVisible(nextShown);
+  Menu_Next->setEnabled(nextShown);
+  Command3->setVisible(idle);
+  Menu_Back->setEnabled(idle);
+  Label11->setText(Q(progressShown_ ? "データ作成中です。しばらくお待ちください。" : ""));
+  Label13->setText(Q(progressText_));
+  Shape2->resize(static_cast<int>(kTrackWidth * progressShare_), Shape2->height());
+  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
+  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
+    bar->setRange(state.Min, state.Max);
+    bar->setSingleStep(state.SmallChange);
+    bar->setPageStep(state.LargeChange);
+    bar->setValue(state.Value);
+  }
+  presenting_ = false;
+}
+
+// --- map ---------------------------------------------------------------------
+
+void Form4::RepaintMap(bool resize) {
+  auto& surface = Picture2->Surface();
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
+  if (!backgroundLoaded_) return;
+  // A whole-pixel source part stretched by exactly the zoom, so the
+  // background lines up with what is drawn at (x − ScrollX) × Zoom.
+  const outlines::RectD src = viewport_.BackgroundSource();
+  const double z = viewport_.Zoom();
+  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
+  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
+  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
+  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
+  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+}
+
+void Form4::Redraw(bool grid) {
+  RepaintMap(false);
+  if (!ready_) return;
+  if (mode_ == mp::WidthMode::Correction) {
+    DrawMeshAttributes();
+  } else {
+    DrawBuildings();
+  }
+  if (grid) DrawMeshGrid();
+}
+
+void Form4::DrawBuildings() {
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Picture2->Surface(), transform);
+  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  painter.Buildings(store_, [&](int k) {
+    return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
+  });
+}
+
+void Form4::DrawMeshAttributes() {
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Picture2->Surface(), transform);
+  painter.CellFills(store_, mp::FillRange(store_), CellSide(),
+                    [](const std::string& code) { return mp::CellAttributeFill(code); });
+}
+
+void Form4::DrawMeshGrid() {
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Picture2->Surface(), transform);
+  painter.Grid(mp::GridRange(store_, preview_), CellSide(), kRed);
+  if (mode_ != mp::WidthMode::Correction) return;
+  if (const auto cell = mp::ChosenCell(store_, columnText_, rowText_)) {
+    painter.Cell(cell->i, cell->j, CellSide(), kYellow, false, 2);
+  }
+}
+
+// --- width modes ---------------------------------------------------------------
+
+void Form4::ApplyMode(mp::WidthMode mode) {
+  const double wi = Picture3->OuterWidth(), hi = Picture3->OuterHeight();
+  switch (mode) {
+    case mp::WidthMode::TenMetres:
+      widthText_ = std::to_string(mp::kDefaultMeshWidth);
+      workingMeshWidth_ = mp::kDefaultMeshWidth;
+      preview_ = mp::PreviewGrid(wi, hi, store_.PixelsPerMetre, workingMeshWidth_);
+      break;
+    case mp::WidthMode::Correction:
+      // The cells are drawn at the width they were created with.
+      workingMeshWidth_ = store_.MeshWidth;
+      widthText_ = std::to_string(workingMeshWidth_);
+      preview_ = {store_.MeshColumns, store_.MeshRows};
+      break;
+    case mp::WidthMode::AnyWidth: {
+      const auto width = mp::MeshWidthOf(widthText_, store_.PixelsPerMetre);
+      if (width) workingMeshWidth_ = *width;
+      widthText_ = std::to_string(workingMeshWidth_);
+      preview_ = mp::PreviewGrid(wi, hi, store_.PixelsPerMetre, workingMeshWidth_);
+      break;
+    }
+  }
+  mode_ = mode;
+  progressShown_ = false;
+  progressText_.clear();
+  mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterZoom, CellSide(), preview_);
+  Redraw(true);
+}
+
+void Form4::Option2_Click(int index) {
+  if (!ready_ || running_ || index < 0 || index > 2) return;
+  if (index == 1 && !hasMeshData_) return;
+  Run([&] {
+    ReadControls();
+    ApplyMode(static_cast<mp::WidthMode>(index));
+  });
+}
+
+void Form4::Combo3_Click() {
+  if (!ready_ || running_) return;
+  Run([&] {
+    ReadControls();
+    const auto width = mp::MeshWidthOf(widthText_, store_.PixelsPerMetre);
+    if (!width) {
+      Warn("　メッシュ幅は 1以上の整数で入力して下さい！　");
+      return;
+    }
+    workingMeshWidth_ = *width;
+    preview_ = mp::PreviewGrid(Picture3->OuterWidth(), Picture3->OuterHeight(), store_.PixelsPerMetre, *width);
+    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterZoom, CellSide(), preview_);
+    Redraw(true);
+  });
+}
+
+// --- creation ------------------------------------------------------------------
+
+void Form4::Command6_Click() {
+  if (!ready_ || running_ || mode_ == mp::WidthMode::Correction) return;
+  Run([&] {
+    ReadControls();
+    const bool automatic = store_.AutoCreationFlag != store::kFalse;
+    const auto width = mp::MeshWidthOf(widthText_, store_.PixelsPerMetre);
+    if (!width) {
+      Warn("　メッシュ幅は 1以上の整数で入力して下さい！　");
+      return;
+    }
+    if (!automatic) {
+      const auto answer =
+          services_.prompter.MsgBox("　データ作成を開始しますか？　\r\n　開始するとこれ以降のデータは削除されます。　",
+                                    platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
+      if (answer != platform::MsgResult::OK) return;
+    }
+    // The grid created is the one of the width used, so counts and width
+    // always agree.
+    workingMeshWidth_ = *width;
+    preview_ = mp::PreviewGrid(Picture3->OuterWidth(), Picture3->OuterHeight(), store_.PixelsPerMetre, *width);
+    const std::int64_t total = static_cast<std::int64_t>(preview_.columns) * preview_.rows;
+    running_ = true;
+    progressShown_ = true;
+    progressShare_ = 0;
+    progressText_ = "1/" + std::to_string(total) + "件のデータを作成中";
+    Present();
+    services_.Yield();
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{running_};
+
+    mp::EstimationOptions options;
+    options.zoom = store_.Zoom;
+    options.progress = [&](std::int64_t k, std::int64_t n) {
+      progressShare_ = n > 0 ? static_cast<double>(k) / static_cast<double>(n) : 1.0;
+      progressText_ = mp::ProgressText(k, n);
+      Present();
+      services_.Yield();
+    };
+    // The cells are estimated first: when that fails, no file has been
+    // deleted and the stored mesh stays usable.
+    try {
+      mp::EstimateMeshClassesByPixels(store_, Picture3->Surface().Picture(), store_.PixelsPerMetre, *width, options);
+    } catch (...) {
+      progressShown_ = false;
+      throw;
+    }
+    mp::DeleteFilesDerivedAfterStep4(store_.StateFolder);
+    mp::WriteMeshPropertyFiles(store_.StateFolder, store_);
+    hasMeshData_ = true;
+    running_ = false;
+    if (automatic) return;  // the window stays as during the run
+
+    columnItems_ = store_.MeshColumns;
+    rowItems_ = store_.MeshRows;
+    columnText_ = rowText_ = "1";
+    viewport_.SetHorizontalValue(0);
+    viewport_.SetVerticalValue(0);
+    ApplyMode(mp::WidthMode::Correction);
+    ShowCellInEditor(1, 1);
+  });
+}
+
+// --- cell editor ---------------------------------------------------------------
+
+void Form4::ShowCellInEditor(int i, int j) {
+  if (!store_.MeshClass.InMesh(i, j)) return;
+  boxes_ = mp::CellInEditor(store_, i, j, boxes_);
+  editState_ = mp::EditState::Idle;
+}
+
+void Form4::ScrollCellIntoView(int i, int j) {
+  const float cell = static_cast<float>(store_.Zoom * static_cast<float>(CellSide()));
+  const float x0 = static_cast<float>(i - 1) * cell;
+  const float y0 = static_cast<float>(j - 1) * cell;
+  const outlines::ViewSizes sizes = Sizes();
+  const std::int32_t h =
+      mp::ScrollValueForCell(x0, sizes.viewWidth, sizes.imageWidth, store_.Zoom, viewport_.HScroll().Max);
+  const std::int32_t v =
+      mp::ScrollValueForCell(y0, sizes.viewHeight, sizes.imageHeight, store_.Zoom, viewport_.VScroll().Max);
+  const bool moved = viewport_.SetHorizontalValue(h) | viewport_.SetVerticalValue(v);
+  if (moved) mp::UpdateVisibleCells(store_, sizes, outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
+  Redraw(true);
+}
+
+void Form4::Combo1_Click() {
+  if (!ready_ || !hasMeshData_) return;
+  Run([&] {
+    ReadControls();
+    const auto cell = mp::ChosenCell(store_, columnText_, rowText_);
+    if (!cell) {
+      Warn(mp::CellOutsideMeshMessage(store_));
+      return;
+    }
+    ShowCellInEditor(cell->i, cell->j);
+    ScrollCellIntoView(cell->i, cell->j);
+  });
+}
+
+void Form4::Combo2_Click() { Combo1_Click(); }
+
+void Form4::Option1_Click(int index) {
+  if (!ready_ || !hasMeshData_) return;
+  Run([&] {
+    ReadControls();
+    boxes_.classOption = index;
+    if (const auto cell = mp::ChosenCell(store_, columnText_, rowText_)) {
+      editState_ = mp::EditStateAfterChange(store_, cell->i, cell->j, boxes_, false);
+    } else {
+      editState_ = mp::EditState::Pending;
+    }
+  });
+}
+
+void Form4::Text_Change(int box) {
+  if (!ready_ || !hasMeshData_ || presenting_) return;
+  Run([&] {
+    ReadControls();
+    const std::string* texts[] = {&boxes_.coverage, &boxes_.rateA, &boxes_.rateB, &boxes_.rateC};
+    const bool empty = box >= 1 && box <= 4 && texts[box - 1]->empty();
+    if (const auto cell = mp::ChosenCell(store_, columnText_, rowText_)) {
+      editState_ = mp::EditStateAfterChange(store_, cell->i, cell->j, boxes_, empty);
+    } else {
+      editState_ = empty ? mp::EditState::Emptied : mp::EditState::Pending;
+    }
+  });
+}
+
+void Form4::Command7_Click() {
+  if (editState_ != mp::EditState::Pending) return;
+  Run([&] {
+    ReadControls();
+    if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::AsTyped)) {
+      Warn(*refusal);
+      return;
+    }
+    editState_ = mp::EditState::Idle;
+    Redraw(true);
+  });
+}
+
+void Form4::Command8_Click() {
+  if (editState_ == mp::EditState::Idle) return;
+  Run([&] {
+    ReadControls();
+    const auto answer = services_.prompter.MsgBox("　変更した項目を元に戻しますか？　", platform::MsgButtons::OKCancel,
+                                                  platform::MsgIcon::Question, "確認");
+    if (answer != platform::MsgResult::OK) return;
+    const auto cell = mp::ChosenCell(store_, columnText_, rowText_);
+    if (!cell) {
+      Warn(mp::CellOutsideMeshMessage(store_));
+      return;
+    }
+    ShowCellInEditor(cell->i, cell->j);
+  });
+}
+
+// --- leaving -------------------------------------------------------------------
+
+// Asks whether to keep a pending edit; true when the window may be left.
+bool Form4::LeaveWithEdit(const char* question) {
+  if (editState_ == mp::EditState::Idle) return true;
+  const auto answer =
+      services_.prompter.MsgBox(question, platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question, "確認");
+  if (answer == platform::MsgResult::No) return true;
+  if (answer != platform::MsgResult::Yes) return false;
+  if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::Rounded)) {
+    Warn(*refusal);
+    return false;
+  }
+  editState_ = mp::EditState::Idle;
+  return true;
+}
+
+void Form4::Leave(mp::LeaveStep how) {
+  if (running_) return;
+  Run([&] {
+    ReadControls();
+    const char* question = how == mp::LeaveStep::Next ? "　修正中のデータを保存して次へ進みますか？　"
+                                                      : "　修正中のデータを保存して戻りますか？　";
+    if (!LeaveWithEdit(question)) return;
+    mp::RecordLeaving(store_, how);
+    switch (how) {
+      case mp::LeaveStep::Next:
+        if (store_.AutoCreationFlag != store::kFalse) return;
+        accept();
+        host_.OpenStep(5);
+        return;
+      case mp::LeaveStep::Back:
+        accept();
+        host_.OpenStep(3);
+        return;
+      case mp::LeaveStep::Exit:
+        host_.End();
+        return;
+    }
+  });
+}
+
+void Form4::Command1_Click() {
+  if (!hasMeshData_) return;
+  Leave(mp::LeaveStep::Next);
+}
+void Form4::Command3_Click() { Leave(mp::LeaveStep::Back); }
+void Form4::Command2_Click() { Leave(mp::LeaveStep::Exit); }
+
+void Form4::Menu_File_Save_Click() {
+  if (editState_ != mp::EditState::Pending || running_) return;
+  Run([&] {
+    ReadControls();
+    if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::AsTyped)) {
+      Warn(*refusal);
+      return;
+    }
+    editState_ = mp::EditState::Idle;
+    mp::RecordLeaving(store_, mp::LeaveStep::Exit);
+    host_.End();
+  });
+}
+
+void Form4::Command9_Click() { host_.OpenHelp(this); }
+
+// --- zoom and scroll -----------------------------------------------------------
+
+void Form4::Command4_Click() {
+  if (!backgroundLoaded_) return;
+  ReadControls();
+  viewport_.ZoomIn();
+  mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterZoom, CellSide(), preview_);
+  RepaintMap(true);
+  Redraw(true);
+  Present();
+}
+
+void Form4::Command5_Click() {
+  if (!backgroundLoaded_) return;
+  ReadControls();
+  if (viewport_.ZoomOut()) {
+    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterZoom, CellSide(), preview_);
+    RepaintMap(true);
+    Redraw(true);
+  }
+  Present();
+}
+
+void Form4::HScroll1_Change() {
+  if (!backgroundLoaded_) return;
+  ReadControls();
+  if (viewport_.SetHorizontalValue(HScroll1->value())) {
+    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
+    Redraw(!progressShown_);
+  }
+  Present();
+}
+
+void Form4::VScroll1_Change() {
+  if (!backgroundLoaded_) return;
+  ReadControls();
+  if (viewport_.SetVerticalValue(VScroll1->value())) {
+    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
+    Redraw(!progressShown_);
+  }
+  Present();
+}
+
+}  // namespace varmodata

@@ -1,0 +1,170 @@
+// Step 4 of the data program: the mesh window (width, creation, cell editor, map).
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "mesh_properties/cell_editor.h"
+#include "mesh_properties/estimation.h"
+#include "mesh_properties/step_rules.h"
+#include "outlines/viewport.h"
+#include "platform/services.h"
+#include "platform/widgets/picture_box.h"
+#include "store/data_store.h"
+#include "wizard/ui/host.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace varmodata {
+
+class Form4 : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Step 4, modal over the start screen `owner`. The caller runs Form_Load()
+  // before showing it.
+  Form4(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner = nullptr);
+  ~Form4() override;
+
+  // Opening: background, view, building file, the stored mesh (correction
+  // mode) or a fresh preview at 10 m (the help window first).
+  void Form_Load();
+
+  // --- handlers (public: tests and the automatic creation press them) ---
+  void Option2_Click(int index);
+  void Combo3_Click();
+  void Combo1_Click();  // both lists choose the cell the two lists name
+  void Combo2_Click();
+  void Option1_Click(int index);  // 0..5 Option1, 6 Option3
+  void Text_Change(int box);      // 1..4
+  void Command1_Click();          // save and next
+  void Command2_Click();          // exit
+  void Command3_Click();          // back
+  void Command4_Click();          // zoom in
+  void Command5_Click();          // zoom out
+  void Command6_Click();          // create the mesh property files
+  void Command7_Click();          // store the cell edit
+  void Command8_Click();          // undo the cell edit
+  void Command9_Click();          // help
+  void HScroll1_Change();
+  void VScroll1_Change();
+  void Menu_File_Save_Click();
+
+  // Drawing routines of the map.
+  void DrawBuildings();
+  void DrawMeshAttributes();
+  void DrawMeshGrid();
+
+  std::int32_t WorkingMeshWidth() const { return workingMeshWidth_; }
+  mesh_properties::WidthMode Mode() const { return mode_; }
+  mesh_properties::EditState EditorState() const { return editState_; }
+  const mesh_properties::MeshGridSize& Preview() const { return preview_; }
+  const outlines::MapViewport& Viewport() const { return viewport_; }
+  platform::PictureBox& MapBox() { return *Picture2; }
+
+  // --- controls, named as the window names them ---
+  QFrame* Picture1 = nullptr;  // the frame around the map
+  platform::PictureBox* Picture2 = nullptr;
+  platform::PictureBox* Picture3 = nullptr;
+  QScrollBar* HScroll1 = nullptr;
+  QScrollBar* VScroll1 = nullptr;
+  QGroupBox* Frame2 = nullptr;
+  std::array<QRadioButton*, 3> Option2{};
+  QGroupBox* Frame5 = nullptr;
+  QComboBox* Combo3 = nullptr;
+  QLabel* Label16 = nullptr;
+  QLabel* Label15 = nullptr;
+  QPushButton* Command6 = nullptr;
+  QGroupBox* Frame3 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLabel* Label13 = nullptr;
+  QLabel* Shape1 = nullptr;
+  QLabel* Shape2 = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QComboBox* Combo1 = nullptr;
+  QComboBox* Combo2 = nullptr;
+  std::array<QRadioButton*, 6> Option1{};
+  QRadioButton* Option3 = nullptr;
+  QLineEdit* Text1 = nullptr;
+  QLineEdit* Text2 = nullptr;
+  QLineEdit* Text3 = nullptr;
+  QLineEdit* Text4 = nullptr;
+  QPushButton* Command7 = nullptr;
+  QPushButton* Command8 = nullptr;
+  QGroupBox* Frame6 = nullptr;
+  QLabel* Shape7 = nullptr;  // the "混合" entry, cut off by the narrow legend
+  QGroupBox* Frame4 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QPushButton* Command5 = nullptr;
+  QLabel* Label40 = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QPushButton* Command9 = nullptr;
+  QAction* Menu_File_Save = nullptr;
+  QAction* Menu_File_Exit = nullptr;
+  QAction* Menu_Image_Large = nullptr;
+  QAction* Menu_Image_Min = nullptr;
+  QAction* Menu_Edit_Create = nullptr;
+  QAction* Menu_Edit_Reset = nullptr;
+  QAction* Menu_Edit_Fix = nullptr;
+  QAction* Menu_Back = nullptr;
+  QAction* Menu_Next = nullptr;
+  QAction* Menu_Help = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void Present();
+  void ReadControls();
+  void RepaintMap(bool resize);
+  void Redraw(bool grid);
+  void ApplyMode(mesh_properties::WidthMode mode);
+  void ShowCellInEditor(int i, int j);
+  void ScrollCellIntoView(int i, int j);
+  bool LeaveWithEdit(const char* question);
+  void Leave(mesh_properties::LeaveStep how);
+  void Warn(const std::string& text);
+  std::int32_t CellSide() const;
+  outlines::ViewSizes Sizes() const;
+  template <class Body>
+  void Run(Body&& body);
+
+  store::DataStore& store_;
+  platform::Services services_;
+  WizardHost& host_;
+  outlines::MapViewport viewport_;
+
+  bool backgroundLoaded_ = false;
+  bool ready_ = false;        // background and buildings are there: the step can work
+  bool hasMeshData_ = false;  // mode 1 can be chosen
+  bool running_ = false;      // a creation runs
+  bool progressShown_ = false;
+  bool presenting_ = false;
+  mesh_properties::WidthMode mode_ = mesh_properties::WidthMode::TenMetres;
+  std::int32_t workingMeshWidth_ = mesh_properties::kDefaultMeshWidth;
+  std::string widthText_ = "10";
+  mesh_properties::MeshGridSize preview_;  // the counts shown (the stored ones in mode 1)
+  std::string columnText_ = "1";
+  std::string rowText_ = "1";
+  int columnItems_ = 1;
+  int rowItems_ = 1;
+  mesh_properties::CellEditorBoxes boxes_{"0", -1, "0.8", "0.1", "0.1"};
+  mesh_properties::EditState editState_ = mesh_properties::EditState::Idle;
+  std::string progressText_;
+  double progressShare_ = 0;
+};
+
+}  // namespace varmodata

@@ -380,7 +380,7 @@ void BuildBlocksAndMeshProperties(simulator::Model& m, RebuildContext& context) 
     else
       m.AreaOther += area;
   }
-  m.ClassShareTexts = simulator::ClassAreaShareTexts(m, m.AreaOther);
+  m.GreenShareArea = m.AreaOther;
 
   const auto cells = static_cast<std::size_t>(m.MeshColumns) * static_cast<std::size_t>(m.MeshRows);
   common::SizeTable(m.MeshBlocks, cells, common::CellBlockSlots{});

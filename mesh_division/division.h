@@ -107,6 +107,45 @@ double PolygonArea(const std::vector<Point>& points);
 DivisionFault MeshDivision(common::DistrictTables& tables, const DivisionGrid& grid, std::int32_t buildingNo,
                            int pixelsPerMetre, EdgeClamp clamp = EdgeClamp::Both);
 
+// One piece of an exact polygon clip: the part of an outline inside one cell
+// (or inside a part of that cell, when the cell's part had more than 25 points).
+struct ClippedPiece {
+  std::vector<Point> points;
+  int column = 0;
+  int row = 0;
+};
+
+// Cuts an outline of n vertices exactly against every cell it touches, by
+// clipping it to each cell's square. Where the outline enters a cell several
+// times, the stretches form one piece joined along the cell's border, so the
+// pieces add up to the outline's area inside the mesh. A piece of more than 25
+// points is clipped again against halves of its cell until each part fits.
+// The fallback for outlines the corner walk cannot cut.
+std::vector<ClippedPiece> ClipOutlineToCells(int n, const double* xs, const double* ys, const DivisionGrid& grid);
+
+// Appends the blocks of ClipOutlineToCells for building buildingNo as it
+// stands in the table (points rounded to one decimal, pieces that round to no
+// area dropped), and returns how many were added.
+std::int32_t ClipDivision(common::DistrictTables& tables, const DivisionGrid& grid, std::int32_t buildingNo,
+                          int pixelsPerMetre);
+
+// How one building was divided.
+enum class DivisionOutcome {
+  Cut,      // by MeshDivision
+  Clipped,  // MeshDivision's cut did not add up; cut by ClipDivision instead
+  Failed,   // no blocks (too few vertices, no area, or nothing left in the mesh)
+};
+struct BuildingDivision {
+  DivisionOutcome outcome = DivisionOutcome::Cut;
+  DivisionFault fault = DivisionFault::None;  // MeshDivision's fault, when it had one
+};
+
+// MeshDivision, and for a building whose cut fails (walk stuck, a piece that
+// cannot be split, pieces that do not add up, a vertex beyond the mesh) the
+// exact clip instead, so that no building with an area is left without blocks.
+BuildingDivision DivideBuilding(common::DistrictTables& tables, const DivisionGrid& grid, std::int32_t buildingNo,
+                                int pixelsPerMetre, EdgeClamp clamp = EdgeClamp::Both);
+
 // Area of block blockNo in whole square metres: |shoelace| / 2 / PixelsPerMetre²,
 // 1 for anything below 1, else rounded half to even.
 double get_BArea(const common::DistrictTables& tables, std::int32_t blockNo, int pixelsPerMetre);

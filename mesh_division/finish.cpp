@@ -1,5 +1,8 @@
 #include "mesh_division/finish.h"
 
+#include <optional>
+#include <string>
+
 #include "common/codes.h"
 #include "store/data_files.h"
 
@@ -10,6 +13,7 @@ namespace {
 constexpr int kBlocks = static_cast<int>(common::DataFileCode::File_Blocks);
 constexpr int kMeshBlocks = static_cast<int>(common::DataFileCode::File_MeshBlocks);
 constexpr int kMeshProperties = static_cast<int>(common::DataFileCode::File_MeshProperties);
+constexpr int kBlockLinks = static_cast<int>(common::DataFileCode::File_BlockLinks);
 
 // Keeps the blocks of more than two vertices, in order.
 void DropEmptyBlocks(common::DistrictTables& t) {
@@ -35,33 +39,94 @@ void DropEmptyBlocks(common::DistrictTables& t) {
   t.BlockArea.resize(size);
 }
 
+// The three files of a division are written into a staging folder inside the
+// state folder, read back from there, and then moved over the old ones
+// together with the removal of the stale link file.
+namespace fs = std::filesystem;
+
+const char* const kStaging = ".division-new";
+const char* const kBackup = ".division-old";
+
+// Moves the staged files into the state folder. The old files (and the link
+// file) go to a backup folder first; when a move fails, everything moved so
+// far is put back and the error is thrown, so the state folder keeps its old set.
+void CommitStaged(const fs::path& stateFolder, const fs::path& staging) {
+  const fs::path backup = stateFolder / kBackup;
+  std::error_code ec;
+  fs::remove_all(backup, ec);
+  fs::create_directories(backup, ec);
+  if (ec) throw store::DataFileError(backup, "作業フォルダを作成できません: " + ec.message());
+  const int codes[] = {kBlocks, kMeshBlocks, kMeshProperties};
+  std::vector<fs::path> movedOut, movedIn;
+  auto restore = [&] {
+    std::error_code ignored;
+    for (const fs::path& in : movedIn) fs::remove(in, ignored);
+    for (const fs::path& out : movedOut) fs::rename(backup / out.filename(), out, ignored);
+  };
+  try {
+    for (int code : {kBlocks, kMeshBlocks, kMeshProperties, kBlockLinks}) {
+      const fs::path file = store::DataFilePath(stateFolder, code);
+      if (!fs::exists(file, ec)) continue;
+      fs::rename(file, backup / file.filename(), ec);
+      if (ec) throw store::DataFileError(file, "ファイルを置き換えられません: " + ec.message());
+      movedOut.push_back(file);
+    }
+    for (int code : codes) {
+      const fs::path target = store::DataFilePath(stateFolder, code);
+      fs::rename(staging / target.filename(), target, ec);
+      if (ec) throw store::DataFileError(target, "ファイルを置き換えられません: " + ec.message());
+      movedIn.push_back(target);
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  fs::remove_all(backup, ec);
+}
+
 }  // namespace
 
 RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
                                   const std::filesystem::path& stateFolder) {
   const auto options = store::FormatOptions::DataProgram();
-  DropEmptyBlocks(t);
-  store::WriteTableFile(stateFolder, kBlocks, t, options);
-  store::LoadTableFile(stateFolder, kBlocks, t, options);
-
-  const auto cells = static_cast<std::size_t>(t.MeshColumns) * static_cast<std::size_t>(t.MeshRows);
-  common::SizeTable(t.MeshBlocks, cells, common::CellBlockSlots{});
-  RegistrationReport report = RegisterAllBlocks(t, pixelsPerMetre);
+  const fs::path staging = stateFolder / kStaging;
+  std::error_code ec;
+  if (!fs::is_directory(stateFolder, ec)) throw store::DataFileError(stateFolder, "フォルダがありません");
+  for (int code : {kBlocks, kMeshBlocks, kMeshProperties, kBlockLinks}) {
+    const fs::path file = store::DataFilePath(stateFolder, code);
+    if (fs::exists(fs::symlink_status(file, ec)) && !fs::is_regular_file(fs::symlink_status(file, ec)))
+      throw store::DataFileError(file, "ファイルではないものがあるため書き込めません");
+  }
+  fs::remove_all(staging, ec);
+  fs::create_directories(staging, ec);
+  if (ec) throw store::DataFileError(staging, "作業フォルダを作成できません: " + ec.message());
+  RegistrationReport report;
   try {
-    store::WriteTableFile(stateFolder, kMeshBlocks, t, options);
+    DropEmptyBlocks(t);
+    store::WriteTableFile(staging, kBlocks, t, options);
+    store::LoadTableFile(staging, kBlocks, t, options);
+
+    const auto cells = static_cast<std::size_t>(t.MeshColumns) * static_cast<std::size_t>(t.MeshRows);
+    common::SizeTable(t.MeshBlocks, cells, common::CellBlockSlots{});
+    report = RegisterAllBlocks(t, pixelsPerMetre);
+    store::WriteTableFile(staging, kMeshBlocks, t, options);
+    common::SizeTable(t.MeshBlocks, cells, common::CellBlockSlots{});
+    store::ReadTableFile(staging, kMeshBlocks, t, options);
+
+    UpdateMeshCoverage(t);
+    store::WriteTableFile(staging, kMeshProperties, t, options);
+    store::ReadTableFile(staging, kMeshProperties, t, options);
+    CommitStaged(stateFolder, staging);
   } catch (...) {
-    // The previous cell-slot file names the blocks of the previous block
-    // file; beside the new one it would send the fire to the wrong blocks.
-    std::error_code ignored;
-    std::filesystem::remove(store::DataFilePath(stateFolder, kMeshBlocks), ignored);
+    fs::remove_all(staging, ec);
+    // The tables no longer match the files that stay: empty the blocks so
+    // that the next opening of a step reads the files again.
+    t.BlockCount = 0;
+    ResetBlocks(t);
     throw;
   }
-  common::SizeTable(t.MeshBlocks, cells, common::CellBlockSlots{});
-  store::ReadTableFile(stateFolder, kMeshBlocks, t, options);
-
-  UpdateMeshCoverage(t);
-  store::WriteTableFile(stateFolder, kMeshProperties, t, options);
-  store::ReadTableFile(stateFolder, kMeshProperties, t, options);
+  fs::remove_all(staging, ec);
+  t.SizeBlockLinks(0);
   return report;
 }
 
@@ -73,8 +138,128 @@ DivisionRunReport DivideAllBuildings(common::DistrictTables& t, int pixelsPerMet
   DivisionRunReport report;
   const std::int32_t count = t.BuildingCount;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const DivisionFault fault = MeshDivision(t, grid, i, pixelsPerMetre);
-    if (fault != DivisionFault::None) report.buildingFaults.emplace_back(i, fault);
+    const BuildingDivision d = DivideBuilding(t, grid, i, pixelsPerMetre);
+    if (d.outcome == DivisionOutcome::Clipped) report.clippedBuildings.push_back(i);
+    if (d.outcome == DivisionOutcome::Failed) report.buildingFaults.emplace_back(i, d.fault);
+    if (progress) progress(i, count);
+  }
+  report.registration = FinishDivision(t, pixelsPerMetre, stateFolder);
+  return report;
+}
+
+std::filesystem::path InitialStateFolder(const std::filesystem::path& baseFolder, const std::string& dataName) {
+  return baseFolder / dataName / "初期状態";
+}
+
+namespace {
+
+// The initial state as the division of changed buildings needs it.
+struct InitialState {
+  common::DistrictTables tables;
+  int pixelsPerMetre = 0;
+};
+
+InitialState ReadInitialState(const fs::path& folder) {
+  const auto options = store::FormatOptions::DataProgram();
+  InitialState s;
+  const common::DataStatus status = store::ReadStatusFile(folder / "データ作成状況.csv");
+  s.pixelsPerMetre = status.PixelsPerMetre;
+  store::ReadTableFile(folder, static_cast<int>(common::DataFileCode::File_MeshLayout), s.tables, options);
+  store::LoadTableFile(folder, static_cast<int>(common::DataFileCode::File_Buildings), s.tables, options);
+  store::LoadTableFile(folder, kBlocks, s.tables, options);
+  return s;
+}
+
+std::optional<std::string> LayoutDifference(const common::DistrictTables& current, int pixelsPerMetre,
+                                            const InitialState& initial) {
+  const auto& i = initial.tables;
+  if (i.MeshColumns != current.MeshColumns || i.MeshRows != current.MeshRows || i.MeshWidth != current.MeshWidth ||
+      initial.pixelsPerMetre != pixelsPerMetre) {
+    return "初期状態のメッシュ（" + std::to_string(i.MeshColumns) + "列×" + std::to_string(i.MeshRows) + "行、幅" +
+           std::to_string(i.MeshWidth) + "m、1メートル" + std::to_string(initial.pixelsPerMetre) +
+           "ピクセル）が現在のメッシュ（" + std::to_string(current.MeshColumns) + "列×" +
+           std::to_string(current.MeshRows) + "行、幅" + std::to_string(current.MeshWidth) + "m、1メートル" +
+           std::to_string(pixelsPerMetre) + "ピクセル）と異なるため、変更箇所だけの分割はできません。";
+  }
+  return std::nullopt;
+}
+
+bool SameOutline(const common::DistrictTables& a, std::int32_t i, const common::DistrictTables& b, std::int32_t j) {
+  const int n = a.BuildingVertexCount[i];
+  if (n != b.BuildingVertexCount[j]) return false;
+  for (int v = 1; v <= n; ++v)
+    if (a.BuildingX[i][v] != b.BuildingX[j][v] || a.BuildingY[i][v] != b.BuildingY[j][v]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ChangedDivisionObstacle(const common::DistrictTables& current, int pixelsPerMetre,
+                                                   const std::filesystem::path& initialFolder) {
+  try {
+    return LayoutDifference(current, pixelsPerMetre, ReadInitialState(initialFolder));
+  } catch (const store::DataFileError& e) {
+    return std::string("初期状態のデータが読み込めないため、変更箇所だけの分割はできません。\r\n") + e.what();
+  }
+}
+
+ChangedDivisionReport DivideChangedBuildings(common::DistrictTables& t, int pixelsPerMetre,
+                                             const std::filesystem::path& stateFolder,
+                                             const std::filesystem::path& initialFolder,
+                                             const std::function<void(std::int32_t, std::int32_t)>& progress) {
+  InitialState initial;
+  try {
+    initial = ReadInitialState(initialFolder);
+  } catch (const store::DataFileError& e) {
+    throw ChangedDivisionRefused(
+        std::string("初期状態のデータが読み込めないため、変更箇所だけの分割はできません。\r\n") + e.what());
+  }
+  if (auto difference = LayoutDifference(t, pixelsPerMetre, initial)) throw ChangedDivisionRefused(*difference);
+  const common::DistrictTables& init = initial.tables;
+
+  const std::int32_t count = t.BuildingCount;
+  ChangedDivisionReport report;
+  report.matched.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    for (std::int32_t j = 1; j <= init.BuildingCount; ++j) {
+      if (SameOutline(t, i, init, j)) {
+        report.matched[static_cast<std::size_t>(i)] = j;
+        break;
+      }
+    }
+  }
+
+  const DivisionGrid grid = MakeDivisionGrid(pixelsPerMetre, t.MeshWidth, t.MeshColumns, t.MeshRows);
+  t.BlockCount = 0;
+  ResetBlocks(t);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::int32_t j = report.matched[static_cast<std::size_t>(i)];
+    if (j != 0) {
+      const std::string& cls = t.BuildingClass[i];
+      const bool sameClass = cls == init.BuildingClass[j];
+      for (std::int32_t r = 1; r <= init.BlockCount; ++r) {
+        if (init.BlockBuildingNo[r] != j) continue;
+        const std::int32_t b = t.BlockCount + 1;
+        const auto need = static_cast<std::size_t>(b) + 1;
+        t.BlockBuildingNo.resize(need);
+        t.BlockVertexCount.resize(need);
+        t.BlockX.resize(need, common::VertexRow{});
+        t.BlockY.resize(need, common::VertexRow{});
+        t.BlockClass.resize(need);
+        t.BlockArea.resize(need);
+        t.BlockCount = b;
+        t.BlockBuildingNo[b] = i;
+        t.BlockVertexCount[b] = init.BlockVertexCount[r];
+        t.BlockArea[b] = init.BlockArea[r];
+        t.BlockX[b] = init.BlockX[r];
+        t.BlockY[b] = init.BlockY[r];
+        t.BlockClass[b] = sameClass ? init.BlockClass[r] : cls;
+      }
+    } else {
+      const BuildingDivision d = DivideBuilding(t, grid, i, pixelsPerMetre, EdgeClamp::NearOnly);
+      if (d.outcome == DivisionOutcome::Clipped) report.clippedBuildings.push_back(i);
+      if (d.outcome == DivisionOutcome::Failed) report.buildingFaults.emplace_back(i, d.fault);
+    }
     if (progress) progress(i, count);
   }
   report.registration = FinishDivision(t, pixelsPerMetre, stateFolder);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,9 @@ namespace mesh_division {
 struct DivisionRunReport {
   // Buildings that gave no blocks, with the reason.
   std::vector<std::pair<std::int32_t, DivisionFault>> buildingFaults;
+  // Buildings whose cut along the cell borders did not add up and that were
+  // cut by the exact clip instead (DivideBuilding), ascending.
+  std::vector<std::int32_t> clippedBuildings;
   // Blocks left out of the cell slots (a full cell, or a mean in no cell).
   RegistrationReport registration;
 };
@@ -26,15 +32,18 @@ struct DivisionRunReport {
 // renumbered by their rows), reads it back, registers every block in its cell
 // (Make_B_No), writes and reads back "メッシュ＿ブロック.csv" (check column
 // false), recomputes the coverage from the block areas and writes and reads
-// back "メッシュ＿性質.csv". Every file replaces its predecessor atomically.
-// Throws store::DataFileError when a file cannot be written or read; when the
-// cell-slot file cannot be written after the block file was, the old
-// cell-slot file is removed, since its block numbers no longer hold.
+// back "メッシュ＿性質.csv". The three files are written beside the state
+// folder's files first and then replace them together, and the block-link
+// file "建物＿ブロック.csv" is removed with the old set, since its rows name the
+// old blocks; the in-memory links are emptied too. Throws
+// store::DataFileError when a file cannot be written or read: the state
+// folder then still holds the old set (link file included), and the block
+// table is emptied so that the next opening reads the files again.
 RegistrationReport FinishDivision(common::DistrictTables& tables, int pixelsPerMetre,
                                   const std::filesystem::path& stateFolder);
 
 // Divides every building (in table order, whatever its class) with
-// MeshDivision on the grid of the stored mesh layout, then runs
+// DivideBuilding on the grid of the stored mesh layout, then runs
 // FinishDivision. The building table keeps the moved vertices. progress, when
 // given, is called after each building with its number and the count. Throws
 // std::invalid_argument when no mesh is laid out (width, scale or counts not
@@ -42,5 +51,39 @@ RegistrationReport FinishDivision(common::DistrictTables& tables, int pixelsPerM
 DivisionRunReport DivideAllBuildings(common::DistrictTables& tables, int pixelsPerMetre,
                                      const std::filesystem::path& stateFolder,
                                      const std::function<void(std::int32_t, std::int32_t)>& progress = {});
+
+// The division of a state derived from "初期状態": every building whose
+// outline equals one of the initial state's outlines (vertex by vertex,
+// exactly, the first such outline) gets that outline's initial blocks again,
+// with the building's current number and, when its class changed, its current
+// class; the others are cut by DivideBuilding (near clamp only). Then
+// FinishDivision. The initial state is read with the same checks as any read
+// and must have the current mesh layout (columns, rows, width) and scale, or
+// the division is refused with ChangedDivisionRefused before anything changes.
+// progress is called after each building and, while the blocks are
+// registered, with (block, BlockCount) through blockProgress.
+struct ChangedDivisionReport : DivisionRunReport {
+  std::vector<std::int32_t> matched;  // per building 1..count: the initial outline it took, 0 = cut anew
+};
+
+class ChangedDivisionRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Why the initial state cannot serve the division of changed buildings, or
+// nothing when it can: its status, mesh layout, buildings and blocks are read
+// (a read error is a reason) and its layout and scale are compared with the
+// current ones.
+std::optional<std::string> ChangedDivisionObstacle(const common::DistrictTables& current, int pixelsPerMetre,
+                                                   const std::filesystem::path& initialFolder);
+
+ChangedDivisionReport DivideChangedBuildings(common::DistrictTables& tables, int pixelsPerMetre,
+                                             const std::filesystem::path& stateFolder,
+                                             const std::filesystem::path& initialFolder,
+                                             const std::function<void(std::int32_t, std::int32_t)>& progress = {});
+
+// The initial-state folder of a data set: <base>/<data name>/初期状態.
+std::filesystem::path InitialStateFolder(const std::filesystem::path& baseFolder, const std::string& dataName);
 
 }  // namespace mesh_division

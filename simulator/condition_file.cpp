@@ -15,6 +15,10 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
+bool InsideMesh(const Model& model, const common::Cell& cell) {
+  return cell.I >= 1 && cell.I <= model.MeshColumns && cell.J >= 1 && cell.J <= model.MeshRows;
+}
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Splits CP932-decoded text into lines (CR LF, or a lone LF). The empty
@@ -134,18 +138,19 @@ void ApplyContents(Model& model, const ConditionFileContents& c, platform::Promp
     model.FireStarts[static_cast<std::size_t>(k)] = c.FireStarts[static_cast<std::size_t>(k - 1)];
     model.BlockClass[static_cast<std::size_t>(c.FireStarts[static_cast<std::size_t>(k - 1)].BlockNo)] = "C2";
   }
-  if (n > 0 || !byLoader) model.BurningLegendText = AreaLegendText(FireStartArea(model));
 
   if (!c.HeatCells.empty()) {
-    const auto h = static_cast<std::int32_t>(c.HeatCells.size());
-    common::SizeTable(model.HeatPoints, static_cast<std::size_t>(h));
-    model.HeatPointCount = h;
-    for (std::int32_t k = 1; k <= h; ++k) {
+    // A file made for a larger district may name cells beyond this mesh; they
+    // cannot be marked here and are left out, the rest of the file still applies.
+    common::SizeTable(model.HeatPoints, 0);
+    for (const common::Cell& cell : c.HeatCells) {
+      if (!InsideMesh(model, cell)) continue;
       HeatDistancePoint p;
-      p.MeshI = c.HeatCells[static_cast<std::size_t>(k - 1)].I;
-      p.MeshJ = c.HeatCells[static_cast<std::size_t>(k - 1)].J;
-      model.HeatPoints[static_cast<std::size_t>(k)] = p;
+      p.MeshI = cell.I;
+      p.MeshJ = cell.J;
+      model.HeatPoints.push_back(p);
     }
+    model.HeatPointCount = static_cast<std::int32_t>(model.HeatPoints.size()) - 1;
   }
 
   WindTable& table = model.WindTable;
@@ -315,12 +320,6 @@ void ValidateConditionFile(const ConditionFileContents& c, const Model& model) {
     if (f.IgnitionMinute < 0)
       throw ConditionFileError(which + "出火時間 " + std::to_string(f.IgnitionMinute) + " が負です");
   }
-  for (std::size_t k = 0; k < c.HeatCells.size(); ++k) {
-    const common::Cell& cell = c.HeatCells[k];
-    if (cell.I < 1 || cell.I > model.MeshColumns || cell.J < 1 || cell.J > model.MeshRows)
-      throw ConditionFileError("熱量影響距離計算地点" + std::to_string(k + 1) + ": メッシュ(" + std::to_string(cell.I) +
-                               "," + std::to_string(cell.J) + ") がメッシュの範囲外です");
-  }
   for (std::size_t r = 0; r < c.WindRows.size(); ++r) {
     const WindRow& row = c.WindRows[r];
     // The first row goes to minute 0 whatever minute it names.
@@ -410,7 +409,7 @@ void ReadConditionFileCommand(Model& model, platform::FileDialogs& dialogs, plat
                               const fs::path& programFolder) {
   ChooseConditionFile(model, dialogs, programFolder);
   if (model.ConditionFilePath.empty())
-    model.SaveConditionEnabled = false;
+    model.ConditionSaveAvailable = false;
   else
     ReadConditionFile(model, prompter);
 }

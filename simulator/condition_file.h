@@ -61,10 +61,11 @@ void WriteConditionFile(const Model& model, int kind);
 // Parses the bytes of a condition file. Throws ConditionFileError.
 ConditionFileContents ParseConditionFile(const std::string& bytes);
 // Checks the contents against the loaded tables and the box lists: unit and end
-// time items of their boxes, block numbers, cells inside the mesh, fire-start
-// minutes not negative, wind minutes within 0..E (except the first row, which
-// goes to minute 0), directions and speeds of the wind boxes. Throws
-// ConditionFileError.
+// time items of their boxes, block numbers, fire-start cells inside the mesh,
+// fire-start minutes not negative, wind minutes within 0..E (except the first
+// row, which goes to minute 0), directions and speeds of the wind boxes. Throws
+// ConditionFileError. Heat-distance cells outside the mesh are no error: they
+// are left out when the contents are applied.
 void ValidateConditionFile(const ConditionFileContents& contents, const Model& model);
 
 // Reads the condition file at `path` as the loader does (time-varying mode off,

@@ -87,12 +87,8 @@ void ResetTableToBoxes(Model& model) {
 void WindBoxTableStep(Model& model) {
   if (model.ChangeTimeBox < 0) return;
   const bool running = Running(model);
-  if (!running && model.TimeVaryingMode) {
-    const WindCondition* w = WindAt(model, model.ChangeTimeBox);
-    model.ChangeButtonVisible =
-        w == nullptr || w->Direction != model.WindDirectionBox || w->Speed != model.WindSpeedBox;
-    return;
-  }
+  // With the mode on the boxes only prepare the change button's edit.
+  if (!running && model.TimeVaryingMode) return;
   if (!running) {
     ResetTableToBoxes(model);
     return;
@@ -245,7 +241,7 @@ void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadIn
           "　出火点は建物を選択した時点で表示している　\r\n　時間から出火するようになります。　",
           platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
     }
-    model.SaveConditionEnabled = true;
+    model.ConditionSaveAvailable = true;
     return;
   }
   const auto answer =
@@ -264,9 +260,8 @@ void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadIn
   }
   model.FireStartCount = 0;
   common::SizeTable(model.FireStarts, 0);
-  model.BurningLegendText = AreaLegendText(0);
   model.TimeVaryingMode = false;
-  model.SaveConditionEnabled = false;
+  model.ConditionSaveAvailable = false;
 }
 
 void ChooseChangeTime(Model& model, std::int32_t minute) {
@@ -282,25 +277,21 @@ void ChooseConditionItem(Model& model, std::int32_t index) {
   if (index != newItem) {
     const std::int32_t minute = MinuteOfItem(model, index);
     if (model.ChangeTimeBox != minute) ChooseChangeTime(model, minute);
-    model.ChangeButtonCaption = "設定を変更";
   } else {
     const std::int32_t e = static_cast<std::int32_t>(model.WindTable.size()) - 1;
     if (IsChangePoint(model, model.ChangeTimeBox) && model.ChangeTimeBox != e)
       ChooseChangeTime(model, std::min(model.ChangeTimeBox + UnitMinutes(model), e));
-    model.ChangeButtonCaption = "設定を追加";
   }
   if (const WindCondition* w = WindAt(model, model.ChangeTimeBox)) {
     model.WindDirectionBox = w->Direction;
     model.WindSpeedBox = w->Speed;
   }
-  model.ChangeButtonVisible = false;
-  model.DeleteButtonVisible = model.ConditionListIndex != ChangePointCount(model) && model.ChangeTimeBox != 0;
 }
 
 void ApplyConditionChange(Model& model, platform::Prompter& prompter) {
   const std::int32_t m = model.ChangeTimeBox;
   if (!WindAt(model, m)) return;
-  const bool adding = model.ChangeButtonCaption == "設定を追加";
+  const bool adding = AddingConditionChange(model);
   SetWindUntilNextChange(model.WindTable, m, model.WindDirectionBox, model.WindSpeedBox);
   prompter.MsgBox(adding ? "　設定を追加しました。　" : "　設定を変更しました。　", platform::MsgButtons::OK,
                   platform::MsgIcon::Information, "次へ");
@@ -327,6 +318,8 @@ void ChooseSpreadJudgement(Model& model, std::int16_t item) {
   if (item < kSpeedOnly || item > kSpeedLimitAndHeat) return;
   model.SpreadJudgement = item;
 }
+
+bool AddingConditionChange(const Model& model) { return model.ConditionListIndex == ChangePointCount(model); }
 
 bool ReceivedHeatMenuEnabled(const Model& model) { return model.SpreadJudgement >= kSpeedAndHeat; }
 

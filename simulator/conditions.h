@@ -2,8 +2,9 @@
 // per simulated minute) and every operation the condition frame and the
 // judgement menus perform on it. The functions work on the model's box values
 // (WindDirectionBox, WindSpeedBox, UnitTimeBox, EndTimeBox, TimeVaryingMode,
-// ChangeTimeBox) and its condition-panel fields, and ask the user through the
-// prompter where the main window asks.
+// ChangeTimeBox) and the condition-list selection, and ask the user through
+// the prompter where the main window asks. What the buttons of the frame show
+// follows from these in PanelOf (panel_state.h).
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,9 @@ void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadIn
 void ChooseChangeTime(Model& model, std::int32_t minute);
 // Condition list: item `index` of ConditionListItems.
 void ChooseConditionItem(Model& model, std::int32_t index);
+// The change button adds a change point (rather than changing one): the
+// condition list shows "新規追加".
+bool AddingConditionChange(const Model& model);
 // "設定を変更" / "設定を追加" and "設定を削除" for the selected minute.
 void ApplyConditionChange(Model& model, platform::Prompter& prompter);
 void DeleteConditionChange(Model& model, platform::Prompter& prompter);

@@ -155,7 +155,14 @@ void ValidateEvacueeFile(const EvacueeFile& file, const Model& model) {
     const std::string which = "避難者" + std::to_string(k) + ": ";
     if (e.BuildingNo < 1 || e.BuildingNo > model.BuildingCount)
       throw EvacueeFileError(which + "建物番号 " + std::to_string(e.BuildingNo) + " が建物数の範囲外です");
-    if (e.Route.empty() || e.RouteLast != static_cast<std::int32_t>(e.Route.size()) - 1)
+    if (e.Route.empty()) {
+      // An evacuee whose route was never made: it stays where it is. Nothing
+      // of a route may be claimed for it.
+      if (e.RouteLast != 0 || e.RouteIndex != 0)
+        throw EvacueeFileError(which + "経路がないのに経路の最終番号または到達した経路点が0ではありません");
+      continue;
+    }
+    if (e.RouteLast != static_cast<std::int32_t>(e.Route.size()) - 1)
       throw EvacueeFileError(which + "経路の点数が経路の最終番号と一致しません");
     if (e.RouteIndex < 0 || e.RouteIndex > e.RouteLast)
       throw EvacueeFileError(which + "到達した経路点が経路の範囲外です");

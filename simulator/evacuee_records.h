@@ -44,7 +44,9 @@ std::string FormatEvacueeFile(const EvacueeFile& file);
 // Parses the bytes. Throws EvacueeFileError on a short, long or malformed file.
 EvacueeFile ParseEvacueeFile(const std::string& bytes);
 // Checks buildings, intersections, roads, route indices and the simulation type
-// against the loaded tables. Throws EvacueeFileError.
+// against the loaded tables. An evacuee without a route (dimension count 0,
+// RouteLast and RouteIndex 0) is accepted: it does not move. Throws
+// EvacueeFileError.
 void ValidateEvacueeFile(const EvacueeFile& file, const Model& model);
 
 // Writes the model's evacuees and simulation type to the state folder's "Tmp.tmp"

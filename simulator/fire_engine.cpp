@@ -27,12 +27,10 @@ void FireEngine::SpreadStep(Model& model) {
 void FireEngine::WriteMinuteOutputs(Model& model) { Report(results_.WriteSpreadAreaLine(model)); }
 
 void InstallFireHooks(FireMinuteHooks& hooks, FireEngine& engine) {
-  hooks.SpreadStep = [&engine](Model& model) { engine.SpreadStep(model); };
-  auto display = hooks.DisplayMinute;
-  hooks.DisplayMinute = [display, &engine](Model& model) {
-    if (display) display(model);
-    engine.WriteMinuteOutputs(model);
-  };
+  hooks.SpreadStep.Add(MinuteListeners::kModelSlot, std::string(kFireEngineListener),
+                       [&engine](Model& model) { engine.SpreadStep(model); });
+  hooks.DisplayMinute.Add(MinuteListeners::kResultSlot, std::string(kFireEngineListener),
+                          [&engine](Model& model) { engine.WriteMinuteOutputs(model); });
 }
 
 }  // namespace simulator

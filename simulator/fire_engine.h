@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "simulator/model.h"
 #include "simulator/results.h"
@@ -45,9 +46,13 @@ class FireEngine {
   std::set<std::string> reported_;
 };
 
-// Sets the SpreadStep hook to the engine's spread step and extends the
-// DisplayMinute hook (the window's display and snapshot, when set) with the
-// engine's result line. The engine must outlive the hooks.
+// Name of the engine's listeners.
+inline constexpr std::string_view kFireEngineListener = "fire engine";
+
+// Adds the engine's spread step to the SpreadStep listeners (model slot) and
+// its result line to the DisplayMinute listeners (result slot, after the
+// window's display and snapshot, whenever those are added). Installing again
+// replaces the engine's listeners. The engine must outlive the hooks.
 void InstallFireHooks(FireMinuteHooks& hooks, FireEngine& engine);
 
 }  // namespace simulator

@@ -68,8 +68,10 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   // 3. Building pass.
   const std::int32_t buildingCount =
       std::min<std::int32_t>(model.BuildingCount, static_cast<std::int32_t>(model.BuildingClass.size()) - 1);
-  if (model.BuildingIgnitionMinute.size() < static_cast<std::size_t>(std::max(0, buildingCount)) + 1)
-    model.BuildingIgnitionMinute.resize(static_cast<std::size_t>(std::max(0, buildingCount)) + 1, 0);
+  // Ignition minutes of the buildings the table holds (sized by the load and
+  // the start of a run).
+  const std::int32_t stamped =
+      std::min<std::int32_t>(buildingCount, static_cast<std::int32_t>(model.BuildingIgnitionMinute.size()) - 1);
   const std::int32_t linkedBlocks =
       std::min<std::int32_t>(blockCount, static_cast<std::int32_t>(model.BlockLinks.size()) - 1);
   const std::int32_t blockTable =
@@ -83,7 +85,7 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
     std::string& building = model.BuildingClass[b];
     if (cls == "C") {
       if (building != "D") SetClass(building, 'C');
-      if (model.BuildingIgnitionMinute[b] == 0) model.BuildingIgnitionMinute[b] = t;
+      if (b <= stamped && model.BuildingIgnitionMinute[b] == 0) model.BuildingIgnitionMinute[b] = t;
     } else if (cls == "D") {
       bool linkedBurning = false;
       if (i <= linkedBlocks) {

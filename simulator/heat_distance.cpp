@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "simulator/heat_radiant.h"
 #include "simulator/spread_geometry.h"
@@ -29,6 +30,9 @@ int BurningRun(const Model& model, int i, int j, int c) {
 // before it, so only a tree correction that keeps the compared value above the
 // limit (a search that would not end) walks this far.
 constexpr int kMaxSearchMetres = 100000;
+
+// Steps of an outward walk with trees between two tests of whether it can end.
+constexpr int kEndCheckEvery = 16;
 
 float* MaximumField(HeatDistancePoint& p, int compass) {
   switch (CompassIndex(compass)) {
@@ -68,7 +72,7 @@ int BurningFrontWidth(const Model& model, int mode, int i, int j) {
 
 namespace {
 
-// The search of the Part: from x = 20 outward while the compared value K
+// The distance search: from x = 20 outward while the compared value K
 // exceeds the limit, inward otherwise. With tree shielding K is the tree heat
 // less the running tree correction. Returns 0 when the outward walk passes
 // kMaxSearchMetres (the search does not end).
@@ -82,6 +86,53 @@ int SearchDistance(const Model& model, const TreeScreenIndex& trees, int i, int 
     return RadiantHeatWithTrees(model, trees, i, j, direction, width, 1, x) +
            RadiantHeatWithTrees(model, trees, i, j, direction, 1, depth, x) -
            RadiantHeatWithTrees(model, trees, i, j, direction, 1, 1, x);
+  };
+
+  // An outward walk with tree shielding that can no longer end. From x on the
+  // compared value is K(y) = heatT(y) + P(y − 1) >= P(y − 1), where P = −C is
+  // the float correction negated, and each step makes P at least
+  // (1 − 2^−24)·(P − heat(y)): the step subtracts heat(y) − heatT(y) <= heat(y)
+  // and the float rounding loses at most one part in 2^24. Over the n steps
+  // left, P stays above (1 − n·2^−24)·P(x) − Σ heat(y), y = x + 1 .. the last
+  // distance; when that exceeds the limit, K does too at every distance and the
+  // walk reaches the last distance, so it is ended here with the same result.
+  // The heat falls as the distance grows, so each block [a, b) of the sum is
+  // bounded by (b − a)·heat(a), with blocks a fifth long. (The walk could only
+  // stop on an exact tie heatT(y) = heat(y); far from a close screen the tree
+  // heat is 0 while the heat, checked at the last distance, stays above 0.)
+  // The block bounds lie on fixed distances (21, then a fifth further each),
+  // so the heat at each is computed once however often the test runs; the
+  // part before the first of them is bounded by the heat at `from` itself.
+  std::vector<double> gridAt, gridHeat;
+  double farHeat = -1;
+  auto cannotEnd = [&](int from, double heatHere) {
+    const double p = -static_cast<double>(treeCorrection);
+    const double kept = 1 - (kMaxSearchMetres - from) * std::ldexp(1.0, -24);
+    if (!(p * kept > kHeatInfluenceLimit) || !std::isfinite(heatHere)) return false;
+    if (farHeat < 0) farHeat = heatAt(kMaxSearchMetres);
+    if (!(farHeat > 0) || !std::isfinite(farHeat)) return false;
+    double tail = 0;
+    double a = from + 1.0;
+    for (std::size_t k = 0;; ++k) {
+      if (k == gridAt.size()) {
+        const double g = k == 0 ? 21.0 : std::max(gridAt[k - 1] + 1, std::ceil(gridAt[k - 1] * 1.2));
+        if (g > kMaxSearchMetres) break;
+        gridAt.push_back(g);
+        gridHeat.push_back(heatAt(g));
+      }
+      const double g = gridAt[k];
+      if (g <= a) continue;
+      // [a, g): bounded by the heat at the start of the block.
+      const double h = a == from + 1.0 ? heatHere : gridHeat[k - 1];
+      if (!std::isfinite(h)) return false;
+      tail += (g - a) * std::max(h, 0.0);
+      if (p * kept - tail <= kHeatInfluenceLimit) return false;
+      a = g;
+    }
+    const double h = a == from + 1.0 ? heatHere : gridHeat.back();
+    if (!std::isfinite(h)) return false;
+    tail += (kMaxSearchMetres + 1.0 - a) * std::max(h, 0.0);
+    return p * kept - tail > kHeatInfluenceLimit;
   };
 
   int x = 20;
@@ -104,6 +155,7 @@ int SearchDistance(const Model& model, const TreeScreenIndex& trees, int i, int 
     if (k == kHeatInfluenceLimit) return x;
     if (k > kHeatInfluenceLimit) {
       if (x >= kMaxSearchMetres) return 0;
+      if (withTrees && x % kEndCheckEvery == 0 && cannotEnd(x, heat)) return 0;
       last = k;
       lastX = x;
       ++x;
@@ -126,7 +178,7 @@ int HeatInfluenceDistance(const Model& model, const TreeScreenIndex& trees, int 
     // Where the neighbour in this direction lies outside the grid the heat is 0
     // at every distance while the tree variant (no grid test) is not: the
     // correction then only lowers, K = heatT − correction only grows, and the
-    // Part's search walks outward without end. The distance is taken as
+    // search walks outward without end. The distance is taken as
     // without trees, where the heat 0 gives 1 m.
     const CellStep step = CompassStepOf(SearchDirectionIndex(direction) + model.WindDirection);
     if (!InMesh(model, i + step.di, j + step.dj)) return 1;

@@ -21,11 +21,12 @@ int BurningFrontWidth(const Model& model, int mode, int i, int j);
 // Distance search of direction j (1 downwind, 2 and 3 across, 4 upwind) for the
 // zone `width` × `depth` at (I, J); `treeCorrection` is the point's TreeCorr of
 // that direction (used and raised while tree shielding is on). Whole metres, at
-// least 1. Where the Part's search would walk outward without end (tree
+// least 1. Where the search would walk outward without end (tree
 // shielding on and the neighbour in that direction outside the grid, so that the
 // heat is 0 while the tree heat is not; or any correction that keeps the
 // compared value above the limit up to 100 km) the distance is the one found
-// without trees: 1 m where the heat is 0.
+// without trees: 1 m where the heat is 0. A walk that can no longer end is
+// recognised as soon as that is certain, not walked out to 100 km.
 int HeatInfluenceDistance(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction, int width,
                           int depth, float& treeCorrection);
 

@@ -1,6 +1,10 @@
 #include "simulator/loader.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +14,7 @@
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
 #include "simulator/evacuee_records.h"
+#include "simulator/run_control.h"
 #include "store/data_files.h"
 
 namespace simulator {
@@ -71,18 +76,28 @@ void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tabl
   }
 }
 
-std::string ShareText(double value) { return store::FormatDouble(common::RoundHalfEven(value, 2)) + " ％"; }
-
 // The state folders of a data set: "初期状態" first, then every other sub-folder
-// holding a status file, in name order.
+// holding a status file, in name order. A folder that cannot be listed gives
+// "初期状態" alone. The folder is read with opendir: the standard library's
+// directory iterator ends the program when memory runs out while it opens a
+// folder, where the load has to report it.
 std::vector<std::string> ListStates(const fs::path& dataNameFolder) {
   std::vector<std::string> others;
-  std::error_code ec;
-  for (fs::directory_iterator it(dataNameFolder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_directory(ec)) continue;
-    const std::string name = platform::PathText(it->path().filename());
-    if (name == common::StateKind::Initial) continue;
-    if (IsFile(it->path() / kStatusName)) others.push_back(name);
+  if (DIR* dir = opendir(dataNameFolder.c_str())) {
+    struct Closer {
+      DIR* dir;
+      ~Closer() { closedir(dir); }
+    } closer{dir};
+    while (const dirent* entry = readdir(dir)) {
+      const std::string file = entry->d_name;
+      if (file == "." || file == "..") continue;
+      const fs::path folder = dataNameFolder / file;
+      std::error_code ec;
+      if (!fs::is_directory(folder, ec)) continue;
+      const std::string name = platform::PathText(folder.filename());
+      if (name == common::StateKind::Initial) continue;
+      if (IsFile(folder / kStatusName)) others.push_back(name);
+    }
   }
   std::sort(others.begin(), others.end());
   std::vector<std::string> list{std::string(common::StateKind::Initial)};
@@ -91,40 +106,49 @@ std::vector<std::string> ListStates(const fs::path& dataNameFolder) {
 }
 
 // Folder names taken from the path of the status file itself.
-bool NamesFromPath(const fs::path& statusFilePath, Model& m) {
+struct FolderNames {
+  bool valid = false;
+  std::string dataName, stateName;
+  fs::path baseFolder, stateFolder;
+};
+
+FolderNames NamesFromPath(const fs::path& statusFilePath) {
+  FolderNames names;
   const fs::path stateFolder = statusFilePath.parent_path();
   const fs::path dataNameFolder = stateFolder.parent_path();
-  const std::string stateName = platform::PathText(stateFolder.filename());
-  const std::string dataName = platform::PathText(dataNameFolder.filename());
-  if (!store::IsSafeFolderName(stateName) || !store::IsSafeFolderName(dataName)) return false;
-  m.StateName = stateName;
-  m.DataName = dataName;
-  m.BaseFolder = dataNameFolder.parent_path();
-  m.StateFolder = stateFolder;
-  return true;
+  names.stateName = platform::PathText(stateFolder.filename());
+  names.dataName = platform::PathText(dataNameFolder.filename());
+  if (!store::IsSafeFolderName(names.stateName) || !store::IsSafeFolderName(names.dataName)) return names;
+  names.baseFolder = dataNameFolder.parent_path();
+  names.stateFolder = stateFolder;
+  names.valid = true;
+  return names;
 }
 
-void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, LoadResult& result) {
-  // Status file and the folders it names.
+// ---- the stages of a load, each returning its part ----
+
+// The status file, the folders it names (checked against its own place, with
+// the user's consent to take the names from the folders) and its fields.
+struct ProjectPart {
   common::DataStatus status;
+  fs::path baseFolder;
+  fs::path stateFolder;
+};
+
+ProjectPart ReadProject(const fs::path& statusFilePath, platform::Prompter& prompter) {
+  ProjectPart part;
   try {
-    status = store::ReadStatusFile(statusFilePath);
+    part.status = store::ReadStatusFile(statusFilePath);
   } catch (const store::DataFileError& e) {
     throw LoadStop{kLoadNoStatus, statusFilePath, Reason(e)};
   }
-  m.StatusFilePath = statusFilePath;
-  m.DataName = status.DataName;
-  m.StateName = status.StateName;
-  m.ImageType = status.ImageType;
-  m.CurrentStep = status.CurrentStep;
-  m.FurthestStep = status.FurthestStep;
-  m.PixelsPerMetre = status.PixelsPerMetre;
+  common::DataStatus& status = part.status;
   bool derived = false;
   try {
-    const store::StatusFolders folders = store::DeriveFolders(statusFilePath, m.DataName, m.StateName);
-    m.BaseFolder = folders.BaseFolder;
-    m.StateFolder = folders.StateFolder;
-    derived = platform::PathText(m.StateFolder / kStatusName) == platform::PathText(statusFilePath);
+    const store::StatusFolders folders = store::DeriveFolders(statusFilePath, status.DataName, status.StateName);
+    part.baseFolder = folders.BaseFolder;
+    part.stateFolder = folders.StateFolder;
+    derived = platform::PathText(part.stateFolder / kStatusName) == platform::PathText(statusFilePath);
   } catch (const store::DataFileError&) {
     derived = false;
   }
@@ -135,10 +159,12 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
         " データ作成状況.csvファイル内容を読み込んだパスへと変更して\r\n 読み込みを続行しますか？",
         platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, "確認");
     if (answer != platform::MsgResult::Yes) throw LoadStop{kLoadRefused, {}, {}};
-    if (!NamesFromPath(statusFilePath, m))
-      throw LoadStop{kLoadNoStatus, statusFilePath, "フォルダ名をデータ名・状態名として使えません"};
-    status.DataName = m.DataName;
-    status.StateName = m.StateName;
+    const FolderNames names = NamesFromPath(statusFilePath);
+    if (!names.valid) throw LoadStop{kLoadNoStatus, statusFilePath, "フォルダ名をデータ名・状態名として使えません"};
+    status.DataName = names.dataName;
+    status.StateName = names.stateName;
+    part.baseFolder = names.baseFolder;
+    part.stateFolder = names.stateFolder;
     try {
       store::WriteStatusFile(statusFilePath, status);
     } catch (const store::DataFileError& e) {
@@ -147,90 +173,95 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
                       platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     }
   }
-  if (m.PixelsPerMetre <= 0) {
+  if (status.PixelsPerMetre <= 0) {
     throw LoadStop{kLoadNoStatus, statusFilePath,
-                   "2行目（データ1件目）、列「1メートルピクセル数」: " + std::to_string(m.PixelsPerMetre) +
+                   "2行目（データ1件目）、列「1メートルピクセル数」: " + std::to_string(status.PixelsPerMetre) +
                        " は1以上でなければなりません"};
   }
-  const fs::path& folder = m.StateFolder;
-  const fs::path dataNameFolder = store::DataNameFolderPath(m.BaseFolder, m.DataName);
+  return part;
+}
 
-  // Required data files.
-  ReadRequired(folder, 1, m);
-  if (m.MeshColumns == 0 || m.MeshRows == 0) {
+// The six required data files (steps 3 to 6 of the data program).
+common::DistrictTables ReadRequiredTables(const fs::path& folder) {
+  common::DistrictTables tables;
+  ReadRequired(folder, 1, tables);
+  if (tables.MeshColumns == 0 || tables.MeshRows == 0) {
     // No cell to simulate; such a layout would also make the cell tables of the
     // other dimension as long as it says, whatever the files hold.
     throw LoadStop{kLoadNoMeshLayout, folder / FileName(1), "2行目（データ1件目）: メッシュ列数または行数が0です"};
   }
-  ReadRequired(folder, 2, m);
-  common::SizeTable(m.BuildingIgnitionMinute, static_cast<std::size_t>(m.BuildingCount), 0);
-  if (m.StateName == common::StateKind::Initial) {
-    m.InitialBuildingCount = m.BuildingCount;
-    m.InitialBuildingClass = m.BuildingClass;
-    m.InitialDataSetFolder = dataNameFolder;
-  }
-  ReadRequired(folder, 3, m);
-  for (std::int32_t k = 1; k <= m.BlockCount; ++k) {
-    const std::string& c = m.BlockClass[static_cast<std::size_t>(k)];
-    const std::int64_t area = m.BlockArea[static_cast<std::size_t>(k)];
-    if (c == "A")
-      m.AreaA += area;
-    else if (c == "L")
-      m.AreaL += area;
-    else if (c == "M")
-      m.AreaM += area;
-    else if (c == "B")
-      m.AreaB += area;
-    else
-      m.AreaOther += area;
-  }
-  ReadRequired(folder, 4, m);
-  // The cell fire tables once the property file has shown that the layout's
-  // cells are really there (a layout alone could ask for any size).
-  m.MeshFireStates.Resize(m.MeshColumns, m.MeshRows, 0);
-  m.MeshIgnitionMinute.Resize(m.MeshColumns, m.MeshRows, 0);
-  ReadRequired(folder, 5, m);
-  ReadRequired(folder, 6, m);
+  for (int code = 2; code <= 6; ++code) ReadRequired(folder, code, tables);
+  return tables;
+}
 
-  // Optional tree files.
+// Block areas by class for the legend shares.
+struct ClassAreas {
+  std::int64_t a = 0, l = 0, m = 0, b = 0, other = 0;
+};
+
+ClassAreas SumClassAreas(const common::DistrictTables& t) {
+  ClassAreas areas;
+  for (std::int32_t k = 1; k <= t.BlockCount; ++k) {
+    const std::string& c = t.BlockClass[static_cast<std::size_t>(k)];
+    const std::int64_t area = t.BlockArea[static_cast<std::size_t>(k)];
+    if (c == "A")
+      areas.a += area;
+    else if (c == "L")
+      areas.l += area;
+    else if (c == "M")
+      areas.m += area;
+    else if (c == "B")
+      areas.b += area;
+    else
+      areas.other += area;
+  }
+  return areas;
+}
+
+// The optional tree files, read into the tables' tree part; the polygon
+// areas; then the references between all files and the cell values.
+struct TreePart {
   int code = kLoadOk;
-  auto dropTrees = [&m]() {
-    m.SizeTrees(0);
-    m.SizeTreePositions(0);
-    m.TreesAvailable = false;
-  };
+  bool available = false;
+  Table<std::int32_t> areas;
+};
+
+TreePart ReadTrees(const fs::path& folder, common::DistrictTables& t, std::int16_t pixelsPerMetre) {
+  TreePart part;
   try {
     if (!IsFile(folder / FileName(7))) {
-      dropTrees();
-      code = kLoadNoTreePolygons;
+      part.code = kLoadNoTreePolygons;
     } else {
-      store::LoadTableFile(folder, 7, m, store::FormatOptions::Simulator());
+      store::LoadTableFile(folder, 7, t, store::FormatOptions::Simulator());
       if (!IsFile(folder / FileName(8))) {
-        dropTrees();
-        code = kLoadNoTreePositions;
+        part.code = kLoadNoTreePositions;
       } else {
-        store::LoadTableFile(folder, 8, m, store::FormatOptions::Simulator());
-        for (std::int32_t k = 1; k <= m.TreePositionCount; ++k) {
-          const auto rate = m.TreePosShieldRate[static_cast<std::size_t>(k)];
+        store::LoadTableFile(folder, 8, t, store::FormatOptions::Simulator());
+        for (std::int32_t k = 1; k <= t.TreePositionCount; ++k) {
+          const auto rate = t.TreePosShieldRate[static_cast<std::size_t>(k)];
           if (rate < 0 || rate > 100)
             throw store::DataFileError(folder / FileName(8), "遮蔽率 " + std::to_string(rate) + " が0～100の範囲外です",
                                        k + 1, k, "遮蔽率");
         }
-        m.TreesAvailable = true;
+        part.available = true;
       }
     }
-    common::SizeTable(m.TreeArea, static_cast<std::size_t>(m.TreeCount), 0);
-    for (std::int32_t k = 1; k <= m.TreeCount; ++k)
-      m.TreeArea[static_cast<std::size_t>(k)] =
-          TreeArea(m.TreeVertexCount[static_cast<std::size_t>(k)], m.TreeX[static_cast<std::size_t>(k)],
-                   m.TreeY[static_cast<std::size_t>(k)], m.PixelsPerMetre);
-    store::CheckReferences(m, folder);
+    if (!part.available) {
+      t.SizeTrees(0);
+      t.SizeTreePositions(0);
+    }
+    common::SizeTable(part.areas, static_cast<std::size_t>(t.TreeCount), 0);
+    for (std::int32_t k = 1; k <= t.TreeCount; ++k)
+      part.areas[static_cast<std::size_t>(k)] =
+          TreeArea(t.TreeVertexCount[static_cast<std::size_t>(k)], t.TreeX[static_cast<std::size_t>(k)],
+                   t.TreeY[static_cast<std::size_t>(k)], pixelsPerMetre);
+    store::CheckReferences(t, folder);
     const std::vector<std::string>& columns = store::HeaderCells(4);
     std::int32_t row = 0;
-    for (int i = 1; i <= m.MeshColumns; ++i)
-      for (int j = 1; j <= m.MeshRows; ++j) {
+    for (int i = 1; i <= t.MeshColumns; ++i)
+      for (int j = 1; j <= t.MeshRows; ++j) {
         ++row;
-        const double values[] = {m.MeshCoverage(i, j), m.MeshRateA(i, j), m.MeshRateB(i, j), m.MeshRateC(i, j)};
+        const double values[] = {t.MeshCoverage(i, j), t.MeshRateA(i, j), t.MeshRateB(i, j), t.MeshRateC(i, j)};
         for (std::size_t v = 0; v < 4; ++v)
           if (!(values[v] >= 0))
             throw store::DataFileError(folder / FileName(4), "値 " + store::FormatDouble(values[v]) + " が負です",
@@ -239,48 +270,111 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   } catch (const store::DataFileError& e) {
     throw BadFile(e);
   }
-  m.ClassShareTexts = ClassAreaShareTexts(m, m.AreaOther);
+  return part;
+}
 
-  // Pictures.
-  m.BackgroundFileName = std::string(store::kBackgroundStem) + m.ImageType;
-  m.AerialPhotoFileName = std::string(store::kAerialPhotoStem) + m.ImageType;
-  const auto background = store::FindPicture(m.BaseFolder, m.DataName, folder, store::kBackgroundStem, m.ImageType,
+// The background picture (required) and the aerial photo (optional).
+struct PicturePart {
+  fs::path background, aerialPhoto;  // aerialPhoto empty when there is none
+};
+
+PicturePart FindPictures(const fs::path& baseFolder, const std::string& dataName, const fs::path& folder,
+                         const std::string& imageType) {
+  PicturePart part;
+  const auto background = store::FindPicture(baseFolder, dataName, folder, store::kBackgroundStem, imageType,
                                              store::PictureOrder::StateFolderFirst);
   if (!background) throw LoadStop{kLoadNoBackground, {}, {}};
-  m.BackgroundPath = *background;
-  m.MapPicturePath = *background;
-  const auto aerial = store::FindPicture(m.BaseFolder, m.DataName, folder, store::kAerialPhotoStem, m.ImageType,
-                                         store::PictureOrder::StateFolderFirst);
-  m.AerialPhotoAvailable = aerial.has_value();
-  m.AerialPhotoPath = aerial.value_or(fs::path());
-  if (!aerial) code = kLoadNoAerialPhoto;
+  part.background = *background;
+  part.aerialPhoto = store::FindPicture(baseFolder, dataName, folder, store::kAerialPhotoStem, imageType,
+                                        store::PictureOrder::StateFolderFirst)
+                         .value_or(fs::path());
+  return part;
+}
 
-  // Road network.
-  if (IsFile(folder / FileName(11)) && IsFile(folder / FileName(12))) {
-    try {
-      m.IntersectionCount = store::DataRowCount(folder / FileName(11));
-      store::AssignStoredFields(m.Intersections, store::ReadIntersectionFile(folder, m.IntersectionCount));
-      m.RoadCount = store::DataRowCount(folder / FileName(12));
-      m.Roads = store::ReadRoadFile(folder, m.RoadCount, m.IntersectionCount);
-      if (m.IntersectionCount == 0 && m.RoadCount > 0)
-        throw store::DataFileError(folder / FileName(12), "交差点がないのに道路があります");
-    } catch (const store::DataFileError& e) {
-      throw BadFile(e);
-    }
-    for (std::int32_t r = 1; r <= m.RoadCount; ++r) {
-      const common::RoadRow& road = m.Roads[static_cast<std::size_t>(r)];
-      m.Intersections[static_cast<std::size_t>(road.StartNode)].RoadList.push_back(r);
-      m.Intersections[static_cast<std::size_t>(road.EndNode)].RoadList.push_back(r);
-    }
-    m.NetworkAvailable = true;
-    m.SimulationType = kFireAndChosen;
-    m.StartCaption = "次へ";
-  } else {
-    common::SizeTable(m.Intersections, 0);
-    common::SizeTable(m.Roads, 0);
-    m.SimulationType = kFireOnly;
-    m.StartCaption = "開始";
+// The road network, when both of its files are there.
+struct NetworkPart {
+  bool available = false;
+  std::int32_t intersectionCount = 0;
+  Table<SimIntersection> intersections = Table<SimIntersection>(1);
+  std::int32_t roadCount = 0;
+  Table<common::RoadRow> roads = Table<common::RoadRow>(1);
+};
+
+NetworkPart ReadNetwork(const fs::path& folder) {
+  NetworkPart part;
+  if (!IsFile(folder / FileName(11)) || !IsFile(folder / FileName(12))) return part;
+  try {
+    part.intersectionCount = store::DataRowCount(folder / FileName(11));
+    store::AssignStoredFields(part.intersections, store::ReadIntersectionFile(folder, part.intersectionCount));
+    part.roadCount = store::DataRowCount(folder / FileName(12));
+    part.roads = store::ReadRoadFile(folder, part.roadCount, part.intersectionCount);
+    if (part.intersectionCount == 0 && part.roadCount > 0)
+      throw store::DataFileError(folder / FileName(12), "交差点がないのに道路があります");
+  } catch (const store::DataFileError& e) {
+    throw BadFile(e);
   }
+  for (std::int32_t r = 1; r <= part.roadCount; ++r) {
+    const common::RoadRow& road = part.roads[static_cast<std::size_t>(r)];
+    part.intersections[static_cast<std::size_t>(road.StartNode)].RoadList.push_back(r);
+    part.intersections[static_cast<std::size_t>(road.EndNode)].RoadList.push_back(r);
+  }
+  part.available = true;
+  return part;
+}
+
+// The whole load into `m`, a fresh model that holds only what outlives a load.
+void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, LoadResult& result) {
+  const ProjectPart project = ReadProject(statusFilePath, prompter);
+  m.StatusFilePath = statusFilePath;
+  m.DataName = project.status.DataName;
+  m.StateName = project.status.StateName;
+  m.ImageType = project.status.ImageType;
+  m.CurrentStep = project.status.CurrentStep;
+  m.FurthestStep = project.status.FurthestStep;
+  m.PixelsPerMetre = project.status.PixelsPerMetre;
+  m.BaseFolder = project.baseFolder;
+  m.StateFolder = project.stateFolder;
+  const fs::path& folder = m.StateFolder;
+  const fs::path dataNameFolder = store::DataNameFolderPath(m.BaseFolder, m.DataName);
+
+  common::DistrictTables tables = ReadRequiredTables(folder);
+  TreePart trees = ReadTrees(folder, tables, m.PixelsPerMetre);
+  static_cast<common::DistrictTables&>(m) = std::move(tables);
+  m.TreesAvailable = trees.available;
+  m.TreeArea = std::move(trees.areas);
+  int code = trees.code;
+
+  SizeRunTables(m);
+  if (m.StateName == common::StateKind::Initial) {
+    m.InitialBuildingCount = m.BuildingCount;
+    m.InitialBuildingClass = m.BuildingClass;
+    m.InitialDataSetFolder = dataNameFolder;
+  }
+  const ClassAreas areas = SumClassAreas(m);
+  m.AreaA = areas.a;
+  m.AreaL = areas.l;
+  m.AreaM = areas.m;
+  m.AreaB = areas.b;
+  m.AreaOther = areas.other;
+  m.GreenShareArea = m.AreaOther;
+
+  // The names first: the message of a missing background shows them.
+  m.BackgroundFileName = std::string(store::kBackgroundStem) + m.ImageType;
+  m.AerialPhotoFileName = std::string(store::kAerialPhotoStem) + m.ImageType;
+  const PicturePart pictures = FindPictures(m.BaseFolder, m.DataName, folder, m.ImageType);
+  m.BackgroundPath = pictures.background;
+  m.MapPicturePath = pictures.background;
+  m.AerialPhotoAvailable = !pictures.aerialPhoto.empty();
+  m.AerialPhotoPath = pictures.aerialPhoto;
+  if (!m.AerialPhotoAvailable) code = kLoadNoAerialPhoto;
+
+  NetworkPart network = ReadNetwork(folder);
+  m.NetworkAvailable = network.available;
+  m.IntersectionCount = network.intersectionCount;
+  m.Intersections = std::move(network.intersections);
+  m.RoadCount = network.roadCount;
+  m.Roads = std::move(network.roads);
+  m.SimulationType = network.available ? kFireAndChosen : kFireOnly;
   common::SizeTable(m.Evacuees, 0);
 
   // State list: rebuilt for "初期状態" and for another data set.
@@ -305,7 +399,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
     if (!repeat) m.ConditionFilePath = result.ConditionFileRead ? conditionPath : fs::path();
   } else {
     m.ConditionFilePath.clear();
-    m.SaveConditionEnabled = false;
+    m.ConditionSaveAvailable = false;
   }
   result.Code = code;
 }
@@ -325,19 +419,6 @@ std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, cons
   if (area < 1) return 1;
   if (area > 2147483647.0) return 2147483647;
   return static_cast<std::int32_t>(area);
-}
-
-std::array<std::string, 7> ClassAreaShareTexts(const Model& m, std::int64_t s6) {
-  std::array<std::string, 7> texts;
-  const double t = static_cast<double>(m.MeshColumns) * m.MeshRows * m.MeshWidth * m.MeshWidth;
-  auto share = [t](double s) { return t > 0 ? ShareText(s / t * 100) : ShareText(0); };
-  texts[0] = share(static_cast<double>(m.AreaA));
-  texts[1] = share(static_cast<double>(m.AreaL));
-  texts[2] = share(static_cast<double>(m.AreaM));
-  texts[3] = share(static_cast<double>(m.AreaB));
-  texts[6] = share(static_cast<double>(s6));
-  texts[4] = share(t - static_cast<double>(m.AreaA + m.AreaL + m.AreaM + m.AreaB + s6));
-  return texts;
 }
 
 std::vector<fs::path> ScanDataFolders(const fs::path& programFolder) {
@@ -374,17 +455,6 @@ void DeleteRunFiles(const Model& model) {
   fs::remove(model.StateFolder / std::string(kRepeatConditionFileName), ec);
 }
 
-std::string NoDataNotice() {
-  return "　※注意！　実行データが選択されていません！　\r\n\r\n　ファイルメニュー  "
-         "から読み込みたいデータフォルダ内の　\r\n"
-         "　データ作成状況.csv　ファイルを指定して下さい！　";
-}
-
-std::string DataCaption(const Model& model, int major, int minor, int revision) {
-  return "火災延焼シミュレーションVarmo Ver" + std::to_string(major) + "." + std::to_string(minor) + ".0." +
-         std::to_string(revision) + " ( " + model.DataName + " )";
-}
-
 void ShowOpenDataHint(platform::Prompter& prompter) {
   prompter.MsgBox("　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。",
                   platform::MsgButtons::OK, platform::MsgIcon::Information, "確認");
@@ -411,55 +481,27 @@ std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusF
            platform::PathText(m.StateFolder / m.BackgroundFileName) + "\r\n　失敗したファイルパス2:\r\n　" +
            platform::PathText(store::DataNameFolderPath(m.BaseFolder, m.DataName) / m.BackgroundFileName) + "\r\n\r\n" +
            kClosingLines;
+  if (code == kLoadOutOfMemory)
+    return "　データを読み込むためのメモリが足りません！　エラー12\r\n　失敗したフォルダパス:\r\n　" +
+           platform::PathText(badFile) + "\r\n\r\n" + kClosingLines;
   if (code == kLoadBadFile)
     return "　データファイルを読み込めません！　エラー11\r\n　失敗したファイルパス:\r\n　" +
            platform::PathText(badFile) + reasonLine + "\r\n\r\n" + kClosingLines;
   return {};
 }
 
-LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform::Prompter& prompter) {
-  const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
-  LoadResult result;
-  Model next;
-  // What outlives a load.
-  next.DataFolderList = model.DataFolderList;
-  next.RunSpeed = model.RunSpeed;
-  next.ShowHeatPerMinute = model.ShowHeatPerMinute;
-  next.ShowHeatMaximum = model.ShowHeatMaximum;
-  next.ShowIgnitionTime = model.ShowIgnitionTime;
-  next.RepeatRun = model.RepeatRun;
-  next.OverviewWindowScale = model.OverviewWindowScale;
-  next.ConditionFilePath = model.ConditionFilePath;  // a repeated run reads its copy and keeps the path in use
-  next.StateList = model.StateList;
-  next.StateListDataSetFolder = model.StateListDataSetFolder;
-  next.InitialBuildingCount = model.InitialBuildingCount;
-  next.InitialBuildingClass = model.InitialBuildingClass;
-  next.InitialDataSetFolder = model.InitialDataSetFolder;
+namespace {
 
-  LoadStop stop{kLoadNoStatus, {}, {}};
-  if (!statusFilePath.empty()) {
-    try {
-      Load(next, statusFilePath, prompter, result);
-      stop.code = result.Code;
-    } catch (const LoadStop& s) {
-      stop = s;
-    }
-  }
-  result.Code = stop.code;
-  if (!LoadSucceeded(stop.code)) {
-    prompter.MsgBox(LoadFailureMessage(stop.code, next, statusFilePath, stop.reason, stop.file),
-                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-    return result;
-  }
-
-  // The initial-state classes and the state list belong to their data set.
+// After a successful load: the initial-state classes and the state list belong
+// to their data set; marked cells survive a load that read none, as long as
+// they lie in the new mesh.
+void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result) {
   const fs::path dataNameFolder = store::DataNameFolderPath(next.BaseFolder, next.DataName);
   if (next.InitialDataSetFolder != dataNameFolder) {
     next.InitialBuildingCount = 0;
     next.InitialBuildingClass.clear();
     next.InitialDataSetFolder.clear();
   }
-  // Marked cells survive a load that read none, as long as they lie in the new mesh.
   if (!result.ConditionFileRead || next.HeatPointCount == 0) {
     common::SizeTable(next.HeatPoints, 0);
     for (std::int32_t k = 1; k <= model.HeatPointCount && k < static_cast<std::int32_t>(model.HeatPoints.size()); ++k) {
@@ -472,11 +514,59 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform:
     }
     next.HeatPointCount = static_cast<std::int32_t>(next.HeatPoints.size()) - 1;
   }
-  next.HasData = true;
-  model = std::move(next);
-  if (model.RepeatRun != kTrue)
-    prompter.MsgBox("出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。",
-                    platform::MsgButtons::OK, platform::MsgIcon::Information, "はじめに");
+}
+
+}  // namespace
+
+LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform::Prompter& prompter) {
+  LoadResult result;
+  LoadStop stop{kLoadNoStatus, {}, {}};
+  // The new model is built apart and replaces the caller's only when the whole
+  // load succeeded. Running out of memory anywhere on the way is a failed load
+  // like any other: the half-built model is dropped first, so the message can
+  // still be made. The texts shown afterwards are made inside, too.
+  std::unique_ptr<Model> next;
+  std::string failure;
+  std::string greeting;
+  try {
+    const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
+    next = std::make_unique<Model>();
+    static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);
+    if (!statusFilePath.empty()) {
+      try {
+        Load(*next, statusFilePath, prompter, result);
+        stop.code = result.Code;
+      } catch (const LoadStop& s) {
+        stop = s;
+      }
+    }
+    if (LoadSucceeded(stop.code)) {
+      UpdateCarriedOver(model, *next, result);
+      if (next->RepeatRun != kTrue)
+        greeting = "出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。";
+    } else {
+      failure = LoadFailureMessage(stop.code, *next, statusFilePath, stop.reason, stop.file);
+    }
+  } catch (const std::bad_alloc&) {
+    next.reset();
+    stop = LoadStop{kLoadOutOfMemory, {}, {}};
+    try {
+      failure = LoadFailureMessage(kLoadOutOfMemory, model, requestedPath, {}, requestedPath.parent_path());
+    } catch (const std::bad_alloc&) {
+      failure.clear();  // nothing left even for the message; the code still tells
+    }
+  }
+  result.Code = stop.code;
+  if (!LoadSucceeded(stop.code)) {
+    if (!failure.empty()) prompter.MsgBox(failure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    model.DataDisplayed = false;  // the no-data display; the tables loaded before stay
+    return result;
+  }
+  next->HasData = true;
+  next->DataDisplayed = true;
+  model = std::move(*next);
+  if (!greeting.empty())
+    prompter.MsgBox(greeting, platform::MsgButtons::OK, platform::MsgIcon::Information, "はじめに");
   return result;
 }
 

@@ -38,6 +38,8 @@ enum LoadCode : int {
   // required file that cannot be used gives its own code (1 to 6) and a bad
   // status file -1, each with the reason added to the message.
   kLoadBadFile = 11,
+  // Memory ran out during the load (the tables of a very large district).
+  kLoadOutOfMemory = 12,
 };
 
 // True for the codes that end in the data display.
@@ -60,7 +62,8 @@ struct LoadResult {
 // menus, the repeat flag, the initial-state classes and the state list of the
 // same data set, and the heat-distance points that lie inside the new mesh
 // (with their distances cleared) when no condition file replaces them. On
-// failure the model is left as it was and the failure message has been shown.
+// failure the failure message has been shown and the model is left as it was,
+// except that the data display is off (DataDisplayed).
 LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath, platform::Prompter& prompter);
 
 // Area of a tree polygon in whole m²: the half cross products of its edges
@@ -69,12 +72,6 @@ LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFileP
 // taken, so a polygon drawn anticlockwise on screen gets 1.
 std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
                       std::int16_t pixelsPerMetre);
-
-// The legend shares: element k is the text of legend label k ("12.5 ％"):
-// 0 "A", 1 "L", 2 "M", 3 "B", 6 green area (s6), 4 open ground; element 5 is
-// not a share and stays empty. T = columns × rows × width²; with T = 0 every
-// share reads "0 ％".
-std::array<std::string, 7> ClassAreaShareTexts(const Model& model, std::int64_t s6);
 
 // ---- start-up and the commands that choose a folder ----
 // The data-name folders in programFolder/"Data" whose "初期状態" holds a status
@@ -92,20 +89,16 @@ std::filesystem::path StateStatusFilePath(const Model& model, const std::string&
 // The exit command: removes "Tmp.tmp" and "SimSet.txt" of the loaded state folder.
 void DeleteRunFiles(const Model& model);
 
-// ---- texts of the main window around loading ----
-// Notice shown while no data is loaded.
-std::string NoDataNotice();
-// Window captions: with data (version major.minor.0.revision and the data name) and without.
-std::string DataCaption(const Model& model, int major, int minor, int revision);
-inline constexpr std::string_view kNoDataCaption = "火災延焼シミュレーションVarmo (読み込みデータなし)";
+// ---- messages around loading ----
 // The hint shown before the status-file dialog of "任意のフォルダにあるデータを開く".
 void ShowOpenDataHint(platform::Prompter& prompter);
 // The question of an other-data menu item; true on OK.
 bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName);
 
-// The message of a failed load (codes -2, -1, 1 to 6, 9 and 11); empty for the
-// others. `reason` (what is wrong with a file that exists, with its line and
-// row) is added under the path when given; `badFile` is the path shown for 11.
+// The message of a failed load (codes -2, -1, 1 to 6, 9, 11 and 12); empty for
+// the others. `reason` (what is wrong with a file that exists, with its line
+// and row) is added under the path when given; `badFile` is the path shown for
+// 11 and 12.
 std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath,
                                const std::string& reason = {}, const std::filesystem::path& badFile = {});
 

@@ -91,7 +91,7 @@ bool AddFireStart(Model& m, std::string_view letter, double x, double y) {
   f.MeshI = cell->I;
   f.MeshJ = cell->J;
   f.OrigMeshClass = m.MeshClass(cell->I, cell->J);
-  if (m.StartEnabled)
+  if (!RunStarted(m))
     f.IgnitionMinute = m.TimeVaryingMode ? std::max(m.ChangeTimeBox, 0) : 0;
   else
     f.IgnitionMinute = m.DisplayedMinute + 1;
@@ -155,7 +155,6 @@ MapClickOutcome MapClick(Model& m, MapSelection& sel, Rgb colour, double x, doub
   } else {
     return MapClickOutcome::Ignored;
   }
-  m.BurningLegendText = AreaLegendText(FireStartArea(m));
   return MapClickOutcome::Changed;
 }
 

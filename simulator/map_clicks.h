@@ -22,8 +22,8 @@ enum class MapClickOutcome {
 };
 
 // The map's MouseDown at (x, y) in map pixels, `colour` being the composed
-// picture's colour there. On Changed the area of the fire-start blocks has been
-// written to model.BurningLegendText.
+// picture's colour there. The legend's fire-start area follows from the fire
+// starts (PanelOf).
 MapClickOutcome MapClick(Model& model, MapSelection& selection, common::Rgb colour, double x, double y);
 
 // Name of a cell class in the cell data frame; empty for a class it does not name.

@@ -172,7 +172,7 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
   // Buildings are compared with the initial state only when the initial
   // classes of this data set are known.
   const bool compare = !m.InitialDataSetFolder.empty();
-  const bool white = Running(m) && m.PauseCaption == "一時停止" && m.ShowIgnitionTime;
+  const bool white = Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
   Rgb fill = kWhite;
   for (std::int32_t b = 1; b <= m.BuildingCount && InTable(b, m.BuildingClass.size()); ++b) {
     const auto k = static_cast<std::size_t>(b);
@@ -402,7 +402,7 @@ void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas)
 void DrawMapPaintLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
   if (m.RedrawEnabled != kTrue) return;
   if (Running(m)) {
-    if (m.PauseCaption == "再開") {
+    if (m.Phase == RunPhase::Paused) {
       if (m.MeshView == kTrue)
         DrawFMesh(m, sel, canvas, MapPicture::Map);
       else if (!m.ShowIgnitionTime)

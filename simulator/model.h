@@ -111,6 +111,13 @@ enum SimulationTypeCode : std::int16_t {
   kFireAndEveryone = 2,  // "火災＋避難(全体)シミュレーション"
 };
 
+// The phase of a run, which decides what the main window offers. Fire
+// settings until the start; evacuee placement between "次へ" and "開始" (when
+// the run includes evacuees); running while the simulation timer ticks and
+// paused while it waits; ended after the last minute; the repeat countdown
+// between the end of a repeated run and the next start.
+enum class RunPhase : std::int8_t { FireSettings, Placement, Running, Paused, Ended, RepeatCountdown };
+
 // Spread judgement (menu "延焼判定の設定").
 enum SpreadJudgementCode : std::int16_t {
   kSpeedOnly = 0,
@@ -120,7 +127,29 @@ enum SpreadJudgementCode : std::int16_t {
   kSpeedLimitAndHeat = 4,
 };
 
-struct Model : common::DistrictTables {
+// What outlives a load: the menus and lists of the program, the repeat flag,
+// the condition file in use and the initial-state classes of the data set. The
+// loader carries it over into the freshly loaded model by one assignment and
+// then brings what belongs to a data set up to date.
+struct LoadCarryOver {
+  std::vector<std::filesystem::path> DataFolderList;
+  std::int16_t RunSpeed = 0;      // 0 fast (5 ms), 1 normal (1000 ms), 2 real time (60000 ms)
+  bool ShowIgnitionTime = false;  // "時間別の延焼表示を行う"
+  bool ShowHeatPerMinute = true;  // "時間毎の熱量影響距離表示を行う"
+  bool ShowHeatMaximum = false;   // "最大値の熱量影響距離表示を行う"
+  Flag RepeatRun = kFalse;
+  double OverviewWindowScale = 0;
+  // The condition file in use; empty when none. A repeated run reads its copy
+  // and keeps the path in use.
+  std::filesystem::path ConditionFilePath;
+  std::vector<std::string> StateList;            // the state list ("初期状態" first)
+  std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
+  std::int32_t InitialBuildingCount = 0;
+  Table<std::string> InitialBuildingClass;
+  std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
+};
+
+struct Model : common::DistrictTables, LoadCarryOver {
   // ---- project fields (from the data-status file) ----
   std::filesystem::path StatusFilePath;  // empty when nothing was chosen
   std::filesystem::path BaseFolder;
@@ -131,19 +160,14 @@ struct Model : common::DistrictTables {
   std::int16_t CurrentStep = 0;   // kept only to rewrite the status file
   std::int16_t FurthestStep = 0;  // likewise
   std::int16_t PixelsPerMetre = 0;
-  std::string BackgroundFileName;           // "背景" + ImageType
-  std::string AerialPhotoFileName;          // "航空写真" + ImageType
-  std::filesystem::path BackgroundPath;     // picture shown under the map
-  std::filesystem::path MapPicturePath;     // the background picture found by the loader
-  std::filesystem::path AerialPhotoPath;    // empty when there is none
-  std::filesystem::path ConditionFilePath;  // condition file in use; empty when none
-  std::vector<std::filesystem::path> DataFolderList;
+  std::string BackgroundFileName;         // "背景" + ImageType
+  std::string AerialPhotoFileName;        // "航空写真" + ImageType
+  std::filesystem::path BackgroundPath;   // picture shown under the map
+  std::filesystem::path MapPicturePath;   // the background picture found by the loader
+  std::filesystem::path AerialPhotoPath;  // empty when there is none
 
   // ---- data tables beyond the shared ones ----
-  std::int32_t InitialBuildingCount = 0;
-  Table<std::string> InitialBuildingClass;
-  std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
-  Table<std::int32_t> TreeArea;                // whole m² per tree polygon
+  Table<std::int32_t> TreeArea;  // whole m² per tree polygon
   std::int32_t IntersectionCount = 0;
   Table<SimIntersection> Intersections;
   std::int32_t RoadCount = 0;
@@ -151,15 +175,16 @@ struct Model : common::DistrictTables {
 
   // What the loaded folder offers.
   bool HasData = false;               // a state folder is loaded
+  bool DataDisplayed = false;         // the data display is on (the last load or file choice did not fail)
   bool TreesAvailable = false;        // "樹木あり" can be chosen
   bool AerialPhotoAvailable = false;  // "航空写真" can be chosen
   bool NetworkAvailable = false;      // both network files were read
   // Block areas by class (m²), summed by the loader for the legend shares:
   // "A", "L", "M", "B" and any other class.
   std::int64_t AreaA = 0, AreaL = 0, AreaM = 0, AreaB = 0, AreaOther = 0;
-  std::array<std::string, 7> ClassShareTexts;    // legend shares 0..6 (5 unused: the "炎上" area)
-  std::vector<std::string> StateList;            // the state list ("初期状態" first)
-  std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
+  // The green-area sum of the legend shares: AreaOther after a load, the tree
+  // polygon areas while trees are chosen.
+  std::int64_t GreenShareArea = 0;
 
   // ---- run-time and condition state ----
   ::simulator::WindTable WindTable;
@@ -182,13 +207,12 @@ struct Model : common::DistrictTables {
   Table<std::int32_t> BuildingIgnitionMinute;
   CellGrid<double> MeshWoodEquivalent, MeshBuildingSize, MeshBuildingGap;
   Flag TreesEnabled = kFalse;
-  Flag RepeatRun = kFalse;
   Flag HeatDistanceMode = kFalse;
   Flag RedrawEnabled = kFalse;
   Flag MeshView = kFalse;
   double OverviewScale = 0;
-  double OverviewWindowScale = 0;
-  FireTally LastTally;  // figures of the last spread step
+  FireTally LastTally;       // figures of the last spread step
+  FireTally DisplayedTally;  // figures of the last displayed minute (the progress frame)
 
   // ---- settings the logic reads (the values of the main window's boxes and menus) ----
   std::string WindDirectionBox = "西";  // wind direction box
@@ -202,35 +226,38 @@ struct Model : common::DistrictTables {
   std::int16_t SpreadJudgement = kSpeedLimitOrHeat;
   std::int16_t ReceivedHeatRule = 0;  // 0 "従来通り", 1 "風横時火炎面高さ2/3"
   std::int16_t GreenSpreadRule = 1;   // 0 "従来通り", 1 "緑地への延焼判定を行う"
-  std::int16_t RunSpeed = 0;          // 0 fast (5 ms), 1 normal (1000 ms), 2 real time (60000 ms)
   bool TreesChosen = false;           // "樹木あり" selected
   std::int32_t EvacuationStartBox = 5;
-  bool ShowIgnitionTime = false;             // "時間別の延焼表示を行う"
-  bool ShowHeatPerMinute = true;             // "時間毎の熱量影響距離表示を行う"
-  bool ShowHeatMaximum = false;              // "最大値の熱量影響距離表示を行う"
-  std::int16_t DisplayedMinute = 0;          // elapsed minutes shown in the progress frame
-  std::string BurningLegendText = "0 (㎡)";  // area beside "炎上" in the legend
+  std::int16_t DisplayedMinute = 0;  // elapsed minutes shown in the progress frame
 
-  // ---- condition panel (time-varying mode) ----
-  std::int32_t ConditionListIndex = -1;            // selected item of the condition list; -1 none
-  std::string ChangeButtonCaption = "設定を変更";  // "設定を変更" or "設定を追加"
-  bool ChangeButtonVisible = false;
-  bool DeleteButtonVisible = false;
-  bool SaveConditionEnabled = false;  // "シミュレーション条件ファイルを保存(&S)"
+  // ---- condition editing (time-varying mode) ----
+  std::int32_t ConditionListIndex = -1;  // selected item of the condition list; -1 none
+  // The condition file can be saved: on once the time-varying mode is turned
+  // on or the user goes back from evacuee placement; off when the mode is
+  // turned off, a load finds no condition file or the condition dialog ends
+  // without one. Saving is offered only in the fire-settings phase.
+  bool ConditionSaveAvailable = false;
 
-  // ---- run control (start and pause buttons, the two timers) ----
-  std::string StartCaption = "開始";  // "開始" or "次へ"
-  bool StartEnabled = true;
-  std::string PauseCaption = "一時停止";  // "一時停止", "再開" or "火災設定へ戻る"
-  bool PauseEnabled = false;
-  bool RunTimerOn = false;
-  std::int32_t RunTimerInterval = 10;  // ms
-  bool CountdownTimerOn = false;
-  std::int16_t RepeatCountdown = 0;  // seconds counted after a repeated run ended
-  std::int16_t EvacSubStep = 0;      // 0..11 within a minute while evacuees move
-  bool RunEnded = false;
-
-  // ---- fields added for the fire model (spread, heat, results) ----
+  // ---- run control ----
+  RunPhase Phase = RunPhase::FireSettings;
+  std::int32_t RunTimerInterval = 10;  // ms, while the phase is Running
+  std::int16_t RepeatCountdown = 0;    // seconds counted in the RepeatCountdown phase
+  std::int16_t EvacSubStep = 0;        // 0..11 within a minute while evacuees move
+  bool NewEvacueePending = false;      // a new evacuee placed and not yet saved or deleted
 };
+
+// The simulation timer runs in the Running phase, the countdown timer in the
+// RepeatCountdown phase.
+inline bool RunTimerOn(const Model& model) { return model.Phase == RunPhase::Running; }
+inline bool CountdownTimerOn(const Model& model) { return model.Phase == RunPhase::RepeatCountdown; }
+// The run has started: running, paused, ended or counting down to a repeat.
+inline bool RunStarted(const Model& model) {
+  return model.Phase == RunPhase::Running || model.Phase == RunPhase::Paused || model.Phase == RunPhase::Ended ||
+         model.Phase == RunPhase::RepeatCountdown;
+}
+// The run has ended (also while the repeat countdown runs).
+inline bool RunEnded(const Model& model) {
+  return model.Phase == RunPhase::Ended || model.Phase == RunPhase::RepeatCountdown;
+}
 
 }  // namespace simulator

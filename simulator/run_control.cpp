@@ -90,6 +90,14 @@ void PrepareCellInputs(Model& model) {
   }
 }
 
+void SizeRunTables(Model& model) {
+  const int cols = std::max(model.MeshColumns, 0);
+  const int rows = std::max(model.MeshRows, 0);
+  model.MeshFireStates.Resize(cols, rows, 0);
+  model.MeshIgnitionMinute.Resize(cols, rows, 0);
+  common::SizeTable(model.BuildingIgnitionMinute, static_cast<std::size_t>(std::max(model.BuildingCount, 0)), 0);
+}
+
 void ComputeWindCoefficients(Model& model) {
   const double v = model.WindSpeed;
   model.SideWindK = 1 + 0.1 * v + 0.005 * v * v;
@@ -100,17 +108,35 @@ void ComputeWindCoefficients(Model& model) {
   model.DownwindD = 1.15 * (5 + v / 2);
 }
 
+void MinuteListeners::Add(int slot, std::string name, Listener listener) {
+  Remove(name);
+  if (!listener) return;
+  auto at = entries_.begin();
+  while (at != entries_.end() && (at->slot < slot || (at->slot == slot && at->name < name))) ++at;
+  entries_.insert(at, Entry{slot, std::move(name), std::move(listener)});
+}
+
+void MinuteListeners::Remove(const std::string& name) {
+  std::erase_if(entries_, [&](const Entry& e) { return e.name == name; });
+}
+
+void MinuteListeners::operator()(Model& model) const {
+  for (const Entry& e : entries_) e.listener(model);
+}
+
 RunControl::RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload)
     : model_(model), prompter_(prompter), hooks_(std::move(hooks)), reload_(std::move(reload)) {}
 
 void RunControl::PressStart() {
-  if (!model_.StartEnabled) return;
+  const RunPhase phase = model_.Phase;
+  if (phase != RunPhase::FireSettings && phase != RunPhase::Placement) return;
+  if (phase == RunPhase::Placement && model_.NewEvacueePending) return;
   if (model_.FireStartCount == 0) {
     prompter_.MsgBox("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　",
                      platform::MsgButtons::OK, platform::MsgIcon::None, "注意！");
     return;
   }
-  if (model_.StartCaption == "次へ")
+  if (PlacementComesFirst(model_))
     EnterPlacement();
   else
     StartRun();
@@ -118,15 +144,12 @@ void RunControl::PressStart() {
 
 void RunControl::EnterPlacement() {
   model_.SimState = 1;
-  model_.StartCaption = "開始";
+  model_.Phase = RunPhase::Placement;
   Call(hooks_.Redraw);
   std::error_code ec;
   if (model_.EvacueeCount == 0 && !fs::exists(EvacueeFilePath(model_), ec))
     prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", platform::MsgButtons::OK,
                      platform::MsgIcon::Information, "次へ");
-  model_.SaveConditionEnabled = false;  // the condition-file commands wait until the user goes back
-  model_.PauseEnabled = true;
-  model_.PauseCaption = "火災設定へ戻る";
 }
 
 void RunControl::StartRun() {
@@ -151,9 +174,6 @@ void RunControl::StartRun() {
                        platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     }
   }
-  model_.StartEnabled = false;
-  model_.PauseEnabled = true;
-  model_.PauseCaption = "一時停止";
   if (auto code = WindDirectionCode(model_.WindDirectionBox)) model_.WindDirection = *code;
   model_.WindSpeed = model_.WindSpeedBox;
   model_.StepMinutes = 1;
@@ -161,17 +181,17 @@ void RunControl::StartRun() {
   model_.EndMinutes = static_cast<std::int16_t>(LastMinute(model_));
   model_.TreesEnabled = model_.TreesChosen ? kTrue : kFalse;
   model_.RunTimerInterval = 10;
+  SizeRunTables(model_);
   PrepareCellInputs(model_);
   ComputeWindCoefficients(model_);
   model_.SimState = -1;
+  model_.Phase = RunPhase::Running;
   Call(hooks_.Redraw);
   model_.EvacSubStep = 0;
-  model_.RunEnded = false;
-  model_.RunTimerOn = true;
 }
 
 void RunControl::Tick() {
-  if (!model_.RunTimerOn) return;
+  if (model_.Phase != RunPhase::Running) return;
   if (!(model_.ElapsedMinutes > 0 && model_.EvacSubStep != 0)) Call(hooks_.SpreadStep);
   if (model_.DisplayedMinute != 0 && model_.EvacueeCount > 0 && model_.SimulationType != kFireOnly) {
     Call(hooks_.MoveEvacuees);
@@ -184,6 +204,7 @@ void RunControl::Tick() {
   }
   if (model_.ElapsedMinutes % UnitMinutes(model_) == 0) {
     model_.DisplayedMinute = model_.ElapsedMinutes;
+    model_.DisplayedTally = model_.LastTally;
     model_.RunTimerInterval = RunSpeedInterval(model_.RunSpeed);
     Call(hooks_.DisplayMinute);
   }
@@ -192,31 +213,32 @@ void RunControl::Tick() {
 }
 
 void RunControl::EndRun() {
-  model_.RunTimerOn = false;
-  model_.PauseEnabled = false;
-  model_.RunEnded = true;
+  model_.Phase = RunPhase::Ended;
   if (model_.SimulationType == kFireAndChosen && model_.RepeatRun != kTrue) Call(hooks_.EvacueeResults);
   if (model_.SaveImages && model_.HeatPointCount > 0 && model_.ShowHeatPerMinute) Call(hooks_.EndSnapshot);
   if (model_.RepeatRun == kTrue) {
     model_.RepeatCountdown = 0;
-    model_.CountdownTimerOn = true;
+    model_.Phase = RunPhase::RepeatCountdown;
   }
 }
 
 void RunControl::PressPause() {
-  if (!model_.PauseEnabled) return;
-  if (model_.PauseCaption == "一時停止") {
-    model_.RunTimerOn = false;
-    model_.PauseCaption = "再開";
-  } else if (model_.PauseCaption == "再開") {
-    Resume();
-  } else {
-    model_.SimState = 0;
-    model_.StartCaption = "次へ";
-    model_.PauseCaption = "一時停止";
-    model_.PauseEnabled = false;
-    model_.SaveConditionEnabled = true;
-    Call(hooks_.Redraw);
+  switch (model_.Phase) {
+    case RunPhase::Running:
+      model_.Phase = RunPhase::Paused;
+      break;
+    case RunPhase::Paused:
+      Resume();
+      break;
+    case RunPhase::Placement:
+      if (model_.NewEvacueePending) return;
+      model_.SimState = 0;
+      model_.Phase = RunPhase::FireSettings;
+      model_.ConditionSaveAvailable = true;
+      Call(hooks_.Redraw);
+      break;
+    default:
+      break;
   }
 }
 
@@ -248,20 +270,13 @@ void RunControl::Resume() {
       }
     }
   }
-  model_.PauseCaption = "一時停止";
-  model_.RunTimerOn = true;
+  model_.Phase = RunPhase::Running;
 }
 
 void RunControl::CountdownTick() {
-  if (!model_.CountdownTimerOn) return;
+  if (model_.Phase != RunPhase::RepeatCountdown) return;
   ++model_.RepeatCountdown;
-  if (model_.RepeatCountdown < 10) {
-    countdownVisible_ = true;
-    countdownText_ = "シミュレーション実行が終了しました。\r\n\r\n " + std::to_string(10 - model_.RepeatCountdown) +
-                     "秒後にシミュレーションを開始します。";
-    return;
-  }
-  countdownVisible_ = false;
+  if (model_.RepeatCountdown < 10) return;
   RestartRepeat();
 }
 
@@ -274,7 +289,7 @@ void RunControl::RestartRepeat() {
     StopRepeatWithMessage("　リピート実行用のシミュレーション条件(SimSet.txt)に出火点がありません。");
     return;
   }
-  if (model_.StartCaption == "次へ") {
+  if (PlacementComesFirst(model_)) {
     PressStart();
     std::error_code ec;
     if (fs::exists(EvacueeFilePath(model_), ec)) {
@@ -286,7 +301,7 @@ void RunControl::RestartRepeat() {
     }
   }
   PressStart();
-  model_.CountdownTimerOn = false;
+  model_.RepeatCountdown = 0;
 }
 
 void RunControl::StopRepeatWithMessage(const std::string& reason) {
@@ -297,9 +312,8 @@ void RunControl::StopRepeatWithMessage(const std::string& reason) {
 
 void RunControl::StopRepeat() {
   model_.RepeatRun = kFalse;
-  model_.CountdownTimerOn = false;
+  if (model_.Phase == RunPhase::RepeatCountdown) model_.Phase = RunPhase::Ended;
   model_.RepeatCountdown = 0;
-  countdownVisible_ = false;
 }
 
 void RunControl::ToggleRepeat() { model_.RepeatRun = model_.RepeatRun == kTrue ? kFalse : kTrue; }

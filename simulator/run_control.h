@@ -1,8 +1,8 @@
 // Run control without timers: the start, pause/resume and back buttons, one
 // tick of the simulation at a time, the end of a run and the repeat countdown.
-// Whoever owns the timers (the main window, or a test) calls Tick() while
-// model.RunTimerOn is set, every model.RunTimerInterval ms, and CountdownTick()
-// every second while model.CountdownTimerOn is set.
+// The controller moves model.Phase; whoever owns the timers (the main window,
+// or a test) calls Tick() every model.RunTimerInterval ms while RunTimerOn()
+// holds, and CountdownTick() every second while CountdownTimerOn() holds.
 //
 // Rhythm: each simulated minute takes one tick; while evacuees move it takes
 // twelve (the spread step in the first, one 5-second evacuation sub-step in
@@ -14,38 +14,83 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/prompter.h"
 #include "simulator/model.h"
 
 namespace simulator {
 
-// The per-minute work of the fire model, plugged into the controller. Every hook
-// may be left empty; an empty hook does nothing. All run on the caller's thread.
+// The listeners of one event of a run, called in a fixed order whatever the
+// order they were added in: by slot (the model's own work first, then the
+// display, the snapshot and the result files), then by name. Adding a
+// listener under a name that is already there replaces it, so a part that
+// installs itself twice still runs once.
+class MinuteListeners {
+ public:
+  using Listener = std::function<void(Model&)>;
+  // Places in the order of one event.
+  enum Slot : int {
+    kModelSlot = 0,       // the fire model's own work (spread step, evacuee movement)
+    kDisplaySlot = 100,   // the window's display of the minute
+    kSnapshotSlot = 200,  // the snapshot of what was displayed
+    kResultSlot = 300,    // the result files of the minute
+  };
+
+  void Add(int slot, std::string name, Listener listener);
+  void Remove(const std::string& name);
+  bool Empty() const { return entries_.empty(); }
+  std::size_t Size() const { return entries_.size(); }
+  // Calls every listener in order.
+  void operator()(Model& model) const;
+
+ private:
+  struct Entry {
+    int slot;
+    std::string name;
+    Listener listener;
+  };
+  std::vector<Entry> entries_;  // kept in calling order
+};
+
+// The per-minute work of the fire model and the window, plugged into the
+// controller as ordered listener lists. An empty list does nothing. All run on
+// the caller's thread.
 struct FireMinuteHooks {
   // The spread step of minute model.ElapsedMinutes: the fire starts of the
   // minute, the wind of the minute (WindTable entry into WindDirection,
   // WindSpeed, the wind boxes and, through ComputeWindCoefficients, the six
   // coefficients), the spread and update passes, block and building states with
   // model.LastTally, and the heat-influence distances.
-  std::function<void(Model&)> SpreadStep;
+  MinuteListeners SpreadStep;
   // One evacuation sub-step: the evacuees walk 5 simulated seconds.
-  std::function<void(Model&)> MoveEvacuees;
+  MinuteListeners MoveEvacuees;
   // Refresh of the map between evacuation sub-steps.
-  std::function<void(Model&)> RefreshMap;
+  MinuteListeners RefreshMap;
   // The display of minute model.ElapsedMinutes (model.DisplayedMinute is already
-  // set to it) and the outputs of the minute (result table, snapshot).
-  std::function<void(Model&)> DisplayMinute;
+  // set to it) and the outputs of the minute (snapshot, result table).
+  MinuteListeners DisplayMinute;
   // DrawPicture after a change of state (start, placement, back).
-  std::function<void(Model&)> Redraw;
+  MinuteListeners Redraw;
   // End of a run with chosen evacuees outside repeat mode: one result message per evacuee.
-  std::function<void(Model&)> EvacueeResults;
+  MinuteListeners EvacueeResults;
   // End of a run with "画像保存", marked cells and the per-minute distance display: the end snapshot.
-  std::function<void(Model&)> EndSnapshot;
+  MinuteListeners EndSnapshot;
 };
+
+// The start button leads to evacuee placement first: in the fire settings of a
+// run that includes evacuees.
+inline bool PlacementComesFirst(const Model& model) {
+  return model.Phase == RunPhase::FireSettings && model.SimulationType != kFireOnly;
+}
 
 // Timer interval of a run-speed item: 5, 1000 or 60000 ms.
 std::int32_t RunSpeedInterval(std::int16_t runSpeed);
+
+// The run's own tables, zeroed: MeshFireStates and MeshIgnitionMinute for the
+// mesh layout, BuildingIgnitionMinute for the buildings. Done by the load and
+// again at the start of every run; the spread step never resizes them.
+void SizeRunTables(Model& model);
 
 // Per-cell spread inputs (MeshWoodEquivalent, MeshBuildingSize, MeshBuildingGap),
 // allocated afresh for the mesh. A cell whose shares give A + B / 0.6 = 0 gets a
@@ -65,9 +110,12 @@ class RunControl {
 
   RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload = {});
 
-  // The start button: "次へ" enters evacuee placement, "開始" starts the run.
+  // The start button: enters evacuee placement first when the run includes
+  // evacuees (PlacementComesFirst), else starts the run. Does nothing outside
+  // the fire-settings and placement phases, or while a new evacuee is pending.
   void PressStart();
-  // The pause button: "一時停止", "再開" (with the wind-table rules) or "火災設定へ戻る".
+  // The pause button: pauses a running run, resumes a paused one (with the
+  // wind-table rules), or goes back from placement to the fire settings.
   void PressPause();
   // One tick of the simulation timer.
   void Tick();
@@ -78,14 +126,8 @@ class RunControl {
   // "シミュレーションをリピート実行する": inverts RepeatRun.
   void ToggleRepeat();
 
-  // The countdown frame over the map and its text.
-  bool CountdownVisible() const { return countdownVisible_; }
-  const std::string& CountdownText() const { return countdownText_; }
-
  private:
-  void Call(const std::function<void(Model&)>& hook) {
-    if (hook) hook(model_);
-  }
+  void Call(const MinuteListeners& listeners) { listeners(model_); }
   void EnterPlacement();
   void StartRun();
   void Resume();
@@ -97,8 +139,6 @@ class RunControl {
   platform::Prompter& prompter_;
   FireMinuteHooks hooks_;
   Reload reload_;
-  bool countdownVisible_ = false;
-  std::string countdownText_;
 };
 
 }  // namespace simulator

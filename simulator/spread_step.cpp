@@ -58,21 +58,14 @@ void SpreadWork::Prepare(Model& model) {
   columns_ = std::max(0, model.MeshColumns);
   rows_ = std::max(0, model.MeshRows);
   auto sized = [&](const auto& grid) { return grid.Columns() == columns_ && grid.Rows() == rows_; };
+  // The model's tables are sized by the load and the start of a run
+  // (SizeRunTables, PrepareCellInputs); the spread step only reads their sizes.
+  // Cell tables that do not match the mesh layout leave no cells to burn.
   if (!(sized(model.MeshClass) && sized(model.MeshCoverage) && sized(model.MeshRateA) && sized(model.MeshRateB) &&
-        sized(model.MeshRateC))) {
-    // Cell tables that do not match the mesh layout: there are no cells to burn.
+        sized(model.MeshRateC) && sized(model.MeshFireStates) && sized(model.MeshIgnitionMinute) &&
+        sized(model.MeshWoodEquivalent) && sized(model.MeshBuildingSize) && sized(model.MeshBuildingGap)))
     columns_ = rows_ = 0;
-  }
   stride_ = static_cast<std::size_t>(rows_) + 1;
-  if (!(sized(model.MeshWoodEquivalent) && sized(model.MeshBuildingSize) && sized(model.MeshBuildingGap))) {
-    if (columns_ > 0) {
-      PrepareCellInputs(model);
-    } else {
-      model.MeshWoodEquivalent.Resize(0, 0);
-      model.MeshBuildingSize.Resize(0, 0);
-      model.MeshBuildingGap.Resize(0, 0);
-    }
-  }
   kinds_.assign(static_cast<std::size_t>(columns_ + 1) * stride_, CellKind::Open);
   for (int i = 1; i <= columns_; ++i)
     for (int j = 1; j <= rows_; ++j)
@@ -81,10 +74,14 @@ void SpreadWork::Prepare(Model& model) {
 }
 
 bool SpreadWork::Prepared(const Model& model) const {
+  // Prepared for this layout, and the tables still have the sizes they had.
+  if (meshColumns_ != model.MeshColumns || meshRows_ != model.MeshRows ||
+      kinds_.size() != static_cast<std::size_t>(columns_ + 1) * stride_)
+    return false;
+  if (columns_ == 0) return true;  // no cells either way
   auto sized = [&](const auto& grid) { return grid.Columns() == columns_ && grid.Rows() == rows_; };
-  return meshColumns_ == model.MeshColumns && meshRows_ == model.MeshRows &&
-         kinds_.size() == static_cast<std::size_t>(columns_ + 1) * stride_ && sized(model.MeshFireStates) &&
-         sized(model.MeshWoodEquivalent) && sized(model.MeshBuildingSize) && sized(model.MeshBuildingGap);
+  return sized(model.MeshFireStates) && sized(model.MeshIgnitionMinute) && sized(model.MeshWoodEquivalent) &&
+         sized(model.MeshBuildingSize) && sized(model.MeshBuildingGap);
 }
 
 bool SpreadWork::Held(std::size_t index) const { return std::find(held_.begin(), held_.end(), index) != held_.end(); }
@@ -94,24 +91,19 @@ void SpreadWork::StartFires(Model& model) {
   auto& codes = model.MeshFireStates;
   if (t == 0) {
     Prepare(model);
-    codes.Resize(columns_, rows_, 0);
+    if (columns_ > 0) codes.Fill(0);  // a run starts from no fire
   } else if (!Prepared(model)) {
     // A run that did not start at minute 0 with this object, or tables changed
-    // under it: prepare now and keep the states when they fit.
+    // under it: prepare now and keep the states.
     Prepare(model);
-    if (codes.Columns() != columns_ || codes.Rows() != rows_) codes.Resize(columns_, rows_, 0);
   }
-  if (model.MeshIgnitionMinute.Columns() != columns_ || model.MeshIgnitionMinute.Rows() != rows_)
-    model.MeshIgnitionMinute.Resize(columns_, rows_, 0);
-  if (model.BuildingIgnitionMinute.size() != static_cast<std::size_t>(std::max(0, model.BuildingCount)) + 1)
-    model.BuildingIgnitionMinute.resize(static_cast<std::size_t>(std::max(0, model.BuildingCount)) + 1, 0);
 
   held_.clear();
   const std::int32_t count =
       std::min<std::int32_t>(model.FireStartCount, static_cast<std::int32_t>(model.FireStarts.size()) - 1);
   for (std::int32_t n = 1; n <= count; ++n) {
     const FireStart& f = model.FireStarts[n];
-    if (f.IgnitionMinute != t || !codes.InMesh(f.MeshI, f.MeshJ)) continue;
+    if (f.IgnitionMinute != t || f.MeshI < 1 || f.MeshI > columns_ || f.MeshJ < 1 || f.MeshJ > rows_) continue;
     held_.push_back(codes.Index(f.MeshI, f.MeshJ));
     std::int32_t& code = codes(f.MeshI, f.MeshJ);
     if (t == 0 || code == 0) code = 6;

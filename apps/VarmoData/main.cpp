@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "cores/ui/core_step.h"
+#include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
 #include "platform/signals.h"
@@ -30,6 +32,20 @@ int main(int argc, char** argv) {
                        [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
                           QWidget* owner) -> std::unique_ptr<QWidget> {
                          auto window = std::make_unique<varmodata::Form4>(s, bundle, host, owner);
+                         window->Form_Load();
+                         return window;
+                       });
+  program.RegisterStep(5,
+                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
+                          QWidget* owner) -> std::unique_ptr<QWidget> {
+                         auto window = std::make_unique<varmodata::Form5>(s, bundle, host, owner);
+                         window->Form_Load();
+                         return window;
+                       });
+  program.RegisterStep(6,
+                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
+                          QWidget* owner) -> std::unique_ptr<QWidget> {
+                         auto window = std::make_unique<varmodata::Form6>(s, bundle, host, owner);
                          window->Form_Load();
                          return window;
                        });

@@ -9,8 +9,12 @@
 //
 // BM_SixHourRun: a 6-hour run (minutes 0..360) on a 300 × 300 mesh from five
 // fire starts.
+//
+// BM_MinuteWithMarkedCellsNearCloseScreens: one minute with marked cells next
+// to close tree screens, with tree shielding on and off.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "simulator/conditions.h"
@@ -138,6 +142,66 @@ void BM_SixHourRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 361 * static_cast<std::int64_t>(kSize) * kSize);
 }
 BENCHMARK(BM_SixHourRun)->Unit(benchmark::kMillisecond);
+
+// One minute of a run with 16 marked burning cells, each with a low, wide
+// tree screen 5 m downwind (the case where the screened heat exceeds the heat
+// and the distance search would walk out to 100 km): argument 0 with tree
+// shielding off, 1 with it on, 2 with it on and the same screens protecting
+// cells away from the marked ones (the cost of tree shielding alone).
+void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
+  constexpr int kSize = 40;
+  Model m = District(kSize, kSize);
+  m.WindSpeed = 3;
+  m.WindTable.assign(361, simulator::WindCondition{"北", 3, 0});
+  m.WindTable[0].IsSet = -1;
+  simulator::ComputeWindCoefficients(m);
+  m.TreeClass = {"", "Z1"};
+  m.TreeCount = 1;
+  for (auto* t : {&m.TreePosTreeNo, &m.TreePosK, &m.TreePosL, &m.TreePosI, &m.TreePosJ}) t->assign(1, 0);
+  for (auto* t : {&m.TreePosDistance, &m.TreePosHeight, &m.TreePosWidth}) t->assign(1, 0.0);
+  m.TreePosShieldRate.assign(1, 0);
+  m.HeatPoints.resize(1);
+  for (int a = 0; a < 4; ++a)
+    for (int b = 0; b < 4; ++b) {
+      const int i = 5 + 9 * a, j = 5 + 9 * b;
+      m.MeshClass(i, j)[0] = 'A';
+      m.MeshClass(i, j + 1)[0] = 'A';
+      simulator::HeatDistancePoint p;
+      p.MeshI = i;
+      p.MeshJ = j;
+      m.HeatPoints.push_back(p);
+      // Protected cell straight downwind (south under 北), screen 5 m away;
+      // for argument 2 the pair lies three cells further east.
+      const int shift = state.range(0) == 2 ? 3 : 0;
+      m.TreePosTreeNo.push_back(1);
+      m.TreePosK.push_back(i + shift);
+      m.TreePosL.push_back(j + 1);
+      m.TreePosI.push_back(i + shift);
+      m.TreePosJ.push_back(j);
+      m.TreePosDistance.push_back(5);
+      m.TreePosHeight.push_back(2);
+      m.TreePosWidth.push_back(10);
+      m.TreePosShieldRate.push_back(20);
+    }
+  m.HeatPointCount = 16;
+  m.TreePositionCount = 16;
+  m.TreesEnabled = state.range(0) != 0 ? simulator::kTrue : simulator::kFalse;
+  simulator::PrepareCellInputs(m);
+  simulator::FireEngine engine;
+  m.ElapsedMinutes = 0;
+  engine.SpreadStep(m);
+  for (const auto& p : m.HeatPoints) m.MeshFireStates(std::max(p.MeshI, 1), std::max(p.MeshJ, 1)) = 2008;
+  const std::vector<std::int32_t> saved = m.MeshFireStates.Raw();
+  m.ElapsedMinutes = 10;
+  for (auto _ : state) {
+    engine.SpreadStep(m);
+    state.PauseTiming();
+    m.MeshFireStates.Raw() = saved;
+    state.ResumeTiming();
+  }
+  state.counters["downwind_m"] = m.HeatPoints[1].DownwindM;
+}
+BENCHMARK(BM_MinuteWithMarkedCellsNearCloseScreens)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "simulator/loader.h"
 #include "simulator/main_layout.h"
 #include "simulator/map_clicks.h"
+#include "simulator/panel_state.h"
 #include "simulator/results.h"
 #include "simulator/snapshots.h"
 #include "simulator/surface_canvas.h"
@@ -896,6 +897,8 @@ void Form1::Present() {
   const bool heat = model_.HeatDistanceMode == kTrue;
   const bool running = model_.SimState == -1;
   const bool placing = model_.SimState >= 1 && model_.SimState <= 6;
+  const simulator::PanelState panel =
+      simulator::PanelOf(model_, {VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH});
 
   if (!loading_) {
     if (display_ == Display::Data)
@@ -925,10 +928,10 @@ void Form1::Present() {
                      static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame6), static_cast<QWidget*>(Frame8)})
     w->setEnabled(!heat);
 
-  Command1->setText(Q(model_.StartCaption));
-  Command1->setEnabled(model_.StartEnabled && !heat);
-  Command3->setText(Q(model_.PauseCaption));
-  Command3->setEnabled(model_.PauseEnabled && !heat);
+  Command1->setText(Q(panel.Command1.Caption));
+  Command1->setEnabled(panel.Command1.Enabled);
+  Command3->setText(Q(panel.Command3.Caption));
+  Command3->setEnabled(panel.Command3.Enabled);
   Command6->setText(model_.MeshView == kTrue ? "建物表示" : "メッシュ表示");
   Command6->setEnabled(!heat);
   Command11->setEnabled(!heat);
@@ -941,7 +944,7 @@ void Form1::Present() {
   Menu_Check2->setEnabled(menus && simulator::ReceivedHeatMenuEnabled(model_));
   Menu_Check3->setEnabled(menus);
   Menu_Check4->setEnabled(menus);
-  Menu_Edit_FConfigSave->setEnabled(model_.SaveConditionEnabled);
+  Menu_Edit_FConfigSave->setEnabled(panel.MenuEditFConfigSave);
   Menu_Show_FTime->setChecked(model_.ShowIgnitionTime);
   Menu_Show_CL_Time->setChecked(model_.ShowHeatPerMinute);
   Menu_Show_CL_Total->setChecked(model_.ShowHeatMaximum);
@@ -955,8 +958,7 @@ void Form1::Present() {
   Menu_Sim_Repeat->setChecked(model_.RepeatRun == kTrue);
 
   // Legends and cell data.
-  for (std::size_t k = 0; k < 7; ++k)
-    Frame1->Label2[k]->setText(Q(k == 5 ? model_.BurningLegendText : model_.ClassShareTexts[k]));
+  for (std::size_t k = 0; k < 7; ++k) Frame1->Label2[k]->setText(Q(panel.Label2[k]));
   Frame7->Label11[0]->setText(QString::number(selection_.SelectedI));
   Frame7->Label11[1]->setText(QString::number(selection_.SelectedJ));
   for (std::size_t k = 0; k < 5; ++k) Frame7->Label9[k]->setText(Q(selection_.CellTexts[k]));
@@ -967,15 +969,15 @@ void Form1::Present() {
   Frame6->Label22->setText(QString::number(model_.LastTally.BuildingCount));
   Frame6->Label12->setText(Q(simulator::CsvNumberText(model_.LastTally.BuildingArea)));
 
-  PresentLists();
+  PresentLists(panel);
   presenting_ = false;
 }
 
-void Form1::PresentLists() {
+void Form1::PresentLists(const simulator::PanelState& panel) {
   const QSignalBlocker b1(Frame2->Combo11);
   SetItems(Frame2->Combo11, model_.StateList);
   SelectText(Frame2->Combo11, Q(model_.StateName));
-  Frame2->Combo11->setEnabled(model_.StartEnabled);
+  Frame2->Combo11->setEnabled(panel.Combo11.Enabled);
 
   {
     const QSignalBlocker s0(Frame3->Option2[0]), s1(Frame3->Option2[1]);
@@ -996,12 +998,13 @@ void Form1::PresentLists() {
   c->Check2[0]->setChecked(model_.SaveResults);
   c->Check2[1]->setChecked(model_.SaveImages);
   c->Check3->setChecked(model_.TimeVaryingMode);
-  const bool editable = model_.StartEnabled;
-  for (QWidget* w :
-       {static_cast<QWidget*>(c->Combo1), static_cast<QWidget*>(c->Combo2), static_cast<QWidget*>(c->Combo3),
-        static_cast<QWidget*>(c->Combo4), static_cast<QWidget*>(c->Check2[0]), static_cast<QWidget*>(c->Check2[1]),
-        static_cast<QWidget*>(c->Check3)})
-    w->setEnabled(editable);
+  c->Combo1->setEnabled(panel.Combo1.Enabled);
+  c->Combo2->setEnabled(panel.Combo2.Enabled);
+  c->Combo3->setEnabled(panel.Combo3.Enabled);
+  c->Combo4->setEnabled(panel.Combo4.Enabled);
+  c->Check2[0]->setEnabled(panel.Check20.Enabled);
+  c->Check2[1]->setEnabled(panel.Check21.Enabled);
+  c->Check3->setEnabled(panel.Check3.Enabled);
   const bool placing = model_.SimState >= 1 && model_.SimState <= 6;
   c->resize(c->width(), placing ? 153 : (model_.TimeVaryingMode ? 313 : 209));
   c->Label3[8]->setVisible(model_.TimeVaryingMode);
@@ -1012,9 +1015,9 @@ void Form1::PresentLists() {
   SetItems(c->Combo6, simulator::ConditionListItems(model_));
   if (model_.ConditionListIndex >= 0 && model_.ConditionListIndex < c->Combo6->count())
     c->Combo6->setCurrentIndex(model_.ConditionListIndex);
-  c->Command7->setText(Q(model_.ChangeButtonCaption));
-  c->Command7->setVisible(model_.ChangeButtonVisible);
-  c->Command8->setVisible(model_.DeleteButtonVisible);
+  c->Command7->setText(Q(panel.Command7.Caption));
+  c->Command7->setVisible(panel.Command7.Visible);
+  c->Command8->setVisible(panel.Command8.Visible);
 
   EvacuationPanel* e = Frame8;
   const QSignalBlocker e7(e->Combo7), e8(e->Combo8), e9(e->Combo9);

@@ -22,6 +22,7 @@
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/own_run_files.h"
+#include "simulator/panel_state.h"
 #include "simulator/ui/main_panels.h"
 
 namespace varmo {
@@ -127,7 +128,7 @@ class Form1 : public QMainWindow {
   void BuildMenus();
   void Wire();
   void LoadDataFolder(const std::filesystem::path& statusFile);
-  void PresentLists();
+  void PresentLists(const simulator::PanelState& panel);
   void PlaceOverviewFrames();
   void PaintMap();
   void PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind);

@@ -16,6 +16,7 @@
 #include "cores/block_links.h"
 #include "mesh_division/finish.h"
 #include "platform/files.h"
+#include "simulator/panel_state.h"
 #include "simulator/trees_shielding.h"
 #include "store/data_files.h"
 #include "tests/data_change/rebuild_fixture.h"
@@ -133,7 +134,8 @@ TEST_F(ChangeDataTest, FixtureRebuildMatchesGoldenFilesAndTheModelHoldsTheNewSta
   EXPECT_EQ(a.BlockLinks, b.BlockLinks);
   EXPECT_EQ(a.TreePosI, b.TreePosI);
   EXPECT_EQ(model.TreeArea, reread.TreeArea);
-  EXPECT_EQ(model.ClassShareTexts, reread.ClassShareTexts);
+  EXPECT_EQ(simulator::ClassAreaShareTexts(model, model.GreenShareArea),
+            simulator::ClassAreaShareTexts(reread, reread.GreenShareArea));
   EXPECT_TRUE(reread.AerialPhotoAvailable);
   EXPECT_TRUE(reread.NetworkAvailable);
 
@@ -251,7 +253,8 @@ TEST_F(ChangeDataTest, AFailureMidRebuildLeavesTheOldStateAndTheLoadedTablesUnto
     EXPECT_EQ(model.StateFolder, loaded.StateFolder);
     EXPECT_EQ(model.ImageType, loaded.ImageType);
     EXPECT_EQ(model.FireStarts, loaded.FireStarts);
-    EXPECT_EQ(model.ClassShareTexts, loaded.ClassShareTexts);
+    EXPECT_EQ(simulator::ClassAreaShareTexts(model, model.GreenShareArea),
+              simulator::ClassAreaShareTexts(loaded, loaded.GreenShareArea));
   }
   // A picture that cannot be read fails the same way, without the hook.
   edits.EditBackgroundPath = DataNameFolder();

@@ -5,6 +5,7 @@
 #include "data_change/rebuild.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "simulator/panel_state.h"
 #include "store/data_files.h"
 #include "tests/support/sim_fixture.h"
 
@@ -98,11 +99,11 @@ TEST_F(StepsTest, CellPropertiesAreDerivedFromTheBlocksAndWrittenAsComputed) {
   EXPECT_NE(properties.find("\"E\",1,0.54,0.14,0.32\r\n"), std::string::npos);
   EXPECT_EQ(Text("メッシュ＿ブロック.csv").substr(Text("メッシュ＿ブロック.csv").find("\r\n") + 2, 9), "\"False\",1");
   // Class-area shares of a 600 m² district: A 60 + 9, L 36, M 64 + 49, B 40.
-  EXPECT_EQ(model.ClassShareTexts[0], "11.5 ％");
-  EXPECT_EQ(model.ClassShareTexts[1], "6 ％");
-  EXPECT_EQ(model.ClassShareTexts[2], "18.83 ％");
-  EXPECT_EQ(model.ClassShareTexts[3], "6.67 ％");
-  EXPECT_EQ(model.ClassShareTexts[4], "57 ％");
+  EXPECT_EQ(simulator::ClassAreaShareTexts(model, model.GreenShareArea)[0], "11.5 ％");
+  EXPECT_EQ(simulator::ClassAreaShareTexts(model, model.GreenShareArea)[1], "6 ％");
+  EXPECT_EQ(simulator::ClassAreaShareTexts(model, model.GreenShareArea)[2], "18.83 ％");
+  EXPECT_EQ(simulator::ClassAreaShareTexts(model, model.GreenShareArea)[3], "6.67 ％");
+  EXPECT_EQ(simulator::ClassAreaShareTexts(model, model.GreenShareArea)[4], "57 ％");
 }
 
 TEST_F(StepsTest, WithoutBuildingsEveryCellIsOpenAndTheWholeDistrictIsRemainder) {
@@ -113,7 +114,7 @@ TEST_F(StepsTest, WithoutBuildingsEveryCellIsOpenAndTheWholeDistrictIsRemainder)
   EXPECT_EQ(store::DataRowCount(folder.Path() / "メッシュ＿ブロック.csv"), 6);
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 2; ++j) EXPECT_EQ(model.MeshClass(i, j), "N");
-  EXPECT_EQ(model.ClassShareTexts[4], "100 ％");
+  EXPECT_EQ(simulator::ClassAreaShareTexts(model, model.GreenShareArea)[4], "100 ％");
 }
 
 TEST_F(StepsTest, BlockLinksFollowTheCoresOfEachBuilding) {

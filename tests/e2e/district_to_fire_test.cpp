@@ -78,7 +78,7 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   simulator::RunControl run(model, prompter, hooks);
   run.PressStart();
   int ticks = 0;
-  while (model.RunTimerOn && ticks < 1000) {
+  while (RunTimerOn(model) && ticks < 1000) {
     run.Tick();
     ++ticks;
   }

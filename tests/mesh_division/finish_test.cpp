@@ -98,15 +98,15 @@ TEST(FinishDivision, NoBuildingsGiveAHeaderOnlyBlockFileAndAMissingFolderIsRepor
   EXPECT_THROW(DivideAllBuildings(u, 2, dir.path / "missing"), store::DataFileError);
 }
 
-TEST(FinishDivision, CellSlotsThatCannotBeWrittenLeaveNoStaleSlotFile) {
+TEST(FinishDivision, CellSlotsThatCannotBeWrittenLeaveNoNewBlockFileBesideTheOldSet) {
   TempFolder dir;
-  // A folder in the way of "メッシュ＿ブロック.csv": the new block file is
-  // written, the cell slots cannot be, and no old slot file stays beside it.
+  // A folder in the way of "メッシュ＿ブロック.csv": nothing of the new set is
+  // written and the folder is left alone.
   fs::create_directories(store::DataFilePath(dir.path, 5));
   auto t = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
   EXPECT_THROW(DivideAllBuildings(t, 2, dir.path), store::DataFileError);
-  EXPECT_TRUE(fs::exists(store::DataFilePath(dir.path, 3)));
-  EXPECT_FALSE(fs::exists(store::DataFilePath(dir.path, 5)));
+  EXPECT_FALSE(fs::exists(store::DataFilePath(dir.path, 3)));
+  EXPECT_TRUE(fs::is_directory(store::DataFilePath(dir.path, 5)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "simulator/conditions.h"
+#include "simulator/panel_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -85,7 +86,7 @@ TEST_F(ConditionFileTest, WritesTheLayoutByteForByteAndReadsItBack) {
   EXPECT_EQ(loaded.BlockClass[1], "C2");
   EXPECT_EQ(loaded.BlockClass[3], "C2");
   EXPECT_EQ(loaded.BlockClass[2], "B");
-  EXPECT_EQ(loaded.BurningLegendText, "128 (㎡)");
+  EXPECT_EQ(PanelOf(loaded).Label2[5], "128 (㎡)");
   EXPECT_EQ(loaded.WindTable, model.WindTable);
   EXPECT_TRUE(loaded.TimeVaryingMode);
   EXPECT_EQ(loaded.ChangeTimeBox, 0);
@@ -145,7 +146,6 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
       {"block zero", "0,1,\"A\"", "0,0,\"A\""},
       {"cell outside the mesh", "20,3,\"L\",3,2", "20,3,\"L\",4,2"},
       {"negative ignition minute", "20,3,\"L\"", "-1,3,\"L\""},
-      {"heat cell outside", "\r\n2,2\r\n", "\r\n2,3\r\n"},
       {"wind minute after the end", "30,\"北\",5", "61,\"北\",5"},
       {"wind direction not offered", "30,\"北\",5", "30,\"N\",5"},
       {"wind speed not offered", "30,\"北\",5", "30,\"北\",16"},
@@ -178,6 +178,33 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
   prompter.ExpectNoMore();
 }
 
+TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreLeftOutAndTheRestIsRead) {
+  // A file made for a larger district: two of its three marked cells lie
+  // beyond this 3 × 2 mesh.
+  const std::string text =
+      Replaced(kGolden, "\"熱量影響距離計算地点数\"\r\n1\r\n\"番号I(→方向)\",\"番号J(↓方向)\"\r\n2,2\r\n",
+               "\"熱量影響距離計算地点数\"\r\n3\r\n\"番号I(→方向)\",\"番号J(↓方向)\"\r\n"
+               "40,30\r\n2,2\r\n2,3\r\n");
+  const Model pristine = model;
+  ASSERT_TRUE(ReadConditionFileForLoad(model, WriteFile(text), prompter));
+  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_EQ(model.FireStarts[2], (FireStart{3, "L", 3, 2, "L", 20}));
+  EXPECT_EQ(model.WindTable[30], (WindCondition{"北", 5, kTrue}));
+  ASSERT_EQ(model.HeatPointCount, 1);
+  ASSERT_EQ(model.HeatPoints.size(), 2u);
+  EXPECT_EQ(model.HeatPoints[1].MeshI, 2);
+  EXPECT_EQ(model.HeatPoints[1].MeshJ, 2);
+
+  // Only cells beyond the mesh: none is marked, the fire starts still apply.
+  model = pristine;
+  ASSERT_TRUE(
+      ReadConditionFileForLoad(model, WriteFile(Replaced(text, "\r\n2,2\r\n2,3\r\n", "\r\n5,1\r\n1,9\r\n")), prompter));
+  EXPECT_EQ(model.HeatPointCount, 0);
+  EXPECT_EQ(model.HeatPoints.size(), 1u);
+  EXPECT_EQ(model.FireStartCount, 2);
+  prompter.ExpectNoMore();
+}
+
 TEST_F(ConditionFileTest, MenuReaderAsksAboutTheModeAndReplacesFireStarts) {
   model.FireStartCount = 1;
   model.FireStarts = {FireStart{}, FireStart{2, "B", 2, 1, "B", 0}};
@@ -190,7 +217,7 @@ TEST_F(ConditionFileTest, MenuReaderAsksAboutTheModeAndReplacesFireStarts) {
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   ReadConditionFile(model, prompter);
   EXPECT_EQ(model.FireStartCount, 0);
-  EXPECT_EQ(model.BurningLegendText, "0 (㎡)");
+  EXPECT_EQ(PanelOf(model).Label2[5], "0 (㎡)");
   EXPECT_TRUE(model.TimeVaryingMode);
   EXPECT_EQ(model.HeatPointCount, 1);
 
@@ -239,15 +266,15 @@ TEST_F(ConditionFileTest, OpenDialogsStripQuotesAndReportCancel) {
 
   // The read command: cancelled without a file in use disables saving; a chosen file is read.
   model.ConditionFilePath.clear();
-  model.SaveConditionEnabled = true;
+  model.ConditionSaveAvailable = true;
   dialogs.ExpectOpenFile(std::nullopt);
   ReadConditionFileCommand(model, dialogs, prompter, folder.Path());
-  EXPECT_FALSE(model.SaveConditionEnabled);
+  EXPECT_FALSE(PanelOf(model).MenuEditFConfigSave);
   dialogs.ExpectOpenFile(WriteFile(kGolden));
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   ReadConditionFileCommand(model, dialogs, prompter, folder.Path());
   EXPECT_EQ(model.FireStartCount, 2);
-  EXPECT_TRUE(model.SaveConditionEnabled);
+  EXPECT_TRUE(PanelOf(model).MenuEditFConfigSave);
   prompter.ExpectNoMore();
 }
 

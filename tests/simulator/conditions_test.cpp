@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "simulator/panel_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -68,14 +69,14 @@ TEST(WindTableOps, ChangePointsAddAndDeleteInTheTimeVaryingMode) {
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   PressTimeVaryingBox(m, prompter, false);
   EXPECT_TRUE(m.TimeVaryingMode);
-  EXPECT_TRUE(m.SaveConditionEnabled);
+  EXPECT_TRUE(PanelOf(m).MenuEditFConfigSave);
 
   // "新規追加" with minute 0 selected moves the time box on by one unit.
   ChooseConditionItem(m, 1);
   EXPECT_EQ(m.ChangeTimeBox, 10);
-  EXPECT_EQ(m.ChangeButtonCaption, "設定を追加");
+  EXPECT_EQ(PanelOf(m).Command7.Caption, "設定を追加");
   ChooseWindDirection(m, "東");
-  EXPECT_TRUE(m.ChangeButtonVisible);
+  EXPECT_TRUE(PanelOf(m).Command7.Visible);
   EXPECT_EQ(m.WindTable[10].Direction, "西") << "the table changes only through the button";
   prompter.Expect("設定を追加しました", MsgResult::OK);
   ApplyConditionChange(m, prompter);
@@ -90,7 +91,7 @@ TEST(WindTableOps, ChangePointsAddAndDeleteInTheTimeVaryingMode) {
   EXPECT_EQ(ConditionListItems(m),
             (std::vector<std::string>{"0分後・西・3(m/s)", "10分後・東・3(m/s)", "30分後・南・3(m/s)", "新規追加"}));
   EXPECT_EQ(m.ConditionListIndex, 2);
-  EXPECT_TRUE(m.DeleteButtonVisible);
+  EXPECT_TRUE(PanelOf(m).Command8.Visible);
 
   // Changing 10 refills only up to the next change point.
   ChooseChangeTime(m, 10);
@@ -145,9 +146,9 @@ TEST(WindTableOps, TurningTheModeOffRestoresClassesOfLaterFireStarts) {
   prompter.Expect("設定を変更してもいいですか", MsgResult::OK);
   PressTimeVaryingBox(m, prompter, false);
   EXPECT_FALSE(m.TimeVaryingMode);
-  EXPECT_FALSE(m.SaveConditionEnabled);
+  EXPECT_FALSE(PanelOf(m).MenuEditFConfigSave);
   EXPECT_EQ(m.FireStartCount, 0);
-  EXPECT_EQ(m.BurningLegendText, "0 (㎡)");
+  EXPECT_EQ(PanelOf(m).Label2[5], "0 (㎡)");
   EXPECT_EQ(m.BlockClass[1], "C2") << "a start at minute 0 gives nothing back";
   EXPECT_EQ(m.BlockClass[3], "L");
   EXPECT_EQ(m.MeshClass(3, 2), "L");

@@ -35,7 +35,7 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   FireEngine engine;
   FireMinuteHooks hooks;
   int displays = 0;
-  hooks.DisplayMinute = [&displays](Model&) { ++displays; };
+  hooks.DisplayMinute.Add(simulator::MinuteListeners::kDisplaySlot, "test", [&displays](Model&) { ++displays; });
   InstallFireHooks(hooks, engine);
   int reloads = 0;
   RunControl run(model, prompter, hooks, [&](Model& m) {
@@ -45,7 +45,7 @@ TEST(EndToEnd, LoadRunAndRepeat) {
 
   run.PressStart();
   int ticks = 0;
-  while (model.RunTimerOn && ticks < 1000) {
+  while (RunTimerOn(model) && ticks < 1000) {
     run.Tick();
     ++ticks;
   }
@@ -59,10 +59,10 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   EXPECT_EQ(platform::CountLinesAtEnd(builder.StateFolder() / "Output" / "延焼面積.csv"), 4 + 61 + 1);
 
   // The countdown reloads the folder with the repeat copy and starts again.
-  ASSERT_TRUE(model.CountdownTimerOn);
+  ASSERT_TRUE(CountdownTimerOn(model));
   for (int k = 0; k < 10; ++k) run.CountdownTick();
   EXPECT_EQ(reloads, 1);
-  EXPECT_TRUE(model.RunTimerOn);
+  EXPECT_TRUE(RunTimerOn(model));
   EXPECT_EQ(model.FireStartCount, 1);
   EXPECT_EQ(model.BlockClass[1], "C2");
   EXPECT_EQ(model.BuildingClass[1], "A") << "the reload restored the classes";

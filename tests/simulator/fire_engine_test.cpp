@@ -34,7 +34,7 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
 
   std::vector<int> displayed;
   simulator::FireMinuteHooks hooks;
-  hooks.DisplayMinute = [&](Model& model) {
+  hooks.DisplayMinute.Add(simulator::MinuteListeners::kDisplaySlot, "window", [&](Model& model) {
     displayed.push_back(model.ElapsedMinutes);
     // The window's display comes first: the line of this minute is not written yet.
     const fs::path file = folder.Path() / "Output" / fs::path(u8"延焼面積.csv");
@@ -42,14 +42,14 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
       const std::string text = platform::ReadWholeFile(file);
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + model.ElapsedMinutes / 5);
     }
-  };
+  });
   simulator::FireEngine engine;
   simulator::InstallFireHooks(hooks, engine);
   platform::ScriptedPrompter prompter;
   simulator::RunControl run(m, prompter, hooks);
   run.PressStart();
   int ticks = 0;
-  while (m.RunTimerOn && ticks < 1000) {
+  while (RunTimerOn(m) && ticks < 1000) {
     run.Tick();
     ++ticks;
   }
@@ -67,6 +67,70 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
   EXPECT_EQ(text.substr(0, head.size()), head);
   EXPECT_NE(text.find("\r\n\"60\",\"西\",\"6\","), std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 13);
+}
+
+TEST(FireEngine, ListenersRunOnceInTheirOrderHoweverTheyAreInstalled) {
+  // The window's display, the snapshot and the engine installed in different
+  // orders, some twice: every displayed minute is shown once, its snapshot
+  // follows the display, and the result line of the minute comes after both,
+  // once.
+  enum Step { kEngine, kDisplay, kSnapshot };
+  const std::vector<std::vector<Step>> orders = {
+      {kEngine, kDisplay, kSnapshot},
+      {kSnapshot, kDisplay, kEngine},
+      {kEngine, kEngine, kDisplay, kSnapshot},
+      {kDisplay, kEngine, kSnapshot, kDisplay, kEngine},
+  };
+  for (std::size_t o = 0; o < orders.size(); ++o) {
+    SCOPED_TRACE(o);
+    sim_fixture::TempFolder folder;
+    Model m;
+    static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
+    m.StateFolder = folder.Path();
+    m.HasData = true;
+    simulator::ChooseEndTime(m, "1.0");
+    simulator::ChooseUnitTime(m, "5");
+    m.FireStartCount = 1;
+    m.FireStarts = {simulator::FireStart{}, simulator::FireStart{1, "A", 1, 1, "A", 0}};
+    m.SaveResults = true;
+    const fs::path file = folder.Path() / "Output" / fs::path(u8"延焼面積.csv");
+    auto lines = [&] {
+      std::error_code ec;
+      if (!fs::exists(file, ec)) return std::ptrdiff_t{0};
+      const std::string text = platform::ReadWholeFile(file);
+      return std::count(text.begin(), text.end(), '\n');
+    };
+    std::vector<std::string> events;
+    simulator::FireEngine engine;
+    simulator::FireMinuteHooks hooks;
+    for (const Step step : orders[o]) {
+      if (step == kEngine) simulator::InstallFireHooks(hooks, engine);
+      if (step == kDisplay)
+        hooks.DisplayMinute.Add(simulator::MinuteListeners::kDisplaySlot, "display", [&](Model& model) {
+          events.push_back("display " + std::to_string(model.ElapsedMinutes) + " " + std::to_string(lines()));
+        });
+      if (step == kSnapshot)
+        hooks.DisplayMinute.Add(simulator::MinuteListeners::kSnapshotSlot, "snapshot", [&](Model& model) {
+          events.push_back("snapshot " + std::to_string(model.ElapsedMinutes) + " " + std::to_string(lines()));
+        });
+    }
+    EXPECT_EQ(hooks.SpreadStep.Size(), 1u);
+    EXPECT_EQ(hooks.DisplayMinute.Size(), 3u);
+    platform::ScriptedPrompter prompter;
+    simulator::RunControl run(m, prompter, hooks);
+    run.PressStart();
+    while (RunTimerOn(m)) run.Tick();
+    std::vector<std::string> expected;
+    for (int minute = 0; minute <= 60; minute += 5) {
+      // Lines written before the line of the minute: none at minute 0, then
+      // the four heading lines and one line per earlier display.
+      const std::string before = std::to_string(minute == 0 ? 0 : 4 + minute / 5);
+      expected.push_back("display " + std::to_string(minute) + " " + before);
+      expected.push_back("snapshot " + std::to_string(minute) + " " + before);
+    }
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(lines(), 4 + 13);
+  }
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST(FireHeatDistance, DownwindNeighbourBurningKeepsMaxima) {
 
 TEST(FireHeatDistance, TopRowUnderSouthWindGetsOneMetreDownwind) {
   // With tree shielding on as well: the tree heat has no grid test, so the
-  // Part's correction would push the compared value above the limit for ever
+  // correction would push the compared value above the limit for ever
   // (the old search stopped at 100 km); the distance is the one without trees.
   for (bool withTrees : {false, true}) {
     Model m = MakeModel(5, 5, 10, {}, "南", 3);
@@ -328,6 +328,40 @@ TEST(FireHeatDistance, TreeCorrectionKeepsTheSearchFinite) {
   EXPECT_LE(p.DownwindM, 23);
   EXPECT_EQ(p.SideM, 18);
   EXPECT_EQ(p.UpwindM, 11);
+}
+
+TEST(FireHeatDistance, CloseScreenKeepsTheResultsOfTheFullWalk) {
+  // A low, wide screen close downwind of the burning cell: the screened heat
+  // exceeds the heat, the correction turns negative and the compared value can
+  // stay above the limit far beyond any heat of the zone. The expected values
+  // are those of walking out the whole 100 km: where that walk never turns,
+  // the distance without trees (23 m and 39 m); where the correction wears off
+  // on the way, the distance at which it does.
+  struct Case {
+    const char* name;
+    std::initializer_list<std::pair<int, int>> burning;
+    double distance, height;
+    float down;
+  };
+  const Case cases[] = {
+      {"never turns", {{5, 5}}, 5, 2, 23},
+      {"never turns, higher correction", {{5, 5}}, 8, 1.5, 23},
+      {"never turns, 3 wide and 2 deep", {{5, 5}, {4, 5}, {6, 5}, {5, 4}}, 8, 1.2, 39},
+      {"turns at 377 m", {{5, 5}}, 8, 2, 377},
+      {"turns at 865 m, 3 wide and 2 deep", {{5, 5}, {4, 5}, {6, 5}, {5, 4}}, 8, 1.5, 865},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = MakeModel(9, 9, 10, {}, "北", 3);
+    fire_test::SetTreeClasses(m, {"Z1"});
+    fire_test::AddTreeRow(m, {1, 5, 6, 5, 5, c.distance, c.height, 10, 20});
+    m.TreesEnabled = simulator::kTrue;
+    Burn(m, c.burning);
+    Mark(m, 5, 5);
+    Distances(m);
+    EXPECT_EQ(m.HeatPoints[1].DownwindM, c.down);
+    EXPECT_EQ(m.HeatPoints[1].MaxS, c.down);
+  }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ Model Scenario(const fs::path& stateFolder, int judgement) {
   // linked to the other block of its building (or to itself).
   m.BuildingCount = kColumns * kRows / 2;
   common::SizeTable(m.BuildingClass, static_cast<std::size_t>(m.BuildingCount), std::string("A"));
+  common::SizeTable(m.BuildingIgnitionMinute, static_cast<std::size_t>(m.BuildingCount), 0);
   std::vector<std::pair<int, int>> blockCells;
   for (int i = 1; i <= kColumns; ++i)
     for (int j = 1; j <= kRows; ++j)

@@ -4,6 +4,7 @@
 // formulas have no value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fire_test_model.h"
@@ -264,19 +265,22 @@ TEST(FireSpread, NoValueMeansNoSpread) {
 }
 
 TEST(FireSpread, TablesThatDoNotFitTheLayout) {
-  // Per-cell inputs missing: prepared at minute 0, same spread as prepared by
-  // the run start.
-  Model prepared = MakeModel(5, 5, 10, {}, "北", 5);
-  Model missing = prepared;
+  // The spread step only reads the sizes of the model's tables (the load and
+  // the run start make them): per-cell inputs missing leave no cell to burn,
+  // and no table is resized.
+  Model missing = MakeModel(5, 5, 10, {}, "北", 5);
   missing.MeshWoodEquivalent = {};
   missing.MeshBuildingSize = {};
   missing.MeshBuildingGap = {};
-  for (Model* m : {&prepared, &missing}) {
-    AddFireStart(*m, 3, 3);
+  AddFireStart(missing, 3, 3);
+  {
     SpreadWork work;
-    RunMinutes(*m, work, 20);
+    RunMinutes(missing, work, 20);
   }
-  EXPECT_EQ(missing.MeshFireStates, prepared.MeshFireStates);
+  EXPECT_TRUE(missing.MeshWoodEquivalent.Empty());
+  EXPECT_EQ(missing.MeshFireStates.Columns(), 5);
+  EXPECT_TRUE(std::all_of(missing.MeshFireStates.Raw().begin(), missing.MeshFireStates.Raw().end(),
+                          [](std::int32_t code) { return code == 0; }));
 
   // Cell tables smaller than the layout and fire starts or marked cells
   // outside the mesh: nothing burns and nothing is read out of bounds.
@@ -286,7 +290,9 @@ TEST(FireSpread, TablesThatDoNotFitTheLayout) {
   AddFireStart(broken, 9, -1);
   SpreadWork work;
   RunMinutes(broken, work, 3);
-  EXPECT_TRUE(broken.MeshFireStates.Empty());
+  EXPECT_EQ(broken.MeshFireStates.Columns(), 3);
+  EXPECT_TRUE(std::all_of(broken.MeshFireStates.Raw().begin(), broken.MeshFireStates.Raw().end(),
+                          [](std::int32_t code) { return code == 0; }));
 }
 
 TEST(FireSpread, WindOfTheMinuteFromTheTable) {

@@ -22,6 +22,7 @@ struct BlockSpec {
 void AddBlocks(Model& m, int buildings, const std::vector<BlockSpec>& blocks) {
   m.BuildingCount = buildings;
   common::SizeTable(m.BuildingClass, buildings, std::string("A"));
+  common::SizeTable(m.BuildingIgnitionMinute, buildings, 0);
   m.BlockCount = static_cast<std::int32_t>(blocks.size());
   common::SizeTable(m.BlockBuildingNo, blocks.size());
   common::SizeTable(m.BlockClass, blocks.size());

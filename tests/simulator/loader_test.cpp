@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
+#include "simulator/panel_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -77,7 +78,7 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_EQ(model.Intersections[3].RoadList, (std::vector<std::int32_t>{2}));
   EXPECT_EQ(model.Intersections[1].OutsideConnection, -1);
   EXPECT_EQ(model.SimulationType, kFireAndChosen);
-  EXPECT_EQ(model.StartCaption, "次へ");
+  EXPECT_EQ(PanelOf(model).Command1.Caption, "次へ");
   // Settings at their start values; what outlives a load kept.
   EXPECT_EQ(model.WindTable.size(), 181u);
   EXPECT_EQ(model.WindTable[180], (WindCondition{"西", 3, kFalse}));
@@ -86,7 +87,7 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_EQ(model.SpreadJudgement, kSpeedLimitOrHeat);
   EXPECT_EQ(model.RedrawEnabled, kTrue);
   EXPECT_TRUE(model.ConditionFilePath.empty());
-  EXPECT_FALSE(model.SaveConditionEnabled);
+  EXPECT_FALSE(PanelOf(model).MenuEditFConfigSave);
   EXPECT_EQ(model.DataFolderList, std::vector<fs::path>{"/somewhere"});
   EXPECT_EQ(model.RunSpeed, 2);
   prompter.ExpectNoMore();
@@ -106,12 +107,12 @@ TEST_F(LoaderTest, ClassAreaShares) {
   t.BlockLinkCheck.push_back("なし");
   t.BlockLinks.push_back(common::BlockLinkSlots{0, 4});
   LoadOk(builder.Write());
-  EXPECT_EQ(model.ClassShareTexts[0], "10.67 ％");
-  EXPECT_EQ(model.ClassShareTexts[1], "10.67 ％");
-  EXPECT_EQ(model.ClassShareTexts[2], "0 ％");
-  EXPECT_EQ(model.ClassShareTexts[3], "10.67 ％");
-  EXPECT_EQ(model.ClassShareTexts[6], "5 ％");
-  EXPECT_EQ(model.ClassShareTexts[4], "63 ％");
+  EXPECT_EQ(PanelOf(model).Label2[0], "10.67 ％");
+  EXPECT_EQ(PanelOf(model).Label2[1], "10.67 ％");
+  EXPECT_EQ(PanelOf(model).Label2[2], "0 ％");
+  EXPECT_EQ(PanelOf(model).Label2[3], "10.67 ％");
+  EXPECT_EQ(PanelOf(model).Label2[6], "5 ％");
+  EXPECT_EQ(PanelOf(model).Label2[4], "63 ％");
   EXPECT_EQ(ClassAreaShareTexts(model, 0)[4], "68 ％") << "the tree switch recomputes with its own S6";
 }
 
@@ -225,7 +226,7 @@ TEST_F(LoaderTest, IntersectionsWithoutRoadsGiveFireOnly) {
   LoadOk(status);
   EXPECT_FALSE(model.NetworkAvailable);
   EXPECT_EQ(model.IntersectionCount, 0);
-  EXPECT_EQ(model.StartCaption, "開始");
+  EXPECT_EQ(PanelOf(model).Command1.Caption, "開始");
   EXPECT_EQ(model.SimulationType, kFireOnly);
 }
 
@@ -397,10 +398,10 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   EXPECT_EQ(model.ConditionFilePath, builder.StateFolder() / "シミュレーション条件.txt");
   EXPECT_EQ(model.FireStartCount, 1);
   EXPECT_EQ(model.BlockClass[3], "C2");
-  EXPECT_EQ(model.BurningLegendText, "64 (㎡)");
+  EXPECT_EQ(PanelOf(model).Label2[5], "64 (㎡)");
   EXPECT_EQ(model.WindTable[0].Speed, 7);
   EXPECT_TRUE(model.TimeVaryingMode);
-  EXPECT_TRUE(model.SaveConditionEnabled);
+  EXPECT_TRUE(PanelOf(model).MenuEditFConfigSave);
 
   // With the repeat flag set the load reads the repeat copy and shows no greeting.
   model.RepeatRun = kTrue;
@@ -414,7 +415,7 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   EXPECT_EQ(model.FireStartCount, 0);
   EXPECT_EQ(model.WindTable[0].Speed, 3);
   EXPECT_TRUE(model.ConditionFilePath.empty());
-  EXPECT_FALSE(model.SaveConditionEnabled);
+  EXPECT_FALSE(PanelOf(model).MenuEditFConfigSave);
   model.RepeatRun = kFalse;
 
   // A bad condition file: the load succeeds without it.

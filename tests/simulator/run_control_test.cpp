@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "simulator/conditions.h"
 #include "simulator/evacuee_records.h"
+#include "simulator/panel_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -33,16 +34,18 @@ struct Recorder {
   int redraws = 0, refreshes = 0, results = 0, snapshots = 0;
   FireMinuteHooks Hooks() {
     FireMinuteHooks h;
-    h.SpreadStep = [this](Model& m) { spreadMinutes.push_back(m.ElapsedMinutes); };
-    h.MoveEvacuees = [this](Model& m) { moveMinutes.push_back(m.ElapsedMinutes); };
-    h.DisplayMinute = [this](Model& m) {
+    h.SpreadStep.Add(simulator::MinuteListeners::kModelSlot, "recorder",
+                     [this](Model& m) { spreadMinutes.push_back(m.ElapsedMinutes); });
+    h.MoveEvacuees.Add(simulator::MinuteListeners::kModelSlot, "recorder",
+                       [this](Model& m) { moveMinutes.push_back(m.ElapsedMinutes); });
+    h.DisplayMinute.Add(simulator::MinuteListeners::kDisplaySlot, "recorder", [this](Model& m) {
       EXPECT_EQ(m.DisplayedMinute, m.ElapsedMinutes);
       displayMinutes.push_back(m.ElapsedMinutes);
-    };
-    h.Redraw = [this](Model&) { ++redraws; };
-    h.RefreshMap = [this](Model&) { ++refreshes; };
-    h.EvacueeResults = [this](Model&) { ++results; };
-    h.EndSnapshot = [this](Model&) { ++snapshots; };
+    });
+    h.Redraw.Add(simulator::MinuteListeners::kDisplaySlot, "recorder", [this](Model&) { ++redraws; });
+    h.RefreshMap.Add(simulator::MinuteListeners::kDisplaySlot, "recorder", [this](Model&) { ++refreshes; });
+    h.EvacueeResults.Add(simulator::MinuteListeners::kDisplaySlot, "recorder", [this](Model&) { ++results; });
+    h.EndSnapshot.Add(simulator::MinuteListeners::kSnapshotSlot, "recorder", [this](Model&) { ++snapshots; });
     return h;
   }
 };
@@ -50,7 +53,7 @@ struct Recorder {
 // Ticks until the run timer stops; returns the number of ticks.
 int RunToEnd(RunControl& run, Model& m) {
   int ticks = 0;
-  while (m.RunTimerOn && ticks < 100000) {
+  while (RunTimerOn(m) && ticks < 100000) {
     run.Tick();
     ++ticks;
   }
@@ -75,9 +78,9 @@ TEST_F(RunControlTest, OneHourRunsMinutesZeroToSixtyAndEndsAtSixtyOne) {
   RunControl run(model, prompter, rec.Hooks());
   run.PressStart();
   EXPECT_EQ(model.SimState, -1);
-  EXPECT_FALSE(model.StartEnabled);
-  EXPECT_TRUE(model.PauseEnabled);
-  EXPECT_EQ(model.PauseCaption, "一時停止");
+  EXPECT_FALSE(PanelOf(model).Command1.Enabled);
+  EXPECT_TRUE(PanelOf(model).Command3.Enabled);
+  EXPECT_EQ(PanelOf(model).Command3.Caption, "一時停止");
   EXPECT_EQ(model.RunTimerInterval, 10);
   EXPECT_EQ(model.EndMinutes, 60);
   EXPECT_EQ(model.WindDirection, 6);
@@ -93,9 +96,9 @@ TEST_F(RunControlTest, OneHourRunsMinutesZeroToSixtyAndEndsAtSixtyOne) {
   EXPECT_EQ(rec.spreadMinutes, Range(0, 60));
   EXPECT_EQ(rec.displayMinutes, Range(0, 60));
   EXPECT_EQ(model.ElapsedMinutes, 61);
-  EXPECT_TRUE(model.RunEnded);
-  EXPECT_FALSE(model.PauseEnabled);
-  EXPECT_FALSE(model.CountdownTimerOn);
+  EXPECT_TRUE(RunEnded(model));
+  EXPECT_FALSE(PanelOf(model).Command3.Enabled);
+  EXPECT_FALSE(CountdownTimerOn(model));
   EXPECT_EQ(rec.results, 0);
   run.Tick();
   EXPECT_EQ(rec.spreadMinutes.size(), 61u) << "no tick after the end";
@@ -124,6 +127,7 @@ TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
   model.SaveImages = true;
   model.HeatPointCount = 1;
   RunControl run(model, prompter, rec.Hooks());
+  run.PressStart();  // evacuee placement
   run.PressStart();
   const int ticks = RunToEnd(run, model);
   EXPECT_EQ(ticks, 6 + 55 * 12) << "minutes 0..5 one tick each, then twelve";
@@ -143,27 +147,26 @@ TEST_F(RunControlTest, StartNeedsAFireStart) {
   run.PressStart();
   EXPECT_EQ(prompter.Asked().back().title, "注意！");
   EXPECT_EQ(model.SimState, 0);
-  EXPECT_FALSE(model.RunTimerOn);
+  EXPECT_FALSE(RunTimerOn(model));
   prompter.ExpectNoMore();
 }
 
 TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
-  model.StartCaption = "次へ";
   model.SimulationType = kFireAndChosen;
   RunControl run(model, prompter, rec.Hooks());
-  model.SaveConditionEnabled = true;
+  model.ConditionSaveAvailable = true;
   prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
   run.PressStart();
   EXPECT_EQ(model.SimState, 1);
-  EXPECT_EQ(model.StartCaption, "開始");
-  EXPECT_EQ(model.PauseCaption, "火災設定へ戻る");
-  EXPECT_FALSE(model.SaveConditionEnabled) << "no condition file is saved during placement";
-  model.SaveConditionEnabled = false;
+  EXPECT_EQ(PanelOf(model).Command1.Caption, "開始");
+  EXPECT_EQ(PanelOf(model).Command3.Caption, "火災設定へ戻る");
+  EXPECT_FALSE(PanelOf(model).MenuEditFConfigSave) << "no condition file is saved during placement";
+  model.ConditionSaveAvailable = false;
   run.PressPause();
   EXPECT_EQ(model.SimState, 0);
-  EXPECT_EQ(model.StartCaption, "次へ");
-  EXPECT_FALSE(model.PauseEnabled);
-  EXPECT_TRUE(model.SaveConditionEnabled) << "back in the fire settings the save command returns";
+  EXPECT_EQ(PanelOf(model).Command1.Caption, "次へ");
+  EXPECT_FALSE(PanelOf(model).Command3.Enabled);
+  EXPECT_TRUE(PanelOf(model).MenuEditFConfigSave) << "back in the fire settings the save command returns";
 
   // Starting without evacuees asks; Cancel does not start, OK runs the fire only.
   prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
@@ -171,10 +174,10 @@ TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
   prompter.Expect("避難設定がされていません！\r\n火災シミュレーションのみ行います。", MsgResult::Cancel);
   prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
   run.PressStart();
-  EXPECT_FALSE(model.RunTimerOn);
+  EXPECT_FALSE(RunTimerOn(model));
   prompter.Expect("火災シミュレーションのみ行います。", MsgResult::OK);
   run.PressStart();
-  EXPECT_TRUE(model.RunTimerOn);
+  EXPECT_TRUE(RunTimerOn(model));
   EXPECT_EQ(model.SimulationType, kFireOnly);
   prompter.ExpectNoMore();
 }
@@ -185,8 +188,8 @@ void PauseAt(RunControl& run, Model& m, int minute) {
   run.PressStart();
   while (m.ElapsedMinutes < minute) run.Tick();
   run.PressPause();
-  ASSERT_EQ(m.PauseCaption, "再開");
-  ASSERT_FALSE(m.RunTimerOn);
+  ASSERT_EQ(PanelOf(m).Command3.Caption, "再開");
+  ASSERT_FALSE(RunTimerOn(m));
 }
 
 TEST_F(RunControlTest, ResumeRulesForAChangedWind) {
@@ -217,8 +220,8 @@ TEST_F(RunControlTest, ResumeRulesForAChangedWind) {
     m.WindDirectionBox = "東";  // chosen during the pause
     if (c.mode) p.Expect("気象条件が変更されています！", c.answer);
     run.PressPause();
-    EXPECT_EQ(m.PauseCaption, "一時停止");
-    EXPECT_TRUE(m.RunTimerOn);
+    EXPECT_EQ(PanelOf(m).Command3.Caption, "一時停止");
+    EXPECT_TRUE(RunTimerOn(m));
     EXPECT_EQ(m.WindTable[c.minute].Direction, c.at);
     EXPECT_EQ(m.WindTable[30].Direction, c.at30);
     EXPECT_EQ(m.WindTable[30].IsSet == kTrue, c.keeps30);
@@ -238,7 +241,7 @@ TEST_F(RunControlTest, ResumeRulesForAChangedWind) {
   RunControl run(m, p, {});
   PauseAt(run, m, 10);
   run.PressPause();
-  EXPECT_TRUE(m.RunTimerOn);
+  EXPECT_TRUE(RunTimerOn(m));
 }
 
 TEST_F(RunControlTest, RepeatCountdownShowsNineToOneAndRestarts) {
@@ -255,19 +258,19 @@ TEST_F(RunControlTest, RepeatCountdownShowsNineToOneAndRestarts) {
   EXPECT_TRUE(fs::exists(folder.Path() / "SimSet.txt"));
   EXPECT_TRUE(fs::exists(folder.Path() / "Tmp.tmp"));
   RunToEnd(run, model);
-  ASSERT_TRUE(model.CountdownTimerOn);
+  ASSERT_TRUE(CountdownTimerOn(model));
   for (int left = 9; left >= 1; --left) {
     run.CountdownTick();
-    EXPECT_TRUE(run.CountdownVisible());
-    EXPECT_EQ(run.CountdownText(), "シミュレーション実行が終了しました。\r\n\r\n " + std::to_string(left) +
-                                       "秒後にシミュレーションを開始します。");
+    EXPECT_TRUE(PanelOf(model).Frame10.Visible);
+    EXPECT_EQ(PanelOf(model).Label24, "シミュレーション実行が終了しました。\r\n\r\n " + std::to_string(left) +
+                                          "秒後にシミュレーションを開始します。");
   }
   EXPECT_EQ(reloads, 0);
   run.CountdownTick();
   EXPECT_EQ(reloads, 1);
-  EXPECT_FALSE(run.CountdownVisible());
-  EXPECT_FALSE(model.CountdownTimerOn);
-  EXPECT_TRUE(model.RunTimerOn) << "the next run has started";
+  EXPECT_FALSE(PanelOf(model).Frame10.Visible);
+  EXPECT_FALSE(CountdownTimerOn(model));
+  EXPECT_TRUE(RunTimerOn(model)) << "the next run has started";
   EXPECT_EQ(model.ElapsedMinutes, 0);
   EXPECT_EQ(rec.results, 0) << "no result messages in repeat mode";
   prompter.ExpectNoMore();
@@ -276,7 +279,6 @@ TEST_F(RunControlTest, RepeatCountdownShowsNineToOneAndRestarts) {
 TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   model.RepeatRun = kTrue;
   model.NetworkAvailable = true;
-  model.StartCaption = "次へ";
   model.SimulationType = kFireAndChosen;
   model.EvacueeCount = 1;
   model.Evacuees = {
@@ -289,18 +291,60 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
     m = started;  // the reloaded state: no evacuees yet
     m.EvacueeCount = 0;
     m.Evacuees.assign(1, Evacuee{});
-    m.StartCaption = "次へ";
     return true;
   });
   run.PressStart();  // placement
   run.PressStart();  // start
   RunToEnd(run, model);
   for (int k = 0; k < 10; ++k) run.CountdownTick();
-  EXPECT_TRUE(model.RunTimerOn);
+  EXPECT_TRUE(RunTimerOn(model));
   EXPECT_EQ(model.EvacueeCount, 1);
   EXPECT_EQ(model.Evacuees, started.Evacuees);
   EXPECT_EQ(model.SimulationType, kFireAndChosen);
   prompter.ExpectNoMore();
+}
+
+TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
+  // One evacuee per building, the second never given a route: the hand-over
+  // file written at the start must read back at the restart.
+  model.RepeatRun = kTrue;
+  model.NetworkAvailable = true;
+  model.SimulationType = kFireAndEveryone;
+  model.EvacueeCount = 2;
+  model.Evacuees = {
+      Evacuee{},
+      Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1},
+      Evacuee{30, 10, 2, 0, {}, 0, 4, 5, 0, -1, -1}};
+  model.IntersectionCount = 3;
+  model.RoadCount = 2;
+  const Model started = model;
+  RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
+    m = started;
+    m.EvacueeCount = 0;
+    m.Evacuees.assign(1, Evacuee{});
+    return true;
+  });
+  run.PressStart();
+  run.PressStart();
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    RunToEnd(run, model);
+    for (int k = 0; k < 10; ++k) run.CountdownTick();
+    EXPECT_TRUE(RunTimerOn(model)) << "the next run has started";
+    EXPECT_EQ(model.RepeatRun, kTrue);
+    EXPECT_EQ(model.EvacueeCount, 2);
+    EXPECT_EQ(model.Evacuees, started.Evacuees);
+    EXPECT_EQ(model.SimulationType, kFireAndEveryone);
+  }
+  prompter.ExpectNoMore();
+
+  // A route-less evacuee that claims route points is still refused.
+  EvacueeFile file{2, started.Evacuees, kFireAndEveryone};
+  file.Evacuees[2].RouteLast = 3;
+  EXPECT_THROW(ValidateEvacueeFile(ParseEvacueeFile(FormatEvacueeFile(file)), model), EvacueeFileError);
+  file.Evacuees[2].RouteLast = 0;
+  file.Evacuees[2].RouteIndex = 1;
+  EXPECT_THROW(ValidateEvacueeFile(ParseEvacueeFile(FormatEvacueeFile(file)), model), EvacueeFileError);
 }
 
 TEST_F(RunControlTest, RepeatStopsWhenTheReloadFails) {
@@ -312,17 +356,17 @@ TEST_F(RunControlTest, RepeatStopsWhenTheReloadFails) {
   prompter.Expect("リピート実行を停止しました", MsgResult::OK);
   run.CountdownTick();
   EXPECT_EQ(model.RepeatRun, kFalse);
-  EXPECT_FALSE(model.CountdownTimerOn);
-  EXPECT_FALSE(model.RunTimerOn);
+  EXPECT_FALSE(CountdownTimerOn(model));
+  EXPECT_FALSE(RunTimerOn(model));
   prompter.ExpectNoMore();
 
   // The stop button and the menu item.
   run.ToggleRepeat();
   EXPECT_EQ(model.RepeatRun, kTrue);
-  model.CountdownTimerOn = true;
+  model.Phase = RunPhase::RepeatCountdown;
   run.StopRepeat();
   EXPECT_EQ(model.RepeatRun, kFalse);
-  EXPECT_FALSE(model.CountdownTimerOn);
+  EXPECT_FALSE(CountdownTimerOn(model));
 }
 
 TEST(RunPreparation, CellInputsAndWindCoefficients) {

@@ -17,6 +17,7 @@
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store_test_util.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/store_fixture.h"
 
 namespace fs = std::filesystem;
@@ -182,6 +183,9 @@ TEST(HostileFiles, ARowCountTheFileCannotHoldIsRefusedBeforeTablesAreSized) {
 }
 
 TEST(HostileFiles, RunningOutOfMemoryWhileReadingIsTheFilesError) {
+#ifdef VARMO_UNDER_ASAN
+  GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+#endif
   // A valid mesh-properties file of 2 000 000 cells read in a child process
   // whose address space exceeds what it uses already by less than the cell
   // tables need (each over 32 MB, beyond what the heap may hold in reserve).

@@ -159,8 +159,7 @@ int main(int argc, char** argv) {
 
   // A run under way with the time display: ignition-time colours and their legend.
   model.SimState = -1;
-  model.StartEnabled = false;
-  model.PauseEnabled = true;
+  model.Phase = simulator::RunPhase::Running;
   model.ElapsedMinutes = 300;
   model.DisplayedMinute = 300;
   for (std::int32_t b = 1; b <= model.BuildingCount; ++b) {

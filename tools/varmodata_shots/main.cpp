@@ -15,6 +15,8 @@
 #include <iostream>
 #include <string>
 
+#include "cores/ui/core_step.h"
+#include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
 #include "platform/dialogs.h"
@@ -243,6 +245,84 @@ int main(int argc, char** argv) {
       step4.Command6_Click();
       mesh.AutoCreationFlag = store::kFalse;
       ok &= Save(step4, out, "step4_created_automatically");
+    }
+  }
+  {
+    // Step 5 on copies of the sample district: divided (blocks and building
+    // outlines), a derived state before its division (buildings, the
+    // changed-buildings division chosen), and that state divided at zoom 2.
+    QTemporaryDir sampleCopy;
+    const fs::path data = fs::path(sampleCopy.path().toStdString()) / "SampleData";
+    const fs::path initial = data / "初期状態";
+    const fs::path derived = data / "耐火化";
+    fs::create_directories(initial);
+    fs::copy(sample, initial, fs::copy_options::recursive, ec);
+    if (!ec) {
+      fs::create_directories(derived);
+      for (const char* f :
+           {"データ作成状況.csv", "メッシュ＿構成.csv", "メッシュ＿性質.csv", "建物＿形態.csv", "背景.png"})
+        fs::copy_file(initial / f, derived / f, ec);
+    }
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::DataStore district;
+      district.StatusFilePath = initial / std::string(common::kStatusFileName);
+      store::ReadDataFile(district, 0);
+      varmodata::Form5 step5(district, services, host, nullptr);
+      step5.Form_Load();
+      ok &= Save(step5, out, "step5");
+
+      common::DataStatus status = store::ReadStatusFile(derived / std::string(common::kStatusFileName));
+      status.StateName = "耐火化";
+      store::WriteStatusFile(derived / std::string(common::kStatusFileName), status);
+      store::DataStore changed;
+      changed.StatusFilePath = derived / std::string(common::kStatusFileName);
+      store::ReadDataFile(changed, 0);
+      varmodata::Form5 derivedStep(changed, services, host, nullptr);
+      derivedStep.Form_Load();
+      ok &= Save(derivedStep, out, "step5_changed_undivided");
+      derivedStep.Command7_Click();
+      derivedStep.Command4_Click();
+      ok &= Save(derivedStep, out, "step5_changed_divided_zoom2");
+    }
+  }
+  {
+    // Step 6 on a copy of the sample district: as opened (the manual mode on
+    // building 1 with its cores), after the creation with cores, and in the
+    // manual mode on a building whose cores are being changed.
+    QTemporaryDir sampleCopy;
+    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
+    fs::create_directories(state);
+    fs::copy(sample, state, fs::copy_options::recursive, ec);
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::DataStore district;
+      district.StatusFilePath = state / std::string(common::kStatusFileName);
+      store::ReadDataFile(district, 0);
+      varmodata::Form6 step6(district, services, host, nullptr);
+      step6.Form_Load();
+      ok &= Save(step6, out, "step6");
+      step6.Option1_Click(2);
+      ok &= Save(step6, out, "step6_with_cores_mode");
+      // the first building of three or more blocks, its first core removed
+      for (int b = 1; b <= district.BuildingCount; ++b) {
+        step6.Combo1->setCurrentIndex(b - 1);
+        step6.Option1_Click(1);
+        step6.Combo1_Click();
+        if (step6.Choice().blocks.size() >= 3) break;
+      }
+      if (!step6.Choice().blocks.empty()) step6.List1_Click(0);
+      step6.Command4_Click();
+      step6.Command8_Click();
+      ok &= Save(step6, out, "step6_manual_zoom2");
+      fs::remove(state / "建物＿ブロック.csv");
+      varmodata::Form6 fresh(district, services, host, nullptr);
+      fresh.Form_Load();
+      ok &= Save(fresh, out, "step6_first_visit");
     }
   }
   return ok ? 0 : 1;

@@ -311,7 +311,7 @@ TEST_F(Form1Test, TimeDisplayColoursByIgnitionMinute) {
   Open();
   // A run under way with the time display on: unburnt buildings white.
   model.SimState = -1;
-  model.StartEnabled = false;
+  model.Phase = simulator::RunPhase::Running;
   model.BuildingClass[1] = "D";
   model.BuildingClass[2] = "C";
   const struct {

@@ -13,6 +13,7 @@
 #include "simulator/map_clicks.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
+#include "simulator/panel_state.h"
 #include "simulator/snapshots.h"
 #include "tests/support/sim_fixture.h"
 
@@ -125,16 +126,16 @@ TEST_F(MapClickTest, BuildingColourAddsTheBlockAndItsColourRemovesIt) {
   EXPECT_EQ(f.MeshJ, 1);
   EXPECT_EQ(f.OrigMeshClass, "A");
   EXPECT_EQ(f.IgnitionMinute, 0);
-  EXPECT_EQ(m.BurningLegendText, "64 (㎡)");
+  EXPECT_EQ(simulator::PanelOf(m).Label2[5], "64 (㎡)");
   EXPECT_EQ(Click(common::ClassColour::B, 30, 10), simulator::MapClickOutcome::Changed);
-  EXPECT_EQ(m.BurningLegendText, "128 (㎡)");
+  EXPECT_EQ(simulator::PanelOf(m).Label2[5], "128 (㎡)");
   // Orange (a fire start of another minute) removes as well; the others keep their order.
   EXPECT_EQ(Click(common::MapColour::FireStartOther, 10, 10), simulator::MapClickOutcome::Changed);
   ASSERT_EQ(m.FireStartCount, 1);
   EXPECT_EQ(m.FireStarts[1].BlockNo, 2);
   EXPECT_EQ(Click(common::MapColour::FireStartCurrent, 30, 10), simulator::MapClickOutcome::Changed);
   EXPECT_EQ(m.FireStartCount, 0);
-  EXPECT_EQ(m.BurningLegendText, "0 (㎡)");
+  EXPECT_EQ(simulator::PanelOf(m).Label2[5], "0 (㎡)");
 }
 
 TEST_F(MapClickTest, WhatIsIgnored) {
@@ -163,7 +164,7 @@ TEST_F(MapClickTest, IgnitionMinuteOfANewFireStart) {
   // During a run with the time display off: the minute after the one shown.
   m.SimState = -1;
   m.ShowIgnitionTime = false;
-  m.StartEnabled = false;
+  m.Phase = simulator::RunPhase::Running;
   m.DisplayedMinute = 42;
   Click(common::ClassColour::L, 50, 30);
   EXPECT_EQ(m.FireStarts[2].IgnitionMinute, 43);

@@ -1,0 +1,669 @@
+// Step 6 of the data program: the building core window.
+#include "cores/ui/core_step.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <cmath>
+#include <stdexcept>
+#include <tuple>
+
+#include "common/geometry.h"
+#include "common/vb.h"
+#include "cores/block_links.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
+#include "platform/files.h"
+#include "platform/prompter.h"
+#include "store/data_files.h"
+#include "wizard/background.h"
+
+namespace varmodata {
+
+namespace {
+
+constexpr int kViewWidth = 449;
+constexpr int kViewHeight = 441;
+constexpr int kTop = 26;
+constexpr int kTrackWidth = 220;
+
+constexpr common::Rgb kActionColour{255, 192, 192};
+constexpr common::Rgb kHelpColour{255, 255, 128};
+constexpr common::Rgb kBackColour{192, 255, 255};
+constexpr common::Rgb kEndColour{192, 192, 192};
+constexpr common::Rgb kZoomColour{192, 192, 255};
+constexpr common::Rgb kYellow{255, 255, 0};
+constexpr common::Rgb kRed{255, 0, 0};
+constexpr common::Rgb kBlack{0, 0, 0};
+
+const char* const kOverwriteQuestion = "建物の構造データを自動作成します。すでにデータがある場合は上書き保存されます。";
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+void Colour(QWidget* w, common::Rgb c) {
+  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
+}
+
+QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  Colour(b, colour);
+  return b;
+}
+
+QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
+  auto* l = new QLabel(Q(text), parent);
+  l->setObjectName(name);
+  l->setGeometry(geometry);
+  return l;
+}
+
+}  // namespace
+
+Form6::Form6(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
+    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  BuildControls();
+}
+
+Form6::~Form6() = default;
+
+void Form6::BuildControls() {
+  setObjectName("Form6");
+  setFixedSize(1010, 590);
+
+  auto* bar = new QMenuBar(this);
+  bar->setGeometry(0, 0, 1010, 24);
+  QMenu* file = bar->addMenu(Q("ファイル"));
+  Menu_File_Exit = file->addAction(Q("終了(&E)"));
+  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
+  QMenu* edit = bar->addMenu(Q("編集"));
+  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
+  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
+  Menu_Image_Min = edit->addAction(Q("画像を縮小(&M)"));
+  Menu_Image_Min->setShortcut(QKeySequence("Ctrl+M"));
+  edit->addSeparator();
+  Menu_Edit_Core1 = edit->addAction(Q("コアなしデータ作成(&A)"));
+  Menu_Edit_Core1->setShortcut(QKeySequence("Ctrl+A"));
+  Menu_Edit_Core2 = edit->addAction(Q("コアありデータ自動作成(&B)"));
+  Menu_Edit_Core2->setShortcut(QKeySequence("Ctrl+B"));
+  edit->addSeparator();
+  Menu_Edit_Transfer = edit->addAction(Q("目的の建物を表示(&T)"));
+  Menu_Edit_Transfer->setShortcut(QKeySequence("Ctrl+T"));
+  edit->addSeparator();
+  Menu_Edit_Create = edit->addAction(Q("次の建物へ(&C)"));
+  Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  Menu_Back = bar->addAction(Q("前へ戻る"));
+  Menu_Next = bar->addAction(Q("次へ進む"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  Menu_Help = bar->addAction(Q("ヘルプ"));
+
+  Picture1 = new QFrame(this);
+  Picture1->setObjectName("Picture1");
+  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
+  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
+  Picture2 = new platform::PictureBox(Picture1);
+  Picture2->setObjectName("Picture2");
+  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
+  Picture2->Surface().SetPictureSize(kViewWidth, kViewHeight);
+  Picture2->lower();
+  Picture3 = new platform::PictureBox(this);
+  Picture3->setObjectName("Picture3");
+  Picture3->SetBorder(true);
+  Picture3->hide();
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  HScroll1->setObjectName("HScroll1");
+  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
+  VScroll1 = new QScrollBar(Qt::Vertical, this);
+  VScroll1->setObjectName("VScroll1");
+  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
+  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);
+
+  const int by = kTop + 6 + kViewHeight + 26;
+  Command3 = Button(this, "Command3", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
+  Command1 = Button(this, "Command1", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
+  Command2 = Button(this, "Command2", "終了", QRect(254, by, 80, 40), kEndColour);
+  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+
+  const int rx = 488;
+  Frame1 = new QGroupBox(Q("画像拡大・縮小"), this);
+  Frame1->setObjectName("Frame1");
+  Frame1->setGeometry(rx, kTop + 2, 250, 60);
+  Command4 = Button(Frame1, "Command4", "拡大", QRect(8, 22, 60, 30), kZoomColour);
+  Command5 = Button(Frame1, "Command5", "縮小", QRect(74, 22, 60, 30), kZoomColour);
+  Label40 = Text(Frame1, "Label40", "元サイズ ×1", QRect(144, 26, 100, 22));
+
+  Frame4 = new QGroupBox(Q("作成データ設定"), this);
+  Frame4->setObjectName("Frame4");
+  Frame4->setGeometry(rx, kTop + 70, 250, 200);
+  const std::array<std::string_view, 3> modes = {"コアなし(自動設定)", "コア詳細(手動設定)", "コアあり(自動設定）"};
+  for (int k = 0; k < 3; ++k) {
+    Option1[k] = new QRadioButton(Q(modes[k]), Frame4);
+    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setGeometry(12, 24 + 28 * k, 230, 24);
+  }
+  Command6 = Button(Frame4, "Command6", "  コアなし   データ作成", QRect(24, 116, 200, 60), kActionColour);
+  Command7 = Button(Frame4, "Command7", "  コアあり   データ作成", QRect(24, 116, 200, 60), kActionColour);
+
+  Frame5 = new QGroupBox(Q("進行状況"), this);
+  Frame5->setObjectName("Frame5");
+  Frame5->setGeometry(rx, kTop + 280, 250, 110);
+  Label11 = Text(Frame5, "Label11", "　データ作成中です。　　　しばらくお待ち下さい。", QRect(10, 20, 230, 36));
+  Label11->setWordWrap(true);
+  Label13 = Text(Frame5, "Label13", "　件目のデータを作成中", QRect(10, 56, 230, 18));
+  Shape1 = Text(Frame5, "Shape1", "", QRect(15, 78, kTrackWidth, 12));
+  Shape1->setStyleSheet("background-color: white; border: 1px solid black;");
+  Shape2 = Text(Frame5, "Shape2", "", QRect(15, 78, 0, 12));
+  Colour(Shape2, common::Rgb{0, 0, 255});
+  Text(Frame5, "Label14", "0％", QRect(10, 90, 40, 16));
+  Text(Frame5, "Label12", "100％", QRect(200, 90, 44, 16));
+
+  Frame2 = new QGroupBox(Q("建物の構造設定"), this);
+  Frame2->setObjectName("Frame2");
+  Frame2->setGeometry(rx + 258, kTop + 2, 256, 468);
+  Text(Frame2, "Label3", "建物番号", QRect(10, 20, 110, 18));
+  Combo1 = new QComboBox(Frame2);
+  Combo1->setObjectName("Combo1");
+  Combo1->setEditable(true);
+  Combo1->setInsertPolicy(QComboBox::NoInsert);
+  Combo1->setGeometry(10, 38, 110, 24);
+  Text(Frame2, "Label1", "建物内のブロック番号", QRect(10, 70, 140, 18));
+  List1 = new QListWidget(Frame2);
+  List1->setObjectName("List1");
+  List1->setSelectionMode(QAbstractItemView::NoSelection);  // the window marks the cores itself
+  List1->setGeometry(10, 88, 110, 250);
+  Text(Frame2, "Label2", "グループのコア番号", QRect(132, 70, 120, 18));
+  for (int k = 0; k < 4; ++k) {
+    Text1[k] = new QLineEdit(Frame2);
+    Text1[k]->setObjectName(QString("Text1_%1").arg(k));
+    Text1[k]->setReadOnly(true);
+    Text1[k]->setGeometry(132, 88 + 28 * k, 110, 24);
+  }
+  Text(Frame2, "Label4", "カーソル位置のブロック番号", QRect(10, 346, 200, 18));
+  Text2 = new QLineEdit(Frame2);
+  Text2->setObjectName("Text2");
+  Text2->setReadOnly(true);
+  Text2->setGeometry(10, 364, 110, 24);
+  Command8 = Button(Frame2, "Command8", "目的建物を表示", QRect(132, 220, 110, 36), kZoomColour);
+  Command11 = Button(Frame2, "Command11", "次の建物へ", QRect(132, 410, 110, 40), kActionColour);
+
+  for (int k = 0; k < 3; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
+  connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
+  connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { List1_Click(List1->row(item)); });
+  Picture2->MouseMove = [this](const platform::MouseArgs& a) { Picture2_MouseMove(a); };
+  Picture2->Click = [this] { Picture2_Click(); };
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
+    if (!presenting_) HScroll1_Change();
+  });
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
+    if (!presenting_) VScroll1_Change();
+  });
+  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
+  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
+  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
+  connect(Menu_Edit_Core1, &QAction::triggered, this, [this] { Command6_Click(); });
+  connect(Menu_Edit_Core2, &QAction::triggered, this, [this] { Command7_Click(); });
+  connect(Menu_Edit_Transfer, &QAction::triggered, this, [this] { Command8_Click(); });
+  connect(Menu_Edit_Create, &QAction::triggered, this, [this] { Command11_Click(); });
+  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
+  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
+  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+}
+
+void Form6::Warn(const std::string& text) {
+  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+}
+
+std::int32_t Form6::BuildingInCombo() const {
+  bool ok = false;
+  const int b = Combo1->currentText().trimmed().toInt(&ok);
+  return ok && b >= 1 && b <= store_.BuildingCount ? b : 0;
+}
+
+void Form6::Form_Load() {
+  const bool automatic = store_.AutoCreationFlag != store::kFalse;
+  const auto picture =
+      store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
+                         store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+  if (picture) {
+    try {
+      Picture3->Surface().LoadPicture(*picture);
+      store_.BackgroundPath = *picture;
+      view_.backgroundLoaded = true;
+    } catch (const platform::FileError&) {
+      view_.backgroundLoaded = false;
+    }
+  }
+  if (!view_.backgroundLoaded) {
+    Present();
+    return;
+  }
+  viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
+                       static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+  view_.opened = false;
+  RepaintCoreView();
+  const cores::Step6Opening opening = cores::OpenStep6(store_);
+  if (opening.problem) {
+    view_.complete = false;
+    Present();
+    Warn(*opening.problem);
+    return;
+  }
+  view_.opened = true;
+  Present();  // fills the building list
+  if (opening.linksRead) {
+    view_.complete = opening.unfinishedBuilding == 0;
+    view_.manualEnabled = true;
+    view_.mode = 1;
+    Choose(opening.unfinishedBuilding != 0 ? opening.unfinishedBuilding : 1);
+  } else {
+    view_.complete = false;
+    view_.manualEnabled = false;
+    view_.mode = 0;
+    // Building 1 stands in the list and is outlined; its boxes stay empty.
+    choice_ = cores::CoreChoice{};
+    choice_.building = store_.BuildingCount > 0 ? 1 : 0;
+    RepaintCoreView();
+  }
+  Present();
+  if (opening.linkWarning) Warn(*opening.linkWarning);
+  if (!opening.linksRead && !automatic) host_.OpenHelp(this);
+}
+
+void Form6::Present() {
+  presenting_ = true;
+  for (int k = 0; k < 3; ++k) {
+    Option1[k]->setAutoExclusive(false);
+    Option1[k]->setChecked(view_.mode == k);
+    Option1[k]->setAutoExclusive(true);
+  }
+  Option1[1]->setEnabled(view_.manualEnabled);
+  Command6->setVisible(view_.mode == 0);
+  Command7->setVisible(view_.mode == 2);
+  Menu_Edit_Core1->setEnabled(view_.mode == 0);
+  Menu_Edit_Core2->setEnabled(view_.mode == 2);
+  Frame2->setVisible(view_.mode == 1);
+  Frame5->setVisible(view_.progressShown);
+  Label13->setText(Q(view_.progressCount));
+  Shape2->setFixedWidth(static_cast<int>(kTrackWidth * std::clamp(view_.progressDone, 0.0, 1.0)));
+  Command1->setVisible(view_.complete && view_.navigationShown);
+  Menu_Next->setEnabled(view_.complete && view_.navigationShown);
+  Command3->setVisible(view_.navigationShown);
+  Menu_Back->setEnabled(view_.navigationShown);
+  Command11->setVisible(view_.nextShown);
+  Menu_Edit_Create->setEnabled(view_.nextShown);
+  // The building list: "1" to the building count once the files are read.
+  if (view_.opened && Combo1->count() != store_.BuildingCount) {
+    Combo1->clear();
+    for (std::int32_t b = 1; b <= store_.BuildingCount; ++b) Combo1->addItem(QString::number(b));
+  }
+  if (choice_.building != 0) {
+    Combo1->setCurrentIndex(choice_.building - 1);
+  } else if (!view_.opened) {
+    Combo1->setEditText("");
+  }
+  List1->clear();
+  for (std::size_t k = 0; k < choice_.blocks.size(); ++k) {
+    auto* item = new QListWidgetItem(QString::number(choice_.blocks[k]), List1);
+    if (choice_.selected[k]) {
+      item->setBackground(QColor(0, 0, 128));
+      item->setForeground(Qt::white);
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    const auto& box = choice_.boxes[static_cast<std::size_t>(k)];
+    Text1[k]->setText(box ? QString::number(*box) : QString());
+  }
+  Text2->setText(Q(view_.cursorBlock));
+  if (view_.backgroundLoaded) Label40->setText(Q(viewport_.ZoomLabel()));
+  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
+    bar->setRange(state.Min, state.Max);
+    bar->setSingleStep(state.SmallChange);
+    bar->setPageStep(state.LargeChange);
+    bar->setValue(state.Value);
+  }
+  setWindowTitle(Q(wizard::StepCaption(store_, 6)));
+  presenting_ = false;
+}
+
+void Form6::RepaintCoreView() {
+  auto& surface = Picture2->Surface();
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
+  if (!view_.backgroundLoaded) return;
+  const outlines::RectD src = viewport_.BackgroundSource();
+  const double z = viewport_.Zoom();
+  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
+  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
+  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
+  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
+  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+  if (!view_.opened) return;
+
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(surface, transform);
+  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  auto blockInView = [&](std::int32_t k) {
+    return k >= 1 && k <= store_.BlockCount && store_.BlockVertexCount[k] >= 1 &&
+           window.Contains(store_.BlockX[k][1], store_.BlockY[k][1]);
+  };
+  // the blocks in their class colours, outlined black
+  for (std::int32_t k = 1; k <= store_.BlockCount; ++k)
+    if (blockInView(k)) painter.Block(store_, k, map::PolygonFill(store_.BlockClass[k]), map::kBlackPen);
+  // the cores hatched in yellow
+  for (std::int32_t core : choice_.Cores()) {
+    if (!blockInView(core)) continue;
+    std::vector<QPointF> points;
+    for (int v = 1; v <= store_.BlockVertexCount[core]; ++v)
+      points.emplace_back(transform.ToView(store_.BlockX[core][v], store_.BlockY[core][v]));
+    points.push_back(points.front());
+    surface.SetForeColor(kBlack);
+    surface.SetFillColor(kYellow);
+    surface.SetFillStyle(platform::FillStyle::DiagonalCross);
+    surface.Polygon(points);
+    surface.SetFillStyle(platform::FillStyle::Solid);
+  }
+  // the chosen building outlined in red
+  const std::int32_t b = choice_.building;
+  if (b >= 1 && b <= store_.BuildingCount && store_.BuildingVertexCount[b] >= 1 &&
+      window.Contains(store_.BuildingX[b][1], store_.BuildingY[b][1])) {
+    painter.Outline(store_.BuildingX[b], store_.BuildingY[b], store_.BuildingVertexCount[b], map::Pen{kRed, 2});
+  }
+}
+
+void Form6::ScrollToBuilding() {
+  const std::int32_t b = choice_.building;
+  if (b >= 1 && b <= store_.BuildingCount && store_.BuildingVertexCount[b] >= 1)
+    viewport_.ScrollToPoint(store_.BuildingX[b][1], store_.BuildingY[b][1]);
+  RepaintCoreView();
+}
+
+void Form6::Choose(std::int32_t building) {
+  choice_ = cores::ChooseBuilding(store_, building, store_.MeshWidth);
+  view_.nextShown = choice_.FirstBoxFilled();
+  ScrollToBuilding();
+  Present();
+}
+
+void Form6::ShowJudgement(cores::Judgement j) {
+  switch (j) {
+    case cores::Judgement::RefusedSmall:
+      Present();
+      Warn(cores::kRefusedSmallText);
+      return;
+    case cores::Judgement::RefusedFull:
+      Present();
+      Warn(cores::kRefusedFullText);
+      return;
+    case cores::Judgement::Accepted:
+    case cores::Judgement::Removed:
+      view_.nextShown = choice_.FirstBoxFilled();
+      RepaintCoreView();
+      Present();
+      return;
+    case cores::Judgement::Nothing:
+      return;
+  }
+}
+
+void Form6::Option1_Click(int index) {
+  if (index == 1 && !view_.manualEnabled) return;
+  view_.mode = index;
+  if (index == 1) {
+    const std::int32_t b = cores::FirstBuildingWithCheck(store_, std::string(cores::kCheckUnresolved));
+    if (b != 0 && b != choice_.building) {
+      Choose(b);
+      return;
+    }
+  }
+  RepaintCoreView();
+  Present();
+}
+
+void Form6::Combo1_Click() {
+  const std::int32_t b = BuildingInCombo();
+  if (b == 0) {
+    Present();
+    return;
+  }
+  Choose(b);
+}
+
+void Form6::List1_Click(int position) {
+  ShowJudgement(cores::ClickListEntry(choice_, store_, store_.MeshWidth, position));
+}
+
+void Form6::Picture2_MouseMove(const platform::MouseArgs& args) {
+  viewport_.TrackCursor(args.x, args.y);
+  const outlines::PointD p = viewport_.CursorPoint();
+  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  if (!window.Contains(p.x, p.y)) return;
+  for (std::int32_t k = 1; k <= store_.BlockCount; ++k) {
+    if (common::PolygonHitTest(store_.BlockVertexCount[k], store_.BlockX[k], store_.BlockY[k], static_cast<float>(p.x),
+                               static_cast<float>(p.y))) {
+      view_.cursorBlock = std::to_string(k);
+      Text2->setText(Q(view_.cursorBlock));
+      return;
+    }
+  }
+}
+
+void Form6::Picture2_Click() {
+  if (view_.cursorBlock.empty()) return;
+  ShowJudgement(cores::PickOnMap(choice_, store_, store_.MeshWidth, std::stoi(view_.cursorBlock)));
+}
+
+bool Form6::WriteStatus() {
+  try {
+    store::WriteDataFile(store_, 0);
+    return true;
+  } catch (const store::DataFileError& e) {
+    Warn(std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
+    return false;
+  }
+}
+
+bool Form6::WriteLinks() {
+  try {
+    cores::WriteBlockLinkFile(store_.StateFolder, store_);
+    return true;
+  } catch (const store::DataFileError& e) {
+    Warn(std::string("　建物＿ブロック.csvファイルが書き込めません！元のファイルは変更されていません。　\r\n") +
+         e.what());
+    return false;
+  }
+}
+
+void Form6::Command11_Click() {
+  if (!choice_.FirstBoxFilled()) {
+    Warn(cores::kNoCoreText);
+    return;
+  }
+  const auto before = std::make_tuple(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks);
+  cores::StoreCores(store_, choice_);
+  if (!WriteLinks()) {
+    std::tie(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks) = before;
+    return;
+  }
+  const std::int32_t next = cores::FirstBuildingWithCheck(store_, std::string(cores::kCheckUnresolved));
+  if (next != 0) {
+    Choose(next);
+    view_.nextShown = false;
+    Present();
+    return;
+  }
+  if (choice_.building != 1) Choose(1);
+  view_.complete = true;
+  RepaintCoreView();
+  Present();
+  services_.prompter.MsgBox(cores::kManualDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
+}
+
+void Form6::Command8_Click() {
+  ScrollToBuilding();
+  Present();
+}
+
+void Form6::Command6_Click() {
+  view_.progressCount = std::to_string(store_.BuildingCount) + "件分のデータを作成します";
+  Present();
+  if (services_.prompter.MsgBox(kOverwriteQuestion, platform::MsgButtons::OKCancel, platform::MsgIcon::Exclamation,
+                                "注意！") != platform::MsgResult::OK)
+    return;
+  view_.progressShown = true;
+  view_.navigationShown = false;
+  view_.progressDone = 1;
+  view_.progressCount =
+      std::to_string(store_.BlockCount) + "/" + std::to_string(store_.BlockCount) + "件のデータを作成完了";
+  Present();
+  const auto before = std::make_tuple(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks);
+  cores::BuildLinksWithoutCores(store_);
+  const bool written = WriteLinks();
+  if (!written) std::tie(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks) = before;
+  if (written) {
+    services_.prompter.MsgBox("データ作成が完了しました。", platform::MsgButtons::OK, platform::MsgIcon::None, "次へ");
+    view_.complete = true;
+    choice_ = cores::ChooseBuilding(store_, choice_.building, store_.MeshWidth);
+  }
+  view_.progressShown = false;
+  view_.navigationShown = true;
+  RepaintCoreView();
+  Present();
+}
+
+void Form6::Command7_Click() {
+  const bool automatic = store_.AutoCreationFlag != store::kFalse;
+  view_.progressCount = std::to_string(store_.BuildingCount) + "件分のデータを作成します";
+  Present();
+  if (!automatic && services_.prompter.MsgBox(kOverwriteQuestion, platform::MsgButtons::OKCancel,
+                                              platform::MsgIcon::Exclamation, "注意！") != platform::MsgResult::OK)
+    return;
+  view_.progressShown = true;
+  view_.navigationShown = false;
+  view_.progressDone = 0;
+  Present();
+  services_.Yield();
+  const auto before = std::make_tuple(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks);
+  cores::BlockLinkOptions options;
+  options.autoCreation = automatic;
+  cores::BlockLinkResult result;
+  try {
+    result = cores::BuildBlockLinks(store_, options);
+  } catch (const std::exception& e) {
+    std::tie(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks) = before;
+    view_.progressShown = false;
+    view_.navigationShown = true;
+    Present();
+    Warn(e.what());
+    return;
+  }
+  view_.progressDone = 1;
+  view_.progressCount =
+      std::to_string(store_.BuildingCount) + "/" + std::to_string(store_.BuildingCount) + "件分のデータを作成完了";
+  if (!WriteLinks()) {
+    std::tie(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks) = before;
+    view_.progressShown = false;
+    view_.navigationShown = true;
+    Present();
+    return;
+  }
+  view_.manualEnabled = true;
+  view_.mode = 1;
+  view_.progressShown = false;
+  Choose(1);
+  // A building without blocks has no row to finish: it does not count.
+  const std::int32_t first = cores::FirstBuildingWithCheck(store_, std::string(cores::kCheckUnresolved));
+  std::int32_t unresolved = 0;
+  for (std::int32_t b : result.unresolvedBuildings) {
+    for (std::int32_t k = 1; k <= store_.BlockCount; ++k) {
+      if (store_.BlockBuildingNo[k] == b) {
+        ++unresolved;
+        break;
+      }
+    }
+  }
+  if (unresolved > 0) {
+    Present();
+    services_.prompter.MsgBox(
+        std::to_string(unresolved) + " 件の建物データがコア未設定です。手動設定を選択してデータを完成させて下さい",
+        platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
+    if (first != 0) Choose(first);
+    view_.complete = false;
+  } else {
+    if (!automatic)
+      services_.prompter.MsgBox("データ作成を完了しました。", platform::MsgButtons::OK, platform::MsgIcon::None,
+                                "次へ");
+    view_.complete = true;
+  }
+  view_.navigationShown = true;
+  RepaintCoreView();
+  Present();
+}
+
+void Form6::Command1_Click() {
+  store_.CurrentStep = 7;
+  if (store_.FurthestStep < 7) store_.FurthestStep = 7;
+  if (!WriteStatus()) return;
+  if (store_.AutoCreationFlag != store::kFalse) return;
+  services_.navigator.Close(this);
+  host_.OpenStep(7);
+}
+
+void Form6::Command2_Click() { host_.End(); }
+
+void Form6::Command3_Click() {
+  store_.CurrentStep = 5;
+  if (store_.FurthestStep < 6) store_.FurthestStep = 6;
+  if (!WriteStatus()) return;
+  services_.navigator.Close(this);
+  host_.OpenStep(5);
+}
+
+void Form6::Command4_Click() {
+  if (!view_.backgroundLoaded) return;
+  viewport_.ZoomIn();
+  RepaintCoreView();
+  Present();
+}
+
+void Form6::Command5_Click() {
+  if (!view_.backgroundLoaded) return;
+  if (viewport_.ZoomOut()) RepaintCoreView();
+  Present();
+}
+
+void Form6::HScroll1_Change() {
+  if (viewport_.SetHorizontalValue(HScroll1->value())) RepaintCoreView();
+  Present();
+}
+
+void Form6::VScroll1_Change() {
+  if (viewport_.SetVerticalValue(VScroll1->value())) RepaintCoreView();
+  Present();
+}
+
+void Form6::Command9_Click() { host_.OpenHelp(this); }
+
+}  // namespace varmodata

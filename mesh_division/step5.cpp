@@ -1,0 +1,72 @@
+#include "mesh_division/step5.h"
+
+#include <filesystem>
+
+#include "common/codes.h"
+#include "mesh_division/finish.h"
+#include "store/data_files.h"
+
+namespace mesh_division {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Missing(const std::string& name) { return "　" + name + "ファイルが見つかりません！　"; }
+
+std::string Unreadable(const std::string& name, const store::DataFileError& e) {
+  return "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
+}
+
+}  // namespace
+
+bool ChangedDivisionOffered(const store::DataStore& s) {
+  if (s.StateName == kInitialStateName) return false;
+  const fs::path initial = InitialStateFolder(s.BaseFolder, s.DataName);
+  std::error_code ec;
+  for (const char* name : {"建物＿形態.csv", "ブロック＿形態.csv", "メッシュ＿ブロック.csv"})
+    if (!fs::is_regular_file(initial / name, ec)) return false;
+  return !ChangedDivisionObstacle(s, s.PixelsPerMetre, initial).has_value();
+}
+
+Step5Opening OpenStep5(store::DataStore& s) {
+  Step5Opening result;
+  std::error_code ec;
+  struct Input {
+    int code;
+    const char* name;
+  };
+  const Input inputs[] = {{2, "建物＿形態.csv"}, {1, "メッシュ＿構成.csv"}, {4, "メッシュ＿性質.csv"}};
+  for (const Input& in : inputs) {
+    if (!fs::exists(store::DataFilePath(s.StateFolder, in.code), ec)) {
+      result.problem = Missing(in.name);
+      return result;
+    }
+    try {
+      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, 2);
+      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, 1);
+      if (in.code == 4) store::ReadDataFile(s, 4);
+    } catch (const store::DataFileError& e) {
+      result.problem = Unreadable(in.name, e);
+      return result;
+    }
+  }
+  if (fs::exists(store::DataFilePath(s.StateFolder, 3), ec) && fs::exists(store::DataFilePath(s.StateFolder, 5), ec)) {
+    try {
+      if (s.BlockCount == 0) {
+        store::LoadDataFile(s, 3);
+        store::ReadDataFile(s, 5);
+      }
+      result.blocksExist = true;
+    } catch (const store::DataFileError& e) {
+      // Unreadable blocks are shown as none: a division writes them afresh.
+      s.BlockCount = 0;
+      ResetBlocks(s);
+      result.blockWarning = Unreadable("ブロック＿形態.csv・メッシュ＿ブロック.csv", e);
+    }
+  }
+  result.changedOffered = ChangedDivisionOffered(s);
+  return result;
+}
+
+}  // namespace mesh_division

@@ -1,0 +1,531 @@
+// Step 5 of the data program: the mesh division window.
+#include "mesh_division/ui/division_step.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/vb.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
+#include "mesh_division/step5.h"
+#include "platform/files.h"
+#include "platform/prompter.h"
+#include "store/data_files.h"
+#include "wizard/background.h"
+
+namespace varmodata {
+
+namespace {
+
+constexpr int kViewWidth = 449;  // outer size of the map frame Picture1
+constexpr int kViewHeight = 441;
+constexpr int kTop = 26;  // below the menu bar
+constexpr int kTrackWidth = 220;
+
+constexpr common::Rgb kActionColour{255, 192, 192};
+constexpr common::Rgb kHelpColour{255, 255, 128};
+constexpr common::Rgb kBackColour{192, 255, 255};
+constexpr common::Rgb kEndColour{192, 192, 192};
+constexpr common::Rgb kZoomColour{192, 192, 255};
+
+const char* const kStartText = "　データ作成を開始します。　\r\n　しばらくお待ち下さい。　";
+const char* const kDoneText = "　データの作成が完了しました！　";
+const char* const kWorking = "　データ作成中です。　　　しばらくお待ち下さい。";
+const char* const kPreparing = "データ作成の準備中です。　　　しばらくお待ち下さい。";
+const char* const kFinished = "データ作成が完了しました。";
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+void Colour(QWidget* w, common::Rgb c) {
+  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
+}
+
+QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  Colour(b, colour);
+  return b;
+}
+
+QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
+  auto* l = new QLabel(Q(text), parent);
+  l->setObjectName(name);
+  l->setGeometry(geometry);
+  return l;
+}
+
+std::string Join(const std::vector<std::int32_t>& numbers) {
+  std::string out;
+  for (std::int32_t n : numbers) out += (out.empty() ? "" : ", ") + std::to_string(n);
+  return out;
+}
+
+}  // namespace
+
+std::string DivisionReportText(const mesh_division::DivisionRunReport& report) {
+  std::string text;
+  if (!report.clippedBuildings.empty()) {
+    text += "メッシュ境界に沿って閉じられず、セルごとに切り出した建物: " + Join(report.clippedBuildings) + "\n";
+  }
+  for (const auto& [building, fault] : report.buildingFaults) {
+    text += "ブロックを作れなかった建物 " + std::to_string(building) + ": " + mesh_division::DivisionFaultText(fault) +
+            "\n";
+  }
+  const auto& reg = report.registration;
+  if (!reg.overflowBlocks.empty())
+    text += "メッシュに11個目以降として登録できなかったブロック: " + Join(reg.overflowBlocks) + "\n";
+  if (!reg.unregisteredBlocks.empty())
+    text += "どのメッシュにも登録できなかったブロック: " + Join(reg.unregisteredBlocks) + "\n";
+  return text;
+}
+
+Form5::Form5(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
+    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  BuildControls();
+}
+
+Form5::~Form5() = default;
+
+void Form5::BuildControls() {
+  setObjectName("Form5");
+  setFixedSize(1010, 590);
+
+  auto* bar = new QMenuBar(this);
+  bar->setGeometry(0, 0, 1010, 24);
+  QMenu* file = bar->addMenu(Q("ファイル"));
+  Menu_File_Exit = file->addAction(Q("終了"));
+  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
+  QMenu* edit = bar->addMenu(Q("編集"));
+  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
+  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
+  Menu_Image_Min = edit->addAction(Q("画像を縮小(&M)"));
+  Menu_Image_Min->setShortcut(QKeySequence("Ctrl+M"));
+  edit->addSeparator();
+  Menu_Edit_CutAll = edit->addAction(Q("全てのメッシュを分割"));
+  Menu_Edit_CutAll->setShortcut(QKeySequence("Ctrl+C"));
+  Menu_Edit_Cut = edit->addAction(Q("変更箇所のメッシュを分割"));
+  Menu_Edit_Cut->setShortcut(QKeySequence("Ctrl+K"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  Menu_Back = bar->addAction(Q("前へ戻る"));
+  Menu_Next = bar->addAction(Q("次へ進む"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  Menu_Help = bar->addAction(Q("ヘルプ"));
+
+  // --- map ---
+  Picture1 = new QFrame(this);
+  Picture1->setObjectName("Picture1");
+  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
+  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
+  Picture2 = new platform::PictureBox(Picture1);
+  Picture2->setObjectName("Picture2");
+  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
+  Picture2->Surface().SetPictureSize(kViewWidth, kViewHeight);
+  Picture2->lower();
+  Picture3 = new platform::PictureBox(this);
+  Picture3->setObjectName("Picture3");
+  Picture3->SetBorder(true);
+  Picture3->hide();
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  HScroll1->setObjectName("HScroll1");
+  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
+  VScroll1 = new QScrollBar(Qt::Vertical, this);
+  VScroll1->setObjectName("VScroll1");
+  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
+  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);
+
+  // --- bottom buttons ---
+  const int by = kTop + 6 + kViewHeight + 26;
+  Command3 = Button(this, "Command3", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
+  Command1 = Button(this, "Command1", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
+  Command2 = Button(this, "Command2", "終了", QRect(254, by, 80, 40), kEndColour);
+  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+
+  const int rx = 488;
+  // --- zoom ---
+  Frame1 = new QGroupBox(Q("画像拡大・縮小"), this);
+  Frame1->setObjectName("Frame1");
+  Frame1->setGeometry(rx, kTop + 2, 250, 60);
+  Command4 = Button(Frame1, "Command4", "拡大", QRect(8, 22, 60, 30), kZoomColour);
+  Command5 = Button(Frame1, "Command5", "縮小", QRect(74, 22, 60, 30), kZoomColour);
+  Label40 = Text(Frame1, "Label40", "元サイズ ×1", QRect(144, 26, 100, 22));
+
+  // --- division choice ---
+  Frame2 = new QGroupBox(Q("メッシュ幅設定"), this);
+  Frame2->setObjectName("Frame2");
+  Frame2->setGeometry(rx, kTop + 70, 514, 200);
+  const std::array<std::string_view, 2> options = {"全ての建物を　　メッシュ分割",
+                                                   "初期状態から　変更した箇所を　メッシュ分割"};
+  for (int k = 0; k < 2; ++k) {
+    Option1[k] = new QRadioButton(Q(options[k]), Frame2);
+    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setGeometry(12, 26 + 32 * k, 490, 28);
+  }
+  Command6 = Button(Frame2, "Command6", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
+  Command7 = Button(Frame2, "Command7", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
+
+  // --- progress ---
+  Frame4 = new QGroupBox(Q("進行状況"), this);
+  Frame4->setObjectName("Frame4");
+  Frame4->setGeometry(rx, kTop + 280, 250, 130);
+  Label5 = Text(Frame4, "Label5", kWorking, QRect(10, 22, 230, 36));
+  Label5->setWordWrap(true);
+  Label8 = Text(Frame4, "Label8", "　件目のデータを作成中", QRect(10, 60, 230, 20));
+  Shape1 = Text(Frame4, "Shape1", "", QRect(15, 86, kTrackWidth, 14));
+  Shape1->setStyleSheet("background-color: white; border: 1px solid black;");
+  Shape2 = Text(Frame4, "Shape2", "", QRect(15, 86, 0, 14));
+  Colour(Shape2, common::Rgb{0, 0, 255});
+  Label9 = Text(Frame4, "Label9", "0％", QRect(10, 104, 40, 18));
+  Label10 = Text(Frame4, "Label10", "100％", QRect(200, 104, 44, 18));
+
+  // --- division report ---
+  FrameReport = new QGroupBox(Q("分割の報告"), this);
+  FrameReport->setObjectName("FrameReport");
+  FrameReport->setGeometry(rx + 258, kTop + 280, 256, 190);
+  TextReport = new QPlainTextEdit(FrameReport);
+  TextReport->setObjectName("TextReport");
+  TextReport->setReadOnly(true);
+  TextReport->setGeometry(8, 22, 240, 160);
+
+  // --- wiring ---
+  for (int k = 0; k < 2; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
+    if (!presenting_) HScroll1_Change();
+  });
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
+    if (!presenting_) VScroll1_Change();
+  });
+  // Menu items run their button's action, also while the button is hidden.
+  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
+  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
+  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
+  connect(Menu_Edit_CutAll, &QAction::triggered, this, [this] { Command6_Click(); });
+  connect(Menu_Edit_Cut, &QAction::triggered, this, [this] { Command7_Click(); });
+  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
+  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
+  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+}
+
+void Form5::Warn(const std::string& text) {
+  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+}
+
+std::int32_t Form5::CellSide() const { return static_cast<std::int32_t>(store_.PixelsPerMetre) * store_.MeshWidth; }
+
+void Form5::Form_Load() {
+  const bool automatic = store_.AutoCreationFlag != store::kFalse;
+  const auto picture =
+      store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
+                         store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+  if (picture) {
+    try {
+      Picture3->Surface().LoadPicture(*picture);
+      store_.BackgroundPath = *picture;
+      view_.backgroundLoaded = true;
+    } catch (const platform::FileError&) {
+      view_.backgroundLoaded = false;
+    }
+  }
+  if (!view_.backgroundLoaded) {
+    Present();
+    return;
+  }
+  viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
+                       static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+  Repaint(true);
+  const mesh_division::Step5Opening opening = mesh_division::OpenStep5(store_);
+  if (opening.problem) {
+    Present();
+    Warn(*opening.problem);
+    return;
+  }
+  viewport_.UpdateCellRange(outlines::CellRangeRule::Opening, CellSide());
+  view_.blocksShown = opening.blocksExist;
+  view_.option = 0;
+  view_.changedEnabled = opening.changedOffered;
+  if (opening.changedOffered) view_.option = 1;
+  Repaint(false);
+  Present();
+  if (opening.blockWarning) Warn(*opening.blockWarning);
+  if (!opening.blocksExist && !automatic) host_.OpenHelp(this);
+}
+
+void Form5::Present() {
+  presenting_ = true;
+  for (int k = 0; k < 2; ++k) {
+    Option1[k]->setAutoExclusive(false);
+    Option1[k]->setChecked(view_.option == k);
+    Option1[k]->setAutoExclusive(true);
+  }
+  Option1[1]->setEnabled(view_.changedEnabled);
+  Menu_Edit_Cut->setEnabled(view_.changedEnabled);
+  Command6->setVisible(view_.option != 1);
+  Command7->setVisible(view_.option != 0);
+  Command1->setVisible(view_.blocksShown);
+  Menu_Next->setEnabled(view_.blocksShown);
+  Frame4->setVisible(view_.progressShown);
+  Label5->setText(Q(view_.progressState.empty() ? kWorking : view_.progressState));
+  if (!view_.progressCount.empty()) Label8->setText(Q(view_.progressCount));
+  Shape2->setFixedWidth(static_cast<int>(kTrackWidth * std::clamp(view_.progressDone, 0.0, 1.0)));
+  TextReport->setPlainText(Q(view_.report));
+  FrameReport->setVisible(!view_.report.empty());
+  if (view_.backgroundLoaded) Label40->setText(Q(viewport_.ZoomLabel()));
+  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
+    bar->setRange(state.Min, state.Max);
+    bar->setSingleStep(state.SmallChange);
+    bar->setPageStep(state.LargeChange);
+    bar->setValue(state.Value);
+  }
+  setWindowTitle(Q(wizard::StepCaption(store_, 5)));
+  presenting_ = false;
+}
+
+void Form5::Repaint(bool resize) {
+  auto& surface = Picture2->Surface();
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
+  if (!view_.backgroundLoaded) return;
+  const outlines::RectD src = viewport_.BackgroundSource();
+  const double z = viewport_.Zoom();
+  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
+  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
+  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
+  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
+  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+  if (store_.MeshWidth == 0) return;
+  if (view_.blocksShown) {
+    DrawPolygonsByClass(true);
+    DrawBuildingOutlines();
+  } else {
+    DrawPolygonsByClass(false);
+  }
+  DrawMeshGrid();
+}
+
+void Form5::DrawPolygonsByClass(bool blocks) {
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Picture2->Surface(), transform);
+  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  if (blocks) {
+    painter.Blocks(store_, [&](int k) {
+      return store_.BlockVertexCount[k] < 1 || !window.Contains(store_.BlockX[k][1], store_.BlockY[k][1]);
+    });
+  } else {
+    painter.Buildings(store_, [&](int k) {
+      return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
+    });
+  }
+}
+
+void Form5::DrawBuildingOutlines() {
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Picture2->Surface(), transform);
+  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  painter.BuildingOutlines(store_, [&](int k) {
+    return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
+  });
+}
+
+void Form5::DrawMeshGrid() {
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Picture2->Surface(), transform);
+  const map::CellRange range{store_.ViewFirstColumn, store_.ViewLastColumn, store_.ViewFirstRow, store_.ViewLastRow};
+  painter.Grid(range, static_cast<double>(CellSide()));
+}
+
+void Form5::Option1_Click(int index) {
+  if (index == 1 && !view_.changedEnabled) return;
+  view_.option = index;
+  Present();
+}
+
+bool Form5::WriteStatus() {
+  try {
+    store::WriteDataFile(store_, 0);
+    return true;
+  } catch (const store::DataFileError& e) {
+    Warn(std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
+    return false;
+  }
+}
+
+void Form5::Command1_Click() {
+  store_.CurrentStep = 6;
+  if (store_.FurthestStep < 6) store_.FurthestStep = 6;
+  if (!WriteStatus()) return;
+  if (store_.AutoCreationFlag != store::kFalse) return;
+  services_.navigator.Close(this);
+  host_.OpenStep(6);
+}
+
+void Form5::Command2_Click() { host_.End(); }
+
+void Form5::Command3_Click() {
+  store_.CurrentStep = 4;
+  if (store_.FurthestStep < 5) store_.FurthestStep = 5;
+  if (!WriteStatus()) return;
+  services_.navigator.Close(this);
+  host_.OpenStep(4);
+}
+
+void Form5::Command4_Click() {
+  if (!view_.backgroundLoaded) return;
+  viewport_.ZoomIn();
+  viewport_.UpdateCellRange(outlines::CellRangeRule::AfterZoom, CellSide());
+  Repaint(true);
+  Present();
+}
+
+void Form5::Command5_Click() {
+  if (!view_.backgroundLoaded) return;
+  if (viewport_.ZoomOut()) {
+    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterZoom, CellSide());
+    Repaint(true);
+  }
+  Present();
+}
+
+void Form5::HScroll1_Change() {
+  if (viewport_.SetHorizontalValue(HScroll1->value())) {
+    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
+    Repaint(false);
+  }
+  Present();
+}
+
+void Form5::VScroll1_Change() {
+  if (viewport_.SetVerticalValue(VScroll1->value())) {
+    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
+    Repaint(false);
+  }
+  Present();
+}
+
+void Form5::ReloadBlocks() {
+  view_.blocksShown = false;
+  std::error_code ec;
+  if (!std::filesystem::exists(store::DataFilePath(store_.StateFolder, 3), ec) ||
+      !std::filesystem::exists(store::DataFilePath(store_.StateFolder, 5), ec))
+    return;
+  try {
+    store::LoadDataFile(store_, 3);
+    store::ReadDataFile(store_, 5);
+    store::ReadDataFile(store_, 4);
+    view_.blocksShown = true;
+  } catch (const store::DataFileError&) {
+    store_.BlockCount = 0;
+    mesh_division::ResetBlocks(store_);
+  }
+}
+
+void Form5::Command6_Click() {
+  const bool automatic = store_.AutoCreationFlag != store::kFalse;
+  view_.progressState = kWorking;
+  view_.progressShown = true;
+  Present();
+  if (!automatic)
+    services_.prompter.MsgBox(kStartText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
+  try {
+    const auto report = mesh_division::DivideAllBuildings(
+        store_, store_.PixelsPerMetre, store_.StateFolder, [this](std::int32_t i, std::int32_t n) {
+          view_.progressCount = std::to_string(i) + "/" + std::to_string(n) + "件のデータ作成完了";
+          view_.progressDone = static_cast<float>(kTrackWidth) / static_cast<float>(n) * static_cast<float>(i) /
+                               static_cast<float>(kTrackWidth);
+          Present();
+          services_.Yield();
+        });
+    view_.report = DivisionReportText(report);
+    view_.progressState = kFinished;
+    view_.blocksShown = true;
+    Repaint(false);
+    Present();
+    if (!automatic)
+      services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
+  } catch (const store::DataFileError& e) {
+    ReloadBlocks();
+    Repaint(false);
+    view_.progressShown = false;
+    Present();
+    Warn(std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+    return;
+  } catch (const std::invalid_argument& e) {
+    view_.progressShown = false;
+    Present();
+    Warn(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what());
+    return;
+  }
+  view_.progressShown = false;
+  Present();
+}
+
+void Form5::Command7_Click() {
+  view_.progressState = kPreparing;
+  view_.progressDone = 0;
+  view_.progressCount = "0/" + std::to_string(store_.BuildingCount) + "件のデータ作成完了";
+  view_.progressShown = true;
+  Present();
+  services_.prompter.MsgBox(kStartText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
+  view_.progressState = kWorking;
+  Present();
+  services_.Yield();
+  try {
+    const auto report = mesh_division::DivideChangedBuildings(
+        store_, store_.PixelsPerMetre, store_.StateFolder,
+        mesh_division::InitialStateFolder(store_.BaseFolder, store_.DataName), [this](std::int32_t i, std::int32_t n) {
+          view_.progressCount = std::to_string(i) + "/" + std::to_string(n) + "件のデータ作成完了";
+          view_.progressDone = static_cast<double>(i) / n;
+          Present();
+          services_.Yield();
+        });
+    view_.report = DivisionReportText(report);
+    view_.blocksShown = true;
+    Repaint(false);
+    view_.progressState = kFinished;
+    Present();
+    services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
+  } catch (const mesh_division::ChangedDivisionRefused& e) {
+    view_.progressShown = false;
+    Present();
+    Warn(e.what());
+    return;
+  } catch (const store::DataFileError& e) {
+    ReloadBlocks();
+    Repaint(false);
+    view_.progressShown = false;
+    Present();
+    Warn(std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+    return;
+  } catch (const std::invalid_argument& e) {
+    view_.progressShown = false;
+    Present();
+    Warn(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what());
+    return;
+  }
+  view_.progressShown = false;
+  Present();
+}
+
+void Form5::Command9_Click() { host_.OpenHelp(this); }
+
+}  // namespace varmodata

@@ -1,0 +1,128 @@
+// Step 5 of the data program: the mesh division window.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <string>
+
+#include "mesh_division/finish.h"
+#include "outlines/viewport.h"
+#include "platform/services.h"
+#include "platform/widgets/picture_box.h"
+#include "store/data_store.h"
+#include "wizard/ui/host.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace varmodata {
+
+// What the step-5 window shows; Present() sets the controls from it.
+struct Form5View {
+  bool backgroundLoaded = false;
+  bool blocksShown = false;  // after a division: blocks drawn, save and next offered
+  int option = -1;           // the chosen division: 0 all buildings, 1 changed ones
+  bool changedEnabled = true;
+  bool progressShown = false;
+  std::string progressState;  // Label5
+  std::string progressCount;  // Label8
+  double progressDone = 0;    // share of the bar, 0..1
+  std::string report;         // buildings cut by the clip or not at all
+};
+
+// The lines of the division report: the buildings cut by the exact clip and
+// those that got no blocks, with the reason. Empty when there are none.
+std::string DivisionReportText(const mesh_division::DivisionRunReport& report);
+
+class Form5 : public QDialog {
+  Q_OBJECT
+
+ public:
+  Form5(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner = nullptr);
+  ~Form5() override;
+
+  void Form_Load();
+
+  // --- handlers (public: tests and the automatic creation press them) ---
+  void Option1_Click(int index);
+  void Command1_Click();  // save and next
+  void Command2_Click();  // end
+  void Command3_Click();  // back
+  void Command4_Click();  // zoom in
+  void Command5_Click();  // zoom out
+  void Command6_Click();  // divide every building
+  void Command7_Click();  // divide the buildings changed since the initial state
+  void Command9_Click();  // help
+  void HScroll1_Change();
+  void VScroll1_Change();
+
+  // The map layers, drawn in this order over the background.
+  void DrawPolygonsByClass(bool blocks);
+  void DrawBuildingOutlines();
+  void DrawMeshGrid();
+
+  const Form5View& View() const { return view_; }
+  const outlines::MapViewport& Viewport() const { return viewport_; }
+
+  // --- controls, named as the window names them ---
+  QFrame* Picture1 = nullptr;
+  platform::PictureBox* Picture2 = nullptr;
+  platform::PictureBox* Picture3 = nullptr;
+  QScrollBar* HScroll1 = nullptr;
+  QScrollBar* VScroll1 = nullptr;
+  QGroupBox* Frame2 = nullptr;
+  std::array<QRadioButton*, 2> Option1{};
+  QPushButton* Command6 = nullptr;
+  QPushButton* Command7 = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QPushButton* Command5 = nullptr;
+  QLabel* Label40 = nullptr;
+  QGroupBox* Frame4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Shape1 = nullptr;
+  QLabel* Shape2 = nullptr;
+  QGroupBox* FrameReport = nullptr;
+  QPlainTextEdit* TextReport = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QPushButton* Command9 = nullptr;
+  QAction* Menu_File_Exit = nullptr;
+  QAction* Menu_Image_Large = nullptr;
+  QAction* Menu_Image_Min = nullptr;
+  QAction* Menu_Edit_CutAll = nullptr;
+  QAction* Menu_Edit_Cut = nullptr;
+  QAction* Menu_Back = nullptr;
+  QAction* Menu_Next = nullptr;
+  QAction* Menu_Help = nullptr;
+
+ private:
+  void BuildControls();
+  void Present();
+  void Repaint(bool resize);
+  void Warn(const std::string& text);
+  bool WriteStatus();
+  std::int32_t CellSide() const;
+  // After a division that failed: the files kept their old set; the blocks
+  // are read from them again.
+  void ReloadBlocks();
+
+  store::DataStore& store_;
+  platform::Services services_;
+  WizardHost& host_;
+  outlines::MapViewport viewport_;
+  Form5View view_;
+  bool presenting_ = false;
+};
+
+}  // namespace varmodata

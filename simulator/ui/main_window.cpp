@@ -92,8 +92,6 @@ class OneNotice {
   std::function<void()> changed_;
 };
 
-std::string Fixed2(double v) { return QString::number(common::RoundHalfEven(v, 2), 'g', 15).toStdString(); }
-
 }  // namespace
 
 Form1::Form1(simulator::Model& model, platform::Services services, QWidget* parent)
@@ -893,81 +891,87 @@ void Form1::ShowEvacueeResults() {
 void Form1::Present() {
   if (presenting_) return;
   presenting_ = true;
-  const bool data = display_ == Display::Data;
-  const bool heat = model_.HeatDistanceMode == kTrue;
-  const bool running = model_.SimState == -1;
-  const bool placing = model_.SimState >= 1 && model_.SimState <= 6;
+  // The model knows whether the data display is on; a load whose picture
+  // could not be shown and a cancelled file choice turn it off here.
+  model_.DataDisplayed = display_ == Display::Data;
   const simulator::PanelState panel =
       simulator::PanelOf(model_, {VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH});
+  const bool data = panel.DataDisplay;
 
-  if (!loading_) {
-    if (display_ == Display::Data)
-      setWindowTitle(Q(simulator::DataCaption(model_, VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH)));
-    else if (display_ == Display::NoData)
-      setWindowTitle(Q(std::string(simulator::kNoDataCaption)));
-  }
+  // An empty caption marks a load in progress; a cancelled file choice keeps the caption.
+  if (!loading_ && display_ != Display::Reduced) setWindowTitle(Q(panel.Caption));
 
-  Label7->setVisible(!data);
+  Label7->setVisible(panel.Label7.Visible);
   for (QWidget* w : {static_cast<QWidget*>(Map->Picture2), static_cast<QWidget*>(Map->HScroll1),
                      static_cast<QWidget*>(Map->VScroll1)})
-    w->setVisible(data);
-  const bool ignitionLegend = data && running && model_.ShowIgnitionTime;
-  Frame9->setVisible(ignitionLegend);
-  Frame7->setVisible(data && !ignitionLegend && model_.MeshView == kTrue);
-  Frame1->setVisible(data && !ignitionLegend && model_.MeshView != kTrue);
-  Frame1->resize(running && model_.SimulationType != simulator::kFireOnly ? 657 : 570, Frame1->height());
-  for (QWidget* w : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame4),
-                     static_cast<QWidget*>(Frame5)})
-    w->setVisible(data);
-  Frame6->setVisible(data && running);
+    w->setVisible(panel.Viewport.Visible);
+  auto apply = [](QWidget* w, const simulator::ControlState& c) {
+    w->setVisible(c.Visible);
+    w->setEnabled(c.Enabled);
+  };
+  apply(Frame1, panel.Frame1);
+  Frame1->resize(panel.Frame1Width, Frame1->height());
+  apply(Frame2, panel.Frame2);
+  apply(Frame3, panel.Frame3);
+  apply(Frame4, panel.Frame4);
+  apply(Frame5, panel.Frame5);
+  Frame5->resize(Frame5->width(), panel.Frame5Height);
+  apply(Frame6, panel.Frame6);
   if (Frame6->isVisible()) Frame6->raise();
-  Frame8->setVisible(data && placing);
+  apply(Frame7, panel.Frame7);
+  apply(Frame8, panel.Frame8);
+  apply(Frame9, panel.Frame9);
+  apply(Map->Frame10, panel.Frame10);
+  Map->Label24->setText(Q(panel.Label24));
   if (!data) Frame11->hide();
-  for (QPushButton* b : {Command1, Command3, Command4, Command5, Command6, Command11, Command13}) b->setVisible(data);
-  for (QWidget* w : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame4),
-                     static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame6), static_cast<QWidget*>(Frame8)})
-    w->setEnabled(!heat);
 
-  Command1->setText(Q(panel.Command1.Caption));
-  Command1->setEnabled(panel.Command1.Enabled);
-  Command3->setText(Q(panel.Command3.Caption));
-  Command3->setEnabled(panel.Command3.Enabled);
-  Command6->setText(model_.MeshView == kTrue ? "建物表示" : "メッシュ表示");
-  Command6->setEnabled(!heat);
-  Command11->setEnabled(!heat);
-  Command13->setText(heat ? "出火点設定へ戻る" : "熱影響距離計算を行うメッシュ設定");
+  auto button = [](QPushButton* b, const simulator::ButtonState& state) {
+    b->setText(Q(state.Caption));
+    b->setVisible(state.Visible);
+    b->setEnabled(state.Enabled);
+  };
+  button(Command1, panel.Command1);
+  button(Command2, panel.Command2);
+  button(Command3, panel.Command3);
+  button(Command4, panel.Command4);
+  button(Command5, panel.Command5);
+  // The overview button's caption says whether an overview is shown, which the window alone knows.
   Command5->setText(overviewShown_ ? "全体図を消す" : "全体図表示");
+  button(Command6, panel.Command6);
+  button(Command11, panel.Command11);
+  button(Command13, panel.Command13);
 
-  const bool menus = (data || (display_ == Display::Reduced && model_.HasData)) && !heat;
-  Menu_Edit->setEnabled(data && !heat);
-  Menu_Check->setEnabled(menus);
-  Menu_Check2->setEnabled(menus && simulator::ReceivedHeatMenuEnabled(model_));
-  Menu_Check3->setEnabled(menus);
-  Menu_Check4->setEnabled(menus);
+  Menu_Edit->setEnabled(panel.MenuEdit);
   Menu_Edit_FConfigSave->setEnabled(panel.MenuEditFConfigSave);
-  Menu_Show_FTime->setChecked(model_.ShowIgnitionTime);
-  Menu_Show_CL_Time->setChecked(model_.ShowHeatPerMinute);
-  Menu_Show_CL_Total->setChecked(model_.ShowHeatMaximum);
-  for (std::size_t k = 0; k < Menu_CC.size(); ++k) Menu_CC[k]->setChecked(model_.SpreadJudgement == int(k));
-  for (std::size_t k = 0; k < 2; ++k) Menu_CC2[k]->setChecked(model_.ReceivedHeatRule == int(k));
-  for (std::size_t k = 0; k < 2; ++k) Menu_CC3[k]->setChecked(model_.GreenSpreadRule == int(k));
-  for (std::size_t k = 0; k < 3; ++k) Menu_CC4[k]->setChecked(model_.SimulationType == int(k));
-  Menu_CC4[1]->setEnabled(model_.NetworkAvailable);
-  Menu_CC4[2]->setEnabled(false);
-  for (std::size_t k = 0; k < 3; ++k) Menu_SimSpeed[k]->setChecked(model_.RunSpeed == int(k));
-  Menu_Sim_Repeat->setChecked(model_.RepeatRun == kTrue);
+  Menu_Edit_FConfigRead->setEnabled(panel.MenuEditFConfigRead);
+  Menu_Check->setEnabled(panel.MenuCheck);
+  Menu_Check2->setEnabled(panel.MenuCheck2);
+  Menu_Check3->setEnabled(panel.MenuCheck3);
+  Menu_Check4->setEnabled(panel.MenuCheck4);
+  Menu_Show_FTime->setChecked(panel.MenuShowFTimeChecked);
+  Menu_Show_CL_Time->setChecked(panel.MenuShowCLTimeChecked);
+  Menu_Show_CL_Total->setChecked(panel.MenuShowCLTotalChecked);
+  for (std::size_t k = 0; k < Menu_CC.size(); ++k) Menu_CC[k]->setChecked(panel.MenuCCChecked[k]);
+  for (std::size_t k = 0; k < 2; ++k) Menu_CC2[k]->setChecked(panel.MenuCC2Checked[k]);
+  for (std::size_t k = 0; k < 2; ++k) Menu_CC3[k]->setChecked(panel.MenuCC3Checked[k]);
+  for (std::size_t k = 0; k < 3; ++k) {
+    Menu_CC4[k]->setChecked(panel.MenuCC4Checked[k]);
+    Menu_CC4[k]->setEnabled(panel.MenuCC4Enabled[k]);
+    Menu_SimSpeed[k]->setChecked(panel.MenuSimSpeedChecked[k]);
+  }
+  Menu_Sim_Repeat->setChecked(panel.MenuSimRepeatChecked);
 
-  // Legends and cell data.
+  // Legends, cell data and progress.
   for (std::size_t k = 0; k < 7; ++k) Frame1->Label2[k]->setText(Q(panel.Label2[k]));
   Frame7->Label11[0]->setText(QString::number(selection_.SelectedI));
   Frame7->Label11[1]->setText(QString::number(selection_.SelectedJ));
   for (std::size_t k = 0; k < 5; ++k) Frame7->Label9[k]->setText(Q(selection_.CellTexts[k]));
-  Frame7->Label9[7]->setText(QString::number(model_.LastTally.BurningMeshCount));
-  Frame7->Label9[8]->setText(QString::number(model_.LastTally.MeshCount));
-  Frame6->Label5->setText(QString::number(model_.DisplayedMinute));
-  Frame6->Label6->setText(Q(Fixed2(model_.LastTally.MeshArea)));
-  Frame6->Label22->setText(QString::number(model_.LastTally.BuildingCount));
-  Frame6->Label12->setText(Q(simulator::CsvNumberText(model_.LastTally.BuildingArea)));
+  Frame7->Label9[7]->setText(Q(panel.Label97));
+  Frame7->Label9[8]->setText(Q(panel.Label98));
+  Frame6->Label5->setText(Q(panel.Label5));
+  Frame6->Label6->setText(Q(panel.Label6));
+  Frame6->Label22->setText(Q(panel.Label22));
+  Frame6->Label12->setText(Q(panel.Label12));
 
   PresentLists(panel);
   presenting_ = false;
@@ -985,7 +989,8 @@ void Form1::PresentLists(const simulator::PanelState& panel) {
     Frame3->Option2[aerial ? 1 : 0]->setChecked(true);
     Frame3->Option2[1]->setEnabled(model_.AerialPhotoAvailable);
     Frame4->Option3[model_.TreesChosen ? 1 : 0]->setChecked(true);
-    Frame4->Option3[1]->setEnabled(model_.TreesAvailable);
+    Frame4->Option3[0]->setEnabled(panel.Option30.Enabled);
+    Frame4->Option3[1]->setEnabled(panel.Option31.Enabled);
   }
 
   ConditionsPanel* c = Frame5;
@@ -1005,9 +1010,9 @@ void Form1::PresentLists(const simulator::PanelState& panel) {
   c->Check2[0]->setEnabled(panel.Check20.Enabled);
   c->Check2[1]->setEnabled(panel.Check21.Enabled);
   c->Check3->setEnabled(panel.Check3.Enabled);
-  const bool placing = model_.SimState >= 1 && model_.SimState <= 6;
-  c->resize(c->width(), placing ? 153 : (model_.TimeVaryingMode ? 313 : 209));
-  c->Label3[8]->setVisible(model_.TimeVaryingMode);
+  c->Label3[8]->setVisible(panel.Label38.Visible);
+  c->Combo5->setEnabled(panel.Combo5.Enabled);
+  c->Combo6->setEnabled(panel.Combo6.Enabled);
   std::vector<std::string> times;
   for (std::int32_t m : simulator::ChangeTimeItems(model_)) times.push_back(std::to_string(m));
   SetItems(c->Combo5, times);
@@ -1029,8 +1034,12 @@ void Form1::PresentLists(const simulator::PanelState& panel) {
   SetItems(e->Combo9, starts);
   SelectText(e->Combo9, QString::number(model_.EvacuationStartBox));
   if (e->Combo8->currentIndex() < 0 || e->Combo8->currentText().isEmpty()) SelectText(e->Combo8, "2");
-  e->Command9->hide();
-  e->Command10->hide();
+  e->Combo7->setEnabled(panel.Combo7.Enabled);
+  for (QWidget* w : {static_cast<QWidget*>(e->Label19), static_cast<QWidget*>(e->Combo9),
+                     static_cast<QWidget*>(e->Combo8), static_cast<QWidget*>(e->Combo10)})
+    w->setVisible(panel.EvacueeDetails.Visible);
+  e->Command9->setVisible(panel.Command9.Visible);
+  e->Command10->setVisible(panel.Command10.Visible);
 }
 
 }  // namespace varmo

@@ -134,6 +134,7 @@ class Form1 : public QMainWindow {
   void PresentLists(const simulator::PanelState& panel);
   void PlaceOverviewFrames();
   void PaintMap();
+  void PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind);
   void RepaintPictures();
   void ShowOverviewWindow();
   void ShowInlineOverview();

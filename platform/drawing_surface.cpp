@@ -125,12 +125,18 @@ void DrawingSurface::ResetImage(int width, int height) {
   EndPainter();
   QImage next;
   if (width > 0 && height > 0) {
-    next = QImage(width, height, QImage::Format_RGB32);
-    if (next.isNull()) throw std::runtime_error("picture too large");
-    next.fill(ToQColor(backColour_));
-    if (!background_.isNull()) {
-      QPainter p(&next);
-      p.drawImage(0, 0, background_);
+    if (background_.size() == QSize(width, height) && background_.format() == QImage::Format_RGB32) {
+      // The picture covers the whole surface: one copy of it is the clear image.
+      next = background_.copy();
+      if (next.isNull()) throw std::runtime_error("picture too large");
+    } else {
+      next = QImage(width, height, QImage::Format_RGB32);
+      if (next.isNull()) throw std::runtime_error("picture too large");
+      next.fill(ToQColor(backColour_));
+      if (!background_.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, background_);
+      }
     }
   }
   image_ = std::move(next);

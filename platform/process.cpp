@@ -95,9 +95,9 @@ std::string TextProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t propert
   return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
 }
 
-}  // namespace
-
-bool RaiseWindowByTitle(const std::string& title) {
+// Activates the first client window whose title `matches`.
+template <class Matches>
+bool RaiseMatching(Matches&& matches) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return false;
   int screenNo = 0;
@@ -124,7 +124,7 @@ bool RaiseWindowByTitle(const std::string& title) {
     const xcb_window_t w = windows[i];
     std::string name = netWmName != XCB_ATOM_NONE ? TextProperty(c, w, netWmName, utf8String) : std::string();
     if (name.empty()) name = TextProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-    if (name != title) continue;
+    if (!matches(name)) continue;
     // Ask the window manager to activate it, as a pager would (source 2), so
     // focus-stealing prevention lets it through.
     xcb_client_message_event_t event{};
@@ -146,9 +146,21 @@ bool RaiseWindowByTitle(const std::string& title) {
   return false;
 }
 
+}  // namespace
+
+bool RaiseWindowByTitle(const std::string& title) {
+  return RaiseMatching([&](const std::string& name) { return name == title; });
+}
+
+bool RaiseWindowByTitlePrefix(const std::string& prefix) {
+  if (prefix.empty()) return false;
+  return RaiseMatching([&](const std::string& name) { return name.compare(0, prefix.size(), prefix) == 0; });
+}
+
 #else
 
 bool RaiseWindowByTitle(const std::string&) { return false; }
+bool RaiseWindowByTitlePrefix(const std::string&) { return false; }
 
 #endif
 
@@ -166,6 +178,8 @@ std::int64_t SystemProcesses::StartDetached(const std::filesystem::path& program
 }
 
 bool SystemProcesses::RaiseWindow(const std::string& title) { return RaiseWindowByTitle(title); }
+
+bool SystemProcesses::RaiseWindowWithPrefix(const std::string& prefix) { return RaiseWindowByTitlePrefix(prefix); }
 
 // --- ScriptedProcesses -----------------------------------------------------------
 
@@ -215,6 +229,11 @@ int ScriptedProcesses::Wait(std::int64_t id) {
 
 bool ScriptedProcesses::RaiseWindow(const std::string& title) {
   raised_.push_back(title);
+  return raiseFinds;
+}
+
+bool ScriptedProcesses::RaiseWindowWithPrefix(const std::string& prefix) {
+  raisedPrefixes_.push_back(prefix);
   return raiseFinds;
 }
 

@@ -39,6 +39,10 @@ std::int64_t StartDetached(const std::filesystem::path& program, const std::vect
 // there is no such window or the window system gives no way to do it (Wayland,
 // no display).
 bool RaiseWindowByTitle(const std::string& title);
+// The same for the first top-level window whose title begins with `prefix`
+// (not empty), for a program whose caption carries changing details after a
+// fixed start.
+bool RaiseWindowByTitlePrefix(const std::string& prefix);
 
 // The same four calls behind one interface, so a window's starts can be seen
 // (and answered) by tests.
@@ -50,6 +54,7 @@ class Processes {
   virtual std::int64_t StartDetached(const std::filesystem::path& program,
                                      const std::vector<std::string>& arguments) = 0;
   virtual bool RaiseWindow(const std::string& title) = 0;
+  virtual bool RaiseWindowWithPrefix(const std::string& prefix) = 0;
 };
 
 // The programs': the free functions above (Wait polls every 100 ms).
@@ -59,12 +64,14 @@ class SystemProcesses : public Processes {
   int Wait(std::int64_t id) override;
   std::int64_t StartDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments) override;
   bool RaiseWindow(const std::string& title) override;
+  bool RaiseWindowWithPrefix(const std::string& prefix) override;
 };
 
 // Tests: records every start and raise and starts nothing. Starts get the ids
 // 1, 2, 3, ...; Wait returns the exit code queued for the start (0 when none
 // was queued) and throws ProcessError for an id it never gave; RaiseWindow
-// answers `raiseFinds`.
+// answers `raiseFinds`, and so does RaiseWindowWithPrefix, which records the
+// prefix in RaisedPrefixes().
 class ScriptedProcesses : public Processes {
  public:
   struct Started {
@@ -86,15 +93,18 @@ class ScriptedProcesses : public Processes {
   int Wait(std::int64_t id) override;
   std::int64_t StartDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments) override;
   bool RaiseWindow(const std::string& title) override;
+  bool RaiseWindowWithPrefix(const std::string& prefix) override;
 
   const std::vector<Started>& Starts() const { return starts_; }
   const std::vector<std::string>& Raised() const { return raised_; }
+  const std::vector<std::string>& RaisedPrefixes() const { return raisedPrefixes_; }
 
  private:
   std::int64_t Record(const std::filesystem::path& program, const std::vector<std::string>& arguments, bool detached);
 
   std::vector<Started> starts_;
   std::vector<std::string> raised_;
+  std::vector<std::string> raisedPrefixes_;
   std::deque<int> exitCodes_;
   bool failNext_ = false;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointF>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,19 @@ class MapCanvas {
   virtual void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) = 0;
   // Text with its top-left corner at (x, y), in `colour`, `points` large, on a transparent background.
   virtual void Text(double x, double y, const std::string& text, common::Rgb colour, double points) = 0;
+  // Circle of `radius` pixels around (x, y) filled in `fill` and outlined with a
+  // one-pixel pen of `pen`. By default a polygon of 28 sides; a canvas with a
+  // circle of its own draws that (much faster for thousands of circles).
+  virtual void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) {
+    constexpr int kSides = 28;
+    std::vector<QPointF> points;
+    points.reserve(kSides);
+    for (int k = 0; k < kSides; ++k) {
+      const double a = 2 * M_PI * k / kSides;
+      points.emplace_back(x + radius * std::cos(a), y + radius * std::sin(a));
+    }
+    FillPolygon(points, fill, pen, 1);
+  }
 };
 
 }  // namespace simulator

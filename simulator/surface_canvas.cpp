@@ -46,4 +46,12 @@ void SurfaceCanvas::Text(double x, double y, const std::string& text, common::Rg
   surface_.Text(x, y, text);
 }
 
+void SurfaceCanvas::Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) {
+  surface_.SetFillStyle(platform::FillStyle::Solid);
+  surface_.SetFillColor(fill);
+  surface_.SetDrawStyle(platform::PenStyle::Solid);
+  surface_.SetDrawWidth(1);
+  surface_.Circle(x, y, radius, pen);
+}
+
 }  // namespace simulator

@@ -16,6 +16,7 @@ class SurfaceCanvas : public MapCanvas {
   void FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
   void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
   void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
+  void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
 
  private:
   platform::DrawingSurface& surface_;

@@ -1,6 +1,7 @@
 // Makes the sample district: make_sample_district <base folder> [--width N]
 // [--height N] [--buildings N] [--seed N] [--name NAME] [--image .png|.jpg]
-// writes <base folder>/<NAME>/初期状態/ (NAME defaults to "SampleData").
+// [--roads 0|1] writes <base folder>/<NAME>/初期状態/ (NAME defaults to
+// "SampleData"), with the road network unless --roads 0.
 #include <QCoreApplication>
 #include <cstdlib>
 #include <exception>
@@ -13,7 +14,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: make_sample_district <base folder> [--width N] [--height N] [--buildings N] [--seed N]"
-               " [--name NAME] [--image .png|.jpg]\n";
+               " [--name NAME] [--image .png|.jpg] [--roads 0|1]\n";
   return 2;
 }
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);  // image plugins are found through it
   if (argc < 2) return Usage();
   tools::SampleOptions options;
+  options.roadNetwork = true;  // the sample beside the programs offers evacuation
   const std::string base = argv[1];
   try {
     for (int i = 2; i < argc; ++i) {
@@ -41,12 +43,15 @@ int main(int argc, char** argv) {
         options.dataName = value;
       else if (arg == "--image")
         options.imageType = value;
+      else if (arg == "--roads" && (value == "0" || value == "1"))
+        options.roadNetwork = value == "1";
       else
         return Usage();
     }
     const tools::SampleReport r = tools::MakeSampleDistrict(base, options);
     std::cout << r.stateFolder.string() << ": " << r.buildings << " buildings, " << r.blocks << " blocks";
     if (r.divisionFaults > 0) std::cout << ", " << r.divisionFaults << " buildings without blocks";
+    if (r.intersections > 0) std::cout << ", " << r.intersections << " intersections, " << r.roads << " roads";
     if (r.overflowedCells > 0) std::cout << ", " << r.overflowedCells << " cells with more than ten blocks";
     std::cout << "\n";
   } catch (const std::exception& e) {

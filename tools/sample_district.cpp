@@ -169,6 +169,25 @@ SampleDistrict DrawDistrict(const SampleOptions& o) {
     p.drawLine(0, y + street / 2, o.width, y + street / 2);
   }
 
+  // The street network: a crossing at every pair of street lines (those on the
+  // border moved just inside the picture), numbered column by column, and a
+  // road between each crossing and its neighbours to the right and below.
+  d.intersections.resize(1);
+  d.roads.resize(1);
+  const auto node = [&](std::size_t i, std::size_t j) { return static_cast<std::int32_t>(i * ys.size() + j + 1); };
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    for (std::size_t j = 0; j < ys.size(); ++j) {
+      common::IntersectionRow n;
+      n.X = std::clamp(xs[i], 0, o.width - 1);
+      n.Y = std::clamp(ys[j], 0, o.height - 1);
+      const bool border = i == 0 || j == 0 || i + 1 == xs.size() || j + 1 == ys.size();
+      n.OutsideConnection = border ? common::kTrue : common::kFalse;
+      d.intersections.push_back(n);
+      if (i > 0) d.roads.push_back(common::RoadRow{node(i - 1, j), node(i, j)});
+      if (j > 0) d.roads.push_back(common::RoadRow{node(i, j - 1), node(i, j)});
+    }
+  }
+
   for (std::size_t bx = 0; bx + 1 < xs.size(); ++bx) {
     for (std::size_t by = 0; by + 1 < ys.size(); ++by) {
       const QRect block(QPoint(xs[bx] + street / 2 + 2, ys[by] + street / 2 + 2),
@@ -238,6 +257,7 @@ SampleReport MakeSampleDistrict(const fs::path& baseFolder, const SampleOptions&
   SampleDistrict d = DrawDistrict(o);
   common::DistrictTables& t = d.tables;
 
+  SampleReport report;
   const std::string state(common::StateKind::Initial);
   const fs::path target = store::DataNameFolderPath(baseFolder, o.dataName);
   const fs::path fresh = store::DataNameFolderPath(baseFolder, o.dataName + ".new");
@@ -266,6 +286,16 @@ SampleReport MakeSampleDistrict(const fs::path& baseFolder, const SampleOptions&
   cores::BuildBlockLinks(t, links);
   cores::WriteBlockLinkFile(folder, t);
 
+  if (o.roadNetwork) {
+    const auto nodes = static_cast<std::int32_t>(d.intersections.size()) - 1;
+    const auto roads = static_cast<std::int32_t>(d.roads.size()) - 1;
+    store::WriteIntersectionFile(folder, d.intersections, nodes);
+    store::WriteRoadFile(folder, d.roads, roads);
+    store::WriteEvacueeFile(folder, common::Table<common::EvacueePoint>(1), 0);
+    report.intersections = nodes;
+    report.roads = roads;
+  }
+
   common::DataStatus status;
   status.DataName = o.dataName;
   status.StateName = state;
@@ -280,7 +310,6 @@ SampleReport MakeSampleDistrict(const fs::path& baseFolder, const SampleOptions&
   fs::remove_all(target);
   fs::rename(fresh, target);
 
-  SampleReport report;
   report.stateFolder = store::StateFolderPath(baseFolder, o.dataName, state);
   report.buildings = t.BuildingCount;
   report.blocks = t.BlockCount;

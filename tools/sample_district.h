@@ -24,11 +24,19 @@ struct SampleOptions {
   int meshWidth = 10;  // metres
   std::string dataName = "SampleData";
   std::string imageType = ".png";  // ".png" or ".jpg"
+  // Write the road network ("交差点.csv", "道路.csv", an empty "避難.csv"):
+  // an intersection at every street crossing, roads along the streets between
+  // neighbouring crossings, and the crossings on the picture's border as
+  // evacuation exits. The loader then offers the evacuation simulation.
+  bool roadNetwork = false;
 };
 
 struct SampleDistrict {
   QImage picture;                 // the background picture
   common::DistrictTables tables;  // the buildings (outlines clockwise on screen)
+  // The street network: 1-based tables (element 0 empty).
+  common::Table<common::IntersectionRow> intersections;
+  common::Table<common::RoadRow> roads;
 };
 
 // Draws the picture and lays out the buildings. Outlines have 3 to 25
@@ -43,11 +51,14 @@ struct SampleReport {
   std::int32_t blocks = 0;
   std::int32_t divisionFaults = 0;  // buildings that gave no blocks
   std::int32_t overflowedCells = 0;
+  std::int32_t intersections = 0;  // 0 without the road network
+  std::int32_t roads = 0;
 };
 
 // Makes <baseFolder>/<dataName>/初期状態/ with "背景" + imageType, the status
 // file (steps 7 and 7), "建物＿形態.csv", and the files of steps 4 to 6 made by
-// the estimation (zoom 1), the division and the automatic block links. The
+// the estimation (zoom 1), the division and the automatic block links, and
+// with options.roadNetwork the road-network files. The
 // data set is built in a fresh folder beside the target and then put in the
 // place of any previous one, so a failed run leaves the old sample whole.
 // Throws on any failure.

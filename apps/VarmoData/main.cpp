@@ -1,15 +1,11 @@
 // VarmoData, the data-preparation wizard.
 #include <QApplication>
-#include <memory>
 
-#include "cores/ui/core_step.h"
-#include "mesh_division/ui/division_step.h"
-#include "mesh_properties/ui/mesh_step.h"
-#include "outlines/ui/outline_step.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"
 #include "wizard/ui/program.h"
+#include "wizard/ui/step_windows.h"
 #include "wizard/ui/widgets.h"
 
 int main(int argc, char** argv) {
@@ -20,34 +16,7 @@ int main(int argc, char** argv) {
   store::DataStore store;
   platform::ProgramServices services;
   varmodata::Program program(store, services.Bundle(), [&services] { services.navigator.Quit(); });
-  // The windows of steps 3 to 8 are registered here as they are built.
-  program.RegisterStep(3,
-                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
-                          QWidget* owner) -> std::unique_ptr<QWidget> {
-                         auto window = std::make_unique<varmodata::Form3>(s, bundle, host, owner);
-                         window->Form_Load();
-                         return window;
-                       });
-  program.RegisterStep(4,
-                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
-                          QWidget* owner) -> std::unique_ptr<QWidget> {
-                         auto window = std::make_unique<varmodata::Form4>(s, bundle, host, owner);
-                         window->Form_Load();
-                         return window;
-                       });
-  program.RegisterStep(5,
-                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
-                          QWidget* owner) -> std::unique_ptr<QWidget> {
-                         auto window = std::make_unique<varmodata::Form5>(s, bundle, host, owner);
-                         window->Form_Load();
-                         return window;
-                       });
-  program.RegisterStep(6,
-                       [](store::DataStore& s, const platform::Services& bundle, varmodata::WizardHost& host,
-                          QWidget* owner) -> std::unique_ptr<QWidget> {
-                         auto window = std::make_unique<varmodata::Form6>(s, bundle, host, owner);
-                         window->Form_Load();
-                         return window;
-                       });
+  // The windows of steps 3 to 8, with the automatic creation's replay of 3 to 6.
+  varmodata::RegisterStepWindows(program);
   return program.Run();
 }

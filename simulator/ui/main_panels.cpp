@@ -1,6 +1,9 @@
 // The frames of the simulator's main window.
 #include "simulator/ui/main_panels.h"
 
+#include <QPainter>
+#include <cmath>
+
 #include "simulator/map_render.h"
 
 namespace varmo {
@@ -169,10 +172,48 @@ TreesPanel::TreesPanel(QWidget* parent) : QGroupBox(parent) {
   Picture4->move(230, 18);
 }
 
+WindArrows::WindArrows(QWidget* parent) : QWidget(parent) { setObjectName("Line1"); }
+
+void WindArrows::SetDirection(const QString& from) {
+  if (from == from_) return;
+  from_ = from;
+  update();
+}
+
+void WindArrows::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QPointF c(width() / 2.0, height() / 2.0);
+  const double r = std::min(width(), height()) / 2.0 - 4;
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+  p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+  // Where the wind blows to, on screen (y down), for the direction it comes from.
+  static const struct {
+    const char* from;
+    double dx, dy;
+  } kTo[8] = {{"東", -1, 0},    {"西", 1, 0},    {"南", 0, -1},   {"北", 0, 1},
+              {"南東", -1, -1}, {"北東", -1, 1}, {"南西", 1, -1}, {"北西", 1, 1}};
+  for (const auto& d : kTo) {
+    if (from_ != QString::fromUtf8(d.from)) continue;
+    const double n = std::hypot(d.dx, d.dy);
+    const QPointF u(d.dx / n, d.dy / n);
+    const QPointF tail = c - u * r * 0.8;
+    const QPointF head = c + u * r * 0.8;
+    const QPointF side(-u.y(), u.x());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(0, 160, 0), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(tail, head);
+    p.drawLine(head, head - u * 10 + side * 6);
+    p.drawLine(head, head - u * 10 - side * 6);
+  }
+}
+
 ConditionsPanel::ConditionsPanel(QWidget* parent) : QGroupBox(parent) {
   SetupFrame(this, "Frame5", "火災シミュレーション設定", 305, 209);
   Label3[0] = MakeLabel(this, Indexed("Label3", 0), "風向", 10, 24, 60, 20);
   Combo1 = MakeCombo(this, "Combo1", 74, 23, 70);
+  Arrows = new WindArrows(this);
+  Arrows->setGeometry(222, 76, 72, 62);
   Label3[1] = MakeLabel(this, Indexed("Label3", 1), "風速", 10, 52, 60, 20);
   Combo2 = MakeCombo(this, "Combo2", 74, 51, 70);
   Label3[2] = MakeLabel(this, Indexed("Label3", 2), "(メートル毎秒)", 148, 52, 100, 20);
@@ -255,7 +296,7 @@ HeatDistancePanel::HeatDistancePanel(QWidget* parent) : QGroupBox(parent) {
   }
 }
 
-MapViewPanel::MapViewPanel(QWidget* parent) {
+MapViewPanel::MapViewPanel(QWidget* parent) : QObject(parent) {
   Picture2 = new QWidget(parent);
   Picture2->setObjectName("Picture2");
   Picture2->setAutoFillBackground(true);

@@ -73,14 +73,30 @@ class TreesPanel : public QGroupBox {
   platform::PictureBox* Picture4 = nullptr;
 };
 
+// The crossed axes with one green arrow pointing where the wind blows to.
+class WindArrows : public QWidget {
+ public:
+  explicit WindArrows(QWidget* parent);
+  // The direction the wind comes from ("東" ... "北西"); another text shows no arrow.
+  void SetDirection(const QString& from);
+  const QString& Direction() const { return from_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString from_;
+};
+
 // Frame5 "火災シミュレーション設定": wind, times, result switches, change points.
 class ConditionsPanel : public QGroupBox {
  public:
   explicit ConditionsPanel(QWidget* parent);
-  QComboBox* Combo1 = nullptr;  // wind direction
-  QComboBox* Combo2 = nullptr;  // wind speed
-  QComboBox* Combo3 = nullptr;  // unit time
-  QComboBox* Combo4 = nullptr;  // end time
+  WindArrows* Arrows = nullptr;  // Line1 axes, Line2..Line9 arrows
+  QComboBox* Combo1 = nullptr;   // wind direction
+  QComboBox* Combo2 = nullptr;   // wind speed
+  QComboBox* Combo3 = nullptr;   // unit time
+  QComboBox* Combo4 = nullptr;   // end time
   std::array<QCheckBox*, 2> Check2{};
   QCheckBox* Check3 = nullptr;
   QComboBox* Combo5 = nullptr;  // change-point time
@@ -123,8 +139,8 @@ class HeatDistancePanel : public QGroupBox {
 
 // The map: the viewport Picture2 clipping the map picture Picture1, the two
 // scroll bars, the inline overview Picture3 with its frame, and the repeat
-// countdown Frame10 lying on the viewport.
-class MapViewPanel {
+// countdown Frame10 lying on the viewport. Owned by the parent window.
+class MapViewPanel : public QObject {
  public:
   explicit MapViewPanel(QWidget* parent);
   QWidget* Picture2 = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
+#include "simulator/evacuee_movement.h"
 #include "simulator/loader.h"
 #include "simulator/main_layout.h"
 #include "simulator/map_clicks.h"
@@ -73,7 +74,24 @@ std::string Version() {
          std::to_string(VARMO_VERSION_PATCH);
 }
 
-std::string Fixed2(double v) { return QString::number(common::RoundHalfEven(v, 2), 'g', 15).toStdString(); }
+// Holds back a surface's change notices while a whole layer is drawn, and
+// gives one notice at the end: the box repaints once instead of once per shape.
+class OneNotice {
+ public:
+  explicit OneNotice(platform::DrawingSurface& surface) : surface_(surface), changed_(std::move(surface.Changed)) {
+    surface_.Changed = nullptr;
+  }
+  ~OneNotice() {
+    surface_.Changed = std::move(changed_);
+    if (surface_.Changed) surface_.Changed();
+  }
+  OneNotice(const OneNotice&) = delete;
+  OneNotice& operator=(const OneNotice&) = delete;
+
+ private:
+  platform::DrawingSurface& surface_;
+  std::function<void()> changed_;
+};
 
 }  // namespace
 
@@ -84,7 +102,8 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   central->setObjectName("Form1Client");
   setCentralWidget(central);
 
-  Map = new MapViewPanel(central);
+  mapPanel_ = std::make_unique<MapViewPanel>(central);
+  Map = mapPanel_.get();
   Frame1 = new LegendPanel(central);
   Frame7 = new CellDataPanel(central);
   Frame9 = new IgnitionLegendPanel(central);
@@ -257,7 +276,15 @@ void Form1::Wire() {
     });
   // The simulation type and repeat runs belong to the run and evacuation
   // controls; until they are wired the items show the model's state.
-  for (QAction* a : Menu_CC4) connect(a, &QAction::triggered, this, [this] { Present(); });
+  evacuation_ = std::make_unique<EvacuationView>(model_, services_.prompter, *Frame8, [this] {
+    RepaintPictures();
+    Present();
+  });
+  for (std::size_t k = 0; k < Menu_CC4.size(); ++k)
+    connect(Menu_CC4[k], &QAction::triggered, this, [this, k] {
+      if (evacuation_->Editor().ChooseSimulationType(static_cast<std::int16_t>(k))) DrawPicture();
+      Present();
+    });
   connect(Menu_Sim_Repeat, &QAction::triggered, this, [this] { Present(); });
 
   connect(Frame2->Combo11, &QComboBox::activated, this, [this] { Combo11_Click(); });
@@ -318,12 +345,10 @@ void Form1::Wire() {
   connect(Map->VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
   Map->Picture1->MouseDown = [this](const platform::MouseArgs& a) { Picture1_MouseDown(a); };
   Map->Picture1->MouseMove = [this](const platform::MouseArgs& a) { Picture1_MouseMove(a); };
+  Map->Picture1->MouseUp = [this](const platform::MouseArgs& a) { Picture1_MouseUp(a); };
   Map->Picture1->Paint = [this] { PaintMap(); };
   Map->Picture3->MouseDown = [this](const platform::MouseArgs& a) { Picture3_MouseDown(a); };
-  Map->Picture3->Paint = [this] {
-    simulator::SurfaceCanvas canvas(Map->Picture3->Surface());
-    simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::InlineOverview);
-  };
+  Map->Picture3->Paint = [this] { PaintOverview(*Map->Picture3, simulator::MapPicture::InlineOverview); };
 }
 
 // ---------------------------------------------------------------------------
@@ -381,6 +406,7 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
     }
     display_ = Display::Data;
     loading_ = false;
+    evacuation_->ResetAfterLoad();
     LayoutControls();
     DrawPicture();
   } else {
@@ -526,19 +552,42 @@ void Form1::CenterOnMonitor(int which) {
 void Form1::DrawPicture() {
   if (model_.RedrawEnabled != kTrue || display_ != Display::Data) return;
   platform::PictureBox* p = Map->Picture1;
-  p->Surface().SetAutoRedraw(true);
-  p->Surface().Cls();
-  simulator::SurfaceCanvas canvas(p->Surface());
-  simulator::DrawStoredLayer(model_, selection_, canvas);
-  if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
-  if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
-  p->Surface().SetAutoRedraw(false);
-  p->Refresh();
+  try {
+    p->Surface().SetAutoRedraw(true);
+    {
+      const OneNotice notice(p->Surface());
+      p->Surface().Cls();
+      // One painter for the thousands of shapes of a full redraw.
+      const platform::DrawingSurface::Batch batch(p->Surface());
+      simulator::SurfaceCanvas canvas(p->Surface());
+      simulator::DrawStoredLayer(model_, selection_, canvas);
+      if (model_.SimState == 0) {  // in the fire settings the network and the evacuees belong to the stored image
+        simulator::DrawRoad(model_, canvas, simulator::MapPicture::Map, 0, 0);
+        simulator::DrawToken(model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
+      }
+    }
+    if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
+    if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
+    p->Surface().SetAutoRedraw(false);
+    p->Refresh();
+  } catch (const std::exception& e) {
+    // A picture too large for a second layer: the map stays as it was drawn so far.
+    p->Surface().SetAutoRedraw(false);
+    services_.prompter.MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, "注意！");
+  }
 }
 
 void Form1::PaintMap() {
-  simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
-  simulator::DrawMapPaintLayer(model_, selection_, canvas);
+  try {
+    const OneNotice notice(Map->Picture1->Surface());
+    const platform::DrawingSurface::Batch batch(Map->Picture1->Surface());
+    simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
+    simulator::DrawMapPaintLayer(model_, selection_, canvas);
+    evacuation_->PaintMap(canvas, Map->Picture1->Surface().FontSize());
+  } catch (const std::exception&) {
+    // No room for the paint layer: the stored image alone is shown.
+  }
   // The distances of the marked cell under the cursor follow the map's repaints.
   const auto texts = simulator::HeatDistancesAtCursor(model_, selection_);
   if (texts) {
@@ -548,6 +597,16 @@ void Form1::PaintMap() {
   Frame11->setVisible(texts.has_value() && display_ == Display::Data);
 }
 
+void Form1::PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind) {
+  try {
+    simulator::SurfaceCanvas canvas(overview.Surface());
+    simulator::DrawOverviewPaintLayer(model_, canvas, kind);
+    evacuation_->PaintOverview(canvas, kind, overview.Surface().FontSize());
+  } catch (const std::exception&) {
+    // No room for the paint layer: the copy alone is shown.
+  }
+}
+
 void Form1::CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind) {
   target.Surface().SetAutoRedraw(true);
   target.Surface().Cls();
@@ -555,12 +614,8 @@ void Form1::CopyMapToOverview(platform::PictureBox& target, simulator::MapPictur
   target.Surface().StretchFrom(source, source.rect(), QRect(0, 0, target.PictureWidth(), target.PictureHeight()),
                                platform::StretchMode::Halftone);
   target.Surface().SetAutoRedraw(false);
-  if (kind == simulator::MapPicture::OverviewWindow) {
-    target.Paint = [this, &target] {
-      simulator::SurfaceCanvas canvas(target.Surface());
-      simulator::DrawOverviewPaintLayer(model_, canvas, simulator::MapPicture::OverviewWindow);
-    };
-  }
+  if (kind == simulator::MapPicture::OverviewWindow)
+    target.Paint = [this, &target] { PaintOverview(target, simulator::MapPicture::OverviewWindow); };
   target.Refresh();
 }
 
@@ -577,6 +632,7 @@ void Form1::Picture1_MouseDown(const platform::MouseArgs& args) {
   if (display_ != Display::Data) return;
   const auto colour = Map->Picture1->Surface().Point(args.x, args.y);
   if (!colour) return;
+  if (evacuation_->MouseDown(args, *colour)) return;
   const auto outcome = simulator::MapClick(model_, selection_, *colour, args.x, args.y);
   if (outcome != simulator::MapClickOutcome::Changed) return;
   RepaintPictures();
@@ -584,11 +640,18 @@ void Form1::Picture1_MouseDown(const platform::MouseArgs& args) {
 }
 
 void Form1::Picture1_MouseMove(const platform::MouseArgs& args) {
-  if (model_.SimState == 3 || model_.SimState == 5) return;  // route points being dragged
+  if (model_.SimState == 3 || model_.SimState == 5) {  // route points being dragged
+    evacuation_->MouseMove(args);
+    return;
+  }
   if (model_.ElapsedMinutes == 0) return;
   selection_.CursorX = static_cast<std::int32_t>(common::RoundHalfEven(args.x));
   selection_.CursorY = static_cast<std::int32_t>(common::RoundHalfEven(args.y));
   Map->Picture1->Refresh();
+}
+
+void Form1::Picture1_MouseUp(const platform::MouseArgs& args) {
+  if (display_ == Display::Data) evacuation_->MouseUp(args);
 }
 
 void Form1::HScroll1_Change() {
@@ -656,7 +719,11 @@ void Form1::Option2_Click(int index) {
   } catch (const std::exception& e) {
     services_.prompter.MsgBox(std::string("　画像を読み込めません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                               platform::MsgIcon::Exclamation, "注意！");
-    Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
+    try {
+      Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
+    } catch (const std::exception&) {
+      // The picture shown before is gone as well: the map keeps what it shows.
+    }
   }
   Present();
   DrawPicture();
@@ -850,83 +917,90 @@ void Form1::ShowEvacueeResults() {
 void Form1::Present() {
   if (presenting_) return;
   presenting_ = true;
-  const bool data = display_ == Display::Data;
-  const bool heat = model_.HeatDistanceMode == kTrue;
-  const bool running = model_.SimState == -1;
-  const bool placing = model_.SimState >= 1 && model_.SimState <= 6;
+  // The model knows whether the data display is on; a load whose picture
+  // could not be shown and a cancelled file choice turn it off here.
+  model_.DataDisplayed = display_ == Display::Data;
   const simulator::PanelState panel =
       simulator::PanelOf(model_, {VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH});
+  const bool data = panel.DataDisplay;
 
-  if (!loading_) {
-    if (display_ == Display::Data)
-      setWindowTitle(Q(simulator::DataCaption(model_, VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH)));
-    else if (display_ == Display::NoData)
-      setWindowTitle(Q(std::string(simulator::kNoDataCaption)));
-  }
+  // An empty caption marks a load in progress; a cancelled file choice keeps the caption.
+  if (!loading_ && display_ != Display::Reduced) setWindowTitle(Q(panel.Caption));
 
-  Label7->setVisible(!data);
+  Label7->setVisible(panel.Label7.Visible);
   for (QWidget* w : {static_cast<QWidget*>(Map->Picture2), static_cast<QWidget*>(Map->HScroll1),
                      static_cast<QWidget*>(Map->VScroll1)})
-    w->setVisible(data);
-  const bool ignitionLegend = data && running && model_.ShowIgnitionTime;
-  Frame9->setVisible(ignitionLegend);
-  Frame7->setVisible(data && !ignitionLegend && model_.MeshView == kTrue);
-  Frame1->setVisible(data && !ignitionLegend && model_.MeshView != kTrue);
-  Frame1->resize(running && model_.SimulationType != simulator::kFireOnly ? 657 : 570, Frame1->height());
-  for (QWidget* w : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame4),
-                     static_cast<QWidget*>(Frame5)})
-    w->setVisible(data);
-  Frame6->setVisible(data && running);
+    w->setVisible(panel.Viewport.Visible);
+  auto apply = [](QWidget* w, const simulator::ControlState& c) {
+    w->setVisible(c.Visible);
+    w->setEnabled(c.Enabled);
+  };
+  apply(Frame1, panel.Frame1);
+  Frame1->resize(panel.Frame1Width, Frame1->height());
+  apply(Frame2, panel.Frame2);
+  apply(Frame3, panel.Frame3);
+  apply(Frame4, panel.Frame4);
+  apply(Frame5, panel.Frame5);
+  Frame5->resize(Frame5->width(), panel.Frame5Height);
+  apply(Frame6, panel.Frame6);
   if (Frame6->isVisible()) Frame6->raise();
-  Frame8->setVisible(data && placing);
+  apply(Frame7, panel.Frame7);
+  apply(Frame8, panel.Frame8);
+  apply(Frame9, panel.Frame9);
+  apply(Map->Frame10, panel.Frame10);
+  Map->Label24->setText(Q(panel.Label24));
   if (!data) Frame11->hide();
-  for (QPushButton* b : {Command1, Command3, Command4, Command5, Command6, Command11, Command13}) b->setVisible(data);
-  for (QWidget* w : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame4),
-                     static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame6), static_cast<QWidget*>(Frame8)})
-    w->setEnabled(!heat);
 
-  Command1->setText(Q(panel.Command1.Caption));
-  Command1->setEnabled(panel.Command1.Enabled);
-  Command3->setText(Q(panel.Command3.Caption));
-  Command3->setEnabled(panel.Command3.Enabled);
-  Command6->setText(model_.MeshView == kTrue ? "建物表示" : "メッシュ表示");
-  Command6->setEnabled(!heat);
-  Command11->setEnabled(!heat);
-  Command13->setText(heat ? "出火点設定へ戻る" : "熱影響距離計算を行うメッシュ設定");
+  auto button = [](QPushButton* b, const simulator::ButtonState& state) {
+    b->setText(Q(state.Caption));
+    b->setVisible(state.Visible);
+    b->setEnabled(state.Enabled);
+  };
+  button(Command1, panel.Command1);
+  button(Command2, panel.Command2);
+  button(Command3, panel.Command3);
+  button(Command4, panel.Command4);
+  button(Command5, panel.Command5);
+  // The overview button's caption says whether an overview is shown, which the window alone knows.
   Command5->setText(overviewShown_ ? "全体図を消す" : "全体図表示");
+  button(Command6, panel.Command6);
+  button(Command11, panel.Command11);
+  button(Command13, panel.Command13);
 
-  const bool menus = (data || (display_ == Display::Reduced && model_.HasData)) && !heat;
-  Menu_Edit->setEnabled(data && !heat);
-  Menu_Check->setEnabled(menus);
-  Menu_Check2->setEnabled(menus && simulator::ReceivedHeatMenuEnabled(model_));
-  Menu_Check3->setEnabled(menus);
-  Menu_Check4->setEnabled(menus);
+  Menu_Edit->setEnabled(panel.MenuEdit);
   Menu_Edit_FConfigSave->setEnabled(panel.MenuEditFConfigSave);
-  Menu_Show_FTime->setChecked(model_.ShowIgnitionTime);
-  Menu_Show_CL_Time->setChecked(model_.ShowHeatPerMinute);
-  Menu_Show_CL_Total->setChecked(model_.ShowHeatMaximum);
-  for (std::size_t k = 0; k < Menu_CC.size(); ++k) Menu_CC[k]->setChecked(model_.SpreadJudgement == int(k));
-  for (std::size_t k = 0; k < 2; ++k) Menu_CC2[k]->setChecked(model_.ReceivedHeatRule == int(k));
-  for (std::size_t k = 0; k < 2; ++k) Menu_CC3[k]->setChecked(model_.GreenSpreadRule == int(k));
-  for (std::size_t k = 0; k < 3; ++k) Menu_CC4[k]->setChecked(model_.SimulationType == int(k));
-  Menu_CC4[1]->setEnabled(model_.NetworkAvailable);
-  Menu_CC4[2]->setEnabled(false);
-  for (std::size_t k = 0; k < 3; ++k) Menu_SimSpeed[k]->setChecked(model_.RunSpeed == int(k));
-  Menu_Sim_Repeat->setChecked(model_.RepeatRun == kTrue);
+  Menu_Edit_FConfigRead->setEnabled(panel.MenuEditFConfigRead);
+  Menu_Check->setEnabled(panel.MenuCheck);
+  Menu_Check2->setEnabled(panel.MenuCheck2);
+  Menu_Check3->setEnabled(panel.MenuCheck3);
+  Menu_Check4->setEnabled(panel.MenuCheck4);
+  Menu_Show_FTime->setChecked(panel.MenuShowFTimeChecked);
+  Menu_Show_CL_Time->setChecked(panel.MenuShowCLTimeChecked);
+  Menu_Show_CL_Total->setChecked(panel.MenuShowCLTotalChecked);
+  for (std::size_t k = 0; k < Menu_CC.size(); ++k) Menu_CC[k]->setChecked(panel.MenuCCChecked[k]);
+  for (std::size_t k = 0; k < 2; ++k) Menu_CC2[k]->setChecked(panel.MenuCC2Checked[k]);
+  for (std::size_t k = 0; k < 2; ++k) Menu_CC3[k]->setChecked(panel.MenuCC3Checked[k]);
+  for (std::size_t k = 0; k < 3; ++k) {
+    Menu_CC4[k]->setChecked(panel.MenuCC4Checked[k]);
+    Menu_CC4[k]->setEnabled(panel.MenuCC4Enabled[k]);
+    Menu_SimSpeed[k]->setChecked(panel.MenuSimSpeedChecked[k]);
+  }
+  Menu_Sim_Repeat->setChecked(panel.MenuSimRepeatChecked);
 
-  // Legends and cell data.
+  // Legends, cell data and progress.
   for (std::size_t k = 0; k < 7; ++k) Frame1->Label2[k]->setText(Q(panel.Label2[k]));
   Frame7->Label11[0]->setText(QString::number(selection_.SelectedI));
   Frame7->Label11[1]->setText(QString::number(selection_.SelectedJ));
   for (std::size_t k = 0; k < 5; ++k) Frame7->Label9[k]->setText(Q(selection_.CellTexts[k]));
-  Frame7->Label9[7]->setText(QString::number(model_.LastTally.BurningMeshCount));
-  Frame7->Label9[8]->setText(QString::number(model_.LastTally.MeshCount));
-  Frame6->Label5->setText(QString::number(model_.DisplayedMinute));
-  Frame6->Label6->setText(Q(Fixed2(model_.LastTally.MeshArea)));
-  Frame6->Label22->setText(QString::number(model_.LastTally.BuildingCount));
-  Frame6->Label12->setText(Q(simulator::CsvNumberText(model_.LastTally.BuildingArea)));
+  Frame7->Label9[7]->setText(Q(panel.Label97));
+  Frame7->Label9[8]->setText(Q(panel.Label98));
+  Frame6->Label5->setText(Q(panel.Label5));
+  Frame6->Label6->setText(Q(panel.Label6));
+  Frame6->Label22->setText(Q(panel.Label22));
+  Frame6->Label12->setText(Q(panel.Label12));
 
   PresentLists(panel);
+  evacuation_->Present();
   presenting_ = false;
 }
 
@@ -942,12 +1016,14 @@ void Form1::PresentLists(const simulator::PanelState& panel) {
     Frame3->Option2[aerial ? 1 : 0]->setChecked(true);
     Frame3->Option2[1]->setEnabled(model_.AerialPhotoAvailable);
     Frame4->Option3[model_.TreesChosen ? 1 : 0]->setChecked(true);
-    Frame4->Option3[1]->setEnabled(model_.TreesAvailable);
+    Frame4->Option3[0]->setEnabled(panel.Option30.Enabled);
+    Frame4->Option3[1]->setEnabled(panel.Option31.Enabled);
   }
 
   ConditionsPanel* c = Frame5;
   const QSignalBlocker c1(c->Combo1), c2(c->Combo2), c3(c->Combo3), c4(c->Combo4), c5(c->Combo5), c6(c->Combo6);
   SelectText(c->Combo1, Q(model_.WindDirectionBox));
+  c->Arrows->SetDirection(Q(model_.WindDirectionBox));
   SelectText(c->Combo2, QString::number(model_.WindSpeedBox));
   SelectText(c->Combo3, Q(model_.UnitTimeBox));
   SelectText(c->Combo4, Q(model_.EndTimeBox));
@@ -961,9 +1037,9 @@ void Form1::PresentLists(const simulator::PanelState& panel) {
   c->Check2[0]->setEnabled(panel.Check20.Enabled);
   c->Check2[1]->setEnabled(panel.Check21.Enabled);
   c->Check3->setEnabled(panel.Check3.Enabled);
-  const bool placing = model_.SimState >= 1 && model_.SimState <= 6;
-  c->resize(c->width(), placing ? 153 : (model_.TimeVaryingMode ? 313 : 209));
-  c->Label3[8]->setVisible(model_.TimeVaryingMode);
+  c->Label3[8]->setVisible(panel.Label38.Visible);
+  c->Combo5->setEnabled(panel.Combo5.Enabled);
+  c->Combo6->setEnabled(panel.Combo6.Enabled);
   std::vector<std::string> times;
   for (std::int32_t m : simulator::ChangeTimeItems(model_)) times.push_back(std::to_string(m));
   SetItems(c->Combo5, times);
@@ -985,8 +1061,12 @@ void Form1::PresentLists(const simulator::PanelState& panel) {
   SetItems(e->Combo9, starts);
   SelectText(e->Combo9, QString::number(model_.EvacuationStartBox));
   if (e->Combo8->currentIndex() < 0 || e->Combo8->currentText().isEmpty()) SelectText(e->Combo8, "2");
-  e->Command9->hide();
-  e->Command10->hide();
+  e->Combo7->setEnabled(panel.Combo7.Enabled);
+  for (QWidget* w : {static_cast<QWidget*>(e->Label19), static_cast<QWidget*>(e->Combo9),
+                     static_cast<QWidget*>(e->Combo8), static_cast<QWidget*>(e->Combo10)})
+    w->setVisible(panel.EvacueeDetails.Visible);
+  e->Command9->setVisible(panel.Command9.Visible);
+  e->Command10->setVisible(panel.Command10.Visible);
 }
 
 }  // namespace varmo

@@ -23,6 +23,7 @@
 #include "simulator/model.h"
 #include "simulator/own_run_files.h"
 #include "simulator/panel_state.h"
+#include "simulator/ui/evacuation_view.h"
 #include "simulator/ui/main_panels.h"
 
 namespace varmo {
@@ -60,6 +61,7 @@ class Form1 : public QMainWindow {
   void VScroll1_Change();
   void Picture1_MouseDown(const platform::MouseArgs& args);
   void Picture1_MouseMove(const platform::MouseArgs& args);
+  void Picture1_MouseUp(const platform::MouseArgs& args);
   void Picture3_MouseDown(const platform::MouseArgs& args);
   void OverviewWindow_MouseDown(const platform::MouseArgs& args);
   // Fits the map into the overview window, copies it and places the frame.
@@ -90,6 +92,7 @@ class Form1 : public QMainWindow {
   bool DataShown() const { return display_ == Display::Data; }
   bool LoadInProgress() const { return loading_; }
   Form2* OverviewWindow() const { return form2_.get(); }
+  EvacuationView& Evacuation() { return *evacuation_; }
   const std::vector<QAction*>& OtherDataItems() const { return Menu_File_Others; }
 
   // ---- controls ----
@@ -105,7 +108,7 @@ class Form1 : public QMainWindow {
   EvacuationPanel* Frame8;
   IgnitionLegendPanel* Frame9;
   HeatDistancePanel* Frame11;
-  MapViewPanel* Map;
+  MapViewPanel* Map;  // owned by mapPanel_: the panel is not a widget, its controls are
   QMenu *Menu_File, *Menu_Edit, *Menu_Show, *Menu_Check, *Menu_Check2, *Menu_Check3, *Menu_Check4;
   QAction *Menu_File_Open, *Menu_Edit_Reset, *Menu_Edit_FConfigSave, *Menu_Edit_FConfigRead;
   std::vector<QAction*> Menu_File_Others;  // 0 is the hidden template
@@ -131,6 +134,7 @@ class Form1 : public QMainWindow {
   void PresentLists(const simulator::PanelState& panel);
   void PlaceOverviewFrames();
   void PaintMap();
+  void PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind);
   void RepaintPictures();
   void ShowOverviewWindow();
   void ShowInlineOverview();
@@ -147,6 +151,8 @@ class Form1 : public QMainWindow {
   bool closeAllowed_ = false;
   bool overviewShown_ = false;  // the overview button reads "全体図を消す"
   std::unique_ptr<Form2> form2_;
+  std::unique_ptr<EvacuationView> evacuation_;
+  std::unique_ptr<MapViewPanel> mapPanel_;
 };
 
 }  // namespace varmo

@@ -130,5 +130,25 @@ TEST_F(FakeDesktop, RaiseAsksTheWindowManagerToActivateTheWindowWithExactlyThatT
   EXPECT_EQ(ActivationRequest(), std::nullopt);
 }
 
+TEST_F(FakeDesktop, RaiseByPrefixActivatesTheFirstWindowWhoseTitleBeginsWithIt) {
+  const xcb_window_t other = Window("データ作成");
+  const xcb_window_t target = Window("火災延焼シミュレーションVarmo Ver2.12.0.0 ( 町 )");
+  const xcb_window_t list[] = {other, target};
+  const xcb_atom_t supported[] = {Atom(c_, "_NET_ACTIVE_WINDOW")};
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, Atom(c_, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 1, supported);
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, Atom(c_, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 2, list);
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+  ASSERT_EQ(xcb_request_check(c_, xcb_change_window_attributes_checked(c_, root_, XCB_CW_EVENT_MASK, &mask)), nullptr);
+  xcb_flush(c_);
+
+  EXPECT_FALSE(RaiseWindowByTitle("火災延焼シミュレーションVarmo"));
+  EXPECT_EQ(ActivationRequest(), std::nullopt);
+  EXPECT_TRUE(RaiseWindowByTitlePrefix("火災延焼シミュレーションVarmo"));
+  EXPECT_EQ(ActivationRequest(), target);
+  EXPECT_FALSE(RaiseWindowByTitlePrefix("Varmo"));
+  EXPECT_FALSE(RaiseWindowByTitlePrefix(""));
+  EXPECT_EQ(ActivationRequest(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace platform

@@ -17,8 +17,12 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
+#include "simulator/evacuation.h"
+#include "simulator/evacuee_movement.h"
+#include "simulator/fire_engine.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
+#include "simulator/run_control.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/overview_window.h"
 
@@ -76,6 +80,74 @@ void Click(varmo::Form1& form, QPointF p) {
   a.x = static_cast<float>(p.x());
   a.y = static_cast<float>(p.y());
   form.Picture1_MouseDown(a);
+}
+
+// The evacuee placement stage on a freshly opened sample: an evacuee in a
+// building near the middle, its route drawn westwards to an exit, then a run
+// of fifteen minutes with the evacuee walking.
+int EvacuationShots(const platform::Services& services, const fs::path& out) {
+  simulator::Model model;
+  varmo::Form1 form(model, services);
+  form.Startup("");
+  if (!form.DataShown() || !model.NetworkAvailable) {
+    std::fprintf(stderr, "the sample district has no road network\n");
+    return 1;
+  }
+  int failures = 0;
+  // A fire start in the east, then the start button's "次へ" opens the placement.
+  Click(form, Inside(model, model.BuildingCount));
+  simulator::FireEngine engine;
+  simulator::FireMinuteHooks hooks;
+  simulator::InstallFireHooks(hooks, engine);
+  simulator::InstallEvacuationHooks(hooks);
+  simulator::RunControl run(model, services.prompter, hooks);
+  run.PressStart();
+  form.Present();
+  form.DrawPicture();
+  std::int32_t home = 0;
+  for (std::int32_t b = 1; b <= model.BuildingCount && home == 0; ++b) {
+    const QPointF c = Inside(model, b);
+    if (c.x() > form.Map->Picture1->PictureWidth() * 0.4 && c.y() > form.Map->Picture1->PictureHeight() * 0.4 &&
+        simulator::BuildingAt(model, c.x(), c.y()) == b)
+      home = b;
+  }
+  if (home == 0) return 1;
+  Click(form, Inside(model, home));
+  const auto at = [&](std::int32_t j) {
+    return QPointF(model.Intersections[static_cast<std::size_t>(j)].X,
+                   model.Intersections[static_cast<std::size_t>(j)].Y);
+  };
+  const common::RoadRow road = model.Roads[static_cast<std::size_t>(model.Evacuees[1].Route[1].Road)];
+  std::int32_t node = at(road.StartNode).x() <= at(road.EndNode).x() ? road.StartNode : road.EndNode;
+  Click(form, at(node));
+  failures += !Save(&form, out, "form1_evacuee_route_started");
+  for (int guard = 0; guard < 40 && model.SimState == 2; ++guard) {
+    std::int32_t next = node;
+    for (std::int32_t r : model.Intersections[static_cast<std::size_t>(node)].RoadList) {
+      const common::RoadRow& rr = model.Roads[static_cast<std::size_t>(r)];
+      const std::int32_t other = rr.StartNode == node ? rr.EndNode : rr.StartNode;
+      if (at(other).x() < at(next).x() ||
+          (at(other).x() == at(next).x() && next == node && at(other).y() < at(next).y()))
+        next = other;
+    }
+    if (next == node) break;
+    node = next;
+    Click(form, at(node));
+  }
+  failures += !Save(&form, out, "form1_evacuee_route_to_exit");
+  form.Frame8->Command10->click();
+  failures += !Save(&form, out, "form1_evacuee_saved");
+
+  run.PressStart();
+  for (int tick = 0; tick < 2 + 14 * 12 && simulator::RunTimerOn(model); ++tick) run.Tick();
+  form.Present();
+  form.DrawPicture();
+  failures += !Save(&form, out, "form1_run_with_evacuees");
+  form.Menu_Show_AllArea->setChecked(false);
+  form.Command5_Click();
+  failures += !Save(&form, out, "form1_run_with_evacuees_overview");
+  form.Command5_Click();
+  return failures;
 }
 
 }  // namespace
@@ -179,5 +251,6 @@ int main(int argc, char** argv) {
   move.y = static_cast<float>(p.y());
   form.Picture1_MouseMove(move);
   failures += !Save(&form, out, "form1_run_ignition_times");
+  failures += EvacuationShots(services, out);
   return failures == 0 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -137,6 +138,17 @@ int main(int argc, char** argv) {
     ok &= Save(start, out, "start_screen_new_data");
     start.Option1_Click(1);
     ok &= Save(start, out, "start_screen_pick_folder");
+  }
+  {
+    // The name frame of the automatic creation, with the extraction program present.
+    { std::ofstream(programFolder.Path() / "Tessaro") << "x"; }
+    store::DataStore plain;
+    varmodata::Form1 start(plain, services, host);
+    start.Form_Load();
+    start.Command8_Click();
+    start.Text2->setText("湖陽市緑台");
+    ok &= Save(start, out, "start_screen_auto_name");
+    fs::remove(programFolder.Path() / "Tessaro", ec);
   }
   for (int page = 0; page <= 9; ++page) {
     store.CurrentStep = static_cast<std::int16_t>(page);

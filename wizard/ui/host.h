@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace platform {
+struct Services;
+}
+
 namespace varmodata {
 
 class WizardHost {
@@ -22,6 +26,11 @@ class WizardHost {
   virtual void RestartStartScreen() = 0;
   // Ends the program at once: every window closes, nothing is saved.
   virtual void End() = 0;
+  // Replays `step` (3 to 6) of the automatic creation: loads its window with
+  // `services` (a prompter that must never be asked), presses its controls in
+  // code and unloads it; the window opens no other window. Returns false when
+  // the program has no replay for the step. Exceptions of the window pass through.
+  virtual bool ReplayStep(int /*step*/, const platform::Services& /*services*/) { return false; }
 };
 
 }  // namespace varmodata

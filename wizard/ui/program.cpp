@@ -31,6 +31,30 @@ Program::~Program() = default;
 
 void Program::RegisterStep(int step, StepFactory factory) { factories_[step] = std::move(factory); }
 
+void Program::RegisterReplay(int step, StepPress press) { presses_[step] = std::move(press); }
+
+namespace {
+
+// The host of a replayed window: it opens no next step and no help window,
+// and neither restarts nor ends the program.
+class ReplayHost : public WizardHost {
+ public:
+  void OpenStep(int) override {}
+  void OpenHelp(QWidget*) override {}
+  void RestartStartScreen() override {}
+  void End() override {}
+};
+
+}  // namespace
+
+bool Program::ReplayStep(int step, const platform::Services& services) {
+  if (!HasReplay(step)) return false;
+  ReplayHost host;
+  std::unique_ptr<QWidget> window = factories_[step](store_, services, host, start_);
+  presses_[step](*window, store_);
+  return true;
+}
+
 void Program::OpenStep(int step) {
   pendingStep_ = step;
   if (inStepLoop_) return;  // the loop below opens it once the calling window has closed

@@ -37,6 +37,14 @@ class Program : public WizardHost {
   void RegisterStep(int step, StepFactory factory);
   bool HasStep(int step) const { return factories_.count(step) != 0; }
 
+  // Presses the controls of a loaded step window for the automatic creation
+  // (the store gives the creation's choices, such as the mesh width).
+  using StepPress = std::function<void(QWidget& window, const store::DataStore& store)>;
+  // The steps 3 to 6 that the automatic creation can replay register here,
+  // beside their window's factory.
+  void RegisterReplay(int step, StepPress press);
+  bool HasReplay(int step) const { return presses_.count(step) != 0 && HasStep(step); }
+
   // Shows the start screen, and again afresh whenever a window asks for it,
   // until the program ends. Returns 0.
   int Run();
@@ -51,6 +59,7 @@ class Program : public WizardHost {
   void OpenHelp(QWidget* owner) override;
   void RestartStartScreen() override;
   void End() override;
+  bool ReplayStep(int step, const platform::Services& services) override;
 
  private:
   void CloseOpenWindows();
@@ -59,6 +68,7 @@ class Program : public WizardHost {
   platform::Services services_;
   std::function<void()> terminator_;
   std::map<int, StepFactory> factories_;
+  std::map<int, StepPress> presses_;
   std::vector<QPointer<QWidget>> open_;  // the modal windows shown, innermost last
   std::optional<int> pendingStep_;
   bool inStepLoop_ = false;

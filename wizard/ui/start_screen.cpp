@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "store/file_dialogs.h"
@@ -68,6 +69,8 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setMenuBar(menuBar);
   auto* content = new QWidget(this);
+  content_ = content;
+  menuBar_ = menuBar;
   content->setFixedSize(kWidth, kHeight);
   layout->addWidget(content);
 
@@ -162,13 +165,22 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Command4->setGeometry(396, 270, 100, 40);
 
   Frame3 = MakeFrame(content, "Frame3", "作成するデータ名を入力");
-  Frame3->setGeometry(0, 0, 360, 140);
+  Frame3->setGeometry(0, 0, 380, 200);
+  Frame3->setAutoFillBackground(true);  // it lies over the start buttons
+  MakeLabel(Frame3, "LabelDataName", "データ名：")->setGeometry(16, 28, 90, 24);
   Text2 = new QLineEdit(Frame3);
   Text2->setObjectName("Text2");
-  Text2->setGeometry(16, 30, 320, 24);
+  Text2->setGeometry(106, 28, 256, 24);
+  MakeLabel(Frame3, "LabelDataNameExample", "例：湖陽市緑台")->setGeometry(106, 54, 256, 20);
+  MakeLabel(Frame3, "LabelMeshWidth", "作成メッシュ幅(メートル)：")->setGeometry(16, 86, 200, 24);
   Combo1 = new QComboBox(Frame3);
   Combo1->setObjectName("Combo1");
-  Combo1->setGeometry(16, 70, 120, 24);
+  Combo1->setEditable(false);
+  Combo1->setGeometry(216, 86, 80, 24);
+  Command9 = MakeButton(Frame3, "Command9", "決定", kNextColour);
+  Command9->setGeometry(150, 136, 100, 40);
+  Command10 = MakeButton(Frame3, "Command10", "キャンセル", kBackColour);
+  Command10->setGeometry(262, 136, 100, 40);
 
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Menu_File_New, &QAction::triggered, this, [this] { Command1_Click(); });
@@ -181,6 +193,14 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
   connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
   connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
+  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+  connect(Menu_File_AutoRun1, &QAction::triggered, this, [this] { Menu_File_AutoRun1_Click(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(Menu_File_AutoRun2, &QAction::triggered, this, [this] { Menu_File_AutoRun2_Click(); });
+  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+  connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+  connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
   Drive1->Change = [this] { Drive1_Change(); };
   Dir1->Change = [this] { Dir1_Change(); };
   Frame1->raise();
@@ -206,11 +226,11 @@ void Form1::Form_Load() {
   Menu_File_Others[0]->setVisible(false);
 
   setWindowTitle(Q(wizard::ProgramCaption()));
-  ExtractionToolPath = program / "Tessaro.exe";
+  ExtractionToolPath = wizard::ExtractionToolPath(program);
   std::error_code ec;
   bool haveTool = fs::is_regular_file(ExtractionToolPath, ec);
   view_.extractionTool = haveTool;
-  SimulatorPath = program / "Varmo.exe";
+  SimulatorPath = wizard::SimulatorPath(program);
 
   view_.frame3 = false;
   Combo1->clear();
@@ -242,6 +262,8 @@ void Form1::Present() {
   Label12->setVisible(view_.label12);
   Command11->setVisible(view_.command11);
   Frame3->setVisible(view_.frame3);
+  content_->setEnabled(!view_.waiting);
+  menuBar_->setEnabled(!view_.waiting);
   Command8->setEnabled(view_.extractionTool);
   Menu_File_AutoRun1->setEnabled(view_.extractionTool);
   SetButtonColour(Command8, view_.extractionTool ? QColor(255, 192, 255) : QColor());
@@ -267,8 +289,13 @@ void Form1::Resume() {
   Present();
   show();
   services_.Yield();
-  if (store_.CurrentStep >= 2 && store_.CurrentStep <= 9) host_.OpenStep(store_.CurrentStep);
-  if (store_.AutoCreationFlag != store::kFalse) {
+  bool replayed = false;
+  if (store_.AutoCreationFlag != store::kFalse && store_.CurrentStep == 3) {
+    replayed = RunReplay();
+  } else if (store_.CurrentStep >= 2 && store_.CurrentStep <= 9) {
+    host_.OpenStep(store_.CurrentStep);
+  }
+  if (store_.AutoCreationFlag != store::kFalse && replayed) {
     store_.AutoCreationFlag = store::kFalse;
     view_.status = "データ作成が完了しました！";
     std::error_code ec;
@@ -276,6 +303,8 @@ void Form1::Resume() {
     Present();
     services_.Yield();
   } else {
+    // A replay that stopped has said why; the data set stays as far as it got.
+    store_.AutoCreationFlag = store::kFalse;
     view_.label10 = false;
     view_.command11 = false;
     Present();
@@ -565,6 +594,232 @@ void Form1::Command13_Click() {
   view_.frame1 = false;
   view_.frame2 = false;
   Present();
+}
+
+// ------------------------------------------------ automatic creation ----
+
+void Form1::Menu_File_AutoRun1_Click() { Command8_Click(); }
+void Form1::Menu_File_AutoRun2_Click() { Command7_Click(); }
+
+void Form1::Command8_Click() {
+  store_.StatusFilePath.clear();
+  store_.StateFolder.clear();
+  services_.prompter.MsgBox(
+      "　建物座標抽出プログラムを使用して必要なデータを作成します。\r\n\r\n"
+      "　保存するデータの名前を指定してから、\r\n"
+      "　データを保存するフォルダを選択して下さい。\r\n\r\n"
+      "　建物座標抽出プログラムについては、\r\n"
+      " 「建物座標抽出プログラム取説.txt」を参照して下さい。",
+      MsgButtons::OK, MsgIcon::Information, "次へ");
+  AutoCreationMode = wizard::AutoCreationMode::ExtractionTool;
+  view_.frame3 = true;
+  Present();
+  Frame3->raise();
+}
+
+void Form1::Command7_Click() {
+  store_.StatusFilePath.clear();
+  store_.StateFolder.clear();
+  services_.prompter.MsgBox(
+      "　使用するデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　", MsgButtons::OK,
+      MsgIcon::Information, "次へ");
+  if (store::ChooseDataFile(store_, services_.dialogs, -1, services_.programFolder.Path()) !=
+          store::DialogOutcome::Chosen ||
+      store_.StatusFilePath.empty()) {
+    return;
+  }
+  if (auto error = wizard::OpenDataSet(store_, store_.StatusFilePath)) {
+    Warn(*error);
+    return;
+  }
+  source_ =
+      wizard::AutoCreationSource{store_.StatusFilePath, store_.StateFolder, store_.ImageType, store_.PixelsPerMetre};
+  services_.prompter.MsgBox("　保存するデータの名前を指定してから、\r\n　データを保存するフォルダを選択して下さい。",
+                            MsgButtons::OK, MsgIcon::Information, "次へ");
+  AutoCreationMode = wizard::AutoCreationMode::ExistingOutlines;
+  view_.frame3 = true;
+  Present();
+  Frame3->raise();
+}
+
+void Form1::Command10_Click() {
+  view_.frame3 = false;
+  AutoCreationMode = wizard::AutoCreationMode::None;
+  Present();
+}
+
+bool Form1::CheckFailed(wizard::AutoCheck check) {
+  if (check == wizard::AutoCheck::Ok) return false;
+  Warn(std::string(wizard::kAutoCheckMessage), wizard::AutoCheckTitle(check));
+  store_.StatusFilePath.clear();
+  store_.StateFolder.clear();
+  return true;
+}
+
+void Form1::Command9_Click() {
+  if (Text2->text().isEmpty() || AutoCreationMode == wizard::AutoCreationMode::None) return;
+  std::string name = wizard::TrimBlanks(Text2->text().toStdString());
+  if (name.empty()) return;
+  switch (wizard::CheckTypedDataName(name)) {
+    case wizard::NameProblem::ForbiddenCharacter:
+      Warn("　 \\ / : * ? < > |   は使えません！名前を入力し直して下さい。　");
+      return;
+    case wizard::NameProblem::NotAFolderName:
+      Warn(
+          "　このデータ名はフォルダ名に使えません！名前を入力し直して下さい。　\r\n"
+          "　(「.」だけの名前、空白や「.」で終わる名前、\" や制御文字を含む名前は使えません)");
+      return;
+    case wizard::NameProblem::None:
+      break;
+  }
+  const wizard::AutoCreationMode mode = AutoCreationMode;
+  const wizard::AutoCreationSource source = source_;
+  const std::int32_t meshWidth = Combo1->currentText().toInt();
+
+  store_.StatusFilePath.clear();
+  store_.StateFolder.clear();
+  if (!store::ChooseSaveFolder(store_, services_.dialogs) || store_.StateFolder.empty()) return;
+  const fs::path picked = store_.StateFolder;
+  name = wizard::FreeDataName(picked, name);
+  const fs::path dataNameFolder = picked / fs::path(name);
+  try {
+    fs::create_directories(dataNameFolder);
+  } catch (const std::exception& e) {
+    store_.StateFolder.clear();
+    Warn(std::string("　データフォルダを作成できません！　\r\n") + e.what());
+    return;
+  }
+  store_.BaseFolder = picked;
+  store_.DataName = name;
+  store_.StateName = std::string(common::StateKind::Initial);
+  store_.StateFolder = dataNameFolder;
+
+  if (mode == wizard::AutoCreationMode::ExtractionTool) {
+    services_.prompter.MsgBox(
+        "データ作成範囲が確定したら、\r\n「データフォルダとして建物データ保存(2px/m)」を押して下さい。\r\n"
+        "　作成が完了したら建物座標抽出プログラムを終了して下さい。　",
+        MsgButtons::OK, MsgIcon::Information, "次へ");
+    // While the program runs the window is kept painted but takes no command,
+    // so no second creation can start inside the wait.
+    view_.waiting = true;
+    Present();
+    struct Resume {
+      Form1& form;
+      ~Resume() {
+        form.view_.waiting = false;
+        form.Present();
+      }
+    } resume{*this};
+    try {
+      // The folder is handed over as one argument, never through a command line.
+      const std::int64_t id = services_.processes.Start(ExtractionToolPath, {platform::PathText(dataNameFolder)});
+      services_.processes.Wait(id);
+    } catch (const platform::ProcessError& e) {
+      store_.StatusFilePath.clear();
+      store_.StateFolder.clear();
+      Warn(std::string("　建物座標抽出プログラムを実行できません！　\r\n") + e.what());
+      return;
+    }
+  } else {
+    wizard::AutoCheck copied = wizard::AutoCheck::SourceMissing;
+    try {
+      copied = wizard::CopySourceInitialState(source, dataNameFolder);
+    } catch (const std::exception& e) {
+      store_.StatusFilePath.clear();
+      store_.StateFolder.clear();
+      Warn(std::string("　データをコピーできません！　\r\n") + e.what());
+      return;
+    }
+    if (CheckFailed(copied)) return;
+  }
+  view_.frame3 = false;
+  Present();
+  if (CheckFailed(wizard::CheckNewInitialState(store_, dataNameFolder, mode, &source))) return;
+  try {
+    wizard::PrepareReplay(store_, meshWidth);
+  } catch (const std::exception& e) {
+    store_.StatusFilePath.clear();
+    store_.StateFolder.clear();
+    Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + e.what());
+    return;
+  }
+  store_.AutoCreationFlag = store::kTrue;
+  host_.RestartStartScreen();
+}
+
+bool Form1::RunReplay() {
+  // No table of an earlier data set may reach the new one.
+  store::ClearDataTables(store_);
+  platform::SilentPrompter silent;
+  const platform::Services quiet{
+      silent, services_.dialogs, services_.processes, services_.programFolder, services_.navigator, services_.yield};
+  for (const wizard::ReplayStep& step : wizard::ReplaySteps()) {
+    view_.status = std::string(step.label);
+    Present();
+    services_.Yield();
+    std::string failure;
+    try {
+      if (!host_.ReplayStep(step.step, quiet)) {
+        failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) +
+                  " は、このプログラムではまだ自動作成できません。　";
+      } else if (auto missing = wizard::MissingStepFile(store_.StateFolder, step)) {
+        failure = wizard::MissingFileMessage(step, *missing);
+      }
+    } catch (const platform::UnexpectedPrompt& e) {
+      failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) +
+                " でメッセージが出されました。　\r\n" + e.what();
+    } catch (const std::exception& e) {
+      failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) + "：" + e.what();
+    }
+    if (!failure.empty()) {
+      Warn(failure);
+      return false;
+    }
+  }
+  std::error_code ec;
+  const bool simulator = fs::is_regular_file(SimulatorPath, ec);
+  services_.prompter.MsgBox(wizard::ReplayDoneMessage(simulator), MsgButtons::OK, MsgIcon::Information, "次へ");
+  view_.label12 = simulator;
+  return true;
+}
+
+void Form1::Command11_Click() {
+  std::error_code ec;
+  if (!fs::is_regular_file(SimulatorPath, ec)) return;
+  try {
+    // The status file's path is the simulator's one argument, blanks and all.
+    services_.processes.StartDetached(SimulatorPath, {platform::PathText(store_.StatusFilePath)});
+  } catch (const platform::ProcessError& e) {
+    Warn(std::string("　火災シミュレーションプログラムを起動できません！　\r\n") + e.what());
+    return;
+  }
+  services_.processes.RaiseWindowWithPrefix(std::string(wizard::kSimulatorCaptionPrefix));
+}
+
+void Form1::Command12_Click() {
+  store_.StatusFilePath.clear();
+  store_.StateFolder.clear();
+  services_.prompter.MsgBox(
+      "　使用するデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　", MsgButtons::OK,
+      MsgIcon::Information, "次へ");
+  if (store::ChooseDataFile(store_, services_.dialogs, -1, services_.programFolder.Path()) !=
+          store::DialogOutcome::Chosen ||
+      store_.StatusFilePath.empty()) {
+    return;
+  }
+  if (auto error = wizard::OpenDataSet(store_, store_.StatusFilePath)) {
+    Warn(*error);
+    return;
+  }
+  store_.CurrentStep = 8;
+  store_.FurthestStep = 8;
+  try {
+    store::WriteDataFile(store_, 0);
+  } catch (const std::exception& e) {
+    Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + e.what());
+    return;
+  }
+  host_.RestartStartScreen();
 }
 
 }  // namespace varmodata

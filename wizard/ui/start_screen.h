@@ -11,6 +11,7 @@
 
 #include "platform/services.h"
 #include "store/data_store.h"
+#include "wizard/auto_creation.h"
 #include "wizard/ui/host.h"
 
 class QAction;
@@ -50,13 +51,23 @@ class Form1 : public QWidget {
   void Command4_Click();
   void Command5_Click();
   void Command13_Click();
+  // Automatic creation and the other programs.
+  void Command8_Click();   // with the extraction program (mode 3)
+  void Command7_Click();   // from the outlines of an existing data set (mode 4)
+  void Command9_Click();   // "決定" of the name frame
+  void Command10_Click();  // "キャンセル" of the name frame
+  void Command11_Click();  // starts the simulator on the current data set
+  void Command12_Click();  // evacuation-only start (step 8)
+  void Menu_File_AutoRun1_Click();
+  void Menu_File_AutoRun2_Click();
 
   // Fields of the start screen.
   std::filesystem::path ExtractionToolPath;
   std::filesystem::path SimulatorPath;
+  wizard::AutoCreationMode AutoCreationMode = wizard::AutoCreationMode::None;
 
   QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7, *Command8, *Command11,
-      *Command12, *Command13;
+      *Command12, *Command13, *Command9, *Command10;
   QGroupBox *Frame1, *Frame2, *Frame3;
   std::array<QRadioButton*, 4> Option2;
   std::array<QRadioButton*, 3> Option1;
@@ -84,11 +95,16 @@ class Form1 : public QWidget {
   void ClearNames();
   void Warn(const std::string& text, const std::string& title = "注意！");
   int DataKind() const;
+  bool RunReplay();
+  bool CheckFailed(wizard::AutoCheck check);
 
   store::DataStore& store_;
   const platform::Services& services_;
   WizardHost& host_;
   QAction* othersEnd_ = nullptr;  // the separator after the other-data entries
+  QWidget* content_ = nullptr;    // every control but the menus
+  QWidget* menuBar_ = nullptr;
+  wizard::AutoCreationSource source_;  // mode 4: the data set whose outlines are taken
 
   // What the window shows; Present() sets the controls from it.
   struct View {
@@ -104,6 +120,7 @@ class Form1 : public QWidget {
     bool command11 = false;
     bool frame3 = false;
     bool extractionTool = false;         // Command8 and its menu entry enabled
+    bool waiting = false;                // the extraction program runs: the window takes no command
     std::string status;                  // Label10
     std::string savePlace = "保存先：";  // Label2
   };

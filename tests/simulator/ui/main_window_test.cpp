@@ -117,6 +117,7 @@ TEST_F(Form1Test, OpensTheSampleDataBesideTheProgram) {
   EXPECT_EQ(Items(form->Frame5->Combo1),
             (std::vector<std::string>{"東", "西", "南", "北", "南東", "北東", "南西", "北西"}));
   EXPECT_EQ(form->Frame5->Combo1->currentText().toStdString(), "西");
+  EXPECT_EQ(form->Frame5->Arrows->Direction().toStdString(), "西");
   EXPECT_EQ(form->Frame5->Combo2->currentText().toStdString(), "3");
   EXPECT_EQ(Items(form->Frame5->Combo3), (std::vector<std::string>{"1", "5", "10", "15", "30"}));
   EXPECT_EQ(form->Frame5->Combo4->count(), 29);
@@ -341,6 +342,31 @@ TEST_F(Form1Test, TimeDisplayColoursByIgnitionMinute) {
   EXPECT_EQ(Pixel(5, 5), (Rgb{85, 43, 0}));
   EXPECT_EQ(Pixel(35, 5), (Rgb{255, 0, 0}));
   EXPECT_EQ(Pixel(45, 35), (Rgb{255, 255, 255}));  // unburnt cells stay unfilled
+}
+
+TEST_F(Form1Test, CursorDuringARunShowsTheDistancesOfAMarkedCell) {
+  MakeState("SampleData", "初期状態");
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  simulator::HeatDistancePoint p;
+  p.MeshI = 2;
+  p.MeshJ = 1;
+  p.DownwindM = 23;
+  p.MaxS = 30;
+  model.HeatPoints.push_back(p);
+  model.HeatPointCount = 1;
+  form->Command6_Click();  // mesh view
+  model.SimState = -1;
+  test_support::MoveTo(*form->Map->Picture1, 30, 10);
+  EXPECT_TRUE(form->Frame11->isHidden());  // before the first minute the cursor is not followed
+  model.ElapsedMinutes = 1;
+  test_support::MoveTo(*form->Map->Picture1, 31, 10);
+  EXPECT_FALSE(form->Frame11->isHidden());
+  EXPECT_EQ(form->Frame11->Label26[2]->text().toStdString(), "23");
+  EXPECT_EQ(form->Frame11->Label27[2]->text().toStdString(), " - ");
+  EXPECT_EQ(form->Frame11->Label27[17]->text().toStdString(), "30");
+  test_support::MoveTo(*form->Map->Picture1, 5, 5);
+  EXPECT_TRUE(form->Frame11->isHidden());
 }
 
 TEST_F(Form1Test, OverviewShowsAndMovesTheView) {

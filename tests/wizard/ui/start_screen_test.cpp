@@ -51,7 +51,7 @@ TEST_F(StartScreenTest, PlainStartOpensTheOverviewFirstAndListsTheDataSetsOfTheD
 }
 
 TEST_F(StartScreenTest, WithoutADataFolderTheMenuHasNoOtherDataAndAToolBesideEnablesAutomaticCreation) {
-  Touch(Program() / "Tessaro.exe");
+  Touch(Program() / "Tessaro");
   form.Form_Load();
   EXPECT_TRUE(OtherData().empty());
   EXPECT_TRUE(form.Command8->isEnabled());

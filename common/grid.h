@@ -103,6 +103,22 @@ class CellGrid {
   std::ptrdiff_t KeyStep(int di, int dj) const {
     return static_cast<std::ptrdiff_t>(di) * (static_cast<std::ptrdiff_t>(rows_) + 1) + dj;
   }
+  // The key arithmetic of this grid's shape as a value. Loops that write
+  // through Data() take one, so their stores cannot force the shape to be read
+  // again from the grid.
+  class KeyMap {
+   public:
+    Key operator()(int i, int j) const { return static_cast<std::size_t>(i) * stride_ + static_cast<std::size_t>(j); }
+    std::ptrdiff_t Step(int di, int dj) const {
+      return static_cast<std::ptrdiff_t>(di) * static_cast<std::ptrdiff_t>(stride_) + dj;
+    }
+
+   private:
+    friend class CellGrid;
+    explicit KeyMap(std::size_t stride) : stride_(stride) {}
+    std::size_t stride_;
+  };
+  KeyMap Keys() const { return KeyMap(static_cast<std::size_t>(rows_) + 1); }
   int ColumnOf(Key key) const { return static_cast<int>(key / (static_cast<std::size_t>(rows_) + 1)); }
   int RowOf(Key key) const { return static_cast<int>(key % (static_cast<std::size_t>(rows_) + 1)); }
   T& At(Key key) {

@@ -596,6 +596,9 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     if (hooks.yield) hooks.yield();
     CopyNetworkFiles(edits, context);
     context.report.removedFireStarts = RemoveFireStartsInClearedBuildings(work, model, edits);
+    // The rebuilt model replaces the loaded one: every table must hold its new count.
+    if (const std::string table = simulator::CountMismatch(work); !table.empty())
+      throw RebuildError("表 " + table + " の件数が一致しません");
     MoveIntoPlace(built, target, parent, stateName, replace);
   } catch (const std::exception& e) {
     if (!built.empty()) fs::remove_all(built, ec);

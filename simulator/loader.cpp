@@ -332,20 +332,10 @@ NetworkPart ReadNetwork(const fs::path& folder) {
 }
 
 // The whole load into `m`, a fresh model that holds only what outlives a load.
-// Every table of the loaded model holds the count its file gave: the readers
-// size them so, and the code past the load loops 1..count without looking
-// again. A table that does not stops the load rather than a run later on.
+// Every table of the loaded model holds the count its file gave; a table that
+// does not stops the load rather than a run later on.
 void CheckCounts(const Model& m) {
-  std::string table = m.CountMismatch();
-  if (table.empty()) {
-    if (!m.TreeArea.Holds(m.TreeCount)) table = "TreeArea";
-    if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) table = "BuildingIgnitionMinute";
-    if (m.NetworkAvailable && !m.Intersections.Holds(m.IntersectionCount)) table = "Intersections";
-    if (m.NetworkAvailable && !m.Roads.Holds(m.RoadCount)) table = "Roads";
-    if (!m.FireStarts.Holds(m.FireStartCount)) table = "FireStarts";
-    if (!m.HeatPoints.Holds(m.HeatPointCount)) table = "HeatPoints";
-  }
-  if (!table.empty())
+  if (const std::string table = CountMismatch(m); !table.empty())
     throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + table + " の件数がファイルの件数と一致しません"};
 }
 
@@ -432,6 +422,18 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
 }
 
 }  // namespace
+
+std::string CountMismatch(const Model& m) {
+  std::string table = m.CountMismatch();
+  if (!table.empty()) return table;
+  if (!m.TreeArea.Holds(m.TreeCount)) return "TreeArea";
+  if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
+  if (m.NetworkAvailable && !m.Intersections.Holds(m.IntersectionCount)) return "Intersections";
+  if (m.NetworkAvailable && !m.Roads.Holds(m.RoadCount)) return "Roads";
+  if (!m.FireStarts.Holds(m.FireStartCount)) return "FireStarts";
+  if (!m.HeatPoints.Holds(m.HeatPointCount)) return "HeatPoints";
+  return {};
+}
 
 std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
                       std::int16_t pixelsPerMetre) {

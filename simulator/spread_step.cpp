@@ -181,8 +181,9 @@ void SpreadWork::SpreadPass(Model& model) {
       for (bool& c : b) c = false;
 
   const std::int32_t* codes = model.MeshFireStates.Data();
+  const auto key = kinds_.Keys();
   for (int i = 1; i <= columns_; ++i) {
-    const std::size_t column = kinds_.KeyOf(i, 0);
+    const std::size_t column = key(i, 0);
     for (int j = 1; j <= rows_; ++j) {
       const std::int32_t code = codes[column + j];
       if (code == 0 || code % 10 != 8) continue;
@@ -198,7 +199,8 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
   const double* size = model.MeshBuildingSize.Data();
   const double* gap = model.MeshBuildingGap.Data();
   const CellKind* kinds = kinds_.Data();
-  const std::size_t s = kinds_.KeyOf(si, sj);
+  const auto key = kinds_.Keys();
+  const std::size_t s = key(si, sj);
   const bool sourceGreen = kinds[s] == CellKind::Green;
   const double limitDown = m.limitDownBase * BurnOutFactor((sourceCode - 8) / 10);
   const int jumpDi = m.di[6], jumpDj = m.dj[6];
@@ -216,7 +218,7 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
     if (ji < 1 || ji > columns_ || jj < 1 || jj > rows_) return false;
     const CellKind kind = Kind(ji, jj);
     if (kind == CellKind::Open || kind == CellKind::Resistant || kind == CellKind::ResistantMixed) return false;
-    return CanTakeFire(codes[kinds_.KeyOf(ji, jj)]);
+    return CanTakeFire(codes[key(ji, jj)]);
   };
 
   for (int k = 1; k <= 8; ++k) {
@@ -238,7 +240,7 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
     if (!sourceGreen && targetKind != CellKind::Green) {
       if (jump) {
         if (!jumpCell(ti, tj, gi, gj)) continue;
-        const std::size_t g = kinds_.KeyOf(gi, gj);
+        const std::size_t g = key(gi, gj);
         const double dGap = m.w + (gap[s] + gap[g]) / 2;
         const double speed = pairSpeed(g, dGap, m.downK, m.downD) * m.jumpFactor;
         distance = m.w;
@@ -292,7 +294,7 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
         break;
     }
 
-    std::int32_t& target = codes[kinds_.KeyOf(gi, gj)];
+    std::int32_t& target = codes[key(gi, gj)];
     if (time <= m.step) {
       target = 6;
     } else if (IsPending(target)) {
@@ -311,6 +313,7 @@ void SpreadWork::UpdatePass(Model& model) {
   const int limit = t + model.StepMinutes;
   std::int32_t* codes = model.MeshFireStates.Data();
   std::int32_t* ignition = model.MeshIgnitionMinute.Data();
+  const auto key = kinds_.Keys();
   const int wind = CompassIndex(model.WindDirection);
   std::ptrdiff_t offset[9];
   int di[9], dj[9];
@@ -318,7 +321,7 @@ void SpreadWork::UpdatePass(Model& model) {
     const CellStep s = NeighbourStep(k, wind);
     di[k] = s.di;
     dj[k] = s.dj;
-    offset[k] = kinds_.KeyStep(s.di, s.dj);
+    offset[k] = key.Step(s.di, s.dj);
   }
   const int jumpDi = 2 * di[6], jumpDj = 2 * dj[6];
   const std::ptrdiff_t jumpOffset = 2 * offset[6];
@@ -326,7 +329,7 @@ void SpreadWork::UpdatePass(Model& model) {
   litCells_.clear();
   for (int i = 1; i <= columns_; ++i) {
     for (int j = 1; j <= rows_; ++j) {
-      const std::size_t c = kinds_.KeyOf(i, j);
+      const std::size_t c = key(i, j);
       const std::int32_t code = codes[c];
       if (code == 0) continue;
       if (code == 6) {

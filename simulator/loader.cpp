@@ -533,7 +533,7 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
   }
   if (!result.ConditionFileRead || next.HeatPointCount == 0) {
     common::SizeTable(next.HeatPoints, 0);
-    for (std::int32_t k = 1; k <= model.HeatPointCount && k < static_cast<std::int32_t>(model.HeatPoints.size()); ++k) {
+    for (std::int32_t k = 1; k <= model.HeatPointCount; ++k) {
       const HeatDistancePoint& old = model.HeatPoints[static_cast<std::size_t>(k)];
       if (!next.MeshClass.InMesh(old.MeshI, old.MeshJ)) continue;
       HeatDistancePoint p;

@@ -1095,6 +1095,7 @@ void Form1::Present() {
   apply(Frame8, panel.Frame8);
   apply(Frame9, panel.Frame9);
   apply(Map->Frame10, panel.Frame10);
+  if (!Map->Frame10->isHidden()) Map->Frame10->raise();
   Map->Label24->setText(Q(panel.Label24));
   if (!data) Frame11->hide();
 

@@ -43,8 +43,9 @@ std::string ReadBytes(const fs::path& path) {
 class RunWindowTest : public test_support::WindowTest {
  protected:
   // The sample district without a road network: fire-only runs.
-  void OpenSample() {
+  void OpenSample(bool roadNetwork = false) {
     tools::SampleOptions o;
+    o.roadNetwork = roadNetwork;
     o.width = 480;
     o.height = 360;
     o.buildings = 120;
@@ -151,6 +152,43 @@ TEST_F(RunWindowTest, StartWithoutFireStartsOnlyWarns) {
   EXPECT_EQ(model.Phase, RunPhase::FireSettings);
   EXPECT_FALSE(form->Timer1->isActive());
   EXPECT_TRUE(form->Command1->isEnabled());
+}
+
+TEST_F(RunWindowTest, PlacementStageComesFirstWithEvacueesAndLeadsBackOrOn) {
+  OpenSample(true);
+  ASSERT_TRUE(model.NetworkAvailable);
+  ClickFireStart();
+  prompter_.Expect("避難シミュレーション設定を行います", MsgResult::OK);
+  form->Menu_CC4[1]->trigger();
+  EXPECT_EQ(form->Command1->text().toStdString(), "次へ");
+  prompter_.Expect("避難者を設定する建物をクリック", MsgResult::OK);
+  form->Command1->click();
+  EXPECT_EQ(model.SimState, 1);
+  EXPECT_EQ(form->Command1->text().toStdString(), "開始");
+  EXPECT_EQ(form->Command3->text().toStdString(), "火災設定へ戻る");
+  EXPECT_TRUE(form->Command3->isEnabled());
+  EXPECT_FALSE(form->Frame8->isHidden());
+  EXPECT_FALSE(form->Menu_Edit_FConfigRead->isEnabled());
+  EXPECT_FALSE(form->Timer1->isActive());
+
+  form->Command3->click();
+  EXPECT_EQ(model.SimState, 0);
+  EXPECT_EQ(form->Command1->text().toStdString(), "次へ");
+  EXPECT_TRUE(form->Frame8->isHidden());
+  EXPECT_TRUE(form->Menu_Edit_FConfigRead->isEnabled());
+
+  // Starting without evacuees asks first; Cancel stays in the placement.
+  prompter_.Expect("避難者を設定する建物をクリック", MsgResult::OK);
+  form->Command1->click();
+  prompter_.Expect("避難設定がされていません", MsgResult::Cancel)
+      .Expect("避難者を設定する建物をクリック", MsgResult::OK);
+  form->Command1->click();
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(model.SimState, 1);
+  prompter_.Expect("避難設定がされていません", MsgResult::OK);
+  form->Command1->click();
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_TRUE(form->Menu_CC4[0]->isChecked()) << "a fire-only run";
 }
 
 // Pause at minute 10, wind changed to 東, a change point of 南 at minute 30.

@@ -561,6 +561,8 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
   }
   loading_ = false;
   Present();
+  // A reload ends a run under way: its timers stop with it.
+  SyncTimers();
 }
 
 void Form1::Menu_File_Open_Click() {

@@ -209,6 +209,8 @@ TEST_F(RunWindowTest, ResumeWithAChangedWindFollowsTheAnswer) {
     SCOPED_TRACE(static_cast<int>(c.answer));
     prompter_.Expect("出火点を指定", MsgResult::OK);
     form->Menu_Edit_Reset->trigger();
+    EXPECT_FALSE(form->Timer1->isActive()) << "a reload ends the run under way";
+    EXPECT_EQ(model.Phase, RunPhase::FireSettings);
     ClickFireStart();
     simulator::ChooseEndTime(model, "1.0");
     simulator::ChooseWindDirection(model, "西");

@@ -190,6 +190,7 @@ int RunShots(const platform::Services& services, const fs::path& out) {
   form.Option3_Click(1);
   if (varmo::Form4* f = form.GreenMaterialWindow()) {
     failures += !Save(f, out, "form4_green_material");
+    failures += !Save(&form, out, "form1_trees_chosen");
     form.Option3_Click(0);
   }
   // The repeat copy and evacuee file go with the window, as at the program's end.

@@ -262,16 +262,24 @@ void Form1::Menu_Sim_Repeat_Click() {
 }
 
 void Form1::Timer1_Timer() {
+  // A box shown inside a tick (a result file that cannot be written) runs the
+  // event loop, where the timers go on firing: those ticks wait for this one.
+  if (ticking_) return;
   const simulator::RunPhase before = model_.Phase;
+  ticking_ = true;
   run_->Tick();
+  ticking_ = false;
   // The end of a run changes the buttons; the displays present themselves.
   if (model_.Phase != before) Present();
   SyncTimers();
 }
 
 void Form1::Timer2_Timer() {
+  if (ticking_) return;
   const simulator::RunPhase before = model_.Phase;
+  ticking_ = true;
   run_->CountdownTick();
+  ticking_ = false;
   if (model_.Phase == simulator::RunPhase::Running && before != simulator::RunPhase::Running &&
       model_.RepeatRun == kTrue)
     NoteRunFilesWritten();
@@ -308,7 +316,8 @@ void Form1::Option3_Click(int index) {
         DrawPicture();
       };
     }
-    form4_->move(geometry().center() - form4_->rect().center());
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) form4_->move(screen->geometry().center() - form4_->rect().center());
     form4_->show();
     form4_->raise();
   }

@@ -169,7 +169,9 @@ class Form1 : public QMainWindow {
   bool loading_ = false;
   bool presenting_ = false;
   bool closeAllowed_ = false;
-  bool overviewShown_ = false;  // the overview button reads "全体図を消す"
+  bool overviewShown_ = false;
+  bool ticking_ = false;  // a timer tick is under way (a message box it shows runs the event loop)  // the overview
+                          // button reads "全体図を消す"
   std::unique_ptr<Form2> form2_;
   std::unique_ptr<Form4> form4_;
   simulator::FireEngine engine_;

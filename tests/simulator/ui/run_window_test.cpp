@@ -145,6 +145,49 @@ TEST_F(RunWindowTest, AWholeRunThroughTheTimersWritesWhatTheHeadlessEngineWrites
   EXPECT_EQ(ReadBytes(SpreadAreaFile()), windowBytes);
 }
 
+// A prompter that lets the simulation timer fire while its box is up, as the
+// event loop of a real message box would.
+class TickingPrompter : public platform::ScriptedPrompter {
+ public:
+  std::function<void()> whileAsked;
+  MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                   const std::string& title) override {
+    if (whileAsked) whileAsked();
+    return platform::ScriptedPrompter::MsgBox(text, buttons, icon, title);
+  }
+};
+
+TEST_F(RunWindowTest, ATickWaitsWhileABoxOfTheTickBeforeIsUp) {
+  tools::SampleOptions o;
+  o.width = 480;
+  o.height = 360;
+  o.buildings = 120;
+  tools::MakeSampleDistrict(temp_.Path() / "Data", o);
+  TickingPrompter prompter;
+  const platform::Services services{prompter, dialogs_, processes_, programFolder_, navigator_, {}};
+  prompter.Expect("出火点を指定", MsgResult::OK);
+  form = std::make_unique<varmo::Form1>(model, services);
+  form->Startup("");
+  ASSERT_TRUE(form->DataShown());
+  ClickFireStart();
+  simulator::ChooseEndTime(model, "1.0");
+  form->Present();
+  // "Output" is a file: the result table cannot be written.
+  std::ofstream(model.StateFolder / "Output") << "x";
+  std::vector<std::int32_t> minutesWhileAsked;
+  prompter.whileAsked = [&] {
+    form->Timer1_Timer();
+    minutesWhileAsked.push_back(model.ElapsedMinutes);
+  };
+  // The folder and the table are reported, each once.
+  prompter.Expect("計算結果を保存できません", MsgResult::OK).Expect("計算結果を保存できません", MsgResult::OK);
+  form->Command1->click();
+  form->Timer1_Timer();
+  EXPECT_EQ(minutesWhileAsked, (std::vector<std::int32_t>{0, 0})) << "the nested ticks did not run";
+  EXPECT_EQ(model.ElapsedMinutes, 1);
+  prompter.ExpectNoMore();
+}
+
 TEST_F(RunWindowTest, StartWithoutFireStartsOnlyWarns) {
   OpenSample();
   prompter_.Expect("出火点が設定されていません", MsgResult::OK);

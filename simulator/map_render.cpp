@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "common/geometry.h"
 
@@ -167,19 +168,20 @@ void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
   }
 }
 
-void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
-  if (m.BuildingCount <= 0) return;
+std::vector<BuildingLook> BuildingLooks(const Model& m) {
+  std::vector<BuildingLook> looks(static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1);
+  if (m.BuildingCount <= 0) return looks;
   // Buildings are compared with the initial state only when the initial
   // classes of this data set are known.
   const bool compare = !m.InitialDataSetFolder.empty();
   const bool white = Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
-  Rgb fill = kWhite;
+  Rgb fill = kWhite;  // a class without a colour of its own keeps the fill of the building before
   for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
+    BuildingLook& look = looks[k];
     const std::string& code = m.BuildingClass[k];
     if (code == "N") {
-      canvas.Polyline(ClosedPoints(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k]),
-                      common::MapColour::ChangedOutline, 1, true);
+      look.OutlineOnly = true;
       continue;
     }
     if (white) {
@@ -192,8 +194,37 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
       changed = b > m.InitialBuildingCount ||
                 (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
     }
-    canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), fill,
-                       changed ? common::MapColour::ChangedOutline : kBlack, changed ? 2 : 1);
+    look.Fill = fill;
+    look.Pen = changed ? common::MapColour::ChangedOutline : kBlack;
+    look.PenWidth = changed ? 2 : 1;
+    if (code == "C") {
+      look.FireFill = kRed;
+    } else if (code == "D") {
+      if (!m.ShowIgnitionTime) {
+        look.FireFill = common::ClassColour::D;
+      } else {
+        const std::int32_t minute = InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[k] : 0;
+        if (minute != 0)
+          look.FireFill = (minute <= 30 && BuildingHoldsFireStart(m, b)) ? kBlack : IgnitionTimeColour(minute);
+      }
+    }
+  }
+  return looks;
+}
+
+void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
+  if (m.BuildingCount <= 0) return;
+  const std::vector<BuildingLook> looks = BuildingLooks(m);
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+    const auto k = static_cast<std::size_t>(b);
+    const BuildingLook& look = looks[k];
+    if (look.OutlineOnly) {
+      canvas.Polyline(ClosedPoints(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k]),
+                      common::MapColour::ChangedOutline, 1, true);
+      continue;
+    }
+    canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), look.Fill, look.Pen,
+                       look.PenWidth);
   }
 }
 
@@ -227,23 +258,12 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
 }
 
 void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
+  const std::vector<BuildingLook> looks = BuildingLooks(m);
   for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
-    const std::string& code = m.BuildingClass[k];
-    std::optional<Rgb> fill;
-    if (code == "C") {
-      fill = kRed;
-    } else if (code == "D") {
-      if (!m.ShowIgnitionTime) {
-        fill = common::ClassColour::D;
-      } else {
-        const std::int32_t minute = InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[k] : 0;
-        if (minute == 0) continue;
-        fill = (minute <= 30 && BuildingHoldsFireStart(m, b)) ? kBlack : IgnitionTimeColour(minute);
-      }
-    }
-    if (fill)
-      canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), *fill, kBlack, 1);
+    if (looks[k].FireFill)
+      canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), *looks[k].FireFill,
+                         kBlack, 1);
   }
   if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
     for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
@@ -435,6 +455,142 @@ void DrawOverviewPaintLayer(const Model& m, MapCanvas& canvas, MapPicture pictur
     else
       DrawFPoly(m, canvas, picture);
   }
+}
+
+}  // namespace simulator
+
+namespace simulator {
+
+namespace {
+
+struct Box {
+  double x1, y1, x2, y2;
+  bool Meets(const Box& o) const { return x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2; }
+};
+
+// Bounding box of a polygon, widened by a margin that covers the widest pen
+// and the rounding of the raster.
+std::optional<Box> OutlineBox(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys) {
+  const int count = VertexCount(n);
+  if (count == 0) return std::nullopt;
+  constexpr double kMargin = 4;
+  Box b{xs[1], ys[1], xs[1], ys[1]};
+  for (int v = 2; v <= count; ++v) {
+    const auto k = static_cast<std::size_t>(v);
+    b.x1 = std::min<double>(b.x1, xs[k]);
+    b.y1 = std::min<double>(b.y1, ys[k]);
+    b.x2 = std::max<double>(b.x2, xs[k]);
+    b.y2 = std::max<double>(b.y2, ys[k]);
+  }
+  return Box{b.x1 - kMargin, b.y1 - kMargin, b.x2 + kMargin, b.y2 + kMargin};
+}
+
+StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
+  StoredBuildingView::Key key;
+  // Mesh grid lines and burning trees are drawn over the buildings and the
+  // fire-start outlines belong to minute 0: those pictures are always redrawn whole.
+  key.Eligible = m.RedrawEnabled == kTrue && Running(m) && m.MeshView != kTrue && m.HeatDistanceMode != kTrue &&
+                 !ElapsedShownZero(m) && !(m.TreeCount > 0 && m.TreesEnabled == kFalse);
+  key.White = m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
+  key.ShowIgnitionTime = m.ShowIgnitionTime;
+  key.TreesChosen = m.TreesChosen;
+  key.TreeCount = m.TreeCount;
+  key.BuildingCount = m.BuildingCount;
+  key.ChangeTimeBox = m.ChangeTimeBox;
+  key.FireStarts.assign(m.FireStarts.begin(), m.FireStarts.end());
+  key.Width = width;
+  key.Height = height;
+  return key;
+}
+
+// Which buildings share no pixel with any other shape of the stored layer:
+// another building, a tree or a fire-start block. Boxes are sorted into a
+// coarse grid so that each building meets only its neighbours.
+std::vector<char> AloneBuildings(const Model& m) {
+  const auto n = static_cast<std::size_t>(std::max(m.BuildingCount, 0));
+  std::vector<std::optional<Box>> boxes(n + 1);
+  for (std::size_t b = 1; b <= n && b < m.BuildingX.size() && b < m.BuildingVertexCount.size(); ++b)
+    boxes[b] = OutlineBox(m.BuildingVertexCount[b], m.BuildingX[b], m.BuildingY[b]);
+  if (m.TreesChosen) {
+    for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
+      const auto k = static_cast<std::size_t>(t);
+      if (k < m.TreeX.size() && k < m.TreeVertexCount.size())
+        boxes.push_back(OutlineBox(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k]));
+    }
+  }
+  for (std::int32_t s = 1; s <= m.FireStartCount; ++s) {
+    const std::int32_t block = m.FireStarts[static_cast<std::size_t>(s)].BlockNo;
+    if (!InTable(block, m.BlockX.size()) || !InTable(block, m.BlockVertexCount.size())) continue;
+    const auto k = static_cast<std::size_t>(block);
+    boxes.push_back(OutlineBox(m.BlockVertexCount[k], m.BlockX[k], m.BlockY[k]));
+  }
+  constexpr double kCell = 64;
+  auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); };
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> grid;
+  auto keyOf = [](std::int64_t cx, std::int64_t cy) { return (cx << 32) ^ (cy & 0xffffffff); };
+  for (std::size_t k = 1; k < boxes.size(); ++k) {
+    if (!boxes[k]) continue;
+    for (std::int64_t cx = cellOf(boxes[k]->x1); cx <= cellOf(boxes[k]->x2); ++cx)
+      for (std::int64_t cy = cellOf(boxes[k]->y1); cy <= cellOf(boxes[k]->y2); ++cy) grid[keyOf(cx, cy)].push_back(k);
+  }
+  std::vector<char> alone(n + 1, 0);
+  for (std::size_t b = 1; b <= n; ++b) {
+    if (!boxes[b]) continue;
+    // A building too large for the grid is simply treated as shared.
+    if (boxes[b]->x2 - boxes[b]->x1 > 64 * kCell || boxes[b]->y2 - boxes[b]->y1 > 64 * kCell) continue;
+    bool meets = false;
+    for (std::int64_t cx = cellOf(boxes[b]->x1); cx <= cellOf(boxes[b]->x2) && !meets; ++cx) {
+      for (std::int64_t cy = cellOf(boxes[b]->y1); cy <= cellOf(boxes[b]->y2) && !meets; ++cy) {
+        for (const std::size_t o : grid[keyOf(cx, cy)]) {
+          if (o != b && boxes[o]->Meets(*boxes[b])) {
+            meets = true;
+            break;
+          }
+        }
+      }
+    }
+    alone[b] = meets ? 0 : 1;
+  }
+  return alone;
+}
+
+}  // namespace
+
+void RememberBuildingView(const Model& m, int width, int height, StoredBuildingView& view) {
+  view.Stored = ViewKey(m, width, height);
+  if (!view.Stored.Eligible) {
+    view.Looks.clear();
+    view.Alone.clear();
+    return;
+  }
+  view.Looks = BuildingLooks(m);
+  view.Alone = AloneBuildings(m);
+}
+
+bool RedrawChangedBuildings(const Model& m, int width, int height, StoredBuildingView& view, MapCanvas& canvas) {
+  if (!view.Stored.Eligible || !(ViewKey(m, width, height) == view.Stored)) return false;
+  std::vector<BuildingLook> looks = BuildingLooks(m);
+  if (looks.size() != view.Looks.size() || view.Alone.size() != looks.size()) return false;
+  std::vector<std::size_t> changed;
+  for (std::size_t b = 1; b < looks.size(); ++b) {
+    const BuildingLook& before = view.Looks[b];
+    const BuildingLook& now = looks[b];
+    if (before == now) continue;
+    // The new drawing must cover exactly the pixels of the old one and no
+    // pixel of another shape.
+    if (!view.Alone[b] || before.OutlineOnly || now.OutlineOnly || now.PenWidth != before.PenWidth ||
+        (before.FireFill && !now.FireFill))
+      return false;
+    changed.push_back(b);
+  }
+  for (const std::size_t k : changed) {
+    const BuildingLook& look = looks[k];
+    const std::vector<QPointF> points = Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0);
+    canvas.FillPolygon(points, look.Fill, look.Pen, look.PenWidth);
+    if (look.FireFill) canvas.FillPolygon(points, *look.FireFill, kBlack, 1);
+  }
+  view.Looks = std::move(looks);
+  return true;
 }
 
 }  // namespace simulator

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/codes.h"
 #include "simulator/map_canvas.h"
@@ -38,6 +39,50 @@ common::Rgb IgnitionTimeColour(std::int32_t minute);
 
 // Side of a mesh cell in map pixels (MeshWidth × PixelsPerMetre).
 std::int32_t CellSidePixels(const Model& model);
+
+// How a building is drawn on the stored image: its outline only (class N,
+// dotted), or filled with an outline, and, in a run, the fire-state fill drawn
+// over it (burning, burnt). Index 0 is unused.
+struct BuildingLook {
+  bool OutlineOnly = false;
+  common::Rgb Fill{255, 255, 255};
+  common::Rgb Pen{0, 0, 0};
+  int PenWidth = 1;
+  std::optional<common::Rgb> FireFill;
+  bool operator==(const BuildingLook&) const = default;
+};
+std::vector<BuildingLook> BuildingLooks(const Model& model);
+
+// What the stored image of the building view showed after its last drawing, so
+// that a displayed minute of a run redraws only the buildings whose look
+// changed instead of the whole district. Everything else the stored image
+// depends on is in the key; a changed key, a building that shares pixels with
+// another shape, or a look that would not cover the old one asks for a full
+// redraw instead, so the picture stays the one a full redraw makes.
+struct StoredBuildingView {
+  struct Key {
+    bool Eligible = false;
+    bool White = false;
+    bool ShowIgnitionTime = false;
+    bool TreesChosen = false;
+    std::int32_t TreeCount = 0;
+    std::int32_t BuildingCount = 0;
+    std::int32_t ChangeTimeBox = 0;
+    std::vector<FireStart> FireStarts;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const Key&) const = default;
+  };
+  Key Stored;
+  std::vector<BuildingLook> Looks;
+  std::vector<char> Alone;  // the building's box meets no other building, tree or fire-start block
+};
+// Records the state of a full redraw of a picture of width × height pixels.
+void RememberBuildingView(const Model& model, int width, int height, StoredBuildingView& view);
+// Draws the buildings whose look changed since the stored state over the
+// stored image and records the new looks; false (nothing drawn) when only a
+// full redraw gives the right picture.
+bool RedrawChangedBuildings(const Model& model, int width, int height, StoredBuildingView& view, MapCanvas& canvas);
 
 // The passive drawing of a full redraw, after the picture was cleared to the
 // background: cells (mesh view) or buildings and trees (building view) with

@@ -229,7 +229,7 @@ void Form1::SyncTimers() {
 
 void Form1::DisplayMinute() {
   Present();
-  DrawPicture();
+  DrawPicture(true);
 }
 
 void Form1::Command1_Click() {
@@ -538,6 +538,7 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
   bool ok = result.Succeeded();
   if (ok) {
     try {
+      storedView_ = {};
       Map->Picture1->Surface().SetAutoRedraw(true);
       Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
     } catch (const std::exception& e) {
@@ -707,12 +708,23 @@ void Form1::CenterOnMonitor(int which) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-void Form1::DrawPicture() {
+void Form1::DrawPicture(bool changesOnly) {
   if (model_.RedrawEnabled != kTrue || display_ != Display::Data) return;
   platform::PictureBox* p = Map->Picture1;
   try {
     p->Surface().SetAutoRedraw(true);
-    {
+    bool drawn = false;
+    if (changesOnly) {
+      // A displayed minute of a run: only the buildings whose fire state
+      // changed are drawn again, over the stored image.
+      const OneNotice notice(p->Surface());
+      const platform::DrawingSurface::Batch batch(p->Surface());
+      simulator::SurfaceCanvas canvas(p->Surface());
+      drawn = simulator::RedrawChangedBuildings(model_, p->PictureWidth(), p->PictureHeight(), storedView_, canvas);
+      if (drawn) ++partialRedraws_;
+    }
+    if (!drawn) {
+      storedView_ = {};
       const OneNotice notice(p->Surface());
       p->Surface().Cls();
       // One painter for the thousands of shapes of a full redraw.
@@ -724,12 +736,14 @@ void Form1::DrawPicture() {
         simulator::DrawToken(model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
       }
     }
+    if (!drawn) simulator::RememberBuildingView(model_, p->PictureWidth(), p->PictureHeight(), storedView_);
     if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
     if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
     p->Surface().SetAutoRedraw(false);
     p->Refresh();
   } catch (const std::exception& e) {
     // A picture too large for a second layer: the map stays as it was drawn so far.
+    storedView_ = {};
     p->Surface().SetAutoRedraw(false);
     services_.prompter.MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                               platform::MsgIcon::Exclamation, "注意！");
@@ -871,6 +885,7 @@ void Form1::Option2_Click(int index) {
     return;
   }
   try {
+    storedView_ = {};
     Map->Picture1->Surface().SetAutoRedraw(true);
     Map->Picture1->Surface().LoadPicture(path);
     model_.BackgroundPath = path;

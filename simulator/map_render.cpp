@@ -3,7 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <functional>
 
 #include "common/geometry.h"
 
@@ -503,94 +503,106 @@ StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
   return key;
 }
 
-// Which buildings share no pixel with any other shape of the stored layer:
-// another building, a tree or a fire-start block. Boxes are sorted into a
-// coarse grid so that each building meets only its neighbours.
-std::vector<char> AloneBuildings(const Model& m) {
-  const auto n = static_cast<std::size_t>(std::max(m.BuildingCount, 0));
-  std::vector<std::optional<Box>> boxes(n + 1);
-  for (std::size_t b = 1; b <= n && b < m.BuildingX.size() && b < m.BuildingVertexCount.size(); ++b)
-    boxes[b] = OutlineBox(m.BuildingVertexCount[b], m.BuildingX[b], m.BuildingY[b]);
-  if (m.TreesChosen) {
-    for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
-      const auto k = static_cast<std::size_t>(t);
-      if (k < m.TreeX.size() && k < m.TreeVertexCount.size())
-        boxes.push_back(OutlineBox(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k]));
-    }
-  }
-  for (std::int32_t s = 1; s <= m.FireStartCount; ++s) {
-    const std::int32_t block = m.FireStarts[static_cast<std::size_t>(s)].BlockNo;
-    if (!InTable(block, m.BlockX.size()) || !InTable(block, m.BlockVertexCount.size())) continue;
-    const auto k = static_cast<std::size_t>(block);
-    boxes.push_back(OutlineBox(m.BlockVertexCount[k], m.BlockX[k], m.BlockY[k]));
-  }
-  constexpr double kCell = 64;
-  auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); };
-  std::unordered_map<std::int64_t, std::vector<std::size_t>> grid;
-  auto keyOf = [](std::int64_t cx, std::int64_t cy) { return (cx << 32) ^ (cy & 0xffffffff); };
-  for (std::size_t k = 1; k < boxes.size(); ++k) {
-    if (!boxes[k]) continue;
-    for (std::int64_t cx = cellOf(boxes[k]->x1); cx <= cellOf(boxes[k]->x2); ++cx)
-      for (std::int64_t cy = cellOf(boxes[k]->y1); cy <= cellOf(boxes[k]->y2); ++cy) grid[keyOf(cx, cy)].push_back(k);
-  }
-  std::vector<char> alone(n + 1, 0);
-  for (std::size_t b = 1; b <= n; ++b) {
-    if (!boxes[b]) continue;
-    // A building too large for the grid is simply treated as shared.
-    if (boxes[b]->x2 - boxes[b]->x1 > 64 * kCell || boxes[b]->y2 - boxes[b]->y1 > 64 * kCell) continue;
-    bool meets = false;
-    for (std::int64_t cx = cellOf(boxes[b]->x1); cx <= cellOf(boxes[b]->x2) && !meets; ++cx) {
-      for (std::int64_t cy = cellOf(boxes[b]->y1); cy <= cellOf(boxes[b]->y2) && !meets; ++cy) {
-        for (const std::size_t o : grid[keyOf(cx, cy)]) {
-          if (o != b && boxes[o]->Meets(*boxes[b])) {
-            meets = true;
-            break;
-          }
-        }
-      }
-    }
-    alone[b] = meets ? 0 : 1;
-  }
-  return alone;
-}
-
 }  // namespace
 
 void RememberBuildingView(const Model& m, int width, int height, StoredBuildingView& view) {
   view.Stored = ViewKey(m, width, height);
-  if (!view.Stored.Eligible) {
+  if (view.Stored.Eligible)
+    view.Looks = BuildingLooks(m);
+  else
     view.Looks.clear();
-    view.Alone.clear();
-    return;
-  }
-  view.Looks = BuildingLooks(m);
-  view.Alone = AloneBuildings(m);
 }
 
-bool RedrawChangedBuildings(const Model& m, int width, int height, StoredBuildingView& view, MapCanvas& canvas) {
-  if (!view.Stored.Eligible || !(ViewKey(m, width, height) == view.Stored)) return false;
+std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width, int height,
+                                                       StoredBuildingView& view) {
+  if (!view.Stored.Eligible || !(ViewKey(m, width, height) == view.Stored)) return std::nullopt;
   std::vector<BuildingLook> looks = BuildingLooks(m);
-  if (looks.size() != view.Looks.size() || view.Alone.size() != looks.size()) return false;
-  std::vector<std::size_t> changed;
+  if (looks.size() != view.Looks.size()) return std::nullopt;
+  const QRect picture(0, 0, width, height);
+  std::vector<QRect> areas;
   for (std::size_t b = 1; b < looks.size(); ++b) {
-    const BuildingLook& before = view.Looks[b];
-    const BuildingLook& now = looks[b];
-    if (before == now) continue;
-    // The new drawing must cover exactly the pixels of the old one and no
-    // pixel of another shape.
-    if (!view.Alone[b] || before.OutlineOnly || now.OutlineOnly || now.PenWidth != before.PenWidth ||
-        (before.FireFill && !now.FireFill))
-      return false;
-    changed.push_back(b);
-  }
-  for (const std::size_t k : changed) {
-    const BuildingLook& look = looks[k];
-    const std::vector<QPointF> points = Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0);
-    canvas.FillPolygon(points, look.Fill, look.Pen, look.PenWidth);
-    if (look.FireFill) canvas.FillPolygon(points, *look.FireFill, kBlack, 1);
+    if (view.Looks[b] == looks[b]) continue;
+    if (b >= m.BuildingX.size() || b >= m.BuildingVertexCount.size()) return std::nullopt;
+    const std::optional<Box> box = OutlineBox(m.BuildingVertexCount[b], m.BuildingX[b], m.BuildingY[b]);
+    if (!box) continue;
+    const int left = static_cast<int>(std::floor(std::max(box->x1, -1e6)));
+    const int top = static_cast<int>(std::floor(std::max(box->y1, -1e6)));
+    const int right = static_cast<int>(std::ceil(std::min(box->x2, 1e6)));
+    const int bottom = static_cast<int>(std::ceil(std::min(box->y2, 1e6)));
+    QRect area = QRect(QPoint(left, top), QPoint(right, bottom)).intersected(picture);
+    if (area.isEmpty()) continue;
+    // Pieces that meet become one.
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (auto it = areas.begin(); it != areas.end(); ++it) {
+        if (it->intersects(area.adjusted(-1, -1, 1, 1))) {
+          area = area.united(*it);
+          areas.erase(it);
+          merged = true;
+          break;
+        }
+      }
+    }
+    areas.push_back(area);
   }
   view.Looks = std::move(looks);
-  return true;
+  return areas;
+}
+
+bool PieceCanvas::Misses(double x1, double y1, double x2, double y2, double margin) const {
+  return std::max(x1, x2) + margin < piece_.left() || std::min(x1, x2) - margin > piece_.right() + 1 ||
+         std::max(y1, y2) + margin < piece_.top() || std::min(y1, y2) - margin > piece_.bottom() + 1;
+}
+
+namespace {
+bool MissesPoints(const std::vector<QPointF>& points,
+                  const std::function<bool(double, double, double, double)>& misses) {
+  if (points.empty()) return true;
+  double x1 = points.front().x(), x2 = x1, y1 = points.front().y(), y2 = y1;
+  for (const QPointF& p : points) {
+    x1 = std::min(x1, p.x());
+    x2 = std::max(x2, p.x());
+    y1 = std::min(y1, p.y());
+    y2 = std::max(y2, p.y());
+  }
+  return misses(x1, y1, x2, y2);
+}
+}  // namespace
+
+void PieceCanvas::FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) {
+  if (MissesPoints(points, [&](double a, double b, double c, double d) { return Misses(a, b, c, d, penWidth + 2); }))
+    return;
+  target_.FillPolygon(points, fill, pen, penWidth);
+}
+
+void PieceCanvas::Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) {
+  if (MissesPoints(points, [&](double a, double b, double c, double d) { return Misses(a, b, c, d, penWidth + 2); }))
+    return;
+  target_.Polyline(points, pen, penWidth, dotted);
+}
+
+void PieceCanvas::FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) {
+  if (Misses(x1, y1, x2, y2, 2)) return;
+  target_.FillBox(x1, y1, x2, y2, colour);
+}
+
+void PieceCanvas::FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) {
+  if (Misses(x1, y1, x2, y2, width + 2)) return;
+  target_.FrameBox(x1, y1, x2, y2, colour, width);
+}
+
+void PieceCanvas::Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) {
+  if (Misses(x1, y1, x2, y2, width + 2)) return;
+  target_.Line(x1, y1, x2, y2, colour, width);
+}
+
+void PieceCanvas::Text(double x, double y, const std::string& text, common::Rgb colour, double points) {
+  target_.Text(x, y, text, colour, points);
+}
+
+void PieceCanvas::Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) {
+  if (Misses(x - radius, y - radius, x + radius, y + radius, 2)) return;
+  target_.Circle(x, y, radius, fill, pen);
 }
 
 }  // namespace simulator

@@ -6,6 +6,7 @@
 // is drawn on matters: map clicks read the colour of the composed picture.
 #pragma once
 
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -58,7 +59,7 @@ std::vector<BuildingLook> BuildingLooks(const Model& model);
 // changed instead of the whole district. Everything else the stored image
 // depends on is in the key; a changed key, a building that shares pixels with
 // another shape, or a look that would not cover the old one asks for a full
-// redraw instead, so the picture stays the one a full redraw makes.
+// redraw instead.
 struct StoredBuildingView {
   struct Key {
     bool Eligible = false;
@@ -75,14 +76,35 @@ struct StoredBuildingView {
   };
   Key Stored;
   std::vector<BuildingLook> Looks;
-  std::vector<char> Alone;  // the building's box meets no other building, tree or fire-start block
 };
 // Records the state of a full redraw of a picture of width × height pixels.
 void RememberBuildingView(const Model& model, int width, int height, StoredBuildingView& view);
-// Draws the buildings whose look changed since the stored state over the
-// stored image and records the new looks; false (nothing drawn) when only a
+// The pieces of the picture (whole pixels) that hold the
+// buildings whose look changed since the stored state, merged where they meet,
+// and records the new looks; none when nothing changed, nullopt when only a
 // full redraw gives the right picture.
-bool RedrawChangedBuildings(const Model& model, int width, int height, StoredBuildingView& view, MapCanvas& canvas);
+std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& model, int width, int height,
+                                                       StoredBuildingView& view);
+
+// A canvas that passes on only the shapes whose box reaches into one piece of
+// the picture, at their own place: drawn over the piece's clear pixels in the
+// order of a full redraw, they give the piece exactly the pixels of a full redraw.
+class PieceCanvas : public MapCanvas {
+ public:
+  PieceCanvas(MapCanvas& target, const QRect& piece) : target_(target), piece_(piece) {}
+  void FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) override;
+  void Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) override;
+  void FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) override;
+  void FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
+  void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
+  void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
+  void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
+
+ private:
+  bool Misses(double x1, double y1, double x2, double y2, double margin) const;
+  MapCanvas& target_;
+  QRect piece_;
+};
 
 // The passive drawing of a full redraw, after the picture was cleared to the
 // background: cells (mesh view) or buildings and trees (building view) with

@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <stdexcept>
 #include <system_error>
 
 #include "common/vb.h"
@@ -715,13 +717,16 @@ void Form1::DrawPicture(bool changesOnly) {
     p->Surface().SetAutoRedraw(true);
     bool drawn = false;
     if (changesOnly) {
-      // A displayed minute of a run: only the buildings whose fire state
-      // changed are drawn again, over the stored image.
-      const OneNotice notice(p->Surface());
-      const platform::DrawingSurface::Batch batch(p->Surface());
-      simulator::SurfaceCanvas canvas(p->Surface());
-      drawn = simulator::RedrawChangedBuildings(model_, p->PictureWidth(), p->PictureHeight(), storedView_, canvas);
-      if (drawn) ++partialRedraws_;
+      // A displayed minute of a run: only the pieces of the map that hold a
+      // building whose fire state changed are drawn again, each from the
+      // background up with every shape that reaches into it, and put into
+      // the stored image.
+      if (const auto areas =
+              simulator::ChangedBuildingAreas(model_, p->PictureWidth(), p->PictureHeight(), storedView_)) {
+        for (const QRect& area : *areas) RedrawPiece(area);
+        drawn = true;
+        ++partialRedraws_;
+      }
     }
     if (!drawn) {
       storedView_ = {};
@@ -748,6 +753,43 @@ void Form1::DrawPicture(bool changesOnly) {
     services_.prompter.MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                               platform::MsgIcon::Exclamation, "注意！");
   }
+}
+
+void Form1::RedrawPiece(const QRect& area) {
+  platform::DrawingSurface& surface = Map->Picture1->Surface();
+  // The piece is drawn at its own place on a picture of the map's size kept
+  // for this, so every shape falls on the same pixels as in a full redraw.
+  if (!pieceSurface_ || pieceSurface_->PictureWidth() != surface.PictureWidth() ||
+      pieceSurface_->PictureHeight() != surface.PictureHeight()) {
+    pieceSurface_.reset();
+    QImage image(surface.PictureWidth(), surface.PictureHeight(), QImage::Format_RGB32);
+    if (image.isNull()) throw std::runtime_error("picture too large");
+    auto fresh = std::make_unique<platform::DrawingSurface>();
+    fresh->SetImage(std::move(image));
+    pieceSurface_ = std::move(fresh);
+  }
+  platform::DrawingSurface& piece = *pieceSurface_;
+  piece.SetFontSize(surface.FontSize());
+  piece.SetAutoRedraw(true);
+  // The piece as a clear picture has it: the background colour under the
+  // background picture.
+  const common::Rgb back = surface.BackColor();
+  QImage clear(area.size(), QImage::Format_RGB32);
+  if (clear.isNull()) throw std::runtime_error("picture too large");
+  clear.fill(QColor(back.r, back.g, back.b));
+  if (!surface.Picture().isNull()) {
+    QPainter painter(&clear);
+    painter.drawImage(-area.left(), -area.top(), surface.Picture());
+  }
+  piece.StretchFrom(clear, clear.rect(), area, platform::StretchMode::Halftone);
+  {
+    const platform::DrawingSurface::Batch batch(piece);
+    simulator::SurfaceCanvas canvas(piece);
+    simulator::PieceCanvas pieceCanvas(canvas, area);
+    simulator::DrawStoredLayer(model_, selection_, pieceCanvas);
+  }
+  const OneNotice notice(surface);
+  surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);
 }
 
 void Form1::PaintMap() {

@@ -87,6 +87,8 @@ class Form1 : public QMainWindow {
   // `changesOnly`, draws over the stored image only what changed since its
   // last drawing when that gives the same picture.
   void DrawPicture(bool changesOnly = false);
+  // Draws one piece of the map's stored image again from its background up.
+  void RedrawPiece(const QRect& area);
   void LayoutControls();
   void CenterOnMonitor(int which);
   // Copies the map's stored image into an overview picture and repaints it.
@@ -170,7 +172,9 @@ class Form1 : public QMainWindow {
   platform::Services services_;
   simulator::MapSelection selection_;
   std::int64_t partialRedraws_ = 0;
-  simulator::StoredBuildingView storedView_;  // what the map's stored image shows
+  simulator::StoredBuildingView storedView_;
+  std::unique_ptr<platform::DrawingSurface>
+      pieceSurface_;  // where pieces of the map are drawn again  // what the map's stored image shows
   simulator::OwnRunFiles ownFiles_;
   Display display_ = Display::NoData;
   bool loading_ = false;

@@ -22,6 +22,7 @@
 #include "cores/block_links.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
+#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
@@ -31,42 +32,26 @@ namespace varmodata {
 
 namespace {
 
-constexpr int kViewWidth = 449;
-constexpr int kViewHeight = 441;
-constexpr int kTop = 26;
+using step_ui::Button;
+using step_ui::Colour;
+using step_ui::kActionColour;
+using step_ui::kBackColour;
+using step_ui::kEndColour;
+using step_ui::kHelpColour;
+using step_ui::kTop;
+using step_ui::kViewHeight;
+using step_ui::kViewWidth;
+using step_ui::kZoomColour;
+using step_ui::Q;
+using step_ui::Text;
+
 constexpr int kTrackWidth = 220;
 
-constexpr common::Rgb kActionColour{255, 192, 192};
-constexpr common::Rgb kHelpColour{255, 255, 128};
-constexpr common::Rgb kBackColour{192, 255, 255};
-constexpr common::Rgb kEndColour{192, 192, 192};
-constexpr common::Rgb kZoomColour{192, 192, 255};
 constexpr common::Rgb kYellow{255, 255, 0};
 constexpr common::Rgb kRed{255, 0, 0};
 constexpr common::Rgb kBlack{0, 0, 0};
 
 const char* const kOverwriteQuestion = "建物の構造データを自動作成します。すでにデータがある場合は上書き保存されます。";
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void Colour(QWidget* w, common::Rgb c) {
-  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(name);
-  b->setGeometry(geometry);
-  Colour(b, colour);
-  return b;
-}
-
-QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
-  auto* l = new QLabel(Q(text), parent);
-  l->setObjectName(name);
-  l->setGeometry(geometry);
-  return l;
-}
 
 }  // namespace
 
@@ -81,8 +66,7 @@ void Form6::BuildControls() {
   setObjectName("Form6");
   setFixedSize(1010, 590);
 
-  auto* bar = new QMenuBar(this);
-  bar->setGeometry(0, 0, 1010, 24);
+  QMenuBar* bar = step_ui::BuildMenuBar(this);
   QMenu* file = bar->addMenu(Q("ファイル"));
   Menu_File_Exit = file->addAction(Q("終了(&E)"));
   Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
@@ -102,47 +86,30 @@ void Form6::BuildControls() {
   edit->addSeparator();
   Menu_Edit_Create = edit->addAction(Q("次の建物へ(&C)"));
   Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Back = bar->addAction(Q("前へ戻る"));
-  Menu_Next = bar->addAction(Q("次へ進む"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Help = bar->addAction(Q("ヘルプ"));
+  const step_ui::MenuTail tail = step_ui::AddMenuTail(bar);
+  Menu_Back = tail.back;
+  Menu_Next = tail.next;
+  Menu_Help = tail.help;
 
-  Picture1 = new QFrame(this);
-  Picture1->setObjectName("Picture1");
-  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
-  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
-  Picture2 = new platform::PictureBox(Picture1);
-  Picture2->setObjectName("Picture2");
-  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
-  Picture2->Surface().SetPictureSize(kViewWidth, kViewHeight);
-  Picture2->lower();
-  Picture3 = new platform::PictureBox(this);
-  Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);
-  Picture3->hide();
-  HScroll1 = new QScrollBar(Qt::Horizontal, this);
-  HScroll1->setObjectName("HScroll1");
-  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
-  VScroll1 = new QScrollBar(Qt::Vertical, this);
-  VScroll1->setObjectName("VScroll1");
-  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
-  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);
+  const step_ui::MapFrame map = step_ui::BuildMapFrame(this);
+  Picture1 = map.holder;
+  Picture2 = map.picture;
+  Picture3 = map.work;
+  HScroll1 = map.horizontal;
+  VScroll1 = map.vertical;
 
-  const int by = kTop + 6 + kViewHeight + 26;
-  Command3 = Button(this, "Command3", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
-  Command1 = Button(this, "Command1", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
-  Command2 = Button(this, "Command2", "終了", QRect(254, by, 80, 40), kEndColour);
-  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
+  Command3 = buttons.back;
+  Command1 = buttons.next;
+  Command2 = buttons.exit;
+  Command9 = buttons.help;
 
   const int rx = 488;
-  Frame1 = new QGroupBox(Q("画像拡大・縮小"), this);
-  Frame1->setObjectName("Frame1");
-  Frame1->setGeometry(rx, kTop + 2, 250, 60);
-  Command4 = Button(Frame1, "Command4", "拡大", QRect(8, 22, 60, 30), kZoomColour);
-  Command5 = Button(Frame1, "Command5", "縮小", QRect(74, 22, 60, 30), kZoomColour);
-  Label40 = Text(Frame1, "Label40", "元サイズ ×1", QRect(144, 26, 100, 22));
+  const step_ui::ZoomFrame zoom = step_ui::BuildZoomFrame(this, "Frame1");
+  Frame1 = zoom.frame;
+  Command4 = zoom.zoomIn;
+  Command5 = zoom.zoomOut;
+  Label40 = zoom.label;
 
   Frame4 = new QGroupBox(Q("作成データ設定"), this);
   Frame4->setObjectName("Frame4");

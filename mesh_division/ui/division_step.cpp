@@ -19,6 +19,7 @@
 #include "map/district_painter.h"
 #include "map/map_transform.h"
 #include "mesh_division/step5.h"
+#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
@@ -28,43 +29,26 @@ namespace varmodata {
 
 namespace {
 
-constexpr int kViewWidth = 449;  // outer size of the map frame Picture1
-constexpr int kViewHeight = 441;
-constexpr int kTop = 26;  // below the menu bar
-constexpr int kTrackWidth = 220;
+using step_ui::Button;
+using step_ui::Colour;
+using step_ui::kActionColour;
+using step_ui::kBackColour;
+using step_ui::kEndColour;
+using step_ui::kHelpColour;
+using step_ui::kTop;
+using step_ui::kViewHeight;
+using step_ui::kViewWidth;
+using step_ui::kZoomColour;
+using step_ui::Q;
+using step_ui::Text;
 
-constexpr common::Rgb kActionColour{255, 192, 192};
-constexpr common::Rgb kHelpColour{255, 255, 128};
-constexpr common::Rgb kBackColour{192, 255, 255};
-constexpr common::Rgb kEndColour{192, 192, 192};
-constexpr common::Rgb kZoomColour{192, 192, 255};
+constexpr int kTrackWidth = 220;
 
 const char* const kStartText = "　データ作成を開始します。　\r\n　しばらくお待ち下さい。　";
 const char* const kDoneText = "　データの作成が完了しました！　";
 const char* const kWorking = "　データ作成中です。　　　しばらくお待ち下さい。";
 const char* const kPreparing = "データ作成の準備中です。　　　しばらくお待ち下さい。";
 const char* const kFinished = "データ作成が完了しました。";
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void Colour(QWidget* w, common::Rgb c) {
-  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(name);
-  b->setGeometry(geometry);
-  Colour(b, colour);
-  return b;
-}
-
-QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
-  auto* l = new QLabel(Q(text), parent);
-  l->setObjectName(name);
-  l->setGeometry(geometry);
-  return l;
-}
 
 std::string Join(const std::vector<std::int32_t>& numbers) {
   std::string out;
@@ -102,8 +86,7 @@ void Form5::BuildControls() {
   setObjectName("Form5");
   setFixedSize(1010, 590);
 
-  auto* bar = new QMenuBar(this);
-  bar->setGeometry(0, 0, 1010, 24);
+  QMenuBar* bar = step_ui::BuildMenuBar(this);
   QMenu* file = bar->addMenu(Q("ファイル"));
   Menu_File_Exit = file->addAction(Q("終了"));
   Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
@@ -117,50 +100,33 @@ void Form5::BuildControls() {
   Menu_Edit_CutAll->setShortcut(QKeySequence("Ctrl+C"));
   Menu_Edit_Cut = edit->addAction(Q("変更箇所のメッシュを分割"));
   Menu_Edit_Cut->setShortcut(QKeySequence("Ctrl+K"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Back = bar->addAction(Q("前へ戻る"));
-  Menu_Next = bar->addAction(Q("次へ進む"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Help = bar->addAction(Q("ヘルプ"));
+  const step_ui::MenuTail tail = step_ui::AddMenuTail(bar);
+  Menu_Back = tail.back;
+  Menu_Next = tail.next;
+  Menu_Help = tail.help;
 
   // --- map ---
-  Picture1 = new QFrame(this);
-  Picture1->setObjectName("Picture1");
-  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
-  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
-  Picture2 = new platform::PictureBox(Picture1);
-  Picture2->setObjectName("Picture2");
-  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
-  Picture2->Surface().SetPictureSize(kViewWidth, kViewHeight);
-  Picture2->lower();
-  Picture3 = new platform::PictureBox(this);
-  Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);
-  Picture3->hide();
-  HScroll1 = new QScrollBar(Qt::Horizontal, this);
-  HScroll1->setObjectName("HScroll1");
-  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
-  VScroll1 = new QScrollBar(Qt::Vertical, this);
-  VScroll1->setObjectName("VScroll1");
-  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
-  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);
+  const step_ui::MapFrame map = step_ui::BuildMapFrame(this);
+  Picture1 = map.holder;
+  Picture2 = map.picture;
+  Picture3 = map.work;
+  HScroll1 = map.horizontal;
+  VScroll1 = map.vertical;
 
   // --- bottom buttons ---
-  const int by = kTop + 6 + kViewHeight + 26;
-  Command3 = Button(this, "Command3", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
-  Command1 = Button(this, "Command1", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
-  Command2 = Button(this, "Command2", "終了", QRect(254, by, 80, 40), kEndColour);
-  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
+  Command3 = buttons.back;
+  Command1 = buttons.next;
+  Command2 = buttons.exit;
+  Command9 = buttons.help;
 
   const int rx = 488;
   // --- zoom ---
-  Frame1 = new QGroupBox(Q("画像拡大・縮小"), this);
-  Frame1->setObjectName("Frame1");
-  Frame1->setGeometry(rx, kTop + 2, 250, 60);
-  Command4 = Button(Frame1, "Command4", "拡大", QRect(8, 22, 60, 30), kZoomColour);
-  Command5 = Button(Frame1, "Command5", "縮小", QRect(74, 22, 60, 30), kZoomColour);
-  Label40 = Text(Frame1, "Label40", "元サイズ ×1", QRect(144, 26, 100, 22));
+  const step_ui::ZoomFrame zoom = step_ui::BuildZoomFrame(this, "Frame1");
+  Frame1 = zoom.frame;
+  Command4 = zoom.zoomIn;
+  Command5 = zoom.zoomOut;
+  Label40 = zoom.label;
 
   // --- division choice ---
   Frame2 = new QGroupBox(Q("メッシュ幅設定"), this);

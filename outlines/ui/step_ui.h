@@ -1,0 +1,98 @@
+// Construction shared by the data program's map step windows (steps 3 to 6):
+// the map frame with its scroll bars, the bottom navigation buttons, the zoom
+// frame, the tail of the menu bar, and the small control makers they use.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <string_view>
+
+#include "common/codes.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QScrollBar;
+class QWidget;
+
+namespace platform {
+class PictureBox;
+}
+
+namespace varmodata::step_ui {
+
+// Layout of the map steps: the map frame's outer size (6735 × 6615 twips at
+// 96 dots per inch) and the top of the client area below the menu bar.
+constexpr int kViewWidth = 449;
+constexpr int kViewHeight = 441;
+constexpr int kTop = 26;
+
+// Button colours by role.
+constexpr common::Rgb kActionColour{255, 192, 192};
+constexpr common::Rgb kHelpColour{255, 255, 128};
+constexpr common::Rgb kBackColour{192, 255, 255};
+constexpr common::Rgb kEndColour{192, 192, 192};
+constexpr common::Rgb kZoomColour{192, 192, 255};
+
+inline QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Paints a control's background in `c`.
+void Colour(QWidget* w, common::Rgb c);
+QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour);
+// A label; `name` may be null for a caption no one looks up.
+QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry);
+
+// The map: Picture1 (sunken holder) around Picture2 (the drawn surface), the
+// hidden work picture Picture3, and the scroll bars HScroll1 and VScroll1.
+struct MapFrame {
+  QFrame* holder = nullptr;
+  platform::PictureBox* picture = nullptr;
+  platform::PictureBox* work = nullptr;
+  QScrollBar* horizontal = nullptr;
+  QScrollBar* vertical = nullptr;
+};
+MapFrame BuildMapFrame(QWidget* window);
+
+// The four buttons below the map: back, save and next, exit, help, under the
+// object names the window gives them.
+struct StepButtons {
+  QPushButton* back = nullptr;
+  QPushButton* next = nullptr;
+  QPushButton* exit = nullptr;
+  QPushButton* help = nullptr;
+};
+StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
+                             const char* helpName);
+
+// The zoom frame "画像拡大・縮小" with 拡大 (Command4), 縮小 (Command5) and the
+// zoom label Label40. The default layout is that of steps 3, 5 and 6.
+struct ZoomLayout {
+  QRect frame{488, kTop + 2, 250, 60};
+  int buttonTop = 22;
+  int buttonHeight = 30;
+  QRect label{144, 26, 100, 22};
+};
+struct ZoomFrame {
+  QGroupBox* frame = nullptr;
+  QPushButton* zoomIn = nullptr;
+  QPushButton* zoomOut = nullptr;
+  QLabel* label = nullptr;
+};
+ZoomFrame BuildZoomFrame(QWidget* window, const char* frameName, const ZoomLayout& layout = {});
+
+// The window's menu bar, across the top.
+QMenuBar* BuildMenuBar(QWidget* window);
+
+// The menu bar's tail after the window's own menus: 前へ戻る, 次へ進む and
+// ヘルプ, set apart by disabled blanks.
+struct MenuTail {
+  QAction* back = nullptr;
+  QAction* next = nullptr;
+  QAction* help = nullptr;
+};
+MenuTail AddMenuTail(QMenuBar* bar);
+
+}  // namespace varmodata::step_ui

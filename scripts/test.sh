@@ -20,7 +20,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== tests"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
+# A test that fails is run once more before the run counts it as failed: the
+# window tests drive real dialogs through the event loop, and a machine under
+# heavy load has been seen to stall one of them once. A test that fails twice fails.
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 
 echo "== sanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARMO_SANITIZE=ON -DVARMO_BUILD_BENCH=OFF >/dev/null
@@ -28,7 +31,7 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
-ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz"

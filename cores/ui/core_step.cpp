@@ -86,17 +86,9 @@ void Form6::BuildControls() {
   edit->addSeparator();
   Menu_Edit_Create = edit->addAction(Q("次の建物へ(&C)"));
   Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
-  const step_ui::MenuTail tail = step_ui::AddMenuTail(bar);
-  Menu_Back = tail.back;
-  Menu_Next = tail.next;
-  Menu_Help = tail.help;
+  step_ui::AddMenuTail(bar, *this);
 
-  const step_ui::MapFrame map = step_ui::BuildMapFrame(this);
-  Picture1 = map.holder;
-  Picture2 = map.picture;
-  Picture3 = map.work;
-  HScroll1 = map.horizontal;
-  VScroll1 = map.vertical;
+  step_ui::BuildMapFrame(this, *this);
 
   const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
   Command3 = buttons.back;
@@ -105,11 +97,7 @@ void Form6::BuildControls() {
   Command9 = buttons.help;
 
   const int rx = 488;
-  const step_ui::ZoomFrame zoom = step_ui::BuildZoomFrame(this, "Frame1");
-  Frame1 = zoom.frame;
-  Command4 = zoom.zoomIn;
-  Command5 = zoom.zoomOut;
-  Label40 = zoom.label;
+  Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this);
 
   Frame4 = new QGroupBox(Q("作成データ設定"), this);
   Frame4->setObjectName("Frame4");

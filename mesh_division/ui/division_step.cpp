@@ -100,18 +100,10 @@ void Form5::BuildControls() {
   Menu_Edit_CutAll->setShortcut(QKeySequence("Ctrl+C"));
   Menu_Edit_Cut = edit->addAction(Q("変更箇所のメッシュを分割"));
   Menu_Edit_Cut->setShortcut(QKeySequence("Ctrl+K"));
-  const step_ui::MenuTail tail = step_ui::AddMenuTail(bar);
-  Menu_Back = tail.back;
-  Menu_Next = tail.next;
-  Menu_Help = tail.help;
+  step_ui::AddMenuTail(bar, *this);
 
   // --- map ---
-  const step_ui::MapFrame map = step_ui::BuildMapFrame(this);
-  Picture1 = map.holder;
-  Picture2 = map.picture;
-  Picture3 = map.work;
-  HScroll1 = map.horizontal;
-  VScroll1 = map.vertical;
+  step_ui::BuildMapFrame(this, *this);
 
   // --- bottom buttons ---
   const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
@@ -122,11 +114,7 @@ void Form5::BuildControls() {
 
   const int rx = 488;
   // --- zoom ---
-  const step_ui::ZoomFrame zoom = step_ui::BuildZoomFrame(this, "Frame1");
-  Frame1 = zoom.frame;
-  Command4 = zoom.zoomIn;
-  Command5 = zoom.zoomOut;
-  Label40 = zoom.label;
+  Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this);
 
   // --- division choice ---
   Frame2 = new QGroupBox(Q("メッシュ幅設定"), this);

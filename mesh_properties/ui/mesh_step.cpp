@@ -125,18 +125,10 @@ void Form4::BuildControls() {
   Menu_Edit_Reset->setShortcut(QKeySequence("Ctrl+R"));
   Menu_Edit_Fix = edit->addAction(Q("データを修正(&F)"));
   Menu_Edit_Fix->setShortcut(QKeySequence("Ctrl+F"));
-  const step_ui::MenuTail tail = step_ui::AddMenuTail(bar);
-  Menu_Back = tail.back;
-  Menu_Next = tail.next;
-  Menu_Help = tail.help;
+  step_ui::AddMenuTail(bar, *this);
 
   // --- map ---
-  const step_ui::MapFrame map = step_ui::BuildMapFrame(this);
-  Picture1 = map.holder;
-  Picture2 = map.picture;
-  Picture3 = map.work;
-  HScroll1 = map.horizontal;
-  VScroll1 = map.vertical;
+  step_ui::BuildMapFrame(this, *this);
 
   // --- width modes ---
   Frame2 = Frame(this, "Frame2", "メッシュ幅設定", QRect(kRight, kTop + 2, 190, 92));
@@ -151,12 +143,8 @@ void Form4::BuildControls() {
   }
 
   // --- zoom ---
-  const step_ui::ZoomFrame zoom = step_ui::BuildZoomFrame(
-      this, "Frame4", {QRect(kRight + 198, kTop + 2, 316, 56), 20, 28, QRect(146, 24, 120, 20)});
-  Frame4 = zoom.frame;
-  Command4 = zoom.zoomIn;
-  Command5 = zoom.zoomOut;
-  Label40 = zoom.label;
+  Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this,
+                                   {QRect(kRight + 198, kTop + 2, 316, 56), 20, 28, QRect(146, 24, 120, 20)});
 
   // --- legend ---
   Frame6 = Frame(this, "Frame6", "建物属性", QRect(kRight, kTop + 100, 249, 58));

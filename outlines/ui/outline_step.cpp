@@ -111,10 +111,7 @@ void Form3::BuildControls() {
   Menu_Edit_Delete->setShortcut(QKeySequence("Ctrl+D"));
   Menu_Edit_Clear = edit->addAction(Q("建物データを全件削除(&C)"));
   Menu_Edit_Clear->setShortcut(QKeySequence("Ctrl+C"));
-  const step_ui::MenuTail tail = step_ui::AddMenuTail(bar);
-  Menu_Back = tail.back;
-  Menu_Next = tail.next;
-  Menu_Help = tail.help;
+  step_ui::AddMenuTail(bar, *this);
   for (auto [action, name] :
        {std::pair{Menu_File_Open, "Menu_File_Open"}, std::pair{Menu_File_End, "Menu_File_End"},
         std::pair{Menu_Edit_ZoomIn, "Menu_Edit_ZoomIn"}, std::pair{Menu_Edit_ZoomOut, "Menu_Edit_ZoomOut"},
@@ -125,12 +122,7 @@ void Form3::BuildControls() {
   }
 
   // --- map ---
-  const step_ui::MapFrame map = step_ui::BuildMapFrame(this);
-  Picture1 = map.holder;
-  Picture2 = map.picture;
-  Picture3 = map.work;
-  HScroll1 = map.horizontal;
-  VScroll1 = map.vertical;
+  step_ui::BuildMapFrame(this, *this);
 
   // --- bottom buttons ---
   const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
@@ -140,11 +132,7 @@ void Form3::BuildControls() {
   Command9 = buttons.help;
 
   // --- zoom ---
-  const step_ui::ZoomFrame zoom = step_ui::BuildZoomFrame(this, "Frame4");
-  Frame4 = zoom.frame;
-  Command4 = zoom.zoomIn;
-  Command5 = zoom.zoomOut;
-  Label40 = zoom.label;
+  Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this);
 
   // --- legend ---
   Frame3 = new QGroupBox(Q("建物属性"), this);

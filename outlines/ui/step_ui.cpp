@@ -32,31 +32,32 @@ QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geo
   return l;
 }
 
-MapFrame BuildMapFrame(QWidget* window) {
-  MapFrame map;
-  map.holder = new QFrame(window);
-  map.holder->setObjectName("Picture1");
-  map.holder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  map.holder->setLineWidth(platform::PictureBox::kBorderWidth);
-  map.holder->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
-  map.picture = new platform::PictureBox(map.holder);
-  map.picture->setObjectName("Picture2");
-  map.picture->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
-  map.picture->Surface().SetPictureSize(kViewWidth, kViewHeight);
-  map.picture->lower();  // the frame's border stays visible over the surface
-  map.work = new platform::PictureBox(window);
-  map.work->setObjectName("Picture3");
-  map.work->SetBorder(true);  // W_img, H_img: the picture plus the holder's frame
-  map.work->hide();
-  map.horizontal = new QScrollBar(Qt::Horizontal, window);
-  map.horizontal->setObjectName("HScroll1");
-  map.horizontal->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
-  map.vertical = new QScrollBar(Qt::Vertical, window);
-  map.vertical->setObjectName("VScroll1");
-  map.vertical->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
+void BuildMapFrame(QWidget* window, MapStepControls& controls) {
+  auto*& holder = controls.Picture1;
+  holder = new QFrame(window);
+  holder->setObjectName("Picture1");
+  holder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  holder->setLineWidth(platform::PictureBox::kBorderWidth);
+  holder->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
+  auto*& picture = controls.Picture2;
+  picture = new platform::PictureBox(holder);
+  picture->setObjectName("Picture2");
+  picture->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
+  picture->Surface().SetPictureSize(kViewWidth, kViewHeight);
+  picture->lower();  // the frame's border stays visible over the surface
+  auto*& work = controls.Picture3;
+  work = new platform::PictureBox(window);
+  work->setObjectName("Picture3");
+  work->SetBorder(true);  // W_img, H_img: the picture plus the holder's frame
+  work->hide();
+  controls.HScroll1 = new QScrollBar(Qt::Horizontal, window);
+  controls.HScroll1->setObjectName("HScroll1");
+  controls.HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
+  controls.VScroll1 = new QScrollBar(Qt::Vertical, window);
+  controls.VScroll1->setObjectName("VScroll1");
+  controls.VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
   // Repaint when the thumb is released, not while it is dragged.
-  for (QScrollBar* s : {map.horizontal, map.vertical}) s->setTracking(false);
-  return map;
+  for (QScrollBar* s : {controls.HScroll1, controls.VScroll1}) s->setTracking(false);
 }
 
 StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
@@ -70,17 +71,16 @@ StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* 
   return buttons;
 }
 
-ZoomFrame BuildZoomFrame(QWidget* window, const char* frameName, const ZoomLayout& layout) {
-  ZoomFrame zoom;
-  zoom.frame = new QGroupBox(Q("画像拡大・縮小"), window);
-  zoom.frame->setObjectName(frameName);
-  zoom.frame->setGeometry(layout.frame);
-  zoom.zoomIn =
-      Button(zoom.frame, "Command4", "拡大", QRect(8, layout.buttonTop, 60, layout.buttonHeight), kZoomColour);
-  zoom.zoomOut =
-      Button(zoom.frame, "Command5", "縮小", QRect(74, layout.buttonTop, 60, layout.buttonHeight), kZoomColour);
-  zoom.label = Text(zoom.frame, "Label40", "元サイズ ×1", layout.label);
-  return zoom;
+QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControls& controls, const ZoomLayout& layout) {
+  auto* frame = new QGroupBox(Q("画像拡大・縮小"), window);
+  frame->setObjectName(frameName);
+  frame->setGeometry(layout.frame);
+  controls.Command4 =
+      Button(frame, "Command4", "拡大", QRect(8, layout.buttonTop, 60, layout.buttonHeight), kZoomColour);
+  controls.Command5 =
+      Button(frame, "Command5", "縮小", QRect(74, layout.buttonTop, 60, layout.buttonHeight), kZoomColour);
+  controls.Label40 = Text(frame, "Label40", "元サイズ ×1", layout.label);
+  return frame;
 }
 
 QMenuBar* BuildMenuBar(QWidget* window) {
@@ -89,14 +89,12 @@ QMenuBar* BuildMenuBar(QWidget* window) {
   return bar;
 }
 
-MenuTail AddMenuTail(QMenuBar* bar) {
-  MenuTail tail;
+void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   bar->addAction(Q(" "))->setEnabled(false);
-  tail.back = bar->addAction(Q("前へ戻る"));
-  tail.next = bar->addAction(Q("次へ進む"));
+  controls.Menu_Back = bar->addAction(Q("前へ戻る"));
+  controls.Menu_Next = bar->addAction(Q("次へ進む"));
   bar->addAction(Q(" "))->setEnabled(false);
-  tail.help = bar->addAction(Q("ヘルプ"));
-  return tail;
+  controls.Menu_Help = bar->addAction(Q("ヘルプ"));
 }
 
 }  // namespace varmodata::step_ui

@@ -45,16 +45,28 @@ QPushButton* Button(QWidget* parent, const char* name, std::string_view caption,
 // A label; `name` may be null for a caption no one looks up.
 QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry);
 
-// The map: Picture1 (sunken holder) around Picture2 (the drawn surface), the
-// hidden work picture Picture3, and the scroll bars HScroll1 and VScroll1.
-struct MapFrame {
-  QFrame* holder = nullptr;
-  platform::PictureBox* picture = nullptr;
-  platform::PictureBox* work = nullptr;
-  QScrollBar* horizontal = nullptr;
-  QScrollBar* vertical = nullptr;
+// The controls every map step window has under the same names: the map
+// (Picture1, the sunken holder around Picture2, the drawn surface; the hidden
+// work picture Picture3; the scroll bars HScroll1 and VScroll1), the zoom
+// frame's 拡大 (Command4), 縮小 (Command5) and zoom label Label40, and the menu
+// bar's tail. Each step window inherits them, so they stay public members of
+// the window.
+struct MapStepControls {
+  QFrame* Picture1 = nullptr;
+  platform::PictureBox* Picture2 = nullptr;
+  platform::PictureBox* Picture3 = nullptr;
+  QScrollBar* HScroll1 = nullptr;
+  QScrollBar* VScroll1 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QPushButton* Command5 = nullptr;
+  QLabel* Label40 = nullptr;
+  QAction* Menu_Back = nullptr;
+  QAction* Menu_Next = nullptr;
+  QAction* Menu_Help = nullptr;
 };
-MapFrame BuildMapFrame(QWidget* window);
+
+// Builds the map into `controls`.
+void BuildMapFrame(QWidget* window, MapStepControls& controls);
 
 // The four buttons below the map: back, save and next, exit, help, under the
 // object names the window gives them.
@@ -67,32 +79,22 @@ struct StepButtons {
 StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
                              const char* helpName);
 
-// The zoom frame "画像拡大・縮小" with 拡大 (Command4), 縮小 (Command5) and the
-// zoom label Label40. The default layout is that of steps 3, 5 and 6.
+// The zoom frame "画像拡大・縮小" with Command4, Command5 and Label40 (into
+// `controls`). The default layout is that of steps 3, 5 and 6.
 struct ZoomLayout {
   QRect frame{488, kTop + 2, 250, 60};
   int buttonTop = 22;
   int buttonHeight = 30;
   QRect label{144, 26, 100, 22};
 };
-struct ZoomFrame {
-  QGroupBox* frame = nullptr;
-  QPushButton* zoomIn = nullptr;
-  QPushButton* zoomOut = nullptr;
-  QLabel* label = nullptr;
-};
-ZoomFrame BuildZoomFrame(QWidget* window, const char* frameName, const ZoomLayout& layout = {});
+QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControls& controls,
+                          const ZoomLayout& layout = {});
 
 // The window's menu bar, across the top.
 QMenuBar* BuildMenuBar(QWidget* window);
 
-// The menu bar's tail after the window's own menus: 前へ戻る, 次へ進む and
-// ヘルプ, set apart by disabled blanks.
-struct MenuTail {
-  QAction* back = nullptr;
-  QAction* next = nullptr;
-  QAction* help = nullptr;
-};
-MenuTail AddMenuTail(QMenuBar* bar);
+// The menu bar's tail after the window's own menus: 前へ戻る (Menu_Back),
+// 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
+void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
 
 }  // namespace varmodata::step_ui

@@ -360,16 +360,12 @@ void Form5::Command5_Click() {
   Present();
 }
 
-void Form5::HScroll1_Change() {
-  if (viewport_.SetHorizontalValue(HScroll1->value())) {
-    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
-    Repaint(false);
-  }
-  Present();
-}
+void Form5::HScroll1_Change() { Scrolled(viewport_.SetHorizontalValue(HScroll1->value())); }
 
-void Form5::VScroll1_Change() {
-  if (viewport_.SetVerticalValue(VScroll1->value())) {
+void Form5::VScroll1_Change() { Scrolled(viewport_.SetVerticalValue(VScroll1->value())); }
+
+void Form5::Scrolled(bool moved) {
+  if (moved) {
     viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
     Repaint(false);
   }
@@ -391,6 +387,16 @@ void Form5::ReloadBlocks() {
     store_.BlockCount = 0;
     mesh_division::ResetBlocks(store_);
   }
+}
+
+void Form5::DivisionFailed(const std::string& text, bool reloadBlocks) {
+  if (reloadBlocks) {
+    ReloadBlocks();
+    Repaint(false);
+  }
+  view_.progressShown = false;
+  Present();
+  Warn(text);
 }
 
 void Form5::Command6_Click() {
@@ -417,16 +423,11 @@ void Form5::Command6_Click() {
     if (!automatic)
       services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
   } catch (const store::DataFileError& e) {
-    ReloadBlocks();
-    Repaint(false);
-    view_.progressShown = false;
-    Present();
-    Warn(std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+    DivisionFailed(
+        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
     return;
   } catch (const std::invalid_argument& e) {
-    view_.progressShown = false;
-    Present();
-    Warn(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what());
+    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
     return;
   }
   view_.progressShown = false;
@@ -459,21 +460,14 @@ void Form5::Command7_Click() {
     Present();
     services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
   } catch (const mesh_division::ChangedDivisionRefused& e) {
-    view_.progressShown = false;
-    Present();
-    Warn(e.what());
+    DivisionFailed(e.what(), false);
     return;
   } catch (const store::DataFileError& e) {
-    ReloadBlocks();
-    Repaint(false);
-    view_.progressShown = false;
-    Present();
-    Warn(std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+    DivisionFailed(
+        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
     return;
   } catch (const std::invalid_argument& e) {
-    view_.progressShown = false;
-    Present();
-    Warn(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what());
+    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
     return;
   }
   view_.progressShown = false;

@@ -104,9 +104,16 @@ class Form5 : public QDialog, public step_ui::MapStepControls {
   void Warn(const std::string& text);
   bool WriteStatus();
   std::int32_t CellSide() const;
+  // After a scroll bar moved: the visible cells and the map follow when the
+  // view `moved`.
+  void Scrolled(bool moved);
   // After a division that failed: the files kept their old set; the blocks
   // are read from them again.
   void ReloadBlocks();
+  // Ends a division that did not complete: the blocks read again from the
+  // files when `reloadBlocks` (a failed write), the progress hidden, then the
+  // warning `text`.
+  void DivisionFailed(const std::string& text, bool reloadBlocks);
 
   store::DataStore& store_;
   platform::Services services_;

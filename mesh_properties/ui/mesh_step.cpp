@@ -821,20 +821,16 @@ void Form4::Command5_Click() {
   Present();
 }
 
-void Form4::HScroll1_Change() {
-  if (!backgroundLoaded_) return;
-  ReadControls();
-  if (viewport_.SetHorizontalValue(HScroll1->value())) {
-    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
-    Redraw(!progressShown_);
-  }
-  Present();
-}
+void Form4::HScroll1_Change() { Scrolled(true); }
 
-void Form4::VScroll1_Change() {
+void Form4::VScroll1_Change() { Scrolled(false); }
+
+void Form4::Scrolled(bool horizontal) {
   if (!backgroundLoaded_) return;
   ReadControls();
-  if (viewport_.SetVerticalValue(VScroll1->value())) {
+  const bool moved =
+      horizontal ? viewport_.SetHorizontalValue(HScroll1->value()) : viewport_.SetVerticalValue(VScroll1->value());
+  if (moved) {
     mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
     Redraw(!progressShown_);
   }

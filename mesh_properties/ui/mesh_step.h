@@ -130,6 +130,8 @@ class Form4 : public QDialog, public step_ui::MapStepControls {
   void Warn(const std::string& text);
   std::int32_t CellSide() const;
   outlines::ViewSizes Sizes() const;
+  // A scroll bar's new position (the horizontal one when `horizontal`).
+  void Scrolled(bool horizontal);
   template <class Body>
   void Run(Body&& body);
 

@@ -198,9 +198,7 @@ std::int32_t Form6::BuildingInCombo() const {
 
 void Form6::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
-  const auto picture =
-      store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
-                         store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+  const auto picture = step_ui::FindBackground(store_);
   if (picture) {
     try {
       Picture3->Surface().LoadPicture(*picture);
@@ -214,8 +212,7 @@ void Form6::Form_Load() {
     Present();
     return;
   }
-  viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
-                       static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+  step_ui::ResetMapView(viewport_, *Picture3);
   view_.opened = false;
   RepaintCoreView();
   const cores::Step6Opening opening = cores::OpenStep6(store_);

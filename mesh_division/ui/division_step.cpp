@@ -188,9 +188,7 @@ std::int32_t Form5::CellSide() const { return static_cast<std::int32_t>(store_.P
 
 void Form5::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
-  const auto picture =
-      store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
-                         store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+  const auto picture = step_ui::FindBackground(store_);
   if (picture) {
     try {
       Picture3->Surface().LoadPicture(*picture);
@@ -204,8 +202,7 @@ void Form5::Form_Load() {
     Present();
     return;
   }
-  viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
-                       static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+  step_ui::ResetMapView(viewport_, *Picture3);
   Repaint(true);
   const mesh_division::Step5Opening opening = mesh_division::OpenStep5(store_);
   if (opening.problem) {

@@ -322,9 +322,7 @@ outlines::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
 void Form4::Form_Load() {
   Run([&] {
     setWindowTitle(Q(StepCaption(store_, 4)));
-    const auto picture =
-        store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
-                           store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+    const auto picture = step_ui::FindBackground(store_);
     if (!picture) return;
     store_.BackgroundPath = *picture;
     try {
@@ -334,8 +332,7 @@ void Form4::Form_Load() {
       Warn("　背景画像ファイルが読み込めません！　");
       return;
     }
-    viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
-                         static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+    step_ui::ResetMapView(viewport_, *Picture3);
     RepaintMap(true);
 
     const auto buildingFile = store::DataFilePath(store_.StateFolder, 2);

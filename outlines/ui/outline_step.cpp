@@ -261,9 +261,7 @@ void Form3::Run(Body&& body) {
 
 void Form3::Form_Load() {
   Run([&] {
-    const auto picture =
-        store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
-                           store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+    const auto picture = step_ui::FindBackground(store_);
     if (picture) {
       store_.BackgroundPath = *picture;
       try {
@@ -282,8 +280,7 @@ void Form3::Form_Load() {
       editor_.Open();
       return;
     }
-    viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
-                         static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+    step_ui::ResetMapView(viewport_, *Picture3);
     RepaintMap(true);
     bool hasFile = false;
     try {

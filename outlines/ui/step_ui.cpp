@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "platform/widgets/picture_box.h"
+#include "store/data_files.h"
 
 namespace varmodata::step_ui {
 
@@ -81,6 +82,16 @@ QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControl
       Button(frame, "Command5", "縮小", QRect(74, layout.buttonTop, 60, layout.buttonHeight), kZoomColour);
   controls.Label40 = Text(frame, "Label40", "元サイズ ×1", layout.label);
   return frame;
+}
+
+std::optional<std::filesystem::path> FindBackground(const store::DataStore& store) {
+  return store::FindPicture(store.BaseFolder, store.DataName, store.StateFolder, store::kBackgroundStem,
+                            store.ImageType, store::PictureOrder::DataNameFolderFirst);
+}
+
+void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work) {
+  viewport.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
+                      static_cast<double>(work.OuterWidth()), static_cast<double>(work.OuterHeight())});
 }
 
 QMenuBar* BuildMenuBar(QWidget* window) {

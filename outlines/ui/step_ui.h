@@ -5,9 +5,13 @@
 
 #include <QRect>
 #include <QString>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "common/codes.h"
+#include "outlines/viewport.h"
+#include "store/data_store.h"
 
 class QAction;
 class QFrame;
@@ -89,6 +93,14 @@ struct ZoomLayout {
 };
 QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControls& controls,
                           const ZoomLayout& layout = {});
+
+// The background picture of the data set's current state, looked for in the
+// data-name folder first.
+std::optional<std::filesystem::path> FindBackground(const store::DataStore& store);
+
+// Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
+// hidden work picture `work`, shown in the map frame.
+void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);
 
 // The window's menu bar, across the top.
 QMenuBar* BuildMenuBar(QWidget* window);

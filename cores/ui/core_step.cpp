@@ -186,9 +186,7 @@ void Form6::BuildControls() {
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
 }
 
-void Form6::Warn(const std::string& text) {
-  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
+void Form6::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
 std::int32_t Form6::BuildingInCombo() const {
   bool ok = false;
@@ -427,15 +425,7 @@ void Form6::Picture2_Click() {
   ShowJudgement(cores::PickOnMap(choice_, store_, store_.MeshWidth, std::stoi(view_.cursorBlock)));
 }
 
-bool Form6::WriteStatus() {
-  try {
-    store::WriteDataFile(store_, 0);
-    return true;
-  } catch (const store::DataFileError& e) {
-    Warn(std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
-    return false;
-  }
-}
+bool Form6::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
 
 bool Form6::WriteLinks() {
   try {

@@ -180,9 +180,7 @@ void Form5::BuildControls() {
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
 }
 
-void Form5::Warn(const std::string& text) {
-  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
+void Form5::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
 std::int32_t Form5::CellSide() const { return static_cast<std::int32_t>(store_.PixelsPerMetre) * store_.MeshWidth; }
 
@@ -311,15 +309,7 @@ void Form5::Option1_Click(int index) {
   Present();
 }
 
-bool Form5::WriteStatus() {
-  try {
-    store::WriteDataFile(store_, 0);
-    return true;
-  } catch (const store::DataFileError& e) {
-    Warn(std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
-    return false;
-  }
-}
+bool Form5::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
 
 void Form5::Command1_Click() {
   store_.CurrentStep = 6;

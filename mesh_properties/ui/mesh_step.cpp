@@ -290,9 +290,7 @@ bool Form4::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void Form4::Warn(const std::string& text) {
-  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
+void Form4::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
 // Runs a handler body; a failed file operation or creation becomes a message
 // and leaves the window as it is. The controls are shown afresh.

@@ -237,9 +237,7 @@ void Form3::BuildControls() {
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9->click(); });
 }
 
-void Form3::Warn(const std::string& text) {
-  prompter_.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
+void Form3::Warn(const std::string& text) { step_ui::Warn(prompter_, text); }
 
 // Runs a handler body; a refused value or a failed file operation becomes a
 // message and leaves the window as it is. The controls are shown afresh.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
 
@@ -92,6 +93,20 @@ std::optional<std::filesystem::path> FindBackground(const store::DataStore& stor
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work) {
   viewport.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
                       static_cast<double>(work.OuterWidth()), static_cast<double>(work.OuterHeight())});
+}
+
+void Warn(platform::Prompter& prompter, const std::string& text) {
+  prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+}
+
+bool WriteStatus(store::DataStore& store, platform::Prompter& prompter) {
+  try {
+    store::WriteDataFile(store, 0);
+    return true;
+  } catch (const store::DataFileError& e) {
+    Warn(prompter, std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
+    return false;
+  }
 }
 
 QMenuBar* BuildMenuBar(QWidget* window) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/codes.h"
@@ -24,7 +25,8 @@ class QWidget;
 
 namespace platform {
 class PictureBox;
-}
+class Prompter;
+}  // namespace platform
 
 namespace varmodata::step_ui {
 
@@ -101,6 +103,13 @@ std::optional<std::filesystem::path> FindBackground(const store::DataStore& stor
 // Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
 // hidden work picture `work`, shown in the map frame.
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);
+
+// A step window's warning: `text` with the exclamation icon under "注意！".
+void Warn(platform::Prompter& prompter, const std::string& text);
+
+// Writes the status file "データ作成状況.csv"; false, after a warning through
+// `prompter`, when it cannot be written.
+bool WriteStatus(store::DataStore& store, platform::Prompter& prompter);
 
 // The window's menu bar, across the top.
 QMenuBar* BuildMenuBar(QWidget* window);

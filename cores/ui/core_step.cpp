@@ -161,19 +161,12 @@ void Form6::BuildControls() {
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
   connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
   connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
   connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
   connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
   connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
-  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) HScroll1_Change();
-  });
-  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) VScroll1_Change();
-  });
+  step_ui::ConnectMapControls(this, presenting_);
   connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
   connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
   connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });

@@ -3,7 +3,9 @@
 // frame, the tail of the menu bar, and the small control makers they use.
 #pragma once
 
+#include <QPushButton>
 #include <QRect>
+#include <QScrollBar>
 #include <QString>
 #include <filesystem>
 #include <optional>
@@ -19,8 +21,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QMenuBar;
-class QPushButton;
-class QScrollBar;
 class QWidget;
 
 namespace platform {
@@ -103,6 +103,22 @@ std::optional<std::filesystem::path> FindBackground(const store::DataStore& stor
 // Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
 // hidden work picture `work`, shown in the map frame.
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);
+
+// Wires the map's scroll bars and zoom buttons to the window's handlers
+// HScroll1_Change, VScroll1_Change, Command4_Click and Command5_Click. A bar
+// moved by the window itself while it shows its state (`presenting`) runs no
+// handler.
+template <class Window>
+void ConnectMapControls(Window* window, const bool& presenting) {
+  QObject::connect(window->HScroll1, &QScrollBar::valueChanged, window, [window, &presenting](int) {
+    if (!presenting) window->HScroll1_Change();
+  });
+  QObject::connect(window->VScroll1, &QScrollBar::valueChanged, window, [window, &presenting](int) {
+    if (!presenting) window->VScroll1_Change();
+  });
+  QObject::connect(window->Command4, &QPushButton::clicked, window, [window] { window->Command4_Click(); });
+  QObject::connect(window->Command5, &QPushButton::clicked, window, [window] { window->Command5_Click(); });
+}
 
 // A step window's warning: `text` with the exclamation icon under "注意！".
 void Warn(platform::Prompter& prompter, const std::string& text);

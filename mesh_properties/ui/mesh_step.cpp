@@ -38,12 +38,7 @@ using step_ui::Button;
 using step_ui::Colour;
 using step_ui::kActionColour;
 using step_ui::kBackColour;
-using step_ui::kEndColour;
-using step_ui::kHelpColour;
 using step_ui::kTop;
-using step_ui::kViewHeight;
-using step_ui::kViewWidth;
-using step_ui::kZoomColour;
 using step_ui::Q;
 using step_ui::Text;
 

@@ -687,16 +687,20 @@ void Form4::Text_Change(int box) {
   });
 }
 
+bool Form4::CommitEdit() {
+  ReadControls();
+  if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::AsTyped)) {
+    Warn(*refusal);
+    return false;
+  }
+  editState_ = mp::EditState::Idle;
+  return true;
+}
+
 void Form4::Command7_Click() {
   if (editState_ != mp::EditState::Pending) return;
   Run([&] {
-    ReadControls();
-    if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::AsTyped)) {
-      Warn(*refusal);
-      return;
-    }
-    editState_ = mp::EditState::Idle;
-    Redraw(true);
+    if (CommitEdit()) Redraw(true);
   });
 }
 
@@ -768,12 +772,7 @@ void Form4::Command2_Click() { Leave(mp::LeaveStep::Exit); }
 void Form4::Menu_File_Save_Click() {
   if (editState_ != mp::EditState::Pending || running_) return;
   Run([&] {
-    ReadControls();
-    if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::AsTyped)) {
-      Warn(*refusal);
-      return;
-    }
-    editState_ = mp::EditState::Idle;
+    if (!CommitEdit()) return;
     mp::RecordLeaving(store_, mp::LeaveStep::Exit);
     host_.End();
   });

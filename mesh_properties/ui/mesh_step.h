@@ -126,6 +126,8 @@ class Form4 : public QDialog, public step_ui::MapStepControls {
   void ShowCellInEditor(int i, int j);
   void ScrollCellIntoView(int i, int j);
   bool LeaveWithEdit(const char* question);
+  // Stores the cell edit in the boxes; false (after a warning) when it is refused.
+  bool CommitEdit();
   void Leave(mesh_properties::LeaveStep how);
   void Warn(const std::string& text);
   std::int32_t CellSide() const;

@@ -33,7 +33,6 @@ namespace varmodata {
 namespace {
 
 using step_ui::Button;
-using step_ui::Colour;
 using step_ui::kActionColour;
 using step_ui::kTop;
 using step_ui::kZoomColour;
@@ -112,10 +111,9 @@ void Form6::BuildControls() {
   Label11 = Text(Frame5, "Label11", "　データ作成中です。　　　しばらくお待ち下さい。", QRect(10, 20, 230, 36));
   Label11->setWordWrap(true);
   Label13 = Text(Frame5, "Label13", "　件目のデータを作成中", QRect(10, 56, 230, 18));
-  Shape1 = Text(Frame5, "Shape1", "", QRect(15, 78, kTrackWidth, 12));
-  Shape1->setStyleSheet("background-color: white; border: 1px solid black;");
-  Shape2 = Text(Frame5, "Shape2", "", QRect(15, 78, 0, 12));
-  Colour(Shape2, common::Rgb{0, 0, 255});
+  const step_ui::ProgressTrack progress = step_ui::BuildProgressTrack(Frame5, QRect(15, 78, kTrackWidth, 12));
+  Shape1 = progress.track;
+  Shape2 = progress.bar;
   Text(Frame5, "Label14", "0％", QRect(10, 90, 40, 16));
   Text(Frame5, "Label12", "100％", QRect(200, 90, 44, 16));
 

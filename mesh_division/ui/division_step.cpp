@@ -30,7 +30,6 @@ namespace varmodata {
 namespace {
 
 using step_ui::Button;
-using step_ui::Colour;
 using step_ui::kActionColour;
 using step_ui::kTop;
 using step_ui::Q;
@@ -131,10 +130,9 @@ void Form5::BuildControls() {
   Label5 = Text(Frame4, "Label5", kWorking, QRect(10, 22, 230, 36));
   Label5->setWordWrap(true);
   Label8 = Text(Frame4, "Label8", "　件目のデータを作成中", QRect(10, 60, 230, 20));
-  Shape1 = Text(Frame4, "Shape1", "", QRect(15, 86, kTrackWidth, 14));
-  Shape1->setStyleSheet("background-color: white; border: 1px solid black;");
-  Shape2 = Text(Frame4, "Shape2", "", QRect(15, 86, 0, 14));
-  Colour(Shape2, common::Rgb{0, 0, 255});
+  const step_ui::ProgressTrack progress = step_ui::BuildProgressTrack(Frame4, QRect(15, 86, kTrackWidth, 14));
+  Shape1 = progress.track;
+  Shape2 = progress.bar;
   Label9 = Text(Frame4, "Label9", "0％", QRect(10, 104, 40, 18));
   Label10 = Text(Frame4, "Label10", "100％", QRect(200, 104, 44, 18));
 

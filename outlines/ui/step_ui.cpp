@@ -34,6 +34,15 @@ QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geo
   return l;
 }
 
+ProgressTrack BuildProgressTrack(QWidget* frame, QRect track) {
+  ProgressTrack progress;
+  progress.track = Text(frame, "Shape1", "", track);
+  progress.track->setStyleSheet("background-color: white; border: 1px solid black;");
+  progress.bar = Text(frame, "Shape2", "", QRect(track.x(), track.y(), 0, track.height()));
+  Colour(progress.bar, common::Rgb{0, 0, 255});
+  return progress;
+}
+
 void BuildMapFrame(QWidget* window, MapStepControls& controls) {
   auto*& holder = controls.Picture1;
   holder = new QFrame(window);

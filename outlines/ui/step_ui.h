@@ -71,6 +71,14 @@ struct MapStepControls {
   QAction* Menu_Help = nullptr;
 };
 
+// A progress track of steps 5 and 6 at `track` in `frame`: Shape1, white with
+// a black border, under Shape2, the blue bar, empty at first.
+struct ProgressTrack {
+  QLabel* track = nullptr;
+  QLabel* bar = nullptr;
+};
+ProgressTrack BuildProgressTrack(QWidget* frame, QRect track);
+
 // Builds the map into `controls`.
 void BuildMapFrame(QWidget* window, MapStepControls& controls);
 

@@ -1,6 +1,8 @@
-// Construction shared by the data program's map step windows (steps 3 to 6):
-// the map frame with its scroll bars, the bottom navigation buttons, the zoom
-// frame, the tail of the menu bar, and the small control makers they use.
+// What the data program's map step windows (steps 3 to 6) share: the controls
+// they all have, the construction of the map frame with its scroll bars, the
+// bottom navigation buttons, the zoom frame, the progress track and the tail of
+// the menu bar, the small control makers, and the background look-up, the
+// warning box and the status-file write.
 #pragma once
 
 #include <QPushButton>

@@ -45,4 +45,49 @@ void DistrictTables::SizeTreePositions(std::int32_t count) {
   SizeTable(TreePosShieldRate, Rows(count));
 }
 
+std::string DistrictTables::CountMismatch() const {
+  const auto shaped = [&](const auto& grid) { return grid.Columns() == MeshColumns && grid.Rows() == MeshRows; };
+  const std::int64_t cells = static_cast<std::int64_t>(MeshColumns) * MeshRows;
+  const struct {
+    const char* name;
+    bool holds;
+  } checks[] = {
+      {"BuildingVertexCount", BuildingVertexCount.Holds(BuildingCount)},
+      {"BuildingX", BuildingX.Holds(BuildingCount)},
+      {"BuildingY", BuildingY.Holds(BuildingCount)},
+      {"BuildingClass", BuildingClass.Holds(BuildingCount)},
+      {"BlockBuildingNo", BlockBuildingNo.Holds(BlockCount)},
+      {"BlockVertexCount", BlockVertexCount.Holds(BlockCount)},
+      {"BlockX", BlockX.Holds(BlockCount)},
+      {"BlockY", BlockY.Holds(BlockCount)},
+      {"BlockClass", BlockClass.Holds(BlockCount)},
+      {"BlockArea", BlockArea.Holds(BlockCount)},
+      {"MeshClass", shaped(MeshClass)},
+      {"MeshCoverage", shaped(MeshCoverage)},
+      {"MeshRateA", shaped(MeshRateA)},
+      {"MeshRateB", shaped(MeshRateB)},
+      {"MeshRateC", shaped(MeshRateC)},
+      {"MeshBlocks", MeshBlocks.Holds(cells)},
+      {"BlockGroupNo", BlockGroupNo.Holds(BlockCount)},
+      {"BlockLinkCheck", BlockLinkCheck.Holds(BlockCount)},
+      {"BlockLinks", BlockLinks.Holds(BlockCount)},
+      {"TreeVertexCount", TreeVertexCount.Holds(TreeCount)},
+      {"TreeX", TreeX.Holds(TreeCount)},
+      {"TreeY", TreeY.Holds(TreeCount)},
+      {"TreeClass", TreeClass.Holds(TreeCount)},
+      {"TreePosTreeNo", TreePosTreeNo.Holds(TreePositionCount)},
+      {"TreePosK", TreePosK.Holds(TreePositionCount)},
+      {"TreePosL", TreePosL.Holds(TreePositionCount)},
+      {"TreePosI", TreePosI.Holds(TreePositionCount)},
+      {"TreePosJ", TreePosJ.Holds(TreePositionCount)},
+      {"TreePosDistance", TreePosDistance.Holds(TreePositionCount)},
+      {"TreePosHeight", TreePosHeight.Holds(TreePositionCount)},
+      {"TreePosWidth", TreePosWidth.Holds(TreePositionCount)},
+      {"TreePosShieldRate", TreePosShieldRate.Holds(TreePositionCount)},
+  };
+  for (const auto& c : checks)
+    if (!c.holds) return c.name;
+  return {};
+}
+
 }  // namespace common

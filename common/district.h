@@ -72,6 +72,11 @@ struct DistrictTables {
   void SizeTrees(std::int32_t count);
   void SizeTreePositions(std::int32_t count);
 
+  // The name of the first table that does not hold the record count of its
+  // file (the cell tables: the mesh layout), or empty when every one does. The
+  // readers and builders establish this; code past them relies on it.
+  std::string CountMismatch() const;
+
   // "建物＿形態.csv"
   std::int32_t BuildingCount = 0;
   Table<std::int32_t> BuildingVertexCount;

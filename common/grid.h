@@ -7,13 +7,45 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace common {
 
-// A 1-based table: element 0 exists and holds no record. Sized count + 1.
+// A 1-based table: element 0 exists and holds no record, so a table of `count`
+// records holds count + 1 elements. It is a std::vector in every other respect;
+// indexing is checked in debug builds (assert) and costs nothing in release.
+// Readers and loaders establish that Count() matches the count the files give,
+// so code past those boundaries loops 1..Count() without clamping again.
 template <class T>
-using Table = std::vector<T>;
+class Table : public std::vector<T> {
+  using Base = std::vector<T>;
+
+ public:
+  using typename Base::const_reference;
+  using typename Base::reference;
+  using typename Base::size_type;
+
+  using Base::Base;
+  Table() = default;
+  Table(const Base& other) : Base(other) {}
+  Table(Base&& other) noexcept : Base(std::move(other)) {}
+
+  reference operator[](size_type n) {
+    assert(n < this->size());
+    return Base::operator[](n);
+  }
+  const_reference operator[](size_type n) const {
+    assert(n < this->size());
+    return Base::operator[](n);
+  }
+
+  // Records held: elements 1..Count() (0 for an empty table).
+  std::size_t Count() const { return this->empty() ? 0 : this->size() - 1; }
+  // True when the table holds exactly `count` records (an empty table holds 0).
+  bool Holds(std::int64_t count) const { return count >= 0 && static_cast<std::size_t>(count) == Count(); }
+};
 
 // Resizes a 1-based table for `count` records (count + 1 elements).
 template <class T>
@@ -60,15 +92,60 @@ class CellGrid {
 
   void Fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
 
-  std::vector<T>& Raw() { return data_; }
-  const std::vector<T>& Raw() const { return data_; }
-  std::size_t Index(int i, int j) const {
-    return static_cast<std::size_t>(i) * (static_cast<std::size_t>(rows_) + 1) + static_cast<std::size_t>(j);
+  // Flat access for tight loops. A key names one stored element; keys of grids
+  // of the same shape name the same cell, so one key reads every table of a mesh.
+  using Key = std::size_t;
+  Key KeyOf(int i, int j) const {
+    assert(InRange(i, j));
+    return Index(i, j);
   }
+  // The key change of a step of di columns and dj rows.
+  std::ptrdiff_t KeyStep(int di, int dj) const {
+    return static_cast<std::ptrdiff_t>(di) * (static_cast<std::ptrdiff_t>(rows_) + 1) + dj;
+  }
+  // The key arithmetic of this grid's shape as a value. Loops that write
+  // through Data() take one, so their stores cannot force the shape to be read
+  // again from the grid.
+  class KeyMap {
+   public:
+    Key operator()(int i, int j) const { return static_cast<std::size_t>(i) * stride_ + static_cast<std::size_t>(j); }
+    std::ptrdiff_t Step(int di, int dj) const {
+      return static_cast<std::ptrdiff_t>(di) * static_cast<std::ptrdiff_t>(stride_) + dj;
+    }
+
+   private:
+    friend class CellGrid;
+    explicit KeyMap(std::size_t stride) : stride_(stride) {}
+    std::size_t stride_;
+  };
+  KeyMap Keys() const { return KeyMap(static_cast<std::size_t>(rows_) + 1); }
+  int ColumnOf(Key key) const { return static_cast<int>(key / (static_cast<std::size_t>(rows_) + 1)); }
+  int RowOf(Key key) const { return static_cast<int>(key % (static_cast<std::size_t>(rows_) + 1)); }
+  T& At(Key key) {
+    assert(key < data_.size());
+    return data_[key];
+  }
+  const T& At(Key key) const {
+    assert(key < data_.size());
+    return data_[key];
+  }
+  // The stored elements, addressed by key.
+  T* Data() { return data_.data(); }
+  const T* Data() const { return data_.data(); }
+  // Every stored element (columns 0..columns, rows 0..rows), in key order.
+  auto begin() { return data_.begin(); }
+  auto end() { return data_.end(); }
+  auto begin() const { return data_.begin(); }
+  auto end() const { return data_.end(); }
+  std::size_t StoredCount() const { return data_.size(); }
 
   bool operator==(const CellGrid& other) const = default;
 
  private:
+  std::size_t Index(int i, int j) const {
+    return static_cast<std::size_t>(i) * (static_cast<std::size_t>(rows_) + 1) + static_cast<std::size_t>(j);
+  }
+
   int columns_ = 0;
   int rows_ = 0;
   std::vector<T> data_;

@@ -470,18 +470,15 @@ std::int32_t RemoveFireStartsInClearedBuildings(simulator::Model& m, const simul
                                                 const EditTables& e) {
   auto cleared = [&](const simulator::FireStart& f) {
     const std::int32_t block = f.BlockNo;
-    if (block < 1 || block > loaded.BlockCount || static_cast<std::size_t>(block) >= loaded.BlockBuildingNo.size())
-      return false;
+    if (block < 1 || block > loaded.BlockCount) return false;
     const std::int32_t building = loaded.BlockBuildingNo[block];
     return building >= 1 && building < e.EditBuildingCount &&
            static_cast<std::size_t>(building) < e.EditBuildingClass.size() &&
            e.EditBuildingClass[building] == common::ClassCode::N;
   };
   common::Table<simulator::FireStart> kept(1);
-  const std::int32_t count =
-      std::min<std::int32_t>(m.FireStartCount, static_cast<std::int32_t>(m.FireStarts.size()) - 1);
   std::int32_t removed = 0;
-  for (std::int32_t k = 1; k <= count; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
     if (cleared(m.FireStarts[k]))
       ++removed;
     else
@@ -564,6 +561,9 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     if (hooks.yield) hooks.yield();
     CopyNetworkFiles(edits, context);
     context.report.removedFireStarts = RemoveFireStartsInClearedBuildings(work, model, edits);
+    // The rebuilt model replaces the loaded one: every table must hold its new count.
+    if (const std::string table = simulator::CountMismatch(work); !table.empty())
+      throw RebuildError("表 " + table + " の件数が一致しません");
     MoveIntoPlace(built, target, parent, stateName, replace);
   } catch (const std::exception& e) {
     if (!built.empty()) fs::remove_all(built, ec);

@@ -250,7 +250,7 @@ void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadIn
   if (answer != platform::MsgResult::OK) return;
   ChooseChangeTime(model, 0);
   ResetTableToBoxes(model);
-  for (std::int32_t k = 1; k <= model.FireStartCount && k < static_cast<std::int32_t>(model.FireStarts.size()); ++k) {
+  for (std::int32_t k = 1; k <= model.FireStartCount; ++k) {
     const FireStart& f = model.FireStarts[static_cast<std::size_t>(k)];
     if (f.IgnitionMinute == 0) continue;
     if (f.BlockNo >= 1 && f.BlockNo <= model.BlockCount &&
@@ -325,10 +325,9 @@ bool ReceivedHeatMenuEnabled(const Model& model) { return model.SpreadJudgement 
 
 std::int64_t FireStartArea(const Model& model) {
   std::int64_t sum = 0;
-  for (std::int32_t k = 1; k <= model.FireStartCount && k < static_cast<std::int32_t>(model.FireStarts.size()); ++k) {
+  for (std::int32_t k = 1; k <= model.FireStartCount; ++k) {
     const std::int32_t b = model.FireStarts[static_cast<std::size_t>(k)].BlockNo;
-    if (b >= 1 && b <= model.BlockCount && b < static_cast<std::int32_t>(model.BlockArea.size()))
-      sum += model.BlockArea[static_cast<std::size_t>(b)];
+    if (b >= 1 && b <= model.BlockCount) sum += model.BlockArea[static_cast<std::size_t>(b)];
   }
   return sum;
 }

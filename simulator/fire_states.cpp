@@ -26,7 +26,6 @@ void SetClass(std::string& cls, char letter) {
 void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   const int t = model.ElapsedMinutes;
   const auto& codes = model.MeshFireStates;
-  const std::size_t stride = static_cast<std::size_t>(codes.Rows()) + 1;
   const double w = model.MeshWidth;
   const bool haveCoverage =
       model.MeshCoverage.Columns() == codes.Columns() && model.MeshCoverage.Rows() == codes.Rows();
@@ -34,8 +33,8 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   // 1. Tallies of the cells.
   FireTally tally;
   for (const std::size_t c : litCells) {
-    const std::int32_t code = codes.Raw()[c];
-    const double area = haveCoverage ? w * w * model.MeshCoverage.Raw()[c] : 0.0;
+    const std::int32_t code = codes.At(c);
+    const double area = haveCoverage ? w * w * model.MeshCoverage.At(c) : 0.0;
     tally.MeshArea += area;
     ++tally.MeshCount;
     if (code != 9) {
@@ -45,15 +44,16 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   }
 
   // 2. Block pass: the blocks of every burning or burnt cell.
-  const std::int32_t blockCount =
-      std::min<std::int32_t>(model.BlockCount, static_cast<std::int32_t>(model.BlockClass.size()) - 1);
+  // The load leaves every table holding its count (the block tables, the
+  // building tables and the run's ignition minutes alike).
+  const std::int32_t blockCount = model.BlockCount;
   const std::int32_t rows = model.MeshRows;
   for (const std::size_t c : litCells) {
-    const int i = static_cast<int>(c / stride);
-    const int j = static_cast<int>(c % stride);
+    const int i = codes.ColumnOf(c);
+    const int j = codes.RowOf(c);
     const std::size_t cellNo = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(rows) + j;
     if (cellNo >= model.MeshBlocks.size()) continue;
-    const bool burnt = codes.Raw()[c] == 9;
+    const bool burnt = codes.At(c) == 9;
     const common::CellBlockSlots& slots = model.MeshBlocks[cellNo];
     for (int slot = 1; slot <= common::kCellBlockSlots; ++slot) {
       const std::int32_t block = slots[slot];
@@ -66,37 +66,24 @@ void UpdateFireStates(Model& model, const std::vector<std::size_t>& litCells) {
   }
 
   // 3. Building pass.
-  const std::int32_t buildingCount =
-      std::min<std::int32_t>(model.BuildingCount, static_cast<std::int32_t>(model.BuildingClass.size()) - 1);
-  // Ignition minutes of the buildings the table holds (sized by the load and
-  // the start of a run).
-  const std::int32_t stamped =
-      std::min<std::int32_t>(buildingCount, static_cast<std::int32_t>(model.BuildingIgnitionMinute.size()) - 1);
-  const std::int32_t linkedBlocks =
-      std::min<std::int32_t>(blockCount, static_cast<std::int32_t>(model.BlockLinks.size()) - 1);
-  const std::int32_t blockTable =
-      std::min<std::int32_t>(blockCount, std::min(static_cast<std::int32_t>(model.BlockBuildingNo.size()),
-                                                  static_cast<std::int32_t>(model.BlockArea.size())) -
-                                             1);
-  for (std::int32_t i = 1; i <= blockTable; ++i) {
+  const std::int32_t buildingCount = model.BuildingCount;
+  for (std::int32_t i = 1; i <= blockCount; ++i) {
     const std::int32_t b = model.BlockBuildingNo[i];
     if (b < 1 || b > buildingCount) continue;
     const std::string& cls = model.BlockClass[i];
     std::string& building = model.BuildingClass[b];
     if (cls == "C") {
       if (building != "D") SetClass(building, 'C');
-      if (b <= stamped && model.BuildingIgnitionMinute[b] == 0) model.BuildingIgnitionMinute[b] = t;
+      if (model.BuildingIgnitionMinute[b] == 0) model.BuildingIgnitionMinute[b] = t;
     } else if (cls == "D") {
       bool linkedBurning = false;
-      if (i <= linkedBlocks) {
-        const common::BlockLinkSlots& links = model.BlockLinks[i];
-        for (int slot = 1; slot <= common::kBlockLinkSlots; ++slot) {
-          const std::int32_t other = links[slot];
-          if (other == 0) break;
-          if (other >= 1 && other <= blockCount && model.BlockClass[other] == "C") {
-            linkedBurning = true;
-            break;
-          }
+      const common::BlockLinkSlots& links = model.BlockLinks[i];
+      for (int slot = 1; slot <= common::kBlockLinkSlots; ++slot) {
+        const std::int32_t other = links[slot];
+        if (other == 0) break;
+        if (other >= 1 && other <= blockCount && model.BlockClass[other] == "C") {
+          linkedBurning = true;
+          break;
         }
       }
       if (!linkedBurning) SetClass(building, 'D');
@@ -117,7 +104,7 @@ void UpdateFireStates(Model& model) {
   for (int i = 1; i <= codes.Columns(); ++i)
     for (int j = 1; j <= codes.Rows(); ++j) {
       const std::int32_t code = codes(i, j);
-      if (code == 9 || IsBurning(code)) lit.push_back(codes.Index(i, j));
+      if (code == 9 || IsBurning(code)) lit.push_back(codes.KeyOf(i, j));
     }
   UpdateFireStates(model, lit);
 }

@@ -47,18 +47,12 @@ void TreeScreenIndex::Build(const Model& model) {
   auto mark = [&](int i, int j) {
     if (inMesh(i, j)) involved_[static_cast<std::size_t>(i) * (rows_ + 1) + j] = 1;
   };
-  const auto count = static_cast<std::int32_t>(
-      std::min<std::size_t>(model.TreePositionCount > 0 ? model.TreePositionCount : 0,
-                            model.TreePosTreeNo.empty() ? 0 : model.TreePosTreeNo.size() - 1));
-  auto sized = [&](const auto& t) { return static_cast<std::int32_t>(t.size()) > count; };
-  if (!(sized(model.TreePosK) && sized(model.TreePosL) && sized(model.TreePosI) && sized(model.TreePosJ) &&
-        sized(model.TreePosDistance) && sized(model.TreePosHeight) && sized(model.TreePosWidth) &&
-        sized(model.TreePosShieldRate)))
-    return;
+  // The load leaves the tree-position tables holding TreePositionCount rows
+  // and every polygon number among 1..TreeCount.
+  const std::int32_t count = model.TreePositionCount;
   for (std::int32_t row = 1; row <= count; ++row) {
     const std::int32_t tree = model.TreePosTreeNo[row];
-    if (tree >= 1 && tree < static_cast<std::int32_t>(model.TreeClass.size()) && model.TreeClass[tree] == "Z2")
-      continue;
+    if (tree >= 1 && tree <= model.TreeCount && model.TreeClass[tree] == "Z2") continue;
     const int k = model.TreePosK[row], l = model.TreePosL[row];
     const int i = model.TreePosI[row], j = model.TreePosJ[row];
     if (!inMesh(k, l) || !inMesh(i, j)) continue;  // such a row can never match a pair of mesh cells

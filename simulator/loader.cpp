@@ -66,9 +66,18 @@ LoadStop BadFile(const store::DataFileError& e) {
   return LoadStop{code, e.File(), Reason(e)};
 }
 
+// True when anything stands at the path, a link that leads nowhere included;
+// a path that cannot be examined counts too, so the reader reports why.
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
 // Reads a required data file; a missing file stops the load with its code.
+// Whatever else stands at the path (a folder, a pipe, a device, a link loop)
+// goes to the store's reader, which refuses it without blocking and says why.
 void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tables) {
-  if (!IsFile(folder / FileName(code))) throw LoadStop{code, {}, {}};
+  if (!Present(folder / FileName(code))) throw LoadStop{code, {}, {}};
   try {
     store::LoadTableFile(folder, code, tables, store::FormatOptions::Simulator());
   } catch (const store::DataFileError& e) {
@@ -323,6 +332,13 @@ NetworkPart ReadNetwork(const fs::path& folder) {
 }
 
 // The whole load into `m`, a fresh model that holds only what outlives a load.
+// Every table of the loaded model holds the count its file gave; a table that
+// does not stops the load rather than a run later on.
+void CheckCounts(const Model& m) {
+  if (const std::string table = CountMismatch(m); !table.empty())
+    throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + table + " の件数がファイルの件数と一致しません"};
+}
+
 void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, LoadResult& result) {
   const ProjectPart project = ReadProject(statusFilePath, prompter);
   m.StatusFilePath = statusFilePath;
@@ -401,10 +417,23 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
     m.ConditionFilePath.clear();
     m.ConditionSaveAvailable = false;
   }
+  CheckCounts(m);
   result.Code = code;
 }
 
 }  // namespace
+
+std::string CountMismatch(const Model& m) {
+  std::string table = m.CountMismatch();
+  if (!table.empty()) return table;
+  if (!m.TreeArea.Holds(m.TreeCount)) return "TreeArea";
+  if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
+  if (m.NetworkAvailable && !m.Intersections.Holds(m.IntersectionCount)) return "Intersections";
+  if (m.NetworkAvailable && !m.Roads.Holds(m.RoadCount)) return "Roads";
+  if (!m.FireStarts.Holds(m.FireStartCount)) return "FireStarts";
+  if (!m.HeatPoints.Holds(m.HeatPointCount)) return "HeatPoints";
+  return {};
+}
 
 std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
                       std::int16_t pixelsPerMetre) {
@@ -504,7 +533,7 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
   }
   if (!result.ConditionFileRead || next.HeatPointCount == 0) {
     common::SizeTable(next.HeatPoints, 0);
-    for (std::int32_t k = 1; k <= model.HeatPointCount && k < static_cast<std::int32_t>(model.HeatPoints.size()); ++k) {
+    for (std::int32_t k = 1; k <= model.HeatPointCount; ++k) {
       const HeatDistancePoint& old = model.HeatPoints[static_cast<std::size_t>(k)];
       if (!next.MeshClass.InMesh(old.MeshI, old.MeshJ)) continue;
       HeatDistancePoint p;

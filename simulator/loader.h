@@ -66,6 +66,12 @@ struct LoadResult {
 // except that the data display is off (DataDisplayed).
 LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath, platform::Prompter& prompter);
 
+// The name of the first table of the model that does not hold its count (the
+// shared tables, the tree areas, the run's ignition minutes, the network while
+// it is available, the fire starts and the marked cells), or empty. A load and
+// a rebuild leave the model so; the code past them relies on it.
+std::string CountMismatch(const Model& model);
+
 // Area of a tree polygon in whole m²: the half cross products of its edges
 // (closing edge last) added with the running sum rounded after every edge,
 // divided by PixelsPerMetre² and rounded; below 1 gives 1. No absolute value is

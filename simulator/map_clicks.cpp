@@ -36,7 +36,7 @@ bool ToggleMark(Model& m, Rgb colour, double x, double y) {
     ++m.HeatPointCount;
     return true;
   }
-  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (p.MeshI == cell->I && p.MeshJ == cell->J) {
       m.HeatPoints.erase(m.HeatPoints.begin() + k);
@@ -61,7 +61,7 @@ void ShowCellData(const Model& m, MapSelection& sel, double x, double y) {
 }
 
 void RemoveFireStart(Model& m, double x, double y) {
-  for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
     const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
     if (!PointInBlock(m, f.BlockNo, x, y)) continue;
     if (m.MeshClass.InMesh(f.MeshI, f.MeshJ)) m.MeshClass(f.MeshI, f.MeshJ) = f.OrigMeshClass;

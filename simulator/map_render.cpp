@@ -53,7 +53,7 @@ void CellBox(MapCanvas& canvas, double s, std::int32_t i, std::int32_t j, Rgb co
 }
 
 bool BuildingHoldsFireStart(const Model& m, std::int32_t building) {
-  for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
     const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (InTable(block, m.BlockBuildingNo.size()) && m.BlockBuildingNo[static_cast<std::size_t>(block)] == building)
       return true;
@@ -174,7 +174,7 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
   const bool compare = !m.InitialDataSetFolder.empty();
   const bool white = Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
   Rgb fill = kWhite;
-  for (std::int32_t b = 1; b <= m.BuildingCount && InTable(b, m.BuildingClass.size()); ++b) {
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
     const std::string& code = m.BuildingClass[k];
     if (code == "N") {
@@ -198,7 +198,7 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
 }
 
 void DrawTrees(const Model& m, MapCanvas& canvas) {
-  for (std::int32_t t = 1; t <= m.TreeCount && InTable(t, m.TreeX.size()); ++t) {
+  for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
     const auto k = static_cast<std::size_t>(t);
     canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), kGreen, kBlack, 1);
   }
@@ -220,14 +220,14 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
       }
     }
   }
-  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     canvas.FrameBox(s * (p.MeshI - 1), s * (p.MeshJ - 1), s * p.MeshI, s * p.MeshJ, common::MapColour::MarkedCell, 3);
   }
 }
 
 void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
-  for (std::int32_t b = 1; b <= m.BuildingCount && InTable(b, m.BuildingClass.size()); ++b) {
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
     const std::string& code = m.BuildingClass[k];
     std::optional<Rgb> fill;
@@ -246,7 +246,7 @@ void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
       canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), *fill, kBlack, 1);
   }
   if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
-    for (std::int32_t t = 1; t <= m.TreeCount && InTable(t, m.TreeClass.size()); ++t) {
+    for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
       const auto k = static_cast<std::size_t>(t);
       if (m.TreeClass[k] == "C")
         canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), kRed, kBlack, 1);
@@ -259,7 +259,7 @@ void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
 
 void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
   if (!ElapsedShownZero(m)) return;
-  for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
     const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (!InTable(block, m.BlockBuildingNo.size())) continue;
     const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
@@ -272,7 +272,7 @@ void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
 void DrawFPoly(const Model& m, MapCanvas& canvas, MapPicture picture) {
   if (m.FireStartCount <= 0) return;
   const double scale = PictureScale(m, picture);
-  for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
     const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
     if (!InTable(f.BlockNo, m.BlockX.size())) continue;
     const auto bk = static_cast<std::size_t>(f.BlockNo);
@@ -287,7 +287,7 @@ void DrawFPoly(const Model& m, MapCanvas& canvas, MapPicture picture) {
 void DrawFMesh(const Model& m, const MapSelection& selection, MapCanvas& canvas, MapPicture picture) {
   const double s = CellSidePixels(m) * PictureScale(m, picture);
   if (m.FireStartCount > 0 && ElapsedShownZero(m)) {
-    for (std::int32_t k = 1; k <= m.FireStartCount && InTable(k, m.FireStarts.size()); ++k) {
+    for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
       const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
       const bool current = !m.TimeVaryingMode || f.IgnitionMinute == m.ChangeTimeBox;
       CellBox(canvas, s, f.MeshI, f.MeshJ,
@@ -312,7 +312,7 @@ void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
   const Rgb colour = picture == MapPicture::OverviewWindow ? kRed : kHeatLineMap;
   const double side = m.MeshWidth * c;
   const bool perMinute = picture != MapPicture::OverviewWindow && m.ShowHeatPerMinute;
-  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     const double x0 = side * (p.MeshI - 1) + side / 2;
     const double y0 = side * (p.MeshJ - 1) + side / 2;
@@ -342,7 +342,7 @@ void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
 
 void DrawCalLMesh(const Model& m, MapCanvas& canvas, MapPicture picture) {
   const double s = CellSidePixels(m) * PictureScale(m, picture);
-  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     CellBox(canvas, s, p.MeshI, p.MeshJ, common::MapColour::MarkedCell);
   }
@@ -364,7 +364,7 @@ std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& m, const Map
   if (m.MeshView != kTrue || m.HeatPointCount <= 0 || !Running(m) || s <= 0) return std::nullopt;
   const std::int32_t i = sel.CursorX / s + 1;
   const std::int32_t j = sel.CursorY / s + 1;
-  for (std::int32_t k = 1; k <= m.HeatPointCount && InTable(k, m.HeatPoints.size()); ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (p.MeshI != i || p.MeshJ != j) continue;
     HeatDistanceTexts t;

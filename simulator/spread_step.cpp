@@ -65,18 +65,16 @@ void SpreadWork::Prepare(Model& model) {
         sized(model.MeshRateC) && sized(model.MeshFireStates) && sized(model.MeshIgnitionMinute) &&
         sized(model.MeshWoodEquivalent) && sized(model.MeshBuildingSize) && sized(model.MeshBuildingGap)))
     columns_ = rows_ = 0;
-  stride_ = static_cast<std::size_t>(rows_) + 1;
-  kinds_.assign(static_cast<std::size_t>(columns_ + 1) * stride_, CellKind::Open);
+  kinds_.Resize(columns_, rows_, CellKind::Open);
   for (int i = 1; i <= columns_; ++i)
-    for (int j = 1; j <= rows_; ++j)
-      kinds_[static_cast<std::size_t>(i) * stride_ + j] = KindOf(model.MeshClass(i, j), model.MeshRateC(i, j));
+    for (int j = 1; j <= rows_; ++j) kinds_(i, j) = KindOf(model.MeshClass(i, j), model.MeshRateC(i, j));
   trees_.Build(model);
 }
 
 bool SpreadWork::Prepared(const Model& model) const {
   // Prepared for this layout, and the tables still have the sizes they had.
-  if (meshColumns_ != model.MeshColumns || meshRows_ != model.MeshRows ||
-      kinds_.size() != static_cast<std::size_t>(columns_ + 1) * stride_)
+  if (meshColumns_ != model.MeshColumns || meshRows_ != model.MeshRows || kinds_.Columns() != columns_ ||
+      kinds_.Rows() != rows_)
     return false;
   if (columns_ == 0) return true;  // no cells either way
   auto sized = [&](const auto& grid) { return grid.Columns() == columns_ && grid.Rows() == rows_; };
@@ -99,12 +97,10 @@ void SpreadWork::StartFires(Model& model) {
   }
 
   held_.clear();
-  const std::int32_t count =
-      std::min<std::int32_t>(model.FireStartCount, static_cast<std::int32_t>(model.FireStarts.size()) - 1);
-  for (std::int32_t n = 1; n <= count; ++n) {
+  for (std::int32_t n = 1; n <= model.FireStartCount; ++n) {
     const FireStart& f = model.FireStarts[n];
     if (f.IgnitionMinute != t || f.MeshI < 1 || f.MeshI > columns_ || f.MeshJ < 1 || f.MeshJ > rows_) continue;
-    held_.push_back(codes.Index(f.MeshI, f.MeshJ));
+    held_.push_back(codes.KeyOf(f.MeshI, f.MeshJ));
     std::int32_t& code = codes(f.MeshI, f.MeshJ);
     if (t == 0 || code == 0) code = 6;
   }
@@ -172,7 +168,7 @@ void SpreadWork::SpreadPass(Model& model) {
     const CellStep s = NeighbourStep(k, m.wind);
     m.di[k] = s.di;
     m.dj[k] = s.dj;
-    m.offset[k] = static_cast<std::ptrdiff_t>(s.di) * static_cast<std::ptrdiff_t>(stride_) + s.dj;
+    m.offset[k] = kinds_.KeyStep(s.di, s.dj);
   }
   m.judgement = model.SpreadJudgement;
   m.skipGreenTargets = model.GreenSpreadRule == 0;
@@ -182,25 +178,28 @@ void SpreadWork::SpreadPass(Model& model) {
     for (auto& b : a)
       for (bool& c : b) c = false;
 
-  const std::int32_t* codes = model.MeshFireStates.Raw().data();
+  const std::int32_t* codes = model.MeshFireStates.Data();
+  const auto key = kinds_.Keys();
   for (int i = 1; i <= columns_; ++i) {
-    const std::int32_t* column = codes + static_cast<std::size_t>(i) * stride_;
+    const std::size_t column = key(i, 0);
     for (int j = 1; j <= rows_; ++j) {
-      const std::int32_t code = column[j];
+      const std::int32_t code = codes[column + j];
       if (code == 0 || code % 10 != 8) continue;
-      if (!held_.empty() && Held(static_cast<std::size_t>(i) * stride_ + j)) continue;
+      if (!held_.empty() && Held(column + j)) continue;
       SpreadFrom(model, m, i, j, code);
     }
   }
 }
 
 void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::int32_t sourceCode) {
-  std::int32_t* codes = model.MeshFireStates.Raw().data();
-  const double* wood = model.MeshWoodEquivalent.Raw().data();
-  const double* size = model.MeshBuildingSize.Raw().data();
-  const double* gap = model.MeshBuildingGap.Raw().data();
-  const std::size_t s = static_cast<std::size_t>(si) * stride_ + sj;
-  const bool sourceGreen = kinds_[s] == CellKind::Green;
+  std::int32_t* codes = model.MeshFireStates.Data();
+  const double* wood = model.MeshWoodEquivalent.Data();
+  const double* size = model.MeshBuildingSize.Data();
+  const double* gap = model.MeshBuildingGap.Data();
+  const CellKind* kinds = kinds_.Data();
+  const auto key = kinds_.Keys();
+  const std::size_t s = key(si, sj);
+  const bool sourceGreen = kinds[s] == CellKind::Green;
   const double limitDown = m.limitDownBase * BurnOutFactor((sourceCode - 8) / 10);
   const int jumpDi = m.di[6], jumpDj = m.dj[6];
 
@@ -217,14 +216,14 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
     if (ji < 1 || ji > columns_ || jj < 1 || jj > rows_) return false;
     const CellKind kind = Kind(ji, jj);
     if (kind == CellKind::Open || kind == CellKind::Resistant || kind == CellKind::ResistantMixed) return false;
-    return CanTakeFire(codes[static_cast<std::size_t>(ji) * stride_ + jj]);
+    return CanTakeFire(codes[key(ji, jj)]);
   };
 
   for (int k = 1; k <= 8; ++k) {
     const int ti = si + m.di[k], tj = sj + m.dj[k];
     if (ti < 1 || ti > columns_ || tj < 1 || tj > rows_) continue;
     const std::size_t t = s + m.offset[k];
-    const CellKind targetKind = kinds_[t];
+    const CellKind targetKind = kinds[t];
     if (m.skipGreenTargets && targetKind == CellKind::Green) continue;
     if (targetKind == CellKind::Open || targetKind == CellKind::Resistant) {
       if (!(targetKind == CellKind::Open && k == 6)) continue;
@@ -239,7 +238,7 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
     if (!sourceGreen && targetKind != CellKind::Green) {
       if (jump) {
         if (!jumpCell(ti, tj, gi, gj)) continue;
-        const std::size_t g = static_cast<std::size_t>(gi) * stride_ + gj;
+        const std::size_t g = key(gi, gj);
         const double dGap = m.w + (gap[s] + gap[g]) / 2;
         const double speed = pairSpeed(g, dGap, m.downK, m.downD) * m.jumpFactor;
         distance = m.w;
@@ -293,7 +292,7 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
         break;
     }
 
-    std::int32_t& target = codes[static_cast<std::size_t>(gi) * stride_ + gj];
+    std::int32_t& target = codes[key(gi, gj)];
     if (time <= m.step) {
       target = 6;
     } else if (IsPending(target)) {
@@ -310,8 +309,9 @@ void SpreadWork::SpreadFrom(Model& model, const Minute& m, int si, int sj, std::
 void SpreadWork::UpdatePass(Model& model) {
   const int t = model.ElapsedMinutes;
   const int limit = t + model.StepMinutes;
-  std::int32_t* codes = model.MeshFireStates.Raw().data();
-  std::int32_t* ignition = model.MeshIgnitionMinute.Raw().data();
+  std::int32_t* codes = model.MeshFireStates.Data();
+  std::int32_t* ignition = model.MeshIgnitionMinute.Data();
+  const auto key = kinds_.Keys();
   const int wind = CompassIndex(model.WindDirection);
   std::ptrdiff_t offset[9];
   int di[9], dj[9];
@@ -319,7 +319,7 @@ void SpreadWork::UpdatePass(Model& model) {
     const CellStep s = NeighbourStep(k, wind);
     di[k] = s.di;
     dj[k] = s.dj;
-    offset[k] = static_cast<std::ptrdiff_t>(s.di) * static_cast<std::ptrdiff_t>(stride_) + s.dj;
+    offset[k] = key.Step(s.di, s.dj);
   }
   const int jumpDi = 2 * di[6], jumpDj = 2 * dj[6];
   const std::ptrdiff_t jumpOffset = 2 * offset[6];
@@ -327,7 +327,7 @@ void SpreadWork::UpdatePass(Model& model) {
   litCells_.clear();
   for (int i = 1; i <= columns_; ++i) {
     for (int j = 1; j <= rows_; ++j) {
-      const std::size_t c = static_cast<std::size_t>(i) * stride_ + j;
+      const std::size_t c = key(i, j);
       const std::int32_t code = codes[c];
       if (code == 0) continue;
       if (code == 6) {

@@ -54,7 +54,7 @@ class SpreadWork {
   // Rows of the received-temperature log produced by the last spread step
   // (only while tree shielding and result saving are on).
   const std::vector<HeatLogRow>& HeatLog() const { return heatLog_; }
-  // Flat indices (CellGrid layout) of the cells burning or burnt after the last
+  // Keys (common::CellGrid::Key) of the cells burning or burnt after the last
   // update pass, in visiting order.
   const std::vector<std::size_t>& LitCells() const { return litCells_; }
 
@@ -62,7 +62,7 @@ class SpreadWork {
   void Run(Model& model);
 
   // Cell kind by (I, J) inside the mesh.
-  CellKind Kind(int i, int j) const { return kinds_[static_cast<std::size_t>(i) * stride_ + j]; }
+  CellKind Kind(int i, int j) const { return kinds_(i, j); }
 
  private:
   struct Minute;  // per-minute constants
@@ -78,8 +78,7 @@ class SpreadWork {
   int meshRows_ = -1;
   int columns_ = 0;
   int rows_ = 0;
-  std::size_t stride_ = 1;
-  std::vector<CellKind> kinds_;
+  common::CellGrid<CellKind> kinds_;  // same shape as the model's cell tables
   TreeScreenIndex trees_;
   std::vector<HeatLogRow> heatLog_;
   std::vector<std::size_t> litCells_;

@@ -31,6 +31,15 @@ GreenMaterialCheck CheckGreenMaterial(std::string_view a, std::string_view b, st
     check.warning = "材質には数値を入力して下さい！";
     return check;
   }
+  // Each share as entered, not only its four-decimal form: the cells take the
+  // entered value, and a share outside 0..1 makes no sense even when the three add up to 1.
+  for (const double v : {*va, *vb, *vc}) {
+    if (v < 0 || v > 1) {
+      check.result = GreenMaterialCheck::OutOfRange;
+      check.warning = "材質には 0 から 1 までの数値を入力して下さい！";
+      return check;
+    }
+  }
   const long long fa = FixedPoint4(*va), fb = FixedPoint4(*vb), fc = FixedPoint4(*vc);
   if (fa + fb + fc != 10000) {
     check.result = GreenMaterialCheck::SumNotOne;
@@ -49,11 +58,8 @@ GreenMaterialCheck CheckGreenMaterial(std::string_view a, std::string_view b, st
 }
 
 void ApplyGreenMaterial(Model& model, double a, double b, double c) {
-  const std::int32_t trees =
-      std::min<std::int32_t>(model.TreeCount, static_cast<std::int32_t>(model.TreeClass.size()) - 1);
-  std::int32_t rows = model.TreePositionCount;
-  for (const std::size_t size : {model.TreePosTreeNo.size(), model.TreePosK.size(), model.TreePosL.size()})
-    rows = std::min<std::int32_t>(rows, static_cast<std::int32_t>(size) - 1);
+  const std::int32_t trees = model.TreeCount;
+  const std::int32_t rows = model.TreePositionCount;
   auto fits = [&](const auto& grid, int i, int j) { return grid.InMesh(i, j); };
   for (std::int32_t tree = 1; tree <= trees; ++tree) {
     if (model.TreeClass[tree] != "Z2") continue;

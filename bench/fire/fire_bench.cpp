@@ -77,12 +77,12 @@ void BM_FireMinute(benchmark::State& state) {
   // the rows below them untouched.
   for (int i = 1; i <= kSize; ++i)
     for (int j = 400; j < 410; ++j) m.MeshFireStates(i, j) = 2008;  // burns until minute 200
-  const std::vector<std::int32_t> saved = m.MeshFireStates.Raw();
+  const common::CellGrid<std::int32_t> saved = m.MeshFireStates;
   m.ElapsedMinutes = 30;
   for (auto _ : state) {
     engine.SpreadStep(m);
     state.PauseTiming();
-    m.MeshFireStates.Raw() = saved;
+    m.MeshFireStates = saved;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kSize) * kSize);
@@ -191,12 +191,12 @@ void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
   m.ElapsedMinutes = 0;
   engine.SpreadStep(m);
   for (const auto& p : m.HeatPoints) m.MeshFireStates(std::max(p.MeshI, 1), std::max(p.MeshJ, 1)) = 2008;
-  const std::vector<std::int32_t> saved = m.MeshFireStates.Raw();
+  const common::CellGrid<std::int32_t> saved = m.MeshFireStates;
   m.ElapsedMinutes = 10;
   for (auto _ : state) {
     engine.SpreadStep(m);
     state.PauseTiming();
-    m.MeshFireStates.Raw() = saved;
+    m.MeshFireStates = saved;
     state.ResumeTiming();
   }
   state.counters["downwind_m"] = m.HeatPoints[1].DownwindM;

@@ -74,7 +74,7 @@ void BM_CountKeyPixels(benchmark::State& state) {
   for (auto _ : state) {
     common::CellGrid<mesh_properties::KeyCounts> counts(big.grid.columns, big.grid.rows);
     mesh_properties::CountKeyPixels(big.rendering, 0, 0, s, 1, big.grid.columns, 1, big.grid.rows, counts);
-    benchmark::DoNotOptimize(counts.Raw().data());
+    benchmark::DoNotOptimize(counts.Data());
   }
   state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(ImagePixels(big.rendering)) * state.iterations(),
                                                   benchmark::Counter::kIsRate);
@@ -86,7 +86,7 @@ void BM_EstimateWholeDistrict(benchmark::State& state) {
   for (auto _ : state) {
     common::DistrictTables t = big.district.tables;
     mesh_properties::EstimateMeshClassesByPixels(t, big.district.picture, kPixelsPerMetre, kMeshWidth);
-    benchmark::DoNotOptimize(t.MeshCoverage.Raw().data());
+    benchmark::DoNotOptimize(t.MeshCoverage.Data());
   }
   state.counters["pixels/s"] = benchmark::Counter(
       static_cast<double>(ImagePixels(big.district.picture)) * state.iterations(), benchmark::Counter::kIsRate);

@@ -324,6 +324,12 @@ MapViewPanel::MapViewPanel(QWidget* parent) : QObject(parent) {
   Frame10 = new QGroupBox("次へ", Picture2);
   Frame10->setObjectName("Frame10");
   Frame10->resize(300, 110);
+  // The countdown lies over the map: opaque, with a border, so the map does not show through.
+  Frame10->setAutoFillBackground(true);
+  Frame10->setStyleSheet(
+      "QGroupBox#Frame10 { background: rgb(240,240,240); border: 1px solid rgb(96,96,96); margin-top: 0px;"
+      " padding-top: 16px; }"
+      "QGroupBox#Frame10::title { subcontrol-origin: padding; left: 8px; top: 2px; }");
   Label24 = new QLabel(Frame10);
   Label24->setObjectName("Label24");
   Label24->setGeometry(10, 20, 280, 50);

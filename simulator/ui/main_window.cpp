@@ -21,6 +21,7 @@
 #include "simulator/results.h"
 #include "simulator/snapshots.h"
 #include "simulator/surface_canvas.h"
+#include "simulator/ui/green_material_window.h"
 #include "simulator/ui/overview_window.h"
 
 #ifndef VARMO_VERSION_MAJOR
@@ -164,6 +165,7 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   model_.ShowHeatMaximum = false;
 
   Wire();
+  InstallRunHooks();
   setMinimumSize(simulator::kMinWindowWidth - kDecorationWidth, simulator::kMinWindowHeight - kDecorationHeight);
   resize(simulator::kMinWindowWidth - kDecorationWidth, simulator::kMinWindowHeight - kDecorationHeight);
   LayoutControls();
@@ -175,6 +177,152 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
 }
 
 Form1::~Form1() = default;
+
+// ---------------------------------------------------------------------------
+// Run control
+
+void Form1::InstallRunHooks() {
+  engine_ = simulator::FireEngine([this](const std::string& error) {
+    services_.prompter.MsgBox("　計算結果を保存できません！　\r\n　" + error, platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, "注意！");
+  });
+  simulator::FireMinuteHooks hooks;
+  simulator::InstallFireHooks(hooks, engine_);
+  simulator::InstallEvacuationHooks(hooks);
+  using simulator::MinuteListeners;
+  hooks.DisplayMinute.Add(MinuteListeners::kDisplaySlot, "window display",
+                          [this](simulator::Model&) { DisplayMinute(); });
+  hooks.DisplayMinute.Add(MinuteListeners::kSnapshotSlot, "window snapshot", [this](simulator::Model& m) {
+    if (m.SaveImages) SaveSnapshot(m.ElapsedMinutes);
+  });
+  hooks.RefreshMap.Add(MinuteListeners::kDisplaySlot, "window", [this](simulator::Model&) { RepaintPictures(); });
+  hooks.Redraw.Add(MinuteListeners::kDisplaySlot, "window", [this](simulator::Model&) {
+    Present();
+    DrawPicture();
+  });
+  hooks.EvacueeResults.Add(MinuteListeners::kDisplaySlot, "window",
+                           [this](simulator::Model&) { ShowEvacueeResults(); });
+  hooks.EndSnapshot.Add(MinuteListeners::kSnapshotSlot, "window", [this](simulator::Model&) { SaveEndSnapshot(); });
+  run_ = std::make_unique<simulator::RunControl>(model_, services_.prompter, std::move(hooks),
+                                                 [this](simulator::Model& m) {
+                                                   if (m.StatusFilePath.empty()) return false;
+                                                   LoadDataFolder(m.StatusFilePath);
+                                                   services_.Yield();
+                                                   return display_ == Display::Data;
+                                                 });
+}
+
+void Form1::SyncTimers() {
+  if (simulator::RunTimerOn(model_)) {
+    // Setting the interval of a running timer restarts it: only a new interval is set.
+    if (Timer1->interval() != model_.RunTimerInterval) Timer1->setInterval(model_.RunTimerInterval);
+    if (!Timer1->isActive()) Timer1->start();
+  } else {
+    Timer1->stop();
+  }
+  if (simulator::CountdownTimerOn(model_)) {
+    if (!Timer2->isActive()) Timer2->start(1000);
+  } else {
+    Timer2->stop();
+  }
+}
+
+void Form1::DisplayMinute() {
+  Present();
+  DrawPicture();
+}
+
+void Form1::Command1_Click() {
+  if (display_ != Display::Data) return;
+  const simulator::RunPhase before = model_.Phase;
+  run_->PressStart();
+  // A repeated run has just written its condition copy and evacuee file.
+  if (model_.Phase == simulator::RunPhase::Running && before != simulator::RunPhase::Running &&
+      model_.RepeatRun == kTrue)
+    NoteRunFilesWritten();
+  Present();
+  SyncTimers();
+}
+
+void Form1::Command3_Click() {
+  run_->PressPause();
+  Present();
+  SyncTimers();
+}
+
+void Form1::Command12_Click() {
+  run_->StopRepeat();
+  Present();
+  SyncTimers();
+}
+
+void Form1::Menu_Sim_Repeat_Click() {
+  run_->ToggleRepeat();
+  Present();
+}
+
+void Form1::Timer1_Timer() {
+  // A box shown inside a tick (a result file that cannot be written) runs the
+  // event loop, where the timers go on firing: those ticks wait for this one.
+  if (ticking_) return;
+  const simulator::RunPhase before = model_.Phase;
+  ticking_ = true;
+  run_->Tick();
+  ticking_ = false;
+  // The end of a run changes the buttons; the displays present themselves.
+  if (model_.Phase != before) Present();
+  SyncTimers();
+}
+
+void Form1::Timer2_Timer() {
+  if (ticking_) return;
+  const simulator::RunPhase before = model_.Phase;
+  ticking_ = true;
+  run_->CountdownTick();
+  ticking_ = false;
+  if (model_.Phase == simulator::RunPhase::Running && before != simulator::RunPhase::Running &&
+      model_.RepeatRun == kTrue)
+    NoteRunFilesWritten();
+  Present();
+  SyncTimers();
+}
+
+void Form1::Option3_Click(int index) {
+  if (display_ != Display::Data) return;
+  model_.TreesChosen = index == 1;
+  platform::PictureBox* p = Frame4->Picture4;
+  p->Surface().SetAutoRedraw(true);
+  p->Surface().Cls();
+  if (index == 1) {
+    // A small tree: a trunk and a round green crown.
+    p->Surface().Box(27, 22, 33, 34, {120, 72, 24}, true);
+    p->Surface().SetFillStyle(platform::FillStyle::Solid);
+    p->Surface().SetFillColor({0, 128, 0});
+    p->Surface().Circle(30, 14, 11, {0, 128, 0});
+    p->Surface().SetFillStyle(platform::FillStyle::Transparent);
+  }
+  p->Surface().SetAutoRedraw(false);
+  p->Refresh();
+  std::int64_t trees = 0;
+  if (index == 1)
+    for (std::size_t k = 1; k < model_.TreeArea.size(); ++k) trees += model_.TreeArea[k];
+  model_.GreenShareArea = trees;
+  Present();
+  if (index == 1) {
+    if (!form4_) {
+      form4_ = std::make_unique<Form4>(model_, services_.prompter, this);
+      form4_->Confirmed = [this] {
+        Present();
+        DrawPicture();
+      };
+    }
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) form4_->move(screen->geometry().center() - form4_->rect().center());
+    form4_->show();
+    form4_->raise();
+  }
+  DrawPicture();
+}
 
 void Form1::BuildMenus() {
   Menu_File = menuBar()->addMenu("ファイル");
@@ -285,7 +433,15 @@ void Form1::Wire() {
       if (evacuation_->Editor().ChooseSimulationType(static_cast<std::int16_t>(k))) DrawPicture();
       Present();
     });
-  connect(Menu_Sim_Repeat, &QAction::triggered, this, [this] { Present(); });
+  connect(Menu_Sim_Repeat, &QAction::triggered, this, [this] { Menu_Sim_Repeat_Click(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Map->Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+  for (int k = 0; k < 2; ++k)
+    connect(Frame4->Option3[static_cast<std::size_t>(k)], &QRadioButton::clicked, this,
+            [this, k] { Option3_Click(k); });
 
   connect(Frame2->Combo11, &QComboBox::activated, this, [this] { Combo11_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -414,6 +570,8 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
   }
   loading_ = false;
   Present();
+  // A reload ends a run under way: its timers stop with it.
+  SyncTimers();
 }
 
 void Form1::Menu_File_Open_Click() {
@@ -948,6 +1106,7 @@ void Form1::Present() {
   apply(Frame8, panel.Frame8);
   apply(Frame9, panel.Frame9);
   apply(Map->Frame10, panel.Frame10);
+  if (!Map->Frame10->isHidden()) Map->Frame10->raise();
   Map->Label24->setText(Q(panel.Label24));
   if (!data) Frame11->hide();
 
@@ -969,7 +1128,10 @@ void Form1::Present() {
 
   Menu_Edit->setEnabled(panel.MenuEdit);
   Menu_Edit_FConfigSave->setEnabled(panel.MenuEditFConfigSave);
-  Menu_Edit_FConfigRead->setEnabled(panel.MenuEditFConfigRead);
+  // Reading other conditions in the middle of a run would change the wind
+  // table and the fire starts under the running engine.
+  Menu_Edit_FConfigRead->setEnabled(panel.MenuEditFConfigRead &&
+                                    (!simulator::RunStarted(model_) || simulator::RunEnded(model_)));
   Menu_Check->setEnabled(panel.MenuCheck);
   Menu_Check2->setEnabled(panel.MenuCheck2);
   Menu_Check3->setEnabled(panel.MenuCheck3);

@@ -19,16 +19,19 @@
 
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
+#include "simulator/fire_engine.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/own_run_files.h"
 #include "simulator/panel_state.h"
+#include "simulator/run_control.h"
 #include "simulator/ui/evacuation_view.h"
 #include "simulator/ui/main_panels.h"
 
 namespace varmo {
 
 class Form2;
+class Form4;
 
 class Form1 : public QMainWindow {
   Q_OBJECT
@@ -53,6 +56,16 @@ class Form1 : public QMainWindow {
   void Command5_Click();
   void Command6_Click();
   void Command13_Click();
+  // Run control: the start button, pause / resume / back, the repeat stop
+  // button and menu, and the two timers' ticks (tests call the slots).
+  void Command1_Click();
+  void Command3_Click();
+  void Command12_Click();
+  void Menu_Sim_Repeat_Click();
+  void Timer1_Timer();
+  void Timer2_Timer();
+  // "樹木なし" (0) / "樹木あり" (1); the latter opens the green-area material window.
+  void Option3_Click(int index);
   void Menu_Show_FTime_Click();
   void Menu_Show_AllArea_Click();
   void Menu_Show_CL_Click(int item);  // 0 per minute, 1 maximum
@@ -92,6 +105,8 @@ class Form1 : public QMainWindow {
   bool DataShown() const { return display_ == Display::Data; }
   bool LoadInProgress() const { return loading_; }
   Form2* OverviewWindow() const { return form2_.get(); }
+  Form4* GreenMaterialWindow() const { return form4_.get(); }
+  const simulator::FireEngine& Engine() const { return engine_; }
   EvacuationView& Evacuation() { return *evacuation_; }
   const std::vector<QAction*>& OtherDataItems() const { return Menu_File_Others; }
 
@@ -139,6 +154,11 @@ class Form1 : public QMainWindow {
   void ShowOverviewWindow();
   void ShowInlineOverview();
   void OverviewClosed();
+  // Starts, retimes or stops the two timers to match the run's phase.
+  void SyncTimers();
+  // The display of a minute during a run: the labels and the map.
+  void DisplayMinute();
+  void InstallRunHooks();
   void OverviewClick(double x, double y, platform::PictureBox& picture, QFrame& frame, double windowScale);
 
   simulator::Model& model_;
@@ -149,8 +169,13 @@ class Form1 : public QMainWindow {
   bool loading_ = false;
   bool presenting_ = false;
   bool closeAllowed_ = false;
-  bool overviewShown_ = false;  // the overview button reads "全体図を消す"
+  bool overviewShown_ = false;
+  bool ticking_ = false;  // a timer tick is under way (a message box it shows runs the event loop)  // the overview
+                          // button reads "全体図を消す"
   std::unique_ptr<Form2> form2_;
+  std::unique_ptr<Form4> form4_;
+  simulator::FireEngine engine_;
+  std::unique_ptr<simulator::RunControl> run_;
   std::unique_ptr<EvacuationView> evacuation_;
   std::unique_ptr<MapViewPanel> mapPanel_;
 };

@@ -21,12 +21,20 @@ TEST(FireGreenMaterial, ShareChecks) {
       {"", "0.5", "0.5", R::NotNumber},
       {" 0.5 ", "0.5", "0", R::Accepted},
       {"nan", "0.5", "0.5", R::NotNumber},
+      {"1.5", "-0.5", "0", R::OutOfRange},  // adds up to 1, yet no share can be negative
+      {"0", "1.5", "-0.5", R::OutOfRange},
+      {"0.5", "0.5", "-0.00001", R::OutOfRange},  // rounds to 0, still below 0
+      {"1.00001", "0", "0", R::OutOfRange},
+      {"-0", "1", "0", R::Accepted},
   };
   for (const Case& c : cases) {
     const auto check = simulator::CheckGreenMaterial(c.a, c.b, c.c);
     EXPECT_EQ(check.result, c.result) << c.a << " " << c.b << " " << c.c;
     if (c.result == R::SumNotOne) {
       EXPECT_EQ(check.warning, "材質の合計は 1 になるように設定して下さい！");
+    }
+    if (c.result == R::OutOfRange) {
+      EXPECT_EQ(check.warning, "材質には 0 から 1 までの数値を入力して下さい！");
     }
     if (c.result == R::NoWood) {
       EXPECT_EQ(check.warning, "裸木造率か防火木造率に0以外の数値を設定して下さい！");

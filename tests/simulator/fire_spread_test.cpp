@@ -279,7 +279,7 @@ TEST(FireSpread, TablesThatDoNotFitTheLayout) {
   }
   EXPECT_TRUE(missing.MeshWoodEquivalent.Empty());
   EXPECT_EQ(missing.MeshFireStates.Columns(), 5);
-  EXPECT_TRUE(std::all_of(missing.MeshFireStates.Raw().begin(), missing.MeshFireStates.Raw().end(),
+  EXPECT_TRUE(std::all_of(missing.MeshFireStates.begin(), missing.MeshFireStates.end(),
                           [](std::int32_t code) { return code == 0; }));
 
   // Cell tables smaller than the layout and fire starts or marked cells
@@ -291,7 +291,7 @@ TEST(FireSpread, TablesThatDoNotFitTheLayout) {
   SpreadWork work;
   RunMinutes(broken, work, 3);
   EXPECT_EQ(broken.MeshFireStates.Columns(), 3);
-  EXPECT_TRUE(std::all_of(broken.MeshFireStates.Raw().begin(), broken.MeshFireStates.Raw().end(),
+  EXPECT_TRUE(std::all_of(broken.MeshFireStates.begin(), broken.MeshFireStates.end(),
                           [](std::int32_t code) { return code == 0; }));
 }
 

@@ -1,6 +1,9 @@
 #include "simulator/loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -327,6 +330,32 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
     EXPECT_EQ(model.StateFolder, good.StateFolder);
     EXPECT_EQ(model.BlockBuildingNo, good.BlockBuildingNo);
     EXPECT_TRUE(model.HasData);
+  }
+  prompter.ExpectNoMore();
+}
+
+TEST_F(LoaderTest, SomethingOtherThanAFileAtARequiredPathIsNamedNotCalledMissing) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  } cases[] = {
+      {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "名前付きパイプ"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "フォルダ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_fixture::TempFolder f;
+    StateFolderBuilder b(f.Path(), "Odd");
+    const fs::path status = b.Write();
+    const fs::path buildings = b.StateFolder() / "建物＿形態.csv";
+    b.Remove("建物＿形態.csv");
+    c.make(buildings);
+    prompter.Expect("　実行に必要なデータが揃っていません！　エラー2\r\n", MsgResult::OK);
+    EXPECT_EQ(Load(status).Code, kLoadNoBuildings);  // returns: the pipe is not waited on
+    const std::string& text = prompter.Asked().back().text;
+    EXPECT_NE(text.find(platform::PathText(buildings)), std::string::npos) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
   prompter.ExpectNoMore();
 }

@@ -23,6 +23,7 @@
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/run_control.h"
+#include "simulator/ui/green_material_window.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/overview_window.h"
 
@@ -150,6 +151,53 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   return failures;
 }
 
+// A fire-only run driven through the window's own buttons and timer slots:
+// midway, paused, at its end, the repeat countdown, and the green-area
+// material window.
+int RunShots(const platform::Services& services, const fs::path& out) {
+  simulator::Model model;
+  varmo::Form1 form(model, services);
+  form.Startup("");
+  if (!form.DataShown()) return 1;
+  int failures = 0;
+  // Two fire starts in the part of the district the view shows.
+  for (std::int32_t b = 1, placed = 0; b <= model.BuildingCount && placed < 2; ++b) {
+    const QPointF c = Inside(model, b);
+    if (c.x() < 150 || c.y() < 120 || c.x() > 480 || c.y() > 460 || simulator::BuildingAt(model, c.x(), c.y()) != b ||
+        model.BuildingClass[static_cast<std::size_t>(b)] != "A")
+      continue;
+    Click(form, c);
+    placed = model.FireStartCount;
+    b += 40;
+  }
+  form.Menu_CC4[0]->trigger();  // fire only
+  model.EndTimeBox = "1.0";
+  form.Menu_Sim_Repeat->trigger();
+  form.Present();
+  form.Command1->click();
+  for (int tick = 0; tick < 31 && form.Timer1->isActive(); ++tick) form.Timer1_Timer();
+  failures += !Save(&form, out, "form1_run_midway");
+  form.Command3->click();
+  failures += !Save(&form, out, "form1_run_paused");
+  form.Command3->click();
+  for (int tick = 0; tick < 1000 && form.Timer1->isActive(); ++tick) form.Timer1_Timer();
+  failures += !Save(&form, out, "form1_run_ended");
+  for (int second = 0; second < 3; ++second) form.Timer2_Timer();
+  failures += !Save(&form, out, "form1_repeat_countdown");
+  form.Map->Command12->click();
+
+  // The green-area material window over the main window.
+  form.Option3_Click(1);
+  if (varmo::Form4* f = form.GreenMaterialWindow()) {
+    failures += !Save(f, out, "form4_green_material");
+    failures += !Save(&form, out, "form1_trees_chosen");
+    form.Option3_Click(0);
+  }
+  // The repeat copy and evacuee file go with the window, as at the program's end.
+  form.Command2_Click();
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,6 +299,7 @@ int main(int argc, char** argv) {
   move.y = static_cast<float>(p.y());
   form.Picture1_MouseMove(move);
   failures += !Save(&form, out, "form1_run_ignition_times");
+  failures += RunShots(services, out);
   failures += EvacuationShots(services, out);
   return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,124 @@
+// A 6-hour run (minutes 0..360) of a sample district of 20,000 buildings at the
+// fastest run speed, driven by the main window's own Timer1 on the event loop
+// under the offscreen platform, unit time 1, the map redrawn at every display.
+//
+// Reported: the run's wall time, its timer floor (10 ms to the first display,
+// then 5 ms per tick) and their ratio; a ratio near 1 means neither the
+// spread step nor the drawing of a minute holds the run back.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
+#include "platform/prompter.h"
+#include "platform/services.h"
+#include "simulator/conditions.h"
+#include "simulator/evacuation.h"
+#include "simulator/map_render.h"
+#include "simulator/model.h"
+#include "simulator/ui/main_window.h"
+#include "tools/sample_district.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OkPrompter : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
+    return platform::MsgResult::OK;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+class NoDialogs : public platform::FileDialogs {
+ public:
+  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
+  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
+};
+
+fs::path District(int buildings) {
+  static const fs::path base = fs::temp_directory_path() / "varmo_run_window_bench";
+  static fs::path status;
+  if (status.empty()) {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    tools::SampleOptions o;
+    const double scale = std::sqrt(buildings / 400.0);
+    o.width = static_cast<int>(1000 * scale);
+    o.height = static_cast<int>(750 * scale);
+    o.buildings = buildings;
+    const tools::SampleReport r = tools::MakeSampleDistrict(base / "Data", o);
+    std::cerr << "district: " << r.buildings << " buildings, " << r.blocks << " blocks\n";
+    status = r.stateFolder / "データ作成状況.csv";
+  }
+  return status;
+}
+
+void BM_SixHourRunThroughTheWindowTimer(benchmark::State& state) {
+  const fs::path status = District(static_cast<int>(state.range(0)));
+  OkPrompter prompter;
+  NoDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  const platform::ProgramFolder programFolder(status.parent_path().parent_path().parent_path().parent_path());
+  const platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    simulator::Model model;
+    varmo::Form1 form(model, services);
+    form.Startup(status.string());
+    // Five fire starts spread over the district.
+    for (std::int32_t k = 1; k <= 5; ++k) {
+      const std::int32_t b = model.BuildingCount * k / 6;
+      double x = 0, y = 0;
+      simulator::BuildingCentre(model, b, x, y);
+      if (simulator::BuildingAt(model, x, y) != b) continue;
+      platform::MouseArgs a;
+      a.button = platform::MouseButton::Left;
+      a.x = static_cast<float>(x);
+      a.y = static_cast<float>(y);
+      form.Picture1_MouseDown(a);
+    }
+    simulator::ChooseEndTime(model, "6.0");
+    simulator::ChooseUnitTime(model, "1");
+    model.RunSpeed = 0;
+    model.SaveImages = false;
+    form.Present();
+    state.ResumeTiming();
+
+    QElapsedTimer wall;
+    wall.start();
+    form.Command1_Click();
+    while (form.Timer1->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    const double floorMs = 10.0 + 5.0 * (model.EndMinutes);  // one 10 ms tick, then 5 ms each
+    state.counters["fire_starts"] = model.FireStartCount;
+    state.counters["minutes"] = model.EndMinutes + 1;
+    state.counters["wall_ms"] = wallMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["wall_per_floor"] = wallMs / floorMs;
+    state.counters["burnt_buildings"] = model.DisplayedTally.BuildingCount;
+  }
+}
+BENCHMARK(BM_SixHourRunThroughTheWindowTimer)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -11,6 +11,8 @@
 #include "common/codes.h"
 #include "common/vb.h"
 #include "cores/block_links.h"
+#include "mesh_division/finish.h"
+#include "outlines/finaliser.h"
 #include "platform/files.h"
 #include "simulator/loader.h"
 #include "store/data_files.h"
@@ -66,31 +68,6 @@ std::string ImageTypeOf(const fs::path& picture) {
   const std::string name = platform::PathText(picture.filename());
   const auto dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-// Keeps the blocks of more than two vertices, in order; the others (empty
-// slots of invalid pieces) close up.
-void DropSmallBlocks(simulator::Model& t) {
-  std::int32_t kept = 0;
-  for (std::int32_t b = 1; b <= t.BlockCount; ++b) {
-    if (t.BlockVertexCount[b] <= 2) continue;
-    ++kept;
-    if (kept == b) continue;
-    t.BlockBuildingNo[kept] = t.BlockBuildingNo[b];
-    t.BlockVertexCount[kept] = t.BlockVertexCount[b];
-    t.BlockX[kept] = t.BlockX[b];
-    t.BlockY[kept] = t.BlockY[b];
-    t.BlockClass[kept] = std::move(t.BlockClass[b]);
-    t.BlockArea[kept] = t.BlockArea[b];
-  }
-  t.BlockCount = kept;
-  const auto size = static_cast<std::size_t>(kept) + 1;
-  t.BlockBuildingNo.resize(size);
-  t.BlockVertexCount.resize(size);
-  t.BlockX.resize(size);
-  t.BlockY.resize(size);
-  t.BlockClass.resize(size);
-  t.BlockArea.resize(size);
 }
 
 void ResetCellTables(simulator::Model& m) {
@@ -196,19 +173,9 @@ fs::path NewStateFolder(const simulator::Model& model, std::string_view name) {
 // ---------------------------------------------------------------- rules ----
 
 void OrientClockwise(int n, common::VertexRow& x, common::VertexRow& y) {
-  n = std::clamp(n, 0, common::kMaxVertices);
-  int total = 0;
-  for (int k = 1; k <= n - 2; ++k) {
-    const double d1x = x[k + 1] - x[k], d1y = y[k + 1] - y[k];
-    const double d2x = x[k + 2] - x[k], d2y = y[k + 2] - y[k];
-    if (d1x * d2y > d2x * d1y)
-      --total;
-    else if (d2x * d1y > d1x * d2y)
-      ++total;
-  }
-  if (total < 0) return;
-  std::reverse(x.begin() + 1, x.begin() + 1 + n);
-  std::reverse(y.begin() + 1, y.begin() + 1 + n);
+  const common::VertexRow fromX = x;
+  const common::VertexRow fromY = y;
+  outlines::OrientClockwise(n, fromX, fromY, x, y);
 }
 
 std::vector<common::Cell> FireSourceCells(const common::CellGrid<std::string>& meshClass, int K, int L) {
@@ -361,7 +328,8 @@ void BuildBlocksAndMeshProperties(simulator::Model& m, RebuildContext& context) 
     if (fault != mesh_division::DivisionFault::None) context.report.buildingFaults.emplace_back(k, fault);
     if (context.yield && k % kYieldEvery == 0) context.yield();
   }
-  DropSmallBlocks(m);
+  // The empty slots of invalid pieces close up.
+  mesh_division::DropEmptyBlocks(m);
   WriteTable(m, context, kBlocks);
   store::LoadTableFile(context.folder, kBlocks, m, kOptions);
 

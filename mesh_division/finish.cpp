@@ -15,30 +15,6 @@ constexpr int kMeshBlocks = static_cast<int>(common::DataFileCode::File_MeshBloc
 constexpr int kMeshProperties = static_cast<int>(common::DataFileCode::File_MeshProperties);
 constexpr int kBlockLinks = static_cast<int>(common::DataFileCode::File_BlockLinks);
 
-// Keeps the blocks of more than two vertices, in order.
-void DropEmptyBlocks(common::DistrictTables& t) {
-  std::int32_t kept = 0;
-  for (std::int32_t b = 1; b <= t.BlockCount; ++b) {
-    if (t.BlockVertexCount[b] <= 2) continue;
-    ++kept;
-    if (kept == b) continue;
-    t.BlockBuildingNo[kept] = t.BlockBuildingNo[b];
-    t.BlockVertexCount[kept] = t.BlockVertexCount[b];
-    t.BlockX[kept] = t.BlockX[b];
-    t.BlockY[kept] = t.BlockY[b];
-    t.BlockClass[kept] = std::move(t.BlockClass[b]);
-    t.BlockArea[kept] = t.BlockArea[b];
-  }
-  t.BlockCount = kept;
-  const auto size = static_cast<std::size_t>(kept) + 1;
-  t.BlockBuildingNo.resize(size);
-  t.BlockVertexCount.resize(size);
-  t.BlockX.resize(size);
-  t.BlockY.resize(size);
-  t.BlockClass.resize(size);
-  t.BlockArea.resize(size);
-}
-
 // The three files of a division are written into a staging folder inside the
 // state folder, read back from there, and then moved over the old ones
 // together with the removal of the stale link file.
@@ -85,6 +61,29 @@ void CommitStaged(const fs::path& stateFolder, const fs::path& staging) {
 }
 
 }  // namespace
+
+void DropEmptyBlocks(common::DistrictTables& t) {
+  std::int32_t kept = 0;
+  for (std::int32_t b = 1; b <= t.BlockCount; ++b) {
+    if (t.BlockVertexCount[b] <= 2) continue;
+    ++kept;
+    if (kept == b) continue;
+    t.BlockBuildingNo[kept] = t.BlockBuildingNo[b];
+    t.BlockVertexCount[kept] = t.BlockVertexCount[b];
+    t.BlockX[kept] = t.BlockX[b];
+    t.BlockY[kept] = t.BlockY[b];
+    t.BlockClass[kept] = std::move(t.BlockClass[b]);
+    t.BlockArea[kept] = t.BlockArea[b];
+  }
+  t.BlockCount = kept;
+  const auto size = static_cast<std::size_t>(kept) + 1;
+  t.BlockBuildingNo.resize(size);
+  t.BlockVertexCount.resize(size);
+  t.BlockX.resize(size);
+  t.BlockY.resize(size);
+  t.BlockClass.resize(size);
+  t.BlockArea.resize(size);
+}
 
 RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
                                   const std::filesystem::path& stateFolder) {

@@ -27,6 +27,10 @@ struct DivisionRunReport {
   RegistrationReport registration;
 };
 
+// Keeps the blocks of more than two vertices, in order: the others drop out
+// and the blocks after them move up, renumbered by their rows.
+void DropEmptyBlocks(common::DistrictTables& t);
+
 // After the building loop of a division: writes "ブロック＿形態.csv" with the
 // blocks of more than two vertices (the empty slots drop out, the blocks are
 // renumbered by their rows), reads it back, registers every block in its cell

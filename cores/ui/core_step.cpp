@@ -22,6 +22,7 @@
 #include "cores/block_links.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
+#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
@@ -31,42 +32,20 @@ namespace varmodata {
 
 namespace {
 
-constexpr int kViewWidth = 449;
-constexpr int kViewHeight = 441;
-constexpr int kTop = 26;
+using step_ui::Button;
+using step_ui::kActionColour;
+using step_ui::kTop;
+using step_ui::kZoomColour;
+using step_ui::Q;
+using step_ui::Text;
+
 constexpr int kTrackWidth = 220;
 
-constexpr common::Rgb kActionColour{255, 192, 192};
-constexpr common::Rgb kHelpColour{255, 255, 128};
-constexpr common::Rgb kBackColour{192, 255, 255};
-constexpr common::Rgb kEndColour{192, 192, 192};
-constexpr common::Rgb kZoomColour{192, 192, 255};
 constexpr common::Rgb kYellow{255, 255, 0};
 constexpr common::Rgb kRed{255, 0, 0};
 constexpr common::Rgb kBlack{0, 0, 0};
 
 const char* const kOverwriteQuestion = "建物の構造データを自動作成します。すでにデータがある場合は上書き保存されます。";
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void Colour(QWidget* w, common::Rgb c) {
-  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(name);
-  b->setGeometry(geometry);
-  Colour(b, colour);
-  return b;
-}
-
-QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
-  auto* l = new QLabel(Q(text), parent);
-  l->setObjectName(name);
-  l->setGeometry(geometry);
-  return l;
-}
 
 }  // namespace
 
@@ -81,8 +60,7 @@ void Form6::BuildControls() {
   setObjectName("Form6");
   setFixedSize(1010, 590);
 
-  auto* bar = new QMenuBar(this);
-  bar->setGeometry(0, 0, 1010, 24);
+  QMenuBar* bar = step_ui::BuildMenuBar(this);
   QMenu* file = bar->addMenu(Q("ファイル"));
   Menu_File_Exit = file->addAction(Q("終了(&E)"));
   Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
@@ -102,47 +80,18 @@ void Form6::BuildControls() {
   edit->addSeparator();
   Menu_Edit_Create = edit->addAction(Q("次の建物へ(&C)"));
   Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Back = bar->addAction(Q("前へ戻る"));
-  Menu_Next = bar->addAction(Q("次へ進む"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Help = bar->addAction(Q("ヘルプ"));
+  step_ui::AddMenuTail(bar, *this);
 
-  Picture1 = new QFrame(this);
-  Picture1->setObjectName("Picture1");
-  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
-  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
-  Picture2 = new platform::PictureBox(Picture1);
-  Picture2->setObjectName("Picture2");
-  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
-  Picture2->Surface().SetPictureSize(kViewWidth, kViewHeight);
-  Picture2->lower();
-  Picture3 = new platform::PictureBox(this);
-  Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);
-  Picture3->hide();
-  HScroll1 = new QScrollBar(Qt::Horizontal, this);
-  HScroll1->setObjectName("HScroll1");
-  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
-  VScroll1 = new QScrollBar(Qt::Vertical, this);
-  VScroll1->setObjectName("VScroll1");
-  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
-  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);
+  step_ui::BuildMapFrame(this, *this);
 
-  const int by = kTop + 6 + kViewHeight + 26;
-  Command3 = Button(this, "Command3", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
-  Command1 = Button(this, "Command1", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
-  Command2 = Button(this, "Command2", "終了", QRect(254, by, 80, 40), kEndColour);
-  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
+  Command3 = buttons.back;
+  Command1 = buttons.next;
+  Command2 = buttons.exit;
+  Command9 = buttons.help;
 
   const int rx = 488;
-  Frame1 = new QGroupBox(Q("画像拡大・縮小"), this);
-  Frame1->setObjectName("Frame1");
-  Frame1->setGeometry(rx, kTop + 2, 250, 60);
-  Command4 = Button(Frame1, "Command4", "拡大", QRect(8, 22, 60, 30), kZoomColour);
-  Command5 = Button(Frame1, "Command5", "縮小", QRect(74, 22, 60, 30), kZoomColour);
-  Label40 = Text(Frame1, "Label40", "元サイズ ×1", QRect(144, 26, 100, 22));
+  Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this);
 
   Frame4 = new QGroupBox(Q("作成データ設定"), this);
   Frame4->setObjectName("Frame4");
@@ -162,10 +111,9 @@ void Form6::BuildControls() {
   Label11 = Text(Frame5, "Label11", "　データ作成中です。　　　しばらくお待ち下さい。", QRect(10, 20, 230, 36));
   Label11->setWordWrap(true);
   Label13 = Text(Frame5, "Label13", "　件目のデータを作成中", QRect(10, 56, 230, 18));
-  Shape1 = Text(Frame5, "Shape1", "", QRect(15, 78, kTrackWidth, 12));
-  Shape1->setStyleSheet("background-color: white; border: 1px solid black;");
-  Shape2 = Text(Frame5, "Shape2", "", QRect(15, 78, 0, 12));
-  Colour(Shape2, common::Rgb{0, 0, 255});
+  const step_ui::ProgressTrack progress = step_ui::BuildProgressTrack(Frame5, QRect(15, 78, kTrackWidth, 12));
+  Shape1 = progress.track;
+  Shape2 = progress.bar;
   Text(Frame5, "Label14", "0％", QRect(10, 90, 40, 16));
   Text(Frame5, "Label12", "100％", QRect(200, 90, 44, 16));
 
@@ -206,19 +154,12 @@ void Form6::BuildControls() {
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
   connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
   connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
   connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
   connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
   connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
-  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) HScroll1_Change();
-  });
-  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) VScroll1_Change();
-  });
+  step_ui::ConnectMapControls(this, presenting_);
   connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
   connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
   connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
@@ -231,9 +172,7 @@ void Form6::BuildControls() {
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
 }
 
-void Form6::Warn(const std::string& text) {
-  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
+void Form6::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
 std::int32_t Form6::BuildingInCombo() const {
   bool ok = false;
@@ -243,9 +182,7 @@ std::int32_t Form6::BuildingInCombo() const {
 
 void Form6::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
-  const auto picture =
-      store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
-                         store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+  const auto picture = step_ui::FindBackground(store_);
   if (picture) {
     try {
       Picture3->Surface().LoadPicture(*picture);
@@ -259,8 +196,7 @@ void Form6::Form_Load() {
     Present();
     return;
   }
-  viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
-                       static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+  step_ui::ResetMapView(viewport_, *Picture3);
   view_.opened = false;
   RepaintCoreView();
   const cores::Step6Opening opening = cores::OpenStep6(store_);
@@ -475,15 +411,7 @@ void Form6::Picture2_Click() {
   ShowJudgement(cores::PickOnMap(choice_, store_, store_.MeshWidth, std::stoi(view_.cursorBlock)));
 }
 
-bool Form6::WriteStatus() {
-  try {
-    store::WriteDataFile(store_, 0);
-    return true;
-  } catch (const store::DataFileError& e) {
-    Warn(std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
-    return false;
-  }
-}
+bool Form6::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
 
 bool Form6::WriteLinks() {
   try {

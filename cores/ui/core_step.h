@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cores/manual_cores.h"
+#include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
@@ -40,7 +41,7 @@ struct Form6View {
   std::string cursorBlock;  // Text2
 };
 
-class Form6 : public QDialog {
+class Form6 : public QDialog, public step_ui::MapStepControls {
   Q_OBJECT
 
  public:
@@ -73,16 +74,9 @@ class Form6 : public QDialog {
   const Form6View& View() const { return view_; }
   const cores::CoreChoice& Choice() const { return choice_; }
 
-  // --- controls, named as the window names them ---
-  QFrame* Picture1 = nullptr;
-  platform::PictureBox* Picture2 = nullptr;
-  platform::PictureBox* Picture3 = nullptr;
-  QScrollBar* HScroll1 = nullptr;
-  QScrollBar* VScroll1 = nullptr;
+  // --- controls, named as the window names them (the map, the zoom buttons
+  // and the menu tail come from MapStepControls) ---
   QGroupBox* Frame1 = nullptr;
-  QPushButton* Command4 = nullptr;
-  QPushButton* Command5 = nullptr;
-  QLabel* Label40 = nullptr;
   QGroupBox* Frame4 = nullptr;
   std::array<QRadioButton*, 3> Option1{};
   QPushButton* Command6 = nullptr;
@@ -110,9 +104,6 @@ class Form6 : public QDialog {
   QAction* Menu_Edit_Core2 = nullptr;
   QAction* Menu_Edit_Transfer = nullptr;
   QAction* Menu_Edit_Create = nullptr;
-  QAction* Menu_Back = nullptr;
-  QAction* Menu_Next = nullptr;
-  QAction* Menu_Help = nullptr;
 
  private:
   void BuildControls();

@@ -19,6 +19,7 @@
 #include "map/district_painter.h"
 #include "map/map_transform.h"
 #include "mesh_division/step5.h"
+#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
@@ -28,43 +29,19 @@ namespace varmodata {
 
 namespace {
 
-constexpr int kViewWidth = 449;  // outer size of the map frame Picture1
-constexpr int kViewHeight = 441;
-constexpr int kTop = 26;  // below the menu bar
-constexpr int kTrackWidth = 220;
+using step_ui::Button;
+using step_ui::kActionColour;
+using step_ui::kTop;
+using step_ui::Q;
+using step_ui::Text;
 
-constexpr common::Rgb kActionColour{255, 192, 192};
-constexpr common::Rgb kHelpColour{255, 255, 128};
-constexpr common::Rgb kBackColour{192, 255, 255};
-constexpr common::Rgb kEndColour{192, 192, 192};
-constexpr common::Rgb kZoomColour{192, 192, 255};
+constexpr int kTrackWidth = 220;
 
 const char* const kStartText = "　データ作成を開始します。　\r\n　しばらくお待ち下さい。　";
 const char* const kDoneText = "　データの作成が完了しました！　";
 const char* const kWorking = "　データ作成中です。　　　しばらくお待ち下さい。";
 const char* const kPreparing = "データ作成の準備中です。　　　しばらくお待ち下さい。";
 const char* const kFinished = "データ作成が完了しました。";
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void Colour(QWidget* w, common::Rgb c) {
-  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(name);
-  b->setGeometry(geometry);
-  Colour(b, colour);
-  return b;
-}
-
-QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
-  auto* l = new QLabel(Q(text), parent);
-  l->setObjectName(name);
-  l->setGeometry(geometry);
-  return l;
-}
 
 std::string Join(const std::vector<std::int32_t>& numbers) {
   std::string out;
@@ -102,8 +79,7 @@ void Form5::BuildControls() {
   setObjectName("Form5");
   setFixedSize(1010, 590);
 
-  auto* bar = new QMenuBar(this);
-  bar->setGeometry(0, 0, 1010, 24);
+  QMenuBar* bar = step_ui::BuildMenuBar(this);
   QMenu* file = bar->addMenu(Q("ファイル"));
   Menu_File_Exit = file->addAction(Q("終了"));
   Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
@@ -117,50 +93,21 @@ void Form5::BuildControls() {
   Menu_Edit_CutAll->setShortcut(QKeySequence("Ctrl+C"));
   Menu_Edit_Cut = edit->addAction(Q("変更箇所のメッシュを分割"));
   Menu_Edit_Cut->setShortcut(QKeySequence("Ctrl+K"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Back = bar->addAction(Q("前へ戻る"));
-  Menu_Next = bar->addAction(Q("次へ進む"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Help = bar->addAction(Q("ヘルプ"));
+  step_ui::AddMenuTail(bar, *this);
 
   // --- map ---
-  Picture1 = new QFrame(this);
-  Picture1->setObjectName("Picture1");
-  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
-  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
-  Picture2 = new platform::PictureBox(Picture1);
-  Picture2->setObjectName("Picture2");
-  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
-  Picture2->Surface().SetPictureSize(kViewWidth, kViewHeight);
-  Picture2->lower();
-  Picture3 = new platform::PictureBox(this);
-  Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);
-  Picture3->hide();
-  HScroll1 = new QScrollBar(Qt::Horizontal, this);
-  HScroll1->setObjectName("HScroll1");
-  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
-  VScroll1 = new QScrollBar(Qt::Vertical, this);
-  VScroll1->setObjectName("VScroll1");
-  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
-  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);
+  step_ui::BuildMapFrame(this, *this);
 
   // --- bottom buttons ---
-  const int by = kTop + 6 + kViewHeight + 26;
-  Command3 = Button(this, "Command3", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
-  Command1 = Button(this, "Command1", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
-  Command2 = Button(this, "Command2", "終了", QRect(254, by, 80, 40), kEndColour);
-  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
+  Command3 = buttons.back;
+  Command1 = buttons.next;
+  Command2 = buttons.exit;
+  Command9 = buttons.help;
 
   const int rx = 488;
   // --- zoom ---
-  Frame1 = new QGroupBox(Q("画像拡大・縮小"), this);
-  Frame1->setObjectName("Frame1");
-  Frame1->setGeometry(rx, kTop + 2, 250, 60);
-  Command4 = Button(Frame1, "Command4", "拡大", QRect(8, 22, 60, 30), kZoomColour);
-  Command5 = Button(Frame1, "Command5", "縮小", QRect(74, 22, 60, 30), kZoomColour);
-  Label40 = Text(Frame1, "Label40", "元サイズ ×1", QRect(144, 26, 100, 22));
+  Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this);
 
   // --- division choice ---
   Frame2 = new QGroupBox(Q("メッシュ幅設定"), this);
@@ -183,10 +130,9 @@ void Form5::BuildControls() {
   Label5 = Text(Frame4, "Label5", kWorking, QRect(10, 22, 230, 36));
   Label5->setWordWrap(true);
   Label8 = Text(Frame4, "Label8", "　件目のデータを作成中", QRect(10, 60, 230, 20));
-  Shape1 = Text(Frame4, "Shape1", "", QRect(15, 86, kTrackWidth, 14));
-  Shape1->setStyleSheet("background-color: white; border: 1px solid black;");
-  Shape2 = Text(Frame4, "Shape2", "", QRect(15, 86, 0, 14));
-  Colour(Shape2, common::Rgb{0, 0, 255});
+  const step_ui::ProgressTrack progress = step_ui::BuildProgressTrack(Frame4, QRect(15, 86, kTrackWidth, 14));
+  Shape1 = progress.track;
+  Shape2 = progress.bar;
   Label9 = Text(Frame4, "Label9", "0％", QRect(10, 104, 40, 18));
   Label10 = Text(Frame4, "Label10", "100％", QRect(200, 104, 44, 18));
 
@@ -204,17 +150,10 @@ void Form5::BuildControls() {
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
   connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
   connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
   connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) HScroll1_Change();
-  });
-  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) VScroll1_Change();
-  });
+  step_ui::ConnectMapControls(this, presenting_);
   // Menu items run their button's action, also while the button is hidden.
   connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
   connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
@@ -226,17 +165,13 @@ void Form5::BuildControls() {
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
 }
 
-void Form5::Warn(const std::string& text) {
-  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
+void Form5::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
 std::int32_t Form5::CellSide() const { return static_cast<std::int32_t>(store_.PixelsPerMetre) * store_.MeshWidth; }
 
 void Form5::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
-  const auto picture =
-      store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
-                         store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+  const auto picture = step_ui::FindBackground(store_);
   if (picture) {
     try {
       Picture3->Surface().LoadPicture(*picture);
@@ -250,8 +185,7 @@ void Form5::Form_Load() {
     Present();
     return;
   }
-  viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
-                       static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+  step_ui::ResetMapView(viewport_, *Picture3);
   Repaint(true);
   const mesh_division::Step5Opening opening = mesh_division::OpenStep5(store_);
   if (opening.problem) {
@@ -360,15 +294,7 @@ void Form5::Option1_Click(int index) {
   Present();
 }
 
-bool Form5::WriteStatus() {
-  try {
-    store::WriteDataFile(store_, 0);
-    return true;
-  } catch (const store::DataFileError& e) {
-    Warn(std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
-    return false;
-  }
-}
+bool Form5::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
 
 void Form5::Command1_Click() {
   store_.CurrentStep = 6;
@@ -406,16 +332,12 @@ void Form5::Command5_Click() {
   Present();
 }
 
-void Form5::HScroll1_Change() {
-  if (viewport_.SetHorizontalValue(HScroll1->value())) {
-    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
-    Repaint(false);
-  }
-  Present();
-}
+void Form5::HScroll1_Change() { Scrolled(viewport_.SetHorizontalValue(HScroll1->value())); }
 
-void Form5::VScroll1_Change() {
-  if (viewport_.SetVerticalValue(VScroll1->value())) {
+void Form5::VScroll1_Change() { Scrolled(viewport_.SetVerticalValue(VScroll1->value())); }
+
+void Form5::Scrolled(bool moved) {
+  if (moved) {
     viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
     Repaint(false);
   }
@@ -437,6 +359,16 @@ void Form5::ReloadBlocks() {
     store_.BlockCount = 0;
     mesh_division::ResetBlocks(store_);
   }
+}
+
+void Form5::DivisionFailed(const std::string& text, bool reloadBlocks) {
+  if (reloadBlocks) {
+    ReloadBlocks();
+    Repaint(false);
+  }
+  view_.progressShown = false;
+  Present();
+  Warn(text);
 }
 
 void Form5::Command6_Click() {
@@ -463,16 +395,11 @@ void Form5::Command6_Click() {
     if (!automatic)
       services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
   } catch (const store::DataFileError& e) {
-    ReloadBlocks();
-    Repaint(false);
-    view_.progressShown = false;
-    Present();
-    Warn(std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+    DivisionFailed(
+        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
     return;
   } catch (const std::invalid_argument& e) {
-    view_.progressShown = false;
-    Present();
-    Warn(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what());
+    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
     return;
   }
   view_.progressShown = false;
@@ -505,21 +432,14 @@ void Form5::Command7_Click() {
     Present();
     services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
   } catch (const mesh_division::ChangedDivisionRefused& e) {
-    view_.progressShown = false;
-    Present();
-    Warn(e.what());
+    DivisionFailed(e.what(), false);
     return;
   } catch (const store::DataFileError& e) {
-    ReloadBlocks();
-    Repaint(false);
-    view_.progressShown = false;
-    Present();
-    Warn(std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+    DivisionFailed(
+        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
     return;
   } catch (const std::invalid_argument& e) {
-    view_.progressShown = false;
-    Present();
-    Warn(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what());
+    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
     return;
   }
   view_.progressShown = false;

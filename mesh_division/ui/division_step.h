@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mesh_division/finish.h"
+#include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
@@ -40,7 +41,7 @@ struct Form5View {
 // those that got no blocks, with the reason. Empty when there are none.
 std::string DivisionReportText(const mesh_division::DivisionRunReport& report);
 
-class Form5 : public QDialog {
+class Form5 : public QDialog, public step_ui::MapStepControls {
   Q_OBJECT
 
  public:
@@ -70,20 +71,13 @@ class Form5 : public QDialog {
   const Form5View& View() const { return view_; }
   const outlines::MapViewport& Viewport() const { return viewport_; }
 
-  // --- controls, named as the window names them ---
-  QFrame* Picture1 = nullptr;
-  platform::PictureBox* Picture2 = nullptr;
-  platform::PictureBox* Picture3 = nullptr;
-  QScrollBar* HScroll1 = nullptr;
-  QScrollBar* VScroll1 = nullptr;
+  // --- controls, named as the window names them (the map, the zoom buttons
+  // and the menu tail come from MapStepControls) ---
   QGroupBox* Frame2 = nullptr;
   std::array<QRadioButton*, 2> Option1{};
   QPushButton* Command6 = nullptr;
   QPushButton* Command7 = nullptr;
   QGroupBox* Frame1 = nullptr;
-  QPushButton* Command4 = nullptr;
-  QPushButton* Command5 = nullptr;
-  QLabel* Label40 = nullptr;
   QGroupBox* Frame4 = nullptr;
   QLabel* Label5 = nullptr;
   QLabel* Label8 = nullptr;
@@ -102,9 +96,6 @@ class Form5 : public QDialog {
   QAction* Menu_Image_Min = nullptr;
   QAction* Menu_Edit_CutAll = nullptr;
   QAction* Menu_Edit_Cut = nullptr;
-  QAction* Menu_Back = nullptr;
-  QAction* Menu_Next = nullptr;
-  QAction* Menu_Help = nullptr;
 
  private:
   void BuildControls();
@@ -113,9 +104,16 @@ class Form5 : public QDialog {
   void Warn(const std::string& text);
   bool WriteStatus();
   std::int32_t CellSide() const;
+  // After a scroll bar moved: the visible cells and the map follow when the
+  // view `moved`.
+  void Scrolled(bool moved);
   // After a division that failed: the files kept their old set; the blocks
   // are read from them again.
   void ReloadBlocks();
+  // Ends a division that did not complete: the blocks read again from the
+  // files when `reloadBlocks` (a failed write), the progress hidden, then the
+  // warning `text`.
+  void DivisionFailed(const std::string& text, bool reloadBlocks);
 
   store::DataStore& store_;
   platform::Services services_;

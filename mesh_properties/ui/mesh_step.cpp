@@ -24,6 +24,7 @@
 #include "map/district_painter.h"
 #include "map/map_transform.h"
 #include "outlines/ui/outline_step.h"
+#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
@@ -33,45 +34,24 @@ namespace varmodata {
 
 namespace {
 
+using step_ui::Button;
+using step_ui::Colour;
+using step_ui::kActionColour;
+using step_ui::kBackColour;
+using step_ui::kTop;
+using step_ui::Q;
+using step_ui::Text;
+
 namespace mp = mesh_properties;
 
-constexpr int kViewWidth = 449;  // outer size of the map frame
-constexpr int kViewHeight = 441;
-constexpr int kTop = 26;  // below the menu bar
 constexpr int kRight = 488;
 constexpr int kTrackWidth = 380;  // the progress track Shape1
 constexpr common::Rgb kYellow{255, 255, 0};
 constexpr common::Rgb kRed{255, 0, 0};
 
-constexpr common::Rgb kActionColour{255, 192, 192};
-constexpr common::Rgb kHelpColour{255, 255, 128};
-constexpr common::Rgb kBackColour{192, 255, 255};
-constexpr common::Rgb kEndColour{192, 192, 192};
-constexpr common::Rgb kZoomColour{192, 192, 255};
-
 constexpr char kShareTip[] = "半角数字'0～9) と 小数点( . )　のみ入力することが出来ます。";
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string S(const QString& text) { return text.toStdString(); }
-
-void Colour(QWidget* w, common::Rgb c) {
-  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(name);
-  b->setGeometry(geometry);
-  Colour(b, colour);
-  return b;
-}
-
-QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
-  auto* l = new QLabel(Q(text), parent);
-  if (name != nullptr) l->setObjectName(name);
-  l->setGeometry(geometry);
-  return l;
-}
 
 QGroupBox* Frame(QWidget* parent, const char* name, std::string_view caption, QRect geometry) {
   auto* f = new QGroupBox(Q(caption), parent);
@@ -121,8 +101,7 @@ void Form4::BuildControls() {
   setFixedSize(1010, 560);
 
   // --- menus ---
-  auto* bar = new QMenuBar(this);
-  bar->setGeometry(0, 0, 1010, 24);
+  QMenuBar* bar = step_ui::BuildMenuBar(this);
   QMenu* file = bar->addMenu(Q("ファイル"));
   Menu_File_Save = file->addAction(Q("データを保存して終了(&S)"));
   Menu_File_Save->setShortcut(QKeySequence("Ctrl+S"));
@@ -141,34 +120,10 @@ void Form4::BuildControls() {
   Menu_Edit_Reset->setShortcut(QKeySequence("Ctrl+R"));
   Menu_Edit_Fix = edit->addAction(Q("データを修正(&F)"));
   Menu_Edit_Fix->setShortcut(QKeySequence("Ctrl+F"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Back = bar->addAction(Q("前へ戻る"));
-  Menu_Next = bar->addAction(Q("次へ進む"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Help = bar->addAction(Q("ヘルプ"));
+  step_ui::AddMenuTail(bar, *this);
 
   // --- map ---
-  Picture1 = new QFrame(this);
-  Picture1->setObjectName("Picture1");
-  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
-  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
-  Picture2 = new platform::PictureBox(Picture1);
-  Picture2->setObjectName("Picture2");
-  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
-  Picture2->Surface().SetPictureSize(kViewWidth, kViewHeight);
-  Picture2->lower();
-  Picture3 = new platform::PictureBox(this);
-  Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);
-  Picture3->hide();
-  HScroll1 = new QScrollBar(Qt::Horizontal, this);
-  HScroll1->setObjectName("HScroll1");
-  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
-  VScroll1 = new QScrollBar(Qt::Vertical, this);
-  VScroll1->setObjectName("VScroll1");
-  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
-  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);
+  step_ui::BuildMapFrame(this, *this);
 
   // --- width modes ---
   Frame2 = Frame(this, "Frame2", "メッシュ幅設定", QRect(kRight, kTop + 2, 190, 92));
@@ -183,10 +138,8 @@ void Form4::BuildControls() {
   }
 
   // --- zoom ---
-  Frame4 = Frame(this, "Frame4", "画像拡大・縮小", QRect(kRight + 198, kTop + 2, 316, 56));
-  Command4 = Button(Frame4, "Command4", "拡大", QRect(8, 20, 60, 28), kZoomColour);
-  Command5 = Button(Frame4, "Command5", "縮小", QRect(74, 20, 60, 28), kZoomColour);
-  Label40 = Text(Frame4, "Label40", "元サイズ ×1", QRect(146, 24, 120, 20));
+  Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this,
+                                   {QRect(kRight + 198, kTop + 2, 316, 56), 20, 28, QRect(146, 24, 120, 20)});
 
   // --- legend ---
   Frame6 = Frame(this, "Frame6", "建物属性", QRect(kRight, kTop + 100, 249, 58));
@@ -275,11 +228,11 @@ void Form4::BuildControls() {
   Command8 = Button(Frame1, "Command8", "項目を　元に戻す", QRect(404, 212, 100, 40), kBackColour);
 
   // --- bottom buttons ---
-  const int by = kTop + 6 + kViewHeight + 26;
-  Command3 = Button(this, "Command3", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
-  Command1 = Button(this, "Command1", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
-  Command2 = Button(this, "Command2", "終了", QRect(254, by, 80, 40), kEndColour);
-  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
+  Command3 = buttons.back;
+  Command1 = buttons.next;
+  Command2 = buttons.exit;
+  Command9 = buttons.help;
 
   // --- wiring ---
   for (int k = 0; k < 3; ++k) {
@@ -299,18 +252,11 @@ void Form4::BuildControls() {
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
   connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
   connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
   connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
   connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) HScroll1_Change();
-  });
-  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) VScroll1_Change();
-  });
+  step_ui::ConnectMapControls(this, presenting_);
   connect(Menu_File_Save, &QAction::triggered, this, [this] { Menu_File_Save_Click(); });
   connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
   connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
@@ -332,9 +278,7 @@ bool Form4::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void Form4::Warn(const std::string& text) {
-  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
+void Form4::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
 // Runs a handler body; a failed file operation or creation becomes a message
 // and leaves the window as it is. The controls are shown afresh.
@@ -364,9 +308,7 @@ outlines::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
 void Form4::Form_Load() {
   Run([&] {
     setWindowTitle(Q(StepCaption(store_, 4)));
-    const auto picture =
-        store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
-                           store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+    const auto picture = step_ui::FindBackground(store_);
     if (!picture) return;
     store_.BackgroundPath = *picture;
     try {
@@ -376,8 +318,7 @@ void Form4::Form_Load() {
       Warn("　背景画像ファイルが読み込めません！　");
       return;
     }
-    viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
-                         static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+    step_ui::ResetMapView(viewport_, *Picture3);
     RepaintMap(true);
 
     const auto buildingFile = store::DataFilePath(store_.StateFolder, 2);
@@ -746,16 +687,20 @@ void Form4::Text_Change(int box) {
   });
 }
 
+bool Form4::CommitEdit() {
+  ReadControls();
+  if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::AsTyped)) {
+    Warn(*refusal);
+    return false;
+  }
+  editState_ = mp::EditState::Idle;
+  return true;
+}
+
 void Form4::Command7_Click() {
   if (editState_ != mp::EditState::Pending) return;
   Run([&] {
-    ReadControls();
-    if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::AsTyped)) {
-      Warn(*refusal);
-      return;
-    }
-    editState_ = mp::EditState::Idle;
-    Redraw(true);
+    if (CommitEdit()) Redraw(true);
   });
 }
 
@@ -827,12 +772,7 @@ void Form4::Command2_Click() { Leave(mp::LeaveStep::Exit); }
 void Form4::Menu_File_Save_Click() {
   if (editState_ != mp::EditState::Pending || running_) return;
   Run([&] {
-    ReadControls();
-    if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::AsTyped)) {
-      Warn(*refusal);
-      return;
-    }
-    editState_ = mp::EditState::Idle;
+    if (!CommitEdit()) return;
     mp::RecordLeaving(store_, mp::LeaveStep::Exit);
     host_.End();
   });
@@ -863,20 +803,16 @@ void Form4::Command5_Click() {
   Present();
 }
 
-void Form4::HScroll1_Change() {
-  if (!backgroundLoaded_) return;
-  ReadControls();
-  if (viewport_.SetHorizontalValue(HScroll1->value())) {
-    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
-    Redraw(!progressShown_);
-  }
-  Present();
-}
+void Form4::HScroll1_Change() { Scrolled(true); }
 
-void Form4::VScroll1_Change() {
+void Form4::VScroll1_Change() { Scrolled(false); }
+
+void Form4::Scrolled(bool horizontal) {
   if (!backgroundLoaded_) return;
   ReadControls();
-  if (viewport_.SetVerticalValue(VScroll1->value())) {
+  const bool moved =
+      horizontal ? viewport_.SetHorizontalValue(HScroll1->value()) : viewport_.SetVerticalValue(VScroll1->value());
+  if (moved) {
     mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
     Redraw(!progressShown_);
   }

@@ -9,6 +9,7 @@
 #include "mesh_properties/cell_editor.h"
 #include "mesh_properties/estimation.h"
 #include "mesh_properties/step_rules.h"
+#include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
@@ -27,7 +28,7 @@ class QScrollBar;
 
 namespace varmodata {
 
-class Form4 : public QDialog {
+class Form4 : public QDialog, public step_ui::MapStepControls {
   Q_OBJECT
 
  public:
@@ -72,12 +73,8 @@ class Form4 : public QDialog {
   const outlines::MapViewport& Viewport() const { return viewport_; }
   platform::PictureBox& MapBox() { return *Picture2; }
 
-  // --- controls, named as the window names them ---
-  QFrame* Picture1 = nullptr;  // the frame around the map
-  platform::PictureBox* Picture2 = nullptr;
-  platform::PictureBox* Picture3 = nullptr;
-  QScrollBar* HScroll1 = nullptr;
-  QScrollBar* VScroll1 = nullptr;
+  // --- controls, named as the window names them (the map, the zoom buttons
+  // and the menu tail come from MapStepControls) ---
   QGroupBox* Frame2 = nullptr;
   std::array<QRadioButton*, 3> Option2{};
   QGroupBox* Frame5 = nullptr;
@@ -104,9 +101,6 @@ class Form4 : public QDialog {
   QGroupBox* Frame6 = nullptr;
   QLabel* Shape7 = nullptr;  // the "混合" entry, cut off by the narrow legend
   QGroupBox* Frame4 = nullptr;
-  QPushButton* Command4 = nullptr;
-  QPushButton* Command5 = nullptr;
-  QLabel* Label40 = nullptr;
   QPushButton* Command1 = nullptr;
   QPushButton* Command2 = nullptr;
   QPushButton* Command3 = nullptr;
@@ -118,9 +112,6 @@ class Form4 : public QDialog {
   QAction* Menu_Edit_Create = nullptr;
   QAction* Menu_Edit_Reset = nullptr;
   QAction* Menu_Edit_Fix = nullptr;
-  QAction* Menu_Back = nullptr;
-  QAction* Menu_Next = nullptr;
-  QAction* Menu_Help = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,10 +126,14 @@ class Form4 : public QDialog {
   void ShowCellInEditor(int i, int j);
   void ScrollCellIntoView(int i, int j);
   bool LeaveWithEdit(const char* question);
+  // Stores the cell edit in the boxes; false (after a warning) when it is refused.
+  bool CommitEdit();
   void Leave(mesh_properties::LeaveStep how);
   void Warn(const std::string& text);
   std::int32_t CellSide() const;
   outlines::ViewSizes Sizes() const;
+  // A scroll bar's new position (the horizontal one when `horizontal`).
+  void Scrolled(bool horizontal);
   template <class Body>
   void Run(Body&& body);
 

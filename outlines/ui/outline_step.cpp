@@ -21,6 +21,7 @@
 #include "outlines/building_file.h"
 #include "outlines/finaliser.h"
 #include "outlines/outline_map.h"
+#include "outlines/ui/step_ui.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_folder.h"
@@ -32,34 +33,19 @@ namespace varmodata {
 
 namespace {
 
-constexpr int kViewWidth = 449;   // outer size of the map frame Picture1
-constexpr int kViewHeight = 441;  // (6735 × 6615 twips at 96 dots per inch)
-constexpr int kTop = 26;          // below the menu bar
+using step_ui::Button;
+using step_ui::Colour;
+using step_ui::kActionColour;
+using step_ui::kTop;
+using step_ui::Q;
+using step_ui::Text;
+
 constexpr common::Rgb kBlack{0, 0, 0};
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 // The map surface is drawn through this one place.
 platform::DrawingSurface& Surf(platform::PictureBox* box) { return box->Surface(); }
-
-void Colour(QWidget* w, common::Rgb c) {
-  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(name);
-  b->setGeometry(geometry);
-  Colour(b, colour);
-  return b;
-}
-
-QLabel* Text(QWidget* parent, std::string_view text, QRect geometry) {
-  auto* l = new QLabel(Q(text), parent);
-  l->setGeometry(geometry);
-  return l;
-}
 
 void SetItems(QComboBox* box, const std::vector<std::string>& items, const std::string& text) {
   QStringList list;
@@ -72,12 +58,6 @@ void SetItems(QComboBox* box, const std::vector<std::string>& items, const std::
   }
   box->setEditText(Q(text));
 }
-
-constexpr common::Rgb kActionColour{255, 192, 192};
-constexpr common::Rgb kHelpColour{255, 255, 128};
-constexpr common::Rgb kBackColour{192, 255, 255};
-constexpr common::Rgb kEndColour{192, 192, 192};
-constexpr common::Rgb kZoomColour{192, 192, 255};
 
 }  // namespace
 
@@ -105,8 +85,7 @@ void Form3::BuildControls() {
   setFixedSize(1010, 590);
 
   // --- menus ---
-  auto* bar = new QMenuBar(this);
-  bar->setGeometry(0, 0, 1010, 24);
+  QMenuBar* bar = step_ui::BuildMenuBar(this);
   QMenu* file = bar->addMenu(Q("ファイル"));
   Menu_File_Open = file->addAction(Q("既存のデータを開く(&O)..."));
   Menu_File_Open->setShortcut(QKeySequence("Ctrl+O"));
@@ -126,11 +105,7 @@ void Form3::BuildControls() {
   Menu_Edit_Delete->setShortcut(QKeySequence("Ctrl+D"));
   Menu_Edit_Clear = edit->addAction(Q("建物データを全件削除(&C)"));
   Menu_Edit_Clear->setShortcut(QKeySequence("Ctrl+C"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Back = bar->addAction(Q("前へ戻る"));
-  Menu_Next = bar->addAction(Q("次へ進む"));
-  bar->addAction(Q(" "))->setEnabled(false);
-  Menu_Help = bar->addAction(Q("ヘルプ"));
+  step_ui::AddMenuTail(bar, *this);
   for (auto [action, name] :
        {std::pair{Menu_File_Open, "Menu_File_Open"}, std::pair{Menu_File_End, "Menu_File_End"},
         std::pair{Menu_Edit_ZoomIn, "Menu_Edit_ZoomIn"}, std::pair{Menu_Edit_ZoomOut, "Menu_Edit_ZoomOut"},
@@ -141,43 +116,17 @@ void Form3::BuildControls() {
   }
 
   // --- map ---
-  Picture1 = new QFrame(this);
-  Picture1->setObjectName("Picture1");
-  Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Picture1->setLineWidth(platform::PictureBox::kBorderWidth);
-  Picture1->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
-  Picture2 = new platform::PictureBox(Picture1);
-  Picture2->setObjectName("Picture2");
-  Picture2->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
-  Surf(Picture2).SetPictureSize(kViewWidth, kViewHeight);
-  Picture2->lower();  // the frame's border stays visible over the surface
-  Picture3 = new platform::PictureBox(this);
-  Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);  // W_img, H_img: the picture plus the holder's frame
-  Picture3->hide();
-  HScroll1 = new QScrollBar(Qt::Horizontal, this);
-  HScroll1->setObjectName("HScroll1");
-  HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
-  VScroll1 = new QScrollBar(Qt::Vertical, this);
-  VScroll1->setObjectName("VScroll1");
-  VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
-  for (QScrollBar* s : {HScroll1, VScroll1}) s->setTracking(false);  // repaint when the thumb is released
+  step_ui::BuildMapFrame(this, *this);
 
   // --- bottom buttons ---
-  const int by = kTop + 6 + kViewHeight + 26;
-  Command8 = Button(this, "Command8", "前へ戻る", QRect(8, by, 100, 40), kBackColour);
-  Command7 = Button(this, "Command7", "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
-  Command6 = Button(this, "Command6", "終了", QRect(254, by, 80, 40), kEndColour);
-  Command9 = Button(this, "Command9", "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
+  Command8 = buttons.back;
+  Command7 = buttons.next;
+  Command6 = buttons.exit;
+  Command9 = buttons.help;
 
   // --- zoom ---
-  Frame4 = new QGroupBox(Q("画像拡大・縮小"), this);
-  Frame4->setObjectName("Frame4");
-  Frame4->setGeometry(488, kTop + 2, 250, 60);
-  Command4 = Button(Frame4, "Command4", "拡大", QRect(8, 22, 60, 30), kZoomColour);
-  Command5 = Button(Frame4, "Command5", "縮小", QRect(74, 22, 60, 30), kZoomColour);
-  Label40 = Text(Frame4, "元サイズ ×1", QRect(144, 26, 100, 22));
-  Label40->setObjectName("Label40");
+  Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this);
 
   // --- legend ---
   Frame3 = new QGroupBox(Q("建物属性"), this);
@@ -192,7 +141,7 @@ void Form3::BuildControls() {
     Shape[k]->setObjectName(QString("Shape%1").arg(k + 1));
     Shape[k]->setGeometry(20 + 60 * k, 20, 18, 14);
     Colour(Shape[k], legend[k].first);
-    auto* t = Text(Frame3, legend[k].second, QRect(8 + 60 * k, 36, 60, 18));
+    auto* t = Text(Frame3, nullptr, legend[k].second, QRect(8 + 60 * k, 36, 60, 18));
     t->setAlignment(Qt::AlignHCenter);
   }
 
@@ -200,19 +149,19 @@ void Form3::BuildControls() {
   Frame1 = new QGroupBox(Q("建物情報"), this);
   Frame1->setObjectName("Frame1");
   Frame1->setGeometry(488, kTop + 68, 514, 490);
-  Text(Frame1, "建物No.", QRect(10, 20, 100, 18));
+  Text(Frame1, nullptr, "建物No.", QRect(10, 20, 100, 18));
   Combo1 = new QComboBox(Frame1);
   Combo1->setObjectName("Combo1");
   Combo1->setEditable(true);
   Combo1->setInsertPolicy(QComboBox::NoInsert);
   Combo1->setGeometry(10, 38, 100, 24);
-  Text(Frame1, "記入する座標No.", QRect(120, 20, 120, 18));
+  Text(Frame1, nullptr, "記入する座標No.", QRect(120, 20, 120, 18));
   Combo3 = new QComboBox(Frame1);
   Combo3->setObjectName("Combo3");
   Combo3->setEditable(true);
   Combo3->setInsertPolicy(QComboBox::NoInsert);
   Combo3->setGeometry(120, 38, 100, 24);
-  Text(Frame1, "建物の属性", QRect(10, 72, 200, 18));
+  Text(Frame1, nullptr, "建物の属性", QRect(10, 72, 200, 18));
   const std::array<std::string_view, 4> options = {"A：裸木造", "B：耐火造", "L：防火木造", "M：準耐火造"};
   for (int k = 0; k < 4; ++k) {
     Option1[k] = new QRadioButton(Q(options[k]), Frame1);
@@ -222,17 +171,17 @@ void Form3::BuildControls() {
   Command2 = Button(Frame1, "Command2", "始点と終点を繋いで 次へ", QRect(10, 186, 214, 40), kActionColour);
   Command3 = Button(Frame1, "Command3", "建物データ1件削除", QRect(10, 236, 214, 32), kActionColour);
   Command1 = Button(Frame1, "Command1", "建物データ全件削除", QRect(10, 276, 214, 32), kActionColour);
-  Label9 =
-      Text(Frame1, "※建物の角をダブルクリックして3点以上座標を指定　して下さい．　(時計回り)", QRect(10, 320, 214, 60));
+  Label9 = Text(Frame1, nullptr, "※建物の角をダブルクリックして3点以上座標を指定　して下さい．　(時計回り)",
+                QRect(10, 320, 214, 60));
   Label9->setObjectName("Label9");
   Label9->setWordWrap(true);
-  Text(Frame1, "X座標", QRect(282, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
-  Text(Frame1, "Y座標", QRect(392, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
+  Text(Frame1, nullptr, "X座標", QRect(282, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
+  Text(Frame1, nullptr, "Y座標", QRect(392, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
   QFont small = font();
   small.setPointSizeF(8);
   for (int k = 0; k < 25; ++k) {
     const int y = 38 + 17 * k;
-    auto* row = Text(Frame1, std::to_string(k + 1), QRect(240, y, 36, 17));
+    auto* row = Text(Frame1, nullptr, std::to_string(k + 1), QRect(240, y, 36, 17));
     row->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->setFont(small);
     Text3[k] = new QLineEdit(Frame1);
@@ -258,18 +207,11 @@ void Form3::BuildControls() {
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
   connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
   connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
   connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
   connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) HScroll1_Change();
-  });
-  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int) {
-    if (!presenting_) VScroll1_Change();
-  });
+  step_ui::ConnectMapControls(this, presenting_);
   connect(Menu_File_Open, &QAction::triggered, this, [this] { Menu_File_Open_Click(); });
   connect(Menu_File_End, &QAction::triggered, this, [this] { Command6->click(); });
   connect(Menu_Edit_ZoomIn, &QAction::triggered, this, [this] { Command4->click(); });
@@ -282,9 +224,7 @@ void Form3::BuildControls() {
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9->click(); });
 }
 
-void Form3::Warn(const std::string& text) {
-  prompter_.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
+void Form3::Warn(const std::string& text) { step_ui::Warn(prompter_, text); }
 
 // Runs a handler body; a refused value or a failed file operation becomes a
 // message and leaves the window as it is. The controls are shown afresh.
@@ -306,9 +246,7 @@ void Form3::Run(Body&& body) {
 
 void Form3::Form_Load() {
   Run([&] {
-    const auto picture =
-        store::FindPicture(store_.BaseFolder, store_.DataName, store_.StateFolder, store::kBackgroundStem,
-                           store_.ImageType, store::PictureOrder::DataNameFolderFirst);
+    const auto picture = step_ui::FindBackground(store_);
     if (picture) {
       store_.BackgroundPath = *picture;
       try {
@@ -327,8 +265,7 @@ void Form3::Form_Load() {
       editor_.Open();
       return;
     }
-    viewport_.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
-                         static_cast<double>(Picture3->OuterWidth()), static_cast<double>(Picture3->OuterHeight())});
+    step_ui::ResetMapView(viewport_, *Picture3);
     RepaintMap(true);
     bool hasFile = false;
     try {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "outlines/outline_editor.h"
+#include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
@@ -25,7 +26,7 @@ class QScrollBar;
 
 namespace varmodata {
 
-class Form3 : public QDialog {
+class Form3 : public QDialog, public step_ui::MapStepControls {
   Q_OBJECT
 
  public:
@@ -68,16 +69,9 @@ class Form3 : public QDialog {
   const outlines::OutlineEditor& Editor() const { return editor_; }
   platform::PictureBox& MapBox() { return *Picture2; }
 
-  // --- controls, named as the window names them ---
-  QFrame* Picture1 = nullptr;
-  platform::PictureBox* Picture2 = nullptr;
-  platform::PictureBox* Picture3 = nullptr;
-  QScrollBar* HScroll1 = nullptr;
-  QScrollBar* VScroll1 = nullptr;
+  // --- controls, named as the window names them (the map, the zoom buttons
+  // and the menu tail come from MapStepControls) ---
   QGroupBox* Frame4 = nullptr;
-  QPushButton* Command4 = nullptr;
-  QPushButton* Command5 = nullptr;
-  QLabel* Label40 = nullptr;
   QGroupBox* Frame3 = nullptr;
   std::array<QLabel*, 4> Shape{};  // Shape1 .. Shape4
   QGroupBox* Frame1 = nullptr;
@@ -101,9 +95,6 @@ class Form3 : public QDialog {
   QAction* Menu_Edit_Joint = nullptr;
   QAction* Menu_Edit_Delete = nullptr;
   QAction* Menu_Edit_Clear = nullptr;
-  QAction* Menu_Back = nullptr;
-  QAction* Menu_Next = nullptr;
-  QAction* Menu_Help = nullptr;
 
  private:
   void BuildControls();

@@ -464,33 +464,33 @@ bool Form2::WriteStatus() {
   }
 }
 
-void Form2::Command2_Click() {
-  if (!view_.command2) return;  // no decided scale yet
-  if (store_.FurthestStep == 2) {
-    std::int16_t before = store_.PixelsPerMetre;
-    if (!ScaleFromChoice()) return;
-    if (!SaveBackgroundImage()) {
-      store_.PixelsPerMetre = before;
-      return;
-    }
+bool Form2::ApplyScale() {
+  const std::int16_t before = store_.PixelsPerMetre;
+  if (!ScaleFromChoice()) return false;
+  if (!SaveBackgroundImage()) {
+    store_.PixelsPerMetre = before;
+    return false;
   }
+  return true;
+}
+
+bool Form2::AdvanceToStep3() {
   store_.CurrentStep = 3;
   if (store_.FurthestStep < 3) store_.FurthestStep = 3;
-  if (!WriteStatus()) return;
+  return WriteStatus();
+}
+
+void Form2::Command2_Click() {
+  if (!view_.command2) return;  // no decided scale yet
+  if (store_.FurthestStep == 2 && !ApplyScale()) return;
+  if (!AdvanceToStep3()) return;
   services_.navigator.Close(this);
   host_.OpenStep(3);
 }
 
 void Form2::Menu_File_Save_Click() {
-  std::int16_t before = store_.PixelsPerMetre;
-  if (!ScaleFromChoice()) return;
-  if (!SaveBackgroundImage()) {
-    store_.PixelsPerMetre = before;
-    return;
-  }
-  store_.CurrentStep = 3;
-  if (store_.FurthestStep < 3) store_.FurthestStep = 3;
-  if (!WriteStatus()) return;
+  if (!ApplyScale()) return;
+  if (!AdvanceToStep3()) return;
   host_.End();
 }
 

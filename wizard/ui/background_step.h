@@ -85,6 +85,11 @@ class Form2 : public QDialog {
   void DrawMark();
   void Info(const std::string& text, const std::string& title = "次へ");
   bool WriteStatus();
+  // The chosen scale and the saved background together: on a failure the
+  // scale is put back (the user has been told) and the result is false.
+  bool ApplyScale();
+  // Records step 3 as current (and reached) in the status file.
+  bool AdvanceToStep3();
 
   store::DataStore& store_;
   const platform::Services& services_;

@@ -617,7 +617,7 @@ void Form1::Command8_Click() {
   Frame3->raise();
 }
 
-void Form1::Command7_Click() {
+bool Form1::ChooseAndOpenDataSet() {
   store_.StatusFilePath.clear();
   store_.StateFolder.clear();
   services_.prompter.MsgBox(
@@ -626,12 +626,17 @@ void Form1::Command7_Click() {
   if (store::ChooseDataFile(store_, services_.dialogs, -1, services_.programFolder.Path()) !=
           store::DialogOutcome::Chosen ||
       store_.StatusFilePath.empty()) {
-    return;
+    return false;
   }
   if (auto error = wizard::OpenDataSet(store_, store_.StatusFilePath)) {
     Warn(*error);
-    return;
+    return false;
   }
+  return true;
+}
+
+void Form1::Command7_Click() {
+  if (!ChooseAndOpenDataSet()) return;
   source_ =
       wizard::AutoCreationSource{store_.StatusFilePath, store_.StateFolder, store_.ImageType, store_.PixelsPerMetre};
   services_.prompter.MsgBox("　保存するデータの名前を指定してから、\r\n　データを保存するフォルダを選択して下さい。",
@@ -797,20 +802,7 @@ void Form1::Command11_Click() {
 }
 
 void Form1::Command12_Click() {
-  store_.StatusFilePath.clear();
-  store_.StateFolder.clear();
-  services_.prompter.MsgBox(
-      "　使用するデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　", MsgButtons::OK,
-      MsgIcon::Information, "次へ");
-  if (store::ChooseDataFile(store_, services_.dialogs, -1, services_.programFolder.Path()) !=
-          store::DialogOutcome::Chosen ||
-      store_.StatusFilePath.empty()) {
-    return;
-  }
-  if (auto error = wizard::OpenDataSet(store_, store_.StatusFilePath)) {
-    Warn(*error);
-    return;
-  }
+  if (!ChooseAndOpenDataSet()) return;
   store_.CurrentStep = 8;
   store_.FurthestStep = 8;
   try {

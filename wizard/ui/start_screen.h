@@ -95,6 +95,10 @@ class Form1 : public QWidget {
   void ClearNames();
   void Warn(const std::string& text, const std::string& title = "注意！");
   int DataKind() const;
+  // Clears the chosen data set, asks for a status file "データ作成状況.csv" and
+  // opens its data set; false when none was chosen or it could not be opened
+  // (the reason has been shown).
+  bool ChooseAndOpenDataSet();
   bool RunReplay();
   bool CheckFailed(wizard::AutoCheck check);
 

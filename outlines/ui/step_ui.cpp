@@ -1,0 +1,135 @@
+// Construction shared by the data program's map step windows.
+#include "outlines/ui/step_ui.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "platform/prompter.h"
+#include "platform/widgets/picture_box.h"
+#include "store/data_files.h"
+
+namespace varmodata::step_ui {
+
+void Colour(QWidget* w, common::Rgb c) {
+  w->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
+}
+
+QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour) {
+  auto* b = new QPushButton(Q(caption), parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  Colour(b, colour);
+  return b;
+}
+
+QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry) {
+  auto* l = new QLabel(Q(text), parent);
+  if (name != nullptr) l->setObjectName(name);
+  l->setGeometry(geometry);
+  return l;
+}
+
+ProgressTrack BuildProgressTrack(QWidget* frame, QRect track) {
+  ProgressTrack progress;
+  progress.track = Text(frame, "Shape1", "", track);
+  progress.track->setStyleSheet("background-color: white; border: 1px solid black;");
+  progress.bar = Text(frame, "Shape2", "", QRect(track.x(), track.y(), 0, track.height()));
+  Colour(progress.bar, common::Rgb{0, 0, 255});
+  return progress;
+}
+
+void BuildMapFrame(QWidget* window, MapStepControls& controls) {
+  auto*& holder = controls.Picture1;
+  holder = new QFrame(window);
+  holder->setObjectName("Picture1");
+  holder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  holder->setLineWidth(platform::PictureBox::kBorderWidth);
+  holder->setGeometry(8, kTop + 6, kViewWidth, kViewHeight);
+  auto*& picture = controls.Picture2;
+  picture = new platform::PictureBox(holder);
+  picture->setObjectName("Picture2");
+  picture->move(platform::PictureBox::kBorderWidth, platform::PictureBox::kBorderWidth);
+  picture->Surface().SetPictureSize(kViewWidth, kViewHeight);
+  picture->lower();  // the frame's border stays visible over the surface
+  auto*& work = controls.Picture3;
+  work = new platform::PictureBox(window);
+  work->setObjectName("Picture3");
+  work->SetBorder(true);  // W_img, H_img: the picture plus the holder's frame
+  work->hide();
+  controls.HScroll1 = new QScrollBar(Qt::Horizontal, window);
+  controls.HScroll1->setObjectName("HScroll1");
+  controls.HScroll1->setGeometry(8, kTop + 6 + kViewHeight, kViewWidth, 17);
+  controls.VScroll1 = new QScrollBar(Qt::Vertical, window);
+  controls.VScroll1->setObjectName("VScroll1");
+  controls.VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
+  // Repaint when the thumb is released, not while it is dragged.
+  for (QScrollBar* s : {controls.HScroll1, controls.VScroll1}) s->setTracking(false);
+}
+
+StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
+                             const char* helpName) {
+  const int by = kTop + 6 + kViewHeight + 26;
+  StepButtons buttons;
+  buttons.back = Button(window, backName, "前へ戻る", QRect(8, by, 100, 40), kBackColour);
+  buttons.next = Button(window, nextName, "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
+  buttons.exit = Button(window, exitName, "終了", QRect(254, by, 80, 40), kEndColour);
+  buttons.help = Button(window, helpName, "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
+  return buttons;
+}
+
+QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControls& controls, const ZoomLayout& layout) {
+  auto* frame = new QGroupBox(Q("画像拡大・縮小"), window);
+  frame->setObjectName(frameName);
+  frame->setGeometry(layout.frame);
+  controls.Command4 =
+      Button(frame, "Command4", "拡大", QRect(8, layout.buttonTop, 60, layout.buttonHeight), kZoomColour);
+  controls.Command5 =
+      Button(frame, "Command5", "縮小", QRect(74, layout.buttonTop, 60, layout.buttonHeight), kZoomColour);
+  controls.Label40 = Text(frame, "Label40", "元サイズ ×1", layout.label);
+  return frame;
+}
+
+std::optional<std::filesystem::path> FindBackground(const store::DataStore& store) {
+  return store::FindPicture(store.BaseFolder, store.DataName, store.StateFolder, store::kBackgroundStem,
+                            store.ImageType, store::PictureOrder::DataNameFolderFirst);
+}
+
+void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work) {
+  viewport.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
+                      static_cast<double>(work.OuterWidth()), static_cast<double>(work.OuterHeight())});
+}
+
+void Warn(platform::Prompter& prompter, const std::string& text) {
+  prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+}
+
+bool WriteStatus(store::DataStore& store, platform::Prompter& prompter) {
+  try {
+    store::WriteDataFile(store, 0);
+    return true;
+  } catch (const store::DataFileError& e) {
+    Warn(prompter, std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
+    return false;
+  }
+}
+
+QMenuBar* BuildMenuBar(QWidget* window) {
+  auto* bar = new QMenuBar(window);
+  bar->setGeometry(0, 0, 1010, 24);
+  return bar;
+}
+
+void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
+  bar->addAction(Q(" "))->setEnabled(false);
+  controls.Menu_Back = bar->addAction(Q("前へ戻る"));
+  controls.Menu_Next = bar->addAction(Q("次へ進む"));
+  bar->addAction(Q(" "))->setEnabled(false);
+  controls.Menu_Help = bar->addAction(Q("ヘルプ"));
+}
+
+}  // namespace varmodata::step_ui

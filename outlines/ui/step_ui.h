@@ -1,0 +1,147 @@
+// What the data program's map step windows (steps 3 to 6) share: the controls
+// they all have, the construction of the map frame with its scroll bars, the
+// bottom navigation buttons, the zoom frame, the progress track and the tail of
+// the menu bar, the small control makers, and the background look-up, the
+// warning box and the status-file write.
+#pragma once
+
+#include <QPushButton>
+#include <QRect>
+#include <QScrollBar>
+#include <QString>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/codes.h"
+#include "outlines/viewport.h"
+#include "store/data_store.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenuBar;
+class QWidget;
+
+namespace platform {
+class PictureBox;
+class Prompter;
+}  // namespace platform
+
+namespace varmodata::step_ui {
+
+// Layout of the map steps: the map frame's outer size (6735 × 6615 twips at
+// 96 dots per inch) and the top of the client area below the menu bar.
+constexpr int kViewWidth = 449;
+constexpr int kViewHeight = 441;
+constexpr int kTop = 26;
+
+// Button colours by role.
+constexpr common::Rgb kActionColour{255, 192, 192};
+constexpr common::Rgb kHelpColour{255, 255, 128};
+constexpr common::Rgb kBackColour{192, 255, 255};
+constexpr common::Rgb kEndColour{192, 192, 192};
+constexpr common::Rgb kZoomColour{192, 192, 255};
+
+inline QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Paints a control's background in `c`.
+void Colour(QWidget* w, common::Rgb c);
+QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour);
+// A label; `name` may be null for a caption no one looks up.
+QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry);
+
+// The controls every map step window has under the same names: the map
+// (Picture1, the sunken holder around Picture2, the drawn surface; the hidden
+// work picture Picture3; the scroll bars HScroll1 and VScroll1), the zoom
+// frame's 拡大 (Command4), 縮小 (Command5) and zoom label Label40, and the menu
+// bar's tail. Each step window inherits them, so they stay public members of
+// the window.
+struct MapStepControls {
+  QFrame* Picture1 = nullptr;
+  platform::PictureBox* Picture2 = nullptr;
+  platform::PictureBox* Picture3 = nullptr;
+  QScrollBar* HScroll1 = nullptr;
+  QScrollBar* VScroll1 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QPushButton* Command5 = nullptr;
+  QLabel* Label40 = nullptr;
+  QAction* Menu_Back = nullptr;
+  QAction* Menu_Next = nullptr;
+  QAction* Menu_Help = nullptr;
+};
+
+// A progress track of steps 5 and 6 at `track` in `frame`: Shape1, white with
+// a black border, under Shape2, the blue bar, empty at first.
+struct ProgressTrack {
+  QLabel* track = nullptr;
+  QLabel* bar = nullptr;
+};
+ProgressTrack BuildProgressTrack(QWidget* frame, QRect track);
+
+// Builds the map into `controls`.
+void BuildMapFrame(QWidget* window, MapStepControls& controls);
+
+// The four buttons below the map: back, save and next, exit, help, under the
+// object names the window gives them.
+struct StepButtons {
+  QPushButton* back = nullptr;
+  QPushButton* next = nullptr;
+  QPushButton* exit = nullptr;
+  QPushButton* help = nullptr;
+};
+StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
+                             const char* helpName);
+
+// The zoom frame "画像拡大・縮小" with Command4, Command5 and Label40 (into
+// `controls`). The default layout is that of steps 3, 5 and 6.
+struct ZoomLayout {
+  QRect frame{488, kTop + 2, 250, 60};
+  int buttonTop = 22;
+  int buttonHeight = 30;
+  QRect label{144, 26, 100, 22};
+};
+QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControls& controls,
+                          const ZoomLayout& layout = {});
+
+// The background picture of the data set's current state, looked for in the
+// data-name folder first.
+std::optional<std::filesystem::path> FindBackground(const store::DataStore& store);
+
+// Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
+// hidden work picture `work`, shown in the map frame.
+void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);
+
+// Wires the map's scroll bars and zoom buttons to the window's handlers
+// HScroll1_Change, VScroll1_Change, Command4_Click and Command5_Click. A bar
+// moved by the window itself while it shows its state (`presenting`) runs no
+// handler.
+template <class Window>
+void ConnectMapControls(Window* window, const bool& presenting) {
+  QObject::connect(window->HScroll1, &QScrollBar::valueChanged, window, [window, &presenting](int) {
+    if (!presenting) window->HScroll1_Change();
+  });
+  QObject::connect(window->VScroll1, &QScrollBar::valueChanged, window, [window, &presenting](int) {
+    if (!presenting) window->VScroll1_Change();
+  });
+  QObject::connect(window->Command4, &QPushButton::clicked, window, [window] { window->Command4_Click(); });
+  QObject::connect(window->Command5, &QPushButton::clicked, window, [window] { window->Command5_Click(); });
+}
+
+// A step window's warning: `text` with the exclamation icon under "注意！".
+void Warn(platform::Prompter& prompter, const std::string& text);
+
+// Writes the status file "データ作成状況.csv"; false, after a warning through
+// `prompter`, when it cannot be written.
+bool WriteStatus(store::DataStore& store, platform::Prompter& prompter);
+
+// The window's menu bar, across the top.
+QMenuBar* BuildMenuBar(QWidget* window);
+
+// The menu bar's tail after the window's own menus: 前へ戻る (Menu_Back),
+// 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
+void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
+
+}  // namespace varmodata::step_ui

@@ -136,8 +136,31 @@ bool PointInBlock(const Model& m, std::int32_t b, double x, double y) {
 }
 
 std::int32_t BuildingAt(const Model& m, double x, double y) {
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b)
+  const auto px = static_cast<float>(x);
+  const auto py = static_cast<float>(y);
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+    // A point outside the box of the outline's corners is in no outline: the
+    // angles it sees the edges under add up to nothing. The box is far
+    // cheaper than the angles and rules out nearly every building.
+    if (InTable(b, m.BuildingX.size()) && InTable(b, m.BuildingVertexCount.size())) {
+      const auto k = static_cast<std::size_t>(b);
+      const int n = VertexCount(m.BuildingVertexCount[k]);
+      if (n > 0) {
+        float x1 = static_cast<float>(m.BuildingX[k][1]), x2 = x1;
+        float y1 = static_cast<float>(m.BuildingY[k][1]), y2 = y1;
+        for (int v = 2; v <= n; ++v) {
+          const float vx = static_cast<float>(m.BuildingX[k][static_cast<std::size_t>(v)]);
+          const float vy = static_cast<float>(m.BuildingY[k][static_cast<std::size_t>(v)]);
+          x1 = std::min(x1, vx);
+          x2 = std::max(x2, vx);
+          y1 = std::min(y1, vy);
+          y2 = std::max(y2, vy);
+        }
+        if (px < x1 || px > x2 || py < y1 || py > y2) continue;
+      }
+    }
     if (PointInBuilding(m, b, x, y)) return b;
+  }
   return 0;
 }
 

@@ -100,4 +100,21 @@ TEST_F(RedrawTest, MeshViewMatchesAFullRedraw) {
   EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
 }
 
+// The building under a point, found past the boxes of the outlines, is the
+// first building whose outline holds the point, all over the district.
+TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
+  Open();
+  int inside = 0;
+  for (double y = 0.5; y < 600; y += 3.25) {
+    for (double x = 0.25; x < 800; x += 3.5) {
+      std::int32_t first = 0;
+      for (std::int32_t b = 1; b <= model.BuildingCount && first == 0; ++b)
+        if (simulator::PointInBuilding(model, b, x, y)) first = b;
+      ASSERT_EQ(simulator::BuildingAt(model, x, y), first) << x << ", " << y;
+      inside += first != 0;
+    }
+  }
+  EXPECT_GT(inside, 100);
+}
+
 }  // namespace

@@ -573,8 +573,12 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
 }
 
 bool PieceCanvas::Misses(double x1, double y1, double x2, double y2, double margin) const {
-  return std::max(x1, x2) + margin < piece_.left() || std::min(x1, x2) - margin > piece_.right() + 1 ||
-         std::max(y1, y2) + margin < piece_.top() || std::min(y1, y2) - margin > piece_.bottom() + 1;
+  for (const QRect& piece : pieces_) {
+    if (!(std::max(x1, x2) + margin < piece.left() || std::min(x1, x2) - margin > piece.right() + 1 ||
+          std::max(y1, y2) + margin < piece.top() || std::min(y1, y2) - margin > piece.bottom() + 1))
+      return false;
+  }
+  return true;
 }
 
 namespace {

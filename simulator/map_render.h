@@ -86,12 +86,13 @@ void RememberBuildingView(const Model& model, int width, int height, StoredBuild
 std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& model, int width, int height,
                                                        StoredBuildingView& view);
 
-// A canvas that passes on only the shapes whose box reaches into one piece of
-// the picture, at their own place: drawn over the piece's clear pixels in the
-// order of a full redraw, they give the piece exactly the pixels of a full redraw.
+// A canvas that passes on only the shapes whose box reaches into one of some
+// pieces of the picture, at their own place: drawn over the pieces' clear
+// pixels in the order of a full redraw, they give the pieces exactly the
+// pixels of a full redraw.
 class PieceCanvas : public MapCanvas {
  public:
-  PieceCanvas(MapCanvas& target, const QRect& piece) : target_(target), piece_(piece) {}
+  PieceCanvas(MapCanvas& target, std::vector<QRect> pieces) : target_(target), pieces_(std::move(pieces)) {}
   void FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) override;
   void Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) override;
   void FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) override;
@@ -103,7 +104,7 @@ class PieceCanvas : public MapCanvas {
  private:
   bool Misses(double x1, double y1, double x2, double y2, double margin) const;
   MapCanvas& target_;
-  QRect piece_;
+  std::vector<QRect> pieces_;
 };
 
 // The passive drawing of a full redraw, after the picture was cleared to the

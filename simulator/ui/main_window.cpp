@@ -723,7 +723,7 @@ void Form1::DrawPicture(bool changesOnly) {
       // the stored image.
       if (const auto areas =
               simulator::ChangedBuildingAreas(model_, p->PictureWidth(), p->PictureHeight(), storedView_)) {
-        for (const QRect& area : *areas) RedrawPiece(area);
+        if (!areas->empty()) RedrawPieces(*areas);
         drawn = true;
         ++partialRedraws_;
       }
@@ -755,7 +755,7 @@ void Form1::DrawPicture(bool changesOnly) {
   }
 }
 
-void Form1::RedrawPiece(const QRect& area) {
+void Form1::RedrawPieces(const std::vector<QRect>& areas) {
   platform::DrawingSurface& surface = Map->Picture1->Surface();
   // The piece is drawn at its own place on a picture of the map's size kept
   // for this, so every shape falls on the same pixels as in a full redraw.
@@ -771,25 +771,28 @@ void Form1::RedrawPiece(const QRect& area) {
   platform::DrawingSurface& piece = *pieceSurface_;
   piece.SetFontSize(surface.FontSize());
   piece.SetAutoRedraw(true);
-  // The piece as a clear picture has it: the background colour under the
+  // Each piece as a clear picture has it: the background colour under the
   // background picture.
   const common::Rgb back = surface.BackColor();
-  QImage clear(area.size(), QImage::Format_RGB32);
-  if (clear.isNull()) throw std::runtime_error("picture too large");
-  clear.fill(QColor(back.r, back.g, back.b));
-  if (!surface.Picture().isNull()) {
-    QPainter painter(&clear);
-    painter.drawImage(-area.left(), -area.top(), surface.Picture());
+  for (const QRect& area : areas) {
+    QImage clear(area.size(), QImage::Format_RGB32);
+    if (clear.isNull()) throw std::runtime_error("picture too large");
+    clear.fill(QColor(back.r, back.g, back.b));
+    if (!surface.Picture().isNull()) {
+      QPainter painter(&clear);
+      painter.drawImage(-area.left(), -area.top(), surface.Picture());
+    }
+    piece.StretchFrom(clear, clear.rect(), area, platform::StretchMode::Halftone);
   }
-  piece.StretchFrom(clear, clear.rect(), area, platform::StretchMode::Halftone);
+  // One pass over the shapes draws all pieces.
   {
     const platform::DrawingSurface::Batch batch(piece);
     simulator::SurfaceCanvas canvas(piece);
-    simulator::PieceCanvas pieceCanvas(canvas, area);
+    simulator::PieceCanvas pieceCanvas(canvas, areas);
     simulator::DrawStoredLayer(model_, selection_, pieceCanvas);
   }
   const OneNotice notice(surface);
-  surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);
+  for (const QRect& area : areas) surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);
 }
 
 void Form1::PaintMap() {

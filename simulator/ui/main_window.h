@@ -87,8 +87,8 @@ class Form1 : public QMainWindow {
   // `changesOnly`, draws over the stored image only what changed since its
   // last drawing when that gives the same picture.
   void DrawPicture(bool changesOnly = false);
-  // Draws one piece of the map's stored image again from its background up.
-  void RedrawPiece(const QRect& area);
+  // Draws pieces of the map's stored image again from their background up.
+  void RedrawPieces(const std::vector<QRect>& areas);
   void LayoutControls();
   void CenterOnMonitor(int which);
   // Copies the map's stored image into an overview picture and repaints it.

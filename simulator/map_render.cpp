@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "common/geometry.h"
 
@@ -135,8 +136,31 @@ bool PointInBlock(const Model& m, std::int32_t b, double x, double y) {
 }
 
 std::int32_t BuildingAt(const Model& m, double x, double y) {
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b)
+  const auto px = static_cast<float>(x);
+  const auto py = static_cast<float>(y);
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+    // A point outside the box of the outline's corners is in no outline: the
+    // angles it sees the edges under add up to nothing. The box is far
+    // cheaper than the angles and rules out nearly every building.
+    if (InTable(b, m.BuildingX.size()) && InTable(b, m.BuildingVertexCount.size())) {
+      const auto k = static_cast<std::size_t>(b);
+      const int n = VertexCount(m.BuildingVertexCount[k]);
+      if (n > 0) {
+        float x1 = static_cast<float>(m.BuildingX[k][1]), x2 = x1;
+        float y1 = static_cast<float>(m.BuildingY[k][1]), y2 = y1;
+        for (int v = 2; v <= n; ++v) {
+          const float vx = static_cast<float>(m.BuildingX[k][static_cast<std::size_t>(v)]);
+          const float vy = static_cast<float>(m.BuildingY[k][static_cast<std::size_t>(v)]);
+          x1 = std::min(x1, vx);
+          x2 = std::max(x2, vx);
+          y1 = std::min(y1, vy);
+          y2 = std::max(y2, vy);
+        }
+        if (px < x1 || px > x2 || py < y1 || py > y2) continue;
+      }
+    }
     if (PointInBuilding(m, b, x, y)) return b;
+  }
   return 0;
 }
 
@@ -167,19 +191,20 @@ void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
   }
 }
 
-void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
-  if (m.BuildingCount <= 0) return;
+std::vector<BuildingLook> BuildingLooks(const Model& m) {
+  std::vector<BuildingLook> looks(static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1);
+  if (m.BuildingCount <= 0) return looks;
   // Buildings are compared with the initial state only when the initial
   // classes of this data set are known.
   const bool compare = !m.InitialDataSetFolder.empty();
   const bool white = Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
-  Rgb fill = kWhite;
+  Rgb fill = kWhite;  // a class without a colour of its own keeps the fill of the building before
   for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
+    BuildingLook& look = looks[k];
     const std::string& code = m.BuildingClass[k];
     if (code == "N") {
-      canvas.Polyline(ClosedPoints(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k]),
-                      common::MapColour::ChangedOutline, 1, true);
+      look.OutlineOnly = true;
       continue;
     }
     if (white) {
@@ -192,8 +217,37 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
       changed = b > m.InitialBuildingCount ||
                 (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
     }
-    canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), fill,
-                       changed ? common::MapColour::ChangedOutline : kBlack, changed ? 2 : 1);
+    look.Fill = fill;
+    look.Pen = changed ? common::MapColour::ChangedOutline : kBlack;
+    look.PenWidth = changed ? 2 : 1;
+    if (code == "C") {
+      look.FireFill = kRed;
+    } else if (code == "D") {
+      if (!m.ShowIgnitionTime) {
+        look.FireFill = common::ClassColour::D;
+      } else {
+        const std::int32_t minute = InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[k] : 0;
+        if (minute != 0)
+          look.FireFill = (minute <= 30 && BuildingHoldsFireStart(m, b)) ? kBlack : IgnitionTimeColour(minute);
+      }
+    }
+  }
+  return looks;
+}
+
+void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
+  if (m.BuildingCount <= 0) return;
+  const std::vector<BuildingLook> looks = BuildingLooks(m);
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+    const auto k = static_cast<std::size_t>(b);
+    const BuildingLook& look = looks[k];
+    if (look.OutlineOnly) {
+      canvas.Polyline(ClosedPoints(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k]),
+                      common::MapColour::ChangedOutline, 1, true);
+      continue;
+    }
+    canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), look.Fill, look.Pen,
+                       look.PenWidth);
   }
 }
 
@@ -227,23 +281,12 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
 }
 
 void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
+  const std::vector<BuildingLook> looks = BuildingLooks(m);
   for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
-    const std::string& code = m.BuildingClass[k];
-    std::optional<Rgb> fill;
-    if (code == "C") {
-      fill = kRed;
-    } else if (code == "D") {
-      if (!m.ShowIgnitionTime) {
-        fill = common::ClassColour::D;
-      } else {
-        const std::int32_t minute = InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[k] : 0;
-        if (minute == 0) continue;
-        fill = (minute <= 30 && BuildingHoldsFireStart(m, b)) ? kBlack : IgnitionTimeColour(minute);
-      }
-    }
-    if (fill)
-      canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), *fill, kBlack, 1);
+    if (looks[k].FireFill)
+      canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), *looks[k].FireFill,
+                         kBlack, 1);
   }
   if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
     for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
@@ -435,6 +478,158 @@ void DrawOverviewPaintLayer(const Model& m, MapCanvas& canvas, MapPicture pictur
     else
       DrawFPoly(m, canvas, picture);
   }
+}
+
+}  // namespace simulator
+
+namespace simulator {
+
+namespace {
+
+struct Box {
+  double x1, y1, x2, y2;
+  bool Meets(const Box& o) const { return x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2; }
+};
+
+// Bounding box of a polygon, widened by a margin that covers the widest pen
+// and the rounding of the raster.
+std::optional<Box> OutlineBox(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys) {
+  const int count = VertexCount(n);
+  if (count == 0) return std::nullopt;
+  constexpr double kMargin = 4;
+  Box b{xs[1], ys[1], xs[1], ys[1]};
+  for (int v = 2; v <= count; ++v) {
+    const auto k = static_cast<std::size_t>(v);
+    b.x1 = std::min<double>(b.x1, xs[k]);
+    b.y1 = std::min<double>(b.y1, ys[k]);
+    b.x2 = std::max<double>(b.x2, xs[k]);
+    b.y2 = std::max<double>(b.y2, ys[k]);
+  }
+  return Box{b.x1 - kMargin, b.y1 - kMargin, b.x2 + kMargin, b.y2 + kMargin};
+}
+
+StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
+  StoredBuildingView::Key key;
+  // Mesh grid lines and burning trees are drawn over the buildings and the
+  // fire-start outlines belong to minute 0: those pictures are always redrawn whole.
+  key.Eligible = m.RedrawEnabled == kTrue && Running(m) && m.MeshView != kTrue && m.HeatDistanceMode != kTrue &&
+                 !ElapsedShownZero(m) && !(m.TreeCount > 0 && m.TreesEnabled == kFalse);
+  key.White = m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
+  key.ShowIgnitionTime = m.ShowIgnitionTime;
+  key.TreesChosen = m.TreesChosen;
+  key.TreeCount = m.TreeCount;
+  key.BuildingCount = m.BuildingCount;
+  key.ChangeTimeBox = m.ChangeTimeBox;
+  key.FireStarts.assign(m.FireStarts.begin(), m.FireStarts.end());
+  key.Width = width;
+  key.Height = height;
+  return key;
+}
+
+}  // namespace
+
+void RememberBuildingView(const Model& m, int width, int height, StoredBuildingView& view) {
+  view.Stored = ViewKey(m, width, height);
+  if (view.Stored.Eligible)
+    view.Looks = BuildingLooks(m);
+  else
+    view.Looks.clear();
+}
+
+std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width, int height,
+                                                       StoredBuildingView& view) {
+  if (!view.Stored.Eligible || !(ViewKey(m, width, height) == view.Stored)) return std::nullopt;
+  std::vector<BuildingLook> looks = BuildingLooks(m);
+  if (looks.size() != view.Looks.size()) return std::nullopt;
+  const QRect picture(0, 0, width, height);
+  std::vector<QRect> areas;
+  for (std::size_t b = 1; b < looks.size(); ++b) {
+    if (view.Looks[b] == looks[b]) continue;
+    if (b >= m.BuildingX.size() || b >= m.BuildingVertexCount.size()) return std::nullopt;
+    const std::optional<Box> box = OutlineBox(m.BuildingVertexCount[b], m.BuildingX[b], m.BuildingY[b]);
+    if (!box) continue;
+    const int left = static_cast<int>(std::floor(std::max(box->x1, -1e6)));
+    const int top = static_cast<int>(std::floor(std::max(box->y1, -1e6)));
+    const int right = static_cast<int>(std::ceil(std::min(box->x2, 1e6)));
+    const int bottom = static_cast<int>(std::ceil(std::min(box->y2, 1e6)));
+    QRect area = QRect(QPoint(left, top), QPoint(right, bottom)).intersected(picture);
+    if (area.isEmpty()) continue;
+    // Pieces that meet become one.
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (auto it = areas.begin(); it != areas.end(); ++it) {
+        if (it->intersects(area.adjusted(-1, -1, 1, 1))) {
+          area = area.united(*it);
+          areas.erase(it);
+          merged = true;
+          break;
+        }
+      }
+    }
+    areas.push_back(area);
+  }
+  view.Looks = std::move(looks);
+  return areas;
+}
+
+bool PieceCanvas::Misses(double x1, double y1, double x2, double y2, double margin) const {
+  for (const QRect& piece : pieces_) {
+    if (!(std::max(x1, x2) + margin < piece.left() || std::min(x1, x2) - margin > piece.right() + 1 ||
+          std::max(y1, y2) + margin < piece.top() || std::min(y1, y2) - margin > piece.bottom() + 1))
+      return false;
+  }
+  return true;
+}
+
+namespace {
+bool MissesPoints(const std::vector<QPointF>& points,
+                  const std::function<bool(double, double, double, double)>& misses) {
+  if (points.empty()) return true;
+  double x1 = points.front().x(), x2 = x1, y1 = points.front().y(), y2 = y1;
+  for (const QPointF& p : points) {
+    x1 = std::min(x1, p.x());
+    x2 = std::max(x2, p.x());
+    y1 = std::min(y1, p.y());
+    y2 = std::max(y2, p.y());
+  }
+  return misses(x1, y1, x2, y2);
+}
+}  // namespace
+
+void PieceCanvas::FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) {
+  if (MissesPoints(points, [&](double a, double b, double c, double d) { return Misses(a, b, c, d, penWidth + 2); }))
+    return;
+  target_.FillPolygon(points, fill, pen, penWidth);
+}
+
+void PieceCanvas::Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) {
+  if (MissesPoints(points, [&](double a, double b, double c, double d) { return Misses(a, b, c, d, penWidth + 2); }))
+    return;
+  target_.Polyline(points, pen, penWidth, dotted);
+}
+
+void PieceCanvas::FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) {
+  if (Misses(x1, y1, x2, y2, 2)) return;
+  target_.FillBox(x1, y1, x2, y2, colour);
+}
+
+void PieceCanvas::FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) {
+  if (Misses(x1, y1, x2, y2, width + 2)) return;
+  target_.FrameBox(x1, y1, x2, y2, colour, width);
+}
+
+void PieceCanvas::Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) {
+  if (Misses(x1, y1, x2, y2, width + 2)) return;
+  target_.Line(x1, y1, x2, y2, colour, width);
+}
+
+void PieceCanvas::Text(double x, double y, const std::string& text, common::Rgb colour, double points) {
+  target_.Text(x, y, text, colour, points);
+}
+
+void PieceCanvas::Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) {
+  if (Misses(x - radius, y - radius, x + radius, y + radius, 2)) return;
+  target_.Circle(x, y, radius, fill, pen);
 }
 
 }  // namespace simulator

@@ -6,10 +6,12 @@
 // is drawn on matters: map clicks read the colour of the composed picture.
 #pragma once
 
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/codes.h"
 #include "simulator/map_canvas.h"
@@ -38,6 +40,72 @@ common::Rgb IgnitionTimeColour(std::int32_t minute);
 
 // Side of a mesh cell in map pixels (MeshWidth × PixelsPerMetre).
 std::int32_t CellSidePixels(const Model& model);
+
+// How a building is drawn on the stored image: its outline only (class N,
+// dotted), or filled with an outline, and, in a run, the fire-state fill drawn
+// over it (burning, burnt). Index 0 is unused.
+struct BuildingLook {
+  bool OutlineOnly = false;
+  common::Rgb Fill{255, 255, 255};
+  common::Rgb Pen{0, 0, 0};
+  int PenWidth = 1;
+  std::optional<common::Rgb> FireFill;
+  bool operator==(const BuildingLook&) const = default;
+};
+std::vector<BuildingLook> BuildingLooks(const Model& model);
+
+// What the stored image of the building view showed after its last drawing, so
+// that a displayed minute of a run redraws only the buildings whose look
+// changed instead of the whole district. Everything else the stored image
+// depends on is in the key; a changed key, a building that shares pixels with
+// another shape, or a look that would not cover the old one asks for a full
+// redraw instead.
+struct StoredBuildingView {
+  struct Key {
+    bool Eligible = false;
+    bool White = false;
+    bool ShowIgnitionTime = false;
+    bool TreesChosen = false;
+    std::int32_t TreeCount = 0;
+    std::int32_t BuildingCount = 0;
+    std::int32_t ChangeTimeBox = 0;
+    std::vector<FireStart> FireStarts;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const Key&) const = default;
+  };
+  Key Stored;
+  std::vector<BuildingLook> Looks;
+};
+// Records the state of a full redraw of a picture of width × height pixels.
+void RememberBuildingView(const Model& model, int width, int height, StoredBuildingView& view);
+// The pieces of the picture (whole pixels) that hold the
+// buildings whose look changed since the stored state, merged where they meet,
+// and records the new looks; none when nothing changed, nullopt when only a
+// full redraw gives the right picture.
+std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& model, int width, int height,
+                                                       StoredBuildingView& view);
+
+// A canvas that passes on only the shapes whose box reaches into one of some
+// pieces of the picture, at their own place: drawn over the pieces' clear
+// pixels in the order of a full redraw, they give the pieces exactly the
+// pixels of a full redraw.
+class PieceCanvas : public MapCanvas {
+ public:
+  PieceCanvas(MapCanvas& target, std::vector<QRect> pieces) : target_(target), pieces_(std::move(pieces)) {}
+  void FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) override;
+  void Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) override;
+  void FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) override;
+  void FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
+  void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
+  void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
+  void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
+
+ private:
+  bool Misses(double x1, double y1, double x2, double y2, double margin) const;
+  MapCanvas& target_;
+  std::vector<QRect> pieces_;
+};
 
 // The passive drawing of a full redraw, after the picture was cleared to the
 // background: cells (mesh view) or buildings and trees (building view) with

@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <stdexcept>
 #include <system_error>
 
 #include "common/vb.h"
@@ -229,7 +231,7 @@ void Form1::SyncTimers() {
 
 void Form1::DisplayMinute() {
   Present();
-  DrawPicture();
+  DrawPicture(true);
 }
 
 void Form1::Command1_Click() {
@@ -538,6 +540,7 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
   bool ok = result.Succeeded();
   if (ok) {
     try {
+      storedView_ = {};
       Map->Picture1->Surface().SetAutoRedraw(true);
       Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
     } catch (const std::exception& e) {
@@ -707,12 +710,26 @@ void Form1::CenterOnMonitor(int which) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-void Form1::DrawPicture() {
+void Form1::DrawPicture(bool changesOnly) {
   if (model_.RedrawEnabled != kTrue || display_ != Display::Data) return;
   platform::PictureBox* p = Map->Picture1;
   try {
     p->Surface().SetAutoRedraw(true);
-    {
+    bool drawn = false;
+    if (changesOnly) {
+      // A displayed minute of a run: only the pieces of the map that hold a
+      // building whose fire state changed are drawn again, each from the
+      // background up with every shape that reaches into it, and put into
+      // the stored image.
+      if (const auto areas =
+              simulator::ChangedBuildingAreas(model_, p->PictureWidth(), p->PictureHeight(), storedView_)) {
+        if (!areas->empty()) RedrawPieces(*areas);
+        drawn = true;
+        ++partialRedraws_;
+      }
+    }
+    if (!drawn) {
+      storedView_ = {};
       const OneNotice notice(p->Surface());
       p->Surface().Cls();
       // One painter for the thousands of shapes of a full redraw.
@@ -724,16 +741,58 @@ void Form1::DrawPicture() {
         simulator::DrawToken(model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
       }
     }
+    if (!drawn) simulator::RememberBuildingView(model_, p->PictureWidth(), p->PictureHeight(), storedView_);
     if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
     if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
     p->Surface().SetAutoRedraw(false);
     p->Refresh();
   } catch (const std::exception& e) {
     // A picture too large for a second layer: the map stays as it was drawn so far.
+    storedView_ = {};
     p->Surface().SetAutoRedraw(false);
     services_.prompter.MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                               platform::MsgIcon::Exclamation, "注意！");
   }
+}
+
+void Form1::RedrawPieces(const std::vector<QRect>& areas) {
+  platform::DrawingSurface& surface = Map->Picture1->Surface();
+  // The piece is drawn at its own place on a picture of the map's size kept
+  // for this, so every shape falls on the same pixels as in a full redraw.
+  if (!pieceSurface_ || pieceSurface_->PictureWidth() != surface.PictureWidth() ||
+      pieceSurface_->PictureHeight() != surface.PictureHeight()) {
+    pieceSurface_.reset();
+    QImage image(surface.PictureWidth(), surface.PictureHeight(), QImage::Format_RGB32);
+    if (image.isNull()) throw std::runtime_error("picture too large");
+    auto fresh = std::make_unique<platform::DrawingSurface>();
+    fresh->SetImage(std::move(image));
+    pieceSurface_ = std::move(fresh);
+  }
+  platform::DrawingSurface& piece = *pieceSurface_;
+  piece.SetFontSize(surface.FontSize());
+  piece.SetAutoRedraw(true);
+  // Each piece as a clear picture has it: the background colour under the
+  // background picture.
+  const common::Rgb back = surface.BackColor();
+  for (const QRect& area : areas) {
+    QImage clear(area.size(), QImage::Format_RGB32);
+    if (clear.isNull()) throw std::runtime_error("picture too large");
+    clear.fill(QColor(back.r, back.g, back.b));
+    if (!surface.Picture().isNull()) {
+      QPainter painter(&clear);
+      painter.drawImage(-area.left(), -area.top(), surface.Picture());
+    }
+    piece.StretchFrom(clear, clear.rect(), area, platform::StretchMode::Halftone);
+  }
+  // One pass over the shapes draws all pieces.
+  {
+    const platform::DrawingSurface::Batch batch(piece);
+    simulator::SurfaceCanvas canvas(piece);
+    simulator::PieceCanvas pieceCanvas(canvas, areas);
+    simulator::DrawStoredLayer(model_, selection_, pieceCanvas);
+  }
+  const OneNotice notice(surface);
+  for (const QRect& area : areas) surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);
 }
 
 void Form1::PaintMap() {
@@ -871,6 +930,7 @@ void Form1::Option2_Click(int index) {
     return;
   }
   try {
+    storedView_ = {};
     Map->Picture1->Surface().SetAutoRedraw(true);
     Map->Picture1->Surface().LoadPicture(path);
     model_.BackgroundPath = path;

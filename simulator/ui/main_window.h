@@ -83,7 +83,12 @@ class Form1 : public QMainWindow {
   // ---- drawing ----
   // Sets every control from the model and the window's own state.
   void Present();
-  void DrawPicture();
+  // Redraws the map's stored image and copies it into the overviews; with
+  // `changesOnly`, draws over the stored image only what changed since its
+  // last drawing when that gives the same picture.
+  void DrawPicture(bool changesOnly = false);
+  // Draws pieces of the map's stored image again from their background up.
+  void RedrawPieces(const std::vector<QRect>& areas);
   void LayoutControls();
   void CenterOnMonitor(int which);
   // Copies the map's stored image into an overview picture and repaints it.
@@ -103,6 +108,8 @@ class Form1 : public QMainWindow {
   simulator::Model& Model() { return model_; }
   const simulator::MapSelection& Selection() const { return selection_; }
   bool DataShown() const { return display_ == Display::Data; }
+  // How many displays drew only what changed over the stored map image.
+  std::int64_t PartialRedraws() const { return partialRedraws_; }
   bool LoadInProgress() const { return loading_; }
   Form2* OverviewWindow() const { return form2_.get(); }
   Form4* GreenMaterialWindow() const { return form4_.get(); }
@@ -164,6 +171,10 @@ class Form1 : public QMainWindow {
   simulator::Model& model_;
   platform::Services services_;
   simulator::MapSelection selection_;
+  std::int64_t partialRedraws_ = 0;
+  simulator::StoredBuildingView storedView_;
+  std::unique_ptr<platform::DrawingSurface>
+      pieceSurface_;  // where pieces of the map are drawn again  // what the map's stored image shows
   simulator::OwnRunFiles ownFiles_;
   Display display_ = Display::NoData;
   bool loading_ = false;

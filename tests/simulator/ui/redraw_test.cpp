@@ -1,0 +1,120 @@
+// The map of a run drawn minute by minute through the window's timer, where a
+// display may draw only what changed over the stored image: at several
+// minutes the stored image must equal, pixel for pixel, a full redraw.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <set>
+
+#include "simulator/conditions.h"
+#include "simulator/map_render.h"
+#include "simulator/ui/main_window.h"
+#include "tests/support/window_test.h"
+#include "tools/sample_district.h"
+
+namespace {
+
+class RedrawTest : public test_support::WindowTest {
+ protected:
+  void Open() {
+    tools::SampleOptions o;
+    o.width = 800;
+    o.height = 600;
+    o.buildings = 400;
+    tools::MakeSampleDistrict(temp_.Path() / "Data", o);
+    prompter_.Expect("出火点を指定", platform::MsgResult::OK);
+    form = std::make_unique<varmo::Form1>(model, services_);
+    form->Startup("");
+    ASSERT_TRUE(form->DataShown());
+    // Three fire starts apart from each other, by clicks on the map.
+    for (std::int32_t k = 1; k <= 3; ++k) {
+      const std::int32_t b = model.BuildingCount * k / 4;
+      double x = 0, y = 0;
+      simulator::BuildingCentre(model, b, x, y);
+      if (simulator::BuildingAt(model, x, y) != b) continue;
+      test_support::ClickAt(*form->Map->Picture1, x, y);
+      QApplication::processEvents();
+    }
+    ASSERT_GT(model.FireStartCount, 0);
+  }
+
+  // Runs one hour at unit time 1 through the timer handler and compares the
+  // stored image with a full redraw at the given minutes; returns how many
+  // minutes were compared.
+  int RunComparing(const std::set<std::int32_t>& minutes) {
+    simulator::ChooseEndTime(model, "1.0");
+    simulator::ChooseUnitTime(model, "1");
+    form->Menu_SimSpeed[0]->trigger();
+    form->Present();
+    form->Command1->click();
+    std::set<std::int32_t> compared;
+    for (int tick = 0; tick < 1000 && form->Timer1->isActive(); ++tick) {
+      form->Timer1_Timer();
+      const std::int32_t minute = model.DisplayedMinute;
+      if (!minutes.count(minute) || compared.count(minute)) continue;
+      compared.insert(minute);
+      const QImage shown = form->Map->Picture1->Surface().Image().copy();
+      form->DrawPicture();
+      const QImage& full = form->Map->Picture1->Surface().Image();
+      EXPECT_EQ(shown.size(), full.size());
+      int differing = 0;
+      for (int y = 0; y < std::min(shown.height(), full.height()); ++y)
+        for (int x = 0; x < std::min(shown.width(), full.width()); ++x)
+          differing += shown.pixel(x, y) != full.pixel(x, y);
+      EXPECT_EQ(differing, 0) << "pixels that differ from a full redraw at minute " << minute;
+    }
+    EXPECT_EQ(model.Phase, simulator::RunPhase::Ended);
+    return static_cast<int>(compared.size());
+  }
+
+  simulator::Model model;
+  std::unique_ptr<varmo::Form1> form;
+};
+
+const std::set<std::int32_t> kMinutes{2, 7, 15, 30, 45, 60};
+
+// In the building view most minutes draw only the buildings whose fire state
+// changed; with either colouring the picture stays that of a full redraw.
+TEST_F(RedrawTest, BuildingViewWithIgnitionTimeColours) {
+  Open();
+  if (!form->Menu_Show_FTime->isChecked()) form->Menu_Show_FTime->trigger();
+  ASSERT_TRUE(model.ShowIgnitionTime);
+  EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
+  EXPECT_GT(form->PartialRedraws(), 30) << "most minutes drew only their changes";
+  EXPECT_GT(model.DisplayedTally.BuildingCount, 3) << "the fire spread";
+}
+
+TEST_F(RedrawTest, BuildingViewWithFireStateColours) {
+  Open();
+  if (form->Menu_Show_FTime->isChecked()) form->Menu_Show_FTime->trigger();
+  ASSERT_FALSE(model.ShowIgnitionTime);
+  EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
+  EXPECT_GT(form->PartialRedraws(), 30) << "most minutes drew only their changes";
+}
+
+TEST_F(RedrawTest, MeshViewMatchesAFullRedraw) {
+  Open();
+  form->Command6_Click();
+  ASSERT_EQ(model.MeshView, simulator::kTrue);
+  EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
+}
+
+// The building under a point, found past the boxes of the outlines, is the
+// first building whose outline holds the point, all over the district.
+TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
+  Open();
+  int inside = 0;
+  for (double y = 0.5; y < 600; y += 3.25) {
+    for (double x = 0.25; x < 800; x += 3.5) {
+      std::int32_t first = 0;
+      for (std::int32_t b = 1; b <= model.BuildingCount && first == 0; ++b)
+        if (simulator::PointInBuilding(model, b, x, y)) first = b;
+      ASSERT_EQ(simulator::BuildingAt(model, x, y), first) << x << ", " << y;
+      inside += first != 0;
+    }
+  }
+  EXPECT_GT(inside, 100);
+}
+
+}  // namespace

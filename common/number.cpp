@@ -150,4 +150,14 @@ double RoundVia000(double x) {
   return x < 0 && v != 0 ? -v : v;
 }
 
+std::string FormatWhole(long long value, int minDigits) {
+  char buf[24];
+  const unsigned long long magnitude =
+      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  const auto end = std::to_chars(buf, buf + sizeof buf, magnitude).ptr;  // 20 digits always fit
+  std::string digits(buf, end);
+  if (static_cast<int>(digits.size()) < minDigits) digits.insert(0, minDigits - digits.size(), '0');
+  return value < 0 ? "-" + digits : digits;
+}
+
 }  // namespace common

@@ -66,6 +66,10 @@ enum class NumberForm {
 // the plain range of `form`. Zero (and -0) is "0". Throws NonFiniteNumber.
 std::string FormatNumber(double value, NumberForm form = NumberForm::DataFile);
 
+// A whole number in decimal digits, left-padded with zeros to at least
+// `minDigits` digits after the sign ("005", "-05", "1234").
+std::string FormatWhole(long long value, int minDigits = 1);
+
 // Text of x with exactly three decimals, halves away from zero, taken from its
 // 15-significant-digit form ("0.000"). Throws NonFiniteNumber.
 std::string Format000(double x);

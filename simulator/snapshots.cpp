@@ -1,18 +1,14 @@
 #include "simulator/snapshots.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "common/number.h"
 #include "common/vb.h"
 #include "simulator/results.h"
 
 namespace simulator {
 
-std::string SnapshotFileName(std::int32_t minute) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(minute));
-  return std::string("pic_") + digits + "分後.jpg";
-}
+std::string SnapshotFileName(std::int32_t minute) { return "pic_" + common::FormatWhole(minute, 3) + "分後.jpg"; }
 
 std::filesystem::path SnapshotPath(const Model& model, const std::string& fileName) {
   return model.StateFolder / std::string(kOutputFolderName) / fileName;

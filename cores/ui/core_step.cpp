@@ -271,7 +271,7 @@ void Form6::Present() {
     const auto& box = choice_.boxes[static_cast<std::size_t>(k)];
     Text1[k]->setText(box ? QString::number(*box) : QString());
   }
-  Text2->setText(Q(view_.cursorBlock));
+  Text2->setText(view_.cursorBlock != 0 ? QString::number(view_.cursorBlock) : QString());
   if (view_.backgroundLoaded) Label40->setText(Q(viewport_.ZoomLabel()));
   for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
     bar->setRange(state.Min, state.Max);
@@ -396,19 +396,15 @@ void Form6::Picture2_MouseMove(const platform::MouseArgs& args) {
   const outlines::PointD p = viewport_.CursorPoint();
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
   if (!window.Contains(p.x, p.y)) return;
-  for (std::int32_t k = 1; k <= store_.BlockCount; ++k) {
-    if (common::PolygonHitTest(store_.BlockVertexCount[k], store_.BlockX[k], store_.BlockY[k], static_cast<float>(p.x),
-                               static_cast<float>(p.y))) {
-      view_.cursorBlock = std::to_string(k);
-      Text2->setText(Q(view_.cursorBlock));
-      return;
-    }
-  }
+  const std::int32_t k = cores::BlockAt(store_, p.x, p.y);
+  if (k == 0) return;
+  view_.cursorBlock = k;
+  Text2->setText(QString::number(k));
 }
 
 void Form6::Picture2_Click() {
-  if (view_.cursorBlock.empty()) return;
-  ShowJudgement(cores::PickOnMap(choice_, store_, store_.MeshWidth, std::stoi(view_.cursorBlock)));
+  if (view_.cursorBlock == 0) return;
+  ShowJudgement(cores::PickOnMap(choice_, store_, store_.MeshWidth, view_.cursorBlock));
 }
 
 bool Form6::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
@@ -523,15 +519,7 @@ void Form6::Command7_Click() {
   Choose(1);
   // A building without blocks has no row to finish: it does not count.
   const std::int32_t first = cores::FirstBuildingWithCheck(store_, std::string(cores::kCheckUnresolved));
-  std::int32_t unresolved = 0;
-  for (std::int32_t b : result.unresolvedBuildings) {
-    for (std::int32_t k = 1; k <= store_.BlockCount; ++k) {
-      if (store_.BlockBuildingNo[k] == b) {
-        ++unresolved;
-        break;
-      }
-    }
-  }
+  const std::int32_t unresolved = cores::CountBuildingsWithBlocks(store_, result.unresolvedBuildings);
   if (unresolved > 0) {
     Present();
     services_.prompter.MsgBox(

@@ -38,7 +38,7 @@ struct Form6View {
   bool progressShown = false;
   std::string progressCount;  // Label13
   double progressDone = 0;
-  std::string cursorBlock;  // Text2
+  std::int32_t cursorBlock = 0;  // Text2: the block under the cursor, 0 before any
 };
 
 class Form6 : public QDialog, public step_ui::MapStepControls {

@@ -36,6 +36,21 @@ TEST(Number, FifteenDigitFormsOfTheDataAndResultFiles) {
   }
 }
 
+TEST(Number, WholeNumbersArePaddedWithZeros) {
+  const struct {
+    long long value;
+    int digits;
+    const char* text;
+  } cases[] = {{5, 3, "005"},
+               {60, 3, "060"},
+               {900, 3, "900"},
+               {1234, 3, "1234"},
+               {0, 1, "0"},
+               {-5, 2, "-05"},
+               {-9223372036854775807LL - 1, 1, "-9223372036854775808"}};
+  for (const auto& c : cases) EXPECT_EQ(common::FormatWhole(c.value, c.digits), c.text) << c.value;
+}
+
 TEST(Number, WhatIsNotFiniteHasNoNumberForm) {
   for (double v : {kInf, -kInf, kNaN}) {
     EXPECT_THROW(common::FormatNumber(v), common::NonFiniteNumber);

@@ -31,6 +31,37 @@ common::DistrictTables Town(const std::vector<std::vector<std::int32_t>>& areas)
   return t;
 }
 
+// Squares of side 10 placed at the given corners, one block each.
+void PlaceSquares(common::DistrictTables& t, const std::vector<std::pair<double, double>>& corners) {
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const auto k = static_cast<std::int32_t>(i) + 1;
+    const auto [x, y] = corners[i];
+    t.BlockVertexCount[k] = 4;
+    const double xs[] = {x, x + 10, x + 10, x}, ys[] = {y, y, y + 10, y + 10};
+    for (int v = 0; v < 4; ++v) {
+      t.BlockX[k][v + 1] = xs[v];
+      t.BlockY[k][v + 1] = ys[v];
+    }
+  }
+}
+
+TEST(ManualCores, TheBlockUnderAPointIsTheLowestNumberedThatHoldsIt) {
+  auto t = Town({{50, 50}, {50}});
+  PlaceSquares(t, {{0, 0}, {5, 0}, {40, 40}});  // blocks 1 and 2 overlap
+  EXPECT_EQ(BlockAt(t, 2, 5), 1);
+  EXPECT_EQ(BlockAt(t, 7, 5), 1);
+  EXPECT_EQ(BlockAt(t, 12, 5), 2);
+  EXPECT_EQ(BlockAt(t, 45, 45), 3);
+  EXPECT_EQ(BlockAt(t, 30, 30), 0);
+}
+
+TEST(ManualCores, OnlyBuildingsWithBlocksCountAsUnresolved) {
+  auto t = Town({{50}, {}, {20, 30}});
+  EXPECT_EQ(CountBuildingsWithBlocks(t, {1, 2, 3}), 2);
+  EXPECT_EQ(CountBuildingsWithBlocks(t, {2}), 0);
+  EXPECT_EQ(CountBuildingsWithBlocks(t, {}), 0);
+}
+
 TEST(ManualCores, ListAndMapThresholdsWithMeshWidthTen) {
   struct Case {
     std::vector<std::int32_t> areas;  // the building's blocks; the first is the one clicked

@@ -518,4 +518,48 @@ TEST(MapRenderPixels, ABuildingDrawnByTheMapAndByTheCountingRenderIsTheSamePixel
   }
 }
 
+// The overview pictures draw the fire starts' blocks at their scale through the
+// painter; drawn as points already multiplied by the scale (the partial
+// redraw's way) they are the same pixels. At 0.3 every corner lands on a half
+// pixel, which only a scale used in full precision rounds alike.
+TEST(MapRenderPixels, FireStartBlocksOnTheOverviewsAreThePixelsOfTheirScaledCorners) {
+  simulator::Model m;
+  m.BlockCount = 1;
+  common::SizeTable(m.BlockVertexCount, 1);
+  common::SizeTable(m.BlockX, 1, common::VertexRow{});
+  common::SizeTable(m.BlockY, 1, common::VertexRow{});
+  common::SizeTable(m.BlockClass, 1);
+  m.BlockClass[1] = "A";
+  const std::vector<QPointF> corners{{15, 35}, {95, 15}, {75, 95}, {35, 75}};
+  m.BlockVertexCount[1] = static_cast<std::int32_t>(corners.size());
+  for (std::size_t v = 1; v <= corners.size(); ++v) {
+    m.BlockX[1][v] = corners[v - 1].x();
+    m.BlockY[1][v] = corners[v - 1].y();
+  }
+  simulator::FireStart f;
+  f.BlockNo = 1;
+  common::SizeTable(m.FireStarts, 0);
+  m.FireStarts.push_back(f);
+  m.FireStartCount = 1;
+  m.OverviewScale = 0.3;
+  m.OverviewWindowScale = 1.0 / 3.0;
+  for (simulator::MapPicture picture : {simulator::MapPicture::InlineOverview, simulator::MapPicture::OverviewWindow}) {
+    SCOPED_TRACE(static_cast<int>(picture));
+    const auto drawn = [&](bool asPieces) {
+      platform::DrawingSurface overview;
+      overview.SetPictureSize(40, 40);
+      simulator::SurfaceCanvas canvas(overview);
+      simulator::PieceCanvas pieces(canvas, {QRect(0, 0, 40, 40)});
+      simulator::DrawFPoly(m, asPieces ? static_cast<simulator::MapCanvas&>(pieces) : canvas, picture);
+      return overview.Image();
+    };
+    const QImage whole = drawn(false);
+    EXPECT_EQ(whole, drawn(true));
+    EXPECT_NE(whole.pixel(12, 12), qRgb(255, 255, 255));
+    if (picture == simulator::MapPicture::InlineOverview) {
+      EXPECT_EQ(whole.pixel(4, 10), whole.pixel(12, 12)) << "the corner (4.5, 10.5) rounds to even";
+    }
+  }
+}
+
 }  // namespace

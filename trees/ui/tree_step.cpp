@@ -105,21 +105,21 @@ QPixmap PlanSketch(int width, int height) {
   f.setPointSizeF(7.5);
   p.setFont(f);
   p.setPen(Qt::black);
+  p.drawText(QRect(4, 2, 40, 14), Qt::AlignLeft, Q("風向き"));
+  p.drawLine(44, 9, 80, 9);
+  p.drawLine(80, 9, 74, 5);
+  p.drawLine(80, 9, 74, 13);
+  p.drawText(QRect(90, 2, width - 94, 14), Qt::AlignRight, Q("※上空から見た図"));
   const int y = 30;
-  p.fillRect(8, y, 34, 34, QColor(255, 0, 0));
-  p.drawText(QRect(0, y + 36, 52, 14), Qt::AlignHCenter, Q("延焼建物"));
-  p.fillRect(92, y - 6, 12, 46, QColor(0, 128, 0));
-  p.drawText(QRect(74, y + 42, 48, 14), Qt::AlignHCenter, Q("樹木"));
-  p.drawText(QRect(90, y - 22, 18, 14), Qt::AlignHCenter, "B");
-  p.fillRect(148, y, 34, 34, QColor(255, 204, 153));
-  p.drawText(QRect(136, y + 36, 58, 14), Qt::AlignHCenter, Q("防護建物"));
-  p.drawLine(104, y + 17, 148, y + 17);
-  p.drawText(QRect(110, y + 2, 34, 14), Qt::AlignHCenter, "D");
-  p.drawLine(46, 10, 84, 10);
-  p.drawLine(84, 10, 78, 6);
-  p.drawLine(84, 10, 78, 14);
-  p.drawText(QRect(8, 2, 40, 14), Qt::AlignLeft, Q("風向き"));
-  p.drawText(QRect(4, height - 14, width - 8, 14), Qt::AlignLeft, Q("※上空から見た図"));
+  p.fillRect(10, y, 30, 30, QColor(255, 0, 0));
+  p.drawText(QRect(0, y + 32, 50, 14), Qt::AlignHCenter, Q("延焼建物"));
+  p.drawText(QRect(88, y - 14, 18, 12), Qt::AlignHCenter, "B");
+  p.fillRect(91, y - 2, 12, 34, QColor(0, 128, 0));
+  p.drawText(QRect(73, y + 32, 48, 14), Qt::AlignHCenter, Q("樹木"));
+  p.fillRect(150, y, 30, 30, QColor(255, 204, 153));
+  p.drawText(QRect(136, y + 32, 58, 14), Qt::AlignHCenter, Q("防護建物"));
+  p.drawLine(103, y + 15, 150, y + 15);
+  p.drawText(QRect(110, y, 34, 14), Qt::AlignHCenter, "D");
   return pixmap;
 }
 
@@ -289,8 +289,8 @@ void Form7::BuildEntryFrame() {
 }
 
 void Form7::BuildBeltFrames() {
-  Frame4 = Frame(Frame2, "Frame4", "関連建物設定", QRect(4, 150, 313, 250));
-  Label4 = Text(Frame4, "Label4", "", QRect(8, 18, 297, 36));
+  Frame4 = Frame(Frame2, "Frame4", "関連建物設定", QRect(4, 150, 313, 252));
+  Label4 = Text(Frame4, "Label4", "", QRect(8, 18, 220, 36));
   Label4->setWordWrap(true);
   Text(Frame4, nullptr, "防護対象とするNo.", QRect(8, 60, 130, 18));
   Combo4 = Combo(Frame4, "Combo4", QRect(8, 96, 120, 24), false);
@@ -310,7 +310,7 @@ void Form7::BuildBeltFrames() {
   Text1->hide();
   Text2->hide();
 
-  Frame3 = Frame(Frame2, "Frame3", "詳細データ設定", QRect(4, 404, 313, 232));
+  Frame3 = Frame(Frame2, "Frame3", "詳細データ設定", QRect(4, 402, 313, 234));
   const std::array<const char*, 4> captions = {"植樹・緑地の幅  ：B", "植樹・緑地の高さ：H",
                                                "防護対象までの　　　　　　　　　　距離 ：D", "遮蔽率 (1～100)："};
   const std::array<const char*, 4> units = {"m", "m", "m", "％"};
@@ -330,7 +330,7 @@ void Form7::BuildBeltFrames() {
 }
 
 void Form7::BuildGreenFrame() {
-  Frame5 = Frame(Frame2, "Frame5", "関連建物設定", QRect(4, 150, 313, 250));
+  Frame5 = Frame(Frame2, "Frame5", "関連建物設定", QRect(4, 150, 313, 252));
   Label29 = Text(Frame5, "Label29", "緑地とする地点をクリックして密度を　選択して下さい。", QRect(8, 18, 297, 36));
   Label29->setWordWrap(true);
   Text(Frame5, "Label21", "緑地とするメッシュNo.", QRect(8, 60, 150, 18));

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -238,6 +239,35 @@ TEST_F(Form7Test, AGreenAreaStoresItsCellsWithTheChosenDensity) {
   EXPECT_EQ(back.TreePosHeight[5], 6);
   EXPECT_EQ(back.TreePosShieldRate[5], 29);
   EXPECT_FALSE(form->Option1[1]->isChecked());  // the next polygon starts as a belt
+}
+
+TEST_F(Form7Test, ChangingTheNumberDuringAStageAsksAndAZoomThereShowsTheBuildings) {
+  Open();
+  form->Option1[1]->click();
+  Polygon({{100, 60}, {160, 60}, {160, 100}});
+  prompter_.Expect("緑地とする地点のメッシュ", MsgResult::OK);
+  form->Command6->click();
+  // The cell layer: (19, 19) lies in cell (1,1) "A" but outside building 1.
+  EXPECT_EQ(Pixel(19, 19), qRgb(204, 153, 102));
+
+  form->Combo1->setCurrentIndex(0);
+  prompter_.Expect("番号を変更しますか", MsgResult::Cancel);
+  form->Combo1_Click();
+  EXPECT_EQ(form->Combo1->currentText(), "3");
+  EXPECT_FALSE(form->Frame5->isHidden());
+
+  form->Command4->click();
+  EXPECT_EQ(form->Label40->text(), QString::fromUtf8("倍率×2"));
+  EXPECT_NE(Pixel(38, 38), qRgb(204, 153, 102));  // buildings and trees, not cells
+  EXPECT_EQ(Pixel(10, 10), qRgb(204, 153, 102));  // building 1
+
+  form->Combo1->setCurrentIndex(0);
+  prompter_.Expect("番号を変更しますか", MsgResult::OK);
+  form->Combo1_Click();
+  EXPECT_TRUE(form->Frame5->isHidden());
+  EXPECT_EQ(form->Combo1->currentText(), "1");
+  EXPECT_EQ(form->Text3[24]->text(), "0");
+  EXPECT_TRUE(form->Option1[0]->isEnabled());
 }
 
 TEST_F(Form7Test, PickingAStoredPolygonAndDeletingIt) {

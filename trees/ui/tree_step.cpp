@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <tuple>
 
 #include "common/number.h"
@@ -630,7 +631,7 @@ void Form7::Command13_Click() {
 
 void Form7::Command11_Click() {
   if (entry_.stage != Stage::DetailEntry) return;
-  trees::Advance result = trees::Advance::Invalid;
+  std::optional<trees::Advance> result;  // none: the files could not be written (Run told the user)
   Run([&] { result = entry_.ConfirmDetails(); });
   if (entry_.stage == Stage::DetailEntry) {
     // Refused or not written: the details stay open.
@@ -646,9 +647,10 @@ void Form7::Command11_Click() {
 
 void Form7::Command14_Click() {
   if (entry_.stage != Stage::FireSourceChoice) return;
-  trees::Advance result = trees::Advance::Invalid;
+  std::optional<trees::Advance> result;
   Run([&] { result = entry_.NoSources(); });
-  switch (result) {
+  if (!result) return;
+  switch (*result) {
     case trees::Advance::NextCell:
       StartNextCellMessage();
       return;
@@ -679,7 +681,7 @@ void Form7::Command14_Click() {
 
 void Form7::Command10_Click() {
   if (entry_.stage != Stage::GreenChoice || entry_.greenCells.cells.empty()) return;
-  trees::Advance result = trees::Advance::Invalid;
+  std::optional<trees::Advance> result;
   Run([&] { result = entry_.ConfirmGreen(); });
   if (entry_.stage == Stage::GreenChoice) {
     if (result == trees::Advance::Invalid) Warn("　緑地密度を一覧から選択して下さい。　");

@@ -270,6 +270,32 @@ TEST_F(Form7Test, ChangingTheNumberDuringAStageAsksAndAZoomThereShowsTheBuilding
   EXPECT_TRUE(form->Option1[0]->isEnabled());
 }
 
+TEST_F(Form7Test, AFailedWriteSaysSoKeepsTheStageAndStoresOnTheNextPress) {
+  Open();
+  form->Option1[1]->click();
+  Polygon({{100, 60}, {160, 60}, {160, 100}});
+  prompter_.Expect("緑地とする地点のメッシュ", MsgResult::OK);
+  form->Command6->click();
+  Click(10, 10);
+  const std::string polygons = Bytes(File(7));
+  fs::remove(File(8));
+  fs::create_directories(File(8) / "blocker");  // the position file cannot be replaced
+
+  prompter_.Expect("植樹データのファイルが書き込めません", MsgResult::OK);
+  form->Command10->click();
+  CheckScripts();  // that one message only
+  EXPECT_FALSE(form->Frame5->isHidden());
+  EXPECT_EQ(Items(form->Combo6), QStringList{"1,1"});
+  EXPECT_EQ(Bytes(File(7)), polygons);
+  EXPECT_EQ(s.TreeCount, 2);
+
+  fs::remove_all(File(8));
+  prompter_.Expect("データ作成が完了しました", MsgResult::OK);
+  form->Command10->click();
+  EXPECT_EQ(Reread().TreeCount, 3);
+  EXPECT_EQ(Reread().TreePositionCount, 4);
+}
+
 TEST_F(Form7Test, PickingAStoredPolygonAndDeletingIt) {
   Open();
   Click(30, 21);  // inside polygon 1

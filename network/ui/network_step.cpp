@@ -193,8 +193,16 @@ void Form8::BuildControls() {
   connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
   connect(Menu_Image_Minimum, &QAction::triggered, this, [this] { Command5_Click(); });
   // A layer item ticks or unticks itself; the map follows.
-  for (QAction* item : {Menu_View_S, Menu_View_R, Menu_View_SZ, Menu_View_P})
-    connect(item, &QAction::triggered, this, [this] { RedrawNetwork(); });
+  const std::pair<QAction*, network::MenuItemState network::ScreenControls::*> layers[] = {
+      {Menu_View_S, &network::ScreenControls::viewS},
+      {Menu_View_R, &network::ScreenControls::viewR},
+      {Menu_View_SZ, &network::ScreenControls::viewSZ},
+      {Menu_View_P, &network::ScreenControls::viewP}};
+  for (const auto& [item, layer] : layers)
+    connect(item, &QAction::triggered, this, [this, item, layer](bool ticked) {
+      (controls_.*layer).checked = ticked;
+      RedrawNetwork();
+    });
   connect(Menu_Back, &QAction::triggered, this, [this] { Command8_Click(); });
   connect(Menu_Next, &QAction::triggered, this, [this] { Command7_Click(); });
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
@@ -257,11 +265,6 @@ void Form8::SetScreenState(int state) {
   std::error_code ec;
   in.blockFileExists =
       !store_.StateFolder.empty() && fs::is_regular_file(store::DataFilePath(store_.StateFolder, 3), ec);
-  // The present ticks are the menu items' own (the user may have changed them).
-  controls_.viewS.checked = Menu_View_S->isChecked();
-  controls_.viewR.checked = Menu_View_R->isChecked();
-  controls_.viewSZ.checked = Menu_View_SZ->isChecked();
-  controls_.viewP.checked = Menu_View_P->isChecked();
   const network::ScreenStateResult result = network::ApplyScreenState(state, in, controls_);
   controls_ = result.controls;
   busy_ = false;

@@ -162,6 +162,8 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   form->Menu_View_P->trigger();
   EXPECT_TRUE(form->Menu_View_P->isChecked());
   EXPECT_NE(Map().Surface().ComposedImage(), without);  // the net is drawn
+  form->Command4_Click();                               // the tick stays through a zoom step
+  EXPECT_TRUE(form->Menu_View_P->isChecked());
 }
 
 TEST_F(Form8Test, DraggingAndDeletingBySelection) {

@@ -554,7 +554,14 @@ void Form8::Command8_Click() {
   host_.OpenStep(7);
 }
 
-void Form8::Command9_Click() { host_.OpenHelp(this); }
+void Form8::Command9_Click() {
+  // The help opens on this step's page, also after the network save recorded
+  // step 9 as the step to resume.
+  const std::int16_t resume = store_.CurrentStep;
+  store_.CurrentStep = 8;
+  host_.OpenHelp(this);
+  store_.CurrentStep = resume;
+}
 
 void Form8::Command4_Click() {
   if (!backgroundLoaded_) return;

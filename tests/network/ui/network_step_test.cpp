@@ -36,9 +36,11 @@ const auto kOptions = store::FormatOptions::DataProgram();
 
 class RecordingHost : public varmodata::WizardHost {
  public:
+  const store::DataStore* store = nullptr;
   std::vector<std::string> led;
   void OpenStep(int step) override { led.push_back("step" + std::to_string(step)); }
-  void OpenHelp(QWidget*) override { led.push_back("help"); }
+  // The help with the page it opens at.
+  void OpenHelp(QWidget*) override { led.push_back("help" + std::to_string(store->CurrentStep)); }
   void RestartStartScreen() override { led.push_back("start"); }
   void End() override { led.push_back("end"); }
 };
@@ -52,6 +54,7 @@ class Form8Test : public test_support::WindowTest {
 
   // A white 400 x 300 background, two buildings, 2 px per metre, step 8.
   Form8Test() {
+    host.store = &s;
     fs::create_directories(folder);
     QImage image(400, 300, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -90,7 +93,7 @@ class Form8Test : public test_support::WindowTest {
 
 TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   Open();
-  EXPECT_EQ(host.led, std::vector<std::string>{"help"});  // no intersection yet
+  EXPECT_EQ(host.led, std::vector<std::string>{"help8"});  // no intersection yet
   EXPECT_TRUE(form->Option1[1]->isChecked());
   EXPECT_FALSE(form->Option1[2]->isEnabled());
   EXPECT_TRUE(form->Menu_View_S->isChecked());
@@ -125,6 +128,8 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   EXPECT_TRUE(form->Command11->isEnabled());
   EXPECT_EQ(store::ReadRoadFile(folder, 1, 2)[1], (common::RoadRow{1, 2}));
   EXPECT_EQ(store::ReadStatusFile(folder / "データ作成状況.csv").CurrentStep, 9);
+  form->Command9_Click();  // the help still opens on this step's page
+  EXPECT_EQ(host.led.back(), "help8");
 
   // an evacuee point inside building 1, tied to the road by its hidden node
   ClickAt(Map(), 170, 160);

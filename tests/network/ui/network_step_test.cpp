@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -189,6 +192,10 @@ TEST_F(Form8Test, DraggingAndDeletingBySelection) {
   PressAt(Map(), 300, 100);
   EXPECT_EQ(form->Selection().SelectedKind, network::kNode);
   EXPECT_EQ(PixelAt(300, 100), network::kSelectionColour);
+  // the retained layers leave the selected node and its roads out; the overlay draws them
+  EXPECT_EQ(Map().Surface().Image().pixelColor(300, 100), QColor(Qt::white));
+  EXPECT_EQ(Map().Surface().Image().pixelColor(200, 100), QColor(Qt::white));
+  EXPECT_EQ(PixelAt(200, 100), network::kSelectionColour);
   MoveTo(Map(), 320, 140, Qt::LeftButton);
   ReleaseAt(Map(), 320, 140);
   EXPECT_EQ(s.Intersections[2].X, 320);
@@ -207,6 +214,30 @@ TEST_F(Form8Test, DraggingAndDeletingBySelection) {
   EXPECT_FALSE(form->Command1->isEnabled());
   EXPECT_NE(PixelAt(320, 140), network::kSelectionColour);
   EXPECT_FALSE(Shown(form->Frame3));
+}
+
+TEST_F(Form8Test, AnEmptySettingsBoxDisablesTheNetGeneration) {
+  store::DataStore w;
+  w.StateFolder = folder;
+  network::ClearNetwork(w);
+  network::AddIntersection(w, {100, 100}, {400, 300});
+  network::AddIntersection(w, {300, 100}, {400, 300});
+  network::AddRoad(w, 1, 2);
+  store::WriteDataFile(w, 11);
+  store::WriteDataFile(w, 12);
+  Open();  // state 5
+  ASSERT_TRUE(form->Command3->isEnabled());
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const QString before = form->Text1[k]->text();
+    form->Text1[k]->clear();
+    EXPECT_FALSE(form->Command3->isEnabled());
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(form->Text1[k], &letter);
+    EXPECT_TRUE(form->Text1[k]->text().isEmpty());  // letters are refused
+    form->Text1[k]->setText(before);
+    EXPECT_TRUE(form->Command3->isEnabled());
+  }
 }
 
 TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {

@@ -397,14 +397,44 @@ void DeleteSelectedShape(store::DataStore& s, Selection& sel) {
 }
 
 void DeleteAllEvacuees(store::DataStore& s, Selection& sel) {
-  while (s.EvacueePointCount > 0) {
-    sel.SelectedKind = kAxes;
-    sel.SelectedIndex = s.EvacueePointCount;
-    DeleteSelectedShape(s, sel);
+  // The same as deleting the points one by one from the highest number, in
+  // one pass: every hidden node that belongs to a point and ends no road goes,
+  // the road ends are renumbered, and the road lists are rebuilt once.
+  const auto nodes = static_cast<std::size_t>(s.IntersectionCount) + 1;
+  std::vector<bool> roadEnd(nodes, false);
+  for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
+    for (std::int32_t n : {s.Roads[r].StartNode, s.Roads[r].EndNode})
+      if (ValidNode(s, n)) roadEnd[static_cast<std::size_t>(n)] = true;
   }
+  std::vector<bool> removed(nodes, false);
+  bool any = false;
+  for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
+    const std::int32_t n = s.EvacueePoints[k].ConnectionNode;
+    if (ValidNode(s, n) && s.Intersections[n].EvacueeConnection != 0 && !roadEnd[static_cast<std::size_t>(n)])
+      removed[static_cast<std::size_t>(n)] = any = true;
+  }
+  if (any) {
+    std::vector<std::int32_t> renumbered(nodes, 0);
+    common::Table<store::EditorIntersection> kept(1);
+    for (std::int32_t n = 1; n <= s.IntersectionCount; ++n) {
+      if (removed[static_cast<std::size_t>(n)]) continue;
+      kept.push_back(std::move(s.Intersections[n]));
+      renumbered[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(kept.size()) - 1;
+    }
+    for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
+      auto& road = s.Roads[r];
+      if (ValidNode(s, road.StartNode)) road.StartNode = renumbered[static_cast<std::size_t>(road.StartNode)];
+      if (ValidNode(s, road.EndNode)) road.EndNode = renumbered[static_cast<std::size_t>(road.EndNode)];
+    }
+    s.Intersections = std::move(kept);
+    s.IntersectionCount = static_cast<std::int32_t>(s.Intersections.size()) - 1;
+  }
+  s.EvacueePointCount = 0;
   s.EvacueePoints.assign(1, store::EvacueePoint{});
   s.EvacueeLinkCount = 0;
   s.EvacueeLinks.assign(1, store::EvacueeLink{});
+  if (s.IntersectionCount > 0 && s.RoadCount > 0) RebuildRoadLists(s);
+  sel.ClearSelected();
 }
 
 void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel) {

@@ -208,6 +208,28 @@ TEST(DeleteSelectedShape, EvacueePointTakesItsHiddenNodeAndLink) {
   EXPECT_EQ(s.IntersectionCount, 2);
 }
 
+TEST(DeleteAllEvacuees, GivesWhatDeletingThemOneByOneGives) {
+  // hidden nodes between the road network's intersections
+  auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
+  network::AddEvacueePoint(s, {50, 150}, 0, true);
+  network::AddRoad(s, 2, network::AddIntersection(s, {300, 250}, kImage));
+  network::AddEvacueePoint(s, {250, 200}, 0, true);
+  network::AddEvacueePoint(s, {100, 50}, 0, true);
+  auto oneByOne = s;
+  network::Selection sel;
+  while (oneByOne.EvacueePointCount > 0) {
+    sel = Selected(network::kAxes, oneByOne.EvacueePointCount);
+    network::DeleteSelectedShape(oneByOne, sel);
+  }
+  network::DeleteAllEvacuees(s, sel);
+  EXPECT_EQ(s.IntersectionCount, 3);
+  EXPECT_EQ(s.Roads[2].EndNode, 3);
+  EXPECT_EQ(s.Intersections, oneByOne.Intersections);
+  EXPECT_EQ(s.Roads, oneByOne.Roads);
+  EXPECT_EQ(s.EvacueeLinks, oneByOne.EvacueeLinks);
+  EXPECT_EQ(s.EvacueePoints, oneByOne.EvacueePoints);
+}
+
 TEST(DeleteSelectedShape, AnEvacueeReferringToARoadIntersectionLeavesTheNetworkWhole) {
   auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
   network::AddEvacueePoint(s, {50, 150}, 0, true);

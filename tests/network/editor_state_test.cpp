@@ -96,7 +96,7 @@ class Editing : public ::testing::Test {
   void TearDown() override { prompter.ExpectNoMore(); }
 };
 
-TEST_F(Editing, RoadsAreDrawnAsChainsAndRefusedWhereTheSpecialCasesSay) {
+TEST_F(Editing, RoadsAreDrawnAsChainsAndRefusedAtFullOrRepeatedEnds) {
   // a hub at 1 and spokes 2..7
   const std::vector<network::Point> points = {{200, 150}, {100, 50}, {300, 50}, {100, 250},
                                               {300, 250}, {200, 50}, {200, 250}};

@@ -6,6 +6,7 @@
 #include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
+#include "network/ui/network_step.h"
 #include "outlines/ui/outline_step.h"
 #include "trees/ui/tree_step.h"
 #include "wizard/ui/program.h"
@@ -64,6 +65,8 @@ void RegisterStepWindows(Program& program) {
 
   // Step 7 has no replay: the automatic creation ends with step 6.
   program.RegisterStep(7, Factory<Form7>());
+
+  program.RegisterStep(8, Factory<Form8>());
 }
 
 }  // namespace varmodata

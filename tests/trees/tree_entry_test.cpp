@@ -232,6 +232,19 @@ TEST_F(Entry, ClosingUnderAStoredNumberReplacesItAtTheEnd) {
   EXPECT_EQ(Rows(back)[1], (std::vector<int>{2, 1, 2, 1, 1}));
 }
 
+TEST_F(Entry, ReplacingTheOnlyPolygonLeavesBothFilesWithTheirHeadersOnly) {
+  entry.ChooseNumber(2);
+  ASSERT_TRUE(entry.DeleteShown());
+  entry.ChooseNumber(1);
+  entry.ReplaceStored();
+  EXPECT_EQ(entry.number, 1);
+  const store::DataStore back = Reread();
+  EXPECT_EQ(back.TreeCount, 0);
+  EXPECT_EQ(back.TreePositionCount, 0);
+  EXPECT_EQ(store::DataRowCount(File(7)), 0);
+  EXPECT_EQ(store::DataRowCount(File(8)), 0);
+}
+
 TEST_F(Entry, AFailedWriteAtCompletionKeepsTheStageSoItCanBeTriedAgain) {
   Triangle();
   entry.treeBelt = false;

@@ -6,8 +6,8 @@
 #include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
-#include "network/ui/network_step.h"
 #include "outlines/ui/outline_step.h"
+#include "road_network/ui/network_step.h"
 #include "trees/ui/tree_step.h"
 #include "wizard/ui/program.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace network {
+namespace road_network {
 
 // Captions of the evacuee button, by what it does.
 inline constexpr const char* kAllEvacueesCaption = "全建物に避難者設定";
@@ -81,4 +81,4 @@ struct ScreenStateResult {
 // evacuee button's caption and the navigation.
 ScreenStateResult ApplyScreenState(int state, const ScreenInputs& in, const ScreenControls& present);
 
-}  // namespace network
+}  // namespace road_network

@@ -1,6 +1,6 @@
-#include "network/screen_state.h"
+#include "road_network/screen_state.h"
 
-namespace network {
+namespace road_network {
 
 namespace {
 
@@ -82,4 +82,4 @@ ScreenStateResult ApplyScreenState(int state, const ScreenInputs& in, const Scre
   return result;
 }
 
-}  // namespace network
+}  // namespace road_network

@@ -1,7 +1,7 @@
 // The road-network records and their edits: picking, the road band, tying
 // evacuee points to roads, insertion, deletion with renumbering, the saves
 // and the opening, checked on small networks built in code.
-#include "network/network_edit.h"
+#include "road_network/network_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +20,21 @@
 namespace {
 
 namespace fs = std::filesystem;
-using network::Point;
+using road_network::Point;
 
-const network::ImageSize kImage{400, 300};
+const road_network::ImageSize kImage{400, 300};
 
 // A store with intersections at the given points and roads between them.
 store::DataStore Network(const std::vector<Point>& nodes, const std::vector<std::pair<int, int>>& roads) {
   store::DataStore s;
-  network::ClearNetwork(s);
-  for (const Point& p : nodes) network::AddIntersection(s, p, kImage);
-  for (auto [a, b] : roads) network::AddRoad(s, a, b);
+  road_network::ClearNetwork(s);
+  for (const Point& p : nodes) road_network::AddIntersection(s, p, kImage);
+  for (auto [a, b] : roads) road_network::AddRoad(s, a, b);
   return s;
 }
 
-network::Selection Selected(const char* kind, std::int32_t index) {
-  network::Selection sel;
+road_network::Selection Selected(const char* kind, std::int32_t index) {
+  road_network::Selection sel;
   sel.SelectedKind = kind;
   sel.SelectedIndex = index;
   return sel;
@@ -57,37 +57,37 @@ TEST(PickRoad, BandIsEightPixelsAlongTheAxisAcrossTheRoad) {
       {68, 270, 3},  {68.5, 270, 0},                                   // steep: x at y 270 is 60
       {200, 38, 4},  {200, 38.5, 0},                                   // flat: y at x 200 is 30
   };
-  for (const Case& c : cases) EXPECT_EQ(network::PickRoad(s, c.x, c.y), c.road) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(road_network::PickRoad(s, c.x, c.y), c.road) << c.x << "," << c.y;
 }
 
 TEST(PickByColour, PicksTheNearestShapeOfTheColourUnderTheCursor) {
   auto s = Network({{100, 100}, {200, 100}}, {{1, 2}});
-  network::AddEvacueePoint(s, {150, 150}, 0, true);
-  network::AddEvacueePoint(s, {153, 150}, 0, true);
-  network::Selection sel;
-  auto pick = [&](network::Mode mode, std::optional<common::Rgb> colour, Point p) {
+  road_network::AddEvacueePoint(s, {150, 150}, 0, true);
+  road_network::AddEvacueePoint(s, {153, 150}, 0, true);
+  road_network::Selection sel;
+  auto pick = [&](road_network::Mode mode, std::optional<common::Rgb> colour, Point p) {
     sel.ClearSelected();
-    network::PickByColour(s, sel, mode, colour, p);
+    road_network::PickByColour(s, sel, mode, colour, p);
     return sel.SelectedKind + std::to_string(sel.SelectedIndex);
   };
-  EXPECT_EQ(pick(network::kSelect, network::kEvacueeColour, {152, 150}), "AXES2");
-  EXPECT_EQ(pick(network::kSelect, network::kEvacueeColour, {151.5, 150}), "AXES1");  // equal: lower number
-  EXPECT_EQ(pick(network::kSelect, network::kIntersectionColour, {104, 100}), "NODE1");
-  EXPECT_EQ(pick(network::kSelect, network::kRoadColour, {150, 103}), "LINK1");
-  EXPECT_EQ(pick(network::kSelect, common::Rgb{255, 255, 255}, {150, 130}), "0");
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kEvacueeColour, {152, 150}), "AXES2");
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kEvacueeColour, {151.5, 150}), "AXES1");  // equal: lower number
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kIntersectionColour, {104, 100}), "NODE1");
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kRoadColour, {150, 103}), "LINK1");
+  EXPECT_EQ(pick(road_network::kSelect, common::Rgb{255, 255, 255}, {150, 130}), "0");
   // road mode picks intersections only
-  EXPECT_EQ(pick(network::kCreateRoad, network::kEvacueeColour, {152, 150}), "0");
-  EXPECT_EQ(pick(network::kCreateRoad, network::kRoadColour, {150, 103}), "0");
+  EXPECT_EQ(pick(road_network::kCreateRoad, road_network::kEvacueeColour, {152, 150}), "0");
+  EXPECT_EQ(pick(road_network::kCreateRoad, road_network::kRoadColour, {150, 103}), "0");
   // the selection red stands for the colour of the previous selection
-  sel.LastSelectedKind = network::kNode;
-  EXPECT_EQ(pick(network::kSelect, network::kSelectionColour, {199, 100}), "NODE2");
-  sel.LastSelectedKind = network::kAxes;
-  EXPECT_EQ(pick(network::kSelect, network::kSelectionColour, {150, 151}), "AXES1");
+  sel.LastSelectedKind = road_network::kNode;
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kSelectionColour, {199, 100}), "NODE2");
+  sel.LastSelectedKind = road_network::kAxes;
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kSelectionColour, {150, 151}), "AXES1");
   // hidden nodes are never picked
   const std::int32_t hidden = Node(s, 1);
-  EXPECT_EQ(
-      pick(network::kSelect, network::kIntersectionColour, {s.Intersections[hidden].X, s.Intersections[hidden].Y}),
-      "0");
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kIntersectionColour,
+                 {s.Intersections[hidden].X, s.Intersections[hidden].Y}),
+            "0");
 }
 
 TEST(ConnectEvacueeToRoad, HiddenNodeGoesToTheFootPointOnTheNearestRoad) {
@@ -106,7 +106,7 @@ TEST(ConnectEvacueeToRoad, HiddenNodeGoesToTheFootPointOnTheNearestRoad) {
       {{250, 100}, 1, {200, 100}, std::numbers::pi},          // equal distances: lower road
   };
   for (const Case& c : cases) {
-    const std::int32_t k = network::AddEvacueePoint(s, c.p, 0, true);
+    const std::int32_t k = road_network::AddEvacueePoint(s, c.p, 0, true);
     const auto& node = s.Intersections[Node(s, k)];
     EXPECT_EQ(s.EvacueePoints[k].ConnectedRoad, c.road) << k;
     EXPECT_DOUBLE_EQ(node.X, c.foot.x) << k;
@@ -117,7 +117,7 @@ TEST(ConnectEvacueeToRoad, HiddenNodeGoesToTheFootPointOnTheNearestRoad) {
   }
   // a road of no length connects at its start, without a division by zero
   auto z = Network({{50, 50}, {50, 50}}, {{1, 2}});
-  const std::int32_t k = network::AddEvacueePoint(z, {80, 90}, 0, false);
+  const std::int32_t k = road_network::AddEvacueePoint(z, {80, 90}, 0, false);
   EXPECT_EQ(z.Intersections[Node(z, k)].X, 50);
   EXPECT_EQ(z.Intersections[Node(z, k)].Y, 50);
   EXPECT_EQ(z.Intersections[Node(z, k)].OutsideConnection, store::kFalse);
@@ -126,7 +126,7 @@ TEST(ConnectEvacueeToRoad, HiddenNodeGoesToTheFootPointOnTheNearestRoad) {
 TEST(Insertion, SplitsTheRoadAndBorderNodesConnectOutside) {
   auto s = Network({{100, 100}, {200, 100}, {100, 200}, {200, 200}, {300, 100}, {300, 200}},
                    {{1, 2}, {3, 4}, {2, 5}, {5, 6}, {4, 6}});
-  const std::int32_t n = network::InsertIntersection(s, 3, {250, 100}, kImage);
+  const std::int32_t n = road_network::InsertIntersection(s, 3, {250, 100}, kImage);
   EXPECT_EQ(n, 7);
   ASSERT_EQ(s.RoadCount, 6);
   EXPECT_EQ(s.Roads[3].StartNode, 2);
@@ -136,7 +136,7 @@ TEST(Insertion, SplitsTheRoadAndBorderNodesConnectOutside) {
   EXPECT_DOUBLE_EQ(s.Roads[6].Angle, petri::ElementDirectionAngle(s, 1, 7, 5));
   for (auto [p, outside] : std::vector<std::pair<Point, bool>>{
            {{10, 150}, true}, {{11, 150}, false}, {{200, 290}, true}, {{390, 150}, true}, {{389, 289}, false}}) {
-    const std::int32_t k = network::AddIntersection(s, p, kImage);
+    const std::int32_t k = road_network::AddIntersection(s, p, kImage);
     EXPECT_EQ(s.Intersections[k].OutsideConnection, outside ? store::kTrue : store::kFalse) << p.x << "," << p.y;
   }
 }
@@ -145,10 +145,10 @@ TEST(DeleteSelectedShape, RoadRenumbersAndReconnectsItsEvacuees) {
   // roads 1..4 along y 100, 200, 300, 400
   auto s = Network({{0, 100}, {300, 100}, {0, 200}, {300, 200}, {0, 300}, {300, 300}, {0, 400}, {300, 400}},
                    {{1, 2}, {3, 4}, {5, 6}, {7, 8}});
-  network::AddEvacueePoint(s, {100, 210}, 0, true);  // on road 2
-  network::AddEvacueePoint(s, {100, 390}, 0, true);  // on road 4
-  network::Selection sel = Selected(network::kLink, 2);
-  network::DeleteSelectedShape(s, sel);
+  road_network::AddEvacueePoint(s, {100, 210}, 0, true);  // on road 2
+  road_network::AddEvacueePoint(s, {100, 390}, 0, true);  // on road 4
+  road_network::Selection sel = Selected(road_network::kLink, 2);
+  road_network::DeleteSelectedShape(s, sel);
   EXPECT_EQ(s.RoadCount, 3);
   EXPECT_EQ(s.Roads[2].StartNode, 5);              // road 3 is now road 2
   EXPECT_EQ(s.EvacueePoints[1].ConnectedRoad, 2);  // reconnected to the nearest road left (y 300)
@@ -164,13 +164,13 @@ TEST(DeleteSelectedShape, IntersectionTakesItsRoadsAndRenumbersTheRest) {
   // intersection 1 at (100,100) is the end of roads 2 and 5 of 7
   auto s = Network({{100, 100}, {0, 0}, {200, 0}, {0, 200}, {400, 0}, {400, 300}, {500, 0}, {500, 300}},
                    {{2, 3}, {1, 4}, {5, 6}, {3, 5}, {1, 3}, {2, 4}, {7, 8}});
-  network::AddEvacueePoint(s, {510, 150}, 0, true);  // on road 7
-  network::AddEvacueePoint(s, {160, 30}, 0, true);   // on road 5
+  road_network::AddEvacueePoint(s, {510, 150}, 0, true);  // on road 7
+  road_network::AddEvacueePoint(s, {160, 30}, 0, true);   // on road 5
   const Point hidden1{s.Intersections[Node(s, 1)].X, s.Intersections[Node(s, 1)].Y};
   ASSERT_EQ(s.EvacueePoints[1].ConnectedRoad, 7);
   ASSERT_EQ(s.EvacueePoints[2].ConnectedRoad, 5);
-  network::Selection sel = Selected(network::kNode, 1);
-  network::DeleteSelectedShape(s, sel);
+  road_network::Selection sel = Selected(road_network::kNode, 1);
+  road_network::DeleteSelectedShape(s, sel);
   EXPECT_EQ(s.RoadCount, 5);
   EXPECT_EQ(s.IntersectionCount, 9);
   EXPECT_EQ(s.EvacueePoints[1].ConnectedRoad, 5);
@@ -190,10 +190,10 @@ TEST(DeleteSelectedShape, IntersectionTakesItsRoadsAndRenumbersTheRest) {
 
 TEST(DeleteSelectedShape, EvacueePointTakesItsHiddenNodeAndLink) {
   auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
-  for (double x : {50.0, 100.0, 150.0}) network::AddEvacueePoint(s, {x, 150}, 0, true);
+  for (double x : {50.0, 100.0, 150.0}) road_network::AddEvacueePoint(s, {x, 150}, 0, true);
   ASSERT_EQ(s.IntersectionCount, 5);
-  network::Selection sel = Selected(network::kAxes, 2);
-  network::DeleteSelectedShape(s, sel);
+  road_network::Selection sel = Selected(road_network::kAxes, 2);
+  road_network::DeleteSelectedShape(s, sel);
   ASSERT_EQ(s.EvacueePointCount, 2);
   ASSERT_EQ(s.EvacueeLinkCount, 2);
   EXPECT_EQ(s.IntersectionCount, 4);
@@ -202,7 +202,7 @@ TEST(DeleteSelectedShape, EvacueePointTakesItsHiddenNodeAndLink) {
   EXPECT_EQ(s.EvacueeLinks[2].StartNode, 2);
   EXPECT_EQ(s.EvacueeLinks[2].EndNode, 4);
   EXPECT_EQ(s.Intersections[4].X, 150);
-  network::DeleteAllEvacuees(s, sel);
+  road_network::DeleteAllEvacuees(s, sel);
   EXPECT_EQ(s.EvacueePointCount, 0);
   EXPECT_EQ(s.EvacueeLinkCount, 0);
   EXPECT_EQ(s.IntersectionCount, 2);
@@ -211,17 +211,17 @@ TEST(DeleteSelectedShape, EvacueePointTakesItsHiddenNodeAndLink) {
 TEST(DeleteAllEvacuees, GivesWhatDeletingThemOneByOneGives) {
   // hidden nodes between the road network's intersections
   auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
-  network::AddEvacueePoint(s, {50, 150}, 0, true);
-  network::AddRoad(s, 2, network::AddIntersection(s, {300, 250}, kImage));
-  network::AddEvacueePoint(s, {250, 200}, 0, true);
-  network::AddEvacueePoint(s, {100, 50}, 0, true);
+  road_network::AddEvacueePoint(s, {50, 150}, 0, true);
+  road_network::AddRoad(s, 2, road_network::AddIntersection(s, {300, 250}, kImage));
+  road_network::AddEvacueePoint(s, {250, 200}, 0, true);
+  road_network::AddEvacueePoint(s, {100, 50}, 0, true);
   auto oneByOne = s;
-  network::Selection sel;
+  road_network::Selection sel;
   while (oneByOne.EvacueePointCount > 0) {
-    sel = Selected(network::kAxes, oneByOne.EvacueePointCount);
-    network::DeleteSelectedShape(oneByOne, sel);
+    sel = Selected(road_network::kAxes, oneByOne.EvacueePointCount);
+    road_network::DeleteSelectedShape(oneByOne, sel);
   }
-  network::DeleteAllEvacuees(s, sel);
+  road_network::DeleteAllEvacuees(s, sel);
   EXPECT_EQ(s.IntersectionCount, 3);
   EXPECT_EQ(s.Roads[2].EndNode, 3);
   EXPECT_EQ(s.Intersections, oneByOne.Intersections);
@@ -232,11 +232,11 @@ TEST(DeleteAllEvacuees, GivesWhatDeletingThemOneByOneGives) {
 
 TEST(DeleteSelectedShape, AnEvacueeReferringToARoadIntersectionLeavesTheNetworkWhole) {
   auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
-  network::AddEvacueePoint(s, {50, 150}, 0, true);
+  road_network::AddEvacueePoint(s, {50, 150}, 0, true);
   s.EvacueePoints[1].ConnectionNode = 1;  // as a hand-edited file might hold it
   s.EvacueeLinks[1].EndNode = 1;
-  network::Selection sel = Selected(network::kAxes, 1);
-  network::DeleteSelectedShape(s, sel);
+  road_network::Selection sel = Selected(road_network::kAxes, 1);
+  road_network::DeleteSelectedShape(s, sel);
   EXPECT_EQ(s.IntersectionCount, 3);
   EXPECT_EQ(s.Roads[1].StartNode, 1);
   EXPECT_EQ(s.Roads[1].EndNode, 2);
@@ -251,37 +251,37 @@ class SavedNetwork : public ::testing::Test {
     store::DataStore r;
     r.StatusFilePath = s.StatusFilePath;
     store::ReadDataFile(r, 0);
-    const auto result = network::OpenNetwork(r);
+    const auto result = road_network::OpenNetwork(r);
     EXPECT_FALSE(result.problem) << *result.problem;
     return r;
   }
 };
 
 TEST_F(SavedNetwork, LastRoadDeletedThenANewRoadAndSaveConnectsEveryPoint) {
-  network::OpenNetwork(s);
-  network::Selection sel;
-  const std::int32_t a = network::AddIntersection(s, {20, 20}, kImage);
-  const std::int32_t b = network::AddIntersection(s, {20, 120}, kImage);
-  network::AddRoad(s, a, b);
-  network::SaveRoadNetwork(s);
-  network::PlaceEvacueesOnAllBuildings(s, sel);
+  road_network::OpenNetwork(s);
+  road_network::Selection sel;
+  const std::int32_t a = road_network::AddIntersection(s, {20, 20}, kImage);
+  const std::int32_t b = road_network::AddIntersection(s, {20, 120}, kImage);
+  road_network::AddRoad(s, a, b);
+  road_network::SaveRoadNetwork(s);
+  road_network::PlaceEvacueesOnAllBuildings(s, sel);
   while (s.RoadCount > 0) {
-    sel.SelectedKind = network::kLink;
+    sel.SelectedKind = road_network::kLink;
     sel.SelectedIndex = 1;
-    network::DeleteSelectedShape(s, sel);
+    road_network::DeleteSelectedShape(s, sel);
   }
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) EXPECT_EQ(s.EvacueePoints[k].ConnectedRoad, 0);
-  const std::int32_t c = network::AddIntersection(s, {300, 20}, kImage);
-  const std::int32_t d = network::AddIntersection(s, {300, 120}, kImage);
-  network::AddRoad(s, c, d);
-  EXPECT_EQ(network::SaveRoadNetwork(s), 4);
+  const std::int32_t c = road_network::AddIntersection(s, {300, 20}, kImage);
+  const std::int32_t d = road_network::AddIntersection(s, {300, 120}, kImage);
+  road_network::AddRoad(s, c, d);
+  EXPECT_EQ(road_network::SaveRoadNetwork(s), 4);
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
     EXPECT_EQ(s.EvacueePoints[k].ConnectedRoad, s.RoadCount);
     EXPECT_EQ(s.Intersections[Node(s, k)].X, 300);
   }
   EXPECT_EQ(s.CurrentStep, 9);
   EXPECT_EQ(s.FurthestStep, 9);
-  network::SaveEvacuees(s);
+  road_network::SaveEvacuees(s);
 
   const store::DataStore r = Reopened();
   EXPECT_EQ(r.IntersectionCount, s.IntersectionCount);
@@ -298,23 +298,23 @@ TEST_F(SavedNetwork, LastRoadDeletedThenANewRoadAndSaveConnectsEveryPoint) {
     EXPECT_NEAR(r.EvacueeLinks[k].Angle, petri::ElementDirectionAngle(r, 3, k, r.EvacueePoints[k].ConnectionNode),
                 1e-12);
   }
-  EXPECT_EQ(network::InitialScreenState(r), 5);
+  EXPECT_EQ(road_network::InitialScreenState(r), 5);
 }
 
 TEST_F(SavedNetwork, EverythingDeletedSavesHeaderRowsAndLeadsToStateOne) {
-  network::OpenNetwork(s);
-  network::Selection sel;
-  network::DeleteAllEvacuees(s, sel);
+  road_network::OpenNetwork(s);
+  road_network::Selection sel;
+  road_network::DeleteAllEvacuees(s, sel);
   while (s.IntersectionCount > 0) {
-    sel.SelectedKind = network::kNode;
+    sel.SelectedKind = road_network::kNode;
     sel.SelectedIndex = s.IntersectionCount;
-    network::DeleteSelectedShape(s, sel);
+    road_network::DeleteSelectedShape(s, sel);
   }
-  EXPECT_EQ(network::SaveRoadNetwork(s), 1);
-  network::SaveEvacuees(s);
+  EXPECT_EQ(road_network::SaveRoadNetwork(s), 1);
+  road_network::SaveEvacuees(s);
   for (int code : {11, 12}) EXPECT_EQ(store::DataRowCount(store::DataFilePath(s.StateFolder, code)), 0) << code;
   EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, 13)));
-  EXPECT_EQ(network::InitialScreenState(Reopened()), 0);
+  EXPECT_EQ(road_network::InitialScreenState(Reopened()), 0);
 }
 
 TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfterRoads) {
@@ -324,10 +324,10 @@ TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfter
   EXPECT_GT(r.IntersectionCount, 0);
   EXPECT_EQ(r.RoadCount, 0);
   EXPECT_EQ(r.EvacueePointCount, 0);
-  EXPECT_EQ(network::InitialScreenState(r), 1);
+  EXPECT_EQ(road_network::InitialScreenState(r), 1);
   // a second opening of the same run starts afresh
   r.PlaceCount = 3;
-  network::OpenNetwork(r);
+  road_network::OpenNetwork(r);
   EXPECT_EQ(r.PlaceCount, 0);
   EXPECT_EQ(r.EvacueeLinkCount, 0);
 
@@ -336,7 +336,7 @@ TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfter
   store::DataStore bad;
   bad.StatusFilePath = s.StatusFilePath;
   store::ReadDataFile(bad, 0);
-  const auto result = network::OpenNetwork(bad);
+  const auto result = road_network::OpenNetwork(bad);
   EXPECT_TRUE(result.problem);
   EXPECT_EQ(bad.RoadCount, 0);
   EXPECT_GT(bad.IntersectionCount, 0);

@@ -1,6 +1,6 @@
-#include "network/mouse_editing.h"
+#include "road_network/mouse_editing.h"
 
-namespace network {
+namespace road_network {
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -139,4 +139,4 @@ EditOutcome ChooseMode(const store::DataStore& s, Selection& sel, int index, boo
   return {Redraw::Full, std::nullopt};
 }
 
-}  // namespace network
+}  // namespace road_network

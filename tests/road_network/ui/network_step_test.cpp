@@ -2,7 +2,7 @@
 // saved and read back, an evacuee point placed and saved, the Petri net
 // generated and saved with the scripted answers; dragging and deleting; the
 // opening without a background; and the navigation with the status file.
-#include "network/ui/network_step.h"
+#include "road_network/ui/network_step.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "network/mouse_editing.h"
+#include "road_network/mouse_editing.h"
 #include "store/data_files.h"
 #include "tests/support/window_test.h"
 
@@ -111,21 +111,21 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   ClickAt(Map(), 100, 100);
   ClickAt(Map(), 300, 100);
   ASSERT_EQ(s.IntersectionCount, 2);
-  EXPECT_EQ(PixelAt(100, 100), network::kIntersectionColour);
+  EXPECT_EQ(PixelAt(100, 100), road_network::kIntersectionColour);
   EXPECT_TRUE(form->Command2->isEnabled());
-  prompter_.Expect(network::kRoadHint, MsgResult::OK);
+  prompter_.Expect(road_network::kRoadHint, MsgResult::OK);
   form->Option1[2]->click();
   ClickAt(Map(), 100, 100);
   MoveTo(Map(), 200, 100);
-  EXPECT_EQ(PixelAt(150, 100), network::kSelectionColour);  // the rubber band
+  EXPECT_EQ(PixelAt(150, 100), road_network::kSelectionColour);  // the rubber band
   ClickAt(Map(), 300, 100);
   ClickAt(Map(), 200, 250, Qt::RightButton);  // releases the next road's start
   ASSERT_EQ(s.RoadCount, 1);
   EXPECT_FALSE(form->Selection().RoadStartChosen);
-  EXPECT_EQ(PixelAt(200, 100), network::kRoadColour);
+  EXPECT_EQ(PixelAt(200, 100), road_network::kRoadColour);
 
   // the network saved: state 3 with the evacuee hint
-  prompter_.Expect(network::kEvacueeHint, MsgResult::OK);
+  prompter_.Expect(road_network::kEvacueeHint, MsgResult::OK);
   form->Command2->click();
   EXPECT_TRUE(form->Option1[3]->isChecked());
   EXPECT_TRUE(form->Command11->isEnabled());
@@ -138,8 +138,8 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   ClickAt(Map(), 170, 160);
   ASSERT_EQ(s.EvacueePointCount, 1);
   EXPECT_EQ(s.EvacueePoints[1].BuildingNo, 1);
-  EXPECT_EQ(PixelAt(170, 160), network::kEvacueeColour);
-  EXPECT_EQ(form->Command12->text().toStdString(), network::kDeleteEvacueesCaption);
+  EXPECT_EQ(PixelAt(170, 160), road_network::kEvacueeColour);
+  EXPECT_EQ(form->Command12->text().toStdString(), road_network::kDeleteEvacueesCaption);
   form->Command11->click();
   EXPECT_TRUE(form->Option1[0]->isChecked());
   EXPECT_TRUE(Shown(form->Frame2));
@@ -177,12 +177,12 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
 TEST_F(Form8Test, DraggingAndDeletingBySelection) {
   store::DataStore w;
   w.StateFolder = folder;
-  network::ClearNetwork(w);
-  network::AddIntersection(w, {100, 100}, {400, 300});
-  network::AddIntersection(w, {300, 100}, {400, 300});
-  network::AddIntersection(w, {300, 250}, {400, 300});
-  network::AddRoad(w, 1, 2);
-  network::AddRoad(w, 2, 3);
+  road_network::ClearNetwork(w);
+  road_network::AddIntersection(w, {100, 100}, {400, 300});
+  road_network::AddIntersection(w, {300, 100}, {400, 300});
+  road_network::AddIntersection(w, {300, 250}, {400, 300});
+  road_network::AddRoad(w, 1, 2);
+  road_network::AddRoad(w, 2, 3);
   store::WriteDataFile(w, 11);
   store::WriteDataFile(w, 12);
   Open();
@@ -190,39 +190,39 @@ TEST_F(Form8Test, DraggingAndDeletingBySelection) {
   EXPECT_FALSE(form->Command1->isEnabled());
 
   PressAt(Map(), 300, 100);
-  EXPECT_EQ(form->Selection().SelectedKind, network::kNode);
-  EXPECT_EQ(PixelAt(300, 100), network::kSelectionColour);
+  EXPECT_EQ(form->Selection().SelectedKind, road_network::kNode);
+  EXPECT_EQ(PixelAt(300, 100), road_network::kSelectionColour);
   // the retained layers leave the selected node and its roads out; the overlay draws them
   EXPECT_EQ(Map().Surface().Image().pixelColor(300, 100), QColor(Qt::white));
   EXPECT_EQ(Map().Surface().Image().pixelColor(200, 100), QColor(Qt::white));
-  EXPECT_EQ(PixelAt(200, 100), network::kSelectionColour);
+  EXPECT_EQ(PixelAt(200, 100), road_network::kSelectionColour);
   MoveTo(Map(), 320, 140, Qt::LeftButton);
   ReleaseAt(Map(), 320, 140);
   EXPECT_EQ(s.Intersections[2].X, 320);
   EXPECT_EQ(s.Intersections[2].Y, 140);
   EXPECT_TRUE(form->Command2->isEnabled());  // state 2
   EXPECT_TRUE(form->Command1->isEnabled());
-  EXPECT_EQ(PixelAt(320, 140), network::kSelectionColour);
+  EXPECT_EQ(PixelAt(320, 140), road_network::kSelectionColour);
   EXPECT_EQ(PixelAt(320 - 8 * 1.0, 140 - 8 * 1.0), (common::Rgb{0, 0, 0}));  // a handle
   // a repaint of the picture brings the overlay back
   Map().Refresh();
-  EXPECT_EQ(PixelAt(320, 140), network::kSelectionColour);
+  EXPECT_EQ(PixelAt(320, 140), road_network::kSelectionColour);
 
   form->Command1->click();
   EXPECT_EQ(s.IntersectionCount, 2);
   EXPECT_EQ(s.RoadCount, 0);
   EXPECT_FALSE(form->Command1->isEnabled());
-  EXPECT_NE(PixelAt(320, 140), network::kSelectionColour);
+  EXPECT_NE(PixelAt(320, 140), road_network::kSelectionColour);
   EXPECT_FALSE(Shown(form->Frame3));
 }
 
 TEST_F(Form8Test, AnEmptySettingsBoxDisablesTheNetGeneration) {
   store::DataStore w;
   w.StateFolder = folder;
-  network::ClearNetwork(w);
-  network::AddIntersection(w, {100, 100}, {400, 300});
-  network::AddIntersection(w, {300, 100}, {400, 300});
-  network::AddRoad(w, 1, 2);
+  road_network::ClearNetwork(w);
+  road_network::AddIntersection(w, {100, 100}, {400, 300});
+  road_network::AddIntersection(w, {300, 100}, {400, 300});
+  road_network::AddRoad(w, 1, 2);
   store::WriteDataFile(w, 11);
   store::WriteDataFile(w, 12);
   Open();  // state 5
@@ -257,11 +257,11 @@ TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {
 }
 
 TEST_F(Form8Test, NavigationWritesTheSteps) {
-  prompter_.Expect(network::kRoadHint, MsgResult::OK);
+  prompter_.Expect(road_network::kRoadHint, MsgResult::OK);
   store::DataStore w;
   w.StateFolder = folder;
-  network::ClearNetwork(w);
-  network::AddIntersection(w, {100, 100}, {400, 300});
+  road_network::ClearNetwork(w);
+  road_network::AddIntersection(w, {100, 100}, {400, 300});
   store::WriteDataFile(w, 11);
   Open();  // state 1: the road mode and its hint
   EXPECT_TRUE(form->Option1[2]->isChecked());

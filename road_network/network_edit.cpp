@@ -1,4 +1,4 @@
-#include "network/network_edit.h"
+#include "road_network/network_edit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "petri/net_model.h"
 #include "store/data_files.h"
 
-namespace network {
+namespace road_network {
 
 namespace fs = std::filesystem;
 using common::DataFileCode;
@@ -534,4 +534,4 @@ int InitialScreenState(const store::DataStore& s) {
   return s.PlaceCount > 0 ? 7 : 5;
 }
 
-}  // namespace network
+}  // namespace road_network

@@ -1,10 +1,10 @@
-#include "network/network_view.h"
+#include "road_network/network_view.h"
 
 #include <cmath>
 
 #include "common/vb.h"
 
-namespace network {
+namespace road_network {
 
 namespace {
 
@@ -61,4 +61,4 @@ void RescaleTransitionBars(store::PetriNet& net, float scale) {
   }
 }
 
-}  // namespace network
+}  // namespace road_network

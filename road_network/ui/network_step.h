@@ -6,13 +6,13 @@
 #include <array>
 #include <string>
 
-#include "network/mouse_editing.h"
-#include "network/network_edit.h"
-#include "network/screen_state.h"
 #include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
+#include "road_network/mouse_editing.h"
+#include "road_network/network_edit.h"
+#include "road_network/screen_state.h"
 #include "store/data_store.h"
 #include "wizard/ui/host.h"
 
@@ -66,8 +66,8 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   // The full drawing of the map, then the selection.
   void RedrawNetwork();
 
-  const network::Selection& Selection() const { return sel_; }
-  network::Mode EditMode() const { return mode_; }
+  const road_network::Selection& Selection() const { return sel_; }
+  road_network::Mode EditMode() const { return mode_; }
   float FigureScale() const { return figureScale_; }
 
   // --- controls, named as the window names them (the map, the image zoom
@@ -114,9 +114,9 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   void ShowBusy(const std::string& text);
   void Warn(const std::string& text);
   bool WriteStatus();
-  void Apply(const network::EditOutcome& outcome);
-  void Redraw(network::Redraw redraw);
-  network::ImageSize Image() const;
+  void Apply(const road_network::EditOutcome& outcome);
+  void Redraw(road_network::Redraw redraw);
+  road_network::ImageSize Image() const;
 
   void DrawBackground();
   void DrawBorderBand();
@@ -130,9 +130,9 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   platform::Services services_;
   WizardHost& host_;
   outlines::MapViewport viewport_;
-  network::ScreenControls controls_;
-  network::Selection sel_;
-  network::Mode mode_ = network::kNoMode;
+  road_network::ScreenControls controls_;
+  road_network::Selection sel_;
+  road_network::Mode mode_ = road_network::kNoMode;
   float figureScale_ = 1;
   std::string figureLabel_ = "倍率×1";
   bool backgroundLoaded_ = false;

@@ -10,7 +10,7 @@
 #include "outlines/viewport.h"
 #include "store/data_store.h"
 
-namespace network {
+namespace road_network {
 
 // The figure scale with its label ("倍率×2", "倍率×1/3").
 struct FigureScaleStep {
@@ -31,4 +31,4 @@ void UpdateViewFlags(store::DataStore& s, const outlines::ViewWindow& window);
 // ends around its centre along AngleDeg.
 void RescaleTransitionBars(store::PetriNet& net, float scale);
 
-}  // namespace network
+}  // namespace road_network

@@ -15,7 +15,7 @@
 #include "common/codes.h"
 #include "store/data_store.h"
 
-namespace network {
+namespace road_network {
 
 // Kinds of the selected shape.
 inline constexpr const char* kNode = "NODE";  // intersection
@@ -156,4 +156,4 @@ OpenResult OpenNetwork(store::DataStore& s);
 // The screen state the window opens in.
 int InitialScreenState(const store::DataStore& s);
 
-}  // namespace network
+}  // namespace road_network

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "common/codes.h"
-#include "network/network_edit.h"
 #include "platform/prompter.h"
+#include "road_network/network_edit.h"
 #include "store/data_store.h"
 
-namespace network {
+namespace road_network {
 
 // What the window does after a mouse event or a mode choice.
 enum class Redraw {
@@ -60,4 +60,4 @@ MouseUpOutcome MouseUp(Selection& sel, Mode mode);
 EditOutcome ChooseMode(const store::DataStore& s, Selection& sel, int index, bool evacueeSavePending,
                        platform::Prompter& prompter);
 
-}  // namespace network
+}  // namespace road_network

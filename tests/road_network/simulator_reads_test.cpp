@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "network/network_edit.h"
+#include "road_network/network_edit.h"
 #include "simulator/loader.h"
 #include "store/data_files.h"
 #include "tests/support/temp_folder.h"
@@ -25,18 +25,18 @@ TEST(SimulatorReads, TheEditedNetworkWithHiddenNodes) {
   store::DataStore s;
   s.StatusFilePath = report.stateFolder / "データ作成状況.csv";
   store::ReadDataFile(s, 0);
-  const network::OpenResult opened = network::OpenNetwork(s);
+  const road_network::OpenResult opened = road_network::OpenNetwork(s);
   ASSERT_FALSE(opened.problem);
   ASSERT_EQ(s.RoadCount, report.roads);
-  network::Selection sel;
-  network::InsertIntersection(
+  road_network::Selection sel;
+  road_network::InsertIntersection(
       s, 1,
-      network::Point{(s.Intersections[s.Roads[1].StartNode].X + s.Intersections[s.Roads[1].EndNode].X) / 2,
-                     (s.Intersections[s.Roads[1].StartNode].Y + s.Intersections[s.Roads[1].EndNode].Y) / 2},
-      network::ImageSize{400, 300});
-  network::PlaceEvacueesOnAllBuildings(s, sel);
-  network::SaveRoadNetwork(s);
-  network::SaveEvacuees(s);
+      road_network::Point{(s.Intersections[s.Roads[1].StartNode].X + s.Intersections[s.Roads[1].EndNode].X) / 2,
+                          (s.Intersections[s.Roads[1].StartNode].Y + s.Intersections[s.Roads[1].EndNode].Y) / 2},
+      road_network::ImageSize{400, 300});
+  road_network::PlaceEvacueesOnAllBuildings(s, sel);
+  road_network::SaveRoadNetwork(s);
+  road_network::SaveEvacuees(s);
 
   simulator::Model model;
   platform::ScriptedPrompter prompter;

@@ -1,5 +1,5 @@
 // Step 8 of the data program: the evacuation road network editor.
-#include "network/ui/network_step.h"
+#include "road_network/ui/network_step.h"
 
 #include <QAction>
 #include <QEvent>
@@ -19,11 +19,11 @@
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
-#include "network/network_view.h"
 #include "petri/net_commands.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
+#include "road_network/network_view.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
 
@@ -50,27 +50,27 @@ constexpr double kBand = 10;
 
 const char* const kWarningTitle = "注意！";
 
-void Paint(QPushButton* button, network::Highlight colour) {
+void Paint(QPushButton* button, road_network::Highlight colour) {
   switch (colour) {
-    case network::Highlight::Red:
+    case road_network::Highlight::Red:
       step_ui::Colour(button, step_ui::kActionColour);
       break;
-    case network::Highlight::Cyan:
+    case road_network::Highlight::Cyan:
       step_ui::Colour(button, step_ui::kBackColour);
       break;
-    case network::Highlight::Face:
+    case road_network::Highlight::Face:
       button->setStyleSheet(QString());
       break;
   }
 }
 
-void Show(QPushButton* button, const network::ButtonState& state) {
+void Show(QPushButton* button, const road_network::ButtonState& state) {
   button->setVisible(state.visible);
   button->setEnabled(state.enabled);
   Paint(button, state.colour);
 }
 
-void Show(QAction* item, const network::MenuItemState& state) {
+void Show(QAction* item, const road_network::MenuItemState& state) {
   item->setEnabled(state.enabled);
   item->setChecked(state.checked);
 }
@@ -134,7 +134,7 @@ void Form8::BuildControls() {
   Command1 = Button(this, "Command1", "選択図形を削除", QRect(rx + 258, kTop + 74, 256, 32), step_ui::kBackColour);
   Command2 = Button(this, "Command2", "簡易道路ネット保存", QRect(rx + 258, kTop + 112, 256, 32), kActionColour);
   Command12 =
-      Button(this, "Command12", network::kAllEvacueesCaption, QRect(rx + 258, kTop + 150, 256, 32), kActionColour);
+      Button(this, "Command12", road_network::kAllEvacueesCaption, QRect(rx + 258, kTop + 150, 256, 32), kActionColour);
   Command11 = Button(this, "Command11", "避難者設定を保存", QRect(rx + 258, kTop + 188, 256, 32), kActionColour);
 
   Frame2 = new QGroupBox(Q(petri::kSettingsFrameCaption), this);
@@ -193,11 +193,11 @@ void Form8::BuildControls() {
   connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
   connect(Menu_Image_Minimum, &QAction::triggered, this, [this] { Command5_Click(); });
   // A layer item ticks or unticks itself; the map follows.
-  const std::pair<QAction*, network::MenuItemState network::ScreenControls::*> layers[] = {
-      {Menu_View_S, &network::ScreenControls::viewS},
-      {Menu_View_R, &network::ScreenControls::viewR},
-      {Menu_View_SZ, &network::ScreenControls::viewSZ},
-      {Menu_View_P, &network::ScreenControls::viewP}};
+  const std::pair<QAction*, road_network::MenuItemState road_network::ScreenControls::*> layers[] = {
+      {Menu_View_S, &road_network::ScreenControls::viewS},
+      {Menu_View_R, &road_network::ScreenControls::viewR},
+      {Menu_View_SZ, &road_network::ScreenControls::viewSZ},
+      {Menu_View_P, &road_network::ScreenControls::viewP}};
   for (const auto& [item, layer] : layers)
     connect(item, &QAction::triggered, this, [this, item, layer](bool ticked) {
       (controls_.*layer).checked = ticked;
@@ -221,7 +221,7 @@ void Form8::Warn(const std::string& text) { step_ui::Warn(services_.prompter, te
 
 bool Form8::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
 
-network::ImageSize Form8::Image() const {
+road_network::ImageSize Form8::Image() const {
   return {static_cast<double>(Picture3->PictureWidth()), static_cast<double>(Picture3->PictureHeight())};
 }
 
@@ -246,11 +246,11 @@ void Form8::Form_Load() {
   step_ui::ResetMapView(viewport_, *Picture3);
   figureScale_ = 1;
   figureLabel_ = "倍率×1";
-  sel_ = network::Selection{};
-  const network::OpenResult opened = network::OpenNetwork(store_);
+  sel_ = road_network::Selection{};
+  const road_network::OpenResult opened = road_network::OpenNetwork(store_);
   if (opened.problem) Warn("　データファイルが読み込めません！　\r\n" + *opened.problem);
   if (opened.roadsRead) petri::LoadSavedNet(store_, services_.prompter);
-  const int state = network::InitialScreenState(store_);
+  const int state = road_network::InitialScreenState(store_);
   DrawBackground();
   SetScreenState(state);
   if (state == 0) host_.OpenHelp(this);
@@ -258,14 +258,14 @@ void Form8::Form_Load() {
 }
 
 void Form8::SetScreenState(int state) {
-  network::ScreenInputs in;
+  road_network::ScreenInputs in;
   in.buildingCount = store_.BuildingCount;
   in.evacueePointCount = store_.EvacueePointCount;
   in.intersectionCount = store_.IntersectionCount;
   std::error_code ec;
   in.blockFileExists =
       !store_.StateFolder.empty() && fs::is_regular_file(store::DataFilePath(store_.StateFolder, 3), ec);
-  const network::ScreenStateResult result = network::ApplyScreenState(state, in, controls_);
+  const road_network::ScreenStateResult result = road_network::ApplyScreenState(state, in, controls_);
   controls_ = result.controls;
   busy_ = false;
   Present();
@@ -331,10 +331,10 @@ void Form8::ShowBusy(const std::string& text) {
 
 void Form8::Option1_Click(int index) {
   if (index < 0 || index > 3) return;
-  mode_ = static_cast<network::Mode>(index);
+  mode_ = static_cast<road_network::Mode>(index);
   Present();
-  const network::EditOutcome outcome =
-      network::ChooseMode(store_, sel_, index, controls_.command11.enabled, services_.prompter);
+  const road_network::EditOutcome outcome =
+      road_network::ChooseMode(store_, sel_, index, controls_.command11.enabled, services_.prompter);
   Redraw(outcome.redraw);
 }
 
@@ -347,26 +347,26 @@ void Form8::Text1_Change(int index) {
   if (index < 0 || index > 2) return;
   const bool filled = !Text1[index]->text().isEmpty();
   controls_.command3.enabled = filled;
-  controls_.command3.colour = filled ? network::Highlight::Red : network::Highlight::Face;
+  controls_.command3.colour = filled ? road_network::Highlight::Red : road_network::Highlight::Face;
   Show(Command3, controls_.command3);
 }
 
 // ---------------------------------------------------------------- mouse ----
 
-void Form8::Apply(const network::EditOutcome& outcome) {
+void Form8::Apply(const road_network::EditOutcome& outcome) {
   if (outcome.screenState) SetScreenState(*outcome.screenState);
   Redraw(outcome.redraw);
 }
 
-void Form8::Redraw(network::Redraw redraw) {
+void Form8::Redraw(road_network::Redraw redraw) {
   switch (redraw) {
-    case network::Redraw::Full:
+    case road_network::Redraw::Full:
       RedrawNetwork();
       break;
-    case network::Redraw::Overlay:
+    case road_network::Redraw::Overlay:
       Picture2->Refresh();
       break;
-    case network::Redraw::None:
+    case road_network::Redraw::None:
       break;
   }
 }
@@ -375,7 +375,7 @@ void Form8::Picture2_MouseDown(const platform::MouseArgs& args) {
   if (!backgroundLoaded_) return;
   viewport_.TrackCursor(args.x, args.y);
   if (args.button == platform::MouseButton::Right) {
-    Apply(network::MouseDownRight(sel_, mode_));
+    Apply(road_network::MouseDownRight(sel_, mode_));
     return;
   }
   if (args.button != platform::MouseButton::Left) return;
@@ -383,10 +383,10 @@ void Form8::Picture2_MouseDown(const platform::MouseArgs& args) {
   const outlines::PointD at = viewport_.ToBackground(args.x, args.y);
   // New shapes go to the whole pixel under the cursor; picking uses the exact point.
   const outlines::PointD cursor = viewport_.CursorPoint();
-  const network::Point p = mode_ == network::kSelect || mode_ == network::kCreateRoad
-                               ? network::Point{at.x, at.y}
-                               : network::Point{cursor.x, cursor.y};
-  Apply(network::MouseDownLeft(store_, sel_, mode_, colour, p, Image(), services_.prompter));
+  const road_network::Point p = mode_ == road_network::kSelect || mode_ == road_network::kCreateRoad
+                                    ? road_network::Point{at.x, at.y}
+                                    : road_network::Point{cursor.x, cursor.y};
+  Apply(road_network::MouseDownLeft(store_, sel_, mode_, colour, p, Image(), services_.prompter));
 }
 
 void Form8::Picture2_MouseMove(const platform::MouseArgs& args) {
@@ -397,44 +397,45 @@ void Form8::Picture2_MouseMove(const platform::MouseArgs& args) {
   const double cx = store_.CursorX, cy = store_.CursorY;
   const double z = store_.Zoom;
   switch (mode_) {
-    case network::kSelect:
+    case road_network::kSelect:
       if (!sel_.Dragging) return;
-      if (const int state = network::MoveSelected(store_, sel_, network::Point{p.x, p.y}); state != 0)
+      if (const int state = road_network::MoveSelected(store_, sel_, road_network::Point{p.x, p.y}); state != 0)
         SetScreenState(state);
       Picture2->Refresh();
       return;
-    case network::kCreateIntersection:
-    case network::kCreateEvacuee: {
+    case road_network::kCreateIntersection:
+    case road_network::kCreateEvacuee: {
       Picture2->Refresh();
-      const bool node = mode_ == network::kCreateIntersection;
+      const bool node = mode_ == road_network::kCreateIntersection;
       surface.SetFillStyle(platform::FillStyle::Solid);
-      surface.SetFillColor(node ? network::kIntersectionColour : network::kEvacueeColour);
+      surface.SetFillColor(node ? road_network::kIntersectionColour : road_network::kEvacueeColour);
       surface.SetDrawWidth(1);
       surface.Circle(cx, cy, z * (node ? 8 : 7) * figureScale_, kBlack);
       return;
     }
-    case network::kCreateRoad: {
+    case road_network::kCreateRoad: {
       if (!sel_.RoadStartChosen || sel_.LastSelectedKind.empty()) return;
       const std::int32_t start = sel_.LastSelectedIndex;
       if (start < 1 || start > store_.IntersectionCount) return;
       Picture2->Refresh();
       const outlines::PointD from = viewport_.ToView(store_.Intersections[start].X, store_.Intersections[start].Y);
       surface.SetDrawWidth(3);
-      surface.Line(from.x, from.y, cx, cy, network::kSelectionColour);
+      surface.Line(from.x, from.y, cx, cy, road_network::kSelectionColour);
       surface.SetDrawWidth(1);
       return;
     }
-    case network::kNoMode:
+    case road_network::kNoMode:
       return;
   }
 }
 
 void Form8::Picture2_MouseUp(const platform::MouseArgs&) {
   if (!backgroundLoaded_) return;
-  const network::MouseUpOutcome outcome = network::MouseUp(sel_, mode_);
+  const road_network::MouseUpOutcome outcome = road_network::MouseUp(sel_, mode_);
   if (outcome.deleteEnabled) {
     const bool on = *outcome.deleteEnabled;
-    controls_.command1 = network::ButtonState{true, on, on ? network::Highlight::Cyan : network::Highlight::Face};
+    controls_.command1 =
+        road_network::ButtonState{true, on, on ? road_network::Highlight::Cyan : road_network::Highlight::Face};
     Show(Command1, controls_.command1);
   }
   Redraw(outcome.redraw);
@@ -446,7 +447,7 @@ void Form8::Picture2_Paint() { DrawSelection(); }
 
 void Form8::Command1_Click() {
   ShowBusy(petri::kBusyProcessing);
-  network::DeleteSelectedShape(store_, sel_);
+  road_network::DeleteSelectedShape(store_, sel_);
   SetScreenState(2);
   RedrawNetwork();
 }
@@ -455,7 +456,7 @@ void Form8::Command2_Click() {
   ShowBusy(petri::kBusySaving);
   int state = 0;
   try {
-    state = network::SaveRoadNetwork(store_);
+    state = road_network::SaveRoadNetwork(store_);
   } catch (const store::DataFileError& e) {
     busy_ = false;
     Present();
@@ -474,7 +475,7 @@ void Form8::Command11_Click() {
     return;
   ShowBusy(petri::kBusyProcessing);
   try {
-    network::SaveEvacuees(store_);
+    road_network::SaveEvacuees(store_);
   } catch (const store::DataFileError& e) {
     busy_ = false;
     Present();
@@ -486,16 +487,16 @@ void Form8::Command11_Click() {
 }
 
 void Form8::Command12_Click() {
-  const bool deleteAll = store_.BuildingCount == 0 || Command12->text() == Q(network::kDeleteEvacueesCaption);
+  const bool deleteAll = store_.BuildingCount == 0 || Command12->text() == Q(road_network::kDeleteEvacueesCaption);
   const char* question =
       deleteAll ? "避難者を全て削除してかまいませんか" : "全ての建物に避難者を設置してかまいませんか？";
   if (services_.prompter.MsgBox(question, MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK) return;
   ShowBusy(petri::kBusyProcessing);
   if (deleteAll) {
-    network::DeleteAllEvacuees(store_, sel_);
+    road_network::DeleteAllEvacuees(store_, sel_);
     SetScreenState(3);
   } else {
-    network::PlaceEvacueesOnAllBuildings(store_, sel_);
+    road_network::PlaceEvacueesOnAllBuildings(store_, sel_);
     SetScreenState(4);
   }
   RedrawNetwork();
@@ -588,21 +589,21 @@ void Form8::VScroll1_Change() {
 }
 
 void Form8::Command13_Click() {
-  const network::FigureScaleStep step = network::FigureScaleUp(figureScale_);
+  const road_network::FigureScaleStep step = road_network::FigureScaleUp(figureScale_);
   figureScale_ = step.scale;
   figureLabel_ = step.label;
   Present();
-  network::RescaleTransitionBars(store_, figureScale_);
+  road_network::RescaleTransitionBars(store_, figureScale_);
   RedrawNetwork();
 }
 
 void Form8::Command14_Click() {
-  const std::optional<network::FigureScaleStep> step = network::FigureScaleDown(figureScale_);
+  const std::optional<road_network::FigureScaleStep> step = road_network::FigureScaleDown(figureScale_);
   if (!step) return;
   figureScale_ = step->scale;
   figureLabel_ = step->label;
   Present();
-  network::RescaleTransitionBars(store_, figureScale_);
+  road_network::RescaleTransitionBars(store_, figureScale_);
   RedrawNetwork();
 }
 
@@ -629,7 +630,7 @@ void Form8::RedrawNetwork() {
   {
     platform::DrawingSurface::Batch batch(surface);
     DrawBackground();
-    network::UpdateViewFlags(store_, viewport_.ExtendedViewWindow());
+    road_network::UpdateViewFlags(store_, viewport_.ExtendedViewWindow());
     DrawBorderBand();
     DrawBuildings();
     DrawNetwork();
@@ -695,11 +696,11 @@ void Form8::DrawNetwork() {
       const auto* a = node(store_.Roads[r].StartNode);
       const auto* b = node(store_.Roads[r].EndNode);
       if (a == nullptr || b == nullptr || (a->InView == 0 && b->InView == 0)) continue;
-      if (sel_.SelectedKind == network::kNode &&
+      if (sel_.SelectedKind == road_network::kNode &&
           (sel_.SelectedIndex == store_.Roads[r].StartNode || sel_.SelectedIndex == store_.Roads[r].EndNode))
         continue;
-      if (sel_.SelectedKind == network::kLink && sel_.SelectedIndex == r) continue;
-      line(a->X, a->Y, b->X, b->Y, network::kRoadColour);
+      if (sel_.SelectedKind == road_network::kLink && sel_.SelectedIndex == r) continue;
+      line(a->X, a->Y, b->X, b->Y, road_network::kRoadColour);
     }
   }
   if (evacuees && store_.EvacueeLinkCount > 0) {
@@ -710,10 +711,10 @@ void Form8::DrawNetwork() {
       if (p < 1 || p > store_.EvacueePointCount || node(n) == nullptr) continue;
       const auto& e = store_.EvacueePoints[p];
       if (e.ConnectedRoad == 0 || (e.InView == 0 && node(n)->InView == 0)) continue;
-      if ((sel_.SelectedKind == network::kNode && sel_.SelectedIndex == n) ||
-          (sel_.SelectedKind == network::kAxes && sel_.SelectedIndex == p))
+      if ((sel_.SelectedKind == road_network::kNode && sel_.SelectedIndex == n) ||
+          (sel_.SelectedKind == road_network::kAxes && sel_.SelectedIndex == p))
         continue;
-      line(e.X, e.Y, node(n)->X, node(n)->Y, network::kHiddenNodeColour);
+      line(e.X, e.Y, node(n)->X, node(n)->Y, road_network::kHiddenNodeColour);
     }
   }
   surface.SetDrawWidth(1);
@@ -721,13 +722,13 @@ void Form8::DrawNetwork() {
   if (evacuees && store_.EvacueePointCount > 0) {
     for (std::int32_t k = 1; k <= store_.EvacueePointCount; ++k) {
       const auto& e = store_.EvacueePoints[k];
-      if (e.InView == 0 || (sel_.SelectedKind == network::kAxes && sel_.SelectedIndex == k)) continue;
-      circle(e.X, e.Y, 7 * z * f, network::kEvacueeColour);
+      if (e.InView == 0 || (sel_.SelectedKind == road_network::kAxes && sel_.SelectedIndex == k)) continue;
+      circle(e.X, e.Y, 7 * z * f, road_network::kEvacueeColour);
     }
   }
   if (roads || evacuees) {
     std::int32_t hiddenOfSelected = 0;
-    if (sel_.SelectedKind == network::kAxes && sel_.SelectedIndex >= 1 &&
+    if (sel_.SelectedKind == road_network::kAxes && sel_.SelectedIndex >= 1 &&
         sel_.SelectedIndex <= store_.EvacueePointCount)
       hiddenOfSelected = store_.EvacueePoints[sel_.SelectedIndex].ConnectionNode;
     for (std::int32_t n = 1; n <= store_.IntersectionCount; ++n) {
@@ -735,11 +736,11 @@ void Form8::DrawNetwork() {
       const bool hidden = i.EvacueeConnection != 0;
       if (hidden == roads || i.InView == 0) continue;
       if (hidden && n == hiddenOfSelected) continue;
-      if (sel_.SelectedKind == network::kNode && sel_.SelectedIndex == n) continue;
+      if (sel_.SelectedKind == road_network::kNode && sel_.SelectedIndex == n) continue;
       if (hidden) {
-        circle(i.X, i.Y, 2 * z * f, network::kHiddenNodeColour);
+        circle(i.X, i.Y, 2 * z * f, road_network::kHiddenNodeColour);
       } else {
-        circle(i.X, i.Y, 8 * z * f, network::kIntersectionColour);
+        circle(i.X, i.Y, 8 * z * f, road_network::kIntersectionColour);
       }
     }
   }
@@ -812,24 +813,24 @@ void Form8::DrawSelection() {
   };
   std::vector<outlines::PointD> handles;
   double a = 0;
-  if (sel_.SelectedKind == network::kAxes) {
+  if (sel_.SelectedKind == road_network::kAxes) {
     if (k < 1 || k > store_.EvacueePointCount) return;
     const auto& e = store_.EvacueePoints[k];
     if (e.InView == 0) return;
     const outlines::PointD p = viewport_.ToView(e.X, e.Y);
-    fill(network::kSelectionColour);
+    fill(road_network::kSelectionColour);
     const std::int32_t n = e.ConnectionNode;
     if (n >= 1 && n <= store_.IntersectionCount) {
       const outlines::PointD q = viewport_.ToView(store_.Intersections[n].X, store_.Intersections[n].Y);
       surface.SetDrawWidth(3);
-      surface.Line(p.x, p.y, q.x, q.y, network::kSelectionColour);
+      surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
       surface.SetDrawWidth(1);
       surface.Circle(q.x, q.y, 2 * z * f, surface.ForeColor());
     }
     surface.Circle(p.x, p.y, 7 * z * f, surface.ForeColor());
     a = 7 * z * f;
     handles.push_back(p);
-  } else if (sel_.SelectedKind == network::kNode) {
+  } else if (sel_.SelectedKind == road_network::kNode) {
     if (k < 1 || k > store_.IntersectionCount) return;
     const auto& i = store_.Intersections[k];
     if (i.InView == 0) return;
@@ -842,15 +843,15 @@ void Form8::DrawSelection() {
         const std::int32_t other = road.StartNode == k ? road.EndNode : road.StartNode;
         if (other < 1 || other > store_.IntersectionCount) continue;
         const outlines::PointD q = viewport_.ToView(store_.Intersections[other].X, store_.Intersections[other].Y);
-        surface.Line(p.x, p.y, q.x, q.y, network::kSelectionColour);
+        surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
       }
       surface.SetDrawWidth(1);
     }
-    fill(network::kSelectionColour);
+    fill(road_network::kSelectionColour);
     surface.Circle(p.x, p.y, 8 * z * f, kBlack);
     a = 8 * z * f;
     handles.push_back(p);
-  } else if (sel_.SelectedKind == network::kLink) {
+  } else if (sel_.SelectedKind == road_network::kLink) {
     if (k < 1 || k > store_.RoadCount) return;
     const std::int32_t s = store_.Roads[k].StartNode, e = store_.Roads[k].EndNode;
     if (s < 1 || s > store_.IntersectionCount || e < 1 || e > store_.IntersectionCount) return;
@@ -859,7 +860,7 @@ void Form8::DrawSelection() {
     const outlines::PointD p = viewport_.ToView(from.X, from.Y), q = viewport_.ToView(to.X, to.Y);
     if (from.InView != 0 || to.InView != 0) {
       surface.SetDrawWidth(3);
-      surface.Line(p.x, p.y, q.x, q.y, network::kSelectionColour);
+      surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
       surface.SetDrawWidth(1);
     }
     fill(kBlack);

@@ -181,6 +181,9 @@ void ChangeEditor::SetTarget(EditTarget target) {
 bool ChangeEditor::TargetButtonsEnabled() const {
   if (detail_ != DetailFrame::None) return false;
   if (target_ == EditTarget::Buildings) return bStage_ != BuildingStage::Changing;
+  // The empty new-tree slot with no vertex entered locks nothing: otherwise a
+  // state without trees could never go back to the buildings.
+  if (tStage_ == TreeStage::Starting && tVertex_ <= 1) return true;
   return tStage_ == TreeStage::Idle;
 }
 

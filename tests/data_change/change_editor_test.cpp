@@ -192,6 +192,8 @@ TEST_F(ChangeEditorTest, ClickOnEmptyGroundSelectsTheSlotAndPickSkipsTheSelected
 
 TEST_F(ChangeEditorTest, NewTreeBeltGetsItsCellsAndJoinsTheTable) {
   editor.SetTarget(EditTarget::Trees);
+  EXPECT_EQ(editor.TreeState(), TreeStage::Starting);
+  EXPECT_TRUE(editor.TargetButtonsEnabled());  // nothing entered yet
   Enter({{42, 22}, {58, 22}});
   EXPECT_EQ(editor.TreeState(), TreeStage::Starting);
   EXPECT_FALSE(editor.TargetButtonsEnabled());

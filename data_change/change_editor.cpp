@@ -769,6 +769,9 @@ Refusal ChangeEditor::RouteMapClick(float x, float y) {
 }
 
 void ChangeEditor::MapDoubleClick(float x, float y) {
+  // In a detail view the outline is confirmed already: a double click there
+  // would put a vertex past its count that the tree files cannot hold.
+  if (detail_ != DetailFrame::None) return;
   if (target_ == EditTarget::Buildings)
     AddBuildingVertex(x, y);
   else

@@ -207,6 +207,8 @@ TEST_F(ChangeEditorTest, NewTreeBeltGetsItsCellsAndJoinsTheTable) {
   EXPECT_EQ(editor.BoxHeight(), 6);
   EXPECT_EQ(editor.ApplyRefusal(), Refusal::TreesChanging);
 
+  editor.MapDoubleClick(70, 50);  // the outline is fixed in the detail view
+  EXPECT_EQ(editor.Tables().EditTreeX[3][4], 0);
   editor.SetBox(ChangeEditor::Box::Height, 8);
   editor.RouteMapClick(50, 30);  // cell (3, 2)
   editor.RouteMapClick(60, 20);  // on a grid line: nothing

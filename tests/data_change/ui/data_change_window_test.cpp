@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -197,6 +198,50 @@ TEST_F(DataChangeWindowTest, CancelKeepsTheLoadedState) {
   EXPECT_EQ(model.BuildingClass[1], loadedClass);
   EXPECT_EQ(model.StateName, "初期状態");
   EXPECT_FALSE(fs::exists(temp_.Path() / "Data" / "SampleData" / "変更1"));
+}
+
+TEST_F(DataChangeWindowTest, ApplyWithoutChangesJustCloses) {
+  ASSERT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
+  form->Command3->click();
+  EXPECT_TRUE(form->Closed());
+  EXPECT_TRUE(navigator_.Shown().empty());
+}
+
+TEST_F(DataChangeWindowTest, ResetToTheInitialStateDropsTheEdits) {
+  form->Combo1->setCurrentIndex(0);
+  form->Combo1_Click();
+  form->Option1[4]->click();
+  form->Command5->click();
+  form->Command1->click();
+  EXPECT_EQ(form->Editor().Tables().EditBuildingClass[1], model.BuildingClass[1]);
+  EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
+  // The loaded state is the initial one: the caption stays.
+  EXPECT_EQ(form->Command1->text().toStdString(), "「初期状態」に戻す");
+}
+
+TEST_F(DataChangeWindowTest, ChosenBackgroundIsCarriedIntoTheNewState) {
+  QImage picture(form->MapBox().PictureWidth(), form->MapBox().PictureHeight(), QImage::Format_RGB32);
+  picture.fill(qRgb(10, 20, 30));
+  const fs::path file = temp_.Path() / "new.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+  dialogs_.ExpectOpenFile(file);
+  prompter_.Expect("航空写真も追加しますか", MsgResult::No);
+  form->Command6->click();
+  EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::Trees);
+  EXPECT_TRUE(form->Editor().Tables().EditAerialPhotoPath.empty());
+  const QPointF free = FreeSquare(10);
+  EXPECT_EQ(Pixel(free.x() + 5, free.y() + 5), (common::Rgb{10, 20, 30}));
+
+  prompter_.Expect("フォルダ名を設定して下さい", MsgResult::OK);
+  form->Command3->click();
+  varmo::Form6 dialog(*form, model, services_);
+  prompter_.Expect("データ作成が完了しました", MsgResult::OK).Expect(kGreeting, MsgResult::OK);
+  dialog.Command1->click();
+  const fs::path folder = temp_.Path() / "Data" / "SampleData" / "変更1";
+  const QImage saved(QString::fromStdString((folder / "背景.png").string()));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.pixel(3, 3), qRgb(10, 20, 30));
+  EXPECT_FALSE(fs::exists(folder / "航空写真.png"));
 }
 
 TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOverwrite) {

@@ -634,9 +634,12 @@ void ChangeEditor::ChooseCellEntry(int index) {
   ShowDetailFrames();
 }
 
-void ChangeEditor::SetBox(Box box, double value) {
-  if (!std::isfinite(value)) return;
-  const double whole = WholeNumber(value);
+bool ChangeEditor::SetBox(Box box, double value) {
+  if (!std::isfinite(value)) return false;
+  const double whole = common::RoundHalfEven(value);
+  // Percentages run to 100; lengths stay within what the tree files hold.
+  const double most = box == Box::Rate || box == Box::Density ? 100 : 10000;
+  if (whole < 1 || whole > most) return false;
   switch (box) {
     case Box::Width:
       boxWidth_ = whole;
@@ -654,7 +657,7 @@ void ChangeEditor::SetBox(Box box, double value) {
       boxDensity_ = whole;
       break;
   }
-  if (detail_ == DetailFrame::None) return;
+  if (detail_ == DetailFrame::None) return true;
   if (currentRow_ >= 1 && currentRow_ <= t_.EditTreePosCount) {
     const auto m = static_cast<std::size_t>(currentRow_);
     switch (box) {
@@ -674,6 +677,7 @@ void ChangeEditor::SetBox(Box box, double value) {
     }
   }
   ShowDetailFrames();
+  return true;
 }
 
 void ChangeEditor::ShowDetailFrames() {
@@ -828,7 +832,7 @@ void ChangeEditor::SetBackground(const std::filesystem::path& path) {
 
 void ChangeEditor::SetAerialPhoto(const std::filesystem::path& path) {
   t_.EditAerialPhotoPath = path;
-  pictureChosen_ = true;
+  if (!path.empty()) pictureChosen_ = true;
   DetectDataChanges();
 }
 

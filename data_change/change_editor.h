@@ -165,7 +165,10 @@ class ChangeEditor {
   double BoxRate() const { return boxRate_; }
   double BoxDensity() const { return boxDensity_; }
   enum class Box { Width, Height, Distance, Rate, Density };
-  void SetBox(Box box, double value);
+  // A box takes a whole number (rounded): 1..100 for the rates, 1..10000 for
+  // the lengths; false (nothing changed) for anything else. The current row
+  // follows the box.
+  bool SetBox(Box box, double value);
   // A click at the cursor adds or removes the cell under it (nothing on a grid line).
   void ToggleCellAt(float x, float y);
   void ChooseCellEntry(int index);

@@ -46,7 +46,6 @@ float CellSide(const simulator::Model& m) {
 void DrawBuildingsByClass(map::DistrictPainter& p, const ChangeEditor& e) {
   const auto& t = e.Tables();
   const auto& m = e.Loaded();
-  if (m.BuildingCount == 0) return;
   for (std::int32_t n = 1; n <= t.EditBuildingCount - 1; ++n) {
     const auto k = static_cast<std::size_t>(n);
     const std::string& cls = t.EditBuildingClass[k];

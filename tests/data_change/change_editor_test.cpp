@@ -230,7 +230,9 @@ TEST_F(ChangeEditorTest, NewTreeBeltGetsItsCellsAndJoinsTheTable) {
 TEST_F(ChangeEditorTest, GreenAreaRowsCarryTheFixedValuesAndTheDensity) {
   NewTree(1);
   ASSERT_EQ(editor.Detail(), DetailFrame::GreenArea);
-  editor.SetBox(ChangeEditor::Box::Density, 40);
+  for (double bad : {0.0, 101.0, -5.0, 1e12}) EXPECT_FALSE(editor.SetBox(ChangeEditor::Box::Density, bad)) << bad;
+  EXPECT_FALSE(editor.SetBox(ChangeEditor::Box::Width, 20000));
+  EXPECT_TRUE(editor.SetBox(ChangeEditor::Box::Density, 40));
   editor.ToggleCellAt(70, 10);  // cell (4, 1)
   EXPECT_EQ(Rows().back(), (TreePosRow{3, 4, 1, 0, 0, 6, 10, 1, 40}));
 }

@@ -104,6 +104,9 @@ class ChangeEditor {
   // trees wants the provisional cells (NeedsCounting tells whether they must
   // be counted from the picture or are the loaded ones).
   void SetTarget(EditTarget target);
+  // Only the target changes; the selections stay (the window counts the
+  // provisional cells in between, the selected building left unfilled).
+  void SwitchTarget(EditTarget target) { target_ = target; }
   bool TargetButtonsEnabled() const;
   bool BuildingFrameShown() const { return target_ == EditTarget::Buildings; }
   bool TreeFrameShown() const { return target_ == EditTarget::Trees && detail_ == DetailFrame::None; }

@@ -425,8 +425,11 @@ void Form5::Warn(data_change::Refusal refusal) {
 void Form5::Option2_Click(int index) {
   if (!editor_->TargetButtonsEnabled()) return;
   if (index == 1) {
-    editor_->SetTarget(EditTarget::Trees);
+    // Counted with the building still selected: it is drawn without fill and
+    // does not count, as the map shows it while the trees are edited.
+    editor_->SwitchTarget(EditTarget::Trees);
     EstimateMeshClassesByPixels();
+    editor_->SetTarget(EditTarget::Trees);
   } else {
     editor_->SetTarget(EditTarget::Buildings);
   }

@@ -200,6 +200,30 @@ TEST_F(DataChangeWindowTest, CancelKeepsTheLoadedState) {
   EXPECT_FALSE(fs::exists(temp_.Path() / "Data" / "SampleData" / "変更1"));
 }
 
+TEST_F(DataChangeWindowTest, SwitchToTreesCountsCellsWithoutTheSelectedBuilding) {
+  // Any change makes the switch count; building k is selected at the switch.
+  std::int32_t k = 1;
+  std::optional<QPointF> at;
+  for (; k <= model.BuildingCount && !at; ++k) at = InsideOnly(k);
+  ASSERT_TRUE(at);
+  --k;
+  form->Combo1->setCurrentIndex(k == 1 ? 1 : 0);
+  form->Combo1_Click();
+  form->Option1[4]->click();
+  form->Command5->click();
+  form->Combo1->setCurrentIndex(k - 1);
+  form->Combo1_Click();
+  const int side = model.MeshWidth * model.PixelsPerMetre;
+  const int i = static_cast<int>(at->x()) / side + 1, j = static_cast<int>(at->y()) / side + 1;
+  prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
+  form->Option2[1]->click();
+  const double without = form->Provisional().Coverage(i, j);
+  form->Option2[0]->click();
+  prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
+  form->Option2[1]->click();  // now the empty slot is selected: every building counts
+  EXPECT_LT(without, form->Provisional().Coverage(i, j));
+}
+
 TEST_F(DataChangeWindowTest, ApplyWithoutChangesJustCloses) {
   ASSERT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
   form->Command3->click();

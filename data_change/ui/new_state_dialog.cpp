@@ -1,6 +1,7 @@
 // The new-state-name dialog (Form6).
 #include "data_change/ui/new_state_dialog.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,9 +47,15 @@ void Form6::Text1_Change() { Command1->setEnabled(data_change::StateNameAccepted
 void Form6::Command1_Click() {
   const std::string name = Text1->text().toStdString();
   if (!data_change::StateNameAccepted(name)) return;
-  // The dialog stays up (disabled by the rebuild's own window) so that a
-  // refused or cancelled name can be typed again in the same modal session.
-  switch (owner_.ChangeData(name)) {
+  // The dialog stays up, disabled while the rebuild runs (it lets window
+  // events through, and a second press must not start another rebuild), so
+  // that a refused or cancelled name can be typed again.
+  setEnabled(false);
+  busy_ = true;
+  const data_change::RebuildOutcome outcome = owner_.ChangeData(name);
+  busy_ = false;
+  setEnabled(true);
+  switch (outcome) {
     case data_change::RebuildOutcome::Done:
       owner_.FinishApplied();
       services_.navigator.Close(this);
@@ -63,6 +70,20 @@ void Form6::Command1_Click() {
   }
 }
 
-void Form6::Command2_Click() { services_.navigator.Close(this); }
+void Form6::Command2_Click() {
+  if (!busy_) services_.navigator.Close(this);
+}
+
+void Form6::reject() {
+  if (!busy_) QDialog::reject();
+}
+
+void Form6::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
 
 }  // namespace varmo

@@ -30,7 +30,13 @@ class Form6 : public QDialog {
   QLabel *Label1 = nullptr, *Label2 = nullptr;
   QPushButton *Command1 = nullptr, *Command2 = nullptr;
 
+ protected:
+  // Neither the close box nor Escape closes the dialog while the rebuild runs.
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
  private:
+  bool busy_ = false;
   Form5& owner_;
   platform::Services services_;
 };

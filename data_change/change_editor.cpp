@@ -20,6 +20,20 @@ using common::VertexRow;
 bool Vertex25Set(const VertexRow& x, const VertexRow& y) { return x[25] != 0 || y[25] != 0; }
 bool Vertex25Placed(const VertexRow& x, const VertexRow& y) { return x[25] != 0 && y[25] != 0; }
 
+// An outline whose vertex entry was started again and not finished: the
+// vertex list points before the end of its confirmed count and a confirmed
+// vertex has been cleared by the entry. Leaving it so would keep a damaged
+// outline in the table.
+bool OutlineLeftOpen(std::int32_t v, std::int32_t c, const VertexRow& x, const VertexRow& y) {
+  if (c < 1 || v < 1) return false;
+  const bool short25 = v == 25 && !((c == 25 && Vertex25Set(x, y)) || (c == 24 && !Vertex25Set(x, y)));
+  if (v != 25 && v - 1 == c) return false;
+  if (v == 25 && !short25) return false;
+  for (std::size_t k = 1; k <= static_cast<std::size_t>(std::min(c, 25)); ++k)
+    if (x[k] == 0 && y[k] == 0) return true;
+  return false;
+}
+
 int OptionOf(const std::string& code, const char* const* classes, int count) {
   for (int k = 0; k < count; ++k)
     if (code == classes[k]) return k;
@@ -180,7 +194,8 @@ void ChangeEditor::SetTarget(EditTarget target) {
 
 bool ChangeEditor::TargetButtonsEnabled() const {
   if (detail_ != DetailFrame::None) return false;
-  if (target_ == EditTarget::Buildings) return bStage_ != BuildingStage::Changing;
+  if (target_ == EditTarget::Buildings) return bStage_ != BuildingStage::Changing && !BuildingOutlineOpen();
+  if (TreeOutlineOpen()) return false;
   // The empty new-tree slot with no vertex entered locks nothing: otherwise a
   // state without trees could never go back to the buildings.
   if (tStage_ == TreeStage::Starting && tVertex_ <= 1) return true;
@@ -198,7 +213,8 @@ Refusal ChangeEditor::SelectBuilding(std::int32_t n) {
   if (n < 1 || n > t_.EditBuildingCount) return Refusal::None;
   // The list is locked while an outline or class change waits; the window's own
   // selections stop here too, so the pending edit stays as it is.
-  if (bStage_ == BuildingStage::Changing && building_ != 0) return Refusal::BuildingsChanging;
+  if ((bStage_ == BuildingStage::Changing && building_ != 0) || (n != building_ && BuildingOutlineOpen()))
+    return Refusal::BuildingsChanging;
   building_ = n;
   const auto k = static_cast<std::size_t>(n);
   if (IsNewBuildingSlot(n)) {
@@ -326,6 +342,7 @@ void ChangeEditor::UndoOrDeleteBuilding() {
       --t_.EditBuildingCount;
     }
     bStage_ = BuildingStage::Idle;
+    building_ = 0;
     SelectBuilding(t_.EditBuildingCount);
     return;
   }
@@ -358,7 +375,8 @@ void ChangeEditor::FillTreeVertexList(std::int32_t entries) {
 
 Refusal ChangeEditor::SelectTree(std::int32_t n) {
   if (n < 1 || n > t_.EditTreeCount) return Refusal::None;
-  if (tStage_ == TreeStage::Changing && tree_ != 0) return Refusal::TreesChanging;
+  if ((tStage_ == TreeStage::Changing && tree_ != 0) || (n != tree_ && TreeOutlineOpen()))
+    return Refusal::TreesChanging;
   if (detail_ != DetailFrame::None) return Refusal::None;
   tree_ = n;
   const auto k = static_cast<std::size_t>(n);
@@ -546,6 +564,7 @@ void ChangeEditor::UndoOrDeleteTree() {
     }
     SetTreePosRows(t_, rows);
     tStage_ = TreeStage::UndoOnly;
+    tree_ = 0;
     SelectTree(t_.EditTreeCount);
     return;
   }
@@ -764,8 +783,9 @@ Refusal ChangeEditor::RouteMapClick(float x, float y) {
     ToggleCellAt(x, y);
     return Refusal::None;
   }
-  if (BuildingFrameShown() && bStage_ == BuildingStage::Changing) return Refusal::BuildingsChanging;
-  if (TreeFrameShown() && tStage_ == TreeStage::Changing) return Refusal::TreesChanging;
+  if (BuildingFrameShown() && (bStage_ == BuildingStage::Changing || BuildingOutlineOpen()))
+    return Refusal::BuildingsChanging;
+  if (TreeFrameShown() && (tStage_ == TreeStage::Changing || TreeOutlineOpen())) return Refusal::TreesChanging;
   const std::int32_t hit = PickObjectAtCursor(x, y);
   if (hit < 0) return SelectBuilding(-hit);
   if (hit > 0) return SelectTree(hit);
@@ -836,24 +856,25 @@ void ChangeEditor::SetAerialPhoto(const std::filesystem::path& path) {
   DetectDataChanges();
 }
 
+bool ChangeEditor::BuildingOutlineOpen() const {
+  if (building_ < 1 || building_ > t_.EditBuildingCount) return false;
+  const auto k = static_cast<std::size_t>(building_);
+  return OutlineLeftOpen(bVertex_, t_.EditBuildingVertexCount[k], t_.EditBuildingX[k], t_.EditBuildingY[k]);
+}
+
+bool ChangeEditor::TreeOutlineOpen() const {
+  if (tree_ < 1 || tree_ > t_.EditTreeCount) return false;
+  const auto k = static_cast<std::size_t>(tree_);
+  return OutlineLeftOpen(tVertex_, t_.EditTreeVertexCount[k], t_.EditTreeX[k], t_.EditTreeY[k]);
+}
+
 Refusal ChangeEditor::ApplyRefusal() const {
   // Vertices entered but not confirmed are already in the tables; applying
-  // them would write an outline half replaced.
-  const auto pending = [](std::int32_t v, std::int32_t c, const VertexRow& x, const VertexRow& y) {
-    if (v == 25) return !((c == 25 && Vertex25Set(x, y)) || (c == 24 && !Vertex25Set(x, y)));
-    return v - 1 != c;
-  };
-  if (bStage_ == BuildingStage::Changing) return Refusal::BuildingsChanging;
-  if (building_ >= 1 && building_ <= t_.EditBuildingCount) {
-    const auto k = static_cast<std::size_t>(building_);
-    if (pending(bVertex_, t_.EditBuildingVertexCount[k], t_.EditBuildingX[k], t_.EditBuildingY[k]))
-      return Refusal::BuildingsChanging;
-  }
-  if (detail_ != DetailFrame::None || tStage_ == TreeStage::Changing) return Refusal::TreesChanging;
-  if (tree_ >= 1 && tree_ <= t_.EditTreeCount) {
-    const auto k = static_cast<std::size_t>(tree_);
-    if (pending(tVertex_, t_.EditTreeVertexCount[k], t_.EditTreeX[k], t_.EditTreeY[k])) return Refusal::TreesChanging;
-  }
+  // them would write an outline half replaced. (A new outline not yet
+  // confirmed lies in the empty slot, which is never written.)
+  if (bStage_ == BuildingStage::Changing || BuildingOutlineOpen()) return Refusal::BuildingsChanging;
+  if (detail_ != DetailFrame::None || tStage_ == TreeStage::Changing || TreeOutlineOpen())
+    return Refusal::TreesChanging;
   return Refusal::None;
 }
 
@@ -908,6 +929,7 @@ void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::fil
   cellShown_ = -1;
   currentRow_ = 0;
   backup_.clear();
+  building_ = tree_ = 0;
   target_ = EditTarget::Buildings;
   bStage_ = BuildingStage::Idle;
   tStage_ = TreeStage::Idle;

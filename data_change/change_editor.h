@@ -197,6 +197,11 @@ class ChangeEditor {
   // Why "適用" cannot go on now (an outline or detail edit not yet confirmed
   // or undone), Refusal::None when it can.
   Refusal ApplyRefusal() const;
+  // The selected building's (tree's) outline was entered again from a vertex
+  // before its end and not finished: other selections and map clicks are
+  // refused until it is confirmed or undone.
+  bool BuildingOutlineOpen() const;
+  bool TreeOutlineOpen() const;
 
   // ---- reset ---------------------------------------------------------------
   // Replaces the buildings, trees and tree positions from the state folder

@@ -229,7 +229,10 @@ void Form5::BuildControls() {
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setSingleShot(true);
-  Timer1->setInterval(100);
+  // The single click waits for the double click that may follow; 100 ms is
+  // shorter than any system's double-click time, so the first click of a
+  // double click would be taken on its own.
+  Timer1->setInterval(std::max(100, QApplication::doubleClickInterval()));
 }
 
 void Form5::Wire() {

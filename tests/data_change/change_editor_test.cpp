@@ -100,7 +100,7 @@ TEST_F(ChangeEditorTest, NewBuildingIsDrawnConfirmedAndDeleted) {
   Enter({{22, 24}, {38, 24}});
   EXPECT_EQ(editor.BuildingState(), BuildingStage::Incomplete);
   EXPECT_FALSE(editor.BuildingOptionEnabled(0));
-  EXPECT_EQ(editor.ApplyRefusal(), Refusal::BuildingsChanging);
+  EXPECT_EQ(editor.ApplyRefusal(), Refusal::None);  // the slot is never written
   Enter({{38, 36}});
   EXPECT_EQ(editor.BuildingVertex(), 4);
   EXPECT_EQ(editor.BuildingState(), BuildingStage::Changing);
@@ -144,8 +144,10 @@ TEST_F(ChangeEditorTest, DeletingAnAddedBuildingRenumbersTheOnesAfterIt) {
 
 TEST_F(ChangeEditorTest, RedrawingFromVertexThreeDropsTheRestAndUndoRestores) {
   editor.SelectBuilding(2);
-  editor.SelectBuildingVertex(3);
+  editor.SelectBuildingVertex(2);
   EXPECT_EQ(editor.BuildingState(), BuildingStage::Incomplete);
+  EXPECT_FALSE(editor.BuildingOutlineOpen());  // nothing entered yet: other choices stay free
+  editor.SelectBuildingVertex(3);
   editor.ChooseBuildingClass(0);
   editor.MapDoubleClick(50, 30);
   const auto& t = editor.Tables();
@@ -156,6 +158,19 @@ TEST_F(ChangeEditorTest, RedrawingFromVertexThreeDropsTheRestAndUndoRestores) {
   EXPECT_EQ(editor.BuildingState(), BuildingStage::Changing);
   editor.UndoOrDeleteBuilding();
   EXPECT_EQ(t.EditBuildingX[2], loaded.BuildingX[2]);
+  // Entered again from vertex 2 and left open: the damaged outline cannot be
+  // left behind by a click, another selection or "適用".
+  editor.SelectBuildingVertex(2);
+  editor.MapDoubleClick(40, 10);
+  EXPECT_EQ(editor.BuildingState(), BuildingStage::Incomplete);
+  EXPECT_TRUE(editor.BuildingOutlineOpen());
+  EXPECT_EQ(editor.RouteMapClick(90, 58), Refusal::BuildingsChanging);
+  EXPECT_EQ(editor.SelectBuilding(1), Refusal::BuildingsChanging);
+  EXPECT_FALSE(editor.TargetButtonsEnabled());
+  EXPECT_EQ(editor.ApplyRefusal(), Refusal::BuildingsChanging);
+  editor.UndoOrDeleteBuilding();
+  EXPECT_EQ(t.EditBuildingX[2], loaded.BuildingX[2]);
+  EXPECT_EQ(editor.SelectBuilding(1), Refusal::None);
   EXPECT_EQ(t.EditBuildingClass[2], "A");
   EXPECT_EQ(editor.BuildingState(), BuildingStage::Idle);
 }

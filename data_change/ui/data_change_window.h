@@ -87,6 +87,8 @@ class Form5 : public QDialog {
   platform::PictureBox& MapBox() { return *Picture1; }
   const data_change::ProvisionalCells& Provisional() const { return provisional_; }
   bool Closed() const { return closed_; }
+  // Escape: closes like the close box.
+  void reject() override;
 
   // ---- controls ----
   QWidget* Picture2 = nullptr;
@@ -121,7 +123,6 @@ class Form5 : public QDialog {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void BuildControls();

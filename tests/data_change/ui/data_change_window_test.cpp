@@ -101,6 +101,9 @@ class DataChangeWindowTest : public test_support::WindowTest {
 };
 
 TEST_F(DataChangeWindowTest, MainWindowButtonOpensTheWindowModally) {
+  form->resize(400, 300);
+  EXPECT_GE(form->width(), 895);
+  EXPECT_GE(form->height(), 725);
   main->Command11->click();
   EXPECT_EQ(navigator_.Shown(), std::vector<std::string>{"Form5"});
   EXPECT_EQ(navigator_.Requests().back().window, main.get());
@@ -222,6 +225,19 @@ TEST_F(DataChangeWindowTest, SwitchToTreesCountsCellsWithoutTheSelectedBuilding)
   prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
   form->Option2[1]->click();  // now the empty slot is selected: every building counts
   EXPECT_LT(without, form->Provisional().Coverage(i, j));
+}
+
+TEST_F(DataChangeWindowTest, EveryWayOfClosingRedrawsTheMainMapOnce) {
+  for (int way = 0; way < 3; ++way) {
+    int draws = 0;
+    varmo::Form5 window(model, services_, varmo::DataChangeHooks{[&draws] { ++draws; }, {}});
+    window.show();
+    if (way == 0) window.Command2->click();  // キャンセル
+    if (way == 1) window.Command3->click();  // 適用 with nothing changed
+    if (way == 2) window.reject();           // Escape
+    window.close();                          // the close box afterwards changes nothing
+    EXPECT_EQ(draws, 1) << way;
+  }
 }
 
 TEST_F(DataChangeWindowTest, ApplyWithoutChangesJustCloses) {

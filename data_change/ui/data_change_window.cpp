@@ -172,15 +172,16 @@ void Form5::BuildControls() {
   Label18 = MakeLabel(Frame5, "※植樹の防護対象となるメッシュ位置をクリックして詳細データを選択して　下さい。(複数可)",
                       10, 62, 230, 48);
   Label18->setObjectName("Label18");
-  const auto detailRow = [](QWidget* frame, const char* name, const char* caption, const char* unit, int y) {
-    MakeLabel(frame, caption, 10, y, 110, 36);
+  const auto detailRow = [](QWidget* frame, const char* name, const char* caption, const char* unit, int y,
+                            int labelWidth = 110) {
+    MakeLabel(frame, caption, 10, y, labelWidth, 36);
     QComboBox* box = MakeCombo(frame, name, 120, y + 6, 70, true);
     MakeLabel(frame, unit, 196, y + 8, 44, 20);
     return box;
   };
   Combo6 = detailRow(Frame5, "Combo6", "植樹幅：", "(m)", 114);
   Combo8 = detailRow(Frame5, "Combo8", "植樹高さ：", "(m)", 150);
-  Combo9 = detailRow(Frame5, "Combo9", "防護対象　　までの距離：", "(m)", 186);
+  Combo9 = detailRow(Frame5, "Combo9", "防護対象　　までの距離：", "(m)", 186, 80);  // two lines at the blanks
   Combo10 = detailRow(Frame5, "Combo10", "遮蔽率：", "(％)", 222);
   Command9 = MakeButton(Frame5, "Command9", "元に戻す");
   Command9->setGeometry(10, 266, 110, 30);
@@ -625,7 +626,11 @@ void Form5::Command6_Click() {
     } catch (const std::exception& e) {
       services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
                                 platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
-      Picture1->Surface().LoadPicture(editor_->Tables().EditBackgroundPath);
+      try {
+        Picture1->Surface().LoadPicture(editor_->Tables().EditBackgroundPath);
+      } catch (const std::exception&) {
+        // The map keeps whatever it showed.
+      }
     }
     LayoutControls();
   }

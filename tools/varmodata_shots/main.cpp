@@ -26,6 +26,7 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
+#include "road_network/ui/network_step.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "wizard/data_sets.h"
@@ -335,6 +336,46 @@ int main(int argc, char** argv) {
       varmodata::Form6 fresh(district, services, host, nullptr);
       fresh.Form_Load();
       ok &= Save(fresh, out, "step6_first_visit");
+    }
+  }
+  {
+    // Step 8 on a copy of the sample district and its road network: as
+    // opened, with an intersection selected, and with evacuee points on every
+    // building and the Petri net generated and shown (also zoomed in).
+    QTemporaryDir sampleCopy;
+    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
+    fs::create_directories(state);
+    fs::copy(sample, state, fs::copy_options::recursive, ec);
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::DataStore district;
+      district.StatusFilePath = state / std::string(common::kStatusFileName);
+      store::ReadDataFile(district, 0);
+      varmodata::Form8 step8(district, services, host, nullptr);
+      step8.Form_Load();
+      ok &= Save(step8, out, "step8_opened");
+      std::int32_t inner = 0;  // an intersection away from the picture's border
+      for (std::int32_t n = 1; n <= district.IntersectionCount && inner == 0; ++n)
+        if (district.Intersections[n].X > 100 && district.Intersections[n].Y > 100) inner = n;
+      if (inner != 0) {
+        const auto& node = district.Intersections[inner];
+        step8.Picture2_MouseDown(platform::MouseArgs{platform::MouseButton::Left, 0, static_cast<float>(node.X),
+                                                     static_cast<float>(node.Y)});
+        step8.Picture2_MouseUp(platform::MouseArgs{platform::MouseButton::Left, 0, static_cast<float>(node.X),
+                                                   static_cast<float>(node.Y)});
+        ok &= Save(step8, out, "step8_selected");
+      }
+      step8.Command12_Click();  // evacuee points on every building
+      step8.Command11_Click();
+      step8.Command3_Click();
+      step8.Menu_View_P->trigger();
+      ok &= Save(step8, out, "step8");
+      step8.Command4_Click();
+      step8.Command4_Click();
+      step8.Command13_Click();
+      ok &= Save(step8, out, "step8_net_zoom3");
     }
   }
   return ok ? 0 : 1;

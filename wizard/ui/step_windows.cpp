@@ -7,6 +7,7 @@
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
+#include "road_network/ui/network_step.h"
 #include "wizard/ui/program.h"
 
 namespace varmodata {
@@ -60,6 +61,8 @@ void RegisterStepWindows(Program& program) {
     step.Command7_Click();
     step.Command1_Click();
   });
+
+  program.RegisterStep(8, Factory<Form8>());
 }
 
 }  // namespace varmodata

@@ -29,6 +29,7 @@
 #include "road_network/ui/network_step.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "trees/ui/tree_step.h"
 #include "wizard/data_sets.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
@@ -336,6 +337,63 @@ int main(int argc, char** argv) {
       varmodata::Form6 fresh(district, services, host, nullptr);
       fresh.Form_Load();
       ok &= Save(fresh, out, "step6_first_visit");
+    }
+  }
+  {
+    // Step 7 on a copy of the sample district: as opened, a tree belt closed
+    // and its protected cell chosen, the fire sources of that cell (only the
+    // qualifying cells drawn), the details, and a green area's cells.
+    QTemporaryDir sampleCopy;
+    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
+    fs::create_directories(state);
+    fs::copy(sample, state, fs::copy_options::recursive, ec);
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::DataStore district;
+      district.StatusFilePath = state / std::string(common::kStatusFileName);
+      store::ReadDataFile(district, 0);
+      varmodata::Form7 step7(district, services, host, nullptr);
+      step7.Form_Load();
+      ok &= Save(step7, out, "step7");
+      const double c = static_cast<double>(district.MeshWidth) * district.PixelsPerMetre;
+      auto at = [&](double x, double y) {
+        platform::MouseArgs args;
+        args.x = static_cast<float>(x);
+        args.y = static_cast<float>(y);
+        step7.Picture2_MouseMove(args);
+      };
+      auto cell = [&](int i, int j) {
+        at((i - 0.5) * c, (j - 0.5) * c);
+        step7.Picture2_Click();
+      };
+      for (const auto& [x, y] : {std::pair{3.2, 4.1}, std::pair{5.8, 4.1}, std::pair{5.8, 4.5}, std::pair{3.2, 4.5}}) {
+        at(x * c, y * c);
+        step7.Picture2_DblClick();
+      }
+      ok &= Save(step7, out, "step7_belt_entered");
+      step7.Command6_Click();
+      cell(4, 6);
+      cell(5, 6);
+      ok &= Save(step7, out, "step7_protected_cells");
+      step7.Command12_Click();
+      cell(4, 3);
+      cell(5, 2);
+      ok &= Save(step7, out, "step7_fire_sources");
+      step7.Command13_Click();
+      ok &= Save(step7, out, "step7_details");
+      step7.Command11_Click();
+      step7.Command14_Click();
+      step7.Option1_Click(1);
+      for (const auto& [x, y] : {std::pair{1.2, 1.2}, std::pair{2.8, 1.2}, std::pair{2.8, 2.8}}) {
+        at(x * c, y * c);
+        step7.Picture2_DblClick();
+      }
+      step7.Command6_Click();
+      cell(2, 2);
+      cell(3, 2);
+      ok &= Save(step7, out, "step7_green_cells");
     }
   }
   {

@@ -2,14 +2,21 @@
 #include "outlines/ui/step_ui.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <cmath>
 
+#include "common/vb.h"
 #include "platform/prompter.h"
+#include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
 
@@ -130,6 +137,40 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Next = bar->addAction(Q("次へ進む"));
   bar->addAction(Q(" "))->setEnabled(false);
   controls.Menu_Help = bar->addAction(Q("ヘルプ"));
+}
+
+FileAndImageMenus AddFileAndImageMenus(QMenuBar* bar) {
+  FileAndImageMenus menus;
+  menus.file = bar->addMenu(Q("ファイル"));
+  menus.exit = menus.file->addAction(Q("終了(&E)"));
+  menus.exit->setShortcut(QKeySequence("Ctrl+E"));
+  menus.edit = bar->addMenu(Q("編集"));
+  menus.zoomIn = menus.edit->addAction(Q("画像を拡大(&L)"));
+  menus.zoomIn->setShortcut(QKeySequence("Ctrl+L"));
+  menus.zoomOut = menus.edit->addAction(Q("画像を縮小(&M)"));
+  menus.zoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  return menus;
+}
+
+void RepaintMapBackground(const MapStepControls& controls, const outlines::MapViewport& viewport, bool loaded) {
+  auto& surface = controls.Picture2->Surface();
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  surface.SetPictureSize(viewport.SurfaceWidth(), viewport.SurfaceHeight());
+  if (!loaded) return;
+  const outlines::RectD src = viewport.BackgroundSource();
+  const double z = viewport.Zoom();
+  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
+  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
+  const QRect from(viewport.ScrollX(), viewport.ScrollY(), w, h);
+  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
+  surface.StretchFrom(controls.Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+}
+
+bool DropsNumericKey(QObject* watched, QEvent* event, std::string_view mode) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* box = qobject_cast<QLineEdit*>(watched);
+  return box != nullptr && platform::DropNumericKey(*box, static_cast<const QKeyEvent&>(*event), mode);
 }
 
 }  // namespace varmodata::step_ui

@@ -19,10 +19,13 @@
 #include "store/data_store.h"
 
 class QAction;
+class QEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QMenuBar;
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -143,5 +146,27 @@ QMenuBar* BuildMenuBar(QWidget* window);
 // The menu bar's tail after the window's own menus: 前へ戻る (Menu_Back),
 // 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
 void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
+
+// The two menus at the head of a map step's menu bar: "ファイル" with
+// 終了(&E) (Ctrl+E), and "編集" with 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M)
+// (Ctrl+M). A window may add its own items to the edit menu after them.
+struct FileAndImageMenus {
+  QMenu* file = nullptr;
+  QAction* exit = nullptr;
+  QMenu* edit = nullptr;
+  QAction* zoomIn = nullptr;
+  QAction* zoomOut = nullptr;
+};
+FileAndImageMenus AddFileAndImageMenus(QMenuBar* bar);
+
+// Repaints the map picture from the hidden work picture: cleared, retained
+// drawing on, sized to the view, and the section of the background the
+// viewport shows stretched over it (nothing more while no background is
+// loaded).
+void RepaintMapBackground(const MapStepControls& controls, const outlines::MapViewport& viewport, bool loaded);
+
+// For a window's event filter: true when `event` is a key press in a text box
+// that the numeric key filter refuses in `mode`, so the key is dropped.
+bool DropsNumericKey(QObject* watched, QEvent* event, std::string_view mode);
 
 }  // namespace varmodata::step_ui

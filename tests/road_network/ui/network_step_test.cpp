@@ -157,6 +157,7 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   EXPECT_TRUE(fs::exists(folder / "Town.Ndata"));
   EXPECT_TRUE(Shown(form->Command7));
   EXPECT_TRUE(form->Menu_View_P->isEnabled());
+  EXPECT_FALSE(form->Menu_View_P->isChecked());  // state 7 offers the net layer unticked
   EXPECT_FALSE(Shown(form->Frame3));
   CheckScripts();
 

@@ -173,6 +173,19 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   EXPECT_NE(Map().Surface().ComposedImage(), without);  // the net is drawn
   form->Command4_Click();                               // the tick stays through a zoom step
   EXPECT_TRUE(form->Menu_View_P->isChecked());
+
+  // a new net takes the settings of the saved one when it is chosen; a later
+  // generation whose file choice is cancelled carries nothing over
+  dialogs_.ExpectOpenFile(folder / "Town.Sdata").ExpectOpenFile(std::nullopt);
+  prompter_.Expect("同地区の既存のデータがあれば", MsgResult::Yes)
+      .Expect("件中 のカラー確率", MsgResult::OK)
+      .Expect("ペトリネットワーク作成が終了しました。", MsgResult::No)
+      .Expect("同地区の既存のデータがあれば", MsgResult::Yes)
+      .Expect("ペトリネットワーク作成が終了しました。", MsgResult::No);
+  form->Command3->click();
+  EXPECT_EQ(s.ExistingNetPath, folder / "Town");
+  form->Command3->click();
+  CheckScripts();
 }
 
 TEST_F(Form8Test, DraggingAndDeletingBySelection) {

@@ -1,5 +1,7 @@
 #include "simulator/surface_canvas.h"
 
+#include "simulator/token_stamp.h"
+
 namespace simulator {
 
 void SurfaceCanvas::FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) {
@@ -52,6 +54,12 @@ void SurfaceCanvas::Circle(double x, double y, double radius, common::Rgb fill, 
   surface_.SetDrawStyle(platform::PenStyle::Solid);
   surface_.SetDrawWidth(1);
   surface_.Circle(x, y, radius, pen);
+}
+
+void SurfaceCanvas::Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour,
+                           double points) {
+  if (!StampTokens(surface_, tokens, radius, numberColour, points))
+    MapCanvas::Tokens(tokens, radius, numberColour, points);
 }
 
 }  // namespace simulator

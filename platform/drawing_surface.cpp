@@ -381,10 +381,17 @@ void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
       QRgb* const origin = bits + static_cast<qsizetype>(ay) * stride + ax;
       const QRgb four[4] = {value, value, value, value};
       for (const PixelRun& run : shape.runs) {
-        QRgb* p = origin + static_cast<qsizetype>(run.y) * stride + run.x1;
-        int n = run.x2 - run.x1 + 1;
-        for (; n >= 4; n -= 4, p += 4) std::memcpy(p, four, sizeof four);  // four pixels a store
-        for (; n > 0; --n) *p++ = value;
+        QRgb* const p = origin + static_cast<qsizetype>(run.y) * stride + run.x1;
+        const int n = run.x2 - run.x1 + 1;
+        if (n < 4) {  // one to three pixels, without a branch on which
+          p[0] = value;
+          p[n >> 1] = value;
+          p[n - 1] = value;
+          continue;
+        }
+        // Four pixels a store, the last four ending the run (they may overlap the one before).
+        for (int k = 0; k + 4 < n; k += 4) std::memcpy(p + k, four, sizeof four);
+        std::memcpy(p + n - 4, four, sizeof four);
       }
       continue;
     }

@@ -64,9 +64,14 @@ Shapes& TheShapes() {
   return shapes;
 }
 
+// Kinds kept at most; the overview window's scale follows its size, so a
+// session may see many radii, of which only the latest matter.
+constexpr std::size_t kKeptKinds = 16;
+
 const platform::PixelShape& CircleShape(Shapes& shapes, double radius) {
   for (const auto& [r, shape] : shapes.circles)
     if (r == radius) return shape;
+  if (shapes.circles.size() >= kKeptKinds) shapes.circles.clear();
   // Drawn on a layer of its own around a whole pixel, as SurfaceCanvas draws a token.
   const int margin = static_cast<int>(std::ceil(radius)) + 4;
   platform::DrawingSurface scratch;
@@ -157,7 +162,9 @@ bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>
   const platform::PixelShape& circle = CircleShape(shapes, radius);
   NumberShapes* numbers = nullptr;
   if (numbered) {
-    std::unique_ptr<NumberShapes>& n = shapes.numbers[surface.TextFont().key().toStdString()];
+    const std::string font = surface.TextFont().key().toStdString();
+    if (shapes.numbers.size() >= kKeptKinds && shapes.numbers.count(font) == 0) shapes.numbers.clear();
+    std::unique_ptr<NumberShapes>& n = shapes.numbers[font];
     if (!n) n = TakeDigits(surface.TextFont(), points);
     numbers = n.get();
     CheckNumbers(*numbers, tokens, points);

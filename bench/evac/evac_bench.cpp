@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -187,6 +188,34 @@ void BM_BarePainterTokens(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePainterTokens)->Unit(benchmark::kMicrosecond);
 
+// Times every tick of a timer: from the timer event to the end of its last slot.
+class TickClock : public QObject {
+ public:
+  explicit TickClock(QTimer& timer) {
+    timer.installEventFilter(this);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (started_) busy_ += clock_.nsecsElapsed() / 1e6;
+      started_ = false;
+      ++ticks_;
+    });
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Timer) {
+      clock_.start();
+      started_ = true;
+    }
+    return false;
+  }
+  int Ticks() const { return ticks_; }
+  double BusyMs() const { return busy_; }
+
+ private:
+  QElapsedTimer clock_;
+  bool started_ = false;
+  int ticks_ = 0;
+  double busy_ = 0;
+};
+
 class NoDialogs : public platform::FileDialogs {
  public:
   std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
@@ -238,8 +267,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
       break;
     }
     form.Present();
-    int ticks = 0;
-    QObject::connect(form.Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
+    const TickClock clock(*form.Timer1);
     QApplication::processEvents();
     state.ResumeTiming();
 
@@ -248,6 +276,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     form.Command1_Click();
     while (form.Timer1->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    const int ticks = clock.Ticks();
     const double floorMs = 10.0 + 5.0 * (ticks - 1);
     std::int32_t safe = 0;
     for (std::int32_t i = 1; i <= model.EvacueeCount; ++i) safe += model.Evacuees[Z(i)].Safe == simulator::kTrue;
@@ -256,6 +285,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     state.counters["wall_ms"] = wallMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["wall_per_floor"] = wallMs / floorMs;
+    state.counters["tick_ms"] = clock.BusyMs() / ticks;  // the work of one tick
     state.counters["safe_at_end"] = safe;
   }
   fs::remove_all(base, ec);

@@ -132,7 +132,8 @@ void MoveEvacuees(Model& model) {
   // Each evacuee's route lies apart in memory; the next point of one a few
   // places ahead is asked for early, so thousands of them do not wait on memory one by one.
   constexpr std::int32_t kAhead = 16;
-  const std::int32_t last = std::min<std::int64_t>(model.EvacueeCount, std::ssize(model.Evacuees) - 1);
+  const auto last =
+      static_cast<std::int32_t>(std::min<std::int64_t>(model.EvacueeCount, std::ssize(model.Evacuees) - 1));
   for (std::int32_t i = 1; i <= last; ++i) {
     if (i + kAhead <= last) {
       const Evacuee& ahead = model.Evacuees[Z(i + kAhead)];

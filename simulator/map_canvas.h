@@ -60,7 +60,7 @@ class MapCanvas {
   virtual void Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour, double points) {
     for (const TokenMark& t : tokens) {
       Circle(t.x, t.y, radius, t.colour, t.colour);
-      if (t.number != 0) Text(t.numberX, t.numberY, std::to_string(t.number), numberColour, points);
+      if (t.number > 0) Text(t.numberX, t.numberY, std::to_string(t.number), numberColour, points);
     }
   }
 };

@@ -66,23 +66,42 @@ void DistrictPainter::Polygon(const common::VertexRow& xs, const common::VertexR
                               const Pen& pen) {
   n = std::min(n, common::kMaxVertices);
   if (n < 1) return;
-  std::vector<QPointF>& points = points_;
-  points.clear();
-  for (int v = 1; v <= n; ++v) points.emplace_back(transform_.ToView(xs[v], ys[v]));
-  points.push_back(points.front());
+  points_.clear();
+  for (int v = 1; v <= n; ++v) points_.emplace_back(transform_.ToView(xs[v], ys[v]));
+  DrawClosed(fill, pen);
+}
+
+void DistrictPainter::Outline(const common::VertexRow& xs, const common::VertexRow& ys, int n, const Pen& pen) {
+  Polygon(xs, ys, n, std::nullopt, pen);
+}
+
+void DistrictPainter::Polygon(const std::vector<QPointF>& corners, std::optional<Rgb> fill, const Pen& pen) {
+  if (corners.empty()) return;
+  points_.clear();
+  for (const QPointF& c : corners) points_.emplace_back(transform_.ToView(c.x(), c.y()));
+  DrawClosed(fill, pen);
+}
+
+void DistrictPainter::DrawClosed(std::optional<Rgb> fill, const Pen& pen) {
+  points_.push_back(points_.front());
   KeepState keep(surface_);
   UsePen(surface_, pen);
   if (fill) {
     surface_.SetFillColor(*fill);
     surface_.SetFillStyle(platform::FillStyle::Solid);
-    surface_.Polygon(points);
+    surface_.Polygon(points_);
   } else {
-    surface_.Polyline(points);
+    surface_.Polyline(points_);
   }
 }
 
-void DistrictPainter::Outline(const common::VertexRow& xs, const common::VertexRow& ys, int n, const Pen& pen) {
-  Polygon(xs, ys, n, std::nullopt, pen);
+void DistrictPainter::Polyline(const std::vector<QPointF>& points, const Pen& pen) {
+  if (points.empty()) return;
+  points_.clear();
+  for (const QPointF& p : points) points_.emplace_back(transform_.ToView(p.x(), p.y()));
+  KeepState keep(surface_);
+  UsePen(surface_, pen);
+  surface_.Polyline(points_);
 }
 
 void DistrictPainter::Building(const common::DistrictTables& t, int k, std::optional<Rgb> fill, const Pen& pen) {
@@ -137,8 +156,12 @@ void DistrictPainter::Trees(const common::DistrictTables& t, const std::function
 // --- cells --------------------------------------------------------------------------
 
 void DistrictPainter::Cell(int i, int j, double side, Rgb colour, bool solid, int width) {
-  const QPointF a = transform_.ToViewF((i - 1) * side, (j - 1) * side);
-  const QPointF b = transform_.ToViewF(i * side, j * side);
+  Box((i - 1) * side, (j - 1) * side, i * side, j * side, colour, solid, width);
+}
+
+void DistrictPainter::Box(double x1, double y1, double x2, double y2, Rgb colour, bool solid, int width) {
+  const QPointF a = transform_.ToViewF(x1, y1);
+  const QPointF b = transform_.ToViewF(x2, y2);
   KeepState keep(surface_);
   if (!solid) {
     surface_.SetDrawWidth(width);
@@ -191,6 +214,13 @@ void DistrictPainter::Circle(double x, double y, double radius, std::optional<Rg
     surface_.SetFillStyle(platform::FillStyle::Transparent);
   }
   surface_.Circle(c.x(), c.y(), radius, pen.colour);
+}
+
+void DistrictPainter::Text(double x, double y, const std::string& text, Rgb colour) {
+  const QPointF at = transform_.ToViewF(x, y);
+  KeepState keep(surface_);
+  surface_.SetForeColor(colour);
+  surface_.Text(at.x(), at.y(), text);
 }
 
 }  // namespace map

@@ -47,9 +47,9 @@ struct CellRange {
 };
 
 // The painter leaves the surface's drawing state (colours, fill style, pen
-// width and style) as it found it. Which layer it draws on is the surface's
-// AutoRedraw. Polygons of fewer than one vertex, and records outside their
-// tables, draw nothing.
+// width and style) as it found it; text takes the surface's current font.
+// Which layer it draws on is the surface's AutoRedraw. Polygons of fewer than
+// one vertex, and records outside their tables, draw nothing.
 class DistrictPainter {
  public:
   DistrictPainter(platform::DrawingSurface& surface, const MapTransform& transform)
@@ -65,6 +65,11 @@ class DistrictPainter {
                const Pen& pen);
   // The outline alone as one line through the n vertices and back to the first.
   void Outline(const common::VertexRow& xs, const common::VertexRow& ys, int n, const Pen& pen);
+  // The same for a polygon given by its corners (background points, not
+  // closed): each corner at its view pixel, filled and outlined as above.
+  void Polygon(const std::vector<QPointF>& corners, std::optional<common::Rgb> fill, const Pen& pen);
+  // An open line through the points, each at its view pixel.
+  void Polyline(const std::vector<QPointF>& points, const Pen& pen);
 
   void Building(const common::DistrictTables& t, int k, std::optional<common::Rgb> fill, const Pen& pen);
   // The data program's buildings: every building in index order (a later one
@@ -95,6 +100,11 @@ class DistrictPainter {
   // The grid: every cell box of `range` outlined, one pixel, in `colour`.
   void Grid(const CellRange& range, double side, common::Rgb colour = common::Rgb{255, 0, 0});
 
+  // The box with corners at the view positions of (x1, y1) and (x2, y2), both
+  // included. Solid: filled in `colour`; otherwise outlined in `colour`,
+  // `width` pixels, not filled.
+  void Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid, int width = 1);
+
   // --- lines and points (the road network, marks) -------------------------------
   void Line(double x1, double y1, double x2, double y2, const Pen& pen);
   // A road: the line from its start to its end intersection.
@@ -102,8 +112,14 @@ class DistrictPainter {
   // A circle of `radius` view pixels around the view position of (x, y),
   // outlined with `pen` and filled with `fill` (none: not filled).
   void Circle(double x, double y, double radius, std::optional<common::Rgb> fill, const Pen& pen);
+  // Text (UTF-8) in the surface's current font and `colour`, its top-left
+  // corner at the view position of (x, y), on a transparent background.
+  void Text(double x, double y, const std::string& text, common::Rgb colour);
 
  private:
+  // Closes the view pixels in points_ and fills and outlines them (no fill: the outline alone).
+  void DrawClosed(std::optional<common::Rgb> fill, const Pen& pen);
+
   platform::DrawingSurface& surface_;
   MapTransform transform_;
   std::vector<QPointF> points_;  // corners of the polygon being drawn, kept to save allocations

@@ -3,18 +3,15 @@
 namespace map {
 
 QPointF MapTransform::ToViewF(double x, double y) const {
-  const double z = Zoom;
-  return QPointF((x - ScrollX) * z - OriginX, (y - ScrollY) * z - OriginY);
+  return QPointF((x - ScrollX) * Zoom - OriginX, (y - ScrollY) * Zoom - OriginY);
 }
 
 QPointF MapTransform::ToBackground(double u, double v) const {
-  const double z = Zoom;
-  return QPointF((u + OriginX) / z + ScrollX, (v + OriginY) / z + ScrollY);
+  return QPointF((u + OriginX) / Zoom + ScrollX, (v + OriginY) / Zoom + ScrollY);
 }
 
 QRectF MapTransform::BackgroundSection(int viewWidth, int viewHeight) const {
-  const double z = Zoom;
-  return QRectF(ScrollX, ScrollY, viewWidth / z, viewHeight / z);
+  return QRectF(ScrollX, ScrollY, viewWidth / Zoom, viewHeight / Zoom);
 }
 
 }  // namespace map

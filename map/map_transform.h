@@ -17,7 +17,9 @@ namespace map {
 // at the view position ((x − ScrollX) × Zoom − OriginX, (y − ScrollY) × Zoom −
 // OriginY), in double precision.
 // - Zoom: view pixels per background pixel (the map windows' 1, 2, 3 … and
-//   their single-precision 1/2, 1/3 …).
+//   their single-precision 1/2, 1/3 …, the simulator's overview scales).
+//   Held in double precision, so a scale made in double draws exactly where
+//   coordinates multiplied by it fall.
 // - ScrollX, ScrollY: the background point at the view's top-left corner (the
 //   data program's map windows; the simulator scrolls its full-size picture
 //   instead and keeps 0).
@@ -26,7 +28,7 @@ namespace map {
 //   estimation's tiles) sets it; every pixel keeps the place it has in the
 //   whole view.
 struct MapTransform {
-  float Zoom = 1;
+  double Zoom = 1;
   std::int32_t ScrollX = 0;
   std::int32_t ScrollY = 0;
   int OriginX = 0;
@@ -39,8 +41,7 @@ struct MapTransform {
   // outside any picture (beyond ten million pixels, and NaN) are held to that
   // range, so they stay outside every picture and safe to draw.
   QPoint ToView(double x, double y) const {
-    const double z = Zoom;
-    return QPoint(ViewPixel((x - ScrollX) * z) - OriginX, ViewPixel((y - ScrollY) * z) - OriginY);
+    return QPoint(ViewPixel((x - ScrollX) * Zoom) - OriginX, ViewPixel((y - ScrollY) * Zoom) - OriginY);
   }
   // The background point at view position (u, v): ((u + OriginX) ÷ Zoom +
   // ScrollX, (v + OriginY) ÷ Zoom + ScrollY).

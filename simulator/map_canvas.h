@@ -1,6 +1,7 @@
 // The drawing target of the simulator's map routines: a picture in pixel scale
 // that fills and outlines polygons and boxes, draws lines and text, all without
-// antialiasing, so every class colour stays exact. The map picture, the inline
+// antialiasing, so every class colour stays exact. On a drawing surface it is
+// the district painter that draws (SurfaceCanvas). The map picture, the inline
 // overview and the overview window's picture each stand behind one of these; a
 // plain image stands behind one where no window is involved (tests, benchmarks).
 #pragma once
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include "common/codes.h"
+
+namespace map {
+class DistrictPainter;
+}
 
 namespace simulator {
 
@@ -62,6 +67,15 @@ class MapCanvas {
       Circle(t.x, t.y, radius, t.colour, t.colour);
       if (t.number > 0) Text(t.numberX, t.numberY, std::to_string(t.number), numberColour, points);
     }
+  }
+  // The district painter over the same picture with `scale` picture pixels per
+  // background pixel, which draws buildings, blocks, trees and cells straight
+  // from the district tables. None by default: such a canvas gets those shapes
+  // as points and boxes in picture pixels (a recording canvas, or one that
+  // must see each shape to pick the pieces it reaches).
+  virtual map::DistrictPainter* Painter(double scale) {
+    (void)scale;
+    return nullptr;
   }
 };
 

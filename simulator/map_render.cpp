@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/geometry.h"
+#include "map/district_painter.h"
 
 namespace simulator {
 
@@ -33,12 +34,6 @@ std::vector<QPointF> Points(std::int32_t n, const common::VertexRow& xs, const c
   return points;
 }
 
-std::vector<QPointF> ClosedPoints(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys) {
-  std::vector<QPointF> points = Points(n, xs, ys, 1.0);
-  if (!points.empty()) points.push_back(points.front());
-  return points;
-}
-
 bool Running(const Model& m) { return m.SimState == -1; }
 bool ElapsedShownZero(const Model& m) { return m.DisplayedMinute == 0; }
 bool IsBurning(std::int32_t state) { return state % 10 == 8; }
@@ -49,9 +44,70 @@ int CellColumns(const Model& m, const CellGrid<std::int32_t>& grid) {
 }
 int CellRows(const Model& m, const CellGrid<std::int32_t>& grid) { return std::min({m.MeshRows, grid.Rows()}); }
 
-void CellBox(MapCanvas& canvas, double s, std::int32_t i, std::int32_t j, Rgb colour) {
-  canvas.FillBox(s * (i - 1), s * (j - 1), s * i, s * j, colour);
-}
+// The shapes of the district tables on a canvas at a picture's scale: drawn by
+// the canvas's district painter where it has one, else handed to the canvas as
+// points and boxes in picture pixels, on the same pixels.
+class TableShapes {
+ public:
+  TableShapes(const Model& m, MapCanvas& canvas, double scale = 1)
+      : m_(m), canvas_(canvas), scale_(scale), painter_(canvas.Painter(scale)) {}
+
+  void Building(std::size_t k, Rgb fill, Rgb pen, int width) {
+    if (painter_) return painter_->Building(m_, static_cast<int>(k), fill, map::Pen{pen, width});
+    canvas_.FillPolygon(Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_), fill, pen, width);
+  }
+  void BuildingOutline(std::size_t k, Rgb pen, bool dotted) {
+    if (painter_)
+      return painter_->Building(m_, static_cast<int>(k), std::nullopt,
+                                map::Pen{pen, 1, dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid});
+    std::vector<QPointF> points = Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_);
+    if (!points.empty()) points.push_back(points.front());
+    canvas_.Polyline(points, pen, 1, dotted);
+  }
+  // A block filled and outlined in one colour.
+  void Block(std::size_t k, Rgb colour) {
+    if (painter_) return painter_->Block(m_, static_cast<int>(k), colour, map::Pen{colour});
+    canvas_.FillPolygon(Points(m_.BlockVertexCount[k], m_.BlockX[k], m_.BlockY[k], scale_), colour, colour, 1);
+  }
+  // A tree polygon outlined black.
+  void Tree(std::size_t k, Rgb fill) {
+    if (painter_) return painter_->Tree(m_, static_cast<int>(k), fill, map::kBlackPen);
+    canvas_.FillPolygon(Points(m_.TreeVertexCount[k], m_.TreeX[k], m_.TreeY[k], scale_), fill, kBlack, 1);
+  }
+
+ private:
+  const Model& m_;
+  MapCanvas& canvas_;
+  double scale_;
+  map::DistrictPainter* painter_;
+};
+
+// The cells of a picture: boxes of `side` picture pixels, the side already at
+// the picture's scale, so they are drawn at scale 1.
+class CellShapes {
+ public:
+  CellShapes(MapCanvas& canvas, double side) : canvas_(canvas), side_(side), painter_(canvas.Painter(1)) {}
+
+  // Cell (i, j) filled, both corners included.
+  void Fill(std::int32_t i, std::int32_t j, Rgb colour) { FillRun(i, j, j, colour); }
+  // Cells (i, first) to (i, last) down a column, filled as one box.
+  void FillRun(std::int32_t i, std::int32_t first, std::int32_t last, Rgb colour) {
+    const double s = side_;
+    if (painter_) return painter_->Box(s * (i - 1), s * (first - 1), s * i, s * last, colour, true);
+    canvas_.FillBox(s * (i - 1), s * (first - 1), s * i, s * last, colour);
+  }
+  // Cell (i, j) outlined, `width` pixels.
+  void Frame(std::int32_t i, std::int32_t j, Rgb colour, int width) {
+    const double s = side_;
+    if (painter_) return painter_->Cell(i, j, s, colour, false, width);
+    canvas_.FrameBox(s * (i - 1), s * (j - 1), s * i, s * j, colour, width);
+  }
+
+ private:
+  MapCanvas& canvas_;
+  double side_;
+  map::DistrictPainter* painter_;
+};
 
 bool BuildingHoldsFireStart(const Model& m, std::int32_t building) {
   for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
@@ -179,13 +235,14 @@ void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
   // Cells are filled column by column, top to bottom, each over the shared
   // edge of the one before; a run of cells of one colour down a column is
   // therefore one box with the same pixels.
+  CellShapes cells(canvas, s);
   for (int i = 1; i <= columns; ++i) {
     int j = 1;
     while (j <= rows) {
       const std::optional<Rgb> colour = colourOf(i, j);
       int last = j;
       while (last < rows && colour && colourOf(i, last + 1) == colour) ++last;
-      if (colour) canvas.FillBox(s * (i - 1), s * (j - 1), s * i, s * last, *colour);
+      if (colour) cells.FillRun(i, j, last, *colour);
       j = last + 1;
     }
   }
@@ -238,24 +295,20 @@ std::vector<BuildingLook> BuildingLooks(const Model& m) {
 void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
   if (m.BuildingCount <= 0) return;
   const std::vector<BuildingLook> looks = BuildingLooks(m);
+  TableShapes shapes(m, canvas);
   for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
     const BuildingLook& look = looks[k];
-    if (look.OutlineOnly) {
-      canvas.Polyline(ClosedPoints(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k]),
-                      common::MapColour::ChangedOutline, 1, true);
-      continue;
-    }
-    canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), look.Fill, look.Pen,
-                       look.PenWidth);
+    if (look.OutlineOnly)
+      shapes.BuildingOutline(k, common::MapColour::ChangedOutline, true);
+    else
+      shapes.Building(k, look.Fill, look.Pen, look.PenWidth);
   }
 }
 
 void DrawTrees(const Model& m, MapCanvas& canvas) {
-  for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
-    const auto k = static_cast<std::size_t>(t);
-    canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), kGreen, kBlack, 1);
-  }
+  TableShapes shapes(m, canvas);
+  for (std::int32_t t = 1; t <= m.TreeCount; ++t) shapes.Tree(static_cast<std::size_t>(t), kGreen);
 }
 
 void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
@@ -264,89 +317,83 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
   const int rows = CellRows(m, m.MeshFireStates);
   const bool ignition =
       m.ShowIgnitionTime && m.MeshIgnitionMinute.Columns() >= columns && m.MeshIgnitionMinute.Rows() >= rows;
+  CellShapes cells(canvas, s);
   for (int i = 1; i <= columns; ++i) {
     for (int j = 1; j <= rows; ++j) {
       const std::int32_t v = m.MeshFireStates(i, j);
       if (IsBurning(v)) {
-        CellBox(canvas, s, i, j, kRed);
+        cells.Fill(i, j, kRed);
       } else if (v == 9) {
-        CellBox(canvas, s, i, j, ignition ? IgnitionTimeColour(m.MeshIgnitionMinute(i, j)) : common::ClassColour::D);
+        cells.Fill(i, j, ignition ? IgnitionTimeColour(m.MeshIgnitionMinute(i, j)) : common::ClassColour::D);
       }
     }
   }
   for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
-    canvas.FrameBox(s * (p.MeshI - 1), s * (p.MeshJ - 1), s * p.MeshI, s * p.MeshJ, common::MapColour::MarkedCell, 3);
+    cells.Frame(p.MeshI, p.MeshJ, common::MapColour::MarkedCell, 3);
   }
 }
 
 void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
   const std::vector<BuildingLook> looks = BuildingLooks(m);
+  TableShapes shapes(m, canvas);
   for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
-    if (looks[k].FireFill)
-      canvas.FillPolygon(Points(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1.0), *looks[k].FireFill,
-                         kBlack, 1);
+    if (looks[k].FireFill) shapes.Building(k, *looks[k].FireFill, kBlack, 1);
   }
   if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
     for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
       const auto k = static_cast<std::size_t>(t);
       if (m.TreeClass[k] == "C")
-        canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), kRed, kBlack, 1);
+        shapes.Tree(k, kRed);
       else if (m.TreeClass[k] == "D")
-        canvas.FillPolygon(Points(m.TreeVertexCount[k], m.TreeX[k], m.TreeY[k], 1.0), common::ClassColour::D, kBlack,
-                           1);
+        shapes.Tree(k, common::ClassColour::D);
     }
   }
 }
 
 void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
   if (!ElapsedShownZero(m)) return;
+  TableShapes shapes(m, canvas);
   for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
     const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (!InTable(block, m.BlockBuildingNo.size())) continue;
     const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
     if (!InTable(b, m.BuildingX.size())) continue;
-    const auto bk = static_cast<std::size_t>(b);
-    canvas.Polyline(ClosedPoints(m.BuildingVertexCount[bk], m.BuildingX[bk], m.BuildingY[bk]), kBlack, 1, false);
+    shapes.BuildingOutline(static_cast<std::size_t>(b), kBlack, false);
   }
 }
 
 void DrawFPoly(const Model& m, MapCanvas& canvas, MapPicture picture) {
   if (m.FireStartCount <= 0) return;
-  const double scale = PictureScale(m, picture);
+  TableShapes shapes(m, canvas, PictureScale(m, picture));
   for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
     const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
     if (!InTable(f.BlockNo, m.BlockX.size())) continue;
-    const auto bk = static_cast<std::size_t>(f.BlockNo);
     const Rgb colour =
         f.IgnitionMinute == m.ChangeTimeBox ? common::MapColour::FireStartCurrent : common::MapColour::FireStartOther;
-    canvas.FillPolygon(Points(m.BlockVertexCount[bk], m.BlockX[bk], m.BlockY[bk], scale), colour, colour, 1);
+    shapes.Block(static_cast<std::size_t>(f.BlockNo), colour);
   }
   // The outlines of the fire starts' buildings belong to the map itself.
   if (picture == MapPicture::Map) OutlineFireStartBuilding(m, canvas);
 }
 
 void DrawFMesh(const Model& m, const MapSelection& selection, MapCanvas& canvas, MapPicture picture) {
-  const double s = CellSidePixels(m) * PictureScale(m, picture);
+  CellShapes cells(canvas, CellSidePixels(m) * PictureScale(m, picture));
   if (m.FireStartCount > 0 && ElapsedShownZero(m)) {
     for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
       const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
       const bool current = !m.TimeVaryingMode || f.IgnitionMinute == m.ChangeTimeBox;
-      CellBox(canvas, s, f.MeshI, f.MeshJ,
-              current ? common::MapColour::FireStartCurrent : common::MapColour::FireStartOther);
+      cells.Fill(f.MeshI, f.MeshJ, current ? common::MapColour::FireStartCurrent : common::MapColour::FireStartOther);
     }
   }
-  if (picture == MapPicture::Map) {
-    canvas.FrameBox(s * (selection.SelectedI - 1), s * (selection.SelectedJ - 1), s * selection.SelectedI,
-                    s * selection.SelectedJ, kYellow, 3);
-  }
+  if (picture == MapPicture::Map) cells.Frame(selection.SelectedI, selection.SelectedJ, kYellow, 3);
 }
 
 void DrawMeshLine(const Model& m, MapCanvas& canvas, MapPicture picture) {
-  const double s = CellSidePixels(m) * PictureScale(m, picture);
+  CellShapes cells(canvas, CellSidePixels(m) * PictureScale(m, picture));
   for (int i = 1; i <= m.MeshColumns; ++i)
-    for (int j = 1; j <= m.MeshRows; ++j) canvas.FrameBox(s * (i - 1), s * (j - 1), s * i, s * j, kRed, 1);
+    for (int j = 1; j <= m.MeshRows; ++j) cells.Frame(i, j, kRed, 1);
 }
 
 void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
@@ -384,10 +431,10 @@ void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
 }
 
 void DrawCalLMesh(const Model& m, MapCanvas& canvas, MapPicture picture) {
-  const double s = CellSidePixels(m) * PictureScale(m, picture);
+  CellShapes cells(canvas, CellSidePixels(m) * PictureScale(m, picture));
   for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
-    CellBox(canvas, s, p.MeshI, p.MeshJ, common::MapColour::MarkedCell);
+    cells.Fill(p.MeshI, p.MeshJ, common::MapColour::MarkedCell);
   }
 }
 

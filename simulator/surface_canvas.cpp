@@ -4,56 +4,46 @@
 
 namespace simulator {
 
+namespace {
+
+map::Pen SolidPen(common::Rgb colour, int width) { return map::Pen{colour, width, platform::PenStyle::Solid}; }
+
+}  // namespace
+
 void SurfaceCanvas::FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) {
-  surface_.SetFillStyle(platform::FillStyle::Solid);
-  surface_.SetFillColor(fill);
-  surface_.SetForeColor(pen);
-  surface_.SetDrawStyle(platform::PenStyle::Solid);
-  surface_.SetDrawWidth(penWidth);
-  surface_.Polygon(points);
-  surface_.SetDrawWidth(1);
+  pixels_.Polygon(points, fill, SolidPen(pen, penWidth));
 }
 
 void SurfaceCanvas::Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) {
-  surface_.SetForeColor(pen);
-  surface_.SetDrawStyle(dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid);
-  surface_.SetDrawWidth(penWidth);
-  surface_.Polyline(points);
-  surface_.SetDrawStyle(platform::PenStyle::Solid);
-  surface_.SetDrawWidth(1);
+  pixels_.Polyline(points, map::Pen{pen, penWidth, dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid});
 }
 
 void SurfaceCanvas::FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) {
-  surface_.Box(x1, y1, x2, y2, colour, true);
+  pixels_.Box(x1, y1, x2, y2, colour, true);
 }
 
 void SurfaceCanvas::FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) {
-  surface_.SetFillStyle(platform::FillStyle::Transparent);
-  surface_.SetDrawStyle(platform::PenStyle::Solid);
-  surface_.SetDrawWidth(width);
-  surface_.Box(x1, y1, x2, y2, colour, false);
-  surface_.SetDrawWidth(1);
+  pixels_.Box(x1, y1, x2, y2, colour, false, width);
 }
 
 void SurfaceCanvas::Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) {
-  surface_.SetDrawStyle(platform::PenStyle::Solid);
-  surface_.SetDrawWidth(width);
-  surface_.Line(x1, y1, x2, y2, colour);
-  surface_.SetDrawWidth(1);
+  pixels_.Line(x1, y1, x2, y2, SolidPen(colour, width));
 }
 
 void SurfaceCanvas::Text(double x, double y, const std::string& text, common::Rgb colour, double points) {
-  surface_.SetForeColor(colour);
+  // The size stays the picture's font size, which later labels are placed by.
   surface_.SetFontSize(points);
-  surface_.Text(x, y, text);
+  pixels_.Text(x, y, text, colour);
 }
 
 void SurfaceCanvas::Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) {
-  surface_.SetFillStyle(platform::FillStyle::Solid);
-  surface_.SetFillColor(fill);
-  surface_.SetDrawStyle(platform::PenStyle::Solid);
-  surface_.SetDrawWidth(1);
-  surface_.Circle(x, y, radius, pen);
+  pixels_.Circle(x, y, radius, fill, SolidPen(pen, 1));
+}
+
+map::DistrictPainter* SurfaceCanvas::Painter(double scale) {
+  if (scale == 1) return &pixels_;
+  if (!scaled_ || scaled_->Transform().Zoom != scale) scaled_.emplace(surface_, map::MapTransform{scale});
+  return &*scaled_;
 }
 
 void SurfaceCanvas::Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour,

@@ -153,7 +153,7 @@ bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>
   bool numbered = false;
   for (const TokenMark& t : tokens) numbered = numbered || t.number > 0;
   if (numbered) {
-    surface.SetFontSize(points);
+    surface.SetFontSize(points);  // as Text() leaves it
     if (surface.TextFont().pixelSize() > kLargest) return false;
   }
 
@@ -182,12 +182,6 @@ bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>
   }
   surface.StampShapes(stamps);
 
-  // The state Circle() and Text() leave behind.
-  surface.SetFillStyle(platform::FillStyle::Solid);
-  surface.SetFillColor(tokens.back().colour);
-  surface.SetDrawStyle(platform::PenStyle::Solid);
-  surface.SetDrawWidth(1);
-  if (numbered) surface.SetForeColor(numberColour);
   return true;
 }
 

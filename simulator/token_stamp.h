@@ -14,7 +14,8 @@ namespace simulator {
 
 // Draws the tokens on the surface's current layer as SurfaceCanvas's Circle()
 // and Text() would draw them one after the other, and leaves the surface's
-// drawing state as those calls would. Returns false, having drawn nothing,
+// drawing state as those calls would (the font size set to `points` when a
+// number is written). Returns false, having drawn nothing,
 // when the radius is no size or it or the font is too large for a stamp (over
 // 1000 pixels): the caller then draws them one by one.
 bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>& tokens, double radius,

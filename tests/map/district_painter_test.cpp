@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/platform/qt_app.h"
+
 namespace map {
 namespace {
 
@@ -156,6 +158,75 @@ TEST_F(DistrictPainterTest, BlocksTreesAndRoads) {
   painter.Circle(45, 20, 4, common::MapColour::Intersection, kBlackPen);
   EXPECT_EQ(At(45, 20), common::MapColour::Intersection);
   EXPECT_EQ(At(45, 16), kBlack);
+}
+
+// Shapes given by their points land where the table's shapes do: a polygon
+// from points equals the table's polygon, both through a zoom and pre-scaled
+// by it at zoom 1 (a zoom made in double precision, such as an overview's
+// scale, is used as it is); an open line leaves its ends unjoined.
+TEST_F(DistrictPainterTest, ShapesFromPointsDrawAsTheTableShapes) {
+  surface_.SetPictureSize(120, 100);
+  // At zoom 0.3 every corner falls on a half pixel in double precision (15 × 0.3
+  // is 4.5, to even 4) but not in single (4.5000002, to 5).
+  const std::vector<std::pair<double, double>> corners{{15, 35}, {95, 15}, {75, 95}, {35, 75}};
+  Put({{"A", corners}}, t_.BuildingCount, t_.BuildingVertexCount, t_.BuildingX, t_.BuildingY, t_.BuildingClass);
+  const Pen pen{common::MapColour::ChangedOutline, 2, platform::PenStyle::Solid};
+  for (double zoom : {1.0, 0.3, 1.0 / 3.0}) {
+    SCOPED_TRACE(zoom);
+    surface_.Cls();
+    DistrictPainter(surface_, MapTransform{zoom}).Building(t_, 1, Colour::A, pen);
+    const QImage fromTable = surface_.Image();
+    std::vector<QPointF> scaled;
+    for (const auto& [x, y] : corners) scaled.emplace_back(x * zoom, y * zoom);
+    surface_.Cls();
+    DistrictPainter(surface_, MapTransform{}).Polygon(scaled, Colour::A, pen);
+    EXPECT_EQ(surface_.Image(), fromTable);
+  }
+
+  surface_.Cls();
+  DistrictPainter painter(surface_, MapTransform{});
+  painter.Polyline({{10, 10}, {50, 10}, {50, 40}}, Pen{kRed, 1, platform::PenStyle::Solid});
+  EXPECT_EQ(At(30, 10), kRed);
+  EXPECT_EQ(At(50, 25), kRed);
+  EXPECT_EQ(At(30, 25), kWhite);
+  EXPECT_EQ(At(10, 25), kWhite) << "not closed";
+  surface_.Cls();
+  painter.Polyline({{10, 10}, {50, 10}}, Pen{kRed, 1, platform::PenStyle::Dot});
+  int red = 0;
+  for (int x = 10; x <= 50; ++x) red += At(x, 10) == kRed;
+  EXPECT_GT(red, 5);
+  EXPECT_LT(red, 35) << "dotted";
+}
+
+// Boxes include both corners, filled or outlined by the pen's width; text is
+// drawn in its colour. The surface's pen and fill are left as they were.
+TEST_F(DistrictPainterTest, BoxesAndText) {
+  surface_.SetFillStyle(platform::FillStyle::Solid);
+  surface_.SetFillColor(Rgb{9, 9, 9});
+  surface_.SetForeColor(Rgb{1, 2, 3});
+  DistrictPainter painter(surface_, MapTransform{2, 0, 0});
+  painter.Box(2, 2, 5, 4, Colour::L, true);  // view (4, 4) to (10, 8)
+  EXPECT_EQ(At(4, 4), Colour::L);
+  EXPECT_EQ(At(10, 8), Colour::L);
+  EXPECT_EQ(At(11, 8), kWhite);
+  painter.Box(10, 2, 20, 12, kRed, false, 3);  // view (20, 4) to (40, 24)
+  EXPECT_EQ(At(20, 14), kRed);
+  EXPECT_EQ(At(21, 14), kRed);
+  EXPECT_EQ(At(30, 14), kWhite) << "outlined, not filled";
+  EXPECT_EQ(At(40, 24), kRed);
+
+  platform_test::EnsureApp();
+  surface_.Cls();
+  surface_.SetFontSize(12);
+  painter.Text(2, 2, "延焼", kRed);
+  int red = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) red += At(x, y) == kRed;
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(surface_.ForeColor(), (Rgb{1, 2, 3}));
+  EXPECT_EQ(surface_.FillColor(), (Rgb{9, 9, 9}));
+  EXPECT_EQ(surface_.GetFillStyle(), platform::FillStyle::Solid);
+  EXPECT_EQ(surface_.DrawWidth(), 1);
 }
 
 }  // namespace

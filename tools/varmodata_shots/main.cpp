@@ -26,8 +26,10 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
+#include "road_network/ui/network_step.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "trees/ui/tree_step.h"
 #include "wizard/data_sets.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
@@ -335,6 +337,103 @@ int main(int argc, char** argv) {
       varmodata::Form6 fresh(district, services, host, nullptr);
       fresh.Form_Load();
       ok &= Save(fresh, out, "step6_first_visit");
+    }
+  }
+  {
+    // Step 7 on a copy of the sample district: as opened, a tree belt closed
+    // and its protected cell chosen, the fire sources of that cell (only the
+    // qualifying cells drawn), the details, and a green area's cells.
+    QTemporaryDir sampleCopy;
+    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
+    fs::create_directories(state);
+    fs::copy(sample, state, fs::copy_options::recursive, ec);
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::DataStore district;
+      district.StatusFilePath = state / std::string(common::kStatusFileName);
+      store::ReadDataFile(district, 0);
+      varmodata::Form7 step7(district, services, host, nullptr);
+      step7.Form_Load();
+      ok &= Save(step7, out, "step7");
+      const double c = static_cast<double>(district.MeshWidth) * district.PixelsPerMetre;
+      auto at = [&](double x, double y) {
+        platform::MouseArgs args;
+        args.x = static_cast<float>(x);
+        args.y = static_cast<float>(y);
+        step7.Picture2_MouseMove(args);
+      };
+      auto cell = [&](int i, int j) {
+        at((i - 0.5) * c, (j - 0.5) * c);
+        step7.Picture2_Click();
+      };
+      for (const auto& [x, y] : {std::pair{3.2, 4.1}, std::pair{5.8, 4.1}, std::pair{5.8, 4.5}, std::pair{3.2, 4.5}}) {
+        at(x * c, y * c);
+        step7.Picture2_DblClick();
+      }
+      ok &= Save(step7, out, "step7_belt_entered");
+      step7.Command6_Click();
+      cell(4, 6);
+      cell(5, 6);
+      ok &= Save(step7, out, "step7_protected_cells");
+      step7.Command12_Click();
+      cell(4, 3);
+      cell(5, 2);
+      ok &= Save(step7, out, "step7_fire_sources");
+      step7.Command13_Click();
+      ok &= Save(step7, out, "step7_details");
+      step7.Command11_Click();
+      step7.Command14_Click();
+      step7.Option1_Click(1);
+      for (const auto& [x, y] : {std::pair{1.2, 1.2}, std::pair{2.8, 1.2}, std::pair{2.8, 2.8}}) {
+        at(x * c, y * c);
+        step7.Picture2_DblClick();
+      }
+      step7.Command6_Click();
+      cell(2, 2);
+      cell(3, 2);
+      ok &= Save(step7, out, "step7_green_cells");
+    }
+  }
+  {
+    // Step 8 on a copy of the sample district and its road network: as
+    // opened, with an intersection selected, and with evacuee points on every
+    // building and the Petri net generated and shown (also zoomed in).
+    QTemporaryDir sampleCopy;
+    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
+    fs::create_directories(state);
+    fs::copy(sample, state, fs::copy_options::recursive, ec);
+    if (ec) {
+      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+      ok = false;
+    } else {
+      store::DataStore district;
+      district.StatusFilePath = state / std::string(common::kStatusFileName);
+      store::ReadDataFile(district, 0);
+      varmodata::Form8 step8(district, services, host, nullptr);
+      step8.Form_Load();
+      ok &= Save(step8, out, "step8_opened");
+      std::int32_t inner = 0;  // an intersection away from the picture's border
+      for (std::int32_t n = 1; n <= district.IntersectionCount && inner == 0; ++n)
+        if (district.Intersections[n].X > 100 && district.Intersections[n].Y > 100) inner = n;
+      if (inner != 0) {
+        const auto& node = district.Intersections[inner];
+        step8.Picture2_MouseDown(platform::MouseArgs{platform::MouseButton::Left, 0, static_cast<float>(node.X),
+                                                     static_cast<float>(node.Y)});
+        step8.Picture2_MouseUp(platform::MouseArgs{platform::MouseButton::Left, 0, static_cast<float>(node.X),
+                                                   static_cast<float>(node.Y)});
+        ok &= Save(step8, out, "step8_selected");
+      }
+      step8.Command12_Click();  // evacuee points on every building
+      step8.Command11_Click();
+      step8.Command3_Click();
+      step8.Menu_View_P->trigger();
+      ok &= Save(step8, out, "step8");
+      step8.Command4_Click();
+      step8.Command4_Click();
+      step8.Command13_Click();
+      ok &= Save(step8, out, "step8_net_zoom3");
     }
   }
   return ok ? 0 : 1;

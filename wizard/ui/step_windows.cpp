@@ -7,6 +7,8 @@
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
+#include "road_network/ui/network_step.h"
+#include "trees/ui/tree_step.h"
 #include "wizard/ui/program.h"
 
 namespace varmodata {
@@ -60,6 +62,11 @@ void RegisterStepWindows(Program& program) {
     step.Command7_Click();
     step.Command1_Click();
   });
+
+  // Step 7 has no replay: the automatic creation ends with step 6.
+  program.RegisterStep(7, Factory<Form7>());
+
+  program.RegisterStep(8, Factory<Form8>());
 }
 
 }  // namespace varmodata

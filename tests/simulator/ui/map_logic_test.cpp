@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "mesh_properties/estimation.h"
+#include "platform/drawing_surface.h"
 #include "simulator/main_layout.h"
 #include "simulator/map_clicks.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/panel_state.h"
 #include "simulator/snapshots.h"
+#include "simulator/surface_canvas.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -451,6 +454,112 @@ TEST_F(MapRenderTest, HeatDistancesOfTheMarkedCellUnderTheCursor) {
   sel.CursorX = 25;
   m.MeshView = simulator::kFalse;
   EXPECT_FALSE(simulator::HeatDistancesAtCursor(m, sel).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// What the mesh estimation counts is what the simulator's map shows: buildings
+// drawn by the map's building layer and by the counting render are the same
+// pixels, vertices at half pixels (where rounding could part them) and one
+// building over another included. Drawn whole and as the partial redraw's
+// pieces (shapes handed over as points), the map gives those pixels too.
+TEST(MapRenderPixels, ABuildingDrawnByTheMapAndByTheCountingRenderIsTheSamePixels) {
+  const std::vector<std::pair<std::string, std::vector<QPointF>>> buildings{
+      {"A", {{10.5, 8.5}, {47.25, 11.5}, {40.5, 38.75}, {12.5, 30.5}}},
+      {"L", {{30.5, 20.5}, {70.5, 22.5}, {66.25, 52.5}, {50.5, 60.5}, {35.75, 45.5}}},
+      {"B", {{60, 5}, {88.5, 5}, {88.5, 18.5}, {60, 18.5}}},
+      {"M", {{5.5, 50.5}, {25.5, 48.5}, {20.5, 66.5}}},
+  };
+  simulator::Model m;
+  m.BuildingCount = static_cast<std::int32_t>(buildings.size());
+  common::SizeTable(m.BuildingVertexCount, buildings.size());
+  common::SizeTable(m.BuildingX, buildings.size(), common::VertexRow{});
+  common::SizeTable(m.BuildingY, buildings.size(), common::VertexRow{});
+  common::SizeTable(m.BuildingClass, buildings.size());
+  for (std::size_t k = 1; k <= buildings.size(); ++k) {
+    m.BuildingClass[k] = buildings[k - 1].first;
+    m.BuildingVertexCount[k] = static_cast<std::int32_t>(buildings[k - 1].second.size());
+    for (std::size_t v = 1; v <= buildings[k - 1].second.size(); ++v) {
+      m.BuildingX[k][v] = buildings[k - 1].second[v - 1].x();
+      m.BuildingY[k][v] = buildings[k - 1].second[v - 1].y();
+    }
+  }
+  constexpr int kWidth = 96, kHeight = 76;
+  const QColor back(250, 250, 245);
+  QImage background(kWidth, kHeight, QImage::Format_RGB32);
+  background.fill(back);
+  const QImage counted = mesh_properties::RenderDistrict(background, m, 1.0f, QRect(0, 0, kWidth, kHeight))
+                             .convertToFormat(QImage::Format_RGB32);
+
+  const auto drawn = [&](bool asPieces) {
+    platform::DrawingSurface map;
+    map.SetBackColor(Rgb{250, 250, 245});
+    map.SetPictureSize(kWidth, kHeight);
+    simulator::SurfaceCanvas canvas(map);
+    simulator::PieceCanvas pieces(canvas, {QRect(0, 0, kWidth, kHeight)});
+    simulator::DrawBuildingLayer(m, asPieces ? static_cast<simulator::MapCanvas&>(pieces) : canvas);
+    return map.Image().convertToFormat(QImage::Format_RGB32);
+  };
+  for (bool asPieces : {false, true}) {
+    SCOPED_TRACE(asPieces ? "as pieces" : "whole");
+    const QImage view = drawn(asPieces);
+    ASSERT_EQ(view.size(), counted.size());
+    int differing = 0, keyPixels = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        differing += view.pixel(x, y) != counted.pixel(x, y);
+        keyPixels += view.pixel(x, y) != back.rgb();
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(keyPixels, 1500);
+  }
+}
+
+// The overview pictures draw the fire starts' blocks at their scale through the
+// painter; drawn as points already multiplied by the scale (the partial
+// redraw's way) they are the same pixels. At 0.3 every corner lands on a half
+// pixel, which only a scale used in full precision rounds alike.
+TEST(MapRenderPixels, FireStartBlocksOnTheOverviewsAreThePixelsOfTheirScaledCorners) {
+  simulator::Model m;
+  m.BlockCount = 1;
+  common::SizeTable(m.BlockVertexCount, 1);
+  common::SizeTable(m.BlockX, 1, common::VertexRow{});
+  common::SizeTable(m.BlockY, 1, common::VertexRow{});
+  common::SizeTable(m.BlockClass, 1);
+  m.BlockClass[1] = "A";
+  const std::vector<QPointF> corners{{15, 35}, {95, 15}, {75, 95}, {35, 75}};
+  m.BlockVertexCount[1] = static_cast<std::int32_t>(corners.size());
+  for (std::size_t v = 1; v <= corners.size(); ++v) {
+    m.BlockX[1][v] = corners[v - 1].x();
+    m.BlockY[1][v] = corners[v - 1].y();
+  }
+  simulator::FireStart f;
+  f.BlockNo = 1;
+  common::SizeTable(m.FireStarts, 0);
+  m.FireStarts.push_back(f);
+  m.FireStartCount = 1;
+  m.OverviewScale = 0.3;
+  m.OverviewWindowScale = 1.0 / 3.0;
+  for (simulator::MapPicture picture : {simulator::MapPicture::InlineOverview, simulator::MapPicture::OverviewWindow}) {
+    SCOPED_TRACE(static_cast<int>(picture));
+    const auto drawn = [&](bool asPieces) {
+      platform::DrawingSurface overview;
+      overview.SetPictureSize(40, 40);
+      simulator::SurfaceCanvas canvas(overview);
+      simulator::PieceCanvas pieces(canvas, {QRect(0, 0, 40, 40)});
+      simulator::DrawFPoly(m, asPieces ? static_cast<simulator::MapCanvas&>(pieces) : canvas, picture);
+      return overview.Image();
+    };
+    const QImage whole = drawn(false);
+    EXPECT_EQ(whole, drawn(true));
+    EXPECT_NE(whole.pixel(12, 12), qRgb(255, 255, 255));
+    if (picture == simulator::MapPicture::InlineOverview) {
+      EXPECT_EQ(whole.pixel(4, 10), whole.pixel(12, 12)) << "the corner (4.5, 10.5) rounds to even";
+    }
+  }
 }
 
 }  // namespace

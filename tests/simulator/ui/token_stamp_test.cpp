@@ -46,11 +46,20 @@ simulator::Model Crowd() {
   return m;
 }
 
-QImage Drawn(const simulator::Model& m, MapPicture picture, double points, bool stamped, bool autoRedraw) {
+// The layer drawn on, and the surface's drawing state after the drawing.
+struct Drawing {
+  QImage layer;
+  common::Rgb fore, fill;
+  platform::FillStyle fillStyle;
+  double fontSize;
+};
+
+Drawing Drawn(const simulator::Model& m, MapPicture picture, double points, bool stamped, bool autoRedraw) {
   platform::DrawingSurface surface;
   surface.SetPictureSize(200, 150);
   surface.SetAutoRedraw(autoRedraw);
-  surface.SetFontSize(points);
+  surface.SetForeColor(common::Rgb{1, 2, 3});
+  surface.SetFillColor(common::Rgb{4, 5, 6});
   if (stamped) {
     simulator::SurfaceCanvas canvas(surface);
     simulator::DrawToken(m, canvas, picture, points);
@@ -58,11 +67,8 @@ QImage Drawn(const simulator::Model& m, MapPicture picture, double points, bool 
     OneByOneCanvas canvas(surface);
     simulator::DrawToken(m, canvas, picture, points);
   }
-  if (picture != MapPicture::InlineOverview) {
-    EXPECT_EQ(surface.ForeColor(), (common::Rgb{255, 255, 255}));
-  }
-  EXPECT_EQ(surface.FillColor(), (m.Evacuees.back().Safe == -1 ? common::Rgb{0, 0, 255} : common::Rgb{255, 0, 0}));
-  return autoRedraw ? surface.Image() : surface.Overlay();
+  return {autoRedraw ? surface.Image() : surface.Overlay(), surface.ForeColor(), surface.FillColor(),
+          surface.GetFillStyle(), surface.FontSize()};
 }
 
 TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
@@ -90,10 +96,16 @@ TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", picture " << static_cast<int>(c.picture) << ", "
                                       << c.points << " points, AutoRedraw " << c.autoRedraw);
-      const QImage expected = Drawn(m, c.picture, c.points, false, c.autoRedraw);
-      const QImage stamped = Drawn(m, c.picture, c.points, true, c.autoRedraw);
+      const Drawing old = Drawn(m, c.picture, c.points, false, c.autoRedraw);
+      const Drawing now = Drawn(m, c.picture, c.points, true, c.autoRedraw);
+      const QImage& expected = old.layer;
+      const QImage& stamped = now.layer;
       ASSERT_FALSE(expected.isNull());
       ASSERT_EQ(stamped.size(), expected.size());
+      EXPECT_EQ(now.fore, old.fore);
+      EXPECT_EQ(now.fill, old.fill);
+      EXPECT_EQ(now.fillStyle, old.fillStyle);
+      EXPECT_EQ(now.fontSize, old.fontSize);
       int differing = 0, white = 0;
       for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x) {

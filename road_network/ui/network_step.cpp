@@ -1,0 +1,881 @@
+// Step 8 of the data program: the evacuation road network editor.
+#include "road_network/ui/network_step.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <cmath>
+#include <filesystem>
+
+#include "common/vb.h"
+#include "map/district_painter.h"
+#include "map/map_transform.h"
+#include "petri/net_commands.h"
+#include "platform/files.h"
+#include "platform/prompter.h"
+#include "platform/widgets/key_filter_widget.h"
+#include "road_network/network_view.h"
+#include "store/data_files.h"
+#include "wizard/background.h"
+
+namespace varmodata {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+using step_ui::Button;
+using step_ui::kActionColour;
+using step_ui::kTop;
+using step_ui::kZoomColour;
+using step_ui::Q;
+using step_ui::Text;
+
+constexpr common::Rgb kBlack{0, 0, 0};
+constexpr common::Rgb kWhite{255, 255, 255};
+constexpr common::Rgb kBandColour{250, 150, 0};
+constexpr common::Rgb kArcColour{255, 0, 0};
+constexpr double kBand = 10;
+
+const char* const kWarningTitle = "注意！";
+
+void Paint(QPushButton* button, road_network::Highlight colour) {
+  switch (colour) {
+    case road_network::Highlight::Red:
+      step_ui::Colour(button, step_ui::kActionColour);
+      break;
+    case road_network::Highlight::Cyan:
+      step_ui::Colour(button, step_ui::kBackColour);
+      break;
+    case road_network::Highlight::Face:
+      button->setStyleSheet(QString());
+      break;
+  }
+}
+
+void Show(QPushButton* button, const road_network::ButtonState& state) {
+  button->setVisible(state.visible);
+  button->setEnabled(state.enabled);
+  Paint(button, state.colour);
+}
+
+void Show(QAction* item, const road_network::MenuItemState& state) {
+  item->setEnabled(state.enabled);
+  item->setChecked(state.checked);
+}
+
+}  // namespace
+
+Form8::Form8(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
+    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  BuildControls();
+}
+
+Form8::~Form8() = default;
+
+void Form8::BuildControls() {
+  setObjectName("Form8");
+  setFixedSize(1010, 590);
+
+  QMenuBar* bar = step_ui::BuildMenuBar(this);
+  Menu_File = bar->addMenu(Q("ファイル"));
+  Menu_File_Exit = Menu_File->addAction(Q("終了(&E)"));
+  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
+  Menu_Edit = bar->addMenu(Q("編集"));
+  Menu_Image_Large = Menu_Edit->addAction(Q("画像を拡大(&L)"));
+  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
+  Menu_Image_Minimum = Menu_Edit->addAction(Q("画像を縮小(&M)"));
+  Menu_Image_Minimum->setShortcut(QKeySequence("Ctrl+M"));
+  Menu_View = bar->addMenu(Q("表示"));
+  Menu_View_S = Menu_View->addAction(Q("建物表示"));
+  Menu_View_R = Menu_View->addAction(Q("交差点・道路表示"));
+  Menu_View_SZ = Menu_View->addAction(Q("避難者表示"));
+  Menu_View_P = Menu_View->addAction(Q("ペトリネット表示"));
+  for (QAction* item : {Menu_View_S, Menu_View_R, Menu_View_SZ, Menu_View_P}) item->setCheckable(true);
+  step_ui::AddMenuTail(bar, *this);
+
+  step_ui::BuildMapFrame(this, *this);
+  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
+  Command8 = buttons.back;
+  Command7 = buttons.next;
+  Command7->setText(Q("次へ"));
+  Command6 = buttons.exit;
+  Command9 = buttons.help;
+
+  const int rx = 488;
+  Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this);
+  Frame5 = new QGroupBox(Q("図形表示拡大・縮小"), this);
+  Frame5->setObjectName("Frame5");
+  Frame5->setGeometry(rx + 258, kTop + 2, 256, 60);
+  Command13 = Button(Frame5, "Command13", "拡大", QRect(8, 22, 60, 30), kZoomColour);
+  Command14 = Button(Frame5, "Command14", "縮小", QRect(74, 22, 60, 30), kZoomColour);
+  Label2 = Text(Frame5, "Label2", "元サイズ ×1", QRect(144, 26, 100, 22));
+
+  Frame1 = new QGroupBox(Q("動作設定 1"), this);
+  Frame1->setObjectName("Frame1");
+  Frame1->setGeometry(rx, kTop + 70, 250, 150);
+  const std::array<std::string_view, 4> modes = {"図形選択", "交差点作成", "道路作成", "避難者作成"};
+  for (int k = 0; k < 4; ++k) {
+    Option1[k] = new QRadioButton(Q(modes[k]), Frame1);
+    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setGeometry(16, 24 + 30 * k, 220, 24);
+  }
+  Command1 = Button(this, "Command1", "選択図形を削除", QRect(rx + 258, kTop + 74, 256, 32), step_ui::kBackColour);
+  Command2 = Button(this, "Command2", "簡易道路ネット保存", QRect(rx + 258, kTop + 112, 256, 32), kActionColour);
+  Command12 =
+      Button(this, "Command12", road_network::kAllEvacueesCaption, QRect(rx + 258, kTop + 150, 256, 32), kActionColour);
+  Command11 = Button(this, "Command11", "避難者設定を保存", QRect(rx + 258, kTop + 188, 256, 32), kActionColour);
+
+  Frame2 = new QGroupBox(Q(petri::kSettingsFrameCaption), this);
+  Frame2->setObjectName("Frame2");
+  Frame2->setGeometry(rx, kTop + 230, 514, 120);
+  Text(Frame2, "Label3", petri::kSpeedLabel, QRect(12, 26, 70, 22));
+  Text(Frame2, "Label4", petri::kIntervalLabel, QRect(12, 58, 70, 22));
+  for (int k = 0; k < 3; ++k) {
+    Text1[k] = new QLineEdit(Frame2);
+    Text1[k]->setObjectName(QString("Text1_%1").arg(k));
+    Text1[k]->installEventFilter(this);
+  }
+  Text1[0]->setText("4");
+  Text1[1]->setText("10");
+  Text1[2]->setText("10");
+  Text1[0]->setGeometry(108, 24, 60, 24);
+  Text(Frame2, "Label5", petri::kSpeedUnit, QRect(174, 26, 60, 22));
+  for (int k = 0; k < 2; ++k) {
+    Option2[k] = new QRadioButton(Frame2);
+    Option2[k]->setObjectName(QString("Option2_%1").arg(k));
+    Option2[k]->setGeometry(84, 56 + 30 * k, 20, 24);
+    Text1[k + 1]->setGeometry(108, 56 + 30 * k, 60, 24);
+  }
+  Option2[0]->setChecked(true);
+  Text(Frame2, "Label6", petri::kMetresUnit, QRect(174, 58, 60, 22));
+  Text(Frame2, "Label7", petri::kSecondsUnit, QRect(174, 88, 60, 22));
+  Command3 = Button(Frame2, "Command3", petri::kGenerateCaption, QRect(250, 22, 250, 40), kActionColour);
+  Command10 = Button(Frame2, "Command10", petri::kSaveCaption, QRect(250, 70, 250, 40), kActionColour);
+
+  Frame3 = new QGroupBox(this);
+  Frame3->setObjectName("Frame3");
+  Frame3->setGeometry(rx, kTop + 360, 514, 56);
+  Frame3->setStyleSheet("QGroupBox { background-color: rgb(255,255,192); border: 1px solid black; }");
+  Label1_5 = Text(Frame3, "Label1_5", petri::kBusyProcessing, QRect(12, 14, 490, 28));
+  Frame3->hide();
+
+  for (int k = 0; k < 4; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
+  for (int k = 0; k < 2; ++k) connect(Option2[k], &QRadioButton::clicked, this, [this, k] { Option2_Click(k); });
+  for (int k = 0; k < 3; ++k)
+    connect(Text1[k], &QLineEdit::textChanged, this, [this, k] {
+      if (!presenting_) Text1_Change(k);
+    });
+  Picture2->MouseDown = [this](const platform::MouseArgs& a) { Picture2_MouseDown(a); };
+  Picture2->MouseMove = [this](const platform::MouseArgs& a) { Picture2_MouseMove(a); };
+  Picture2->MouseUp = [this](const platform::MouseArgs& a) { Picture2_MouseUp(a); };
+  Picture2->Paint = [this] { Picture2_Paint(); };
+  const std::pair<QPushButton*, void (Form8::*)()> clicks[] = {
+      {Command1, &Form8::Command1_Click},   {Command2, &Form8::Command2_Click},   {Command3, &Form8::Command3_Click},
+      {Command6, &Form8::Command6_Click},   {Command7, &Form8::Command7_Click},   {Command8, &Form8::Command8_Click},
+      {Command9, &Form8::Command9_Click},   {Command10, &Form8::Command10_Click}, {Command11, &Form8::Command11_Click},
+      {Command12, &Form8::Command12_Click}, {Command13, &Form8::Command13_Click}, {Command14, &Form8::Command14_Click}};
+  for (const auto& [button, handler] : clicks)
+    connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+  step_ui::ConnectMapControls(this, presenting_);
+  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command6_Click(); });
+  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
+  connect(Menu_Image_Minimum, &QAction::triggered, this, [this] { Command5_Click(); });
+  // A layer item ticks or unticks itself; the map follows.
+  const std::pair<QAction*, road_network::MenuItemState road_network::ScreenControls::*> layers[] = {
+      {Menu_View_S, &road_network::ScreenControls::viewS},
+      {Menu_View_R, &road_network::ScreenControls::viewR},
+      {Menu_View_SZ, &road_network::ScreenControls::viewSZ},
+      {Menu_View_P, &road_network::ScreenControls::viewP}};
+  for (const auto& [item, layer] : layers)
+    connect(item, &QAction::triggered, this, [this, item, layer](bool ticked) {
+      (controls_.*layer).checked = ticked;
+      RedrawNetwork();
+    });
+  connect(Menu_Back, &QAction::triggered, this, [this] { Command8_Click(); });
+  connect(Menu_Next, &QAction::triggered, this, [this] { Command7_Click(); });
+  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+}
+
+bool Form8::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    if (auto* box = qobject_cast<QLineEdit*>(watched)) {
+      if (platform::DropNumericKey(*box, static_cast<const QKeyEvent&>(*event), "1.0")) return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void Form8::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
+
+bool Form8::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
+
+road_network::ImageSize Form8::Image() const {
+  return {static_cast<double>(Picture3->PictureWidth()), static_cast<double>(Picture3->PictureHeight())};
+}
+
+void Form8::Form_Load() {
+  const auto picture = step_ui::FindBackground(store_);
+  if (picture) {
+    try {
+      Picture3->Surface().LoadPicture(*picture);
+      store_.BackgroundPath = *picture;
+      backgroundLoaded_ = true;
+    } catch (const platform::FileError&) {
+      backgroundLoaded_ = false;
+    }
+  }
+  setWindowTitle(Q(wizard::StepCaption(store_, 8)));
+  if (!backgroundLoaded_) {
+    SetScreenState(-1);
+    services_.prompter.MsgBox("背景画像ファイルが読み込めません！", MsgButtons::OK, MsgIcon::Exclamation,
+                              kWarningTitle);
+    return;
+  }
+  step_ui::ResetMapView(viewport_, *Picture3);
+  figureScale_ = 1;
+  figureLabel_ = "倍率×1";
+  sel_ = road_network::Selection{};
+  const road_network::OpenResult opened = road_network::OpenNetwork(store_);
+  if (opened.problem) Warn("　データファイルが読み込めません！　\r\n" + *opened.problem);
+  if (opened.roadsRead) petri::LoadSavedNet(store_, services_.prompter);
+  const int state = road_network::InitialScreenState(store_);
+  DrawBackground();
+  SetScreenState(state);
+  if (state == 0) host_.OpenHelp(this);
+  RedrawNetwork();
+}
+
+void Form8::SetScreenState(int state) {
+  road_network::ScreenInputs in;
+  in.buildingCount = store_.BuildingCount;
+  in.evacueePointCount = store_.EvacueePointCount;
+  in.intersectionCount = store_.IntersectionCount;
+  std::error_code ec;
+  in.blockFileExists =
+      !store_.StateFolder.empty() && fs::is_regular_file(store::DataFilePath(store_.StateFolder, 3), ec);
+  const road_network::ScreenStateResult result = road_network::ApplyScreenState(state, in, controls_);
+  controls_ = result.controls;
+  busy_ = false;
+  Present();
+  if (result.chosenMode) Option1_Click(*result.chosenMode);
+}
+
+void Form8::Present() {
+  presenting_ = true;
+  const auto& c = controls_;
+  for (int k = 0; k < 4; ++k) {
+    Option1[k]->setAutoExclusive(false);
+    Option1[k]->setChecked(mode_ == k);
+    Option1[k]->setAutoExclusive(true);
+    Option1[k]->setEnabled(c.optionEnabled[static_cast<std::size_t>(k)]);
+  }
+  Picture1->setVisible(c.mapVisible);
+  HScroll1->setVisible(c.mapVisible);
+  VScroll1->setVisible(c.mapVisible);
+  Frame4->setVisible(c.zoomFrameVisible);
+  Frame1->setVisible(c.modeFrameVisible);
+  Command9->setVisible(c.helpVisible);
+  Show(Command1, c.command1);
+  Show(Command2, c.command2);
+  Show(Command12, c.command12);
+  Command12->setText(Q(c.command12Caption));
+  Show(Command11, c.command11);
+  Frame2->setVisible(c.frame2Visible);
+  Show(Command3, c.command3);
+  Show(Command10, c.command10);
+  Command7->setVisible(c.command7Visible);
+  Menu_Next->setEnabled(c.menuNextEnabled);
+  Command8->setVisible(c.command8Visible);
+  Menu_Back->setEnabled(c.menuBackEnabled);
+  Show(Menu_View_S, c.viewS);
+  Show(Menu_View_R, c.viewR);
+  Show(Menu_View_SZ, c.viewSZ);
+  Show(Menu_View_P, c.viewP);
+  Menu_Edit->menuAction()->setEnabled(c.menuEditEnabled);
+  Menu_View->menuAction()->setEnabled(c.menuViewEnabled);
+  Menu_Help->setEnabled(c.menuHelpEnabled);
+  Frame3->setVisible(busy_);
+  Label1_5->setText(Q(busyText_));
+  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
+  Label2->setText(Q(figureLabel_));
+  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
+    bar->setRange(state.Min, state.Max);
+    bar->setSingleStep(state.SmallChange);
+    bar->setPageStep(state.LargeChange);
+    bar->setValue(state.Value);
+  }
+  presenting_ = false;
+}
+
+void Form8::ShowBusy(const std::string& text) {
+  busyText_ = text;
+  busy_ = true;
+  Present();
+  Frame3->repaint();
+  services_.Yield();
+}
+
+// ---------------------------------------------------------------- modes ----
+
+void Form8::Option1_Click(int index) {
+  if (index < 0 || index > 3) return;
+  mode_ = static_cast<road_network::Mode>(index);
+  Present();
+  const road_network::EditOutcome outcome =
+      road_network::ChooseMode(store_, sel_, index, controls_.command11.enabled, services_.prompter);
+  Redraw(outcome.redraw);
+}
+
+void Form8::Option2_Click(int index) {
+  if (index < 0 || index > 1) return;
+  Option2[index]->setChecked(true);
+}
+
+void Form8::Text1_Change(int index) {
+  if (index < 0 || index > 2) return;
+  const bool filled = !Text1[index]->text().isEmpty();
+  controls_.command3.enabled = filled;
+  controls_.command3.colour = filled ? road_network::Highlight::Red : road_network::Highlight::Face;
+  Show(Command3, controls_.command3);
+}
+
+// ---------------------------------------------------------------- mouse ----
+
+void Form8::Apply(const road_network::EditOutcome& outcome) {
+  if (outcome.screenState) SetScreenState(*outcome.screenState);
+  Redraw(outcome.redraw);
+}
+
+void Form8::Redraw(road_network::Redraw redraw) {
+  switch (redraw) {
+    case road_network::Redraw::Full:
+      RedrawNetwork();
+      break;
+    case road_network::Redraw::Overlay:
+      Picture2->Refresh();
+      break;
+    case road_network::Redraw::None:
+      break;
+  }
+}
+
+void Form8::Picture2_MouseDown(const platform::MouseArgs& args) {
+  if (!backgroundLoaded_) return;
+  viewport_.TrackCursor(args.x, args.y);
+  if (args.button == platform::MouseButton::Right) {
+    Apply(road_network::MouseDownRight(sel_, mode_));
+    return;
+  }
+  if (args.button != platform::MouseButton::Left) return;
+  const std::optional<common::Rgb> colour = Picture2->Surface().Point(args.x, args.y);
+  const outlines::PointD at = viewport_.ToBackground(args.x, args.y);
+  // New shapes go to the whole pixel under the cursor; picking uses the exact point.
+  const outlines::PointD cursor = viewport_.CursorPoint();
+  const road_network::Point p = mode_ == road_network::kSelect || mode_ == road_network::kCreateRoad
+                                    ? road_network::Point{at.x, at.y}
+                                    : road_network::Point{cursor.x, cursor.y};
+  Apply(road_network::MouseDownLeft(store_, sel_, mode_, colour, p, Image(), services_.prompter));
+}
+
+void Form8::Picture2_MouseMove(const platform::MouseArgs& args) {
+  if (!backgroundLoaded_) return;
+  viewport_.TrackCursor(args.x, args.y);
+  const outlines::PointD p = viewport_.CursorPoint();
+  auto& surface = Picture2->Surface();
+  const double cx = store_.CursorX, cy = store_.CursorY;
+  const double z = store_.Zoom;
+  switch (mode_) {
+    case road_network::kSelect:
+      if (!sel_.Dragging) return;
+      if (const int state = road_network::MoveSelected(store_, sel_, road_network::Point{p.x, p.y}); state != 0)
+        SetScreenState(state);
+      Picture2->Refresh();
+      return;
+    case road_network::kCreateIntersection:
+    case road_network::kCreateEvacuee: {
+      Picture2->Refresh();
+      const bool node = mode_ == road_network::kCreateIntersection;
+      surface.SetFillStyle(platform::FillStyle::Solid);
+      surface.SetFillColor(node ? road_network::kIntersectionColour : road_network::kEvacueeColour);
+      surface.SetDrawWidth(1);
+      surface.Circle(cx, cy, z * (node ? 8 : 7) * figureScale_, kBlack);
+      return;
+    }
+    case road_network::kCreateRoad: {
+      if (!sel_.RoadStartChosen || sel_.LastSelectedKind.empty()) return;
+      const std::int32_t start = sel_.LastSelectedIndex;
+      if (start < 1 || start > store_.IntersectionCount) return;
+      Picture2->Refresh();
+      const outlines::PointD from = viewport_.ToView(store_.Intersections[start].X, store_.Intersections[start].Y);
+      surface.SetDrawWidth(3);
+      surface.Line(from.x, from.y, cx, cy, road_network::kSelectionColour);
+      surface.SetDrawWidth(1);
+      return;
+    }
+    case road_network::kNoMode:
+      return;
+  }
+}
+
+void Form8::Picture2_MouseUp(const platform::MouseArgs&) {
+  if (!backgroundLoaded_) return;
+  const road_network::MouseUpOutcome outcome = road_network::MouseUp(sel_, mode_);
+  if (outcome.deleteEnabled) {
+    const bool on = *outcome.deleteEnabled;
+    controls_.command1 =
+        road_network::ButtonState{true, on, on ? road_network::Highlight::Cyan : road_network::Highlight::Face};
+    Show(Command1, controls_.command1);
+  }
+  Redraw(outcome.redraw);
+}
+
+void Form8::Picture2_Paint() { DrawSelection(); }
+
+// -------------------------------------------------------------- buttons ----
+
+void Form8::Command1_Click() {
+  ShowBusy(petri::kBusyProcessing);
+  road_network::DeleteSelectedShape(store_, sel_);
+  SetScreenState(2);
+  RedrawNetwork();
+}
+
+void Form8::Command2_Click() {
+  ShowBusy(petri::kBusySaving);
+  int state = 0;
+  try {
+    state = road_network::SaveRoadNetwork(store_);
+  } catch (const store::DataFileError& e) {
+    busy_ = false;
+    Present();
+    Warn(std::string("　道路ネットワークを保存できません！　\r\n") + e.what());
+    return;
+  }
+  SetScreenState(state);
+  sel_.ClearSelected();
+  RedrawNetwork();
+}
+
+void Form8::Command11_Click() {
+  if (store_.EvacueePointCount == 0 &&
+      services_.prompter.MsgBox("避難者が設定されていません！\r\n道路ネットワークのみ保存します。",
+                                MsgButtons::OKCancel, MsgIcon::Information, "次へ") != MsgResult::OK)
+    return;
+  ShowBusy(petri::kBusyProcessing);
+  try {
+    road_network::SaveEvacuees(store_);
+  } catch (const store::DataFileError& e) {
+    busy_ = false;
+    Present();
+    Warn(std::string("　避難者設定を保存できません！　\r\n") + e.what());
+    return;
+  }
+  SetScreenState(5);
+  RedrawNetwork();
+}
+
+void Form8::Command12_Click() {
+  const bool deleteAll = store_.BuildingCount == 0 || Command12->text() == Q(road_network::kDeleteEvacueesCaption);
+  const char* question =
+      deleteAll ? "避難者を全て削除してかまいませんか" : "全ての建物に避難者を設置してかまいませんか？";
+  if (services_.prompter.MsgBox(question, MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK) return;
+  ShowBusy(petri::kBusyProcessing);
+  if (deleteAll) {
+    road_network::DeleteAllEvacuees(store_, sel_);
+    SetScreenState(3);
+  } else {
+    road_network::PlaceEvacueesOnAllBuildings(store_, sel_);
+    SetScreenState(4);
+  }
+  RedrawNetwork();
+}
+
+void Form8::Command3_Click() {
+  petri::NetSettings settings;
+  settings.speedText = Text1[0]->text().toStdString();
+  settings.metresText = Text1[1]->text().toStdString();
+  settings.secondsText = Text1[2]->text().toStdString();
+  settings.metresMode = Option2[0]->isChecked();
+  petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
+  net.showBusy = [this](const std::string& text) { ShowBusy(text); };
+  net.afterGeneration = [this] {
+    sel_.ClearSelected();
+    SetScreenState(7);
+    RedrawNetwork();
+    services_.Yield();
+  };
+  net.afterSave = [this] {
+    SetScreenState(7);
+    RedrawNetwork();
+  };
+  petri::GenerateNet(store_, settings, net);
+}
+
+void Form8::Command10_Click() {
+  petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
+  net.showBusy = [this](const std::string& text) { ShowBusy(text); };
+  net.afterSave = [this] {
+    SetScreenState(7);
+    RedrawNetwork();
+  };
+  petri::SaveNet(store_, net);
+}
+
+void Form8::Command6_Click() {
+  store_.CurrentStep = 8;
+  WriteStatus();
+  host_.End();
+}
+
+void Form8::Command7_Click() {
+  store_.CurrentStep = 9;
+  if (store_.FurthestStep < 9) store_.FurthestStep = 9;
+  if (!WriteStatus()) return;
+  services_.navigator.Close(this);
+  host_.OpenStep(9);
+}
+
+void Form8::Command8_Click() {
+  store_.CurrentStep = 7;
+  if (store_.FurthestStep < 8) store_.FurthestStep = 8;
+  if (!WriteStatus()) return;
+  services_.navigator.Close(this);
+  host_.OpenStep(7);
+}
+
+void Form8::Command9_Click() {
+  // The help opens on this step's page, also after the network save recorded
+  // step 9 as the step to resume.
+  const std::int16_t resume = store_.CurrentStep;
+  store_.CurrentStep = 8;
+  host_.OpenHelp(this);
+  store_.CurrentStep = resume;
+}
+
+void Form8::Command4_Click() {
+  if (!backgroundLoaded_) return;
+  viewport_.ZoomIn();
+  Present();
+  RedrawNetwork();
+}
+
+void Form8::Command5_Click() {
+  if (!backgroundLoaded_) return;
+  const bool stands = viewport_.ZoomOut();
+  Present();
+  if (stands) RedrawNetwork();
+}
+
+void Form8::HScroll1_Change() {
+  if (viewport_.SetHorizontalValue(HScroll1->value())) RedrawNetwork();
+  Present();
+}
+
+void Form8::VScroll1_Change() {
+  if (viewport_.SetVerticalValue(VScroll1->value())) RedrawNetwork();
+  Present();
+}
+
+void Form8::Command13_Click() {
+  const road_network::FigureScaleStep step = road_network::FigureScaleUp(figureScale_);
+  figureScale_ = step.scale;
+  figureLabel_ = step.label;
+  Present();
+  road_network::RescaleTransitionBars(store_, figureScale_);
+  RedrawNetwork();
+}
+
+void Form8::Command14_Click() {
+  const std::optional<road_network::FigureScaleStep> step = road_network::FigureScaleDown(figureScale_);
+  if (!step) return;
+  figureScale_ = step->scale;
+  figureLabel_ = step->label;
+  Present();
+  road_network::RescaleTransitionBars(store_, figureScale_);
+  RedrawNetwork();
+}
+
+// -------------------------------------------------------------- drawing ----
+
+void Form8::DrawBackground() {
+  auto& surface = Picture2->Surface();
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
+  if (!backgroundLoaded_) return;
+  const outlines::RectD src = viewport_.BackgroundSource();
+  const double z = viewport_.Zoom();
+  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
+  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
+  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
+  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
+  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+}
+
+void Form8::RedrawNetwork() {
+  if (!backgroundLoaded_) return;
+  auto& surface = Picture2->Surface();
+  {
+    platform::DrawingSurface::Batch batch(surface);
+    DrawBackground();
+    road_network::UpdateViewFlags(store_, viewport_.ExtendedViewWindow());
+    DrawBorderBand();
+    DrawBuildings();
+    DrawNetwork();
+    DrawPetriNet();
+  }
+  surface.SetAutoRedraw(false);
+  Picture2->Refresh();  // the overlay: the selection (Paint)
+}
+
+void Form8::DrawBorderBand() {
+  auto& surface = Picture2->Surface();
+  const double w = Picture3->PictureWidth(), h = Picture3->PictureHeight();
+  const struct {
+    double x1, y1, x2, y2;
+  } bands[] = {{0, 0, w, kBand}, {w - kBand, 0, w, h}, {0, h - kBand, w, h}, {0, 0, kBand, h}};
+  surface.SetDrawWidth(1);
+  surface.SetForeColor(kBandColour);
+  surface.SetFillColor(kBandColour);
+  surface.SetFillStyle(platform::FillStyle::DiagonalCross);
+  for (const auto& b : bands) {
+    std::vector<QPointF> corners;
+    for (auto [x, y] : {std::pair{b.x1, b.y1}, std::pair{b.x2, b.y1}, std::pair{b.x2, b.y2}, std::pair{b.x1, b.y2}}) {
+      const outlines::PointD v = viewport_.ToView(x, y);
+      corners.emplace_back(common::RoundHalfEven(v.x), common::RoundHalfEven(v.y));
+    }
+    surface.Polygon(corners);
+  }
+  surface.SetFillStyle(platform::FillStyle::Solid);
+}
+
+void Form8::DrawBuildings() {
+  if (store_.BuildingCount <= 0 || !Menu_View_S->isEnabled() || !Menu_View_S->isChecked()) return;
+  const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
+  map::DistrictPainter painter(Picture2->Surface(), transform);
+  painter.Buildings(store_, [this](int b) {
+    return b >= static_cast<int>(store_.BuildingInView.size()) || store_.BuildingInView[b] == store::kFalse;
+  });
+}
+
+void Form8::DrawNetwork() {
+  if (store_.IntersectionCount == 0 && store_.EvacueePointCount == 0) return;
+  auto& surface = Picture2->Surface();
+  const double z = viewport_.Zoom();
+  const double f = figureScale_;
+  auto node = [&](std::int32_t n) -> const store::EditorIntersection* {
+    return n >= 1 && n <= store_.IntersectionCount ? &store_.Intersections[n] : nullptr;
+  };
+  auto line = [&](double x1, double y1, double x2, double y2, common::Rgb colour) {
+    const outlines::PointD a = viewport_.ToView(x1, y1), b = viewport_.ToView(x2, y2);
+    surface.Line(a.x, a.y, b.x, b.y, colour);
+  };
+  auto circle = [&](double x, double y, double radius, common::Rgb fill) {
+    const outlines::PointD c = viewport_.ToView(x, y);
+    surface.SetFillStyle(platform::FillStyle::Solid);
+    surface.SetFillColor(fill);
+    surface.Circle(c.x, c.y, radius, kBlack);
+  };
+  const bool roads = Menu_View_R->isChecked();
+  const bool evacuees = Menu_View_SZ->isChecked();
+  if (roads && store_.RoadCount > 0) {
+    surface.SetDrawWidth(3);
+    for (std::int32_t r = 1; r <= store_.RoadCount; ++r) {
+      const auto* a = node(store_.Roads[r].StartNode);
+      const auto* b = node(store_.Roads[r].EndNode);
+      if (a == nullptr || b == nullptr || (a->InView == 0 && b->InView == 0)) continue;
+      if (sel_.SelectedKind == road_network::kNode &&
+          (sel_.SelectedIndex == store_.Roads[r].StartNode || sel_.SelectedIndex == store_.Roads[r].EndNode))
+        continue;
+      if (sel_.SelectedKind == road_network::kLink && sel_.SelectedIndex == r) continue;
+      line(a->X, a->Y, b->X, b->Y, road_network::kRoadColour);
+    }
+  }
+  if (evacuees && store_.EvacueeLinkCount > 0) {
+    surface.SetDrawWidth(3);
+    for (std::int32_t k = 1; k <= store_.EvacueeLinkCount; ++k) {
+      const std::int32_t p = store_.EvacueeLinks[k].StartNode;
+      const std::int32_t n = store_.EvacueeLinks[k].EndNode;
+      if (p < 1 || p > store_.EvacueePointCount || node(n) == nullptr) continue;
+      const auto& e = store_.EvacueePoints[p];
+      if (e.ConnectedRoad == 0 || (e.InView == 0 && node(n)->InView == 0)) continue;
+      if ((sel_.SelectedKind == road_network::kNode && sel_.SelectedIndex == n) ||
+          (sel_.SelectedKind == road_network::kAxes && sel_.SelectedIndex == p))
+        continue;
+      line(e.X, e.Y, node(n)->X, node(n)->Y, road_network::kHiddenNodeColour);
+    }
+  }
+  surface.SetDrawWidth(1);
+  surface.SetForeColor(kBlack);
+  if (evacuees && store_.EvacueePointCount > 0) {
+    for (std::int32_t k = 1; k <= store_.EvacueePointCount; ++k) {
+      const auto& e = store_.EvacueePoints[k];
+      if (e.InView == 0 || (sel_.SelectedKind == road_network::kAxes && sel_.SelectedIndex == k)) continue;
+      circle(e.X, e.Y, 7 * z * f, road_network::kEvacueeColour);
+    }
+  }
+  if (roads || evacuees) {
+    std::int32_t hiddenOfSelected = 0;
+    if (sel_.SelectedKind == road_network::kAxes && sel_.SelectedIndex >= 1 &&
+        sel_.SelectedIndex <= store_.EvacueePointCount)
+      hiddenOfSelected = store_.EvacueePoints[sel_.SelectedIndex].ConnectionNode;
+    for (std::int32_t n = 1; n <= store_.IntersectionCount; ++n) {
+      const auto& i = store_.Intersections[n];
+      const bool hidden = i.EvacueeConnection != 0;
+      if (hidden == roads || i.InView == 0) continue;
+      if (hidden && n == hiddenOfSelected) continue;
+      if (sel_.SelectedKind == road_network::kNode && sel_.SelectedIndex == n) continue;
+      if (hidden) {
+        circle(i.X, i.Y, 2 * z * f, road_network::kHiddenNodeColour);
+      } else {
+        circle(i.X, i.Y, 8 * z * f, road_network::kIntersectionColour);
+      }
+    }
+  }
+}
+
+void Form8::DrawPetriNet() {
+  if (store_.PlaceCount <= 0 || store_.TransitionCount <= 0 || store_.ArcCount <= 0 || !Menu_View_P->isChecked())
+    return;
+  auto& surface = Picture2->Surface();
+  const double z = viewport_.Zoom();
+  auto visible = [&](const std::string& kind, std::int32_t no) {
+    if (kind == store::kPlaceKind) return no >= 1 && no <= store_.PlaceCount && store_.Places[no].Visible != 0;
+    return no >= 1 && no <= store_.TransitionCount && store_.Transitions[no].Visible != 0;
+  };
+  surface.SetDrawWidth(1);
+  for (std::int32_t a = 1; a <= store_.ArcCount; ++a) {
+    const auto& arc = store_.Arcs[a];
+    if (!visible(arc.SrcKind, arc.SrcNo) || !visible(arc.DstKind, arc.DstNo)) continue;
+    const outlines::PointD s = viewport_.ToView(arc.SrcX, arc.SrcY), d = viewport_.ToView(arc.DstX, arc.DstY);
+    surface.Line(s.x, s.y, d.x, d.y, kArcColour);
+  }
+  surface.SetFillStyle(platform::FillStyle::Solid);
+  surface.SetFillColor(kWhite);
+  for (std::int32_t p = 1; p <= store_.PlaceCount; ++p) {
+    const auto& place = store_.Places[p];
+    if (place.Visible == 0 || place.Active == 0) continue;
+    const outlines::PointD c = viewport_.ToView(place.X, place.Y);
+    surface.Circle(c.x, c.y, place.Radius * z * figureScale_, kBlack);
+  }
+  surface.SetDrawWidth(2);
+  for (std::int32_t t = 1; t <= store_.TransitionCount; ++t) {
+    const auto& tr = store_.Transitions[t];
+    if (tr.Visible == 0 || tr.Active == 0) continue;
+    const outlines::PointD e1 = viewport_.ToView(tr.End1X, tr.End1Y), e2 = viewport_.ToView(tr.End2X, tr.End2Y);
+    if (tr.Kind == 1) {
+      // two thin parallel bars, half a background pixel either side of the bar
+      const double a = (tr.AngleDeg - 90) * 3.14159265358979 / 180;
+      const double dx = 0.5 * std::cos(a) * z, dy = 0.5 * std::sin(a) * z;
+      surface.Line(e1.x + dx, e1.y + dy, e2.x + dx, e2.y + dy, kBlack);
+      surface.Line(e1.x - dx, e1.y - dy, e2.x - dx, e2.y - dy, kBlack);
+    } else if (tr.Kind == 2) {
+      surface.SetDrawWidth(4);
+      surface.Line(e1.x, e1.y, e2.x, e2.y, kBlack);
+      surface.SetDrawWidth(2);
+    } else {
+      surface.Line(e1.x, e1.y, e2.x, e2.y, kBlack);
+    }
+  }
+  surface.SetDrawWidth(1);
+}
+
+void Form8::DrawHandle(double x, double y) {
+  auto& surface = Picture2->Surface();
+  const double r = 2 * static_cast<double>(viewport_.Zoom());
+  std::vector<QPointF> corners;
+  for (auto [dx, dy] : {std::pair{-r, -r}, std::pair{r, -r}, std::pair{r, r}, std::pair{-r, r}})
+    corners.emplace_back(common::RoundHalfEven(x + dx), common::RoundHalfEven(y + dy));
+  surface.Polygon(corners);
+}
+
+void Form8::DrawSelection() {
+  if (sel_.SelectedKind.empty() || !backgroundLoaded_) return;
+  auto& surface = Picture2->Surface();
+  const double z = viewport_.Zoom();
+  const double f = figureScale_;
+  const std::int32_t k = sel_.SelectedIndex;
+  auto fill = [&](common::Rgb colour) {
+    surface.SetFillStyle(platform::FillStyle::Solid);
+    surface.SetFillColor(colour);
+  };
+  std::vector<outlines::PointD> handles;
+  double a = 0;
+  if (sel_.SelectedKind == road_network::kAxes) {
+    if (k < 1 || k > store_.EvacueePointCount) return;
+    const auto& e = store_.EvacueePoints[k];
+    if (e.InView == 0) return;
+    const outlines::PointD p = viewport_.ToView(e.X, e.Y);
+    fill(road_network::kSelectionColour);
+    const std::int32_t n = e.ConnectionNode;
+    if (n >= 1 && n <= store_.IntersectionCount) {
+      const outlines::PointD q = viewport_.ToView(store_.Intersections[n].X, store_.Intersections[n].Y);
+      surface.SetDrawWidth(3);
+      surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
+      surface.SetDrawWidth(1);
+      surface.Circle(q.x, q.y, 2 * z * f, surface.ForeColor());
+    }
+    surface.Circle(p.x, p.y, 7 * z * f, surface.ForeColor());
+    a = 7 * z * f;
+    handles.push_back(p);
+  } else if (sel_.SelectedKind == road_network::kNode) {
+    if (k < 1 || k > store_.IntersectionCount) return;
+    const auto& i = store_.Intersections[k];
+    if (i.InView == 0) return;
+    const outlines::PointD p = viewport_.ToView(i.X, i.Y);
+    if (store_.RoadCount > 0) {
+      surface.SetDrawWidth(3);
+      for (std::int32_t r = 1; r <= store_.RoadCount; ++r) {
+        const auto& road = store_.Roads[r];
+        if (road.StartNode != k && road.EndNode != k) continue;
+        const std::int32_t other = road.StartNode == k ? road.EndNode : road.StartNode;
+        if (other < 1 || other > store_.IntersectionCount) continue;
+        const outlines::PointD q = viewport_.ToView(store_.Intersections[other].X, store_.Intersections[other].Y);
+        surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
+      }
+      surface.SetDrawWidth(1);
+    }
+    fill(road_network::kSelectionColour);
+    surface.Circle(p.x, p.y, 8 * z * f, kBlack);
+    a = 8 * z * f;
+    handles.push_back(p);
+  } else if (sel_.SelectedKind == road_network::kLink) {
+    if (k < 1 || k > store_.RoadCount) return;
+    const std::int32_t s = store_.Roads[k].StartNode, e = store_.Roads[k].EndNode;
+    if (s < 1 || s > store_.IntersectionCount || e < 1 || e > store_.IntersectionCount) return;
+    const auto& from = store_.Intersections[s];
+    const auto& to = store_.Intersections[e];
+    const outlines::PointD p = viewport_.ToView(from.X, from.Y), q = viewport_.ToView(to.X, to.Y);
+    if (from.InView != 0 || to.InView != 0) {
+      surface.SetDrawWidth(3);
+      surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
+      surface.SetDrawWidth(1);
+    }
+    fill(kBlack);
+    surface.SetForeColor(kBlack);
+    DrawHandle(p.x, p.y);
+    DrawHandle(q.x, q.y);
+    return;
+  } else {
+    return;
+  }
+  fill(kBlack);
+  surface.SetForeColor(kBlack);
+  const outlines::PointD c = handles.front();
+  for (auto [dx, dy] : {std::pair{-a, -a}, std::pair{a, -a}, std::pair{a, a}, std::pair{-a, a}})
+    DrawHandle(c.x + dx, c.y + dy);
+}
+
+}  // namespace varmodata

@@ -1,0 +1,346 @@
+// The road-network records and their edits: picking, the road band, tying
+// evacuee points to roads, insertion, deletion with renumbering, the saves
+// and the opening, checked on small networks built in code.
+#include "road_network/network_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "common/district.h"
+#include "petri/net_model.h"
+#include "store/data_files.h"
+#include "tests/support/store_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using road_network::Point;
+
+const road_network::ImageSize kImage{400, 300};
+
+// A store with intersections at the given points and roads between them.
+store::DataStore Network(const std::vector<Point>& nodes, const std::vector<std::pair<int, int>>& roads) {
+  store::DataStore s;
+  road_network::ClearNetwork(s);
+  for (const Point& p : nodes) road_network::AddIntersection(s, p, kImage);
+  for (auto [a, b] : roads) road_network::AddRoad(s, a, b);
+  return s;
+}
+
+road_network::Selection Selected(const char* kind, std::int32_t index) {
+  road_network::Selection sel;
+  sel.SelectedKind = kind;
+  sel.SelectedIndex = index;
+  return sel;
+}
+
+std::int32_t Node(const store::DataStore& s, int evacuee) { return s.EvacueePoints[evacuee].ConnectionNode; }
+
+TEST(PickRoad, BandIsEightPixelsAlongTheAxisAcrossTheRoad) {
+  // road 1 vertical at x 100 from y 50 to 150; road 2 horizontal at y 200;
+  // road 3 steep, road 4 flat
+  const auto s = Network({{100, 50}, {100, 150}, {200, 200}, {300, 200}, {50, 250}, {70, 290}, {150, 20}, {250, 40}},
+                         {{1, 2}, {3, 4}, {5, 6}, {7, 8}});
+  struct Case {
+    double x, y;
+    std::int32_t road;
+  };
+  const Case cases[] = {
+      {108, 100, 1}, {92, 100, 1},    {108.5, 100, 0}, {100, 151, 0},  // vertical: 8 hits, 8.5 misses, y range
+      {250, 208, 2}, {250, 208.5, 0}, {301, 200, 0},                   // horizontal
+      {68, 270, 3},  {68.5, 270, 0},                                   // steep: x at y 270 is 60
+      {200, 38, 4},  {200, 38.5, 0},                                   // flat: y at x 200 is 30
+  };
+  for (const Case& c : cases) EXPECT_EQ(road_network::PickRoad(s, c.x, c.y), c.road) << c.x << "," << c.y;
+}
+
+TEST(PickByColour, PicksTheNearestShapeOfTheColourUnderTheCursor) {
+  auto s = Network({{100, 100}, {200, 100}}, {{1, 2}});
+  road_network::AddEvacueePoint(s, {150, 150}, 0, true);
+  road_network::AddEvacueePoint(s, {153, 150}, 0, true);
+  road_network::Selection sel;
+  auto pick = [&](road_network::Mode mode, std::optional<common::Rgb> colour, Point p) {
+    sel.ClearSelected();
+    road_network::PickByColour(s, sel, mode, colour, p);
+    return sel.SelectedKind + std::to_string(sel.SelectedIndex);
+  };
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kEvacueeColour, {152, 150}), "AXES2");
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kEvacueeColour, {151.5, 150}), "AXES1");  // equal: lower number
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kIntersectionColour, {104, 100}), "NODE1");
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kRoadColour, {150, 103}), "LINK1");
+  EXPECT_EQ(pick(road_network::kSelect, common::Rgb{255, 255, 255}, {150, 130}), "0");
+  // road mode picks intersections only
+  EXPECT_EQ(pick(road_network::kCreateRoad, road_network::kEvacueeColour, {152, 150}), "0");
+  EXPECT_EQ(pick(road_network::kCreateRoad, road_network::kRoadColour, {150, 103}), "0");
+  // the selection red stands for the colour of the previous selection
+  sel.LastSelectedKind = road_network::kNode;
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kSelectionColour, {199, 100}), "NODE2");
+  sel.LastSelectedKind = road_network::kAxes;
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kSelectionColour, {150, 151}), "AXES1");
+  // hidden nodes are never picked
+  const std::int32_t hidden = Node(s, 1);
+  EXPECT_EQ(pick(road_network::kSelect, road_network::kIntersectionColour,
+                 {s.Intersections[hidden].X, s.Intersections[hidden].Y}),
+            "0");
+}
+
+TEST(ConnectEvacueeToRoad, HiddenNodeGoesToTheFootPointOnTheNearestRoad) {
+  auto s = Network({{100, 100}, {200, 100}, {300, 100}, {300, 200}}, {{1, 2}, {3, 4}});
+  struct Case {
+    Point p;
+    std::int32_t road;
+    Point foot;
+    double angle;
+  };
+  const Case cases[] = {
+      {{150, 130}, 1, {150, 100}, 3 * std::numbers::pi / 2},  // straight up to road 1
+      {{150, 100}, 1, {150, 100}, std::numbers::pi / 2},      // on the road
+      {{60, 100}, 1, {100, 100}, 0},                          // beyond the start: its end
+      {{330, 150}, 2, {300, 150}, std::numbers::pi},          // to the left
+      {{250, 100}, 1, {200, 100}, std::numbers::pi},          // equal distances: lower road
+  };
+  for (const Case& c : cases) {
+    const std::int32_t k = road_network::AddEvacueePoint(s, c.p, 0, true);
+    const auto& node = s.Intersections[Node(s, k)];
+    EXPECT_EQ(s.EvacueePoints[k].ConnectedRoad, c.road) << k;
+    EXPECT_DOUBLE_EQ(node.X, c.foot.x) << k;
+    EXPECT_DOUBLE_EQ(node.Y, c.foot.y) << k;
+    EXPECT_NEAR(s.EvacueeLinks[k].Angle, c.angle, 1e-12) << k;
+    EXPECT_EQ(node.EvacueeConnection, store::kTrue);
+    EXPECT_EQ(node.OutsideConnection, store::kTrue);
+  }
+  // a road of no length connects at its start, without a division by zero
+  auto z = Network({{50, 50}, {50, 50}}, {{1, 2}});
+  const std::int32_t k = road_network::AddEvacueePoint(z, {80, 90}, 0, false);
+  EXPECT_EQ(z.Intersections[Node(z, k)].X, 50);
+  EXPECT_EQ(z.Intersections[Node(z, k)].Y, 50);
+  EXPECT_EQ(z.Intersections[Node(z, k)].OutsideConnection, store::kFalse);
+}
+
+TEST(Insertion, SplitsTheRoadAndBorderNodesConnectOutside) {
+  auto s = Network({{100, 100}, {200, 100}, {100, 200}, {200, 200}, {300, 100}, {300, 200}},
+                   {{1, 2}, {3, 4}, {2, 5}, {5, 6}, {4, 6}});
+  const std::int32_t n = road_network::InsertIntersection(s, 3, {250, 100}, kImage);
+  EXPECT_EQ(n, 7);
+  ASSERT_EQ(s.RoadCount, 6);
+  EXPECT_EQ(s.Roads[3].StartNode, 2);
+  EXPECT_EQ(s.Roads[3].EndNode, 7);
+  EXPECT_EQ(s.Roads[6].StartNode, 7);
+  EXPECT_EQ(s.Roads[6].EndNode, 5);
+  EXPECT_DOUBLE_EQ(s.Roads[6].Angle, petri::ElementDirectionAngle(s, 1, 7, 5));
+  for (auto [p, outside] : std::vector<std::pair<Point, bool>>{
+           {{10, 150}, true}, {{11, 150}, false}, {{200, 290}, true}, {{390, 150}, true}, {{389, 289}, false}}) {
+    const std::int32_t k = road_network::AddIntersection(s, p, kImage);
+    EXPECT_EQ(s.Intersections[k].OutsideConnection, outside ? store::kTrue : store::kFalse) << p.x << "," << p.y;
+  }
+}
+
+TEST(DeleteSelectedShape, RoadRenumbersAndReconnectsItsEvacuees) {
+  // roads 1..4 along y 100, 200, 300, 400
+  auto s = Network({{0, 100}, {300, 100}, {0, 200}, {300, 200}, {0, 300}, {300, 300}, {0, 400}, {300, 400}},
+                   {{1, 2}, {3, 4}, {5, 6}, {7, 8}});
+  road_network::AddEvacueePoint(s, {100, 210}, 0, true);  // on road 2
+  road_network::AddEvacueePoint(s, {100, 390}, 0, true);  // on road 4
+  road_network::Selection sel = Selected(road_network::kLink, 2);
+  road_network::DeleteSelectedShape(s, sel);
+  EXPECT_EQ(s.RoadCount, 3);
+  EXPECT_EQ(s.Roads[2].StartNode, 5);              // road 3 is now road 2
+  EXPECT_EQ(s.EvacueePoints[1].ConnectedRoad, 2);  // reconnected to the nearest road left (y 300)
+  EXPECT_EQ(s.Intersections[Node(s, 1)].Y, 300);   // and its hidden node moved there
+  EXPECT_EQ(s.EvacueePoints[2].ConnectedRoad, 3);
+  EXPECT_EQ(s.IntersectionCount, 10);  // the road's ends stay
+  EXPECT_EQ(sel.SelectedKind, "");
+  EXPECT_EQ(s.Intersections[1].RoadCount, 1);
+  EXPECT_EQ(s.Intersections[3].RoadCount, 0);
+}
+
+TEST(DeleteSelectedShape, IntersectionTakesItsRoadsAndRenumbersTheRest) {
+  // intersection 1 at (100,100) is the end of roads 2 and 5 of 7
+  auto s = Network({{100, 100}, {0, 0}, {200, 0}, {0, 200}, {400, 0}, {400, 300}, {500, 0}, {500, 300}},
+                   {{2, 3}, {1, 4}, {5, 6}, {3, 5}, {1, 3}, {2, 4}, {7, 8}});
+  road_network::AddEvacueePoint(s, {510, 150}, 0, true);  // on road 7
+  road_network::AddEvacueePoint(s, {160, 30}, 0, true);   // on road 5
+  const Point hidden1{s.Intersections[Node(s, 1)].X, s.Intersections[Node(s, 1)].Y};
+  ASSERT_EQ(s.EvacueePoints[1].ConnectedRoad, 7);
+  ASSERT_EQ(s.EvacueePoints[2].ConnectedRoad, 5);
+  road_network::Selection sel = Selected(road_network::kNode, 1);
+  road_network::DeleteSelectedShape(s, sel);
+  EXPECT_EQ(s.RoadCount, 5);
+  EXPECT_EQ(s.IntersectionCount, 9);
+  EXPECT_EQ(s.EvacueePoints[1].ConnectedRoad, 5);
+  EXPECT_EQ(Node(s, 1), 8);
+  EXPECT_EQ(s.EvacueeLinks[1].EndNode, 8);
+  EXPECT_DOUBLE_EQ(s.Intersections[8].X, hidden1.x);
+  EXPECT_DOUBLE_EQ(s.Intersections[8].Y, hidden1.y);
+  EXPECT_EQ(s.EvacueePoints[2].ConnectedRoad, 1);  // reconnected: road (0,0)-(200,0)
+  EXPECT_DOUBLE_EQ(s.Intersections[Node(s, 2)].Y, 0);
+  for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
+    EXPECT_GE(s.Roads[r].StartNode, 1);
+    EXPECT_LE(s.Roads[r].EndNode, 7);
+  }
+  EXPECT_EQ(s.Roads[1].StartNode, 1);  // (0,0), formerly 2
+  EXPECT_EQ(s.Roads[1].EndNode, 2);
+}
+
+TEST(DeleteSelectedShape, EvacueePointTakesItsHiddenNodeAndLink) {
+  auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
+  for (double x : {50.0, 100.0, 150.0}) road_network::AddEvacueePoint(s, {x, 150}, 0, true);
+  ASSERT_EQ(s.IntersectionCount, 5);
+  road_network::Selection sel = Selected(road_network::kAxes, 2);
+  road_network::DeleteSelectedShape(s, sel);
+  ASSERT_EQ(s.EvacueePointCount, 2);
+  ASSERT_EQ(s.EvacueeLinkCount, 2);
+  EXPECT_EQ(s.IntersectionCount, 4);
+  EXPECT_EQ(s.EvacueePoints[2].X, 150);
+  EXPECT_EQ(Node(s, 2), 4);
+  EXPECT_EQ(s.EvacueeLinks[2].StartNode, 2);
+  EXPECT_EQ(s.EvacueeLinks[2].EndNode, 4);
+  EXPECT_EQ(s.Intersections[4].X, 150);
+  road_network::DeleteAllEvacuees(s, sel);
+  EXPECT_EQ(s.EvacueePointCount, 0);
+  EXPECT_EQ(s.EvacueeLinkCount, 0);
+  EXPECT_EQ(s.IntersectionCount, 2);
+}
+
+TEST(DeleteAllEvacuees, GivesWhatDeletingThemOneByOneGives) {
+  // hidden nodes between the road network's intersections
+  auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
+  road_network::AddEvacueePoint(s, {50, 150}, 0, true);
+  road_network::AddRoad(s, 2, road_network::AddIntersection(s, {300, 250}, kImage));
+  road_network::AddEvacueePoint(s, {250, 200}, 0, true);
+  road_network::AddEvacueePoint(s, {100, 50}, 0, true);
+  auto oneByOne = s;
+  road_network::Selection sel;
+  while (oneByOne.EvacueePointCount > 0) {
+    sel = Selected(road_network::kAxes, oneByOne.EvacueePointCount);
+    road_network::DeleteSelectedShape(oneByOne, sel);
+  }
+  road_network::DeleteAllEvacuees(s, sel);
+  EXPECT_EQ(s.IntersectionCount, 3);
+  EXPECT_EQ(s.Roads[2].EndNode, 3);
+  EXPECT_EQ(s.Intersections, oneByOne.Intersections);
+  EXPECT_EQ(s.Roads, oneByOne.Roads);
+  EXPECT_EQ(s.EvacueeLinks, oneByOne.EvacueeLinks);
+  EXPECT_EQ(s.EvacueePoints, oneByOne.EvacueePoints);
+}
+
+TEST(DeleteSelectedShape, AnEvacueeReferringToARoadIntersectionLeavesTheNetworkWhole) {
+  auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
+  road_network::AddEvacueePoint(s, {50, 150}, 0, true);
+  s.EvacueePoints[1].ConnectionNode = 1;  // as a hand-edited file might hold it
+  s.EvacueeLinks[1].EndNode = 1;
+  road_network::Selection sel = Selected(road_network::kAxes, 1);
+  road_network::DeleteSelectedShape(s, sel);
+  EXPECT_EQ(s.IntersectionCount, 3);
+  EXPECT_EQ(s.Roads[1].StartNode, 1);
+  EXPECT_EQ(s.Roads[1].EndNode, 2);
+}
+
+class SavedNetwork : public ::testing::Test {
+ public:
+  store_fixture::TempDir dir;
+  store::DataStore s = store_fixture::SmallDataSet(dir.Path());
+  void SetUp() override { store_fixture::WriteAll(s); }
+  store::DataStore Reopened() {
+    store::DataStore r;
+    r.StatusFilePath = s.StatusFilePath;
+    store::ReadDataFile(r, 0);
+    const auto result = road_network::OpenNetwork(r);
+    EXPECT_FALSE(result.problem) << *result.problem;
+    return r;
+  }
+};
+
+TEST_F(SavedNetwork, LastRoadDeletedThenANewRoadAndSaveConnectsEveryPoint) {
+  road_network::OpenNetwork(s);
+  road_network::Selection sel;
+  const std::int32_t a = road_network::AddIntersection(s, {20, 20}, kImage);
+  const std::int32_t b = road_network::AddIntersection(s, {20, 120}, kImage);
+  road_network::AddRoad(s, a, b);
+  road_network::SaveRoadNetwork(s);
+  road_network::PlaceEvacueesOnAllBuildings(s, sel);
+  while (s.RoadCount > 0) {
+    sel.SelectedKind = road_network::kLink;
+    sel.SelectedIndex = 1;
+    road_network::DeleteSelectedShape(s, sel);
+  }
+  for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) EXPECT_EQ(s.EvacueePoints[k].ConnectedRoad, 0);
+  const std::int32_t c = road_network::AddIntersection(s, {300, 20}, kImage);
+  const std::int32_t d = road_network::AddIntersection(s, {300, 120}, kImage);
+  road_network::AddRoad(s, c, d);
+  EXPECT_EQ(road_network::SaveRoadNetwork(s), 4);
+  for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
+    EXPECT_EQ(s.EvacueePoints[k].ConnectedRoad, s.RoadCount);
+    EXPECT_EQ(s.Intersections[Node(s, k)].X, 300);
+  }
+  EXPECT_EQ(s.CurrentStep, 9);
+  EXPECT_EQ(s.FurthestStep, 9);
+  road_network::SaveEvacuees(s);
+
+  const store::DataStore r = Reopened();
+  EXPECT_EQ(r.IntersectionCount, s.IntersectionCount);
+  EXPECT_EQ(r.RoadCount, s.RoadCount);
+  ASSERT_EQ(r.EvacueePointCount, s.BuildingCount);
+  ASSERT_EQ(r.EvacueeLinkCount, r.EvacueePointCount);
+  for (std::int32_t k = 1; k <= r.EvacueePointCount; ++k) {
+    EXPECT_EQ(r.EvacueePoints[k].BuildingNo, k);
+    EXPECT_EQ(r.EvacueeLinks[k].StartNode, k);
+    EXPECT_EQ(r.EvacueeLinks[k].EndNode, r.EvacueePoints[k].ConnectionNode);
+    const auto& hidden = r.Intersections[r.EvacueePoints[k].ConnectionNode];
+    EXPECT_EQ(hidden.EvacueeConnection, store::kTrue);
+    EXPECT_EQ(hidden.OutsideConnection, store::kFalse);
+    EXPECT_NEAR(r.EvacueeLinks[k].Angle, petri::ElementDirectionAngle(r, 3, k, r.EvacueePoints[k].ConnectionNode),
+                1e-12);
+  }
+  EXPECT_EQ(road_network::InitialScreenState(r), 5);
+}
+
+TEST_F(SavedNetwork, EverythingDeletedSavesHeaderRowsAndLeadsToStateOne) {
+  road_network::OpenNetwork(s);
+  road_network::Selection sel;
+  road_network::DeleteAllEvacuees(s, sel);
+  while (s.IntersectionCount > 0) {
+    sel.SelectedKind = road_network::kNode;
+    sel.SelectedIndex = s.IntersectionCount;
+    road_network::DeleteSelectedShape(s, sel);
+  }
+  EXPECT_EQ(road_network::SaveRoadNetwork(s), 1);
+  road_network::SaveEvacuees(s);
+  for (int code : {11, 12}) EXPECT_EQ(store::DataRowCount(store::DataFilePath(s.StateFolder, code)), 0) << code;
+  EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, 13)));
+  EXPECT_EQ(road_network::InitialScreenState(Reopened()), 0);
+}
+
+TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfterRoads) {
+  const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+  fs::remove(roads);
+  store::DataStore r = Reopened();
+  EXPECT_GT(r.IntersectionCount, 0);
+  EXPECT_EQ(r.RoadCount, 0);
+  EXPECT_EQ(r.EvacueePointCount, 0);
+  EXPECT_EQ(road_network::InitialScreenState(r), 1);
+  // a second opening of the same run starts afresh
+  r.PlaceCount = 3;
+  road_network::OpenNetwork(r);
+  EXPECT_EQ(r.PlaceCount, 0);
+  EXPECT_EQ(r.EvacueeLinkCount, 0);
+
+  // a malformed file is reported and leaves its table empty
+  std::ofstream(roads, std::ios::binary) << "\"始点交差点番号\",\"終点交差点番号\"\r\n1,99\r\n";
+  store::DataStore bad;
+  bad.StatusFilePath = s.StatusFilePath;
+  store::ReadDataFile(bad, 0);
+  const auto result = road_network::OpenNetwork(bad);
+  EXPECT_TRUE(result.problem);
+  EXPECT_EQ(bad.RoadCount, 0);
+  EXPECT_GT(bad.IntersectionCount, 0);
+  EXPECT_FALSE(result.roadsRead);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The step-8 window driven offscreen by mouse events: the road network drawn,
+// saved and read back, an evacuee point placed and saved, the Petri net
+// generated and saved with the scripted answers; dragging and deleting; the
+// opening without a background; and the navigation with the status file.
+#include "road_network/ui/network_step.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "road_network/mouse_editing.h"
+#include "store/data_files.h"
+#include "tests/support/window_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+using test_support::ClickAt;
+using test_support::MoveTo;
+using test_support::PressAt;
+using test_support::ReleaseAt;
+
+const auto kOptions = store::FormatOptions::DataProgram();
+
+class RecordingHost : public varmodata::WizardHost {
+ public:
+  const store::DataStore* store = nullptr;
+  std::vector<std::string> led;
+  void OpenStep(int step) override { led.push_back("step" + std::to_string(step)); }
+  // The help with the page it opens at.
+  void OpenHelp(QWidget*) override { led.push_back("help" + std::to_string(store->CurrentStep)); }
+  void RestartStartScreen() override { led.push_back("start"); }
+  void End() override { led.push_back("end"); }
+};
+
+class Form8Test : public test_support::WindowTest {
+ public:
+  fs::path folder = temp_.Path() / "Data" / "Town" / "初期状態";
+  store::DataStore s;
+  RecordingHost host;
+  std::unique_ptr<varmodata::Form8> form;
+
+  // A white 400 x 300 background, two buildings, 2 px per metre, step 8.
+  Form8Test() {
+    host.store = &s;
+    fs::create_directories(folder);
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.save(QString::fromStdString((folder / "背景.png").string()));
+    common::DistrictTables t;
+    t.SizeBuildings(2);
+    for (int b = 1; b <= 2; ++b) {
+      t.BuildingClass[b] = b == 1 ? "A" : "B";
+      t.BuildingVertexCount[b] = 4;
+      const double x0 = 150.0 + 100 * (b - 1);
+      const double xs[] = {x0, x0 + 40, x0 + 40, x0}, ys[] = {140, 140, 180, 180};
+      for (int v = 0; v < 4; ++v) t.BuildingX[b][v + 1] = xs[v], t.BuildingY[b][v + 1] = ys[v];
+    }
+    store::WriteStatusFile(folder / "データ作成状況.csv", common::DataStatus{"Town", "初期状態", ".png", 8, 8, 2});
+    store::WriteTableFile(folder, 2, t, kOptions);
+  }
+
+  void TearDown() override {
+    form.reset();
+    WindowTest::TearDown();
+  }
+
+  void Open() {
+    form.reset();
+    s = store::DataStore{};
+    s.StatusFilePath = folder / "データ作成状況.csv";
+    store::ReadDataFile(s, 0);
+    form = std::make_unique<varmodata::Form8>(s, services_, host);
+    form->Form_Load();
+  }
+
+  platform::PictureBox& Map() { return *form->Picture2; }
+  static bool Shown(const QWidget* w) { return !w->isHidden(); }
+  common::Rgb PixelAt(double x, double y) { return *Map().Surface().Point(x, y); }
+};
+
+TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
+  Open();
+  EXPECT_EQ(host.led, std::vector<std::string>{"help8"});  // no intersection yet
+  EXPECT_TRUE(form->Option1[1]->isChecked());
+  EXPECT_FALSE(form->Option1[2]->isEnabled());
+  EXPECT_TRUE(form->Menu_View_S->isChecked());
+  EXPECT_EQ(PixelAt(160, 150), (common::Rgb{204, 153, 102}));  // building 1 in class A's colour
+  int hatched = 0;                                             // the border band's cross-hatch
+  for (int x = 0; x < 10; ++x) hatched += PixelAt(x, 150) == common::Rgb{250, 150, 0} ? 1 : 0;
+  EXPECT_GT(hatched, 0);
+  EXPECT_EQ(PixelAt(20, 150), (common::Rgb{255, 255, 255}));
+
+  // two intersections, then a road between them in the road mode
+  MoveTo(Map(), 100, 100);
+  ClickAt(Map(), 100, 100);
+  ClickAt(Map(), 300, 100);
+  ASSERT_EQ(s.IntersectionCount, 2);
+  EXPECT_EQ(PixelAt(100, 100), road_network::kIntersectionColour);
+  EXPECT_TRUE(form->Command2->isEnabled());
+  prompter_.Expect(road_network::kRoadHint, MsgResult::OK);
+  form->Option1[2]->click();
+  ClickAt(Map(), 100, 100);
+  MoveTo(Map(), 200, 100);
+  EXPECT_EQ(PixelAt(150, 100), road_network::kSelectionColour);  // the rubber band
+  ClickAt(Map(), 300, 100);
+  ClickAt(Map(), 200, 250, Qt::RightButton);  // releases the next road's start
+  ASSERT_EQ(s.RoadCount, 1);
+  EXPECT_FALSE(form->Selection().RoadStartChosen);
+  EXPECT_EQ(PixelAt(200, 100), road_network::kRoadColour);
+
+  // the network saved: state 3 with the evacuee hint
+  prompter_.Expect(road_network::kEvacueeHint, MsgResult::OK);
+  form->Command2->click();
+  EXPECT_TRUE(form->Option1[3]->isChecked());
+  EXPECT_TRUE(form->Command11->isEnabled());
+  EXPECT_EQ(store::ReadRoadFile(folder, 1, 2)[1], (common::RoadRow{1, 2}));
+  EXPECT_EQ(store::ReadStatusFile(folder / "データ作成状況.csv").CurrentStep, 9);
+  form->Command9_Click();  // the help still opens on this step's page
+  EXPECT_EQ(host.led.back(), "help8");
+
+  // an evacuee point inside building 1, tied to the road by its hidden node
+  ClickAt(Map(), 170, 160);
+  ASSERT_EQ(s.EvacueePointCount, 1);
+  EXPECT_EQ(s.EvacueePoints[1].BuildingNo, 1);
+  EXPECT_EQ(PixelAt(170, 160), road_network::kEvacueeColour);
+  EXPECT_EQ(form->Command12->text().toStdString(), road_network::kDeleteEvacueesCaption);
+  form->Command11->click();
+  EXPECT_TRUE(form->Option1[0]->isChecked());
+  EXPECT_TRUE(Shown(form->Frame2));
+  const auto nodes = store::ReadIntersectionFile(folder, 3);
+  EXPECT_EQ(nodes[3], (common::IntersectionRow{170, 100, store::kTrue, store::kTrue}));
+  EXPECT_EQ(store::ReadEvacueeFile(folder, 1, 2, 1, 3)[1], (common::EvacueePoint{1, 170, 160, 1, 3}));
+
+  // the Petri net: no carry-over, saved at once
+  prompter_.Expect("同地区の既存のデータがあれば", MsgResult::No)
+      .Expect("ペトリネットワーク作成が終了しました。", MsgResult::Yes)
+      .Expect("保存が完了しました！", MsgResult::OK);
+  form->Command3->click();
+  EXPECT_GT(s.PlaceCount, 0);
+  EXPECT_TRUE(fs::exists(folder / "Town.Sdata"));
+  EXPECT_TRUE(fs::exists(folder / "Town.Ndata"));
+  EXPECT_TRUE(Shown(form->Command7));
+  EXPECT_TRUE(form->Menu_View_P->isEnabled());
+  EXPECT_FALSE(Shown(form->Frame3));
+  CheckScripts();
+
+  // opening again shows the saved net in state 7
+  Open();
+  EXPECT_GT(s.PlaceCount, 0);
+  EXPECT_EQ(s.EvacueeLinkCount, 1);
+  EXPECT_TRUE(Shown(form->Command3));
+  EXPECT_FALSE(form->Command10->isEnabled());
+  const QImage without = Map().Surface().ComposedImage();
+  form->Menu_View_P->trigger();
+  EXPECT_TRUE(form->Menu_View_P->isChecked());
+  EXPECT_NE(Map().Surface().ComposedImage(), without);  // the net is drawn
+  form->Command4_Click();                               // the tick stays through a zoom step
+  EXPECT_TRUE(form->Menu_View_P->isChecked());
+}
+
+TEST_F(Form8Test, DraggingAndDeletingBySelection) {
+  store::DataStore w;
+  w.StateFolder = folder;
+  road_network::ClearNetwork(w);
+  road_network::AddIntersection(w, {100, 100}, {400, 300});
+  road_network::AddIntersection(w, {300, 100}, {400, 300});
+  road_network::AddIntersection(w, {300, 250}, {400, 300});
+  road_network::AddRoad(w, 1, 2);
+  road_network::AddRoad(w, 2, 3);
+  store::WriteDataFile(w, 11);
+  store::WriteDataFile(w, 12);
+  Open();
+  EXPECT_TRUE(form->Option1[0]->isChecked());  // state 5
+  EXPECT_FALSE(form->Command1->isEnabled());
+
+  PressAt(Map(), 300, 100);
+  EXPECT_EQ(form->Selection().SelectedKind, road_network::kNode);
+  EXPECT_EQ(PixelAt(300, 100), road_network::kSelectionColour);
+  // the retained layers leave the selected node and its roads out; the overlay draws them
+  EXPECT_EQ(Map().Surface().Image().pixelColor(300, 100), QColor(Qt::white));
+  EXPECT_EQ(Map().Surface().Image().pixelColor(200, 100), QColor(Qt::white));
+  EXPECT_EQ(PixelAt(200, 100), road_network::kSelectionColour);
+  MoveTo(Map(), 320, 140, Qt::LeftButton);
+  ReleaseAt(Map(), 320, 140);
+  EXPECT_EQ(s.Intersections[2].X, 320);
+  EXPECT_EQ(s.Intersections[2].Y, 140);
+  EXPECT_TRUE(form->Command2->isEnabled());  // state 2
+  EXPECT_TRUE(form->Command1->isEnabled());
+  EXPECT_EQ(PixelAt(320, 140), road_network::kSelectionColour);
+  EXPECT_EQ(PixelAt(320 - 8 * 1.0, 140 - 8 * 1.0), (common::Rgb{0, 0, 0}));  // a handle
+  // a repaint of the picture brings the overlay back
+  Map().Refresh();
+  EXPECT_EQ(PixelAt(320, 140), road_network::kSelectionColour);
+
+  form->Command1->click();
+  EXPECT_EQ(s.IntersectionCount, 2);
+  EXPECT_EQ(s.RoadCount, 0);
+  EXPECT_FALSE(form->Command1->isEnabled());
+  EXPECT_NE(PixelAt(320, 140), road_network::kSelectionColour);
+  EXPECT_FALSE(Shown(form->Frame3));
+}
+
+TEST_F(Form8Test, AnEmptySettingsBoxDisablesTheNetGeneration) {
+  store::DataStore w;
+  w.StateFolder = folder;
+  road_network::ClearNetwork(w);
+  road_network::AddIntersection(w, {100, 100}, {400, 300});
+  road_network::AddIntersection(w, {300, 100}, {400, 300});
+  road_network::AddRoad(w, 1, 2);
+  store::WriteDataFile(w, 11);
+  store::WriteDataFile(w, 12);
+  Open();  // state 5
+  ASSERT_TRUE(form->Command3->isEnabled());
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const QString before = form->Text1[k]->text();
+    form->Text1[k]->clear();
+    EXPECT_FALSE(form->Command3->isEnabled());
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(form->Text1[k], &letter);
+    EXPECT_TRUE(form->Text1[k]->text().isEmpty());  // letters are refused
+    form->Text1[k]->setText(before);
+    EXPECT_TRUE(form->Command3->isEnabled());
+  }
+}
+
+TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {
+  fs::remove(folder / "背景.png");
+  prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
+  Open();
+  EXPECT_FALSE(Shown(form->Picture1));
+  EXPECT_FALSE(Shown(form->Frame1));
+  EXPECT_FALSE(Shown(form->Command8));  // no block file
+  EXPECT_TRUE(Shown(form->Command6));
+  EXPECT_FALSE(form->Menu_View->menuAction()->isEnabled());
+  CheckScripts();
+  std::ofstream(folder / "ブロック＿形態.csv") << "";
+  prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
+  Open();
+  EXPECT_TRUE(Shown(form->Command8));
+}
+
+TEST_F(Form8Test, NavigationWritesTheSteps) {
+  prompter_.Expect(road_network::kRoadHint, MsgResult::OK);
+  store::DataStore w;
+  w.StateFolder = folder;
+  road_network::ClearNetwork(w);
+  road_network::AddIntersection(w, {100, 100}, {400, 300});
+  store::WriteDataFile(w, 11);
+  Open();  // state 1: the road mode and its hint
+  EXPECT_TRUE(form->Option1[2]->isChecked());
+  form->Command8_Click();
+  auto status = store::ReadStatusFile(folder / "データ作成状況.csv");
+  EXPECT_EQ(status.CurrentStep, 7);
+  EXPECT_EQ(status.FurthestStep, 8);
+  form->Command7_Click();
+  status = store::ReadStatusFile(folder / "データ作成状況.csv");
+  EXPECT_EQ(status.CurrentStep, 9);
+  EXPECT_EQ(status.FurthestStep, 9);
+  form->Command6_Click();
+  EXPECT_EQ(store::ReadStatusFile(folder / "データ作成状況.csv").CurrentStep, 8);
+  EXPECT_EQ(host.led, (std::vector<std::string>{"step7", "step9", "end"}));
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+#include "trees/tree_records.h"
+
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+#include "common/number.h"
+#include "common/vb.h"
+#include "platform/files.h"
+#include "store/data_files.h"
+
+namespace trees {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFar = 1.0e7;  // the readers refuse coordinates and lengths beyond it
+
+std::optional<double> Whole(const std::string& text) {
+  const auto v = common::ParseNumberTrimmed(text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return common::RoundHalfEven(*v);
+}
+
+// The tree part of the tables, to put back after a failed write.
+struct TreeTables {
+  std::int32_t TreeCount;
+  common::Table<std::int32_t> TreeVertexCount;
+  common::Table<common::VertexRow> TreeX, TreeY;
+  common::Table<std::string> TreeClass;
+  std::int32_t TreePositionCount;
+  common::Table<std::int32_t> TreePosTreeNo, TreePosK, TreePosL, TreePosI, TreePosJ;
+  common::Table<double> TreePosDistance, TreePosHeight, TreePosWidth;
+  common::Table<std::int16_t> TreePosShieldRate;
+};
+
+TreeTables Save(const common::DistrictTables& t) {
+  return {t.TreeCount,         t.TreeVertexCount, t.TreeX,         t.TreeY,        t.TreeClass,
+          t.TreePositionCount, t.TreePosTreeNo,   t.TreePosK,      t.TreePosL,     t.TreePosI,
+          t.TreePosJ,          t.TreePosDistance, t.TreePosHeight, t.TreePosWidth, t.TreePosShieldRate};
+}
+
+void Restore(common::DistrictTables& t, TreeTables&& saved) {
+  t.TreeCount = saved.TreeCount;
+  t.TreeVertexCount = std::move(saved.TreeVertexCount);
+  t.TreeX = std::move(saved.TreeX);
+  t.TreeY = std::move(saved.TreeY);
+  t.TreeClass = std::move(saved.TreeClass);
+  t.TreePositionCount = saved.TreePositionCount;
+  t.TreePosTreeNo = std::move(saved.TreePosTreeNo);
+  t.TreePosK = std::move(saved.TreePosK);
+  t.TreePosL = std::move(saved.TreePosL);
+  t.TreePosI = std::move(saved.TreePosI);
+  t.TreePosJ = std::move(saved.TreePosJ);
+  t.TreePosDistance = std::move(saved.TreePosDistance);
+  t.TreePosHeight = std::move(saved.TreePosHeight);
+  t.TreePosWidth = std::move(saved.TreePosWidth);
+  t.TreePosShieldRate = std::move(saved.TreePosShieldRate);
+}
+
+// Keeps rows for which `keep` holds, in order.
+template <class Keep>
+void FilterRows(common::DistrictTables& t, Keep keep) {
+  std::int32_t out = 0;
+  for (std::int32_t r = 1; r <= t.TreePositionCount; ++r) {
+    if (!keep(r)) continue;
+    ++out;
+    t.TreePosTreeNo[out] = t.TreePosTreeNo[r];
+    t.TreePosK[out] = t.TreePosK[r];
+    t.TreePosL[out] = t.TreePosL[r];
+    t.TreePosI[out] = t.TreePosI[r];
+    t.TreePosJ[out] = t.TreePosJ[r];
+    t.TreePosDistance[out] = t.TreePosDistance[r];
+    t.TreePosHeight[out] = t.TreePosHeight[r];
+    t.TreePosWidth[out] = t.TreePosWidth[r];
+    t.TreePosShieldRate[out] = t.TreePosShieldRate[r];
+  }
+  t.TreePositionCount = out;
+  for (auto* table : {&t.TreePosTreeNo, &t.TreePosK, &t.TreePosL, &t.TreePosI, &t.TreePosJ})
+    table->resize(static_cast<std::size_t>(out) + 1);
+  for (auto* table : {&t.TreePosDistance, &t.TreePosHeight, &t.TreePosWidth})
+    table->resize(static_cast<std::size_t>(out) + 1);
+  t.TreePosShieldRate.resize(static_cast<std::size_t>(out) + 1);
+}
+
+// Grows the position table by one row and returns its index.
+std::int32_t NewRow(common::DistrictTables& t) {
+  if (t.TreePosTreeNo.empty()) t.SizeTreePositions(0);
+  const std::int32_t r = ++t.TreePositionCount;
+  const auto n = static_cast<std::size_t>(r) + 1;
+  for (auto* table : {&t.TreePosTreeNo, &t.TreePosK, &t.TreePosL, &t.TreePosI, &t.TreePosJ}) table->resize(n, 0);
+  for (auto* table : {&t.TreePosDistance, &t.TreePosHeight, &t.TreePosWidth}) table->resize(n, 0.0);
+  t.TreePosShieldRate.resize(n, 0);
+  return r;
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
+}  // namespace
+
+std::optional<BeltDetails> ParseBeltDetails(const std::array<std::string, 4>& texts) {
+  BeltDetails d;
+  double* lengths[] = {&d.width, &d.height, &d.distance};
+  for (int k = 0; k < 3; ++k) {
+    const auto v = Whole(texts[static_cast<std::size_t>(k)]);
+    if (!v || *v <= 0 || *v > kFar) return std::nullopt;
+    *lengths[k] = *v;
+  }
+  const auto rate = Whole(texts[3]);
+  if (!rate || *rate < 1 || *rate > 100) return std::nullopt;
+  d.rate = static_cast<std::int16_t>(*rate);
+  return d;
+}
+
+std::optional<std::int16_t> GreenRate(const std::string& densityText) {
+  const auto v = common::ParseNumberTrimmed(densityText);
+  if (!v || !std::isfinite(*v) || *v <= 0 || *v > 1) return std::nullopt;
+  return static_cast<std::int16_t>(common::RoundHalfEven(*v * 100));
+}
+
+std::optional<TreeShape> ParseShape(const std::array<std::string, 25>& xs, const std::array<std::string, 25>& ys,
+                                    int vertexCount, bool treeBelt) {
+  if (vertexCount < 3 || vertexCount > common::kMaxVertices) return std::nullopt;
+  TreeShape shape;
+  shape.cls = treeBelt ? kTreeBelt : kGreenArea;
+  for (int k = 0; k < vertexCount; ++k) {
+    const auto x = common::ParseNumberTrimmed(xs[static_cast<std::size_t>(k)]);
+    const auto y = common::ParseNumberTrimmed(ys[static_cast<std::size_t>(k)]);
+    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y) || std::fabs(*x) > kFar || std::fabs(*y) > kFar)
+      return std::nullopt;
+    shape.xs.push_back(*x);
+    shape.ys.push_back(*y);
+  }
+  return shape;
+}
+
+std::int32_t CountRowsOf(const common::DistrictTables& t, std::int32_t treeNo) {
+  std::int32_t n = 0;
+  for (std::int32_t r = 1; r <= t.TreePositionCount; ++r)
+    if (t.TreePosTreeNo[r] == treeNo) ++n;
+  return n;
+}
+
+void AppendBeltRows(common::DistrictTables& t, std::int32_t treeNo, Cell protectedCell,
+                    const std::vector<Cell>& sources) {
+  for (const Cell& source : sources) {
+    const std::int32_t r = NewRow(t);
+    t.TreePosTreeNo[r] = treeNo;
+    t.TreePosK[r] = protectedCell.I;
+    t.TreePosL[r] = protectedCell.J;
+    t.TreePosI[r] = source.I;
+    t.TreePosJ[r] = source.J;
+  }
+}
+
+void SetLastRowDetails(common::DistrictTables& t, std::int32_t m, const BeltDetails& details) {
+  for (std::int32_t r = std::max(1, t.TreePositionCount - m + 1); r <= t.TreePositionCount; ++r) {
+    t.TreePosDistance[r] = details.distance;
+    t.TreePosHeight[r] = details.height;
+    t.TreePosWidth[r] = details.width;
+    t.TreePosShieldRate[r] = details.rate;
+  }
+}
+
+void AppendGreenRows(common::DistrictTables& t, std::int32_t treeNo, const std::vector<Cell>& cells, std::int16_t rate,
+                     double meshWidth) {
+  for (const Cell& cell : cells) {
+    const std::int32_t r = NewRow(t);
+    t.TreePosTreeNo[r] = treeNo;
+    t.TreePosK[r] = t.TreePosI[r] = cell.I;
+    t.TreePosL[r] = t.TreePosJ[r] = cell.J;
+    t.TreePosDistance[r] = kGreenDistance;
+    t.TreePosHeight[r] = kGreenHeight;
+    t.TreePosWidth[r] = meshWidth;
+    t.TreePosShieldRate[r] = rate;
+  }
+}
+
+void DiscardRowsOf(common::DistrictTables& t, std::int32_t treeNo) {
+  FilterRows(t, [&](std::int32_t r) { return t.TreePosTreeNo[r] != treeNo; });
+}
+
+void AppendPolygon(common::DistrictTables& t, const TreeShape& shape) {
+  if (t.TreeVertexCount.empty()) t.SizeTrees(0);
+  const std::int32_t n = ++t.TreeCount;
+  const auto size = static_cast<std::size_t>(n) + 1;
+  t.TreeVertexCount.resize(size, 0);
+  t.TreeX.resize(size, common::VertexRow{});
+  t.TreeY.resize(size, common::VertexRow{});
+  t.TreeClass.resize(size);
+  const int count = static_cast<int>(shape.xs.size());
+  t.TreeVertexCount[n] = count;
+  for (int v = 1; v <= count; ++v) {
+    t.TreeX[n][v] = common::RoundHalfEven(shape.xs[static_cast<std::size_t>(v - 1)]);
+    t.TreeY[n][v] = common::RoundHalfEven(shape.ys[static_cast<std::size_t>(v - 1)]);
+  }
+  t.TreeClass[n] = shape.cls;
+}
+
+void RemovePolygon(common::DistrictTables& t, std::int32_t n) {
+  if (n < 1 || n > t.TreeCount) return;
+  for (std::int32_t k = n; k < t.TreeCount; ++k) {
+    t.TreeVertexCount[k] = t.TreeVertexCount[k + 1];
+    t.TreeX[k] = t.TreeX[k + 1];
+    t.TreeY[k] = t.TreeY[k + 1];
+    t.TreeClass[k] = t.TreeClass[k + 1];
+  }
+  --t.TreeCount;
+  const auto size = static_cast<std::size_t>(t.TreeCount) + 1;
+  t.TreeVertexCount.resize(size);
+  t.TreeX.resize(size);
+  t.TreeY.resize(size);
+  t.TreeClass.resize(size);
+  DiscardRowsOf(t, n);
+  for (std::int32_t r = 1; r <= t.TreePositionCount; ++r)
+    if (t.TreePosTreeNo[r] > n) --t.TreePosTreeNo[r];
+}
+
+std::int32_t TreeAt(const common::DistrictTables& t, float x, float y, const outlines::ViewWindow& window) {
+  if (!window.Contains(x, y)) return 0;
+  for (std::int32_t k = 1; k <= t.TreeCount; ++k)
+    if (common::PolygonHitTest(t.TreeVertexCount[k], t.TreeX[k], t.TreeY[k], x, y)) return k;
+  return 0;
+}
+
+void CommitTreeChange(store::DataStore& s, const std::function<void(common::DistrictTables&)>& change) {
+  const fs::path polygons = store::DataFilePath(s.StateFolder, 7);
+  std::optional<std::string> oldPolygons;
+  if (Exists(polygons)) {
+    try {
+      oldPolygons = platform::ReadWholeFile(polygons);
+    } catch (const std::exception& e) {
+      throw store::DataFileError(polygons, e.what());
+    }
+  }
+  TreeTables saved = Save(s);
+  try {
+    change(s);
+    store::WriteDataFile(s, 7);
+  } catch (...) {
+    Restore(s, std::move(saved));
+    throw;
+  }
+  try {
+    store::WriteDataFile(s, 8);
+  } catch (...) {
+    Restore(s, std::move(saved));
+    try {
+      if (oldPolygons) {
+        platform::AtomicWriteFile(polygons, *oldPolygons);
+      } else {
+        std::error_code ec;
+        fs::remove(polygons, ec);
+      }
+    } catch (...) {
+      // The position file's failure is the one to report.
+    }
+    throw;
+  }
+  // Both files are what the tables hold; reading them back keeps the tables
+  // exactly in the form the next opening would read.
+  store::LoadDataFile(s, 7);
+  store::LoadDataFile(s, 8);
+}
+
+void DeleteTreeFiles(store::DataStore& s) {
+  std::optional<store::DataFileError> failure;
+  for (int code : {8, 7}) {
+    const fs::path file = store::DataFilePath(s.StateFolder, code);
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (ec && !failure) failure.emplace(file, "ファイルを削除できません: " + ec.message());
+  }
+  if (!Exists(store::DataFilePath(s.StateFolder, 7)) && !Exists(store::DataFilePath(s.StateFolder, 8))) {
+    s.SizeTrees(0);
+    s.SizeTreePositions(0);
+  }
+  if (failure) throw *failure;
+}
+
+Step7Opening OpenStep7(store::DataStore& s) {
+  Step7Opening result;
+  struct Input {
+    int code;
+    const char* name;
+  };
+  const Input inputs[] = {{2, "建物＿形態.csv"},
+                          {1, "メッシュ＿構成.csv"},
+                          {3, "ブロック＿形態.csv"},
+                          {4, "メッシュ＿性質.csv"},
+                          {5, "メッシュ＿ブロック.csv"}};
+  for (const Input& in : inputs) {
+    if (!Exists(store::DataFilePath(s.StateFolder, in.code))) {
+      result.problem = "　" + std::string(in.name) + "ファイルが見つかりません！　";
+      return result;
+    }
+    try {
+      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, 2);
+      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, 1);
+      if (in.code == 3 && s.BlockCount == 0) store::LoadDataFile(s, 3);
+      if (in.code == 4) store::ReadDataFile(s, 4);
+    } catch (const store::DataFileError& e) {
+      result.problem = "　" + std::string(in.name) + "ファイルが読み込めません！　\r\n" + e.what();
+      return result;
+    }
+  }
+  if (!Exists(store::DataFilePath(s.StateFolder, 7)) || !Exists(store::DataFilePath(s.StateFolder, 8))) {
+    s.SizeTrees(0);
+    s.SizeTreePositions(0);
+    return result;
+  }
+  const Input treeFiles[] = {{7, "植樹＿形態.csv"}, {8, "植樹＿位置.csv"}};
+  for (const Input& in : treeFiles) {
+    try {
+      if (in.code == 7 && s.TreeCount == 0) store::LoadDataFile(s, 7);
+      if (in.code == 8 && s.TreePositionCount == 0) store::LoadDataFile(s, 8);
+    } catch (const store::DataFileError& e) {
+      result.problem = "　" + std::string(in.name) + "ファイルが読み込めません！　\r\n" + e.what();
+      return result;
+    }
+  }
+  result.treeFiles = true;
+  return result;
+}
+
+}  // namespace trees

@@ -85,7 +85,7 @@ void Click(varmo::Form1& form, QPointF p) {
 
 // The evacuee placement stage on a freshly opened sample: an evacuee in a
 // building near the middle, its route drawn westwards to an exit, then a run
-// of fifteen minutes with the evacuee walking, ticked by the window's timer slot.
+// of nine minutes with the evacuee on its way, ticked by the window's timer slot.
 int EvacuationShots(const platform::Services& services, const fs::path& out) {
   simulator::Model model;
   varmo::Form1 form(model, services);
@@ -134,10 +134,10 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   form.Frame8->Command10->click();
   failures += !Save(&form, out, "form1_evacuee_saved");
 
-  // "開始", then the window's timer slot through fifteen minutes and a few
+  // "開始", then the window's timer slot through nine minutes and a few
   // sub-steps: the tokens as the sub-step's repaint left them.
   form.Command1_Click();
-  for (int tick = 0; tick < 1 + 15 * 12 + 5 && simulator::RunTimerOn(model); ++tick) form.Timer1_Timer();
+  for (int tick = 0; tick < 1 + 9 * 12 + 5 && simulator::RunTimerOn(model); ++tick) form.Timer1_Timer();
   failures += !Save(&form, out, "form1_run_with_evacuees");
   form.Menu_Show_AllArea->setChecked(false);
   form.Command5_Click();

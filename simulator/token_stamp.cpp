@@ -181,7 +181,6 @@ bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>
       stamps.push_back({&numbers->own.at(t.number), t.numberX, t.numberY, numberColour});
   }
   surface.StampShapes(stamps);
-
   return true;
 }
 

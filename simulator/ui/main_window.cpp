@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/vb.h"
+#include "data_change/ui/data_change_window.h"
 #include "platform/files.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
@@ -438,6 +439,7 @@ void Form1::Wire() {
   connect(Menu_Sim_Repeat, &QAction::triggered, this, [this] { Menu_Sim_Repeat_Click(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
   connect(Map->Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
@@ -602,6 +604,19 @@ void Form1::Menu_File_Others_Click(int k) {
 void Form1::Menu_Edit_Reset_Click() {
   if (model_.StatusFilePath.empty()) return;
   LoadDataFolder(model_.StatusFilePath);
+}
+
+void Form1::Command11_Click() {
+  if (model_.StateFolder.empty()) return;
+  services_.navigator.ShowModal(
+      "Form5", [this] { return MakeDataChangeWindow(); }, this);
+}
+
+std::unique_ptr<QWidget> Form1::MakeDataChangeWindow() {
+  DataChangeHooks hooks;
+  hooks.drawPicture = [this] { DrawPicture(); };
+  hooks.reload = [this] { Menu_Edit_Reset_Click(); };
+  return std::make_unique<Form5>(model_, services_, std::move(hooks), this);
 }
 
 void Form1::Combo11_Click() {

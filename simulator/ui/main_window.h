@@ -56,6 +56,11 @@ class Form1 : public QMainWindow {
   void Command5_Click();
   void Command6_Click();
   void Command13_Click();
+  // "データ変更": the data-change window, modal over this one.
+  void Command11_Click();
+  // The data-change window on the loaded state, as Command11 shows it: its
+  // closing redraws the map, and a rebuild reloads this window on the new state.
+  std::unique_ptr<QWidget> MakeDataChangeWindow();
   // Run control: the start button, pause / resume / back, the repeat stop
   // button and menu, and the two timers' ticks (tests call the slots).
   void Command1_Click();

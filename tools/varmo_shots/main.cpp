@@ -11,6 +11,8 @@
 #include <string>
 
 #include "common/codes.h"
+#include "data_change/ui/data_change_window.h"
+#include "data_change/ui/new_state_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
@@ -193,6 +195,69 @@ int RunShots(const platform::Services& services, const fs::path& out) {
   return failures;
 }
 
+// The data-change window: a building's class changed, a new building under
+// entry, a green area's cells, a tree belt's cells, and the new-state-name
+// dialog. Nothing is applied, so the sample stays as it is.
+int DataChangeShots(const platform::Services& services, const fs::path& out) {
+  simulator::Model model;
+  varmo::Form1 form(model, services);
+  form.Startup("");
+  if (!form.DataShown()) return 1;
+  int failures = 0;
+  std::unique_ptr<QWidget> window = form.MakeDataChangeWindow();
+  auto& f5 = static_cast<varmo::Form5&>(*window);
+  f5.show();
+  auto& editor = f5.Editor();
+  failures += !Save(&f5, out, "form5_opened");
+
+  // A building near the middle changed to "B", still to be confirmed.
+  std::int32_t chosen = 0;
+  for (std::int32_t b = 1; b <= model.BuildingCount && chosen == 0; ++b) {
+    const QPointF c = Inside(model, b);
+    if (c.x() > 150 && c.y() > 120 && model.BuildingClass[static_cast<std::size_t>(b)] != "B" &&
+        editor.PickObjectAtCursor(static_cast<float>(c.x()), static_cast<float>(c.y())) == -b)
+      chosen = b;
+  }
+  if (chosen != 0) {
+    editor.SelectBuilding(chosen);
+    f5.Option1_Click(1);
+    failures += !Save(&f5, out, "form5_building_class_changing");
+    f5.Command5_Click();
+  }
+  // A new building: three vertices entered.
+  for (auto [x, y] : {std::pair{20.f, 20.f}, {60.f, 20.f}, {60.f, 50.f}}) editor.MapDoubleClick(x, y);
+  f5.Present();
+  failures += !Save(&f5, out, "form5_new_building_entry");
+  editor.MapDoubleClick(20, 50);
+  f5.Command5_Click();
+  failures += !Save(&f5, out, "form5_buildings_changed");
+
+  // A green area and its cells.
+  f5.Option2_Click(1);
+  failures += !Save(&f5, out, "form5_trees");
+  for (auto [x, y] : {std::pair{90.f, 20.f}, {130.f, 20.f}, {130.f, 50.f}}) editor.MapDoubleClick(x, y);
+  f5.Option3_Click(1);
+  f5.Command8_Click();
+  const float side = static_cast<float>(model.MeshWidth * model.PixelsPerMetre);
+  for (int k = 0; k < 3; ++k) editor.ToggleCellAt(side * (4.5f + static_cast<float>(k)), side * 1.5f);
+  f5.Present();
+  failures += !Save(&f5, out, "form5_green_area_cells");
+  f5.Command12_Click();
+  // A tree belt and the cells it protects.
+  for (auto [x, y] : {std::pair{200.f, 20.f}, {240.f, 20.f}, {240.f, 30.f}, {200.f, 30.f}}) editor.MapDoubleClick(x, y);
+  f5.Command8_Click();
+  for (int k = 0; k < 2; ++k) editor.ToggleCellAt(side * (10.5f + static_cast<float>(k)), side * 2.5f);
+  f5.Present();
+  failures += !Save(&f5, out, "form5_tree_belt_cells");
+  f5.Command10_Click();
+  failures += !Save(&f5, out, "form5_trees_changed");
+
+  varmo::Form6 f6(f5, model, services);
+  f6.show();
+  failures += !Save(&f6, out, "form6_new_state_name");
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +359,7 @@ int main(int argc, char** argv) {
   move.y = static_cast<float>(p.y());
   form.Picture1_MouseMove(move);
   failures += !Save(&form, out, "form1_run_ignition_times");
+  failures += DataChangeShots(services, out);
   failures += RunShots(services, out);
   failures += EvacuationShots(services, out);
   return failures == 0 ? 0 : 1;

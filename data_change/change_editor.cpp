@@ -1,0 +1,940 @@
+#include "data_change/change_editor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/codes.h"
+#include "common/geometry.h"
+#include "common/number.h"
+#include "common/vb.h"
+#include "store/data_files.h"
+
+namespace data_change {
+
+namespace {
+
+using common::VertexRow;
+
+// Vertex 25 counts as set for the stage rules when its X or its Y is non-zero;
+// the vertex entry moves it alone only when both are.
+bool Vertex25Set(const VertexRow& x, const VertexRow& y) { return x[25] != 0 || y[25] != 0; }
+bool Vertex25Placed(const VertexRow& x, const VertexRow& y) { return x[25] != 0 && y[25] != 0; }
+
+// An outline whose vertex entry was started again and not finished: the
+// vertex list points before the end of its confirmed count and a confirmed
+// vertex has been cleared by the entry. Leaving it so would keep a damaged
+// outline in the table.
+bool OutlineLeftOpen(std::int32_t v, std::int32_t c, const VertexRow& x, const VertexRow& y) {
+  if (c < 1 || v < 1) return false;
+  const bool short25 = v == 25 && !((c == 25 && Vertex25Set(x, y)) || (c == 24 && !Vertex25Set(x, y)));
+  if (v != 25 && v - 1 == c) return false;
+  if (v == 25 && !short25) return false;
+  for (std::size_t k = 1; k <= static_cast<std::size_t>(std::min(c, 25)); ++k)
+    if (x[k] == 0 && y[k] == 0) return true;
+  return false;
+}
+
+int OptionOf(const std::string& code, const char* const* classes, int count) {
+  for (int k = 0; k < count; ++k)
+    if (code == classes[k]) return k;
+  return -1;
+}
+
+std::int32_t ConfirmedCount(std::int32_t v, const VertexRow& x, const VertexRow& y) {
+  if (v == 25) return Vertex25Set(x, y) ? 25 : 24;
+  return v - 1;
+}
+
+bool SameVertices(std::int32_t c, const VertexRow& x, const VertexRow& y, const VertexRow& lx, const VertexRow& ly) {
+  for (std::int32_t k = 1; k <= std::min(c, 25); ++k)
+    if (x[static_cast<std::size_t>(k)] != lx[static_cast<std::size_t>(k)] ||
+        y[static_cast<std::size_t>(k)] != ly[static_cast<std::size_t>(k)])
+      return false;
+  return true;
+}
+
+std::string CellText(std::int32_t k, std::int32_t l) { return std::to_string(k) + "," + std::to_string(l); }
+
+bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  try {
+    k = std::stoi(text.substr(0, comma));
+    l = std::stoi(text.substr(comma + 1));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+std::int32_t WholeNumber(double v) { return static_cast<std::int32_t>(common::RoundHalfEven(v)); }
+
+}  // namespace
+
+std::string RefusalText(Refusal refusal) {
+  const char* head = refusal == Refusal::BuildingsChanging ? "建物データ変更中です！" : "植樹データ変更中です！";
+  return std::string(head) + "\r\n\r\n元に戻す または 決定 ボタンを押して下さい。";
+}
+
+std::vector<TreePosRow> TreePosRows(const EditTables& t) {
+  std::vector<TreePosRow> rows;
+  for (std::int32_t r = 1; r <= t.EditTreePosCount; ++r) {
+    const auto k = static_cast<std::size_t>(r);
+    rows.push_back({t.EditTreePosTreeNo[k], t.EditTreePosK[k], t.EditTreePosL[k], t.EditTreePosI[k], t.EditTreePosJ[k],
+                    t.EditTreePosHeight[k], t.EditTreePosWidth[k], t.EditTreePosDistance[k],
+                    t.EditTreePosShieldRate[k]});
+  }
+  return rows;
+}
+
+void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows) {
+  t.SizeTreePositions(static_cast<std::int32_t>(rows.size()));
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::size_t k = n + 1;
+    const TreePosRow& r = rows[n];
+    t.EditTreePosTreeNo[k] = r.TreeNo;
+    t.EditTreePosK[k] = r.K;
+    t.EditTreePosL[k] = r.L;
+    t.EditTreePosI[k] = r.I;
+    t.EditTreePosJ[k] = r.J;
+    t.EditTreePosHeight[k] = r.Height;
+    t.EditTreePosWidth[k] = r.Width;
+    t.EditTreePosDistance[k] = r.Distance;
+    t.EditTreePosShieldRate[k] = r.ShieldRate;
+  }
+}
+
+// ------------------------------------------------------ provisional cells ----
+
+ProvisionalCells CountMeshClasses(const QImage& source, std::int32_t columns, std::int32_t rows, std::int32_t meshWidth,
+                                  std::int16_t pixelsPerMetre) {
+  ProvisionalCells p;
+  p.Class.Resize(columns, rows, "N");
+  p.Coverage.Resize(columns, rows);
+  p.RateA.Resize(columns, rows);
+  p.RateB.Resize(columns, rows);
+  p.RateC.Resize(columns, rows);
+  const float s = static_cast<float>(meshWidth) * static_cast<float>(pixelsPerMetre);
+  if (s <= 0) return p;
+  const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+  const auto rgb = [](common::Rgb c) { return qRgb(c.r, c.g, c.b); };
+  const QRgb ca = rgb(common::ClassColour::A), cb = rgb(common::ClassColour::B), cl = rgb(common::ClassColour::L),
+             cm = rgb(common::ClassColour::M);
+  const int w = picture.width(), h = picture.height();
+  for (int i = 1; i <= columns; ++i) {
+    const int x0 = std::max(0, static_cast<int>(common::RoundHalfEven(s * static_cast<float>(i - 1))));
+    const int x1 = std::min(w - 1, static_cast<int>(common::RoundHalfEven(s * static_cast<float>(i))));
+    for (int j = 1; j <= rows; ++j) {
+      const int y0 = std::max(0, static_cast<int>(common::RoundHalfEven(s * static_cast<float>(j - 1))));
+      const int y1 = std::min(h - 1, static_cast<int>(common::RoundHalfEven(s * static_cast<float>(j))));
+      double a = 0, b = 0, l = 0, m = 0;
+      for (int y = y0; y <= y1; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = x0; x <= x1; ++x) {
+          const QRgb c = line[x] | 0xff000000u;
+          if (c == ca)
+            ++a;
+          else if (c == cb)
+            ++b;
+          else if (c == cl)
+            ++l;
+          else if (c == cm)
+            ++m;
+        }
+      }
+      const double t = a + b + l + m;
+      const double coverage = common::RoundHalfEven(t / (static_cast<double>(s) * s) * 1000) / 1000;
+      p.Coverage(i, j) = coverage;
+      int kinds = (a > 0) + (b > 0) + (l > 0) + (m > 0);
+      if (coverage < 0.1 || kinds == 0) continue;  // "N", rates 0
+      if (kinds == 1) {
+        const char* code = a > 0 ? "A" : b > 0 ? "B" : l > 0 ? "L" : "M";
+        const std::array<double, 3> r = a > 0   ? std::array<double, 3>{0.9, 0.1, 0}
+                                        : b > 0 ? std::array<double, 3>{0, 0.2, 0.8}
+                                        : l > 0 ? std::array<double, 3>{0.1, 0.8, 0.1}
+                                                : std::array<double, 3>{0, 0.35, 0.65};
+        p.Class(i, j) = code;
+        p.RateA(i, j) = r[0];
+        p.RateB(i, j) = r[1];
+        p.RateC(i, j) = r[2];
+      } else {
+        p.Class(i, j) = "E";
+        p.RateA(i, j) = common::RoundVia000((0.9 * a + 0.1 * l) / t);
+        p.RateB(i, j) = common::RoundVia000((0.1 * a + 0.2 * b + 0.8 * l + 0.35 * m) / t);
+        p.RateC(i, j) = common::RoundVia000((0.8 * b + 0.1 * l + 0.65 * m) / t);
+      }
+    }
+  }
+  return p;
+}
+
+ProvisionalCells LoadedMeshClasses(const simulator::Model& m) {
+  ProvisionalCells p;
+  p.Class = m.MeshClass;
+  p.Coverage = m.MeshCoverage;
+  p.RateA = m.MeshRateA;
+  p.RateB = m.MeshRateB;
+  p.RateC = m.MeshRateC;
+  return p;
+}
+
+// ----------------------------------------------------------------- opening ----
+
+ChangeEditor::ChangeEditor(const simulator::Model& loaded) : loaded_(loaded), t_(OpenEditTables(loaded)) {
+  SelectTree(t_.EditTreeCount);
+  SelectBuilding(t_.EditBuildingCount);
+  DetectDataChanges();
+}
+
+void ChangeEditor::SetTarget(EditTarget target) {
+  target_ = target;
+  SelectBuilding(t_.EditBuildingCount);
+  SelectTree(t_.EditTreeCount);
+}
+
+bool ChangeEditor::TargetButtonsEnabled() const {
+  if (detail_ != DetailFrame::None) return false;
+  if (target_ == EditTarget::Buildings) return bStage_ != BuildingStage::Changing && !BuildingOutlineOpen();
+  if (TreeOutlineOpen()) return false;
+  // The empty new-tree slot with no vertex entered locks nothing: otherwise a
+  // state without trees could never go back to the buildings.
+  if (tStage_ == TreeStage::Starting && tVertex_ <= 1) return true;
+  return tStage_ == TreeStage::Idle;
+}
+
+// --------------------------------------------------------------- buildings ----
+
+void ChangeEditor::FillBuildingVertexList(std::int32_t entries) {
+  bEntries_ = std::clamp(entries, 1, 25);
+  bVertex_ = bEntries_;
+}
+
+Refusal ChangeEditor::SelectBuilding(std::int32_t n) {
+  if (n < 1 || n > t_.EditBuildingCount) return Refusal::None;
+  // The list is locked while an outline or class change waits; the window's own
+  // selections stop here too, so the pending edit stays as it is.
+  if ((bStage_ == BuildingStage::Changing && building_ != 0) || (n != building_ && BuildingOutlineOpen()))
+    return Refusal::BuildingsChanging;
+  building_ = n;
+  const auto k = static_cast<std::size_t>(n);
+  if (IsNewBuildingSlot(n)) {
+    bOptionEnabled_.fill(false);
+    bOption_ = 2;  // "L：防火木造"
+    bEntries_ = 1;
+    bVertex_ = 1;
+    bVertexEnabled_ = false;
+  } else {
+    bOptionEnabled_.fill(true);
+    bVertexEnabled_ = true;
+    bOption_ = OptionOf(t_.EditBuildingClass[k], kBuildingClasses.data(), 5);
+    const std::int32_t c = t_.EditBuildingVertexCount[k];
+    FillBuildingVertexList(c < 25 ? c + 1 : c);
+  }
+  ShowBuildingEditState();
+  return Refusal::None;
+}
+
+void ChangeEditor::SelectBuildingVertex(std::int32_t v) {
+  if (v < 1 || v > bEntries_) return;
+  bVertex_ = v;
+  ShowBuildingEditState();
+}
+
+void ChangeEditor::ChooseBuildingClass(int option) {
+  if (option < 0 || option > 4 || !bOptionEnabled_[static_cast<std::size_t>(option)]) return;
+  bOption_ = option;
+  ShowBuildingEditState();
+}
+
+void ChangeEditor::AddBuildingVertex(float x, float y) {
+  const std::int32_t n = building_, v = bVertex_;
+  if (n < 1 || n > t_.EditBuildingCount || v < 1 || v > 25) return;
+  auto& xs = t_.EditBuildingX[static_cast<std::size_t>(n)];
+  auto& ys = t_.EditBuildingY[static_cast<std::size_t>(n)];
+  if (v == 25 && Vertex25Placed(xs, ys)) {
+    xs[25] = x;
+    ys[25] = y;
+  } else {
+    xs[static_cast<std::size_t>(v)] = x;
+    ys[static_cast<std::size_t>(v)] = y;
+    for (std::size_t k = static_cast<std::size_t>(v) + 1; k <= 25; ++k) xs[k] = ys[k] = 0;
+    bVertexEnabled_ = true;
+    FillBuildingVertexList(v == 25 ? 25 : v + 1);
+  }
+  if (bVertex_ >= 4) {
+    bOptionEnabled_.fill(true);
+    if (bVertex_ == 4) bOption_ = 2;
+  }
+  ShowBuildingEditState();
+}
+
+void ChangeEditor::ShowBuildingEditState() {
+  const std::int32_t n = building_, v = bVertex_;
+  if (n < 1 || n > t_.EditBuildingCount || v < 1) return;
+  const auto k = static_cast<std::size_t>(n);
+  const std::int32_t c = t_.EditBuildingVertexCount[k];
+  const auto& xs = t_.EditBuildingX[k];
+  const auto& ys = t_.EditBuildingY[k];
+  const bool set25 = Vertex25Set(xs, ys);
+  const std::string& cls = t_.EditBuildingClass[k];
+  const int clsOption = OptionOf(cls, kBuildingClasses.data(), 5);
+  BuildingStage stage;
+  if (clsOption >= 0 && clsOption != bOption_) {
+    stage = BuildingStage::Changing;
+  } else if (IsLoadedBuilding(n) && cls != loaded_.BuildingClass[k]) {
+    stage = BuildingStage::Changing;
+  } else if (IsLoadedBuilding(n)) {
+    if (v - 1 == c || (v == 25 && set25 && c == 25))
+      stage = SameVertices(c, xs, ys, loaded_.BuildingX[k], loaded_.BuildingY[k]) ? BuildingStage::Idle
+                                                                                  : BuildingStage::Changing;
+    else
+      stage = v < 4 ? BuildingStage::Incomplete : BuildingStage::Changing;
+  } else if (IsNewBuildingSlot(n)) {
+    stage = v == 1 ? BuildingStage::Idle : v < 4 ? BuildingStage::Incomplete : BuildingStage::Changing;
+  } else {
+    if (v == 1)
+      stage = BuildingStage::IdleAdded;
+    else if (v < 4)
+      stage = BuildingStage::Incomplete;
+    else if (v == 25)
+      stage = (c == 25 && set25) || (c == 24 && !set25) ? BuildingStage::IdleAdded : BuildingStage::Changing;
+    else
+      stage = c == v - 1 ? BuildingStage::IdleAdded : BuildingStage::Changing;
+  }
+  bStage_ = stage;
+  DetectDataChanges();
+}
+
+void ChangeEditor::ConfirmBuilding() {
+  const std::int32_t n = building_, v = bVertex_;
+  if (n < 1 || n > t_.EditBuildingCount || v < 1 || bStage_ != BuildingStage::Changing) return;
+  const auto k = static_cast<std::size_t>(n);
+  if (bOption_ >= 0) t_.EditBuildingClass[k] = kBuildingClasses[static_cast<std::size_t>(bOption_)];
+  t_.EditBuildingVertexCount[k] = ConfirmedCount(v, t_.EditBuildingX[k], t_.EditBuildingY[k]);
+  if (IsNewBuildingSlot(n)) {
+    ++t_.EditBuildingCount;
+    t_.EditBuildingVertexCount.push_back(0);
+    t_.EditBuildingX.push_back({});
+    t_.EditBuildingY.push_back({});
+    t_.EditBuildingClass.push_back("");
+  }
+  bStage_ = BuildingStage::Idle;
+  SelectBuilding(t_.EditBuildingCount);
+}
+
+void ChangeEditor::UndoOrDeleteBuilding() {
+  const std::int32_t n = building_;
+  if (n < 1 || n > t_.EditBuildingCount) return;
+  const auto k = static_cast<std::size_t>(n);
+  auto& xs = t_.EditBuildingX[k];
+  auto& ys = t_.EditBuildingY[k];
+  if (BuildingButtonDeletes() || (IsNewBuildingSlot(n) && bStage_ == BuildingStage::Idle)) {
+    if (IsNewBuildingSlot(n)) {
+      t_.EditBuildingVertexCount[k] = 0;
+      t_.EditBuildingClass[k].clear();
+      xs.fill(0);
+      ys.fill(0);
+    } else {
+      t_.EditBuildingVertexCount.erase(t_.EditBuildingVertexCount.begin() + n);
+      t_.EditBuildingX.erase(t_.EditBuildingX.begin() + n);
+      t_.EditBuildingY.erase(t_.EditBuildingY.begin() + n);
+      t_.EditBuildingClass.erase(t_.EditBuildingClass.begin() + n);
+      --t_.EditBuildingCount;
+    }
+    bStage_ = BuildingStage::Idle;
+    building_ = 0;
+    SelectBuilding(t_.EditBuildingCount);
+    return;
+  }
+  if (IsLoadedBuilding(n)) {
+    const std::int32_t c = loaded_.BuildingVertexCount[k];
+    bOption_ = OptionOf(loaded_.BuildingClass[k], kBuildingClasses.data(), 5);
+    t_.EditBuildingClass[k] = loaded_.BuildingClass[k];
+    t_.EditBuildingVertexCount[k] = c;
+    xs = loaded_.BuildingX[k];
+    ys = loaded_.BuildingY[k];
+    for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
+    FillBuildingVertexList(c < 25 ? c + 1 : c);
+  } else {
+    const std::int32_t c = t_.EditBuildingVertexCount[k];
+    bOption_ = OptionOf(t_.EditBuildingClass[k], kBuildingClasses.data(), 5);
+    if (c < 25)
+      for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
+    FillBuildingVertexList(c < 25 ? c + 1 : c);
+  }
+  bStage_ = BuildingStage::Idle;
+  ShowBuildingEditState();
+}
+
+// ------------------------------------------------------------------- trees ----
+
+void ChangeEditor::FillTreeVertexList(std::int32_t entries) {
+  tEntries_ = std::clamp(entries, 1, 25);
+  tVertex_ = tEntries_;
+}
+
+Refusal ChangeEditor::SelectTree(std::int32_t n) {
+  if (n < 1 || n > t_.EditTreeCount) return Refusal::None;
+  if ((tStage_ == TreeStage::Changing && tree_ != 0) || (n != tree_ && TreeOutlineOpen()))
+    return Refusal::TreesChanging;
+  if (detail_ != DetailFrame::None) return Refusal::None;
+  tree_ = n;
+  const auto k = static_cast<std::size_t>(n);
+  if (IsNewTreeSlot(n)) {
+    tOptionEnabled_.fill(false);
+    tOption_ = 0;  // "Z1：防火樹木"
+    tEntries_ = 1;
+    tVertex_ = 1;
+    tVertexEnabled_ = false;
+  } else {
+    tOptionEnabled_ = {true, true, IsLoadedTree(n)};
+    tVertexEnabled_ = true;
+    tOption_ = OptionOf(t_.EditTreeClass[k], kTreeClasses.data(), 3);
+    const std::int32_t c = t_.EditTreeVertexCount[k];
+    FillTreeVertexList(c < 25 ? c + 1 : c);
+  }
+  ShowTreeEditState();
+  return Refusal::None;
+}
+
+void ChangeEditor::SelectTreeVertex(std::int32_t v) {
+  if (v < 1 || v > tEntries_) return;
+  tVertex_ = v;
+  ShowTreeEditState();
+}
+
+void ChangeEditor::ChooseTreeClass(int option) {
+  if (option < 0 || option > 2 || !tOptionEnabled_[static_cast<std::size_t>(option)]) return;
+  tOption_ = option;
+  ShowTreeEditState();
+}
+
+void ChangeEditor::AddTreeVertex(float x, float y) {
+  const std::int32_t n = tree_, v = tVertex_;
+  if (n < 1 || n > t_.EditTreeCount || v < 1 || v > 25) return;
+  auto& xs = t_.EditTreeX[static_cast<std::size_t>(n)];
+  auto& ys = t_.EditTreeY[static_cast<std::size_t>(n)];
+  if (v == 25 && Vertex25Placed(xs, ys)) {
+    xs[25] = x;
+    ys[25] = y;
+  } else {
+    xs[static_cast<std::size_t>(v)] = x;
+    ys[static_cast<std::size_t>(v)] = y;
+    for (std::size_t k = static_cast<std::size_t>(v) + 1; k <= 25; ++k) xs[k] = ys[k] = 0;
+    tVertexEnabled_ = true;
+    FillTreeVertexList(v == 25 ? 25 : v + 1);
+  }
+  if (tVertex_ >= 4) {
+    tOptionEnabled_[0] = tOptionEnabled_[1] = true;
+    // "N：使用しない" only for a loaded tree: a new one is simply not confirmed.
+    tOptionEnabled_[2] = IsLoadedTree(n);
+    if (tVertex_ == 4) tOption_ = 0;
+  }
+  ShowTreeEditState();
+}
+
+void ChangeEditor::ShowTreeEditState() {
+  const std::int32_t n = tree_, v = tVertex_;
+  if (n < 1 || n > t_.EditTreeCount || v < 1) return;
+  const auto k = static_cast<std::size_t>(n);
+  const std::int32_t c = t_.EditTreeVertexCount[k];
+  const auto& xs = t_.EditTreeX[k];
+  const auto& ys = t_.EditTreeY[k];
+  const std::string& cls = t_.EditTreeClass[k];
+  TreeStage stage;
+  if ((cls == "Z1" && tOption_ != 0) || (cls == "Z2" && tOption_ != 1)) {
+    stage = TreeStage::Changing;
+  } else if (IsLoadedTree(n)) {
+    if (v - 1 == c || (v == 25 && Vertex25Set(xs, ys) && c == 25))
+      stage = SameVertices(c, xs, ys, loaded_.TreeX[k], loaded_.TreeY[k]) ? TreeStage::Idle : TreeStage::Changing;
+    else
+      stage = v < 4 ? TreeStage::UndoOnly : TreeStage::Changing;
+    if (cls != loaded_.TreeClass[k]) stage = TreeStage::UndoOnly;
+  } else if (IsNewTreeSlot(n)) {
+    stage = v < 4 ? TreeStage::Starting : TreeStage::Changing;
+  } else {
+    stage = v < 4 ? TreeStage::UndoOnly : TreeStage::Idle;
+  }
+  tStage_ = stage;
+  DetectDataChanges();
+}
+
+std::int32_t ChangeEditor::FirstRowOf(std::int32_t tree, std::int32_t k, std::int32_t l) const {
+  for (std::int32_t r = 1; r <= t_.EditTreePosCount; ++r) {
+    const auto m = static_cast<std::size_t>(r);
+    if (t_.EditTreePosTreeNo[m] == tree && t_.EditTreePosK[m] == k && t_.EditTreePosL[m] == l) return r;
+  }
+  return 0;
+}
+
+void ChangeEditor::DefaultBoxes() {
+  boxWidth_ = loaded_.MeshWidth;
+  boxHeight_ = 6;
+  boxDistance_ = 1;
+  boxRate_ = 100;
+  boxDensity_ = 100;
+}
+
+void ChangeEditor::ShowRow(std::int32_t row) {
+  if (row < 1 || row > t_.EditTreePosCount) return;
+  const auto m = static_cast<std::size_t>(row);
+  currentRow_ = row;
+  if (detail_ == DetailFrame::GreenArea) {
+    boxDensity_ = t_.EditTreePosShieldRate[m];
+  } else {
+    boxWidth_ = t_.EditTreePosWidth[m];
+    boxHeight_ = t_.EditTreePosHeight[m];
+    boxDistance_ = t_.EditTreePosDistance[m];
+    boxRate_ = t_.EditTreePosShieldRate[m];
+  }
+}
+
+// The cell list from the rows of the tree being edited, in row order (an entry
+// equal to the one before it not repeated); shows the first with its row.
+void ChangeEditor::FillCellListFromRows() {
+  cells_.clear();
+  cellShown_ = -1;
+  std::int32_t first = 0;
+  for (std::int32_t r = 1; r <= t_.EditTreePosCount; ++r) {
+    const auto m = static_cast<std::size_t>(r);
+    if (t_.EditTreePosTreeNo[m] != tree_) continue;
+    if (first == 0) first = r;
+    const std::string text = CellText(t_.EditTreePosK[m], t_.EditTreePosL[m]);
+    if (cells_.empty() || cells_.back() != text) cells_.push_back(text);
+  }
+  if (first != 0) {
+    cellShown_ = 0;
+    ShowRow(first);
+  } else {
+    currentRow_ = t_.EditTreePosCount + 1;
+    DefaultBoxes();
+  }
+}
+
+void ChangeEditor::ConfirmTree() {
+  const std::int32_t n = tree_, v = tVertex_;
+  if (n < 1 || n > t_.EditTreeCount || v < 1 || detail_ != DetailFrame::None) return;
+  if (tStage_ != TreeStage::Idle && tStage_ != TreeStage::Changing) return;
+  const auto k = static_cast<std::size_t>(n);
+  if (tOption_ >= 0) t_.EditTreeClass[k] = kTreeClasses[static_cast<std::size_t>(tOption_)];
+  t_.EditTreeVertexCount[k] = ConfirmedCount(v, t_.EditTreeX[k], t_.EditTreeY[k]);
+  tStage_ = TreeStage::Starting;
+  if (t_.EditTreeClass[k] == "N") {
+    SelectTree(t_.EditTreeCount);
+    return;
+  }
+  detail_ = t_.EditTreeClass[k] == "Z1" ? DetailFrame::TreeBelt : DetailFrame::GreenArea;
+  // The rows of the other trees first, then this tree's, each in their order.
+  std::vector<TreePosRow> rows = TreePosRows(t_);
+  std::stable_partition(rows.begin(), rows.end(), [n](const TreePosRow& r) { return r.TreeNo != n; });
+  SetTreePosRows(t_, rows);
+  FillCellListFromRows();
+  backup_ = rows;
+  ShowTreeEditState();
+  ShowDetailFrames();
+}
+
+void ChangeEditor::RemoveTreePositionRows(const std::function<bool(std::int32_t)>& drop) {
+  std::vector<TreePosRow> kept;
+  const std::vector<TreePosRow> rows = TreePosRows(t_);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (!drop(static_cast<std::int32_t>(r + 1))) kept.push_back(rows[r]);
+  SetTreePosRows(t_, kept);
+}
+
+void ChangeEditor::UndoOrDeleteTree() {
+  const std::int32_t n = tree_;
+  if (n < 1 || n > t_.EditTreeCount || detail_ != DetailFrame::None) return;
+  const auto k = static_cast<std::size_t>(n);
+  auto& xs = t_.EditTreeX[k];
+  auto& ys = t_.EditTreeY[k];
+  if (TreeButtonDeletes()) {
+    t_.EditTreeVertexCount.erase(t_.EditTreeVertexCount.begin() + n);
+    t_.EditTreeX.erase(t_.EditTreeX.begin() + n);
+    t_.EditTreeY.erase(t_.EditTreeY.begin() + n);
+    t_.EditTreeClass.erase(t_.EditTreeClass.begin() + n);
+    --t_.EditTreeCount;
+    // The deleted tree's rows go with it, and the rows of the trees after it
+    // follow their trees' new numbers.
+    std::vector<TreePosRow> rows;
+    for (TreePosRow r : TreePosRows(t_)) {
+      if (r.TreeNo == n) continue;
+      if (r.TreeNo > n) --r.TreeNo;
+      rows.push_back(r);
+    }
+    SetTreePosRows(t_, rows);
+    tStage_ = TreeStage::UndoOnly;
+    tree_ = 0;
+    SelectTree(t_.EditTreeCount);
+    return;
+  }
+  if (IsLoadedTree(n)) {
+    const std::int32_t c = loaded_.TreeVertexCount[k];
+    tOption_ = OptionOf(loaded_.TreeClass[k], kTreeClasses.data(), 3);
+    t_.EditTreeClass[k] = loaded_.TreeClass[k];
+    t_.EditTreeVertexCount[k] = c;
+    xs = loaded_.TreeX[k];
+    ys = loaded_.TreeY[k];
+    for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
+    FillTreeVertexList(c < 25 ? c + 1 : c);
+  } else {
+    const std::int32_t c = t_.EditTreeVertexCount[k];
+    const int option = OptionOf(t_.EditTreeClass[k], kTreeClasses.data(), 3);
+    tOption_ = option >= 0 ? option : 0;
+    if (c < 25)
+      for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
+    FillTreeVertexList(c < 25 ? c + 1 : c);
+  }
+  tStage_ = TreeStage::Idle;
+  ShowTreeEditState();
+}
+
+// ----------------------------------------------------------- detail frames ----
+
+void ChangeEditor::ToggleCellAt(float x, float y) {
+  if (detail_ == DetailFrame::None) return;
+  const float s = static_cast<float>(loaded_.MeshWidth) * static_cast<float>(loaded_.PixelsPerMetre);
+  std::int32_t hitK = 0, hitL = 0;
+  for (std::int32_t k = 1; k <= loaded_.MeshColumns && hitK == 0; ++k)
+    if (s * static_cast<float>(k - 1) < x && x < s * static_cast<float>(k)) hitK = k;
+  for (std::int32_t l = 1; l <= loaded_.MeshRows && hitL == 0; ++l)
+    if (s * static_cast<float>(l - 1) < y && y < s * static_cast<float>(l)) hitL = l;
+  if (hitK == 0 || hitL == 0) return;
+  const std::string text = CellText(hitK, hitL);
+  const auto listed = std::find(cells_.begin(), cells_.end(), text);
+  const std::int32_t t = tree_;
+  if (listed != cells_.end()) {
+    const std::vector<TreePosRow> rows = TreePosRows(t_);
+    RemoveTreePositionRows([&](std::int32_t r) {
+      const TreePosRow& row = rows[static_cast<std::size_t>(r - 1)];
+      return row.TreeNo == t && row.K == hitK && row.L == hitL;
+    });
+    cells_.erase(listed);
+    if (cells_.empty()) {
+      // No row is current any more: a box change must not reach another tree's row.
+      cellShown_ = -1;
+      currentRow_ = 0;
+    } else {
+      ChooseCellEntry(static_cast<int>(cells_.size()) - 1);
+      return;
+    }
+  } else {
+    cells_.push_back(text);
+    cellShown_ = static_cast<int>(cells_.size()) - 1;
+    TreePosRow row;
+    row.TreeNo = t;
+    row.K = hitK;
+    row.L = hitL;
+    if (detail_ == DetailFrame::TreeBelt) {
+      row.Height = WholeNumber(boxHeight_);
+      row.Width = WholeNumber(boxWidth_);
+      row.Distance = WholeNumber(boxDistance_);
+      row.ShieldRate = static_cast<std::int16_t>(WholeNumber(boxRate_));
+    } else {
+      row.Height = 6;
+      row.Width = loaded_.MeshWidth;
+      row.Distance = 1;
+      row.ShieldRate = static_cast<std::int16_t>(WholeNumber(boxDensity_));
+    }
+    std::vector<TreePosRow> rows = TreePosRows(t_);
+    rows.push_back(row);
+    SetTreePosRows(t_, rows);
+    currentRow_ = t_.EditTreePosCount;
+  }
+  ShowDetailFrames();
+}
+
+void ChangeEditor::ChooseCellEntry(int index) {
+  if (detail_ == DetailFrame::None || index < 0 || index >= static_cast<int>(cells_.size())) return;
+  cellShown_ = index;
+  std::int32_t k = 0, l = 0;
+  if (ParseCellText(cells_[static_cast<std::size_t>(index)], k, l))
+    if (const std::int32_t row = FirstRowOf(tree_, k, l); row != 0) ShowRow(row);
+  ShowDetailFrames();
+}
+
+bool ChangeEditor::SetBox(Box box, double value) {
+  if (!std::isfinite(value)) return false;
+  const double whole = common::RoundHalfEven(value);
+  // Percentages run to 100; lengths stay within what the tree files hold.
+  const double most = box == Box::Rate || box == Box::Density ? 100 : 10000;
+  if (whole < 1 || whole > most) return false;
+  switch (box) {
+    case Box::Width:
+      boxWidth_ = whole;
+      break;
+    case Box::Height:
+      boxHeight_ = whole;
+      break;
+    case Box::Distance:
+      boxDistance_ = whole;
+      break;
+    case Box::Rate:
+      boxRate_ = whole;
+      break;
+    case Box::Density:
+      boxDensity_ = whole;
+      break;
+  }
+  if (detail_ == DetailFrame::None) return true;
+  if (currentRow_ >= 1 && currentRow_ <= t_.EditTreePosCount) {
+    const auto m = static_cast<std::size_t>(currentRow_);
+    switch (box) {
+      case Box::Width:
+        t_.EditTreePosWidth[m] = whole;
+        break;
+      case Box::Height:
+        t_.EditTreePosHeight[m] = whole;
+        break;
+      case Box::Distance:
+        t_.EditTreePosDistance[m] = whole;
+        break;
+      case Box::Rate:
+      case Box::Density:
+        t_.EditTreePosShieldRate[m] = static_cast<std::int16_t>(whole);
+        break;
+    }
+  }
+  ShowDetailFrames();
+  return true;
+}
+
+void ChangeEditor::ShowDetailFrames() {
+  if (detail_ == DetailFrame::None) return;
+  const std::int32_t count = t_.EditTreePosCount;
+  const auto backup = static_cast<std::int32_t>(backup_.size());
+  DetailStage stage;
+  if (count == 0) {
+    stage = backup > 0 ? DetailStage::UndoOnly : DetailStage::NothingToConfirm;
+  } else if (count == backup) {
+    if (cellShown_ < 0) {
+      stage = DetailStage::NothingToConfirm;
+    } else {
+      const auto rows = TreePosRows(t_);
+      const bool same = std::all_of(rows.begin(), rows.end(), [&](const TreePosRow& r) {
+        return std::any_of(backup_.begin(), backup_.end(), [&](const TreePosRow& b) {
+          return b.TreeNo == r.TreeNo && b.K == r.K && b.L == r.L && b.Height == r.Height && b.Width == r.Width &&
+                 b.Distance == r.Distance && b.ShieldRate == r.ShieldRate;
+        });
+      });
+      stage = same ? DetailStage::Unchanged : DetailStage::Changed;
+    }
+  } else {
+    stage = currentRow_ != 0 ? DetailStage::Changed : DetailStage::UndoOnly;
+  }
+  dStage_ = stage;
+  DetectDataChanges();
+}
+
+void ChangeEditor::ConfirmDetails() {
+  if (detail_ == DetailFrame::None || t_.EditTreePosCount == 0) return;
+  if (dStage_ != DetailStage::Unchanged && dStage_ != DetailStage::Changed) return;
+  if (IsNewTreeSlot(tree_)) {
+    ++t_.EditTreeCount;
+    t_.EditTreeVertexCount.push_back(0);
+    t_.EditTreeX.push_back({});
+    t_.EditTreeY.push_back({});
+    t_.EditTreeClass.push_back("");
+  }
+  detail_ = DetailFrame::None;
+  cells_.clear();
+  cellShown_ = -1;
+  currentRow_ = 0;
+  tStage_ = TreeStage::Idle;
+  SelectTree(t_.EditTreeCount);
+}
+
+void ChangeEditor::UndoDetails() {
+  if (detail_ == DetailFrame::None) return;
+  SetTreePosRows(t_, backup_);
+  FillCellListFromRows();
+  ShowDetailFrames();
+}
+
+// ------------------------------------------------- map, detection, apply ----
+
+bool ChangeEditor::PointInEditedBuilding(std::int32_t n, float x, float y) const {
+  if (n < 1 || n > t_.EditBuildingCount) return false;
+  const auto k = static_cast<std::size_t>(n);
+  const int c = std::min(std::abs(t_.EditBuildingVertexCount[k]), 25);
+  return common::PolygonHitTest(c, t_.EditBuildingX[k], t_.EditBuildingY[k], x, y);
+}
+
+bool ChangeEditor::PointInEditedTree(std::int32_t n, float x, float y) const {
+  if (n < 1 || n > t_.EditTreeCount) return false;
+  const auto k = static_cast<std::size_t>(n);
+  const int c = std::clamp(t_.EditTreeVertexCount[k], 0, 25);
+  return common::PolygonHitTest(c, t_.EditTreeX[k], t_.EditTreeY[k], x, y);
+}
+
+std::int32_t ChangeEditor::PickObjectAtCursor(float x, float y) const {
+  if (TreeFrameShown()) {
+    for (std::int32_t i = 1; i <= t_.EditTreeCount - 1; ++i)
+      if (i != tree_ && PointInEditedTree(i, x, y)) return i;
+  } else if (BuildingFrameShown()) {
+    for (std::int32_t i = 1; i <= t_.EditBuildingCount - 1; ++i)
+      if (i != building_ && PointInEditedBuilding(i, x, y)) return -i;
+  }
+  return 0;
+}
+
+Refusal ChangeEditor::RouteMapClick(float x, float y) {
+  if (detail_ != DetailFrame::None) {
+    ToggleCellAt(x, y);
+    return Refusal::None;
+  }
+  if (BuildingFrameShown() && (bStage_ == BuildingStage::Changing || BuildingOutlineOpen()))
+    return Refusal::BuildingsChanging;
+  if (TreeFrameShown() && (tStage_ == TreeStage::Changing || TreeOutlineOpen())) return Refusal::TreesChanging;
+  const std::int32_t hit = PickObjectAtCursor(x, y);
+  if (hit < 0) return SelectBuilding(-hit);
+  if (hit > 0) return SelectTree(hit);
+  return target_ == EditTarget::Buildings ? SelectBuilding(t_.EditBuildingCount) : SelectTree(t_.EditTreeCount);
+}
+
+void ChangeEditor::MapDoubleClick(float x, float y) {
+  // In a detail view the outline is confirmed already: a double click there
+  // would put a vertex past its count that the tree files cannot hold.
+  if (detail_ != DetailFrame::None) return;
+  if (target_ == EditTarget::Buildings)
+    AddBuildingVertex(x, y);
+  else
+    AddTreeVertex(x, y);
+}
+
+void ChangeEditor::DetectDataChanges() {
+  const simulator::Model& m = loaded_;
+  const auto differs = [](std::int32_t count, const auto& ec, const auto& cls, const auto& xs, const auto& ys,
+                          const auto& lc, const auto& lcls, const auto& lxs, const auto& lys) {
+    for (std::int32_t n = 1; n <= count; ++n) {
+      const auto k = static_cast<std::size_t>(n);
+      if (ec[k] != lc[k] || cls[k] != lcls[k] || xs[k] != lxs[k] || ys[k] != lys[k]) return true;
+    }
+    return false;
+  };
+  ChangeTag tag = ChangeTag::None;
+  if (t_.EditBuildingCount != m.BuildingCount + 1 ||
+      differs(m.BuildingCount, t_.EditBuildingVertexCount, t_.EditBuildingClass, t_.EditBuildingX, t_.EditBuildingY,
+              m.BuildingVertexCount, m.BuildingClass, m.BuildingX, m.BuildingY)) {
+    tag = ChangeTag::Buildings;
+  } else if (t_.EditTreeCount != m.TreeCount + 1 ||
+             differs(m.TreeCount, t_.EditTreeVertexCount, t_.EditTreeClass, t_.EditTreeX, t_.EditTreeY,
+                     m.TreeVertexCount, m.TreeClass, m.TreeX, m.TreeY) ||
+             t_.EditTreePosCount != m.TreePositionCount) {
+    tag = ChangeTag::Trees;
+  } else {
+    for (const TreePosRow& r : TreePosRows(t_)) {
+      bool found = false;
+      for (std::int32_t k = 1; k <= m.TreePositionCount && !found; ++k) {
+        const auto q = static_cast<std::size_t>(k);
+        found = m.TreePosTreeNo[q] == r.TreeNo && m.TreePosK[q] == r.K && m.TreePosL[q] == r.L &&
+                m.TreePosI[q] == r.I && m.TreePosJ[q] == r.J && m.TreePosHeight[q] == r.Height &&
+                m.TreePosWidth[q] == r.Width && m.TreePosDistance[q] == r.Distance &&
+                m.TreePosShieldRate[q] == r.ShieldRate;
+      }
+      if (!found) {
+        tag = ChangeTag::Trees;
+        break;
+      }
+    }
+  }
+  // A chosen picture keeps the window marked until it is applied or reset, so
+  // a later comparison cannot drop it unnoticed.
+  if (tag == ChangeTag::None && pictureChosen_) tag = ChangeTag::Trees;
+  tag_ = tag;
+}
+
+void ChangeEditor::SetBackground(const std::filesystem::path& path) {
+  t_.EditBackgroundPath = path;
+  pictureChosen_ = true;
+  DetectDataChanges();
+}
+
+void ChangeEditor::SetAerialPhoto(const std::filesystem::path& path) {
+  t_.EditAerialPhotoPath = path;
+  if (!path.empty()) pictureChosen_ = true;
+  DetectDataChanges();
+}
+
+bool ChangeEditor::BuildingOutlineOpen() const {
+  if (building_ < 1 || building_ > t_.EditBuildingCount) return false;
+  const auto k = static_cast<std::size_t>(building_);
+  return OutlineLeftOpen(bVertex_, t_.EditBuildingVertexCount[k], t_.EditBuildingX[k], t_.EditBuildingY[k]);
+}
+
+bool ChangeEditor::TreeOutlineOpen() const {
+  if (tree_ < 1 || tree_ > t_.EditTreeCount) return false;
+  const auto k = static_cast<std::size_t>(tree_);
+  return OutlineLeftOpen(tVertex_, t_.EditTreeVertexCount[k], t_.EditTreeX[k], t_.EditTreeY[k]);
+}
+
+Refusal ChangeEditor::ApplyRefusal() const {
+  // Vertices entered but not confirmed are already in the tables; applying
+  // them would write an outline half replaced. (A new outline not yet
+  // confirmed lies in the empty slot, which is never written.)
+  if (bStage_ == BuildingStage::Changing || BuildingOutlineOpen()) return Refusal::BuildingsChanging;
+  if (detail_ != DetailFrame::None || tStage_ == TreeStage::Changing || TreeOutlineOpen())
+    return Refusal::TreesChanging;
+  return Refusal::None;
+}
+
+// ------------------------------------------------------------------- reset ----
+
+void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::filesystem::path& background,
+                             const std::string& imageType) {
+  const store::FormatOptions options = store::FormatOptions::Simulator();
+  common::DistrictTables read;
+  read.MeshColumns = loaded_.MeshColumns;
+  read.MeshRows = loaded_.MeshRows;
+  store::LoadTableFile(folder, 2, read, options);
+  std::error_code ec;
+  const bool trees = std::filesystem::is_regular_file(folder / std::string(common::DataFileName(7)), ec) &&
+                     std::filesystem::is_regular_file(folder / std::string(common::DataFileName(8)), ec);
+  if (trees) {
+    store::LoadTableFile(folder, 7, read, options);
+    store::LoadTableFile(folder, 8, read, options);
+  }
+  EditTables e = t_;
+  e.SizeBuildings(read.BuildingCount + 1);
+  for (std::int32_t n = 1; n <= read.BuildingCount; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    e.EditBuildingVertexCount[k] = read.BuildingVertexCount[k];
+    e.EditBuildingX[k] = read.BuildingX[k];
+    e.EditBuildingY[k] = read.BuildingY[k];
+    e.EditBuildingClass[k] = read.BuildingClass[k];
+  }
+  const std::int32_t treeCount = trees ? read.TreeCount : 0;
+  e.SizeTrees(treeCount + 1);
+  for (std::int32_t n = 1; n <= treeCount; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    e.EditTreeVertexCount[k] = read.TreeVertexCount[k];
+    e.EditTreeX[k] = read.TreeX[k];
+    e.EditTreeY[k] = read.TreeY[k];
+    e.EditTreeClass[k] = read.TreeClass[k];
+  }
+  std::vector<TreePosRow> rows;
+  for (std::int32_t r = 1; trees && r <= read.TreePositionCount; ++r) {
+    const auto k = static_cast<std::size_t>(r);
+    rows.push_back({read.TreePosTreeNo[k], read.TreePosK[k], read.TreePosL[k], read.TreePosI[k], read.TreePosJ[k],
+                    read.TreePosHeight[k], read.TreePosWidth[k], read.TreePosDistance[k], read.TreePosShieldRate[k]});
+  }
+  SetTreePosRows(e, rows);
+  e.EditBackgroundPath = background;
+  const std::filesystem::path aerial = folder / ("航空写真" + imageType);
+  e.EditAerialPhotoPath = std::filesystem::is_regular_file(aerial, ec) ? aerial : std::filesystem::path();
+  t_ = std::move(e);
+  pictureChosen_ = false;
+  detail_ = DetailFrame::None;
+  cells_.clear();
+  cellShown_ = -1;
+  currentRow_ = 0;
+  backup_.clear();
+  building_ = tree_ = 0;
+  target_ = EditTarget::Buildings;
+  bStage_ = BuildingStage::Idle;
+  tStage_ = TreeStage::Idle;
+  SelectTree(t_.EditTreeCount);
+  SelectBuilding(t_.EditBuildingCount);
+}
+
+}  // namespace data_change

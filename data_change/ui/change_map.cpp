@@ -1,0 +1,211 @@
+#include "data_change/ui/change_map.h"
+
+#include <optional>
+#include <string>
+
+#include "common/codes.h"
+#include "map/district_painter.h"
+
+namespace varmo {
+
+namespace {
+
+using common::Rgb;
+using data_change::ChangeEditor;
+using data_change::EditTarget;
+
+constexpr Rgb kChanged{200, 0, 0};
+constexpr Rgb kUnusedTree{0, 200, 0};
+constexpr Rgb kUnderEntry{255, 102, 0};
+constexpr Rgb kCurrentVertex{255, 0, 0};
+constexpr Rgb kChosenCell{255, 255, 0};
+constexpr Rgb kGrid{255, 0, 0};
+constexpr Rgb kGreen = common::ClassColour::Z;
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+std::optional<Rgb> BuildingColour(const std::string& code) {
+  if (code == "A") return common::ClassColour::A;
+  if (code == "B") return common::ClassColour::B;
+  if (code == "L") return common::ClassColour::L;
+  if (code == "M") return common::ClassColour::M;
+  return std::nullopt;
+}
+
+// Vertices rounded to whole pixels, as the polygons are drawn.
+common::VertexRow Rounded(const common::VertexRow& v) {
+  common::VertexRow r{};
+  for (std::size_t k = 0; k < v.size(); ++k) r[k] = common::RoundHalfEven(v[k]);
+  return r;
+}
+
+float CellSide(const simulator::Model& m) {
+  return static_cast<float>(m.MeshWidth) * static_cast<float>(m.PixelsPerMetre);
+}
+
+void DrawBuildingsByClass(map::DistrictPainter& p, const ChangeEditor& e) {
+  const auto& t = e.Tables();
+  const auto& m = e.Loaded();
+  for (std::int32_t n = 1; n <= t.EditBuildingCount - 1; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    const std::string& cls = t.EditBuildingClass[k];
+    if (cls == "N") continue;
+    const bool selected = n == e.Building();
+    if (selected && e.Target() == EditTarget::Buildings) continue;
+    const bool loaded = n <= m.BuildingCount;
+    const bool changed = !loaded || cls != m.BuildingClass[k];
+    const map::Pen pen{changed ? kChanged : kBlack, changed ? 2 : 1, platform::PenStyle::Solid};
+    p.Polygon(Rounded(t.EditBuildingX[k]), Rounded(t.EditBuildingY[k]), t.EditBuildingVertexCount[k],
+              selected ? std::nullopt : BuildingColour(cls), pen);
+  }
+}
+
+void DrawClearedBuildings(map::DistrictPainter& p, const ChangeEditor& e) {
+  const auto& t = e.Tables();
+  for (std::int32_t n = 1; n <= t.EditBuildingCount; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    if (t.EditBuildingClass[k] == "N")
+      p.Outline(Rounded(t.EditBuildingX[k]), Rounded(t.EditBuildingY[k]), t.EditBuildingVertexCount[k],
+                map::Pen{kChanged, 1, platform::PenStyle::Dot});
+  }
+}
+
+void DrawEditedTrees(map::DistrictPainter& p, const ChangeEditor& e) {
+  const auto& t = e.Tables();
+  for (std::int32_t n = 1; n <= t.EditTreeCount - 1; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    if (t.EditTreeClass[k] == "N") continue;
+    if (n == e.Tree() && e.Target() == EditTarget::Trees) continue;
+    const bool added = n > e.Loaded().TreeCount;
+    p.Polygon(Rounded(t.EditTreeX[k]), Rounded(t.EditTreeY[k]), t.EditTreeVertexCount[k], kGreen,
+              map::Pen{added ? kChanged : kBlack, added ? 2 : 1, platform::PenStyle::Solid});
+  }
+}
+
+void DrawTreesNotInUse(map::DistrictPainter& p, const ChangeEditor& e) {
+  const auto& t = e.Tables();
+  for (std::int32_t n = 1; n <= t.EditTreeCount; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    if (t.EditTreeClass[k] == "N")
+      p.Outline(Rounded(t.EditTreeX[k]), Rounded(t.EditTreeY[k]), t.EditTreeVertexCount[k],
+                map::Pen{kUnusedTree, 1, platform::PenStyle::Dot});
+  }
+}
+
+// The outline under entry: the line through the vertices entered so far and a
+// marker on each, the current vertex in red.
+void DrawUnderEdit(map::DistrictPainter& p, const common::VertexRow& xs, const common::VertexRow& ys, int v,
+                   const std::function<Rgb(int)>& markerFill) {
+  if (v <= 1) return;
+  const auto x = Rounded(xs), y = Rounded(ys);
+  if (v >= 3) {
+    const int last = (v == 25 && x[25] != 0 && y[25] != 0) ? 25 : v - 1;
+    for (int k = 1; k < last; ++k)
+      p.Line(x[static_cast<std::size_t>(k)], y[static_cast<std::size_t>(k)], x[static_cast<std::size_t>(k + 1)],
+             y[static_cast<std::size_t>(k + 1)], map::Pen{kUnderEntry, 2, platform::PenStyle::Solid});
+  }
+  const auto vs = static_cast<std::size_t>(v);
+  const bool replacing = xs[vs] != 0 && ys[vs] != 0;
+  const int current = replacing ? v : v - 1;
+  for (int i = 1; i <= v; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (xs[k] == 0 && ys[k] == 0) break;
+    const Rgb fill = i == current ? kCurrentVertex : markerFill(i);
+    p.Circle(x[k], y[k], 3, fill, map::kBlackPen);
+  }
+}
+
+void DrawBuildingUnderEdit(map::DistrictPainter& p, const ChangeEditor& e) {
+  const std::int32_t n = e.Building();
+  if (n < 1 || e.BuildingVertex() < 1) return;
+  const auto& t = e.Tables();
+  const auto k = static_cast<std::size_t>(n);
+  const int option = e.BuildingOption();
+  const Rgb classFill =
+      option == 4 ? kWhite
+                  : BuildingColour(option >= 0 ? data_change::kBuildingClasses[static_cast<std::size_t>(option)] : "")
+                        .value_or(kWhite);
+  DrawUnderEdit(p, t.EditBuildingX[k], t.EditBuildingY[k], e.BuildingVertex(),
+                [&](int i) { return i == 1 ? kBlack : classFill; });
+}
+
+void DrawTreeUnderEdit(map::DistrictPainter& p, const ChangeEditor& e) {
+  const std::int32_t n = e.Tree();
+  if (n < 1 || e.TreeVertex() < 1) return;
+  const auto& t = e.Tables();
+  const auto k = static_cast<std::size_t>(n);
+  DrawUnderEdit(p, t.EditTreeX[k], t.EditTreeY[k], e.TreeVertex(), [](int) { return kGreen; });
+}
+
+void DrawDetailView(platform::DrawingSurface& s, map::DistrictPainter& p, const ChangeEditor& e,
+                    const data_change::ProvisionalCells& cells) {
+  const auto& m = e.Loaded();
+  const double side = CellSide(m);
+  // The provisional cell classes, every cell of the mesh.
+  for (int i = 1; i <= cells.Class.Columns(); ++i)
+    for (int j = 1; j <= cells.Class.Rows(); ++j)
+      if (const auto fill = map::CellFill(cells.Class(i, j), kGreen)) p.Cell(i, j, side, *fill, true);
+  p.Grid(map::CellRange{1, m.MeshColumns, 1, m.MeshRows}, side, kGrid);
+  // The chosen cells: cross-hatched (tree belt) or solid (green area), the one
+  // the list shows outlined in yellow.
+  const bool belt = e.Detail() == data_change::DetailFrame::TreeBelt;
+  const auto& list = e.CellList();
+  if (e.CellListShown() >= 0) {
+    for (const std::string& text : list) {
+      const auto comma = text.find(',');
+      const int i = std::stoi(text.substr(0, comma)), j = std::stoi(text.substr(comma + 1));
+      if (belt) {
+        const auto oldStyle = s.GetFillStyle();
+        const auto oldFill = s.FillColor();
+        const int oldWidth = s.DrawWidth();
+        s.SetFillStyle(platform::FillStyle::DiagonalCross);
+        s.SetFillColor(kGreen);
+        s.SetDrawWidth(3);
+        s.Box((i - 1) * side, (j - 1) * side, i * side, j * side, kGreen, false);
+        s.SetFillStyle(oldStyle);
+        s.SetFillColor(oldFill);
+        s.SetDrawWidth(oldWidth);
+      } else {
+        p.Cell(i, j, side, kGreen, true);
+      }
+    }
+    const std::string& shown = list[static_cast<std::size_t>(e.CellListShown())];
+    const auto comma = shown.find(',');
+    p.Cell(std::stoi(shown.substr(0, comma)), std::stoi(shown.substr(comma + 1)), side, kChosenCell, false, 3);
+  }
+  const auto k = static_cast<std::size_t>(e.Tree());
+  if (e.Tree() >= 1 && e.Tree() <= e.Tables().EditTreeCount)
+    p.Polygon(Rounded(e.Tables().EditTreeX[k]), Rounded(e.Tables().EditTreeY[k]), e.Tables().EditTreeVertexCount[k],
+              kGreen, map::kBlackPen);
+}
+
+}  // namespace
+
+void DrawEditedBuildings(platform::DrawingSurface& surface, const ChangeEditor& editor) {
+  const platform::DrawingSurface::Batch batch(surface);
+  surface.Cls();
+  map::DistrictPainter painter(surface, map::MapTransform{});
+  DrawBuildingsByClass(painter, editor);
+  DrawClearedBuildings(painter, editor);
+}
+
+void DrawChangeMap(platform::DrawingSurface& surface, const ChangeEditor& editor,
+                   const data_change::ProvisionalCells& cells) {
+  const platform::DrawingSurface::Batch batch(surface);
+  surface.Cls();
+  map::DistrictPainter painter(surface, map::MapTransform{});
+  if (editor.Detail() != data_change::DetailFrame::None) {
+    DrawDetailView(surface, painter, editor, cells);
+    return;
+  }
+  DrawBuildingsByClass(painter, editor);
+  DrawClearedBuildings(painter, editor);
+  DrawEditedTrees(painter, editor);
+  DrawTreesNotInUse(painter, editor);
+  if (editor.Target() == EditTarget::Buildings)
+    DrawBuildingUnderEdit(painter, editor);
+  else
+    DrawTreeUnderEdit(painter, editor);
+}
+
+}  // namespace varmo

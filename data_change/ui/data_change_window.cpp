@@ -1,0 +1,718 @@
+// The simulator's data-change window (Form5).
+#include "data_change/ui/data_change_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "common/number.h"
+#include "data_change/ui/change_map.h"
+#include "data_change/ui/new_state_dialog.h"
+#include "platform/dialogs.h"
+#include "platform/prompter.h"
+#include "platform/qt_text.h"
+#include "store/data_files.h"
+
+namespace varmo {
+
+namespace {
+
+using data_change::DetailFrame;
+using data_change::EditTarget;
+using platform::ToQString;
+
+// The smallest window: 13425 × 10875 twips at 15 twips a pixel.
+constexpr int kMinWidth = 895;
+constexpr int kMinHeight = 725;
+constexpr int kMargin = 10;  // 150 twips
+constexpr int kPanelWidth = 250;
+
+constexpr const char* kNextTitle = "次へ";
+constexpr const char* kImageFilter =
+    "画像ファイル(.bmp;.jpg;.jpeg;.gif;.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png|すべてのファイル(*.*)|*.*";
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(ToQString(caption), parent);
+  b->setObjectName(name);
+  return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h) {
+  auto* l = new QLabel(ToQString(text), parent);
+  l->setGeometry(x, y, w, h);
+  l->setWordWrap(true);
+  return l;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, int x, int y, int w, bool editable = false) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(editable);
+  c->setGeometry(x, y, w, 24);
+  return c;
+}
+
+QRadioButton* MakeOption(QWidget* parent, const QString& name, const char* caption, int x, int y) {
+  auto* o = new QRadioButton(ToQString(caption), parent);
+  o->setObjectName(name);
+  o->setGeometry(x, y, 200, 20);
+  o->setAutoExclusive(false);  // the window checks exactly one (or none) itself
+  return o;
+}
+
+void SetNumbers(QComboBox* box, int count) {
+  if (box->count() == count) return;
+  box->clear();
+  for (int k = 1; k <= count; ++k) box->addItem(QString::number(k));
+}
+
+void FillRange(QComboBox* box, int last) {
+  box->clear();
+  for (int k = 1; k <= last; ++k) box->addItem(QString::number(k));
+}
+
+QString NumberText(double v) { return ToQString(common::FormatNumber(v)); }
+
+}  // namespace
+
+Form5::Form5(simulator::Model& model, const platform::Services& services, DataChangeHooks hooks, QWidget* owner)
+    : QDialog(owner), model_(model), services_(services), hooks_(std::move(hooks)) {
+  editor_ = std::make_unique<data_change::ChangeEditor>(model_);
+  BuildControls();
+  Wire();
+  LoadMapPicture();
+  provisional_ = data_change::LoadedMeshClasses(model_);
+  setWindowTitle(ToQString("火災延焼シミュレーションVarmo Ver" + std::to_string(VARMO_VERSION_MAJOR) + "." +
+                           std::to_string(VARMO_VERSION_MINOR) + ".0." + std::to_string(VARMO_VERSION_PATCH) +
+                           " (データ変更)"));
+  Present();
+}
+
+Form5::~Form5() = default;
+
+void Form5::BuildControls() {
+  setObjectName("Form5");
+  resize(kMinWidth + 105, kMinHeight + 15);
+
+  Picture2 = new QWidget(this);
+  Picture2->setObjectName("Picture2");
+  Picture1 = new platform::PictureBox(Picture2);
+  Picture1->setObjectName("Picture1");
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  HScroll1->setObjectName("HScroll1");
+  VScroll1 = new QScrollBar(Qt::Vertical, this);
+  VScroll1->setObjectName("VScroll1");
+
+  Command6 = MakeButton(this, "Command6", " 背景画像を 変更");
+  Command6->resize(kPanelWidth, 32);
+
+  Frame3 = new QGroupBox(ToQString("変更対象選択"), this);
+  Frame3->setObjectName("Frame3");
+  Frame3->resize(kPanelWidth, 52);
+  Option2[0] = MakeOption(Frame3, "Option2(0)", "建物", 20, 22);
+  Option2[1] = MakeOption(Frame3, "Option2(1)", "防火樹木", 130, 22);
+  Option2[0]->resize(100, 20);
+  Option2[1]->resize(110, 20);
+
+  const char* hint = "※座標を新規追加する場合は画面をダブルクリックして3～25点の座標を決めて下さい。　(時計回り)";
+
+  // --- buildings ---
+  Frame1 = new QGroupBox(ToQString("建物のデータ設定"), this);
+  Frame1->setObjectName("Frame1");
+  MakeLabel(Frame1, "建物No.", 10, 24, 80, 20);
+  Combo1 = MakeCombo(Frame1, "Combo1", 120, 22, 110);
+  MakeLabel(Frame1, "建物の属性", 10, 52, 200, 20);
+  static const char* kBuildingCaptions[5] = {"A：裸木造", "B：耐火造", "L：防火木造", "M：準耐火造", "N：空地化"};
+  for (int k = 0; k < 5; ++k)
+    Option1[static_cast<std::size_t>(k)] =
+        MakeOption(Frame1, QString("Option1(%1)").arg(k), kBuildingCaptions[k], 24, 74 + 22 * k);
+  MakeLabel(Frame1, "記入する座標No.", 10, 190, 110, 20);
+  Combo2 = MakeCombo(Frame1, "Combo2", 120, 188, 110);
+  Label9 = MakeLabel(Frame1, hint, 10, 216, 230, 62);
+  Label9->setObjectName("Label9");
+  Command4 = MakeButton(Frame1, "Command4", "元に戻す");
+  Command4->setGeometry(10, 284, 110, 30);
+  Command5 = MakeButton(Frame1, "Command5", "決定");
+  Command5->setGeometry(130, 284, 110, 30);
+
+  // --- trees ---
+  Frame4 = new QGroupBox(ToQString("植樹のデータ設定"), this);
+  Frame4->setObjectName("Frame4");
+  MakeLabel(Frame4, "植樹No.", 10, 24, 80, 20);
+  Combo3 = MakeCombo(Frame4, "Combo3", 120, 22, 110);
+  MakeLabel(Frame4, "植樹の属性", 10, 52, 200, 20);
+  static const char* kTreeCaptions[3] = {"Z1：防火樹木", "Z2：緑地", "N：使用しない"};
+  for (int k = 0; k < 3; ++k)
+    Option3[static_cast<std::size_t>(k)] =
+        MakeOption(Frame4, QString("Option3(%1)").arg(k), kTreeCaptions[k], 24, 74 + 22 * k);
+  MakeLabel(Frame4, "記入する座標No.", 10, 146, 110, 20);
+  Combo5 = MakeCombo(Frame4, "Combo5", 120, 144, 110);
+  Label4 = MakeLabel(Frame4, hint, 10, 172, 230, 62);
+  Label4->setObjectName("Label4");
+  Command7 = MakeButton(Frame4, "Command7", "元に戻す");
+  Command7->setGeometry(10, 240, 110, 30);
+  Command8 = MakeButton(Frame4, "Command8", "決定");
+  Command8->setGeometry(130, 240, 110, 30);
+
+  // --- tree belt details ---
+  Frame5 = new QGroupBox(ToQString("植樹の詳細設定"), this);
+  Frame5->setObjectName("Frame5");
+  MakeLabel(Frame5, "防護対象　　　メッシュ位置", 10, 22, 100, 36);
+  Combo7 = MakeCombo(Frame5, "Combo7", 120, 26, 110);
+  Label18 = MakeLabel(Frame5, "※植樹の防護対象となるメッシュ位置をクリックして詳細データを選択して　下さい。(複数可)",
+                      10, 62, 230, 48);
+  Label18->setObjectName("Label18");
+  const auto detailRow = [](QWidget* frame, const char* name, const char* caption, const char* unit, int y,
+                            int labelWidth = 110) {
+    MakeLabel(frame, caption, 10, y, labelWidth, 36);
+    QComboBox* box = MakeCombo(frame, name, 120, y + 6, 70, true);
+    MakeLabel(frame, unit, 196, y + 8, 44, 20);
+    return box;
+  };
+  Combo6 = detailRow(Frame5, "Combo6", "植樹幅：", "(m)", 114);
+  Combo8 = detailRow(Frame5, "Combo8", "植樹高さ：", "(m)", 150);
+  Combo9 = detailRow(Frame5, "Combo9", "防護対象　　までの距離：", "(m)", 186, 80);  // two lines at the blanks
+  Combo10 = detailRow(Frame5, "Combo10", "遮蔽率：", "(％)", 222);
+  Command9 = MakeButton(Frame5, "Command9", "元に戻す");
+  Command9->setGeometry(10, 266, 110, 30);
+  Command10 = MakeButton(Frame5, "Command10", "決定");
+  Command10->setGeometry(130, 266, 110, 30);
+  FillRange(Combo6, 100);
+  FillRange(Combo8, 20);
+  FillRange(Combo9, 30);
+  FillRange(Combo10, 100);
+
+  // --- green area details ---
+  Frame6 = new QGroupBox(ToQString("緑地の詳細設定"), this);
+  Frame6->setObjectName("Frame6");
+  MakeLabel(Frame6, "緑地対象　　　メッシュ位置", 10, 22, 100, 36);
+  Combo11 = MakeCombo(Frame6, "Combo11", 120, 26, 110);
+  Label26 = MakeLabel(Frame6, "※緑地とするメッシュをクリックして緑地密度を選択して下さい。(複数可)", 10, 62, 230, 48);
+  Label26->setObjectName("Label26");
+  Combo12 = detailRow(Frame6, "Combo12", "緑地密度：", "(％)", 114);
+  Command11 = MakeButton(Frame6, "Command11", "元に戻す");
+  Command11->setGeometry(10, 158, 110, 30);
+  Command12 = MakeButton(Frame6, "Command12", "決定");
+  Command12->setGeometry(130, 158, 110, 30);
+  FillRange(Combo12, 100);
+
+  // --- progress ---
+  Frame2 = new QGroupBox(ToQString("変更データ作成状況"), this);
+  Frame2->setObjectName("Frame2");
+  Frame2->resize(300, 110);
+  Frame2->setAutoFillBackground(true);
+  Label2 = MakeLabel(Frame2, "Step 1 / 3 を実行中です。", 20, 30, 260, 24);
+  Label2->setObjectName("Label2");
+  Label3 = MakeLabel(Frame2, "しばらくお待ち下さい。", 20, 64, 260, 24);
+  Label3->setObjectName("Label3");
+  for (QLabel* l : {Label2, Label3}) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet("color: rgb(255,0,0);");
+  }
+
+  Command1 = MakeButton(this, "Command1", "「初期状態」に戻す");
+  Command2 = MakeButton(this, "Command2", "キャンセル");
+  Command3 = MakeButton(this, "Command3", "適用");
+  for (QPushButton* b : {Command1, Command2, Command3}) b->resize(kPanelWidth, 34);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setSingleShot(true);
+  // The single click waits for the double click that may follow; 100 ms is
+  // shorter than any system's double-click time, so the first click of a
+  // double click would be taken on its own.
+  Timer1->setInterval(std::max(100, QApplication::doubleClickInterval()));
+}
+
+void Form5::Wire() {
+  connect(Option2[0], &QRadioButton::clicked, this, [this] { Option2_Click(0); });
+  connect(Option2[1], &QRadioButton::clicked, this, [this] { Option2_Click(1); });
+  connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+  connect(Combo2, &QComboBox::activated, this, [this] { Combo2_Click(); });
+  for (int k = 0; k < 5; ++k)
+    connect(Option1[static_cast<std::size_t>(k)], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
+  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+  connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+  connect(Combo3, &QComboBox::activated, this, [this] { Combo3_Click(); });
+  connect(Combo5, &QComboBox::activated, this, [this] { Combo5_Click(); });
+  for (int k = 0; k < 3; ++k)
+    connect(Option3[static_cast<std::size_t>(k)], &QRadioButton::clicked, this, [this, k] { Option3_Click(k); });
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+  connect(Combo7, &QComboBox::activated, this, [this] { Combo7_Click(); });
+  connect(Combo11, &QComboBox::activated, this, [this] { Combo11_Click(); });
+  for (QComboBox* box : {Combo6, Combo8, Combo9, Combo10, Combo12}) {
+    connect(box, &QComboBox::activated, this, [this, box] { DetailBox_Change(box); });
+    connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, box] { DetailBox_Change(box); });
+  }
+  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+  connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+  connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
+  Picture1->MouseMove = [this](const platform::MouseArgs& a) { Picture1_MouseMove(a); };
+  Picture1->Click = [this] { Picture1_Click(); };
+  Picture1->DblClick = [this] { Picture1_DblClick(); };
+}
+
+// ---------------------------------------------------------------------------
+// Picture and layout
+
+void Form5::LoadMapPicture() {
+  auto& surface = Picture1->Surface();
+  surface.SetAutoRedraw(true);
+  try {
+    surface.LoadPicture(editor_->Tables().EditBackgroundPath);
+  } catch (const std::exception& e) {
+    // Without its picture the map is blank at the mesh's size; the edits still work.
+    services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(), platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, "注意!!");
+    const int side = model_.MeshWidth * model_.PixelsPerMetre;
+    surface.SetPictureSize(std::max(1, model_.MeshColumns * side), std::max(1, model_.MeshRows * side));
+  }
+  Picture1->move(0, 0);
+  LayoutControls();
+}
+
+void Form5::LayoutControls() {
+  const int W = std::max(width(), kMinWidth), H = std::max(height(), kMinHeight);
+  const int m = kMargin;
+  const int left = W - kPanelWidth - 2 * m;
+  Command6->move(left, m);
+  Frame3->move(left, Command6->geometry().bottom() + 1 + m);
+  const int frameTop = Frame3->geometry().bottom() + 1 + m;
+  for (QGroupBox* f : {Frame1, Frame4, Frame5, Frame6}) f->move(left, frameTop);
+  Command3->move(left, H - Command3->height() - 4 * m);
+  Command2->move(left, Command3->y() - Command2->height());
+  Command1->move(left, Command2->y() - m - Command1->height());
+  const int sb = 17;
+  const int pictureHeight = H - sb - 4 * m - m / 2 - m;
+  VScroll1->setGeometry(left - sb - m, m / 2, sb, pictureHeight);
+  const int pictureWidth = W - kPanelWidth - sb - 3 * m - 2 * m;
+  HScroll1->setGeometry(m, m / 2 + pictureHeight, pictureWidth, sb);
+  Picture2->setGeometry(m, m / 2, pictureWidth, pictureHeight);
+  Frame2->move(Picture2->x() + (Picture2->width() - Frame2->width()) / 2,
+               Picture2->y() + (Picture2->height() - Frame2->height()) / 2);
+  for (auto [bar, range] : {std::pair{HScroll1, Picture1->width() - Picture2->width()},
+                            std::pair{VScroll1, Picture1->height() - Picture2->height()}}) {
+    bar->setSingleStep(20);
+    bar->setPageStep(200);
+    bar->setMinimum(0);
+    bar->setMaximum(std::max(0, range));
+    bar->setValue(0);
+  }
+}
+
+void Form5::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (width() < kMinWidth || height() < kMinHeight) {
+    resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+    return;
+  }
+  LayoutControls();
+}
+
+void Form5::HScroll1_Change() { Picture1->move(-HScroll1->value(), Picture1->y()); }
+void Form5::VScroll1_Change() { Picture1->move(Picture1->x(), -VScroll1->value()); }
+
+// ---------------------------------------------------------------------------
+// Presenting
+
+void Form5::RedrawChangeMap() { DrawChangeMap(Picture1->Surface(), *editor_, provisional_); }
+
+void Form5::Present() {
+  const auto& e = *editor_;
+  const auto& t = e.Tables();
+  Frame1->setVisible(e.BuildingFrameShown());
+  Frame4->setVisible(e.TreeFrameShown());
+  Frame5->setVisible(e.Detail() == DetailFrame::TreeBelt);
+  Frame6->setVisible(e.Detail() == DetailFrame::GreenArea);
+  Frame2->setVisible(busy_);
+  Frame2->raise();
+  Option2[0]->setChecked(e.Target() == EditTarget::Buildings);
+  Option2[1]->setChecked(e.Target() == EditTarget::Trees);
+  for (QRadioButton* o : Option2) o->setEnabled(e.TargetButtonsEnabled());
+
+  // Buildings.
+  SetNumbers(Combo1, t.EditBuildingCount);
+  Combo1->setCurrentIndex(e.Building() - 1);
+  Combo1->setEnabled(e.BuildingListEnabled());
+  for (int k = 0; k < 5; ++k) {
+    Option1[static_cast<std::size_t>(k)]->setChecked(e.BuildingOption() == k);
+    Option1[static_cast<std::size_t>(k)]->setEnabled(e.BuildingOptionEnabled(k));
+  }
+  SetNumbers(Combo2, e.BuildingVertexEntries());
+  Combo2->setCurrentIndex(e.BuildingVertex() - 1);
+  Combo2->setEnabled(e.BuildingVertexListEnabled());
+  const auto bs = e.BuildingState();
+  Command4->setText(ToQString(e.BuildingButtonDeletes() ? "削除する" : "元に戻す"));
+  Command4->setVisible(bs != data_change::BuildingStage::Idle);
+  Command5->setVisible(bs == data_change::BuildingStage::Changing);
+  Frame1->resize(kPanelWidth, bs == data_change::BuildingStage::Idle ? 280 : 322);
+
+  // Trees.
+  SetNumbers(Combo3, t.EditTreeCount);
+  Combo3->setCurrentIndex(e.Tree() - 1);
+  Combo3->setEnabled(e.TreeListEnabled());
+  for (int k = 0; k < 3; ++k) {
+    Option3[static_cast<std::size_t>(k)]->setChecked(e.TreeOption() == k);
+    Option3[static_cast<std::size_t>(k)]->setEnabled(e.TreeOptionEnabled(k));
+  }
+  SetNumbers(Combo5, e.TreeVertexEntries());
+  Combo5->setCurrentIndex(e.TreeVertex() - 1);
+  Combo5->setEnabled(e.TreeVertexListEnabled());
+  const auto ts = e.TreeState();
+  const bool undo7 = ts == data_change::TreeStage::Changing || ts == data_change::TreeStage::UndoOnly;
+  Command7->setText(ToQString(e.TreeButtonDeletes() ? "削除する" : "元に戻す"));
+  Command7->setVisible(undo7 || e.TreeButtonDeletes());
+  Command8->setVisible(ts == data_change::TreeStage::Idle || ts == data_change::TreeStage::Changing);
+  Frame4->resize(kPanelWidth, Command7->isVisibleTo(Frame4) || Command8->isVisibleTo(Frame4) ? 278 : 236);
+
+  // Details.
+  const auto ds = e.DetailState();
+  const bool undoDetail = ds == data_change::DetailStage::UndoOnly || ds == data_change::DetailStage::Changed;
+  const bool confirmDetail = ds == data_change::DetailStage::Unchanged || ds == data_change::DetailStage::Changed;
+  for (QComboBox* list : {Combo7, Combo11}) {
+    QStringList items;
+    for (const std::string& c : e.CellList()) items << ToQString(c);
+    QStringList current;
+    for (int k = 0; k < list->count(); ++k) current << list->itemText(k);
+    if (items != current) {
+      list->clear();
+      list->addItems(items);
+    }
+    list->setCurrentIndex(e.CellListShown());
+  }
+  Combo6->setEditText(NumberText(e.BoxWidth()));
+  Combo8->setEditText(NumberText(e.BoxHeight()));
+  Combo9->setEditText(NumberText(e.BoxDistance()));
+  Combo10->setEditText(NumberText(e.BoxRate()));
+  Combo12->setEditText(NumberText(e.BoxDensity()));
+  Command9->setVisible(undoDetail);
+  Command11->setVisible(undoDetail);
+  Command10->setVisible(confirmDetail);
+  Command12->setVisible(confirmDetail);
+  Frame5->resize(kPanelWidth, undoDetail || confirmDetail ? 306 : 262);
+  Frame6->resize(kPanelWidth, undoDetail || confirmDetail ? 198 : 154);
+
+  Command1->setText(ToQString(resetToLoaded_ ? "元の状態に戻す" : "「初期状態」に戻す"));
+  RedrawChangeMap();
+}
+
+void Form5::Warn(data_change::Refusal refusal) {
+  if (refusal == data_change::Refusal::None) return;
+  services_.prompter.MsgBox(data_change::RefusalText(refusal), platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
+                            "注意!!");
+}
+
+// ---------------------------------------------------------------------------
+// Edit target and the two editors
+
+void Form5::Option2_Click(int index) {
+  if (!editor_->TargetButtonsEnabled()) return;
+  if (index == 1) {
+    // Counted with the building still selected: it is drawn without fill and
+    // does not count, as the map shows it while the trees are edited.
+    editor_->SwitchTarget(EditTarget::Trees);
+    EstimateMeshClassesByPixels();
+    editor_->SetTarget(EditTarget::Trees);
+  } else {
+    editor_->SetTarget(EditTarget::Buildings);
+  }
+  Present();
+}
+
+void Form5::EstimateMeshClassesByPixels() {
+  if (editor_->Tag() == data_change::ChangeTag::None) {
+    provisional_ = data_change::LoadedMeshClasses(model_);
+    return;
+  }
+  busy_ = true;
+  Label2->setText(ToQString("データ設定中です。"));
+  Frame2->setVisible(true);
+  Frame2->raise();
+  services_.prompter.MsgBox("　必要なデータを設定します。\r\n　しばらくお待ち下さい。", platform::MsgButtons::OK,
+                            platform::MsgIcon::Information, kNextTitle);
+  setEnabled(false);
+  services_.Yield();
+  // The edited buildings over the background, the building selected in the
+  // list drawn without fill so that it does not count.
+  DrawEditedBuildings(Picture1->Surface(), *editor_);
+  provisional_ = data_change::CountMeshClasses(Picture1->Surface().Image(), model_.MeshColumns, model_.MeshRows,
+                                               model_.MeshWidth, model_.PixelsPerMetre);
+  setEnabled(true);
+  busy_ = false;
+  Frame2->setVisible(false);
+  services_.prompter.MsgBox("　データ処理が完了しました。\r\n　防火樹木設定を行って下さい。", platform::MsgButtons::OK,
+                            platform::MsgIcon::Information, kNextTitle);
+}
+
+void Form5::Combo1_Click() {
+  Warn(editor_->SelectBuilding(Combo1->currentIndex() + 1));
+  Present();
+}
+
+void Form5::Combo2_Click() {
+  editor_->SelectBuildingVertex(Combo2->currentIndex() + 1);
+  Present();
+}
+
+void Form5::Option1_Click(int index) {
+  editor_->ChooseBuildingClass(index);
+  Present();
+}
+
+void Form5::Command4_Click() {
+  editor_->UndoOrDeleteBuilding();
+  Present();
+}
+
+void Form5::Command5_Click() {
+  editor_->ConfirmBuilding();
+  Present();
+}
+
+void Form5::Combo3_Click() {
+  Warn(editor_->SelectTree(Combo3->currentIndex() + 1));
+  Present();
+}
+
+void Form5::Combo5_Click() {
+  editor_->SelectTreeVertex(Combo5->currentIndex() + 1);
+  Present();
+}
+
+void Form5::Option3_Click(int index) {
+  editor_->ChooseTreeClass(index);
+  Present();
+}
+
+void Form5::Command7_Click() {
+  editor_->UndoOrDeleteTree();
+  Present();
+}
+
+void Form5::Command8_Click() {
+  editor_->ConfirmTree();
+  Present();
+  const auto detail = editor_->Detail();
+  if (detail == DetailFrame::TreeBelt)
+    services_.prompter.MsgBox(
+        "　植樹の防護対象となるメッシュ位置をクリックして　\r\n　詳細データを選択して下さい。(複数可)　",
+        platform::MsgButtons::OK, platform::MsgIcon::Information, kNextTitle);
+  else if (detail == DetailFrame::GreenArea)
+    services_.prompter.MsgBox("　緑地とするメッシュをクリックして　\r\n　緑地密度を選択して下さい。(複数可)　",
+                              platform::MsgButtons::OK, platform::MsgIcon::Information, kNextTitle);
+}
+
+void Form5::Combo7_Click() {
+  editor_->ChooseCellEntry(Combo7->currentIndex());
+  Present();
+}
+
+void Form5::Combo11_Click() {
+  editor_->ChooseCellEntry(Combo11->currentIndex());
+  Present();
+}
+
+void Form5::DetailBox_Change(QComboBox* box) {
+  // The boxes take whole numbers; anything else is dropped and the box shows
+  // its value again.
+  bool ok = false;
+  const int value = box->currentText().trimmed().toInt(&ok);
+  if (ok) {
+    using Box = data_change::ChangeEditor::Box;
+    const Box which = box == Combo6    ? Box::Width
+                      : box == Combo8  ? Box::Height
+                      : box == Combo9  ? Box::Distance
+                      : box == Combo10 ? Box::Rate
+                                       : Box::Density;
+    editor_->SetBox(which, value);
+  }
+  Present();
+}
+
+void Form5::Command9_Click() {
+  editor_->UndoDetails();
+  Present();
+}
+void Form5::Command11_Click() { Command9_Click(); }
+
+void Form5::Command10_Click() {
+  editor_->ConfirmDetails();
+  Present();
+}
+void Form5::Command12_Click() { Command10_Click(); }
+
+// ---------------------------------------------------------------------------
+// Mouse on the map
+
+void Form5::Picture1_MouseMove(const platform::MouseArgs& args) {
+  cursorX_ = args.x;
+  cursorY_ = args.y;
+}
+
+void Form5::Picture1_Click() {
+  doubleClicked_ = false;
+  Timer1->start();
+}
+
+void Form5::Picture1_DblClick() {
+  doubleClicked_ = true;
+  editor_->MapDoubleClick(cursorX_, cursorY_);
+  Present();
+}
+
+void Form5::Timer1_Timer() {
+  Timer1->stop();
+  if (doubleClicked_) return;
+  Warn(editor_->RouteMapClick(cursorX_, cursorY_));
+  Present();
+}
+
+// ---------------------------------------------------------------------------
+// Reset, pictures, apply and closing
+
+void Form5::Command1_Click() {
+  const bool toInitial = !resetToLoaded_;
+  const std::filesystem::path folder =
+      toInitial ? store::DataNameFolderPath(model_.BaseFolder, model_.DataName) / "初期状態" : model_.StateFolder;
+  try {
+    editor_->ResetFrom(folder, model_.BackgroundPath, model_.ImageType);
+  } catch (const std::exception& e) {
+    services_.prompter.MsgBox(std::string("データを読み込めません。\r\n") + e.what(), platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, "注意!!");
+    return;
+  }
+  resetToLoaded_ = toInitial && model_.StateName != "初期状態";
+  Timer1->stop();
+  auto& surface = Picture1->Surface();
+  try {
+    surface.LoadPicture(editor_->Tables().EditBackgroundPath);
+  } catch (const std::exception&) {
+    // The picture of the loaded state stays on the map.
+  }
+  LayoutControls();
+  Present();
+}
+
+void Form5::Command6_Click() {
+  platform::OpenFileRequest request;
+  request.filter = kImageFilter;
+  request.initialFolder = services_.programFolder.Path();
+  request.fileMustExist = true;
+  if (const auto chosen = services_.dialogs.OpenFile(request)) {
+    try {
+      Picture1->Surface().LoadPicture(*chosen);
+      editor_->SetBackground(*chosen);
+    } catch (const std::exception& e) {
+      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
+                                platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
+      try {
+        Picture1->Surface().LoadPicture(editor_->Tables().EditBackgroundPath);
+      } catch (const std::exception&) {
+        // The map keeps whatever it showed.
+      }
+    }
+    LayoutControls();
+  }
+  Present();
+  const auto answer = services_.prompter.MsgBox("航空写真も追加しますか？", platform::MsgButtons::YesNo,
+                                                platform::MsgIcon::Question, "確認");
+  if (answer == platform::MsgResult::Yes) {
+    if (const auto aerial = services_.dialogs.OpenFile(request)) editor_->SetAerialPhoto(*aerial);
+  } else {
+    editor_->SetAerialPhoto({});
+  }
+  Present();
+}
+
+void Form5::Command3_Click() {
+  if (editor_->Tag() == data_change::ChangeTag::None) {
+    CloseWindow();
+    return;
+  }
+  if (const auto refusal = editor_->ApplyRefusal(); refusal != data_change::Refusal::None) {
+    Warn(refusal);
+    return;
+  }
+  services_.prompter.MsgBox("変更したデータを保存するためのフォルダ名を設定して下さい。", platform::MsgButtons::OK,
+                            platform::MsgIcon::Information, kNextTitle);
+  services_.navigator.ShowModal(
+      "Form6", [this] { return std::make_unique<Form6>(*this, model_, services_); }, this);
+}
+
+data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName) {
+  data_change::RebuildHooks hooks;
+  hooks.showStep = [this](const std::string& caption) {
+    busy_ = true;
+    Label2->setText(ToQString(caption));
+    Frame2->setVisible(true);
+    Frame2->raise();
+    setEnabled(false);
+  };
+  hooks.yield = [this] { services_.Yield(); };
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const data_change::RebuildResult result =
+      data_change::ChangeData(model_, editor_->Tables(), stateName, services_.prompter, hooks);
+  QApplication::restoreOverrideCursor();
+  busy_ = false;
+  setEnabled(true);
+  Frame2->setVisible(false);
+  return result.outcome;
+}
+
+void Form5::FinishApplied() {
+  if (hooks_.reload) hooks_.reload();
+  CloseWindow();
+}
+
+void Form5::Command2_Click() { CloseWindow(); }
+
+void Form5::CloseWindow() {
+  Closing();
+  services_.navigator.Close(this);
+}
+
+// Whatever closes the window ends with the main window's map redrawn.
+void Form5::Closing() {
+  if (closed_) return;
+  closed_ = true;
+  Timer1->stop();
+  if (hooks_.drawPicture) hooks_.drawPicture();
+}
+
+void Form5::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    event->ignore();
+    return;
+  }
+  Closing();
+  QDialog::closeEvent(event);
+}
+
+void Form5::reject() {
+  if (busy_) return;
+  Closing();
+  QDialog::reject();
+}
+
+}  // namespace varmo

@@ -1,0 +1,312 @@
+// The data-change window on the sample district, driven offscreen by mouse
+// events on its map: a building's class changed, a new building drawn, a green
+// area added, the edits applied under a new state name through the name
+// dialog, and the main window found on the new state with the changes; a
+// cancel leaves the loaded state as it was.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <optional>
+
+#include "data_change/ui/data_change_window.h"
+#include "data_change/ui/new_state_dialog.h"
+#include "simulator/ui/main_window.h"
+#include "tests/support/window_test.h"
+#include "tools/sample_district.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+
+constexpr const char* kGreeting = "出火点を指定";
+
+class DataChangeWindowTest : public test_support::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    tools::SampleOptions o;
+    o.width = 480;
+    o.height = 360;
+    o.buildings = 120;
+    tools::MakeSampleDistrict(temp_.Path() / "Data", o);
+    prompter_.Expect(kGreeting, MsgResult::OK);
+    main = std::make_unique<varmo::Form1>(model, services_);
+    main->Startup("");
+    ASSERT_TRUE(main->DataShown());
+    window = main->MakeDataChangeWindow();
+    form = static_cast<varmo::Form5*>(window.get());
+    form->show();
+  }
+  void TearDown() override {
+    window.reset();
+    main.reset();
+    WindowTest::TearDown();
+  }
+
+  // A single click: the click timer's tick routes it.
+  void Click(double x, double y) {
+    test_support::MoveTo(form->MapBox(), x, y);
+    test_support::ClickAt(form->MapBox(), x, y);
+    form->Timer1_Timer();
+  }
+  // A double click; the tick of its first click does nothing.
+  void DoubleClick(double x, double y) {
+    test_support::MoveTo(form->MapBox(), x, y);
+    test_support::DoubleClickAt(form->MapBox(), x, y);
+    form->Timer1_Timer();
+  }
+  common::Rgb Pixel(double x, double y) { return form->MapBox().Surface().Point(x, y).value_or(common::Rgb{1, 2, 3}); }
+  // A point inside loaded building k and no other building.
+  std::optional<QPointF> InsideOnly(std::int32_t k) {
+    const auto n = static_cast<std::size_t>(k);
+    const int c = model.BuildingVertexCount[n];
+    double sx = 0, sy = 0;
+    for (int v = 1; v <= c; ++v) {
+      sx += model.BuildingX[n][static_cast<std::size_t>(v)];
+      sy += model.BuildingY[n][static_cast<std::size_t>(v)];
+    }
+    const float x = static_cast<float>(std::round(sx / c)), y = static_cast<float>(std::round(sy / c));
+    if (!form->Editor().PointInEditedBuilding(k, x, y)) return std::nullopt;
+    for (std::int32_t b = 1; b <= model.BuildingCount; ++b)
+      if (b != k && form->Editor().PointInEditedBuilding(b, x, y)) return std::nullopt;
+    return QPointF(x, y);
+  }
+  // The top-left corner of a free square of `side` pixels inside one mesh row
+  // and column span, away from every building.
+  QPointF FreeSquare(int side) {
+    const int width = form->MapBox().PictureWidth(), height = form->MapBox().PictureHeight();
+    for (int y = 5; y + side < height - 5; y += 5)
+      for (int x = 5; x + side < width - 5; x += 5) {
+        bool free = true;
+        for (int dy = -4; dy <= side + 4 && free; dy += 2)
+          for (int dx = -4; dx <= side + 4 && free; dx += 2)
+            for (std::int32_t b = 1; b <= model.BuildingCount && free; ++b)
+              free = !form->Editor().PointInEditedBuilding(b, static_cast<float>(x + dx), static_cast<float>(y + dy));
+        if (free) return QPointF(x, y);
+      }
+    ADD_FAILURE() << "no free ground";
+    return QPointF(0, 0);
+  }
+
+  simulator::Model model;
+  std::unique_ptr<varmo::Form1> main;
+  std::unique_ptr<QWidget> window;
+  varmo::Form5* form = nullptr;
+};
+
+TEST_F(DataChangeWindowTest, MainWindowButtonOpensTheWindowModally) {
+  form->resize(400, 300);
+  EXPECT_GE(form->width(), 895);
+  EXPECT_GE(form->height(), 725);
+  main->Command11->click();
+  EXPECT_EQ(navigator_.Shown(), std::vector<std::string>{"Form5"});
+  EXPECT_EQ(navigator_.Requests().back().window, main.get());
+  EXPECT_EQ(form->Combo1->currentText().toInt(), model.BuildingCount + 1);
+  EXPECT_TRUE(form->Frame1->isVisible());
+  EXPECT_FALSE(form->Frame4->isVisible());
+}
+
+TEST_F(DataChangeWindowTest, EditsAppliedUnderANewNameAreLoadedInTheMainWindow) {
+  // Change the class of a building picked on the map.
+  std::int32_t k = 1;
+  std::optional<QPointF> at;
+  for (; k <= model.BuildingCount && !at; ++k) at = InsideOnly(k);
+  ASSERT_TRUE(at);
+  --k;
+  Click(at->x(), at->y());
+  ASSERT_EQ(form->Combo1->currentText().toInt(), k);
+  const bool wasB = model.BuildingClass[static_cast<std::size_t>(k)] == "B";
+  form->Option1[wasB ? 0 : 1]->click();
+  EXPECT_TRUE(form->Command5->isVisible());
+  EXPECT_FALSE(form->Combo1->isEnabled());
+  prompter_.Expect("建物データ変更中です！", MsgResult::OK);
+  Click(2, 2);
+  form->Command5->click();
+  const common::Rgb newColour = wasB ? common::ClassColour::A : common::ClassColour::B;
+  EXPECT_EQ(Pixel(at->x(), at->y()), newColour);
+
+  // Draw a new building on free ground.
+  const QPointF b = FreeSquare(16);
+  for (auto [dx, dy] : {std::pair{0, 0}, {16, 0}, {16, 16}, {0, 16}}) DoubleClick(b.x() + dx, b.y() + dy);
+  ASSERT_TRUE(form->Command5->isVisible());
+  form->Option1[3]->click();  // "M"
+  form->Command5->click();
+  EXPECT_EQ(form->Editor().Tables().EditBuildingCount, model.BuildingCount + 2);
+  EXPECT_EQ(Pixel(b.x() + 8, b.y() + 8), common::ClassColour::M);
+
+  // A green area on other free ground, on the cell under its middle.
+  prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
+  form->Option2[1]->click();
+  ASSERT_TRUE(form->Frame4->isVisible());
+  const QPointF g = FreeSquare(14);
+  for (auto [dx, dy] : {std::pair{0, 0}, {14, 0}, {14, 14}}) DoubleClick(g.x() + dx, g.y() + dy);
+  form->Option3[1]->click();  // "Z2：緑地"
+  prompter_.Expect("緑地とするメッシュをクリック", MsgResult::OK);
+  form->Command8->click();
+  ASSERT_TRUE(form->Frame6->isVisible());
+  form->Combo12->setEditText("60");
+  form->DetailBox_Change(form->Combo12);
+  Click(g.x() + 9, g.y() + 4);
+  ASSERT_EQ(form->Combo11->count(), 1);
+  EXPECT_TRUE(form->Command12->isVisible());
+  form->Command12->click();
+  EXPECT_TRUE(form->Frame4->isVisible());
+
+  // Apply: the name dialog proposes "変更1" and rebuilds into it.
+  prompter_.Expect("フォルダ名を設定して下さい", MsgResult::OK);
+  form->Command3->click();
+  EXPECT_EQ(navigator_.Shown(), std::vector<std::string>{"Form6"});
+  varmo::Form6 dialog(*form, model, services_);
+  EXPECT_EQ(dialog.Text1->text().toStdString(), "変更1");
+  const std::int32_t buildings = model.BuildingCount, trees = model.TreeCount;
+  prompter_.Expect("データ作成が完了しました", MsgResult::OK).Expect(kGreeting, MsgResult::OK);
+  dialog.Command1->click();
+
+  EXPECT_EQ(model.StateName, "変更1");
+  EXPECT_TRUE(fs::exists(temp_.Path() / "Data" / "SampleData" / "変更1" / "データ作成状況.csv"));
+  EXPECT_EQ(main->Frame2->Combo11->currentText().toStdString(), "変更1");
+  ASSERT_EQ(model.BuildingCount, buildings + 1);
+  EXPECT_EQ(model.BuildingClass[static_cast<std::size_t>(k)], wasB ? "A" : "B");
+  EXPECT_EQ(model.BuildingClass[static_cast<std::size_t>(buildings + 1)], "M");
+  ASSERT_EQ(model.TreeCount, trees + 1);
+  EXPECT_EQ(model.TreeClass[static_cast<std::size_t>(trees + 1)], "Z2");
+  bool greenRow = false;
+  for (std::int32_t r = 1; r <= model.TreePositionCount; ++r)
+    greenRow |= model.TreePosTreeNo[static_cast<std::size_t>(r)] == trees + 1 &&
+                model.TreePosShieldRate[static_cast<std::size_t>(r)] == 60;
+  EXPECT_TRUE(greenRow);
+  EXPECT_TRUE(form->Closed());
+  const auto& requests = navigator_.Requests();
+  ASSERT_GE(requests.size(), 3u);
+  EXPECT_EQ(requests[requests.size() - 2].window, form);
+  EXPECT_EQ(requests.back().window, &dialog);
+}
+
+TEST_F(DataChangeWindowTest, CancelKeepsTheLoadedState) {
+  const std::string loadedClass = model.BuildingClass[1];
+  form->Combo1->setCurrentIndex(0);
+  form->Combo1_Click();
+  form->Option1[4]->click();  // "N：空地化"
+  form->Command5->click();
+  EXPECT_EQ(form->Editor().Tables().EditBuildingClass[1], "N");
+  form->Command2->click();
+  EXPECT_TRUE(form->Closed());
+  EXPECT_EQ(navigator_.Requests().back().kind, platform::ScriptedNavigator::Kind::Close);
+  EXPECT_EQ(model.BuildingClass[1], loadedClass);
+  EXPECT_EQ(model.StateName, "初期状態");
+  EXPECT_FALSE(fs::exists(temp_.Path() / "Data" / "SampleData" / "変更1"));
+}
+
+TEST_F(DataChangeWindowTest, SwitchToTreesCountsCellsWithoutTheSelectedBuilding) {
+  // Any change makes the switch count; building k is selected at the switch.
+  std::int32_t k = 1;
+  std::optional<QPointF> at;
+  for (; k <= model.BuildingCount && !at; ++k) at = InsideOnly(k);
+  ASSERT_TRUE(at);
+  --k;
+  form->Combo1->setCurrentIndex(k == 1 ? 1 : 0);
+  form->Combo1_Click();
+  form->Option1[4]->click();
+  form->Command5->click();
+  form->Combo1->setCurrentIndex(k - 1);
+  form->Combo1_Click();
+  const int side = model.MeshWidth * model.PixelsPerMetre;
+  const int i = static_cast<int>(at->x()) / side + 1, j = static_cast<int>(at->y()) / side + 1;
+  prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
+  form->Option2[1]->click();
+  const double without = form->Provisional().Coverage(i, j);
+  form->Option2[0]->click();
+  prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
+  form->Option2[1]->click();  // now the empty slot is selected: every building counts
+  EXPECT_LT(without, form->Provisional().Coverage(i, j));
+}
+
+TEST_F(DataChangeWindowTest, EveryWayOfClosingRedrawsTheMainMapOnce) {
+  for (int way = 0; way < 3; ++way) {
+    int draws = 0;
+    varmo::Form5 window(model, services_, varmo::DataChangeHooks{[&draws] { ++draws; }, {}});
+    window.show();
+    if (way == 0) window.Command2->click();  // キャンセル
+    if (way == 1) window.Command3->click();  // 適用 with nothing changed
+    if (way == 2) window.reject();           // Escape
+    window.close();                          // the close box afterwards changes nothing
+    EXPECT_EQ(draws, 1) << way;
+  }
+}
+
+TEST_F(DataChangeWindowTest, ApplyWithoutChangesJustCloses) {
+  ASSERT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
+  form->Command3->click();
+  EXPECT_TRUE(form->Closed());
+  EXPECT_TRUE(navigator_.Shown().empty());
+}
+
+TEST_F(DataChangeWindowTest, ResetToTheInitialStateDropsTheEdits) {
+  form->Combo1->setCurrentIndex(0);
+  form->Combo1_Click();
+  form->Option1[4]->click();
+  form->Command5->click();
+  form->Command1->click();
+  EXPECT_EQ(form->Editor().Tables().EditBuildingClass[1], model.BuildingClass[1]);
+  EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
+  // The loaded state is the initial one: the caption stays.
+  EXPECT_EQ(form->Command1->text().toStdString(), "「初期状態」に戻す");
+}
+
+TEST_F(DataChangeWindowTest, ChosenBackgroundIsCarriedIntoTheNewState) {
+  QImage picture(form->MapBox().PictureWidth(), form->MapBox().PictureHeight(), QImage::Format_RGB32);
+  picture.fill(qRgb(10, 20, 30));
+  const fs::path file = temp_.Path() / "new.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+  dialogs_.ExpectOpenFile(file);
+  prompter_.Expect("航空写真も追加しますか", MsgResult::No);
+  form->Command6->click();
+  EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::Trees);
+  EXPECT_TRUE(form->Editor().Tables().EditAerialPhotoPath.empty());
+  const QPointF free = FreeSquare(10);
+  EXPECT_EQ(Pixel(free.x() + 5, free.y() + 5), (common::Rgb{10, 20, 30}));
+
+  prompter_.Expect("フォルダ名を設定して下さい", MsgResult::OK);
+  form->Command3->click();
+  varmo::Form6 dialog(*form, model, services_);
+  prompter_.Expect("データ作成が完了しました", MsgResult::OK).Expect(kGreeting, MsgResult::OK);
+  dialog.Command1->click();
+  const fs::path folder = temp_.Path() / "Data" / "SampleData" / "変更1";
+  const QImage saved(QString::fromStdString((folder / "背景.png").string()));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.pixel(3, 3), qRgb(10, 20, 30));
+  EXPECT_FALSE(fs::exists(folder / "航空写真.png"));
+}
+
+TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOverwrite) {
+  form->Combo1->setCurrentIndex(0);
+  form->Combo1_Click();
+  form->Option1[4]->click();
+  form->Command5->click();
+  varmo::Form6 dialog(*form, model, services_);
+  dialog.Text1->setText("a?b");
+  EXPECT_FALSE(dialog.Command1->isEnabled());
+  dialog.Text1->setText("初期状態");
+  EXPECT_TRUE(dialog.Command1->isEnabled());
+  prompter_.Expect("「初期状態」には保存できません", MsgResult::OK);
+  dialog.Command1->click();
+  // "初期状態" is never overwritten by an edit; the name is refused and kept.
+  EXPECT_EQ(model.StateName, "初期状態");
+  EXPECT_FALSE(form->Closed());
+
+  fs::create_directory(temp_.Path() / "Data" / "SampleData" / "変更1");
+  dialog.Text1->setText("変更1");
+  prompter_.Expect("上書きしますか", MsgResult::Cancel).Expect("他の名前のフォルダ名", MsgResult::OK);
+  dialog.Command1->click();
+  EXPECT_TRUE(dialog.Text1->text().isEmpty());
+  EXPECT_FALSE(dialog.Command1->isEnabled());
+  EXPECT_EQ(model.StateName, "初期状態");
+}
+
+}  // namespace

@@ -45,9 +45,7 @@ struct NumberShapes {
   std::array<int, 10> advances{};
   std::vector<char> checked;  // by number: 0 not yet, 1 digit by digit, 2 a shape of its own
   std::unordered_map<std::int32_t, platform::PixelShape> own;
-  std::unique_ptr<platform::DrawingSurface> whole;     // the number drawn whole
-  std::unique_ptr<platform::DrawingSurface> composed;  // the same stamped digit by digit
-  int margin = 0;
+  int margin = 0;  // of the pictures the numbers are drawn on to be taken
 };
 
 // The shapes taken so far, for every surface: the circles by radius, the
@@ -94,14 +92,13 @@ std::unique_ptr<platform::DrawingSurface> Scratch(const QFont& font, int margin)
 std::unique_ptr<NumberShapes> TakeDigits(const QFont& font, double points) {
   auto n = std::make_unique<NumberShapes>();
   n->margin = std::max(font.pixelSize(), 1) * 2;
-  n->whole = Scratch(font, n->margin);
-  n->composed = Scratch(font, n->margin);
+  const auto whole = Scratch(font, n->margin);
   const QFontMetrics metrics(font);
   for (int d = 0; d < 10; ++d) {
     const std::string digit(1, static_cast<char>('0' + d));
-    SurfaceCanvas(*n->whole).Text(n->margin, n->margin, digit, kInk, points);
-    n->digits[static_cast<std::size_t>(d)] = ShapeOf(n->whole->Overlay(), QPoint(n->margin, n->margin));
-    n->whole->DropOverlay();
+    SurfaceCanvas(*whole).Text(n->margin, n->margin, digit, kInk, points);
+    n->digits[static_cast<std::size_t>(d)] = ShapeOf(whole->Overlay(), QPoint(n->margin, n->margin));
+    whole->DropOverlay();
     n->advances[static_cast<std::size_t>(d)] = metrics.horizontalAdvance(QString::fromStdString(digit));
   }
   return n;
@@ -121,26 +118,34 @@ void StampDigits(const NumberShapes& n, std::int32_t number, double x, double y,
   }
 }
 
-// Checks the numbers not yet checked in the font.
-void CheckNumbers(NumberShapes& n, const std::vector<TokenMark>& tokens, double points) {
+// Checks the numbers not yet checked in the font. The pictures it draws on
+// live only for the check (nothing of Qt's fonts is kept past the program's
+// application object).
+void CheckNumbers(NumberShapes& n, const std::vector<TokenMark>& tokens, const QFont& font, double points) {
+  std::unique_ptr<platform::DrawingSurface> whole;     // the number drawn whole
+  std::unique_ptr<platform::DrawingSurface> composed;  // the same stamped digit by digit
   std::vector<platform::ShapeStamp> digits;
   for (const TokenMark& t : tokens) {
     if (t.number <= 0) continue;
     const auto k = static_cast<std::size_t>(t.number);
     if (k >= n.checked.size()) n.checked.resize(k + 1, 0);
     if (n.checked[k] != 0) continue;
-    SurfaceCanvas(*n.whole).Text(n.margin, n.margin, std::to_string(t.number), kInk, points);
+    if (!whole) {
+      whole = Scratch(font, n.margin);
+      composed = Scratch(font, n.margin);
+    }
+    SurfaceCanvas(*whole).Text(n.margin, n.margin, std::to_string(t.number), kInk, points);
     digits.clear();
     StampDigits(n, t.number, n.margin, n.margin, kInk, digits);
-    n.composed->StampShapes(digits);
-    if (n.whole->Overlay() == n.composed->Overlay()) {
+    composed->StampShapes(digits);
+    if (whole->Overlay() == composed->Overlay()) {
       n.checked[k] = 1;
     } else {
       n.checked[k] = 2;
-      n.own[t.number] = ShapeOf(n.whole->Overlay(), QPoint(n.margin, n.margin));
+      n.own[t.number] = ShapeOf(whole->Overlay(), QPoint(n.margin, n.margin));
     }
-    n.whole->DropOverlay();
-    n.composed->DropOverlay();
+    whole->DropOverlay();
+    composed->DropOverlay();
   }
 }
 
@@ -167,7 +172,7 @@ bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>
     std::unique_ptr<NumberShapes>& n = shapes.numbers[font];
     if (!n) n = TakeDigits(surface.TextFont(), points);
     numbers = n.get();
-    CheckNumbers(*numbers, tokens, points);
+    CheckNumbers(*numbers, tokens, surface.TextFont(), points);
   }
 
   std::vector<platform::ShapeStamp>& stamps = shapes.stamps;

@@ -378,10 +378,11 @@ void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
     const QRgb value = qRgb(s.colour.r, s.colour.g, s.colour.b);
     if (ax + shape.left >= 0 && ax + shape.right < width && ay + shape.top >= 0 && ay + shape.bottom < height) {
       // Wholly inside: no run needs cutting.
-      QRgb* const origin = bits + static_cast<qsizetype>(ay) * stride + ax;
+      // The anchor's index (it may itself lie outside the picture; the pixels do not).
+      const qsizetype origin = static_cast<qsizetype>(ay) * stride + static_cast<qsizetype>(ax);
       const QRgb four[4] = {value, value, value, value};
       for (const PixelRun& run : shape.runs) {
-        QRgb* const p = origin + static_cast<qsizetype>(run.y) * stride + run.x1;
+        QRgb* const p = bits + (origin + static_cast<qsizetype>(run.y) * stride + run.x1);
         const int n = run.x2 - run.x1 + 1;
         if (n < 4) {  // one to three pixels, without a branch on which
           p[0] = value;

@@ -283,6 +283,26 @@ TEST_F(Entry, DeletingOneRenumbersAndTheNewNumberDeletesNothing) {
   EXPECT_EQ(entry.number, 1);
 }
 
+TEST_F(Entry, NoStoredPolygonIsDeletedWhileAClosedPolygonAwaitsItsCells) {
+  // Deleting under a protection stage would leave the rows being added with
+  // a polygon number that no longer follows the stored polygons.
+  const std::string polygons = Bytes(File(7)), positions = Bytes(File(8));
+  Triangle();
+  entry.Close();
+  entry.ToggleCell({1, 1});
+  entry.ConfirmProtected();
+  entry.ToggleCell({2, 1});
+  entry.ConfirmSources();
+  EXPECT_FALSE(entry.DeleteAll());
+  EXPECT_FALSE(entry.DeleteShown());
+  EXPECT_EQ(entry.stage, Stage::DetailEntry);
+  EXPECT_EQ(s.TreeCount, 2);
+  EXPECT_EQ(Bytes(File(7)), polygons);
+  EXPECT_EQ(Bytes(File(8)), positions);
+  EXPECT_EQ(entry.ConfirmDetails(), Advance::Completed);
+  EXPECT_EQ(Rows(Reread()).back(), (std::vector<int>{3, 1, 1, 2, 1}));
+}
+
 TEST_F(Entry, TheCellUnderThePointerIsHitStrictlyInsideItsBox) {
   // Cells of 10 m at 2 px/m: 20 view pixels at zoom 1.
   struct Case {

@@ -324,6 +324,22 @@ TEST_F(Form7Test, PickingAStoredPolygonAndDeletingIt) {
   EXPECT_TRUE(form->Command8->isHidden());
 }
 
+TEST_F(Form7Test, TheDeletesStayOutOfUseFromClosingAPolygonToItsCompletion) {
+  const std::string polygons = Bytes(File(7));
+  Open();
+  Polygon({{100, 60}, {160, 60}, {160, 100}});
+  prompter_.Expect("防護対象となるメッシュ", MsgResult::OK);
+  form->Command6->click();
+  EXPECT_FALSE(form->Command7->isEnabled());
+  EXPECT_FALSE(form->Command8->isEnabled());
+  EXPECT_FALSE(form->Menu_Edit_Delete->isEnabled());
+  EXPECT_FALSE(form->Menu_Edit_Clear->isEnabled());
+  form->Command7_Click();  // as by its shortcut: no question, nothing deleted
+  form->Command8_Click();
+  EXPECT_EQ(Bytes(File(7)), polygons);
+  EXPECT_FALSE(form->Frame4->isHidden());
+}
+
 TEST_F(Form7Test, BackDuringTheFireSourceChoiceAsksAndKeepsTheFilesAsTheyWere) {
   const std::string polygons = Bytes(File(7)), positions = Bytes(File(8));
   Open();

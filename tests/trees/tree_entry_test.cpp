@@ -6,29 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "store/data_files.h"
 #include "tests/support/store_fixture.h"
+#include "tests/trees/tree_test_helpers.h"
 
 namespace trees {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::vector<int>> Rows(const common::DistrictTables& t) {
-  std::vector<std::vector<int>> rows;
-  for (int r = 1; r <= t.TreePositionCount; ++r)
-    rows.push_back({t.TreePosTreeNo[r], t.TreePosK[r], t.TreePosL[r], t.TreePosI[r], t.TreePosJ[r]});
-  return rows;
-}
+using tree_test::Bytes;
+using tree_test::Rows;
 
 // The small data set on disk (two stored polygons, three rows), opened.
 class Entry : public ::testing::Test {
@@ -52,15 +43,7 @@ class Entry : public ::testing::Test {
     entry.AddVertex(30.5, 1);
     entry.AddVertex(1, 30);
   }
-  // Both files read back into a fresh store.
-  store::DataStore Reread() const {
-    store::DataStore back = s;
-    back.SizeTrees(0);
-    back.SizeTreePositions(0);
-    store::LoadDataFile(back, 7);
-    store::LoadDataFile(back, 8);
-    return back;
-  }
+  store::DataStore Reread() const { return tree_test::Reread(s); }
 };
 
 TEST_F(Entry, VerticesFillTheListUpTo25AndThenAskToStartAgain) {

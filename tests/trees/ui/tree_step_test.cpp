@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "store/data_files.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
+#include "tests/trees/tree_test_helpers.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ class RecordingHost : public varmodata::WizardHost {
   void End() override { led.push_back("end"); }
 };
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tree_test::Bytes;
 
 QStringList Items(const QComboBox* box) {
   QStringList items;
@@ -82,14 +79,7 @@ class Form7Test : public test_support::WindowTest {
       test_support::DoubleClickAt(Map(), x, y);
     }
   }
-  store::DataStore Reread() const {
-    store::DataStore back = s;
-    back.SizeTrees(0);
-    back.SizeTreePositions(0);
-    store::LoadDataFile(back, 7);
-    store::LoadDataFile(back, 8);
-    return back;
-  }
+  store::DataStore Reread() const { return tree_test::Reread(s); }
 };
 
 TEST_F(Form7Test, OpeningWithTreeFilesOffersTheNextNumberAndTheDeletes) {

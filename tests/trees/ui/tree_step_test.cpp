@@ -314,6 +314,38 @@ TEST_F(Form7Test, PickingAStoredPolygonAndDeletingIt) {
   EXPECT_TRUE(form->Command8->isHidden());
 }
 
+TEST_F(Form7Test, ABeltWithoutFireSourcesAsksAndEachAnswerLeadsItsWay) {
+  const std::string polygons = Bytes(File(7));
+  Open();
+  Polygon({{100, 60}, {160, 60}, {160, 100}});
+  prompter_.Expect("防護対象となるメッシュ", MsgResult::OK);
+  form->Command6->click();
+  auto toTheQuestion = [&] {
+    Click(10, 30);
+    prompter_.Expect("延焼の元になるメッシュを", MsgResult::OK);
+    form->Command12->click();
+  };
+  toTheQuestion();
+  prompter_.Expect("データが作成されませんでした", MsgResult::Cancel);
+  form->Command14->click();
+  EXPECT_FALSE(form->Combo5->isHidden());  // Cancel: still the fire-source choice
+
+  prompter_.Expect("データが作成されませんでした", MsgResult::Yes);
+  prompter_.Expect("防護対象となるメッシュ", MsgResult::OK);
+  form->Command14->click();
+  EXPECT_TRUE(form->Combo5->isHidden());  // Yes: the protected cells again
+  EXPECT_EQ(form->Combo4->count(), 0);
+  EXPECT_EQ(form->Text3[2]->text(), "160");
+
+  toTheQuestion();
+  prompter_.Expect("データが作成されませんでした", MsgResult::No);
+  form->Command14->click();
+  EXPECT_TRUE(form->Frame4->isHidden());  // No: the polygon is dropped
+  EXPECT_TRUE(form->Text3[0]->text().isEmpty());
+  EXPECT_EQ(form->Combo1->currentText(), "3");
+  EXPECT_EQ(Bytes(File(7)), polygons);
+}
+
 TEST_F(Form7Test, TheDeletesStayOutOfUseFromClosingAPolygonToItsCompletion) {
   const std::string polygons = Bytes(File(7));
   Open();

@@ -87,7 +87,7 @@ void Form8::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  const step_ui::FileAndImageMenus head = step_ui::AddFileAndImageMenus(bar);
+  const step_ui::FileAndImageMenus head = step_ui::BuildFileAndImageMenus(bar);
   Menu_File = head.file;
   Menu_File_Exit = head.exit;
   Menu_Edit = head.edit;
@@ -599,7 +599,13 @@ void Form8::Command14_Click() {
 
 // -------------------------------------------------------------- drawing ----
 
-void Form8::DrawBackground() { step_ui::RepaintMapBackground(*this, viewport_, backgroundLoaded_); }
+void Form8::DrawBackground() {
+  auto& surface = Picture2->Surface();
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
+  if (backgroundLoaded_) step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
+}
 
 void Form8::RedrawNetwork() {
   if (!backgroundLoaded_) return;

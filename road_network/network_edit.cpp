@@ -249,8 +249,10 @@ void ConnectEvacueeToRoad(store::DataStore& s, std::int32_t k) {
   } else {
     link.Angle = dy >= 0 ? std::numbers::pi / 2 : 3 * std::numbers::pi / 2;
   }
+  // Only a hidden connection node follows its point: a link naming an
+  // intersection of the road network (a hand-edited file) leaves it in place.
   const std::int32_t n = link.EndNode;
-  if (ValidNode(s, n)) {
+  if (ValidNode(s, n) && s.Intersections[n].EvacueeConnection != 0) {
     s.Intersections[n].X = foot.x;
     s.Intersections[n].Y = foot.y;
   }

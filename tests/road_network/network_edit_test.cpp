@@ -235,6 +235,10 @@ TEST(DeleteSelectedShape, AnEvacueeReferringToARoadIntersectionLeavesTheNetworkW
   road_network::AddEvacueePoint(s, {50, 150}, 0, true);
   s.EvacueePoints[1].ConnectionNode = 1;  // as a hand-edited file might hold it
   s.EvacueeLinks[1].EndNode = 1;
+  road_network::ConnectEvacueeToRoad(s, 1);  // the point is tied to the road; the intersection stays
+  EXPECT_EQ(s.EvacueePoints[1].ConnectedRoad, 1);
+  EXPECT_EQ(s.Intersections[1].X, 0);
+  EXPECT_EQ(s.Intersections[1].Y, 100);
   road_network::Selection sel = Selected(road_network::kAxes, 1);
   road_network::DeleteSelectedShape(s, sel);
   EXPECT_EQ(s.IntersectionCount, 3);

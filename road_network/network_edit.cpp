@@ -39,12 +39,21 @@ void EraseAt(common::Table<T>& table, std::int32_t k) {
   table.erase(table.begin() + k);
 }
 
+// Lowers a node reference above the removed node n; a reference to n itself
+// (a second point sharing the node, in a hand-edited file) becomes 0 rather
+// than name the node that moves into its place.
+void Renumber(std::int32_t& ref, std::int32_t n) {
+  if (ref == n) {
+    ref = 0;
+  } else if (ref > n) {
+    --ref;
+  }
+}
+
 // Removes intersection n, lowering every reference above it.
 void RemoveNode(store::DataStore& s, std::int32_t n) {
-  for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k)
-    if (s.EvacueePoints[k].ConnectionNode > n) --s.EvacueePoints[k].ConnectionNode;
-  for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k)
-    if (s.EvacueeLinks[k].EndNode > n) --s.EvacueeLinks[k].EndNode;
+  for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) Renumber(s.EvacueePoints[k].ConnectionNode, n);
+  for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k) Renumber(s.EvacueeLinks[k].EndNode, n);
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     if (s.Roads[r].StartNode > n) --s.Roads[r].StartNode;
     if (s.Roads[r].EndNode > n) --s.Roads[r].EndNode;

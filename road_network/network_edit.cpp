@@ -117,7 +117,6 @@ void DeleteIntersection(store::DataStore& s, std::int32_t n) {
   }
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
     auto& e = s.EvacueePoints[k];
-    if (e.ConnectionNode == n) e.ConnectionNode = 0;
     if (std::find(roadsAtNode.begin(), roadsAtNode.end(), e.ConnectedRoad) != roadsAtNode.end()) {
       e.ConnectedRoad = 0;
     } else {
@@ -125,8 +124,6 @@ void DeleteIntersection(store::DataStore& s, std::int32_t n) {
           std::count_if(roadsAtNode.begin(), roadsAtNode.end(), [&](std::int32_t r) { return r < e.ConnectedRoad; }));
     }
   }
-  for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k)
-    if (s.EvacueeLinks[k].EndNode == n) s.EvacueeLinks[k].EndNode = 0;
   for (auto it = roadsAtNode.rbegin(); it != roadsAtNode.rend(); ++it) EraseAt(s.Roads, *it);
   s.RoadCount -= static_cast<std::int32_t>(roadsAtNode.size());
   RemoveNode(s, n);

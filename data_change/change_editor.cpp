@@ -220,34 +220,6 @@ std::string RefusalText(Refusal refusal) {
   return std::string(head) + "\r\n\r\n元に戻す または 決定 ボタンを押して下さい。";
 }
 
-std::vector<TreePosRow> TreePosRows(const EditTables& t) {
-  std::vector<TreePosRow> rows;
-  for (std::int32_t r = 1; r <= t.EditTreePosCount; ++r) {
-    const auto k = static_cast<std::size_t>(r);
-    rows.push_back({t.EditTreePosTreeNo[k], t.EditTreePosK[k], t.EditTreePosL[k], t.EditTreePosI[k], t.EditTreePosJ[k],
-                    t.EditTreePosHeight[k], t.EditTreePosWidth[k], t.EditTreePosDistance[k],
-                    t.EditTreePosShieldRate[k]});
-  }
-  return rows;
-}
-
-void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows) {
-  t.SizeTreePositions(static_cast<std::int32_t>(rows.size()));
-  for (std::size_t n = 0; n < rows.size(); ++n) {
-    const std::size_t k = n + 1;
-    const TreePosRow& r = rows[n];
-    t.EditTreePosTreeNo[k] = r.TreeNo;
-    t.EditTreePosK[k] = r.K;
-    t.EditTreePosL[k] = r.L;
-    t.EditTreePosI[k] = r.I;
-    t.EditTreePosJ[k] = r.J;
-    t.EditTreePosHeight[k] = r.Height;
-    t.EditTreePosWidth[k] = r.Width;
-    t.EditTreePosDistance[k] = r.Distance;
-    t.EditTreePosShieldRate[k] = r.ShieldRate;
-  }
-}
-
 // ------------------------------------------------------ provisional cells ----
 
 ProvisionalCells CountMeshClasses(const QImage& source, std::int32_t columns, std::int32_t rows, std::int32_t meshWidth,
@@ -861,20 +833,12 @@ void ChangeEditor::DetectDataChanges() {
              t_.EditTreePosCount != m.TreePositionCount) {
     tag = ChangeTag::Trees;
   } else {
-    for (const TreePosRow& r : TreePosRows(t_)) {
-      bool found = false;
-      for (std::int32_t k = 1; k <= m.TreePositionCount && !found; ++k) {
-        const auto q = static_cast<std::size_t>(k);
-        found = m.TreePosTreeNo[q] == r.TreeNo && m.TreePosK[q] == r.K && m.TreePosL[q] == r.L &&
-                m.TreePosI[q] == r.I && m.TreePosJ[q] == r.J && m.TreePosHeight[q] == r.Height &&
-                m.TreePosWidth[q] == r.Width && m.TreePosDistance[q] == r.Distance &&
-                m.TreePosShieldRate[q] == r.ShieldRate;
-      }
-      if (!found) {
+    const std::vector<TreePosRow> loadedRows = TreePosRows(static_cast<const common::DistrictTables&>(m));
+    for (const TreePosRow& r : TreePosRows(t_))
+      if (std::find(loadedRows.begin(), loadedRows.end(), r) == loadedRows.end()) {
         tag = ChangeTag::Trees;
         break;
       }
-    }
   }
   // A chosen picture keeps the window marked until it is applied or reset, so
   // a later comparison cannot drop it unnoticed.
@@ -933,30 +897,9 @@ void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::fil
     store::LoadTableFile(folder, 8, read, options);
   }
   EditTables e = t_;
-  e.SizeBuildings(read.BuildingCount + 1);
-  for (std::int32_t n = 1; n <= read.BuildingCount; ++n) {
-    const auto k = static_cast<std::size_t>(n);
-    e.EditBuildingVertexCount[k] = read.BuildingVertexCount[k];
-    e.EditBuildingX[k] = read.BuildingX[k];
-    e.EditBuildingY[k] = read.BuildingY[k];
-    e.EditBuildingClass[k] = read.BuildingClass[k];
-  }
-  const std::int32_t treeCount = trees ? read.TreeCount : 0;
-  e.SizeTrees(treeCount + 1);
-  for (std::int32_t n = 1; n <= treeCount; ++n) {
-    const auto k = static_cast<std::size_t>(n);
-    e.EditTreeVertexCount[k] = read.TreeVertexCount[k];
-    e.EditTreeX[k] = read.TreeX[k];
-    e.EditTreeY[k] = read.TreeY[k];
-    e.EditTreeClass[k] = read.TreeClass[k];
-  }
-  std::vector<TreePosRow> rows;
-  for (std::int32_t r = 1; trees && r <= read.TreePositionCount; ++r) {
-    const auto k = static_cast<std::size_t>(r);
-    rows.push_back({read.TreePosTreeNo[k], read.TreePosK[k], read.TreePosL[k], read.TreePosI[k], read.TreePosJ[k],
-                    read.TreePosHeight[k], read.TreePosWidth[k], read.TreePosDistance[k], read.TreePosShieldRate[k]});
-  }
-  SetTreePosRows(e, rows);
+  TakeBuildings(e, read);
+  TakeTrees(e, read, trees ? read.TreeCount : 0);
+  SetTreePosRows(e, trees ? TreePosRows(read) : std::vector<TreePosRow>{});
   e.EditBackgroundPath = background;
   const std::filesystem::path aerial = folder / ("航空写真" + imageType);
   e.EditAerialPhotoPath = std::filesystem::is_regular_file(aerial, ec) ? aerial : std::filesystem::path();

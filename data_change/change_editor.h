@@ -60,16 +60,6 @@ std::string RefusalText(Refusal refusal);
 inline constexpr std::array<const char*, 5> kBuildingClasses{"A", "B", "L", "M", "N"};
 inline constexpr std::array<const char*, 3> kTreeClasses{"Z1", "Z2", "N"};
 
-// One row of the tree-position table, all nine columns.
-struct TreePosRow {
-  std::int32_t TreeNo = 0, K = 0, L = 0, I = 0, J = 0;
-  double Height = 0, Width = 0, Distance = 0;
-  std::int16_t ShieldRate = 0;
-  bool operator==(const TreePosRow&) const = default;
-};
-std::vector<TreePosRow> TreePosRows(const EditTables& t);
-void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows);
-
 // The provisional cell properties of the detail views, counted from the
 // picture of the edited buildings.
 struct ProvisionalCells {

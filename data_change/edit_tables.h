@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/grid.h"
 #include "simulator/model.h"
@@ -51,6 +52,24 @@ struct EditTables {
   void SizeTrees(std::int32_t count);
   void SizeTreePositions(std::int32_t count);
 };
+
+// One row of the tree-position table, all nine columns.
+struct TreePosRow {
+  std::int32_t TreeNo = 0, K = 0, L = 0, I = 0, J = 0;
+  double Height = 0, Width = 0, Distance = 0;
+  std::int16_t ShieldRate = 0;
+  bool operator==(const TreePosRow&) const = default;
+};
+// The rows of the window's table, or of loaded tables, in order.
+std::vector<TreePosRow> TreePosRows(const EditTables& t);
+std::vector<TreePosRow> TreePosRows(const common::DistrictTables& t);
+void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows);
+
+// The window's buildings (trees) from loaded or read tables: entries
+// 1..count copied with vertex count, vertices and class, and the empty slot
+// after them.
+void TakeBuildings(EditTables& e, const common::DistrictTables& t);
+void TakeTrees(EditTables& e, const common::DistrictTables& t, std::int32_t count);
 
 // The window's tables as it opens on the loaded state: the buildings and tree
 // polygons copied with an empty slot after them; of several loaded

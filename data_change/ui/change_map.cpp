@@ -136,34 +136,36 @@ void DrawDetailView(platform::DrawingSurface& s, map::DistrictPainter& p, const 
                     const data_change::ProvisionalCells& cells) {
   const auto& m = e.Loaded();
   const double side = CellSide(m);
-  // The provisional cell classes, every cell of the mesh.
+  // The provisional cell classes, every cell of the mesh: the building and
+  // mixed classes in their colours, nothing for "N", green for any other code.
   for (int i = 1; i <= cells.Class.Columns(); ++i)
-    for (int j = 1; j <= cells.Class.Rows(); ++j)
-      if (const auto fill = map::CellFill(cells.Class(i, j), kGreen)) p.Cell(i, j, side, *fill, true);
+    for (int j = 1; j <= cells.Class.Rows(); ++j) {
+      const std::string& code = cells.Class(i, j);
+      if (code == "N") continue;
+      const bool coloured = code == "A" || code == "B" || code == "L" || code == "M" || code == "E";
+      p.Cell(i, j, side, coloured ? *common::ClassColourTable(code) : kGreen, true);
+    }
   p.Grid(map::CellRange{1, m.MeshColumns, 1, m.MeshRows}, side, kGrid);
-  // The chosen cells: cross-hatched (tree belt) or solid (green area), the one
-  // the list shows outlined in yellow.
+  // The chosen cells: boxes outlined green three pixels wide, cross-hatched
+  // (tree belt) or filled (green area) in the same green; the one the list
+  // shows outlined in yellow.
   const bool belt = e.Detail() == data_change::DetailFrame::TreeBelt;
   const auto& list = e.CellList();
   if (e.CellListShown() >= 0) {
+    const auto oldStyle = s.GetFillStyle();
+    const auto oldFill = s.FillColor();
+    const int oldWidth = s.DrawWidth();
+    s.SetFillStyle(belt ? platform::FillStyle::DiagonalCross : platform::FillStyle::Solid);
+    s.SetFillColor(kGreen);
+    s.SetDrawWidth(3);
     for (const std::string& text : list) {
       const auto comma = text.find(',');
       const int i = std::stoi(text.substr(0, comma)), j = std::stoi(text.substr(comma + 1));
-      if (belt) {
-        const auto oldStyle = s.GetFillStyle();
-        const auto oldFill = s.FillColor();
-        const int oldWidth = s.DrawWidth();
-        s.SetFillStyle(platform::FillStyle::DiagonalCross);
-        s.SetFillColor(kGreen);
-        s.SetDrawWidth(3);
-        s.Box((i - 1) * side, (j - 1) * side, i * side, j * side, kGreen, false);
-        s.SetFillStyle(oldStyle);
-        s.SetFillColor(oldFill);
-        s.SetDrawWidth(oldWidth);
-      } else {
-        p.Cell(i, j, side, kGreen, true);
-      }
+      s.Box((i - 1) * side, (j - 1) * side, i * side, j * side, kGreen, false);
     }
+    s.SetFillStyle(oldStyle);
+    s.SetFillColor(oldFill);
+    s.SetDrawWidth(oldWidth);
     const std::string& shown = list[static_cast<std::size_t>(e.CellListShown())];
     const auto comma = shown.find(',');
     p.Cell(std::stoi(shown.substr(0, comma)), std::stoi(shown.substr(comma + 1)), side, kChosenCell, false, 3);

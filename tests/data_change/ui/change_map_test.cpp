@@ -125,4 +125,17 @@ TEST_F(ChangeMapTest, DetailViewShowsCellClassesGridChosenCellsAndTheTree) {
   EXPECT_TRUE(sawOpen);
 }
 
+TEST_F(ChangeMapTest, GreenAreaCellsAreFilledInsideTheirThickFrame) {
+  editor.SetTarget(EditTarget::Trees);
+  for (auto [x, y] : {std::pair{42.f, 22.f}, {58.f, 22.f}, {58.f, 36.f}}) editor.MapDoubleClick(x, y);
+  editor.ChooseTreeClass(1);  // "Z2：緑地"
+  editor.ConfirmTree();
+  editor.ToggleCellAt(10, 10);
+  editor.ToggleCellAt(30, 30);  // shown in the list: framed yellow
+  Draw();
+  EXPECT_EQ(CountOnRow(10, 1, 17, kGreen), 17);
+  EXPECT_EQ(At(10, 21), kGreen);  // the three-pixel frame reaches past the cell's edge
+  EXPECT_EQ(At(30, 21), (Rgb{255, 255, 0}));
+}
+
 }  // namespace

@@ -454,7 +454,12 @@ void Form5::Warn(data_change::Refusal refusal) {
 // Edit target and the two editors
 
 void Form5::Option2_Click(int index) {
-  if (!editor_->TargetButtonsEnabled()) return;
+  // Clicking the option already chosen changes nothing (it stays chosen).
+  const EditTarget target = index == 1 ? EditTarget::Trees : EditTarget::Buildings;
+  if (!editor_->TargetButtonsEnabled() || target == editor_->Target()) {
+    Present();
+    return;
+  }
   if (index == 1) {
     // Counted with the building still selected: it is drawn without fill and
     // does not count, as the map shows it while the trees are edited.
@@ -542,7 +547,7 @@ void Form5::Command7_Click() {
 
 void Form5::Command8_Click() {
   editor_->ConfirmTree();
-  Present();
+  // The notice comes before the detail frame replaces the outline frame.
   const auto detail = editor_->Detail();
   if (detail == DetailFrame::TreeBelt)
     services_.prompter.MsgBox(
@@ -551,6 +556,7 @@ void Form5::Command8_Click() {
   else if (detail == DetailFrame::GreenArea)
     services_.prompter.MsgBox("　緑地とするメッシュをクリックして　\r\n　緑地密度を選択して下さい。(複数可)　",
                               platform::MsgButtons::OK, platform::MsgIcon::Information, kNextTitle);
+  Present();
 }
 
 void Form5::Combo7_Click() {

@@ -36,6 +36,8 @@ float CellSide(const simulator::Model& m) {
   return static_cast<float>(m.MeshWidth) * static_cast<float>(m.PixelsPerMetre);
 }
 
+// Buildings added in the window are drawn (and counted) even when the loaded
+// state had none.
 void DrawBuildingsByClass(map::DistrictPainter& p, const ChangeEditor& e) {
   const auto& t = e.Tables();
   const auto& m = e.Loaded();

@@ -317,11 +317,13 @@ void Form5::LoadMapPicture() {
 }
 
 void Form5::LayoutControls() {
-  // The window's outer size, its frame and caption included (offscreen there
-  // are none).
-  const QSize outer = frameGeometry().size().expandedTo(size());
-  const int W = std::max(outer.width(), kMinWidth), H = std::max(outer.height(), kMinHeight);
+  // The margins are counted from the window's outer size, its frame and
+  // caption included (offscreen there are none), but never leave less than
+  // one margin inside, whatever a window manager's caption measures.
   const int m = kMargin;
+  const QSize decoration = frameGeometry().size().expandedTo(size()) - size();
+  const int W = std::max(width(), kMinWidth) + std::min(decoration.width(), m);
+  const int H = std::max(height(), kMinHeight) + std::min(decoration.height(), 3 * m);
   const int left = W - kPanelWidth - 2 * m;
   Command6->move(left, m);
   Frame3->move(left, Command6->geometry().bottom() + 1 + m);

@@ -73,60 +73,6 @@ int OptionOf(const std::string& code, const std::array<const char*, N>& classes)
   return OptionOf(code, classes.data(), static_cast<int>(N));
 }
 
-// The window's building or tree table through references, so that the
-// outline entry, confirm, undo and delete serve both.
-struct PolygonTable {
-  std::int32_t& count;
-  common::Table<std::int32_t>& vertexCount;
-  common::Table<VertexRow>& x;
-  common::Table<VertexRow>& y;
-  common::Table<std::string>& cls;
-
-  // A new empty slot after the last entry.
-  void AppendSlot() {
-    ++count;
-    vertexCount.push_back(0);
-    x.push_back({});
-    y.push_back({});
-    cls.push_back("");
-  }
-  // Entry n removed; the entries after it move down one place.
-  void Erase(std::int32_t n) {
-    vertexCount.erase(vertexCount.begin() + n);
-    x.erase(x.begin() + n);
-    y.erase(y.begin() + n);
-    cls.erase(cls.begin() + n);
-    --count;
-  }
-  // Entry n emptied: no vertices, no class.
-  void Empty(std::int32_t n) {
-    const auto k = static_cast<std::size_t>(n);
-    vertexCount[k] = 0;
-    cls[k].clear();
-    x[k].fill(0);
-    y[k].fill(0);
-  }
-};
-
-PolygonTable Buildings(EditTables& t) {
-  return {t.EditBuildingCount, t.EditBuildingVertexCount, t.EditBuildingX, t.EditBuildingY, t.EditBuildingClass};
-}
-PolygonTable Trees(EditTables& t) {
-  return {t.EditTreeCount, t.EditTreeVertexCount, t.EditTreeX, t.EditTreeY, t.EditTreeClass};
-}
-
-// The loaded buildings or trees the window's tables are compared with.
-struct LoadedPolygons {
-  const common::Table<std::int32_t>& vertexCount;
-  const common::Table<VertexRow>& x;
-  const common::Table<VertexRow>& y;
-  const common::Table<std::string>& cls;
-};
-LoadedPolygons LoadedBuildings(const simulator::Model& m) {
-  return {m.BuildingVertexCount, m.BuildingX, m.BuildingY, m.BuildingClass};
-}
-LoadedPolygons LoadedTrees(const simulator::Model& m) { return {m.TreeVertexCount, m.TreeX, m.TreeY, m.TreeClass}; }
-
 // The vertex list 1..entries (at most 25) with its last entry selected.
 void FillVertexList(OutlineSelection& s, std::int32_t entries) {
   s.entries = std::clamp(entries, 1, 25);
@@ -144,7 +90,7 @@ void SelectSlot(OutlineSelection& s, std::int32_t n, int option) {
 }
 // Entry n selected: its class option and its vertex list.
 template <std::size_t N>
-void SelectEntry(OutlineSelection& s, const PolygonTable& t, std::int32_t n,
+void SelectEntry(OutlineSelection& s, const EditPolygons& t, std::int32_t n,
                  const std::array<const char*, N>& classes) {
   const auto k = static_cast<std::size_t>(n);
   s.item = n;
@@ -156,7 +102,7 @@ void SelectEntry(OutlineSelection& s, const PolygonTable& t, std::int32_t n,
 // The double-click vertex entry on the selected entry: with vertex number 25
 // and vertex 25 placed only that vertex moves; otherwise vertex v takes the
 // point, the vertices after it are dropped and the list runs to v + 1.
-void PlaceVertex(OutlineSelection& s, const PolygonTable& t, float x, float y) {
+void PlaceVertex(OutlineSelection& s, const EditPolygons& t, float x, float y) {
   const auto k = static_cast<std::size_t>(s.item);
   const auto v = static_cast<std::size_t>(s.vertex);
   auto& xs = t.x[k];
@@ -175,7 +121,7 @@ void PlaceVertex(OutlineSelection& s, const PolygonTable& t, float x, float y) {
 
 // 元に戻す on a loaded entry: its loaded class, count and vertices (the rest 0).
 template <std::size_t N>
-void RestoreLoaded(OutlineSelection& s, const PolygonTable& t, const LoadedPolygons& l,
+void RestoreLoaded(OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l,
                    const std::array<const char*, N>& classes) {
   const auto k = static_cast<std::size_t>(s.item);
   const std::int32_t c = l.vertexCount[k];
@@ -190,7 +136,7 @@ void RestoreLoaded(OutlineSelection& s, const PolygonTable& t, const LoadedPolyg
 
 // 元に戻す on an added entry or the new slot: vertices entered after its
 // confirmed count are dropped.
-void DropUnconfirmed(OutlineSelection& s, const PolygonTable& t) {
+void DropUnconfirmed(OutlineSelection& s, const EditPolygons& t) {
   const auto k = static_cast<std::size_t>(s.item);
   const std::int32_t c = t.vertexCount[k];
   if (c < 25)
@@ -205,7 +151,7 @@ enum class AgainstLoaded {
   Short,  // entered again, fewer than three vertices so far
   Long,   // entered again, three or more
 };
-AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const PolygonTable& t, const LoadedPolygons& l) {
+AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l) {
   const auto k = static_cast<std::size_t>(s.item);
   const std::int32_t v = s.vertex, c = t.vertexCount[k];
   if (v - 1 == c || (v == 25 && Vertex25Set(t.x[k], t.y[k]) && c == 25))
@@ -331,7 +277,7 @@ Refusal ChangeEditor::SelectBuilding(std::int32_t n) {
     SelectSlot(bSel_, n, 2);  // "L：防火木造"
   } else {
     bOptionEnabled_.fill(true);
-    SelectEntry(bSel_, Buildings(t_), n, kBuildingClasses);
+    SelectEntry(bSel_, EditBuildings(t_), n, kBuildingClasses);
   }
   ShowBuildingEditState();
   return Refusal::None;
@@ -351,7 +297,7 @@ void ChangeEditor::ChooseBuildingClass(int option) {
 
 void ChangeEditor::AddBuildingVertex(float x, float y) {
   if (bSel_.item < 1 || bSel_.item > t_.EditBuildingCount || bSel_.vertex < 1 || bSel_.vertex > 25) return;
-  PlaceVertex(bSel_, Buildings(t_), x, y);
+  PlaceVertex(bSel_, EditBuildings(t_), x, y);
   if (bSel_.vertex >= 4) {
     bOptionEnabled_.fill(true);
     if (bSel_.vertex == 4) bSel_.option = 2;
@@ -373,7 +319,7 @@ void ChangeEditor::ShowBuildingEditState() {
   } else if (IsLoadedBuilding(n) && cls != loaded_.BuildingClass[k]) {
     stage = BuildingStage::Changing;
   } else if (IsLoadedBuilding(n)) {
-    const AgainstLoaded a = CompareWithLoaded(bSel_, Buildings(t_), LoadedBuildings(loaded_));
+    const AgainstLoaded a = CompareWithLoaded(bSel_, EditBuildings(t_), LoadedBuildings(loaded_));
     stage = a == AgainstLoaded::Same    ? BuildingStage::Idle
             : a == AgainstLoaded::Short ? BuildingStage::Incomplete
                                         : BuildingStage::Changing;
@@ -399,7 +345,7 @@ void ChangeEditor::ConfirmBuilding() {
   const auto k = static_cast<std::size_t>(n);
   if (bSel_.option >= 0) t_.EditBuildingClass[k] = kBuildingClasses[static_cast<std::size_t>(bSel_.option)];
   t_.EditBuildingVertexCount[k] = ConfirmedCount(v, t_.EditBuildingX[k], t_.EditBuildingY[k]);
-  if (IsNewBuildingSlot(n)) Buildings(t_).AppendSlot();
+  if (IsNewBuildingSlot(n)) EditBuildings(t_).AppendSlot();
   bStage_ = BuildingStage::Idle;
   SelectBuilding(t_.EditBuildingCount);
 }
@@ -409,19 +355,19 @@ void ChangeEditor::UndoOrDeleteBuilding() {
   if (n < 1 || n > t_.EditBuildingCount) return;
   if (BuildingButtonDeletes() || (IsNewBuildingSlot(n) && bStage_ == BuildingStage::Idle)) {
     if (IsNewBuildingSlot(n))
-      Buildings(t_).Empty(n);
+      EditBuildings(t_).Empty(n);
     else
-      Buildings(t_).Erase(n);
+      EditBuildings(t_).Erase(n);
     bStage_ = BuildingStage::Idle;
     bSel_.item = 0;
     SelectBuilding(t_.EditBuildingCount);
     return;
   }
   if (IsLoadedBuilding(n)) {
-    RestoreLoaded(bSel_, Buildings(t_), LoadedBuildings(loaded_), kBuildingClasses);
+    RestoreLoaded(bSel_, EditBuildings(t_), LoadedBuildings(loaded_), kBuildingClasses);
   } else {
     bSel_.option = OptionOf(t_.EditBuildingClass[static_cast<std::size_t>(n)], kBuildingClasses);
-    DropUnconfirmed(bSel_, Buildings(t_));
+    DropUnconfirmed(bSel_, EditBuildings(t_));
   }
   bStage_ = BuildingStage::Idle;
   ShowBuildingEditState();
@@ -439,7 +385,7 @@ Refusal ChangeEditor::SelectTree(std::int32_t n) {
     SelectSlot(tSel_, n, 0);  // "Z1：防火樹木"
   } else {
     tOptionEnabled_ = {true, true, IsLoadedTree(n)};
-    SelectEntry(tSel_, Trees(t_), n, kTreeClasses);
+    SelectEntry(tSel_, EditTrees(t_), n, kTreeClasses);
   }
   ShowTreeEditState();
   return Refusal::None;
@@ -459,7 +405,7 @@ void ChangeEditor::ChooseTreeClass(int option) {
 
 void ChangeEditor::AddTreeVertex(float x, float y) {
   if (tSel_.item < 1 || tSel_.item > t_.EditTreeCount || tSel_.vertex < 1 || tSel_.vertex > 25) return;
-  PlaceVertex(tSel_, Trees(t_), x, y);
+  PlaceVertex(tSel_, EditTrees(t_), x, y);
   if (tSel_.vertex >= 4) {
     tOptionEnabled_[0] = tOptionEnabled_[1] = true;
     // "N：使用しない" only for a loaded tree: a new one is simply not confirmed.
@@ -478,7 +424,7 @@ void ChangeEditor::ShowTreeEditState() {
   if ((cls == "Z1" && tSel_.option != 0) || (cls == "Z2" && tSel_.option != 1)) {
     stage = TreeStage::Changing;
   } else if (IsLoadedTree(n)) {
-    const AgainstLoaded a = CompareWithLoaded(tSel_, Trees(t_), LoadedTrees(loaded_));
+    const AgainstLoaded a = CompareWithLoaded(tSel_, EditTrees(t_), LoadedTrees(loaded_));
     stage = a == AgainstLoaded::Same    ? TreeStage::Idle
             : a == AgainstLoaded::Short ? TreeStage::UndoOnly
                                         : TreeStage::Changing;
@@ -579,7 +525,7 @@ void ChangeEditor::UndoOrDeleteTree() {
   const std::int32_t n = tSel_.item;
   if (n < 1 || n > t_.EditTreeCount || detail_ != DetailFrame::None) return;
   if (TreeButtonDeletes()) {
-    Trees(t_).Erase(n);
+    EditTrees(t_).Erase(n);
     // The deleted tree's rows go with it, and the rows of the trees after it
     // follow their trees' new numbers.
     std::vector<TreePosRow> rows;
@@ -595,11 +541,11 @@ void ChangeEditor::UndoOrDeleteTree() {
     return;
   }
   if (IsLoadedTree(n)) {
-    RestoreLoaded(tSel_, Trees(t_), LoadedTrees(loaded_), kTreeClasses);
+    RestoreLoaded(tSel_, EditTrees(t_), LoadedTrees(loaded_), kTreeClasses);
   } else {
     const int option = OptionOf(t_.EditTreeClass[static_cast<std::size_t>(n)], kTreeClasses);
     tSel_.option = option >= 0 ? option : 0;
-    DropUnconfirmed(tSel_, Trees(t_));
+    DropUnconfirmed(tSel_, EditTrees(t_));
   }
   tStage_ = TreeStage::Idle;
   ShowTreeEditState();
@@ -745,7 +691,7 @@ void ChangeEditor::ShowDetailFrames() {
 void ChangeEditor::ConfirmDetails() {
   if (detail_ == DetailFrame::None || t_.EditTreePosCount == 0) return;
   if (dStage_ != DetailStage::Unchanged && dStage_ != DetailStage::Changed) return;
-  if (IsNewTreeSlot(tSel_.item)) Trees(t_).AppendSlot();
+  if (IsNewTreeSlot(tSel_.item)) EditTrees(t_).AppendSlot();
   detail_ = DetailFrame::None;
   cells_.clear();
   cellShown_ = -1;
@@ -897,8 +843,8 @@ void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::fil
     store::LoadTableFile(folder, 8, read, options);
   }
   EditTables e = t_;
-  TakeBuildings(e, read);
-  TakeTrees(e, read, trees ? read.TreeCount : 0);
+  TakePolygons(EditBuildings(e), LoadedBuildings(read), read.BuildingCount);
+  TakePolygons(EditTrees(e), LoadedTrees(read), trees ? read.TreeCount : 0);
   SetTreePosRows(e, trees ? TreePosRows(read) : std::vector<TreePosRow>{});
   e.EditBackgroundPath = background;
   const std::filesystem::path aerial = folder / ("航空写真" + imageType);

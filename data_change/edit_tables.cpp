@@ -13,21 +13,53 @@ std::size_t Rows(std::int32_t count) { return static_cast<std::size_t>(std::max(
 
 }  // namespace
 
-void EditTables::SizeBuildings(std::int32_t count) {
-  EditBuildingCount = count;
-  common::SizeTable(EditBuildingVertexCount, Rows(count));
-  common::SizeTable(EditBuildingX, Rows(count));
-  common::SizeTable(EditBuildingY, Rows(count));
-  common::SizeTable(EditBuildingClass, Rows(count));
+void EditPolygons::Size(std::int32_t n) {
+  count = n;
+  common::SizeTable(vertexCount, Rows(n));
+  common::SizeTable(x, Rows(n));
+  common::SizeTable(y, Rows(n));
+  common::SizeTable(cls, Rows(n));
 }
 
-void EditTables::SizeTrees(std::int32_t count) {
-  EditTreeCount = count;
-  common::SizeTable(EditTreeVertexCount, Rows(count));
-  common::SizeTable(EditTreeX, Rows(count));
-  common::SizeTable(EditTreeY, Rows(count));
-  common::SizeTable(EditTreeClass, Rows(count));
+void EditPolygons::AppendSlot() {
+  ++count;
+  vertexCount.push_back(0);
+  x.push_back({});
+  y.push_back({});
+  cls.push_back("");
 }
+
+void EditPolygons::Erase(std::int32_t n) {
+  vertexCount.erase(vertexCount.begin() + n);
+  x.erase(x.begin() + n);
+  y.erase(y.begin() + n);
+  cls.erase(cls.begin() + n);
+  --count;
+}
+
+void EditPolygons::Empty(std::int32_t n) {
+  const auto k = static_cast<std::size_t>(n);
+  vertexCount[k] = 0;
+  cls[k].clear();
+  x[k].fill(0);
+  y[k].fill(0);
+}
+
+EditPolygons EditBuildings(EditTables& t) {
+  return {t.EditBuildingCount, t.EditBuildingVertexCount, t.EditBuildingX, t.EditBuildingY, t.EditBuildingClass};
+}
+EditPolygons EditTrees(EditTables& t) {
+  return {t.EditTreeCount, t.EditTreeVertexCount, t.EditTreeX, t.EditTreeY, t.EditTreeClass};
+}
+LoadedPolygons LoadedBuildings(const common::DistrictTables& t) {
+  return {t.BuildingVertexCount, t.BuildingX, t.BuildingY, t.BuildingClass};
+}
+LoadedPolygons LoadedTrees(const common::DistrictTables& t) {
+  return {t.TreeVertexCount, t.TreeX, t.TreeY, t.TreeClass};
+}
+
+void EditTables::SizeBuildings(std::int32_t count) { EditBuildings(*this).Size(count); }
+void EditTables::SizeTrees(std::int32_t count) { EditTrees(*this).Size(count); }
 
 void EditTables::SizeTreePositions(std::int32_t count) {
   EditTreePosCount = count;
@@ -75,27 +107,15 @@ std::vector<TreePosRow> TreePosRows(const common::DistrictTables& t) {
   return rows;
 }
 
-void TakeBuildings(EditTables& e, const common::DistrictTables& t) {
-  const std::int32_t count = std::max(t.BuildingCount, 0);
-  e.SizeBuildings(count + 1);
-  for (std::int32_t n = 1; n <= count; ++n) {
-    const auto k = static_cast<std::size_t>(n);
-    e.EditBuildingVertexCount[k] = t.BuildingVertexCount[k];
-    e.EditBuildingX[k] = t.BuildingX[k];
-    e.EditBuildingY[k] = t.BuildingY[k];
-    e.EditBuildingClass[k] = t.BuildingClass[k];
-  }
-}
-
-void TakeTrees(EditTables& e, const common::DistrictTables& t, std::int32_t count) {
+void TakePolygons(EditPolygons e, const LoadedPolygons& from, std::int32_t count) {
   count = std::max(count, 0);
-  e.SizeTrees(count + 1);
+  e.Size(count + 1);
   for (std::int32_t n = 1; n <= count; ++n) {
     const auto k = static_cast<std::size_t>(n);
-    e.EditTreeVertexCount[k] = t.TreeVertexCount[k];
-    e.EditTreeX[k] = t.TreeX[k];
-    e.EditTreeY[k] = t.TreeY[k];
-    e.EditTreeClass[k] = t.TreeClass[k];
+    e.vertexCount[k] = from.vertexCount[k];
+    e.x[k] = from.x[k];
+    e.y[k] = from.y[k];
+    e.cls[k] = from.cls[k];
   }
 }
 
@@ -112,7 +132,7 @@ EditTables OpenEditTables(const simulator::Model& m) {
   e.SourceIntersectionPath = folder / std::string(common::DataFileName(11));
   e.SourceRoadPath = folder / std::string(common::DataFileName(12));
 
-  TakeTrees(e, m, m.TreeCount);
+  TakePolygons(EditTrees(e), LoadedTrees(m), m.TreeCount);
   // One row per tree and protected cell: the first loaded row of each.
   std::vector<TreePosRow> rows;
   for (const TreePosRow& r : TreePosRows(static_cast<const common::DistrictTables&>(m))) {
@@ -122,7 +142,7 @@ EditTables OpenEditTables(const simulator::Model& m) {
     if (!seen) rows.push_back(r);
   }
   SetTreePosRows(e, rows);
-  TakeBuildings(e, m);
+  TakePolygons(EditBuildings(e), LoadedBuildings(m), m.BuildingCount);
   return e;
 }
 

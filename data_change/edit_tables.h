@@ -65,11 +65,40 @@ std::vector<TreePosRow> TreePosRows(const EditTables& t);
 std::vector<TreePosRow> TreePosRows(const common::DistrictTables& t);
 void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows);
 
-// The window's buildings (trees) from loaded or read tables: entries
-// 1..count copied with vertex count, vertices and class, and the empty slot
-// after them.
-void TakeBuildings(EditTables& e, const common::DistrictTables& t);
-void TakeTrees(EditTables& e, const common::DistrictTables& t, std::int32_t count);
+// The window's building or tree table through references, so that the code
+// that sizes, fills, grows and shrinks one serves both.
+struct EditPolygons {
+  std::int32_t& count;
+  common::Table<std::int32_t>& vertexCount;
+  common::Table<common::VertexRow>& x;
+  common::Table<common::VertexRow>& y;
+  common::Table<std::string>& cls;
+
+  // `n` entries (1-based, value-initialised).
+  void Size(std::int32_t n);
+  // A new empty slot after the last entry.
+  void AppendSlot();
+  // Entry n removed; the entries after it move down one place.
+  void Erase(std::int32_t n);
+  // Entry n emptied: no vertices, no class.
+  void Empty(std::int32_t n);
+};
+EditPolygons EditBuildings(EditTables& t);
+EditPolygons EditTrees(EditTables& t);
+
+// Loaded or read buildings or trees, the same way.
+struct LoadedPolygons {
+  const common::Table<std::int32_t>& vertexCount;
+  const common::Table<common::VertexRow>& x;
+  const common::Table<common::VertexRow>& y;
+  const common::Table<std::string>& cls;
+};
+LoadedPolygons LoadedBuildings(const common::DistrictTables& t);
+LoadedPolygons LoadedTrees(const common::DistrictTables& t);
+
+// The window's table from loaded or read polygons: entries 1..count copied
+// with vertex count, vertices and class, and the empty slot after them.
+void TakePolygons(EditPolygons e, const LoadedPolygons& from, std::int32_t count);
 
 // The window's tables as it opens on the loaded state: the buildings and tree
 // polygons copied with an empty slot after them; of several loaded

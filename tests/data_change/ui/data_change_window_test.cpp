@@ -166,9 +166,11 @@ TEST_F(DataChangeWindowTest, EditsAppliedUnderANewNameAreLoadedInTheMainWindow) 
   EXPECT_EQ(navigator_.Shown(), std::vector<std::string>{"Form6"});
   varmo::Form6 dialog(*form, model, services_);
   EXPECT_EQ(dialog.Text1->text().toStdString(), "変更1");
+  dialog.show();
   const std::int32_t buildings = model.BuildingCount, trees = model.TreeCount;
   prompter_.Expect("データ作成が完了しました", MsgResult::OK).Expect(kGreeting, MsgResult::OK);
   dialog.Command1->click();
+  EXPECT_FALSE(dialog.isVisible());  // it made way for the progress panel once writing began
 
   EXPECT_EQ(model.StateName, "変更1");
   EXPECT_TRUE(fs::exists(temp_.Path() / "Data" / "SampleData" / "変更1" / "データ作成状況.csv"));
@@ -371,6 +373,7 @@ TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOve
   form->Option1[4]->click();
   form->Command5->click();
   varmo::Form6 dialog(*form, model, services_);
+  dialog.show();
   dialog.Text1->setText("a?b");
   EXPECT_FALSE(dialog.Command1->isEnabled());
   dialog.Text1->setText("初期状態");
@@ -387,6 +390,7 @@ TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOve
   dialog.Command1->click();
   EXPECT_TRUE(dialog.Text1->text().isEmpty());
   EXPECT_FALSE(dialog.Command1->isEnabled());
+  EXPECT_TRUE(dialog.isVisible());  // nothing was written: the dialog stays for another name
   EXPECT_EQ(model.StateName, "初期状態");
 }
 

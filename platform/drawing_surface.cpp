@@ -347,6 +347,68 @@ void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
   });
 }
 
+void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
+  if (image_.isNull() || stamps.empty()) return;
+  EndPainter();
+  QImage* target = &image_;
+  if (!autoRedraw_) {
+    if (overlay_.isNull()) {
+      overlay_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
+      if (overlay_.isNull()) throw std::runtime_error("picture too large");
+      overlay_.fill(Qt::transparent);
+    }
+    target = &overlay_;
+  }
+  // Both layers hold 32-bit pixels in which an opaque colour is 0xffRRGGBB.
+  const int width = target->width();
+  const int height = target->height();
+  const qsizetype stride = target->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  QRgb* const bits = reinterpret_cast<QRgb*>(target->bits());
+  double lastX = std::nan(""), lastY = std::nan("");
+  long long px = 0, py = 0;  // the pixel of (lastX, lastY): shapes often share an anchor
+  for (const ShapeStamp& s : stamps) {
+    if (s.shape == nullptr || s.shape->runs.empty()) continue;
+    const PixelShape& shape = *s.shape;
+    if (s.x != lastX || s.y != lastY) {
+      lastX = s.x, lastY = s.y;
+      px = Px(s.x), py = Px(s.y);
+    }
+    const long long ax = px + s.dx;
+    const long long ay = py;
+    const QRgb value = qRgb(s.colour.r, s.colour.g, s.colour.b);
+    if (ax + shape.left >= 0 && ax + shape.right < width && ay + shape.top >= 0 && ay + shape.bottom < height) {
+      // Wholly inside: no run needs cutting.
+      // The anchor's index (it may itself lie outside the picture; the pixels do not).
+      const qsizetype origin = static_cast<qsizetype>(ay) * stride + static_cast<qsizetype>(ax);
+      const QRgb four[4] = {value, value, value, value};
+      for (const PixelRun& run : shape.runs) {
+        QRgb* const p = bits + (origin + static_cast<qsizetype>(run.y) * stride + run.x1);
+        const int n = run.x2 - run.x1 + 1;
+        if (n < 4) {  // one to three pixels, without a branch on which
+          p[0] = value;
+          p[n >> 1] = value;
+          p[n - 1] = value;
+          continue;
+        }
+        // Four pixels a store, the last four ending the run (they may overlap the one before).
+        for (int k = 0; k + 4 < n; k += 4) std::memcpy(p + k, four, sizeof four);
+        std::memcpy(p + n - 4, four, sizeof four);
+      }
+      continue;
+    }
+    for (const PixelRun& run : shape.runs) {
+      const long long y = ay + run.y;
+      if (y < 0 || y >= height) continue;
+      const long long x1 = std::max<long long>(ax + run.x1, 0);
+      const long long x2 = std::min<long long>(ax + run.x2, width - 1);
+      if (x1 > x2) continue;
+      QRgb* row = bits + static_cast<qsizetype>(y) * stride;
+      std::fill(row + x1, row + x2 + 1, value);
+    }
+  }
+  Notify();
+}
+
 void DrawingSurface::Text(double x, double y, const std::string& text) {
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   DrawOnLayer([&](QPainter& p) {

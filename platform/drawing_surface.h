@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QRect>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +23,37 @@
 class QPainter;
 
 namespace platform {
+
+// A small shape of whole pixels: runs of a row, both ends included, relative
+// to the shape's anchor pixel, and the box around them.
+struct PixelRun {
+  int y = 0;
+  int x1 = 0;
+  int x2 = 0;
+};
+struct PixelShape {
+  std::vector<PixelRun> runs;
+  int left = 0, top = 0, right = -1, bottom = -1;  // the box; empty while right < left
+  void Add(int y, int x1, int x2) {
+    if (x2 < x1) return;
+    if (runs.empty()) {
+      left = x1, right = x2, top = bottom = y;
+    } else {
+      left = std::min(left, x1), right = std::max(right, x2);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    runs.push_back({y, x1, x2});
+  }
+};
+// One shape put on the picture: its anchor on the pixel nearest (x, y), then
+// `dx` whole pixels to the right, every pixel of it in `colour`.
+struct ShapeStamp {
+  const PixelShape* shape = nullptr;
+  double x = 0;
+  double y = 0;
+  common::Rgb colour;
+  int dx = 0;
+};
 
 enum class PenStyle { Solid, Dot };
 enum class FillStyle { Solid, Transparent, DiagonalCross };
@@ -138,6 +170,12 @@ class DrawingSurface {
   // Circle of `radius` pixels, outlined in `colour` and filled with the fill style.
   void Circle(double x, double y, double radius, common::Rgb colour);
   void PSet(double x, double y, common::Rgb colour);
+  // Puts the shapes on the layer drawn on, in order, each pixel set to the
+  // shape's colour (opaque); what falls outside the picture is left out. The
+  // anchors are rounded as every other coordinate. For thousands of small
+  // marks of a few shapes: the pixels are written directly, with one notice
+  // of the change for all of them.
+  void StampShapes(const std::vector<ShapeStamp>& stamps);
   // Text (UTF-8) with its top-left corner at (x, y), in ForeColor and the
   // current font, on a transparent background.
   void Text(double x, double y, const std::string& text);

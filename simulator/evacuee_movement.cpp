@@ -129,7 +129,17 @@ bool WalkRoute(Evacuee& e, double d) {
 }
 
 void MoveEvacuees(Model& model) {
-  for (std::int32_t i = 1; i <= model.EvacueeCount && Z(i) < model.Evacuees.size(); ++i) {
+  // Each evacuee's route lies apart in memory; the next point of one a few
+  // places ahead is asked for early, so thousands of them do not wait on memory one by one.
+  constexpr std::int32_t kAhead = 16;
+  const auto last =
+      static_cast<std::int32_t>(std::min<std::int64_t>(model.EvacueeCount, std::ssize(model.Evacuees) - 1));
+  for (std::int32_t i = 1; i <= last; ++i) {
+    if (i + kAhead <= last) {
+      const Evacuee& ahead = model.Evacuees[Z(i + kAhead)];
+      if (HasRoute(ahead) && ahead.RouteIndex < ahead.RouteLast)
+        __builtin_prefetch(&ahead.Route[Z(ahead.RouteIndex + 1)]);
+    }
     Evacuee& e = model.Evacuees[Z(i)];
     if (e.Safe != kTrue || model.DisplayedMinute < e.StartMinute) continue;
     const bool arrived = WalkRoute(e, SubStepPixels(e.SpeedKmh, model.PixelsPerMetre));
@@ -186,17 +196,24 @@ void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::in
 void DrawToken(const Model& model, MapCanvas& canvas, MapPicture picture, double fontPoints) {
   if (model.EvacueeCount < 1) return;
   const Marks marks = MarksFor(model, picture);
+  thread_local std::vector<TokenMark> tokens;  // kept for its room: drawn at every sub-step
+  tokens.clear();
   for (std::int32_t i = 1; i <= model.EvacueeCount && Z(i) < model.Evacuees.size(); ++i) {
     const Evacuee& e = model.Evacuees[Z(i)];
-    const Rgb colour = e.Safe == kTrue ? kSafeColour : kDangerColour;
-    const double x = e.X * marks.scale, y = e.Y * marks.scale;
-    Circle(canvas, x, y, marks.tokenRadius, colour, colour);
-    if (!marks.numbers) continue;
-    const std::string number = std::to_string(i);
-    const double left = fontPoints / 3 * static_cast<double>(number.size()) * marks.textScale;
-    const double up = fontPoints / 2 * marks.textScale;
-    canvas.Text(x - left, y - up, number, kWhite, fontPoints);
+    TokenMark t;
+    t.colour = e.Safe == kTrue ? kSafeColour : kDangerColour;
+    t.x = e.X * marks.scale;
+    t.y = e.Y * marks.scale;
+    if (marks.numbers) {
+      t.number = i;
+      int digits = 1;
+      for (std::int32_t n = i; n >= 10; n /= 10) ++digits;
+      t.numberX = t.x - fontPoints / 3 * digits * marks.textScale;
+      t.numberY = t.y - fontPoints / 2 * marks.textScale;
+    }
+    tokens.push_back(t);
   }
+  canvas.Tokens(tokens, marks.tokenRadius, kWhite, fontPoints);
 }
 
 void InstallEvacuationHooks(FireMinuteHooks& hooks) {

@@ -8,6 +8,7 @@
 
 #include <QPointF>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ class DistrictPainter;
 }
 
 namespace simulator {
+
+// A circle with its number, as Tokens() draws it: the circle around (x, y)
+// filled and outlined in `colour`, then `number` (none when 0) with its
+// top-left corner at (numberX, numberY).
+struct TokenMark {
+  double x = 0;
+  double y = 0;
+  common::Rgb colour;
+  std::int32_t number = 0;
+  double numberX = 0;
+  double numberY = 0;
+};
 
 class MapCanvas {
  public:
@@ -45,6 +58,15 @@ class MapCanvas {
       points.emplace_back(x + radius * std::cos(a), y + radius * std::sin(a));
     }
     FillPolygon(points, fill, pen, 1);
+  }
+  // The tokens in order, each as Circle() of `radius` then Text() of its
+  // number in `numberColour`, `points` large. A canvas may draw the same
+  // pixels faster (thousands of tokens at every sub-step of a run).
+  virtual void Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour, double points) {
+    for (const TokenMark& t : tokens) {
+      Circle(t.x, t.y, radius, t.colour, t.colour);
+      if (t.number > 0) Text(t.numberX, t.numberY, std::to_string(t.number), numberColour, points);
+    }
   }
   // The district painter over the same picture with `scale` picture pixels per
   // background pixel, which draws buildings, blocks, trees and cells straight

@@ -1,5 +1,7 @@
 #include "simulator/surface_canvas.h"
 
+#include "simulator/token_stamp.h"
+
 namespace simulator {
 
 namespace {
@@ -42,6 +44,12 @@ map::DistrictPainter* SurfaceCanvas::Painter(double scale) {
   if (scale == 1) return &pixels_;
   if (!scaled_ || scaled_->Transform().Zoom != scale) scaled_.emplace(surface_, map::MapTransform{scale});
   return &*scaled_;
+}
+
+void SurfaceCanvas::Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour,
+                           double points) {
+  if (!StampTokens(surface_, tokens, radius, numberColour, points))
+    MapCanvas::Tokens(tokens, radius, numberColour, points);
 }
 
 }  // namespace simulator

@@ -22,6 +22,8 @@ class SurfaceCanvas : public MapCanvas {
   void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
   void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
   void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
+  // Stamped: see simulator/token_stamp.h.
+  void Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour, double points) override;
   map::DistrictPainter* Painter(double scale) override;
 
  private:

@@ -280,10 +280,12 @@ bool TreeEntry::DeleteShown() {
   return true;
 }
 
-void TreeEntry::DeleteAll() {
+bool TreeEntry::DeleteAll() {
+  if (!Entering()) return false;
   DeleteTreeFiles(s_);
   deletesShown = false;
   EnterNew();
+  return true;
 }
 
 }  // namespace trees

@@ -151,8 +151,10 @@ class TreeEntry {
   // False when the number is the new one (nothing is deleted). Throws
   // store::DataFileError.
   bool DeleteShown();
-  // Command7. Throws store::DataFileError.
-  void DeleteAll();
+  // Command7, only during polygon entry: a protection stage under way would
+  // otherwise go on with rows of a polygon number that no longer follows the
+  // stored ones. False when refused. Throws store::DataFileError.
+  bool DeleteAll();
 
  private:
   void StartProtectedChoice();

@@ -23,40 +23,44 @@ std::optional<double> Whole(const std::string& text) {
   return common::RoundHalfEven(*v);
 }
 
-// The tree part of the tables, to put back after a failed write.
-struct TreeTables {
-  std::int32_t TreeCount;
-  common::Table<std::int32_t> TreeVertexCount;
-  common::Table<common::VertexRow> TreeX, TreeY;
-  common::Table<std::string> TreeClass;
-  std::int32_t TreePositionCount;
-  common::Table<std::int32_t> TreePosTreeNo, TreePosK, TreePosL, TreePosI, TreePosJ;
-  common::Table<double> TreePosDistance, TreePosHeight, TreePosWidth;
-  common::Table<std::int16_t> TreePosShieldRate;
-};
-
-TreeTables Save(const common::DistrictTables& t) {
-  return {t.TreeCount,         t.TreeVertexCount, t.TreeX,         t.TreeY,        t.TreeClass,
-          t.TreePositionCount, t.TreePosTreeNo,   t.TreePosK,      t.TreePosL,     t.TreePosI,
-          t.TreePosJ,          t.TreePosDistance, t.TreePosHeight, t.TreePosWidth, t.TreePosShieldRate};
+// Calls f(to, from) for every tree table of `to` and `from` and their counts.
+template <class To, class From, class F>
+void ForEachTreeTable(To& to, From& from, F f) {
+  f(to.TreeCount, from.TreeCount);
+  f(to.TreeVertexCount, from.TreeVertexCount);
+  f(to.TreeX, from.TreeX);
+  f(to.TreeY, from.TreeY);
+  f(to.TreeClass, from.TreeClass);
+  f(to.TreePositionCount, from.TreePositionCount);
+  f(to.TreePosTreeNo, from.TreePosTreeNo);
+  f(to.TreePosK, from.TreePosK);
+  f(to.TreePosL, from.TreePosL);
+  f(to.TreePosI, from.TreePosI);
+  f(to.TreePosJ, from.TreePosJ);
+  f(to.TreePosDistance, from.TreePosDistance);
+  f(to.TreePosHeight, from.TreePosHeight);
+  f(to.TreePosWidth, from.TreePosWidth);
+  f(to.TreePosShieldRate, from.TreePosShieldRate);
 }
 
-void Restore(common::DistrictTables& t, TreeTables&& saved) {
-  t.TreeCount = saved.TreeCount;
-  t.TreeVertexCount = std::move(saved.TreeVertexCount);
-  t.TreeX = std::move(saved.TreeX);
-  t.TreeY = std::move(saved.TreeY);
-  t.TreeClass = std::move(saved.TreeClass);
-  t.TreePositionCount = saved.TreePositionCount;
-  t.TreePosTreeNo = std::move(saved.TreePosTreeNo);
-  t.TreePosK = std::move(saved.TreePosK);
-  t.TreePosL = std::move(saved.TreePosL);
-  t.TreePosI = std::move(saved.TreePosI);
-  t.TreePosJ = std::move(saved.TreePosJ);
-  t.TreePosDistance = std::move(saved.TreePosDistance);
-  t.TreePosHeight = std::move(saved.TreePosHeight);
-  t.TreePosWidth = std::move(saved.TreePosWidth);
-  t.TreePosShieldRate = std::move(saved.TreePosShieldRate);
+// The tree part of the tables, to put back after a failed write.
+common::DistrictTables Save(const common::DistrictTables& t) {
+  common::DistrictTables saved;
+  ForEachTreeTable(saved, t, [](auto& to, const auto& from) { to = from; });
+  return saved;
+}
+
+void Restore(common::DistrictTables& t, common::DistrictTables&& saved) {
+  ForEachTreeTable(t, saved, [](auto& to, auto& from) { to = std::move(from); });
+}
+
+// Sizes the position table for `count` rows, keeping the rows it holds.
+void ResizeRows(common::DistrictTables& t, std::int32_t count) {
+  t.TreePositionCount = count;
+  const auto n = static_cast<std::size_t>(count) + 1;
+  for (auto* table : {&t.TreePosTreeNo, &t.TreePosK, &t.TreePosL, &t.TreePosI, &t.TreePosJ}) table->resize(n, 0);
+  for (auto* table : {&t.TreePosDistance, &t.TreePosHeight, &t.TreePosWidth}) table->resize(n, 0.0);
+  t.TreePosShieldRate.resize(n, 0);
 }
 
 // Keeps rows for which `keep` holds, in order.
@@ -76,23 +80,13 @@ void FilterRows(common::DistrictTables& t, Keep keep) {
     t.TreePosWidth[out] = t.TreePosWidth[r];
     t.TreePosShieldRate[out] = t.TreePosShieldRate[r];
   }
-  t.TreePositionCount = out;
-  for (auto* table : {&t.TreePosTreeNo, &t.TreePosK, &t.TreePosL, &t.TreePosI, &t.TreePosJ})
-    table->resize(static_cast<std::size_t>(out) + 1);
-  for (auto* table : {&t.TreePosDistance, &t.TreePosHeight, &t.TreePosWidth})
-    table->resize(static_cast<std::size_t>(out) + 1);
-  t.TreePosShieldRate.resize(static_cast<std::size_t>(out) + 1);
+  ResizeRows(t, out);
 }
 
 // Grows the position table by one row and returns its index.
 std::int32_t NewRow(common::DistrictTables& t) {
-  if (t.TreePosTreeNo.empty()) t.SizeTreePositions(0);
-  const std::int32_t r = ++t.TreePositionCount;
-  const auto n = static_cast<std::size_t>(r) + 1;
-  for (auto* table : {&t.TreePosTreeNo, &t.TreePosK, &t.TreePosL, &t.TreePosI, &t.TreePosJ}) table->resize(n, 0);
-  for (auto* table : {&t.TreePosDistance, &t.TreePosHeight, &t.TreePosWidth}) table->resize(n, 0.0);
-  t.TreePosShieldRate.resize(n, 0);
-  return r;
+  ResizeRows(t, t.TreePositionCount + 1);
+  return t.TreePositionCount;
 }
 
 bool Exists(const fs::path& p) {
@@ -237,7 +231,7 @@ void CommitTreeChange(store::DataStore& s, const std::function<void(common::Dist
       throw store::DataFileError(polygons, e.what());
     }
   }
-  TreeTables saved = Save(s);
+  common::DistrictTables saved = Save(s);
   try {
     change(s);
     store::WriteDataFile(s, 7);

@@ -7,19 +7,29 @@
 // twelve times a simulated minute.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 
+#include "platform/dialogs.h"
 #include "platform/drawing_surface.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "platform/services.h"
+#include "simulator/conditions.h"
 #include "simulator/evacuation.h"
 #include "simulator/evacuee_movement.h"
 #include "simulator/loader.h"
 #include "simulator/surface_canvas.h"
+#include "simulator/ui/main_window.h"
 #include "store/data_files.h"
 #include "tools/sample_district.h"
 
@@ -41,6 +51,37 @@ class OkPrompter : public platform::Prompter {
 
 std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
 
+// 10,000 evacuees, each from a building onto its nearest road and then along
+// kStreets streets of a random walk through the network, at 4 km/h from minute 1.
+void PlaceCrowd(simulator::Model& model, int count = kEvacuees) {
+  std::mt19937 rng(7);
+  model.Evacuees.resize(1);
+  for (int k = 0; k < count; ++k) {
+    simulator::Evacuee e;
+    const std::int32_t b = k % model.BuildingCount + 1;
+    simulator::BuildingCentre(model, b, e.X, e.Y);
+    e.BuildingNo = b;
+    const simulator::RoadPoint f = simulator::NearestRoadPointOnAnyRoad(model, e.X, e.Y);
+    e.Route.push_back({0, 0, e.X, e.Y, simulator::kTrue});
+    e.Route.push_back({0, f.Road, f.X, f.Y, simulator::kFalse});
+    std::int32_t at = model.Roads[Z(f.Road)].EndNode;
+    std::int32_t via = f.Road;
+    for (int s = 0; s < kStreets; ++s) {
+      const auto& n = model.Intersections[Z(at)];
+      e.Route.push_back({at, via, n.X, n.Y, simulator::kTrue});
+      via = n.RoadList[rng() % n.RoadList.size()];
+      at = model.Roads[Z(via)].StartNode == at ? model.Roads[Z(via)].EndNode : model.Roads[Z(via)].StartNode;
+    }
+    e.RouteLast = static_cast<std::int32_t>(e.Route.size()) - 1;
+    e.SpeedKmh = 4;
+    e.StartMinute = 1;
+    e.Safe = simulator::kTrue;
+    e.Created = simulator::kTrue;
+    model.Evacuees.push_back(std::move(e));
+  }
+  model.EvacueeCount = count;
+}
+
 struct Crowd {
   fs::path folder = fs::temp_directory_path() / "varmo_evac_bench";
   simulator::Model model;
@@ -57,32 +98,7 @@ struct Crowd {
       std::fprintf(stderr, "the sample district did not load\n");
       std::exit(1);
     }
-    std::mt19937 rng(7);
-    model.Evacuees.resize(1);
-    for (int k = 0; k < kEvacuees; ++k) {
-      simulator::Evacuee e;
-      const std::int32_t b = k % model.BuildingCount + 1;
-      simulator::BuildingCentre(model, b, e.X, e.Y);
-      e.BuildingNo = b;
-      const simulator::RoadPoint f = simulator::NearestRoadPointOnAnyRoad(model, e.X, e.Y);
-      e.Route.push_back({0, 0, e.X, e.Y, simulator::kTrue});
-      e.Route.push_back({0, f.Road, f.X, f.Y, simulator::kFalse});
-      std::int32_t at = model.Roads[Z(f.Road)].EndNode;
-      std::int32_t via = f.Road;
-      for (int s = 0; s < kStreets; ++s) {
-        const auto& n = model.Intersections[Z(at)];
-        e.Route.push_back({at, via, n.X, n.Y, simulator::kTrue});
-        via = n.RoadList[rng() % n.RoadList.size()];
-        at = model.Roads[Z(via)].StartNode == at ? model.Roads[Z(via)].EndNode : model.Roads[Z(via)].StartNode;
-      }
-      e.RouteLast = static_cast<std::int32_t>(e.Route.size()) - 1;
-      e.SpeedKmh = 4;
-      e.StartMinute = 1;
-      e.Safe = simulator::kTrue;
-      e.Created = simulator::kTrue;
-      model.Evacuees.push_back(std::move(e));
-    }
-    model.EvacueeCount = kEvacuees;
+    PlaceCrowd(model);
     model.DisplayedMinute = 1;
     model.SimState = -1;
     start = model.Evacuees;
@@ -172,11 +188,120 @@ void BM_BarePainterTokens(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePainterTokens)->Unit(benchmark::kMicrosecond);
 
+// Times every tick of a timer: from the timer event to the end of its last slot.
+class TickClock : public QObject {
+ public:
+  explicit TickClock(QTimer& timer) {
+    timer.installEventFilter(this);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (started_) busy_ += clock_.nsecsElapsed() / 1e6;
+      started_ = false;
+      ++ticks_;
+    });
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Timer) {
+      clock_.start();
+      started_ = true;
+    }
+    return false;
+  }
+  int Ticks() const { return ticks_; }
+  double BusyMs() const { return busy_; }
+
+ private:
+  QElapsedTimer clock_;
+  bool started_ = false;
+  int ticks_ = 0;
+  double busy_ = 0;
+};
+
+class NoDialogs : public platform::FileDialogs {
+ public:
+  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
+  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
+};
+
+// A one-hour "火災＋避難" run of the sample with its evacuees (10,000), shown
+// offscreen and driven by the main window's own Timer1 at the fastest speed,
+// the evacuees' tokens drawn on the map at every sub-step. The floor is what
+// the timer's intervals allow: 10 ms before the first tick, 5 ms before each other.
+void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
+  const fs::path base = fs::temp_directory_path() / "varmo_evac_window_bench";
+  std::error_code ec;
+  fs::remove_all(base, ec);
+  tools::SampleOptions o;
+  o.roadNetwork = true;
+  const tools::SampleReport report = tools::MakeSampleDistrict(base / "Data", o);
+  const fs::path status = store::DataFilePath(report.stateFolder, 0);
+  OkPrompter prompter;
+  NoDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  const platform::ProgramFolder programFolder(status.parent_path().parent_path().parent_path().parent_path());
+  const platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    simulator::Model model;
+    varmo::Form1 form(model, services);
+    form.Startup(status.string());
+    form.show();
+    for (std::int32_t b = model.BuildingCount / 2; b <= model.BuildingCount && model.FireStartCount == 0; ++b) {
+      double x = 0, y = 0;
+      simulator::BuildingCentre(model, b, x, y);
+      if (simulator::BuildingAt(model, x, y) != b) continue;
+      platform::MouseArgs a;
+      a.button = platform::MouseButton::Left;
+      a.x = static_cast<float>(x);
+      a.y = static_cast<float>(y);
+      form.Picture1_MouseDown(a);
+    }
+    simulator::ChooseEndTime(model, "1.0");
+    model.RunSpeed = 0;
+    model.SaveImages = false;
+    form.Menu_CC4[1]->trigger();
+    form.Command1_Click();  // into the placement stage
+    PlaceCrowd(model, static_cast<int>(state.range(0)));
+    if (model.Phase != simulator::RunPhase::Placement || model.FireStartCount != 1) {
+      state.SkipWithError("no placement stage");
+      break;
+    }
+    form.Present();
+    const TickClock clock(*form.Timer1);
+    QApplication::processEvents();
+    state.ResumeTiming();
+
+    QElapsedTimer wall;
+    wall.start();
+    form.Command1_Click();
+    while (form.Timer1->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    const int ticks = clock.Ticks();
+    const double floorMs = 10.0 + 5.0 * (ticks - 1);
+    std::int32_t safe = 0;
+    for (std::int32_t i = 1; i <= model.EvacueeCount; ++i) safe += model.Evacuees[Z(i)].Safe == simulator::kTrue;
+    state.counters["evacuees"] = model.EvacueeCount;
+    state.counters["ticks"] = ticks;
+    state.counters["wall_ms"] = wallMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["wall_per_floor"] = wallMs / floorMs;
+    state.counters["tick_ms"] = clock.BusyMs() / ticks;  // the work of one tick
+    state.counters["safe_at_end"] = safe;
+  }
+  fs::remove_all(base, ec);
+}
+// With a single evacuee, the same run shows what the timer itself reaches.
+BENCHMARK(BM_RunWithEvacueesThroughTheWindowTimer)
+    ->Arg(kEvacuees)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);  // fonts for the token numbers
+  QApplication app(argc, argv);  // fonts for the token numbers, and the main window
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -5,10 +5,15 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <cmath>
 
+#include "common/vb.h"
+#include "platform/drawing_surface.h"
 #include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
@@ -130,6 +135,66 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Next = bar->addAction(Q("次へ進む"));
   bar->addAction(Q(" "))->setEnabled(false);
   controls.Menu_Help = bar->addAction(Q("ヘルプ"));
+}
+
+FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar) {
+  FileAndImageMenus menus;
+  menus.file = bar->addMenu(Q("ファイル"));
+  menus.exit = menus.file->addAction(Q("終了(&E)"));
+  menus.exit->setShortcut(QKeySequence("Ctrl+E"));
+  menus.edit = bar->addMenu(Q("編集"));
+  menus.zoomIn = menus.edit->addAction(Q("画像を拡大(&L)"));
+  menus.zoomIn->setShortcut(QKeySequence("Ctrl+L"));
+  menus.zoomOut = menus.edit->addAction(Q("画像を縮小(&M)"));
+  menus.zoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  return menus;
+}
+
+void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
+                      std::array<QLineEdit*, common::kMaxVertices>& xBoxes,
+                      std::array<QLineEdit*, common::kMaxVertices>& yBoxes) {
+  QFont small = frame->font();
+  small.setPointSizeF(8);
+  for (int k = 0; k < common::kMaxVertices; ++k) {
+    const int y = layout.top + 17 * k;
+    auto* row = Text(frame, nullptr, std::to_string(k + 1), QRect(layout.rowLabelLeft, y, layout.rowLabelWidth, 17));
+    row->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->setFont(small);
+    const auto i = static_cast<std::size_t>(k);
+    xBoxes[i] = new QLineEdit(frame);
+    xBoxes[i]->setObjectName(QString("Text3_%1").arg(k));
+    xBoxes[i]->setGeometry(layout.xBoxLeft, y, layout.boxWidth, 17);
+    yBoxes[i] = new QLineEdit(frame);
+    yBoxes[i]->setObjectName(QString("Text4_%1").arg(k));
+    yBoxes[i]->setGeometry(layout.yBoxLeft, y, layout.boxWidth, 17);
+    for (QLineEdit* e : {xBoxes[i], yBoxes[i]}) {
+      e->setAlignment(Qt::AlignRight);
+      e->setFont(small);
+      e->setTextMargins(0, 0, 0, 0);
+    }
+  }
+}
+
+void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::MapViewport& viewport,
+                              const platform::DrawingSurface& work) {
+  const outlines::RectD src = viewport.BackgroundSource();
+  const double z = viewport.Zoom();
+  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
+  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
+  const QRect from(viewport.ScrollX(), viewport.ScrollY(), w, h);
+  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
+  map.StretchFrom(work.Picture(), from, to, platform::StretchMode::Plain);
+}
+
+void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<outlines::EntryMark>& marks) {
+  for (const auto& mark : marks) {
+    if (mark.lineTo) surface.Line(mark.at.x, mark.at.y, mark.lineTo->x, mark.lineTo->y);
+    surface.SetFillStyle(platform::FillStyle::Transparent);
+    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkOuterRadius, outlines::kMarkColour);
+    surface.SetFillStyle(platform::FillStyle::Solid);
+    surface.SetFillColor(common::Rgb{0, 0, 0});
+    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkInnerRadius, outlines::kMarkColour);
+  }
 }
 
 }  // namespace varmodata::step_ui

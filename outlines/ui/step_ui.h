@@ -9,12 +9,16 @@
 #include <QRect>
 #include <QScrollBar>
 #include <QString>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/codes.h"
+#include "common/grid.h"
+#include "outlines/outline_map.h"
 #include "outlines/viewport.h"
 #include "store/data_store.h"
 
@@ -22,10 +26,13 @@ class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QWidget;
 
 namespace platform {
+class DrawingSurface;
 class PictureBox;
 class Prompter;
 }  // namespace platform
@@ -143,5 +150,45 @@ QMenuBar* BuildMenuBar(QWidget* window);
 // The menu bar's tail after the window's own menus: 前へ戻る (Menu_Back),
 // 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
 void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
+
+// The menus every map step window opens its menu bar with: "ファイル" with
+// 終了(&E) (Ctrl+E), and "編集" with 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M)
+// (Ctrl+M); the window adds its own items to `edit` after them.
+struct FileAndImageMenus {
+  QMenu* file = nullptr;
+  QMenu* edit = nullptr;
+  QAction* exit = nullptr;
+  QAction* zoomIn = nullptr;
+  QAction* zoomOut = nullptr;
+};
+FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar);
+
+// The 25 rows of vertex boxes of a polygon under entry in `frame`: row k
+// (0-based) at top + 17·k, its number "k + 1" right-aligned in `rowLabel`
+// (x and width), the X box Text3_k and the Y box Text4_k of `boxWidth` at
+// `xBoxLeft` and `yBoxLeft`, in a small font.
+struct VertexBoxLayout {
+  int top = 0;
+  int rowLabelLeft = 0;
+  int rowLabelWidth = 0;
+  int xBoxLeft = 0;
+  int yBoxLeft = 0;
+  int boxWidth = 0;
+};
+void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
+                      std::array<QLineEdit*, common::kMaxVertices>& xBoxes,
+                      std::array<QLineEdit*, common::kMaxVertices>& yBoxes);
+
+// Stretches the section of the background held by `work` that the view shows
+// (from (ScrollX, ScrollY), whole pixels enough to cover the map) over `map`
+// by exactly the zoom, so that it lines up with what is drawn at
+// (x − ScrollX) × Zoom.
+void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::MapViewport& viewport,
+                              const platform::DrawingSurface& work);
+
+// Draws the outline under entry from its marks (outlines::EntryToDraw): each
+// line in the surface's current line colour, then an unfilled circle and a
+// black-filled one, both outlined in the mark colour.
+void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<outlines::EntryMark>& marks);
 
 }  // namespace varmodata::step_ui

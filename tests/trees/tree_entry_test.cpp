@@ -6,29 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "store/data_files.h"
 #include "tests/support/store_fixture.h"
+#include "tests/trees/tree_test_helpers.h"
 
 namespace trees {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::vector<int>> Rows(const common::DistrictTables& t) {
-  std::vector<std::vector<int>> rows;
-  for (int r = 1; r <= t.TreePositionCount; ++r)
-    rows.push_back({t.TreePosTreeNo[r], t.TreePosK[r], t.TreePosL[r], t.TreePosI[r], t.TreePosJ[r]});
-  return rows;
-}
+using tree_test::Bytes;
+using tree_test::Rows;
 
 // The small data set on disk (two stored polygons, three rows), opened.
 class Entry : public ::testing::Test {
@@ -52,15 +43,7 @@ class Entry : public ::testing::Test {
     entry.AddVertex(30.5, 1);
     entry.AddVertex(1, 30);
   }
-  // Both files read back into a fresh store.
-  store::DataStore Reread() const {
-    store::DataStore back = s;
-    back.SizeTrees(0);
-    back.SizeTreePositions(0);
-    store::LoadDataFile(back, 7);
-    store::LoadDataFile(back, 8);
-    return back;
-  }
+  store::DataStore Reread() const { return tree_test::Reread(s); }
 };
 
 TEST_F(Entry, VerticesFillTheListUpTo25AndThenAskToStartAgain) {
@@ -281,6 +264,26 @@ TEST_F(Entry, DeletingOneRenumbersAndTheNewNumberDeletesNothing) {
   EXPECT_FALSE(fs::exists(File(8)));
   EXPECT_FALSE(entry.deletesShown);
   EXPECT_EQ(entry.number, 1);
+}
+
+TEST_F(Entry, NoStoredPolygonIsDeletedWhileAClosedPolygonAwaitsItsCells) {
+  // Deleting under a protection stage would leave the rows being added with
+  // a polygon number that no longer follows the stored polygons.
+  const std::string polygons = Bytes(File(7)), positions = Bytes(File(8));
+  Triangle();
+  entry.Close();
+  entry.ToggleCell({1, 1});
+  entry.ConfirmProtected();
+  entry.ToggleCell({2, 1});
+  entry.ConfirmSources();
+  EXPECT_FALSE(entry.DeleteAll());
+  EXPECT_FALSE(entry.DeleteShown());
+  EXPECT_EQ(entry.stage, Stage::DetailEntry);
+  EXPECT_EQ(s.TreeCount, 2);
+  EXPECT_EQ(Bytes(File(7)), polygons);
+  EXPECT_EQ(Bytes(File(8)), positions);
+  EXPECT_EQ(entry.ConfirmDetails(), Advance::Completed);
+  EXPECT_EQ(Rows(Reread()).back(), (std::vector<int>{3, 1, 1, 2, 1}));
 }
 
 TEST_F(Entry, TheCellUnderThePointerIsHitStrictlyInsideItsBox) {

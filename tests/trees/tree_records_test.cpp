@@ -11,24 +11,15 @@
 
 #include "store/data_files.h"
 #include "tests/support/store_fixture.h"
+#include "tests/trees/tree_test_helpers.h"
 
 namespace trees {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Tree number, K, L, I, J of every row.
-std::vector<std::vector<int>> Rows(const common::DistrictTables& t) {
-  std::vector<std::vector<int>> rows;
-  for (int r = 1; r <= t.TreePositionCount; ++r)
-    rows.push_back({t.TreePosTreeNo[r], t.TreePosK[r], t.TreePosL[r], t.TreePosI[r], t.TreePosJ[r]});
-  return rows;
-}
+using tree_test::Bytes;
+using tree_test::Rows;
 
 TreeShape Square(double x, double y, const char* cls = kTreeBelt) {
   return {{x, x + 10, x + 10, x}, {y, y, y + 10, y + 10}, cls};

@@ -87,7 +87,7 @@ void Click(varmo::Form1& form, QPointF p) {
 
 // The evacuee placement stage on a freshly opened sample: an evacuee in a
 // building near the middle, its route drawn westwards to an exit, then a run
-// of fifteen minutes with the evacuee walking.
+// of nine minutes with the evacuee on its way, ticked by the window's timer slot.
 int EvacuationShots(const platform::Services& services, const fs::path& out) {
   simulator::Model model;
   varmo::Form1 form(model, services);
@@ -97,16 +97,11 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
     return 1;
   }
   int failures = 0;
-  // A fire start in the east, then the start button's "次へ" opens the placement.
+  // A fire start in the east, "火災＋避難" from the menu, then the start
+  // button's "次へ" opens the placement.
   Click(form, Inside(model, model.BuildingCount));
-  simulator::FireEngine engine;
-  simulator::FireMinuteHooks hooks;
-  simulator::InstallFireHooks(hooks, engine);
-  simulator::InstallEvacuationHooks(hooks);
-  simulator::RunControl run(model, services.prompter, hooks);
-  run.PressStart();
-  form.Present();
-  form.DrawPicture();
+  form.Menu_CC4[1]->trigger();
+  form.Command1_Click();
   std::int32_t home = 0;
   for (std::int32_t b = 1; b <= model.BuildingCount && home == 0; ++b) {
     const QPointF c = Inside(model, b);
@@ -141,10 +136,10 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   form.Frame8->Command10->click();
   failures += !Save(&form, out, "form1_evacuee_saved");
 
-  run.PressStart();
-  for (int tick = 0; tick < 2 + 14 * 12 && simulator::RunTimerOn(model); ++tick) run.Tick();
-  form.Present();
-  form.DrawPicture();
+  // "開始", then the window's timer slot through nine minutes and a few
+  // sub-steps: the tokens as the sub-step's repaint left them.
+  form.Command1_Click();
+  for (int tick = 0; tick < 1 + 9 * 12 + 5 && simulator::RunTimerOn(model); ++tick) form.Timer1_Timer();
   failures += !Save(&form, out, "form1_run_with_evacuees");
   form.Menu_Show_AllArea->setChecked(false);
   form.Command5_Click();

@@ -342,7 +342,8 @@ int main(int argc, char** argv) {
   {
     // Step 7 on a copy of the sample district: as opened, a tree belt closed
     // and its protected cell chosen, the fire sources of that cell (only the
-    // qualifying cells drawn), the details, and a green area's cells.
+    // qualifying cells drawn), the details, a green area's cells, and both
+    // polygons stored.
     QTemporaryDir sampleCopy;
     const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
     fs::create_directories(state);
@@ -394,6 +395,8 @@ int main(int argc, char** argv) {
       cell(2, 2);
       cell(3, 2);
       ok &= Save(step7, out, "step7_green_cells");
+      step7.Command10_Click();
+      ok &= Save(step7, out, "step7_stored");
     }
   }
   {

@@ -23,6 +23,7 @@
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
+#include "outlines/outline_map.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
@@ -141,14 +142,11 @@ void Form7::BuildControls() {
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   bar->setGeometry(0, 0, 818, 24);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Exit = file->addAction(Q("終了(&E)"));
-  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Image_Minimum = edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Image_Minimum->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar);
+  Menu_File_Exit = menus.exit;
+  Menu_Image_Large = menus.zoomIn;
+  Menu_Image_Minimum = menus.zoomOut;
+  QMenu* edit = menus.edit;
   edit->addSeparator();
   Menu_Edit_Delete = edit->addAction(Q("植樹データを 1件削除(&D)"));
   Menu_Edit_Delete->setShortcut(QKeySequence("Ctrl+D"));
@@ -265,25 +263,14 @@ void Form7::BuildEntryFrame() {
   Command7 = Button(Frame2, "Command7", "データ全件削除", QRect(165, 122, 145, 26), kActionColour);
   Text(Frame2, nullptr, "X座標", QRect(56, 154, 110, 18))->setAlignment(Qt::AlignHCenter);
   Text(Frame2, nullptr, "Y座標", QRect(176, 154, 110, 18))->setAlignment(Qt::AlignHCenter);
-  QFont small = font();
-  small.setPointSizeF(8);
-  for (int k = 0; k < 25; ++k) {
-    const int y = 172 + 17 * k;
-    auto* row = Text(Frame2, nullptr, std::to_string(k + 1), QRect(10, y, 40, 17));
-    row->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->setFont(small);
-    Text3[k] = new QLineEdit(Frame2);
-    Text3[k]->setObjectName(QString("Text3_%1").arg(k));
-    Text3[k]->setGeometry(56, y, 110, 17);
-    Text4[k] = new QLineEdit(Frame2);
-    Text4[k]->setObjectName(QString("Text4_%1").arg(k));
-    Text4[k]->setGeometry(176, y, 110, 17);
-    for (QLineEdit* e : {Text3[k], Text4[k]}) {
-      e->setAlignment(Qt::AlignRight);
-      e->setFont(small);
-      e->setTextMargins(0, 0, 0, 0);
-    }
-  }
+  step_ui::VertexBoxLayout boxes;
+  boxes.top = 172;
+  boxes.rowLabelLeft = 10;
+  boxes.rowLabelWidth = 40;
+  boxes.xBoxLeft = 56;
+  boxes.yBoxLeft = 176;
+  boxes.boxWidth = 110;
+  step_ui::BuildVertexBoxes(Frame2, boxes, Text3, Text4);
   Label9 = Text(Frame2, "Label9", "※ 防火樹木を配置したい所にダブルクリックして3点以上座標を指定して下さい。(時計回り)",
                 QRect(10, 600, 300, 36));
   Label9->setWordWrap(true);
@@ -765,14 +752,7 @@ void Form7::RepaintBackground() {
   surface.SetAutoRedraw(true);
   surface.Cls();
   surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (!backgroundLoaded_) return;
-  const outlines::RectD src = viewport_.BackgroundSource();
-  const double z = viewport_.Zoom();
-  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
-  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
-  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
-  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
-  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+  if (backgroundLoaded_) step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
 }
 
 void Form7::Repaint(bool cells) {
@@ -840,23 +820,16 @@ void Form7::DrawSelect() {
   for (const common::Cell& c : entry_.fireSources.cells) painter.Cell(c.I, c.J, side, kOrange, false, 3);
   for (const common::Cell& c : entry_.greenCells.cells) painter.Cell(c.I, c.J, side, kGreen, true, 3);
 
-  const int n = entry_.NextVertex();
-  if (n < 2) return;
-  auto vertex = [&](int m) -> std::optional<std::pair<double, double>> {
-    const auto x = common::ParseNumberTrimmed(entry_.xs[static_cast<std::size_t>(m - 1)]);
-    const auto y = common::ParseNumberTrimmed(entry_.ys[static_cast<std::size_t>(m - 1)]);
-    if (!x || !y) return std::nullopt;
-    return std::pair{*x, *y};
-  };
-  for (int m = 1; m <= n - 1 && m <= common::kMaxVertices; ++m) {
-    const auto a = vertex(m);
-    if (!a) continue;
-    if (m + 1 != n && m + 1 <= common::kMaxVertices) {
-      if (const auto b = vertex(m + 1)) painter.Line(a->first, a->second, b->first, b->second, map::Pen{kBlack, 1});
-    }
-    painter.Circle(a->first, a->second, 10, std::nullopt, map::Pen{kOrange, 1});
-    painter.Circle(a->first, a->second, 3, kBlack, map::Pen{kOrange, 1});
-  }
+  // The polygon under entry, drawn as step 3 draws its outline under entry,
+  // its lines in black.
+  outlines::EntryPanel panel;
+  panel.NextVertexText = std::to_string(entry_.NextVertex());
+  panel.X = entry_.xs;
+  panel.Y = entry_.ys;
+  auto& surface = Picture2->Surface();
+  surface.SetForeColor(kBlack);
+  surface.SetDrawWidth(1);
+  step_ui::DrawEntryMarks(surface, outlines::EntryToDraw(panel, viewport_));
 }
 
 }  // namespace varmodata

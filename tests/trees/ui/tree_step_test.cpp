@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "store/data_files.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
+#include "tests/trees/tree_test_helpers.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ class RecordingHost : public varmodata::WizardHost {
   void End() override { led.push_back("end"); }
 };
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tree_test::Bytes;
 
 QStringList Items(const QComboBox* box) {
   QStringList items;
@@ -82,14 +79,7 @@ class Form7Test : public test_support::WindowTest {
       test_support::DoubleClickAt(Map(), x, y);
     }
   }
-  store::DataStore Reread() const {
-    store::DataStore back = s;
-    back.SizeTrees(0);
-    back.SizeTreePositions(0);
-    store::LoadDataFile(back, 7);
-    store::LoadDataFile(back, 8);
-    return back;
-  }
+  store::DataStore Reread() const { return tree_test::Reread(s); }
 };
 
 TEST_F(Form7Test, OpeningWithTreeFilesOffersTheNextNumberAndTheDeletes) {
@@ -322,6 +312,54 @@ TEST_F(Form7Test, PickingAStoredPolygonAndDeletingIt) {
   EXPECT_FALSE(fs::exists(File(7)));
   EXPECT_FALSE(fs::exists(File(8)));
   EXPECT_TRUE(form->Command8->isHidden());
+}
+
+TEST_F(Form7Test, ABeltWithoutFireSourcesAsksAndEachAnswerLeadsItsWay) {
+  const std::string polygons = Bytes(File(7));
+  Open();
+  Polygon({{100, 60}, {160, 60}, {160, 100}});
+  prompter_.Expect("防護対象となるメッシュ", MsgResult::OK);
+  form->Command6->click();
+  auto toTheQuestion = [&] {
+    Click(10, 30);
+    prompter_.Expect("延焼の元になるメッシュを", MsgResult::OK);
+    form->Command12->click();
+  };
+  toTheQuestion();
+  prompter_.Expect("データが作成されませんでした", MsgResult::Cancel);
+  form->Command14->click();
+  EXPECT_FALSE(form->Combo5->isHidden());  // Cancel: still the fire-source choice
+
+  prompter_.Expect("データが作成されませんでした", MsgResult::Yes);
+  prompter_.Expect("防護対象となるメッシュ", MsgResult::OK);
+  form->Command14->click();
+  EXPECT_TRUE(form->Combo5->isHidden());  // Yes: the protected cells again
+  EXPECT_EQ(form->Combo4->count(), 0);
+  EXPECT_EQ(form->Text3[2]->text(), "160");
+
+  toTheQuestion();
+  prompter_.Expect("データが作成されませんでした", MsgResult::No);
+  form->Command14->click();
+  EXPECT_TRUE(form->Frame4->isHidden());  // No: the polygon is dropped
+  EXPECT_TRUE(form->Text3[0]->text().isEmpty());
+  EXPECT_EQ(form->Combo1->currentText(), "3");
+  EXPECT_EQ(Bytes(File(7)), polygons);
+}
+
+TEST_F(Form7Test, TheDeletesStayOutOfUseFromClosingAPolygonToItsCompletion) {
+  const std::string polygons = Bytes(File(7));
+  Open();
+  Polygon({{100, 60}, {160, 60}, {160, 100}});
+  prompter_.Expect("防護対象となるメッシュ", MsgResult::OK);
+  form->Command6->click();
+  EXPECT_FALSE(form->Command7->isEnabled());
+  EXPECT_FALSE(form->Command8->isEnabled());
+  EXPECT_FALSE(form->Menu_Edit_Delete->isEnabled());
+  EXPECT_FALSE(form->Menu_Edit_Clear->isEnabled());
+  form->Command7_Click();  // as by its shortcut: no question, nothing deleted
+  form->Command8_Click();
+  EXPECT_EQ(Bytes(File(7)), polygons);
+  EXPECT_FALSE(form->Frame4->isHidden());
 }
 
 TEST_F(Form7Test, BackDuringTheFireSourceChoiceAsksAndKeepsTheFilesAsTheyWere) {

@@ -1,0 +1,123 @@
+// Stamped evacuee tokens are the very pixels of tokens drawn one by one (a
+// circle, then its number): on every picture, at whole and half pixels, over
+// the picture's edges, overlapping, in both layers.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <string>
+
+#include "platform/drawing_surface.h"
+#include "simulator/evacuee_movement.h"
+#include "simulator/surface_canvas.h"
+#include "tests/support/window_test.h"
+
+namespace {
+
+using simulator::MapPicture;
+
+// Draws tokens as the canvas did before stamping: Circle() and Text() each.
+class OneByOneCanvas : public simulator::SurfaceCanvas {
+ public:
+  using SurfaceCanvas::SurfaceCanvas;
+  void Tokens(const std::vector<simulator::TokenMark>& tokens, double radius, common::Rgb numberColour,
+              double points) override {
+    MapCanvas::Tokens(tokens, radius, numberColour, points);
+  }
+};
+
+simulator::Model Crowd() {
+  simulator::Model m;
+  m.OverviewScale = 1.0 / 3;
+  m.OverviewWindowScale = 0.37;
+  m.Evacuees.resize(1);
+  // Whole and half pixels, the four edges, a pile of overlapping tokens, and
+  // numbers of one to five digits.
+  const double at[][2] = {{50, 50},     {60.5, 50.5},   {71.5, 49.5}, {0, 0},        {199.7, 10},
+                          {100, 149.6}, {-4, 80},       {150, 150},   {151, 152},    {153, 149},
+                          {120.25, 90}, {130.75, 90.5}, {40, 120},    {185.5, 120.5}};
+  for (const auto& p : at) {
+    simulator::Evacuee e;
+    e.X = p[0];
+    e.Y = p[1];
+    e.Safe = m.Evacuees.size() % 3 == 0 ? 0 : -1;
+    m.Evacuees.push_back(e);
+  }
+  m.EvacueeCount = static_cast<std::int32_t>(m.Evacuees.size()) - 1;
+  return m;
+}
+
+// The layer drawn on, and the surface's drawing state after the drawing.
+struct Drawing {
+  QImage layer;
+  common::Rgb fore, fill;
+  platform::FillStyle fillStyle;
+  double fontSize;
+};
+
+Drawing Drawn(const simulator::Model& m, MapPicture picture, double points, bool stamped, bool autoRedraw) {
+  platform::DrawingSurface surface;
+  surface.SetPictureSize(200, 150);
+  surface.SetAutoRedraw(autoRedraw);
+  surface.SetForeColor(common::Rgb{1, 2, 3});
+  surface.SetFillColor(common::Rgb{4, 5, 6});
+  if (stamped) {
+    simulator::SurfaceCanvas canvas(surface);
+    simulator::DrawToken(m, canvas, picture, points);
+  } else {
+    OneByOneCanvas canvas(surface);
+    simulator::DrawToken(m, canvas, picture, points);
+  }
+  return {autoRedraw ? surface.Image() : surface.Overlay(), surface.ForeColor(), surface.FillColor(),
+          surface.GetFillStyle(), surface.FontSize()};
+}
+
+TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
+  test_support::EnsureApplication();  // fonts
+  struct Case {
+    MapPicture picture;
+    double points;
+    bool autoRedraw;
+  };
+  const Case cases[] = {
+      {MapPicture::Map, 9, false},
+      {MapPicture::Map, 9, true},
+      {MapPicture::Map, 12, false},
+      {MapPicture::OverviewWindow, 9, false},
+      {MapPicture::InlineOverview, 9, false},
+  };
+  simulator::Model m = Crowd();
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {  // numbers past the ones already taken
+      m.Evacuees.resize(10001, m.Evacuees[1]);
+      m.Evacuees[10000].X = 90;
+      m.Evacuees[10000].Y = 30;
+      m.EvacueeCount = 10000;
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", picture " << static_cast<int>(c.picture) << ", "
+                                      << c.points << " points, AutoRedraw " << c.autoRedraw);
+      const Drawing old = Drawn(m, c.picture, c.points, false, c.autoRedraw);
+      const Drawing now = Drawn(m, c.picture, c.points, true, c.autoRedraw);
+      const QImage& expected = old.layer;
+      const QImage& stamped = now.layer;
+      ASSERT_FALSE(expected.isNull());
+      ASSERT_EQ(stamped.size(), expected.size());
+      EXPECT_EQ(now.fore, old.fore);
+      EXPECT_EQ(now.fill, old.fill);
+      EXPECT_EQ(now.fillStyle, old.fillStyle);
+      EXPECT_EQ(now.fontSize, old.fontSize);
+      int differing = 0, white = 0;
+      for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+          differing += stamped.pixel(x, y) != expected.pixel(x, y);
+          white += qRgb(255, 255, 255) == (expected.pixel(x, y) | 0xff000000u) && qAlpha(expected.pixel(x, y)) != 0;
+        }
+      EXPECT_EQ(differing, 0);
+      if (c.picture != MapPicture::InlineOverview) {
+        EXPECT_GT(white, 0) << "the numbers are drawn";
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -34,12 +34,6 @@ bool OutlineLeftOpen(std::int32_t v, std::int32_t c, const VertexRow& x, const V
   return false;
 }
 
-int OptionOf(const std::string& code, const char* const* classes, int count) {
-  for (int k = 0; k < count; ++k)
-    if (code == classes[k]) return k;
-  return -1;
-}
-
 std::int32_t ConfirmedCount(std::int32_t v, const VertexRow& x, const VertexRow& y) {
   if (v == 25) return Vertex25Set(x, y) ? 25 : 24;
   return v - 1;
@@ -69,39 +63,107 @@ bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l) {
 
 std::int32_t WholeNumber(double v) { return static_cast<std::int32_t>(common::RoundHalfEven(v)); }
 
+int OptionOf(const std::string& code, const char* const* classes, int count) {
+  for (int k = 0; k < count; ++k)
+    if (code == classes[k]) return k;
+  return -1;
+}
+template <std::size_t N>
+int OptionOf(const std::string& code, const std::array<const char*, N>& classes) {
+  return OptionOf(code, classes.data(), static_cast<int>(N));
+}
+
+// The vertex list 1..entries (at most 25) with its last entry selected.
+void FillVertexList(OutlineSelection& s, std::int32_t entries) {
+  s.entries = std::clamp(entries, 1, 25);
+  s.vertex = s.entries;
+}
+// The vertex list of an outline of c confirmed vertices: 1..c, plus c + 1 below 25.
+void FillVertexListAfter(OutlineSelection& s, std::int32_t c) { FillVertexList(s, c < 25 ? c + 1 : c); }
+
+// The new slot selected: only vertex 1, the class options locked on `option`.
+void SelectSlot(OutlineSelection& s, std::int32_t n, int option) {
+  s.item = n;
+  s.option = option;
+  FillVertexList(s, 1);
+  s.vertexEnabled = false;
+}
+// Entry n selected: its class option and its vertex list.
+template <std::size_t N>
+void SelectEntry(OutlineSelection& s, const EditPolygons& t, std::int32_t n,
+                 const std::array<const char*, N>& classes) {
+  const auto k = static_cast<std::size_t>(n);
+  s.item = n;
+  s.vertexEnabled = true;
+  s.option = OptionOf(t.cls[k], classes);
+  FillVertexListAfter(s, t.vertexCount[k]);
+}
+
+// The double-click vertex entry on the selected entry: with vertex number 25
+// and vertex 25 placed only that vertex moves; otherwise vertex v takes the
+// point, the vertices after it are dropped and the list runs to v + 1.
+void PlaceVertex(OutlineSelection& s, const EditPolygons& t, float x, float y) {
+  const auto k = static_cast<std::size_t>(s.item);
+  const auto v = static_cast<std::size_t>(s.vertex);
+  auto& xs = t.x[k];
+  auto& ys = t.y[k];
+  if (v == 25 && Vertex25Placed(xs, ys)) {
+    xs[25] = x;
+    ys[25] = y;
+    return;
+  }
+  xs[v] = x;
+  ys[v] = y;
+  for (std::size_t m = v + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
+  s.vertexEnabled = true;
+  FillVertexList(s, v == 25 ? 25 : s.vertex + 1);
+}
+
+// 元に戻す on a loaded entry: its loaded class, count and vertices (the rest 0).
+template <std::size_t N>
+void RestoreLoaded(OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l,
+                   const std::array<const char*, N>& classes) {
+  const auto k = static_cast<std::size_t>(s.item);
+  const std::int32_t c = l.vertexCount[k];
+  s.option = OptionOf(l.cls[k], classes);
+  t.cls[k] = l.cls[k];
+  t.vertexCount[k] = c;
+  t.x[k] = l.x[k];
+  t.y[k] = l.y[k];
+  for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) t.x[k][m] = t.y[k][m] = 0;
+  FillVertexListAfter(s, c);
+}
+
+// 元に戻す on an added entry or the new slot: vertices entered after its
+// confirmed count are dropped.
+void DropUnconfirmed(OutlineSelection& s, const EditPolygons& t) {
+  const auto k = static_cast<std::size_t>(s.item);
+  const std::int32_t c = t.vertexCount[k];
+  if (c < 25)
+    for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) t.x[k][m] = t.y[k][m] = 0;
+  FillVertexListAfter(s, c);
+}
+
+// How the outline of a loaded entry under entry stands against the loaded one.
+enum class AgainstLoaded {
+  Same,   // the vertex list is at its end and no vertex moved
+  Moved,  // at its end, some vertex moved
+  Short,  // entered again, fewer than three vertices so far
+  Long,   // entered again, three or more
+};
+AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l) {
+  const auto k = static_cast<std::size_t>(s.item);
+  const std::int32_t v = s.vertex, c = t.vertexCount[k];
+  if (v - 1 == c || (v == 25 && Vertex25Set(t.x[k], t.y[k]) && c == 25))
+    return SameVertices(c, t.x[k], t.y[k], l.x[k], l.y[k]) ? AgainstLoaded::Same : AgainstLoaded::Moved;
+  return v < 4 ? AgainstLoaded::Short : AgainstLoaded::Long;
+}
+
 }  // namespace
 
 std::string RefusalText(Refusal refusal) {
   const char* head = refusal == Refusal::BuildingsChanging ? "建物データ変更中です！" : "植樹データ変更中です！";
   return std::string(head) + "\r\n\r\n元に戻す または 決定 ボタンを押して下さい。";
-}
-
-std::vector<TreePosRow> TreePosRows(const EditTables& t) {
-  std::vector<TreePosRow> rows;
-  for (std::int32_t r = 1; r <= t.EditTreePosCount; ++r) {
-    const auto k = static_cast<std::size_t>(r);
-    rows.push_back({t.EditTreePosTreeNo[k], t.EditTreePosK[k], t.EditTreePosL[k], t.EditTreePosI[k], t.EditTreePosJ[k],
-                    t.EditTreePosHeight[k], t.EditTreePosWidth[k], t.EditTreePosDistance[k],
-                    t.EditTreePosShieldRate[k]});
-  }
-  return rows;
-}
-
-void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows) {
-  t.SizeTreePositions(static_cast<std::int32_t>(rows.size()));
-  for (std::size_t n = 0; n < rows.size(); ++n) {
-    const std::size_t k = n + 1;
-    const TreePosRow& r = rows[n];
-    t.EditTreePosTreeNo[k] = r.TreeNo;
-    t.EditTreePosK[k] = r.K;
-    t.EditTreePosL[k] = r.L;
-    t.EditTreePosI[k] = r.I;
-    t.EditTreePosJ[k] = r.J;
-    t.EditTreePosHeight[k] = r.Height;
-    t.EditTreePosWidth[k] = r.Width;
-    t.EditTreePosDistance[k] = r.Distance;
-    t.EditTreePosShieldRate[k] = r.ShieldRate;
-  }
 }
 
 // ------------------------------------------------------ provisional cells ----
@@ -198,97 +260,69 @@ bool ChangeEditor::TargetButtonsEnabled() const {
   if (TreeOutlineOpen()) return false;
   // The empty new-tree slot with no vertex entered locks nothing: otherwise a
   // state without trees could never go back to the buildings.
-  if (tStage_ == TreeStage::Starting && tVertex_ <= 1) return true;
+  if (tStage_ == TreeStage::Starting && tSel_.vertex <= 1) return true;
   return tStage_ == TreeStage::Idle;
 }
 
 // --------------------------------------------------------------- buildings ----
 
-void ChangeEditor::FillBuildingVertexList(std::int32_t entries) {
-  bEntries_ = std::clamp(entries, 1, 25);
-  bVertex_ = bEntries_;
-}
-
 Refusal ChangeEditor::SelectBuilding(std::int32_t n) {
   if (n < 1 || n > t_.EditBuildingCount) return Refusal::None;
   // The list is locked while an outline or class change waits; the window's own
   // selections stop here too, so the pending edit stays as it is.
-  if ((bStage_ == BuildingStage::Changing && building_ != 0) || (n != building_ && BuildingOutlineOpen()))
+  if ((bStage_ == BuildingStage::Changing && bSel_.item != 0) || (n != bSel_.item && BuildingOutlineOpen()))
     return Refusal::BuildingsChanging;
-  building_ = n;
-  const auto k = static_cast<std::size_t>(n);
   if (IsNewBuildingSlot(n)) {
     bOptionEnabled_.fill(false);
-    bOption_ = 2;  // "L：防火木造"
-    bEntries_ = 1;
-    bVertex_ = 1;
-    bVertexEnabled_ = false;
+    SelectSlot(bSel_, n, 2);  // "L：防火木造"
   } else {
     bOptionEnabled_.fill(true);
-    bVertexEnabled_ = true;
-    bOption_ = OptionOf(t_.EditBuildingClass[k], kBuildingClasses.data(), 5);
-    const std::int32_t c = t_.EditBuildingVertexCount[k];
-    FillBuildingVertexList(c < 25 ? c + 1 : c);
+    SelectEntry(bSel_, EditBuildings(t_), n, kBuildingClasses);
   }
   ShowBuildingEditState();
   return Refusal::None;
 }
 
 void ChangeEditor::SelectBuildingVertex(std::int32_t v) {
-  if (v < 1 || v > bEntries_) return;
-  bVertex_ = v;
+  if (v < 1 || v > bSel_.entries) return;
+  bSel_.vertex = v;
   ShowBuildingEditState();
 }
 
 void ChangeEditor::ChooseBuildingClass(int option) {
   if (option < 0 || option > 4 || !bOptionEnabled_[static_cast<std::size_t>(option)]) return;
-  bOption_ = option;
+  bSel_.option = option;
   ShowBuildingEditState();
 }
 
 void ChangeEditor::AddBuildingVertex(float x, float y) {
-  const std::int32_t n = building_, v = bVertex_;
-  if (n < 1 || n > t_.EditBuildingCount || v < 1 || v > 25) return;
-  auto& xs = t_.EditBuildingX[static_cast<std::size_t>(n)];
-  auto& ys = t_.EditBuildingY[static_cast<std::size_t>(n)];
-  if (v == 25 && Vertex25Placed(xs, ys)) {
-    xs[25] = x;
-    ys[25] = y;
-  } else {
-    xs[static_cast<std::size_t>(v)] = x;
-    ys[static_cast<std::size_t>(v)] = y;
-    for (std::size_t k = static_cast<std::size_t>(v) + 1; k <= 25; ++k) xs[k] = ys[k] = 0;
-    bVertexEnabled_ = true;
-    FillBuildingVertexList(v == 25 ? 25 : v + 1);
-  }
-  if (bVertex_ >= 4) {
+  if (bSel_.item < 1 || bSel_.item > t_.EditBuildingCount || bSel_.vertex < 1 || bSel_.vertex > 25) return;
+  PlaceVertex(bSel_, EditBuildings(t_), x, y);
+  if (bSel_.vertex >= 4) {
     bOptionEnabled_.fill(true);
-    if (bVertex_ == 4) bOption_ = 2;
+    if (bSel_.vertex == 4) bSel_.option = 2;
   }
   ShowBuildingEditState();
 }
 
 void ChangeEditor::ShowBuildingEditState() {
-  const std::int32_t n = building_, v = bVertex_;
+  const std::int32_t n = bSel_.item, v = bSel_.vertex;
   if (n < 1 || n > t_.EditBuildingCount || v < 1) return;
   const auto k = static_cast<std::size_t>(n);
   const std::int32_t c = t_.EditBuildingVertexCount[k];
-  const auto& xs = t_.EditBuildingX[k];
-  const auto& ys = t_.EditBuildingY[k];
-  const bool set25 = Vertex25Set(xs, ys);
+  const bool set25 = Vertex25Set(t_.EditBuildingX[k], t_.EditBuildingY[k]);
   const std::string& cls = t_.EditBuildingClass[k];
-  const int clsOption = OptionOf(cls, kBuildingClasses.data(), 5);
+  const int clsOption = OptionOf(cls, kBuildingClasses);
   BuildingStage stage;
-  if (clsOption >= 0 && clsOption != bOption_) {
+  if (clsOption >= 0 && clsOption != bSel_.option) {
     stage = BuildingStage::Changing;
   } else if (IsLoadedBuilding(n) && cls != loaded_.BuildingClass[k]) {
     stage = BuildingStage::Changing;
   } else if (IsLoadedBuilding(n)) {
-    if (v - 1 == c || (v == 25 && set25 && c == 25))
-      stage = SameVertices(c, xs, ys, loaded_.BuildingX[k], loaded_.BuildingY[k]) ? BuildingStage::Idle
-                                                                                  : BuildingStage::Changing;
-    else
-      stage = v < 4 ? BuildingStage::Incomplete : BuildingStage::Changing;
+    const AgainstLoaded a = CompareWithLoaded(bSel_, EditBuildings(t_), LoadedBuildings(loaded_));
+    stage = a == AgainstLoaded::Same    ? BuildingStage::Idle
+            : a == AgainstLoaded::Short ? BuildingStage::Incomplete
+                                        : BuildingStage::Changing;
   } else if (IsNewBuildingSlot(n)) {
     stage = v == 1 ? BuildingStage::Idle : v < 4 ? BuildingStage::Incomplete : BuildingStage::Changing;
   } else {
@@ -306,61 +340,34 @@ void ChangeEditor::ShowBuildingEditState() {
 }
 
 void ChangeEditor::ConfirmBuilding() {
-  const std::int32_t n = building_, v = bVertex_;
+  const std::int32_t n = bSel_.item, v = bSel_.vertex;
   if (n < 1 || n > t_.EditBuildingCount || v < 1 || bStage_ != BuildingStage::Changing) return;
   const auto k = static_cast<std::size_t>(n);
-  if (bOption_ >= 0) t_.EditBuildingClass[k] = kBuildingClasses[static_cast<std::size_t>(bOption_)];
+  if (bSel_.option >= 0) t_.EditBuildingClass[k] = kBuildingClasses[static_cast<std::size_t>(bSel_.option)];
   t_.EditBuildingVertexCount[k] = ConfirmedCount(v, t_.EditBuildingX[k], t_.EditBuildingY[k]);
-  if (IsNewBuildingSlot(n)) {
-    ++t_.EditBuildingCount;
-    t_.EditBuildingVertexCount.push_back(0);
-    t_.EditBuildingX.push_back({});
-    t_.EditBuildingY.push_back({});
-    t_.EditBuildingClass.push_back("");
-  }
+  if (IsNewBuildingSlot(n)) EditBuildings(t_).AppendSlot();
   bStage_ = BuildingStage::Idle;
   SelectBuilding(t_.EditBuildingCount);
 }
 
 void ChangeEditor::UndoOrDeleteBuilding() {
-  const std::int32_t n = building_;
+  const std::int32_t n = bSel_.item;
   if (n < 1 || n > t_.EditBuildingCount) return;
-  const auto k = static_cast<std::size_t>(n);
-  auto& xs = t_.EditBuildingX[k];
-  auto& ys = t_.EditBuildingY[k];
   if (BuildingButtonDeletes() || (IsNewBuildingSlot(n) && bStage_ == BuildingStage::Idle)) {
-    if (IsNewBuildingSlot(n)) {
-      t_.EditBuildingVertexCount[k] = 0;
-      t_.EditBuildingClass[k].clear();
-      xs.fill(0);
-      ys.fill(0);
-    } else {
-      t_.EditBuildingVertexCount.erase(t_.EditBuildingVertexCount.begin() + n);
-      t_.EditBuildingX.erase(t_.EditBuildingX.begin() + n);
-      t_.EditBuildingY.erase(t_.EditBuildingY.begin() + n);
-      t_.EditBuildingClass.erase(t_.EditBuildingClass.begin() + n);
-      --t_.EditBuildingCount;
-    }
+    if (IsNewBuildingSlot(n))
+      EditBuildings(t_).Empty(n);
+    else
+      EditBuildings(t_).Erase(n);
     bStage_ = BuildingStage::Idle;
-    building_ = 0;
+    bSel_.item = 0;
     SelectBuilding(t_.EditBuildingCount);
     return;
   }
   if (IsLoadedBuilding(n)) {
-    const std::int32_t c = loaded_.BuildingVertexCount[k];
-    bOption_ = OptionOf(loaded_.BuildingClass[k], kBuildingClasses.data(), 5);
-    t_.EditBuildingClass[k] = loaded_.BuildingClass[k];
-    t_.EditBuildingVertexCount[k] = c;
-    xs = loaded_.BuildingX[k];
-    ys = loaded_.BuildingY[k];
-    for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
-    FillBuildingVertexList(c < 25 ? c + 1 : c);
+    RestoreLoaded(bSel_, EditBuildings(t_), LoadedBuildings(loaded_), kBuildingClasses);
   } else {
-    const std::int32_t c = t_.EditBuildingVertexCount[k];
-    bOption_ = OptionOf(t_.EditBuildingClass[k], kBuildingClasses.data(), 5);
-    if (c < 25)
-      for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
-    FillBuildingVertexList(c < 25 ? c + 1 : c);
+    bSel_.option = OptionOf(t_.EditBuildingClass[static_cast<std::size_t>(n)], kBuildingClasses);
+    DropUnconfirmed(bSel_, EditBuildings(t_));
   }
   bStage_ = BuildingStage::Idle;
   ShowBuildingEditState();
@@ -368,87 +375,59 @@ void ChangeEditor::UndoOrDeleteBuilding() {
 
 // ------------------------------------------------------------------- trees ----
 
-void ChangeEditor::FillTreeVertexList(std::int32_t entries) {
-  tEntries_ = std::clamp(entries, 1, 25);
-  tVertex_ = tEntries_;
-}
-
 Refusal ChangeEditor::SelectTree(std::int32_t n) {
   if (n < 1 || n > t_.EditTreeCount) return Refusal::None;
-  if ((tStage_ == TreeStage::Changing && tree_ != 0) || (n != tree_ && TreeOutlineOpen()))
+  if ((tStage_ == TreeStage::Changing && tSel_.item != 0) || (n != tSel_.item && TreeOutlineOpen()))
     return Refusal::TreesChanging;
   if (detail_ != DetailFrame::None) return Refusal::None;
-  tree_ = n;
-  const auto k = static_cast<std::size_t>(n);
   if (IsNewTreeSlot(n)) {
     tOptionEnabled_.fill(false);
-    tOption_ = 0;  // "Z1：防火樹木"
-    tEntries_ = 1;
-    tVertex_ = 1;
-    tVertexEnabled_ = false;
+    SelectSlot(tSel_, n, 0);  // "Z1：防火樹木"
   } else {
     tOptionEnabled_ = {true, true, IsLoadedTree(n)};
-    tVertexEnabled_ = true;
-    tOption_ = OptionOf(t_.EditTreeClass[k], kTreeClasses.data(), 3);
-    const std::int32_t c = t_.EditTreeVertexCount[k];
-    FillTreeVertexList(c < 25 ? c + 1 : c);
+    SelectEntry(tSel_, EditTrees(t_), n, kTreeClasses);
   }
   ShowTreeEditState();
   return Refusal::None;
 }
 
 void ChangeEditor::SelectTreeVertex(std::int32_t v) {
-  if (v < 1 || v > tEntries_) return;
-  tVertex_ = v;
+  if (v < 1 || v > tSel_.entries) return;
+  tSel_.vertex = v;
   ShowTreeEditState();
 }
 
 void ChangeEditor::ChooseTreeClass(int option) {
   if (option < 0 || option > 2 || !tOptionEnabled_[static_cast<std::size_t>(option)]) return;
-  tOption_ = option;
+  tSel_.option = option;
   ShowTreeEditState();
 }
 
 void ChangeEditor::AddTreeVertex(float x, float y) {
-  const std::int32_t n = tree_, v = tVertex_;
-  if (n < 1 || n > t_.EditTreeCount || v < 1 || v > 25) return;
-  auto& xs = t_.EditTreeX[static_cast<std::size_t>(n)];
-  auto& ys = t_.EditTreeY[static_cast<std::size_t>(n)];
-  if (v == 25 && Vertex25Placed(xs, ys)) {
-    xs[25] = x;
-    ys[25] = y;
-  } else {
-    xs[static_cast<std::size_t>(v)] = x;
-    ys[static_cast<std::size_t>(v)] = y;
-    for (std::size_t k = static_cast<std::size_t>(v) + 1; k <= 25; ++k) xs[k] = ys[k] = 0;
-    tVertexEnabled_ = true;
-    FillTreeVertexList(v == 25 ? 25 : v + 1);
-  }
-  if (tVertex_ >= 4) {
+  if (tSel_.item < 1 || tSel_.item > t_.EditTreeCount || tSel_.vertex < 1 || tSel_.vertex > 25) return;
+  PlaceVertex(tSel_, EditTrees(t_), x, y);
+  if (tSel_.vertex >= 4) {
     tOptionEnabled_[0] = tOptionEnabled_[1] = true;
     // "N：使用しない" only for a loaded tree: a new one is simply not confirmed.
-    tOptionEnabled_[2] = IsLoadedTree(n);
-    if (tVertex_ == 4) tOption_ = 0;
+    tOptionEnabled_[2] = IsLoadedTree(tSel_.item);
+    if (tSel_.vertex == 4) tSel_.option = 0;
   }
   ShowTreeEditState();
 }
 
 void ChangeEditor::ShowTreeEditState() {
-  const std::int32_t n = tree_, v = tVertex_;
+  const std::int32_t n = tSel_.item, v = tSel_.vertex;
   if (n < 1 || n > t_.EditTreeCount || v < 1) return;
   const auto k = static_cast<std::size_t>(n);
-  const std::int32_t c = t_.EditTreeVertexCount[k];
-  const auto& xs = t_.EditTreeX[k];
-  const auto& ys = t_.EditTreeY[k];
   const std::string& cls = t_.EditTreeClass[k];
   TreeStage stage;
-  if ((cls == "Z1" && tOption_ != 0) || (cls == "Z2" && tOption_ != 1)) {
+  if ((cls == "Z1" && tSel_.option != 0) || (cls == "Z2" && tSel_.option != 1)) {
     stage = TreeStage::Changing;
   } else if (IsLoadedTree(n)) {
-    if (v - 1 == c || (v == 25 && Vertex25Set(xs, ys) && c == 25))
-      stage = SameVertices(c, xs, ys, loaded_.TreeX[k], loaded_.TreeY[k]) ? TreeStage::Idle : TreeStage::Changing;
-    else
-      stage = v < 4 ? TreeStage::UndoOnly : TreeStage::Changing;
+    const AgainstLoaded a = CompareWithLoaded(tSel_, EditTrees(t_), LoadedTrees(loaded_));
+    stage = a == AgainstLoaded::Same    ? TreeStage::Idle
+            : a == AgainstLoaded::Short ? TreeStage::UndoOnly
+                                        : TreeStage::Changing;
     if (cls != loaded_.TreeClass[k]) stage = TreeStage::UndoOnly;
   } else if (IsNewTreeSlot(n)) {
     stage = v < 4 ? TreeStage::Starting : TreeStage::Changing;
@@ -497,7 +476,7 @@ void ChangeEditor::FillCellListFromRows() {
   std::int32_t first = 0;
   for (std::int32_t r = 1; r <= t_.EditTreePosCount; ++r) {
     const auto m = static_cast<std::size_t>(r);
-    if (t_.EditTreePosTreeNo[m] != tree_) continue;
+    if (t_.EditTreePosTreeNo[m] != tSel_.item) continue;
     if (first == 0) first = r;
     const std::string text = CellText(t_.EditTreePosK[m], t_.EditTreePosL[m]);
     if (cells_.empty() || cells_.back() != text) cells_.push_back(text);
@@ -512,11 +491,11 @@ void ChangeEditor::FillCellListFromRows() {
 }
 
 void ChangeEditor::ConfirmTree() {
-  const std::int32_t n = tree_, v = tVertex_;
+  const std::int32_t n = tSel_.item, v = tSel_.vertex;
   if (n < 1 || n > t_.EditTreeCount || v < 1 || detail_ != DetailFrame::None) return;
   if (tStage_ != TreeStage::Idle && tStage_ != TreeStage::Changing) return;
   const auto k = static_cast<std::size_t>(n);
-  if (tOption_ >= 0) t_.EditTreeClass[k] = kTreeClasses[static_cast<std::size_t>(tOption_)];
+  if (tSel_.option >= 0) t_.EditTreeClass[k] = kTreeClasses[static_cast<std::size_t>(tSel_.option)];
   t_.EditTreeVertexCount[k] = ConfirmedCount(v, t_.EditTreeX[k], t_.EditTreeY[k]);
   tStage_ = TreeStage::Starting;
   if (t_.EditTreeClass[k] == "N") {
@@ -543,17 +522,10 @@ void ChangeEditor::RemoveTreePositionRows(const std::function<bool(std::int32_t)
 }
 
 void ChangeEditor::UndoOrDeleteTree() {
-  const std::int32_t n = tree_;
+  const std::int32_t n = tSel_.item;
   if (n < 1 || n > t_.EditTreeCount || detail_ != DetailFrame::None) return;
-  const auto k = static_cast<std::size_t>(n);
-  auto& xs = t_.EditTreeX[k];
-  auto& ys = t_.EditTreeY[k];
   if (TreeButtonDeletes()) {
-    t_.EditTreeVertexCount.erase(t_.EditTreeVertexCount.begin() + n);
-    t_.EditTreeX.erase(t_.EditTreeX.begin() + n);
-    t_.EditTreeY.erase(t_.EditTreeY.begin() + n);
-    t_.EditTreeClass.erase(t_.EditTreeClass.begin() + n);
-    --t_.EditTreeCount;
+    EditTrees(t_).Erase(n);
     // The deleted tree's rows go with it, and the rows of the trees after it
     // follow their trees' new numbers.
     std::vector<TreePosRow> rows;
@@ -564,26 +536,16 @@ void ChangeEditor::UndoOrDeleteTree() {
     }
     SetTreePosRows(t_, rows);
     tStage_ = TreeStage::UndoOnly;
-    tree_ = 0;
+    tSel_.item = 0;
     SelectTree(t_.EditTreeCount);
     return;
   }
   if (IsLoadedTree(n)) {
-    const std::int32_t c = loaded_.TreeVertexCount[k];
-    tOption_ = OptionOf(loaded_.TreeClass[k], kTreeClasses.data(), 3);
-    t_.EditTreeClass[k] = loaded_.TreeClass[k];
-    t_.EditTreeVertexCount[k] = c;
-    xs = loaded_.TreeX[k];
-    ys = loaded_.TreeY[k];
-    for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
-    FillTreeVertexList(c < 25 ? c + 1 : c);
+    RestoreLoaded(tSel_, EditTrees(t_), LoadedTrees(loaded_), kTreeClasses);
   } else {
-    const std::int32_t c = t_.EditTreeVertexCount[k];
-    const int option = OptionOf(t_.EditTreeClass[k], kTreeClasses.data(), 3);
-    tOption_ = option >= 0 ? option : 0;
-    if (c < 25)
-      for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) xs[m] = ys[m] = 0;
-    FillTreeVertexList(c < 25 ? c + 1 : c);
+    const int option = OptionOf(t_.EditTreeClass[static_cast<std::size_t>(n)], kTreeClasses);
+    tSel_.option = option >= 0 ? option : 0;
+    DropUnconfirmed(tSel_, EditTrees(t_));
   }
   tStage_ = TreeStage::Idle;
   ShowTreeEditState();
@@ -602,7 +564,7 @@ void ChangeEditor::ToggleCellAt(float x, float y) {
   if (hitK == 0 || hitL == 0) return;
   const std::string text = CellText(hitK, hitL);
   const auto listed = std::find(cells_.begin(), cells_.end(), text);
-  const std::int32_t t = tree_;
+  const std::int32_t t = tSel_.item;
   if (listed != cells_.end()) {
     const std::vector<TreePosRow> rows = TreePosRows(t_);
     RemoveTreePositionRows([&](std::int32_t r) {
@@ -649,7 +611,7 @@ void ChangeEditor::ChooseCellEntry(int index) {
   cellShown_ = index;
   std::int32_t k = 0, l = 0;
   if (ParseCellText(cells_[static_cast<std::size_t>(index)], k, l))
-    if (const std::int32_t row = FirstRowOf(tree_, k, l); row != 0) ShowRow(row);
+    if (const std::int32_t row = FirstRowOf(tSel_.item, k, l); row != 0) ShowRow(row);
   ShowDetailFrames();
 }
 
@@ -729,13 +691,7 @@ void ChangeEditor::ShowDetailFrames() {
 void ChangeEditor::ConfirmDetails() {
   if (detail_ == DetailFrame::None || t_.EditTreePosCount == 0) return;
   if (dStage_ != DetailStage::Unchanged && dStage_ != DetailStage::Changed) return;
-  if (IsNewTreeSlot(tree_)) {
-    ++t_.EditTreeCount;
-    t_.EditTreeVertexCount.push_back(0);
-    t_.EditTreeX.push_back({});
-    t_.EditTreeY.push_back({});
-    t_.EditTreeClass.push_back("");
-  }
+  if (IsNewTreeSlot(tSel_.item)) EditTrees(t_).AppendSlot();
   detail_ = DetailFrame::None;
   cells_.clear();
   cellShown_ = -1;
@@ -770,10 +726,10 @@ bool ChangeEditor::PointInEditedTree(std::int32_t n, float x, float y) const {
 std::int32_t ChangeEditor::PickObjectAtCursor(float x, float y) const {
   if (TreeFrameShown()) {
     for (std::int32_t i = 1; i <= t_.EditTreeCount - 1; ++i)
-      if (i != tree_ && PointInEditedTree(i, x, y)) return i;
+      if (i != tSel_.item && PointInEditedTree(i, x, y)) return i;
   } else if (BuildingFrameShown()) {
     for (std::int32_t i = 1; i <= t_.EditBuildingCount - 1; ++i)
-      if (i != building_ && PointInEditedBuilding(i, x, y)) return -i;
+      if (i != bSel_.item && PointInEditedBuilding(i, x, y)) return -i;
   }
   return 0;
 }
@@ -823,20 +779,12 @@ void ChangeEditor::DetectDataChanges() {
              t_.EditTreePosCount != m.TreePositionCount) {
     tag = ChangeTag::Trees;
   } else {
-    for (const TreePosRow& r : TreePosRows(t_)) {
-      bool found = false;
-      for (std::int32_t k = 1; k <= m.TreePositionCount && !found; ++k) {
-        const auto q = static_cast<std::size_t>(k);
-        found = m.TreePosTreeNo[q] == r.TreeNo && m.TreePosK[q] == r.K && m.TreePosL[q] == r.L &&
-                m.TreePosI[q] == r.I && m.TreePosJ[q] == r.J && m.TreePosHeight[q] == r.Height &&
-                m.TreePosWidth[q] == r.Width && m.TreePosDistance[q] == r.Distance &&
-                m.TreePosShieldRate[q] == r.ShieldRate;
-      }
-      if (!found) {
+    const std::vector<TreePosRow> loadedRows = TreePosRows(static_cast<const common::DistrictTables&>(m));
+    for (const TreePosRow& r : TreePosRows(t_))
+      if (std::find(loadedRows.begin(), loadedRows.end(), r) == loadedRows.end()) {
         tag = ChangeTag::Trees;
         break;
       }
-    }
   }
   // A chosen picture keeps the window marked until it is applied or reset, so
   // a later comparison cannot drop it unnoticed.
@@ -857,15 +805,15 @@ void ChangeEditor::SetAerialPhoto(const std::filesystem::path& path) {
 }
 
 bool ChangeEditor::BuildingOutlineOpen() const {
-  if (building_ < 1 || building_ > t_.EditBuildingCount) return false;
-  const auto k = static_cast<std::size_t>(building_);
-  return OutlineLeftOpen(bVertex_, t_.EditBuildingVertexCount[k], t_.EditBuildingX[k], t_.EditBuildingY[k]);
+  if (bSel_.item < 1 || bSel_.item > t_.EditBuildingCount) return false;
+  const auto k = static_cast<std::size_t>(bSel_.item);
+  return OutlineLeftOpen(bSel_.vertex, t_.EditBuildingVertexCount[k], t_.EditBuildingX[k], t_.EditBuildingY[k]);
 }
 
 bool ChangeEditor::TreeOutlineOpen() const {
-  if (tree_ < 1 || tree_ > t_.EditTreeCount) return false;
-  const auto k = static_cast<std::size_t>(tree_);
-  return OutlineLeftOpen(tVertex_, t_.EditTreeVertexCount[k], t_.EditTreeX[k], t_.EditTreeY[k]);
+  if (tSel_.item < 1 || tSel_.item > t_.EditTreeCount) return false;
+  const auto k = static_cast<std::size_t>(tSel_.item);
+  return OutlineLeftOpen(tSel_.vertex, t_.EditTreeVertexCount[k], t_.EditTreeX[k], t_.EditTreeY[k]);
 }
 
 Refusal ChangeEditor::ApplyRefusal() const {
@@ -895,30 +843,9 @@ void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::fil
     store::LoadTableFile(folder, 8, read, options);
   }
   EditTables e = t_;
-  e.SizeBuildings(read.BuildingCount + 1);
-  for (std::int32_t n = 1; n <= read.BuildingCount; ++n) {
-    const auto k = static_cast<std::size_t>(n);
-    e.EditBuildingVertexCount[k] = read.BuildingVertexCount[k];
-    e.EditBuildingX[k] = read.BuildingX[k];
-    e.EditBuildingY[k] = read.BuildingY[k];
-    e.EditBuildingClass[k] = read.BuildingClass[k];
-  }
-  const std::int32_t treeCount = trees ? read.TreeCount : 0;
-  e.SizeTrees(treeCount + 1);
-  for (std::int32_t n = 1; n <= treeCount; ++n) {
-    const auto k = static_cast<std::size_t>(n);
-    e.EditTreeVertexCount[k] = read.TreeVertexCount[k];
-    e.EditTreeX[k] = read.TreeX[k];
-    e.EditTreeY[k] = read.TreeY[k];
-    e.EditTreeClass[k] = read.TreeClass[k];
-  }
-  std::vector<TreePosRow> rows;
-  for (std::int32_t r = 1; trees && r <= read.TreePositionCount; ++r) {
-    const auto k = static_cast<std::size_t>(r);
-    rows.push_back({read.TreePosTreeNo[k], read.TreePosK[k], read.TreePosL[k], read.TreePosI[k], read.TreePosJ[k],
-                    read.TreePosHeight[k], read.TreePosWidth[k], read.TreePosDistance[k], read.TreePosShieldRate[k]});
-  }
-  SetTreePosRows(e, rows);
+  TakePolygons(EditBuildings(e), LoadedBuildings(read), read.BuildingCount);
+  TakePolygons(EditTrees(e), LoadedTrees(read), trees ? read.TreeCount : 0);
+  SetTreePosRows(e, trees ? TreePosRows(read) : std::vector<TreePosRow>{});
   e.EditBackgroundPath = background;
   const std::filesystem::path aerial = folder / ("航空写真" + imageType);
   e.EditAerialPhotoPath = std::filesystem::is_regular_file(aerial, ec) ? aerial : std::filesystem::path();
@@ -929,7 +856,7 @@ void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::fil
   cellShown_ = -1;
   currentRow_ = 0;
   backup_.clear();
-  building_ = tree_ = 0;
+  bSel_.item = tSel_.item = 0;
   target_ = EditTarget::Buildings;
   bStage_ = BuildingStage::Idle;
   tStage_ = TreeStage::Idle;

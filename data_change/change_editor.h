@@ -60,16 +60,6 @@ std::string RefusalText(Refusal refusal);
 inline constexpr std::array<const char*, 5> kBuildingClasses{"A", "B", "L", "M", "N"};
 inline constexpr std::array<const char*, 3> kTreeClasses{"Z1", "Z2", "N"};
 
-// One row of the tree-position table, all nine columns.
-struct TreePosRow {
-  std::int32_t TreeNo = 0, K = 0, L = 0, I = 0, J = 0;
-  double Height = 0, Width = 0, Distance = 0;
-  std::int16_t ShieldRate = 0;
-  bool operator==(const TreePosRow&) const = default;
-};
-std::vector<TreePosRow> TreePosRows(const EditTables& t);
-void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows);
-
 // The provisional cell properties of the detail views, counted from the
 // picture of the edited buildings.
 struct ProvisionalCells {
@@ -88,6 +78,15 @@ ProvisionalCells CountMeshClasses(const QImage& picture, std::int32_t columns, s
 
 // The loaded cell properties as provisional cells (nothing changed).
 ProvisionalCells LoadedMeshClasses(const simulator::Model& model);
+
+// What an outline frame has selected: the entry of its number list (0 none),
+// the vertex number and the number of entries of its vertex list, and the
+// class option (-1 none).
+struct OutlineSelection {
+  std::int32_t item = 0, vertex = 0, entries = 0;
+  bool vertexEnabled = false;
+  int option = 0;
+};
 
 class ChangeEditor {
  public:
@@ -112,11 +111,11 @@ class ChangeEditor {
   bool TreeFrameShown() const { return target_ == EditTarget::Trees && detail_ == DetailFrame::None; }
 
   // ---- buildings ---------------------------------------------------------
-  std::int32_t Building() const { return building_; }       // selected in Combo1 (0 none)
-  std::int32_t BuildingVertex() const { return bVertex_; }  // selected in Combo2 (0 none)
-  std::int32_t BuildingVertexEntries() const { return bEntries_; }
-  bool BuildingVertexListEnabled() const { return bVertexEnabled_; }
-  int BuildingOption() const { return bOption_; }  // -1 none, 0..4
+  std::int32_t Building() const { return bSel_.item; }          // selected in Combo1 (0 none)
+  std::int32_t BuildingVertex() const { return bSel_.vertex; }  // selected in Combo2 (0 none)
+  std::int32_t BuildingVertexEntries() const { return bSel_.entries; }
+  bool BuildingVertexListEnabled() const { return bSel_.vertexEnabled; }
+  int BuildingOption() const { return bSel_.option; }  // -1 none, 0..4
   bool BuildingOptionEnabled(int k) const { return bOptionEnabled_[static_cast<std::size_t>(k)]; }
   BuildingStage BuildingState() const { return bStage_; }
   bool BuildingListEnabled() const { return bStage_ != BuildingStage::Changing; }
@@ -132,18 +131,18 @@ class ChangeEditor {
   bool BuildingButtonDeletes() const { return bStage_ == BuildingStage::IdleAdded; }
 
   // ---- trees -------------------------------------------------------------
-  std::int32_t Tree() const { return tree_; }
-  std::int32_t TreeVertex() const { return tVertex_; }
-  std::int32_t TreeVertexEntries() const { return tEntries_; }
-  bool TreeVertexListEnabled() const { return tVertexEnabled_; }
-  int TreeOption() const { return tOption_; }  // -1 none, 0..2
+  std::int32_t Tree() const { return tSel_.item; }
+  std::int32_t TreeVertex() const { return tSel_.vertex; }
+  std::int32_t TreeVertexEntries() const { return tSel_.entries; }
+  bool TreeVertexListEnabled() const { return tSel_.vertexEnabled; }
+  int TreeOption() const { return tSel_.option; }  // -1 none, 0..2
   bool TreeOptionEnabled(int k) const { return tOptionEnabled_[static_cast<std::size_t>(k)]; }
   TreeStage TreeState() const { return tStage_; }
   bool TreeListEnabled() const { return tStage_ != TreeStage::Changing && detail_ == DetailFrame::None; }
   bool IsNewTreeSlot(std::int32_t n) const { return n == t_.EditTreeCount; }
   bool IsLoadedTree(std::int32_t n) const { return n >= 1 && n <= loaded_.TreeCount; }
   bool TreeButtonDeletes() const {
-    return tStage_ == TreeStage::Idle && tree_ > loaded_.TreeCount && !IsNewTreeSlot(tree_);
+    return tStage_ == TreeStage::Idle && tSel_.item > loaded_.TreeCount && !IsNewTreeSlot(tSel_.item);
   }
 
   Refusal SelectTree(std::int32_t n);
@@ -217,8 +216,6 @@ class ChangeEditor {
   void ShowBuildingEditState();
   void ShowTreeEditState();
   void ShowDetailFrames();
-  void FillBuildingVertexList(std::int32_t entries);
-  void FillTreeVertexList(std::int32_t entries);
   void ShowRow(std::int32_t row);
   void DefaultBoxes();
   void RemoveTreePositionRows(const std::function<bool(std::int32_t)>& drop);
@@ -231,15 +228,11 @@ class ChangeEditor {
   ChangeTag tag_ = ChangeTag::None;
   bool pictureChosen_ = false;
 
-  std::int32_t building_ = 0, bVertex_ = 0, bEntries_ = 0;
-  bool bVertexEnabled_ = false;
-  int bOption_ = 0;
+  OutlineSelection bSel_;
   std::array<bool, 5> bOptionEnabled_{true, true, true, true, true};
   BuildingStage bStage_ = BuildingStage::Idle;
 
-  std::int32_t tree_ = 0, tVertex_ = 0, tEntries_ = 0;
-  bool tVertexEnabled_ = false;
-  int tOption_ = 0;
+  OutlineSelection tSel_;
   std::array<bool, 3> tOptionEnabled_{true, true, true};
   TreeStage tStage_ = TreeStage::Idle;
 

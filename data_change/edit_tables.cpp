@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <system_error>
-#include <tuple>
 
 #include "common/codes.h"
 
@@ -14,21 +13,53 @@ std::size_t Rows(std::int32_t count) { return static_cast<std::size_t>(std::max(
 
 }  // namespace
 
-void EditTables::SizeBuildings(std::int32_t count) {
-  EditBuildingCount = count;
-  common::SizeTable(EditBuildingVertexCount, Rows(count));
-  common::SizeTable(EditBuildingX, Rows(count));
-  common::SizeTable(EditBuildingY, Rows(count));
-  common::SizeTable(EditBuildingClass, Rows(count));
+void EditPolygons::Size(std::int32_t n) {
+  count = n;
+  common::SizeTable(vertexCount, Rows(n));
+  common::SizeTable(x, Rows(n));
+  common::SizeTable(y, Rows(n));
+  common::SizeTable(cls, Rows(n));
 }
 
-void EditTables::SizeTrees(std::int32_t count) {
-  EditTreeCount = count;
-  common::SizeTable(EditTreeVertexCount, Rows(count));
-  common::SizeTable(EditTreeX, Rows(count));
-  common::SizeTable(EditTreeY, Rows(count));
-  common::SizeTable(EditTreeClass, Rows(count));
+void EditPolygons::AppendSlot() {
+  ++count;
+  vertexCount.push_back(0);
+  x.push_back({});
+  y.push_back({});
+  cls.push_back("");
 }
+
+void EditPolygons::Erase(std::int32_t n) {
+  vertexCount.erase(vertexCount.begin() + n);
+  x.erase(x.begin() + n);
+  y.erase(y.begin() + n);
+  cls.erase(cls.begin() + n);
+  --count;
+}
+
+void EditPolygons::Empty(std::int32_t n) {
+  const auto k = static_cast<std::size_t>(n);
+  vertexCount[k] = 0;
+  cls[k].clear();
+  x[k].fill(0);
+  y[k].fill(0);
+}
+
+EditPolygons EditBuildings(EditTables& t) {
+  return {t.EditBuildingCount, t.EditBuildingVertexCount, t.EditBuildingX, t.EditBuildingY, t.EditBuildingClass};
+}
+EditPolygons EditTrees(EditTables& t) {
+  return {t.EditTreeCount, t.EditTreeVertexCount, t.EditTreeX, t.EditTreeY, t.EditTreeClass};
+}
+LoadedPolygons LoadedBuildings(const common::DistrictTables& t) {
+  return {t.BuildingVertexCount, t.BuildingX, t.BuildingY, t.BuildingClass};
+}
+LoadedPolygons LoadedTrees(const common::DistrictTables& t) {
+  return {t.TreeVertexCount, t.TreeX, t.TreeY, t.TreeClass};
+}
+
+void EditTables::SizeBuildings(std::int32_t count) { EditBuildings(*this).Size(count); }
+void EditTables::SizeTrees(std::int32_t count) { EditTrees(*this).Size(count); }
 
 void EditTables::SizeTreePositions(std::int32_t count) {
   EditTreePosCount = count;
@@ -36,6 +67,56 @@ void EditTables::SizeTreePositions(std::int32_t count) {
     common::SizeTable(*t, Rows(count));
   for (auto* t : {&EditTreePosHeight, &EditTreePosWidth, &EditTreePosDistance}) common::SizeTable(*t, Rows(count));
   common::SizeTable(EditTreePosShieldRate, Rows(count));
+}
+
+std::vector<TreePosRow> TreePosRows(const EditTables& t) {
+  std::vector<TreePosRow> rows;
+  for (std::int32_t r = 1; r <= t.EditTreePosCount; ++r) {
+    const auto k = static_cast<std::size_t>(r);
+    rows.push_back({t.EditTreePosTreeNo[k], t.EditTreePosK[k], t.EditTreePosL[k], t.EditTreePosI[k], t.EditTreePosJ[k],
+                    t.EditTreePosHeight[k], t.EditTreePosWidth[k], t.EditTreePosDistance[k],
+                    t.EditTreePosShieldRate[k]});
+  }
+  return rows;
+}
+
+void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows) {
+  t.SizeTreePositions(static_cast<std::int32_t>(rows.size()));
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::size_t k = n + 1;
+    const TreePosRow& r = rows[n];
+    t.EditTreePosTreeNo[k] = r.TreeNo;
+    t.EditTreePosK[k] = r.K;
+    t.EditTreePosL[k] = r.L;
+    t.EditTreePosI[k] = r.I;
+    t.EditTreePosJ[k] = r.J;
+    t.EditTreePosHeight[k] = r.Height;
+    t.EditTreePosWidth[k] = r.Width;
+    t.EditTreePosDistance[k] = r.Distance;
+    t.EditTreePosShieldRate[k] = r.ShieldRate;
+  }
+}
+
+std::vector<TreePosRow> TreePosRows(const common::DistrictTables& t) {
+  std::vector<TreePosRow> rows;
+  for (std::int32_t r = 1; r <= t.TreePositionCount; ++r) {
+    const auto k = static_cast<std::size_t>(r);
+    rows.push_back({t.TreePosTreeNo[k], t.TreePosK[k], t.TreePosL[k], t.TreePosI[k], t.TreePosJ[k], t.TreePosHeight[k],
+                    t.TreePosWidth[k], t.TreePosDistance[k], t.TreePosShieldRate[k]});
+  }
+  return rows;
+}
+
+void TakePolygons(EditPolygons e, const LoadedPolygons& from, std::int32_t count) {
+  count = std::max(count, 0);
+  e.Size(count + 1);
+  for (std::int32_t n = 1; n <= count; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    e.vertexCount[k] = from.vertexCount[k];
+    e.x[k] = from.x[k];
+    e.y[k] = from.y[k];
+    e.cls[k] = from.cls[k];
+  }
 }
 
 EditTables OpenEditTables(const simulator::Model& m) {
@@ -51,47 +132,17 @@ EditTables OpenEditTables(const simulator::Model& m) {
   e.SourceIntersectionPath = folder / std::string(common::DataFileName(11));
   e.SourceRoadPath = folder / std::string(common::DataFileName(12));
 
-  const std::int32_t trees = std::max(m.TreeCount, 0);
-  e.SizeTrees(trees + 1);
-  for (std::int32_t k = 1; k <= trees; ++k) {
-    e.EditTreeVertexCount[k] = m.TreeVertexCount[k];
-    e.EditTreeX[k] = m.TreeX[k];
-    e.EditTreeY[k] = m.TreeY[k];
-    e.EditTreeClass[k] = m.TreeClass[k];
-  }
-
+  TakePolygons(EditTrees(e), LoadedTrees(m), m.TreeCount);
   // One row per tree and protected cell: the first loaded row of each.
-  std::vector<std::int32_t> kept;
-  for (std::int32_t r = 1; r <= m.TreePositionCount; ++r) {
-    const auto key = std::make_tuple(m.TreePosTreeNo[r], m.TreePosK[r], m.TreePosL[r]);
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](std::int32_t k) {
-      return std::make_tuple(m.TreePosTreeNo[k], m.TreePosK[k], m.TreePosL[k]) == key;
+  std::vector<TreePosRow> rows;
+  for (const TreePosRow& r : TreePosRows(static_cast<const common::DistrictTables&>(m))) {
+    const bool seen = std::any_of(rows.begin(), rows.end(), [&](const TreePosRow& k) {
+      return k.TreeNo == r.TreeNo && k.K == r.K && k.L == r.L;
     });
-    if (!seen) kept.push_back(r);
+    if (!seen) rows.push_back(r);
   }
-  e.SizeTreePositions(static_cast<std::int32_t>(kept.size()));
-  for (std::size_t n = 0; n < kept.size(); ++n) {
-    const std::int32_t r = kept[n];
-    const std::size_t k = n + 1;
-    e.EditTreePosTreeNo[k] = m.TreePosTreeNo[r];
-    e.EditTreePosK[k] = m.TreePosK[r];
-    e.EditTreePosL[k] = m.TreePosL[r];
-    e.EditTreePosI[k] = m.TreePosI[r];
-    e.EditTreePosJ[k] = m.TreePosJ[r];
-    e.EditTreePosHeight[k] = m.TreePosHeight[r];
-    e.EditTreePosWidth[k] = m.TreePosWidth[r];
-    e.EditTreePosDistance[k] = m.TreePosDistance[r];
-    e.EditTreePosShieldRate[k] = m.TreePosShieldRate[r];
-  }
-
-  const std::int32_t buildings = std::max(m.BuildingCount, 0);
-  e.SizeBuildings(buildings + 1);
-  for (std::int32_t k = 1; k <= buildings; ++k) {
-    e.EditBuildingVertexCount[k] = m.BuildingVertexCount[k];
-    e.EditBuildingX[k] = m.BuildingX[k];
-    e.EditBuildingY[k] = m.BuildingY[k];
-    e.EditBuildingClass[k] = m.BuildingClass[k];
-  }
+  SetTreePosRows(e, rows);
+  TakePolygons(EditBuildings(e), LoadedBuildings(m), m.BuildingCount);
   return e;
 }
 

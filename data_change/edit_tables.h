@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/grid.h"
 #include "simulator/model.h"
@@ -51,6 +52,53 @@ struct EditTables {
   void SizeTrees(std::int32_t count);
   void SizeTreePositions(std::int32_t count);
 };
+
+// One row of the tree-position table, all nine columns.
+struct TreePosRow {
+  std::int32_t TreeNo = 0, K = 0, L = 0, I = 0, J = 0;
+  double Height = 0, Width = 0, Distance = 0;
+  std::int16_t ShieldRate = 0;
+  bool operator==(const TreePosRow&) const = default;
+};
+// The rows of the window's table, or of loaded tables, in order.
+std::vector<TreePosRow> TreePosRows(const EditTables& t);
+std::vector<TreePosRow> TreePosRows(const common::DistrictTables& t);
+void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows);
+
+// The window's building or tree table through references, so that the code
+// that sizes, fills, grows and shrinks one serves both.
+struct EditPolygons {
+  std::int32_t& count;
+  common::Table<std::int32_t>& vertexCount;
+  common::Table<common::VertexRow>& x;
+  common::Table<common::VertexRow>& y;
+  common::Table<std::string>& cls;
+
+  // `n` entries (1-based, value-initialised).
+  void Size(std::int32_t n);
+  // A new empty slot after the last entry.
+  void AppendSlot();
+  // Entry n removed; the entries after it move down one place.
+  void Erase(std::int32_t n);
+  // Entry n emptied: no vertices, no class.
+  void Empty(std::int32_t n);
+};
+EditPolygons EditBuildings(EditTables& t);
+EditPolygons EditTrees(EditTables& t);
+
+// Loaded or read buildings or trees, the same way.
+struct LoadedPolygons {
+  const common::Table<std::int32_t>& vertexCount;
+  const common::Table<common::VertexRow>& x;
+  const common::Table<common::VertexRow>& y;
+  const common::Table<std::string>& cls;
+};
+LoadedPolygons LoadedBuildings(const common::DistrictTables& t);
+LoadedPolygons LoadedTrees(const common::DistrictTables& t);
+
+// The window's table from loaded or read polygons: entries 1..count copied
+// with vertex count, vertices and class, and the empty slot after them.
+void TakePolygons(EditPolygons e, const LoadedPolygons& from, std::int32_t count);
 
 // The window's tables as it opens on the loaded state: the buildings and tree
 // polygons copied with an empty slot after them; of several loaded

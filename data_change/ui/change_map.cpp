@@ -1,5 +1,6 @@
 #include "data_change/ui/change_map.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,7 @@ using common::Rgb;
 using data_change::ChangeEditor;
 using data_change::EditTarget;
 
-constexpr Rgb kChanged{200, 0, 0};
+constexpr Rgb kChanged = common::MapColour::ChangedOutline;
 constexpr Rgb kUnusedTree{0, 200, 0};
 constexpr Rgb kUnderEntry{255, 102, 0};
 constexpr Rgb kCurrentVertex{255, 0, 0};
@@ -24,25 +25,19 @@ constexpr Rgb kGreen = common::ClassColour::Z;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
+// The fill of a building class; none for "N" and any code that is not a
+// building class.
 std::optional<Rgb> BuildingColour(const std::string& code) {
-  if (code == "A") return common::ClassColour::A;
-  if (code == "B") return common::ClassColour::B;
-  if (code == "L") return common::ClassColour::L;
-  if (code == "M") return common::ClassColour::M;
+  if (code == "A" || code == "B" || code == "L" || code == "M") return common::ClassColourTable(code);
   return std::nullopt;
-}
-
-// Vertices rounded to whole pixels, as the polygons are drawn.
-common::VertexRow Rounded(const common::VertexRow& v) {
-  common::VertexRow r{};
-  for (std::size_t k = 0; k < v.size(); ++k) r[k] = common::RoundHalfEven(v[k]);
-  return r;
 }
 
 float CellSide(const simulator::Model& m) {
   return static_cast<float>(m.MeshWidth) * static_cast<float>(m.PixelsPerMetre);
 }
 
+// Buildings added in the window are drawn (and counted) even when the loaded
+// state had none.
 void DrawBuildingsByClass(map::DistrictPainter& p, const ChangeEditor& e) {
   const auto& t = e.Tables();
   const auto& m = e.Loaded();
@@ -55,19 +50,26 @@ void DrawBuildingsByClass(map::DistrictPainter& p, const ChangeEditor& e) {
     const bool loaded = n <= m.BuildingCount;
     const bool changed = !loaded || cls != m.BuildingClass[k];
     const map::Pen pen{changed ? kChanged : kBlack, changed ? 2 : 1, platform::PenStyle::Solid};
-    p.Polygon(Rounded(t.EditBuildingX[k]), Rounded(t.EditBuildingY[k]), t.EditBuildingVertexCount[k],
+    p.Polygon(t.EditBuildingX[k], t.EditBuildingY[k], t.EditBuildingVertexCount[k],
               selected ? std::nullopt : BuildingColour(cls), pen);
+  }
+}
+
+// The entries 1..count of class "N" (cleared buildings, trees not used): a
+// closed dotted line through their vertices.
+void DrawNotUsed(map::DistrictPainter& p, std::int32_t count, const common::Table<std::int32_t>& vertexCount,
+                 const common::Table<common::VertexRow>& xs, const common::Table<common::VertexRow>& ys,
+                 const common::Table<std::string>& cls, Rgb colour) {
+  for (std::int32_t n = 1; n <= count; ++n) {
+    const auto k = static_cast<std::size_t>(n);
+    if (cls[k] == "N") p.Outline(xs[k], ys[k], vertexCount[k], map::Pen{colour, 1, platform::PenStyle::Dot});
   }
 }
 
 void DrawClearedBuildings(map::DistrictPainter& p, const ChangeEditor& e) {
   const auto& t = e.Tables();
-  for (std::int32_t n = 1; n <= t.EditBuildingCount; ++n) {
-    const auto k = static_cast<std::size_t>(n);
-    if (t.EditBuildingClass[k] == "N")
-      p.Outline(Rounded(t.EditBuildingX[k]), Rounded(t.EditBuildingY[k]), t.EditBuildingVertexCount[k],
-                map::Pen{kChanged, 1, platform::PenStyle::Dot});
-  }
+  DrawNotUsed(p, t.EditBuildingCount, t.EditBuildingVertexCount, t.EditBuildingX, t.EditBuildingY, t.EditBuildingClass,
+              kChanged);
 }
 
 void DrawEditedTrees(map::DistrictPainter& p, const ChangeEditor& e) {
@@ -77,19 +79,14 @@ void DrawEditedTrees(map::DistrictPainter& p, const ChangeEditor& e) {
     if (t.EditTreeClass[k] == "N") continue;
     if (n == e.Tree() && e.Target() == EditTarget::Trees) continue;
     const bool added = n > e.Loaded().TreeCount;
-    p.Polygon(Rounded(t.EditTreeX[k]), Rounded(t.EditTreeY[k]), t.EditTreeVertexCount[k], kGreen,
+    p.Polygon(t.EditTreeX[k], t.EditTreeY[k], t.EditTreeVertexCount[k], kGreen,
               map::Pen{added ? kChanged : kBlack, added ? 2 : 1, platform::PenStyle::Solid});
   }
 }
 
 void DrawTreesNotInUse(map::DistrictPainter& p, const ChangeEditor& e) {
   const auto& t = e.Tables();
-  for (std::int32_t n = 1; n <= t.EditTreeCount; ++n) {
-    const auto k = static_cast<std::size_t>(n);
-    if (t.EditTreeClass[k] == "N")
-      p.Outline(Rounded(t.EditTreeX[k]), Rounded(t.EditTreeY[k]), t.EditTreeVertexCount[k],
-                map::Pen{kUnusedTree, 1, platform::PenStyle::Dot});
-  }
+  DrawNotUsed(p, t.EditTreeCount, t.EditTreeVertexCount, t.EditTreeX, t.EditTreeY, t.EditTreeClass, kUnusedTree);
 }
 
 // The outline under entry: the line through the vertices entered so far and a
@@ -97,12 +94,12 @@ void DrawTreesNotInUse(map::DistrictPainter& p, const ChangeEditor& e) {
 void DrawUnderEdit(map::DistrictPainter& p, const common::VertexRow& xs, const common::VertexRow& ys, int v,
                    const std::function<Rgb(int)>& markerFill) {
   if (v <= 1) return;
-  const auto x = Rounded(xs), y = Rounded(ys);
+  // Lines and markers at the vertices taken to whole pixels, as the polygons are.
+  const auto px = [](double c) { return common::RoundHalfEven(c); };
   if (v >= 3) {
-    const int last = (v == 25 && x[25] != 0 && y[25] != 0) ? 25 : v - 1;
-    for (int k = 1; k < last; ++k)
-      p.Line(x[static_cast<std::size_t>(k)], y[static_cast<std::size_t>(k)], x[static_cast<std::size_t>(k + 1)],
-             y[static_cast<std::size_t>(k + 1)], map::Pen{kUnderEntry, 2, platform::PenStyle::Solid});
+    const int last = (v == 25 && xs[25] != 0 && ys[25] != 0) ? 25 : v - 1;
+    for (std::size_t k = 1; k < static_cast<std::size_t>(last); ++k)
+      p.Line(px(xs[k]), px(ys[k]), px(xs[k + 1]), px(ys[k + 1]), map::Pen{kUnderEntry, 2, platform::PenStyle::Solid});
   }
   const auto vs = static_cast<std::size_t>(v);
   const bool replacing = xs[vs] != 0 && ys[vs] != 0;
@@ -111,7 +108,7 @@ void DrawUnderEdit(map::DistrictPainter& p, const common::VertexRow& xs, const c
     const auto k = static_cast<std::size_t>(i);
     if (xs[k] == 0 && ys[k] == 0) break;
     const Rgb fill = i == current ? kCurrentVertex : markerFill(i);
-    p.Circle(x[k], y[k], 3, fill, map::kBlackPen);
+    p.Circle(px(xs[k]), px(ys[k]), 3, fill, map::kBlackPen);
   }
 }
 
@@ -141,42 +138,44 @@ void DrawDetailView(platform::DrawingSurface& s, map::DistrictPainter& p, const 
                     const data_change::ProvisionalCells& cells) {
   const auto& m = e.Loaded();
   const double side = CellSide(m);
-  // The provisional cell classes, every cell of the mesh.
+  // The provisional cell classes, every cell of the mesh: the building and
+  // mixed classes in their colours, nothing for "N", green for any other code.
   for (int i = 1; i <= cells.Class.Columns(); ++i)
-    for (int j = 1; j <= cells.Class.Rows(); ++j)
-      if (const auto fill = map::CellFill(cells.Class(i, j), kGreen)) p.Cell(i, j, side, *fill, true);
+    for (int j = 1; j <= cells.Class.Rows(); ++j) {
+      const std::string& code = cells.Class(i, j);
+      if (code == "N") continue;
+      const bool coloured = code == "A" || code == "B" || code == "L" || code == "M" || code == "E";
+      p.Cell(i, j, side, coloured ? *common::ClassColourTable(code) : kGreen, true);
+    }
   p.Grid(map::CellRange{1, m.MeshColumns, 1, m.MeshRows}, side, kGrid);
-  // The chosen cells: cross-hatched (tree belt) or solid (green area), the one
-  // the list shows outlined in yellow.
+  // The chosen cells: boxes outlined green three pixels wide, cross-hatched
+  // (tree belt) or filled (green area) in the same green; the one the list
+  // shows outlined in yellow.
   const bool belt = e.Detail() == data_change::DetailFrame::TreeBelt;
   const auto& list = e.CellList();
   if (e.CellListShown() >= 0) {
+    const auto oldStyle = s.GetFillStyle();
+    const auto oldFill = s.FillColor();
+    const int oldWidth = s.DrawWidth();
+    s.SetFillStyle(belt ? platform::FillStyle::DiagonalCross : platform::FillStyle::Solid);
+    s.SetFillColor(kGreen);
+    s.SetDrawWidth(3);
     for (const std::string& text : list) {
       const auto comma = text.find(',');
       const int i = std::stoi(text.substr(0, comma)), j = std::stoi(text.substr(comma + 1));
-      if (belt) {
-        const auto oldStyle = s.GetFillStyle();
-        const auto oldFill = s.FillColor();
-        const int oldWidth = s.DrawWidth();
-        s.SetFillStyle(platform::FillStyle::DiagonalCross);
-        s.SetFillColor(kGreen);
-        s.SetDrawWidth(3);
-        s.Box((i - 1) * side, (j - 1) * side, i * side, j * side, kGreen, false);
-        s.SetFillStyle(oldStyle);
-        s.SetFillColor(oldFill);
-        s.SetDrawWidth(oldWidth);
-      } else {
-        p.Cell(i, j, side, kGreen, true);
-      }
+      s.Box((i - 1) * side, (j - 1) * side, i * side, j * side, kGreen, false);
     }
+    s.SetFillStyle(oldStyle);
+    s.SetFillColor(oldFill);
+    s.SetDrawWidth(oldWidth);
     const std::string& shown = list[static_cast<std::size_t>(e.CellListShown())];
     const auto comma = shown.find(',');
     p.Cell(std::stoi(shown.substr(0, comma)), std::stoi(shown.substr(comma + 1)), side, kChosenCell, false, 3);
   }
   const auto k = static_cast<std::size_t>(e.Tree());
   if (e.Tree() >= 1 && e.Tree() <= e.Tables().EditTreeCount)
-    p.Polygon(Rounded(e.Tables().EditTreeX[k]), Rounded(e.Tables().EditTreeY[k]), e.Tables().EditTreeVertexCount[k],
-              kGreen, map::kBlackPen);
+    p.Polygon(e.Tables().EditTreeX[k], e.Tables().EditTreeY[k], e.Tables().EditTreeVertexCount[k], kGreen,
+              map::kBlackPen);
 }
 
 }  // namespace

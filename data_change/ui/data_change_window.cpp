@@ -81,6 +81,30 @@ void FillRange(QComboBox* box, int last) {
   for (int k = 1; k <= last; ++k) box->addItem(QString::number(k));
 }
 
+// The frame heights of the stages: each reveals the buttons of its stage.
+int FrameHeight(data_change::BuildingStage stage) {
+  using S = data_change::BuildingStage;
+  return stage == S::Idle ? 360 : stage == S::IdleAdded ? 400 : stage == S::Incomplete ? 401 : 435;
+}
+int FrameHeight(data_change::TreeStage stage) {
+  using S = data_change::TreeStage;
+  return stage == S::Idle ? 384 : stage == S::Changing ? 385 : stage == S::UndoOnly ? 350 : 310;
+}
+int FrameHeight(DetailFrame frame, data_change::DetailStage stage) {
+  using S = data_change::DetailStage;
+  const bool belt = frame == DetailFrame::TreeBelt;
+  switch (stage) {
+    case S::NothingToConfirm:
+      return belt ? 361 : 217;
+    case S::UndoOnly:
+      return belt ? 399 : 254;
+    case S::Unchanged:
+    case S::Changed:
+      break;
+  }
+  return belt ? 433 : 289;
+}
+
 QString NumberText(double v) { return ToQString(common::FormatNumber(v)); }
 
 }  // namespace
@@ -126,67 +150,69 @@ void Form5::BuildControls() {
 
   const char* hint = "※座標を新規追加する場合は画面をダブルクリックして3～25点の座標を決めて下さい。　(時計回り)";
 
+  // The editing frames show their stage by their height: the buttons lie one
+  // under the other at the bottom, and a frame cut short hides them.
   // --- buildings ---
   Frame1 = new QGroupBox(ToQString("建物のデータ設定"), this);
   Frame1->setObjectName("Frame1");
-  MakeLabel(Frame1, "建物No.", 10, 24, 80, 20);
-  Combo1 = MakeCombo(Frame1, "Combo1", 120, 22, 110);
-  MakeLabel(Frame1, "建物の属性", 10, 52, 200, 20);
+  MakeLabel(Frame1, "建物No.", 12, 30, 90, 20);
+  Combo1 = MakeCombo(Frame1, "Combo1", 120, 28, 110);
+  MakeLabel(Frame1, "建物の属性", 12, 68, 200, 20);
   static const char* kBuildingCaptions[5] = {"A：裸木造", "B：耐火造", "L：防火木造", "M：準耐火造", "N：空地化"};
   for (int k = 0; k < 5; ++k)
     Option1[static_cast<std::size_t>(k)] =
-        MakeOption(Frame1, QString("Option1(%1)").arg(k), kBuildingCaptions[k], 24, 74 + 22 * k);
-  MakeLabel(Frame1, "記入する座標No.", 10, 190, 110, 20);
-  Combo2 = MakeCombo(Frame1, "Combo2", 120, 188, 110);
-  Label9 = MakeLabel(Frame1, hint, 10, 216, 230, 62);
+        MakeOption(Frame1, QString("Option1(%1)").arg(k), kBuildingCaptions[k], 30, 92 + 24 * k);
+  MakeLabel(Frame1, "記入する座標No.", 12, 226, 106, 20);
+  Combo2 = MakeCombo(Frame1, "Combo2", 120, 224, 110);
+  Label9 = MakeLabel(Frame1, hint, 12, 262, 226, 80);
   Label9->setObjectName("Label9");
   Command4 = MakeButton(Frame1, "Command4", "元に戻す");
-  Command4->setGeometry(10, 284, 110, 30);
+  Command4->setGeometry(12, 362, 226, 32);
   Command5 = MakeButton(Frame1, "Command5", "決定");
-  Command5->setGeometry(130, 284, 110, 30);
+  Command5->setGeometry(12, 399, 226, 32);
 
   // --- trees ---
   Frame4 = new QGroupBox(ToQString("植樹のデータ設定"), this);
   Frame4->setObjectName("Frame4");
-  MakeLabel(Frame4, "植樹No.", 10, 24, 80, 20);
-  Combo3 = MakeCombo(Frame4, "Combo3", 120, 22, 110);
-  MakeLabel(Frame4, "植樹の属性", 10, 52, 200, 20);
+  MakeLabel(Frame4, "植樹No.", 12, 30, 90, 20);
+  Combo3 = MakeCombo(Frame4, "Combo3", 120, 28, 110);
+  MakeLabel(Frame4, "植樹の属性", 12, 68, 200, 20);
   static const char* kTreeCaptions[3] = {"Z1：防火樹木", "Z2：緑地", "N：使用しない"};
   for (int k = 0; k < 3; ++k)
     Option3[static_cast<std::size_t>(k)] =
-        MakeOption(Frame4, QString("Option3(%1)").arg(k), kTreeCaptions[k], 24, 74 + 22 * k);
-  MakeLabel(Frame4, "記入する座標No.", 10, 146, 110, 20);
-  Combo5 = MakeCombo(Frame4, "Combo5", 120, 144, 110);
-  Label4 = MakeLabel(Frame4, hint, 10, 172, 230, 62);
+        MakeOption(Frame4, QString("Option3(%1)").arg(k), kTreeCaptions[k], 30, 92 + 24 * k);
+  MakeLabel(Frame4, "記入する座標No.", 12, 178, 106, 20);
+  Combo5 = MakeCombo(Frame4, "Combo5", 120, 176, 110);
+  Label4 = MakeLabel(Frame4, hint, 12, 214, 226, 80);
   Label4->setObjectName("Label4");
   Command7 = MakeButton(Frame4, "Command7", "元に戻す");
-  Command7->setGeometry(10, 240, 110, 30);
+  Command7->setGeometry(12, 313, 226, 32);
   Command8 = MakeButton(Frame4, "Command8", "決定");
-  Command8->setGeometry(130, 240, 110, 30);
+  Command8->setGeometry(12, 349, 226, 32);
 
   // --- tree belt details ---
   Frame5 = new QGroupBox(ToQString("植樹の詳細設定"), this);
   Frame5->setObjectName("Frame5");
-  MakeLabel(Frame5, "防護対象　　　メッシュ位置", 10, 22, 100, 36);
-  Combo7 = MakeCombo(Frame5, "Combo7", 120, 26, 110);
+  MakeLabel(Frame5, "防護対象　　　メッシュ位置", 12, 26, 100, 40);
+  Combo7 = MakeCombo(Frame5, "Combo7", 120, 34, 110);
   Label18 = MakeLabel(Frame5, "※植樹の防護対象となるメッシュ位置をクリックして詳細データを選択して　下さい。(複数可)",
-                      10, 62, 230, 48);
+                      12, 76, 226, 60);
   Label18->setObjectName("Label18");
   const auto detailRow = [](QWidget* frame, const char* name, const char* caption, const char* unit, int y,
-                            int labelWidth = 110) {
-    MakeLabel(frame, caption, 10, y, labelWidth, 36);
-    QComboBox* box = MakeCombo(frame, name, 120, y + 6, 70, true);
-    MakeLabel(frame, unit, 196, y + 8, 44, 20);
+                            int labelWidth = 106) {
+    MakeLabel(frame, caption, 12, y, labelWidth, 40);
+    QComboBox* box = MakeCombo(frame, name, 120, y + 8, 70, true);
+    MakeLabel(frame, unit, 196, y + 10, 44, 20);
     return box;
   };
-  Combo6 = detailRow(Frame5, "Combo6", "植樹幅：", "(m)", 114);
-  Combo8 = detailRow(Frame5, "Combo8", "植樹高さ：", "(m)", 150);
-  Combo9 = detailRow(Frame5, "Combo9", "防護対象　　までの距離：", "(m)", 186, 80);  // two lines at the blanks
-  Combo10 = detailRow(Frame5, "Combo10", "遮蔽率：", "(％)", 222);
+  Combo6 = detailRow(Frame5, "Combo6", "植樹幅：", "(m)", 148);
+  Combo8 = detailRow(Frame5, "Combo8", "植樹高さ：", "(m)", 196);
+  Combo9 = detailRow(Frame5, "Combo9", "防護対象　　までの距離：", "(m)", 244, 80);  // two lines at the blanks
+  Combo10 = detailRow(Frame5, "Combo10", "遮蔽率：", "(％)", 292);
   Command9 = MakeButton(Frame5, "Command9", "元に戻す");
-  Command9->setGeometry(10, 266, 110, 30);
+  Command9->setGeometry(12, 364, 226, 32);
   Command10 = MakeButton(Frame5, "Command10", "決定");
-  Command10->setGeometry(130, 266, 110, 30);
+  Command10->setGeometry(12, 399, 226, 32);
   FillRange(Combo6, 100);
   FillRange(Combo8, 20);
   FillRange(Combo9, 30);
@@ -195,15 +221,15 @@ void Form5::BuildControls() {
   // --- green area details ---
   Frame6 = new QGroupBox(ToQString("緑地の詳細設定"), this);
   Frame6->setObjectName("Frame6");
-  MakeLabel(Frame6, "緑地対象　　　メッシュ位置", 10, 22, 100, 36);
-  Combo11 = MakeCombo(Frame6, "Combo11", 120, 26, 110);
-  Label26 = MakeLabel(Frame6, "※緑地とするメッシュをクリックして緑地密度を選択して下さい。(複数可)", 10, 62, 230, 48);
+  MakeLabel(Frame6, "緑地対象　　　メッシュ位置", 12, 26, 100, 40);
+  Combo11 = MakeCombo(Frame6, "Combo11", 120, 34, 110);
+  Label26 = MakeLabel(Frame6, "※緑地とするメッシュをクリックして緑地密度を選択して下さい。(複数可)", 12, 76, 226, 60);
   Label26->setObjectName("Label26");
-  Combo12 = detailRow(Frame6, "Combo12", "緑地密度：", "(％)", 114);
+  Combo12 = detailRow(Frame6, "Combo12", "緑地密度：", "(％)", 148);
   Command11 = MakeButton(Frame6, "Command11", "元に戻す");
-  Command11->setGeometry(10, 158, 110, 30);
+  Command11->setGeometry(12, 220, 226, 32);
   Command12 = MakeButton(Frame6, "Command12", "決定");
-  Command12->setGeometry(130, 158, 110, 30);
+  Command12->setGeometry(12, 255, 226, 32);
   FillRange(Combo12, 100);
 
   // --- progress ---
@@ -215,12 +241,10 @@ void Form5::BuildControls() {
   Label2->setObjectName("Label2");
   Label3 = MakeLabel(Frame2, "しばらくお待ち下さい。", 20, 64, 260, 24);
   Label3->setObjectName("Label3");
-  for (QLabel* l : {Label2, Label3}) {
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    l->setStyleSheet("color: rgb(255,0,0);");
-  }
+  QFont bold = Label3->font();
+  bold.setBold(true);
+  Label3->setFont(bold);
+  Label3->setStyleSheet("color: rgb(255,0,0);");
 
   Command1 = MakeButton(this, "Command1", "「初期状態」に戻す");
   Command2 = MakeButton(this, "Command2", "キャンセル");
@@ -293,8 +317,13 @@ void Form5::LoadMapPicture() {
 }
 
 void Form5::LayoutControls() {
-  const int W = std::max(width(), kMinWidth), H = std::max(height(), kMinHeight);
+  // The margins are counted from the window's outer size, its frame and
+  // caption included (offscreen there are none), but never leave less than
+  // one margin inside, whatever a window manager's caption measures.
   const int m = kMargin;
+  const QSize decoration = frameGeometry().size().expandedTo(size()) - size();
+  const int W = std::max(width(), kMinWidth) + std::min(decoration.width(), m);
+  const int H = std::max(height(), kMinHeight) + std::min(decoration.height(), 3 * m);
   const int left = W - kPanelWidth - 2 * m;
   Command6->move(left, m);
   Frame3->move(left, Command6->geometry().bottom() + 1 + m);
@@ -304,11 +333,11 @@ void Form5::LayoutControls() {
   Command2->move(left, Command3->y() - Command2->height());
   Command1->move(left, Command2->y() - m - Command1->height());
   const int sb = 17;
-  const int pictureHeight = H - sb - 4 * m - m / 2 - m;
-  VScroll1->setGeometry(left - sb - m, m / 2, sb, pictureHeight);
-  const int pictureWidth = W - kPanelWidth - sb - 3 * m - 2 * m;
-  HScroll1->setGeometry(m, m / 2 + pictureHeight, pictureWidth, sb);
-  Picture2->setGeometry(m, m / 2, pictureWidth, pictureHeight);
+  const int scrollTop = H - sb - 4 * m;
+  VScroll1->setGeometry(left - sb - m, m / 2, sb, scrollTop - m / 2);
+  // The map and its bar end where the vertical bar begins.
+  HScroll1->setGeometry(m, scrollTop, VScroll1->x() - m, sb);
+  Picture2->setGeometry(m, m / 2, HScroll1->width(), VScroll1->height());
   Frame2->move(Picture2->x() + (Picture2->width() - Frame2->width()) / 2,
                Picture2->y() + (Picture2->height() - Frame2->height()) / 2);
   for (auto [bar, range] : {std::pair{HScroll1, Picture1->width() - Picture2->width()},
@@ -366,7 +395,7 @@ void Form5::Present() {
   Command4->setText(ToQString(e.BuildingButtonDeletes() ? "削除する" : "元に戻す"));
   Command4->setVisible(bs != data_change::BuildingStage::Idle);
   Command5->setVisible(bs == data_change::BuildingStage::Changing);
-  Frame1->resize(kPanelWidth, bs == data_change::BuildingStage::Idle ? 280 : 322);
+  Frame1->resize(kPanelWidth, FrameHeight(bs));
 
   // Trees.
   SetNumbers(Combo3, t.EditTreeCount);
@@ -384,7 +413,7 @@ void Form5::Present() {
   Command7->setText(ToQString(e.TreeButtonDeletes() ? "削除する" : "元に戻す"));
   Command7->setVisible(undo7 || e.TreeButtonDeletes());
   Command8->setVisible(ts == data_change::TreeStage::Idle || ts == data_change::TreeStage::Changing);
-  Frame4->resize(kPanelWidth, Command7->isVisibleTo(Frame4) || Command8->isVisibleTo(Frame4) ? 278 : 236);
+  Frame4->resize(kPanelWidth, FrameHeight(ts));
 
   // Details.
   const auto ds = e.DetailState();
@@ -410,8 +439,8 @@ void Form5::Present() {
   Command11->setVisible(undoDetail);
   Command10->setVisible(confirmDetail);
   Command12->setVisible(confirmDetail);
-  Frame5->resize(kPanelWidth, undoDetail || confirmDetail ? 306 : 262);
-  Frame6->resize(kPanelWidth, undoDetail || confirmDetail ? 198 : 154);
+  Frame5->resize(kPanelWidth, FrameHeight(DetailFrame::TreeBelt, ds));
+  Frame6->resize(kPanelWidth, FrameHeight(DetailFrame::GreenArea, ds));
 
   Command1->setText(ToQString(resetToLoaded_ ? "元の状態に戻す" : "「初期状態」に戻す"));
   RedrawChangeMap();
@@ -427,7 +456,12 @@ void Form5::Warn(data_change::Refusal refusal) {
 // Edit target and the two editors
 
 void Form5::Option2_Click(int index) {
-  if (!editor_->TargetButtonsEnabled()) return;
+  // Clicking the option already chosen changes nothing (it stays chosen).
+  const EditTarget target = index == 1 ? EditTarget::Trees : EditTarget::Buildings;
+  if (!editor_->TargetButtonsEnabled() || target == editor_->Target()) {
+    Present();
+    return;
+  }
   if (index == 1) {
     // Counted with the building still selected: it is drawn without fill and
     // does not count, as the map shows it while the trees are edited.
@@ -441,10 +475,9 @@ void Form5::Option2_Click(int index) {
 }
 
 void Form5::EstimateMeshClassesByPixels() {
-  if (editor_->Tag() == data_change::ChangeTag::None) {
-    provisional_ = data_change::LoadedMeshClasses(model_);
-    return;
-  }
+  // The edited buildings over the background, the building selected in the
+  // list drawn without fill so that it does not count.
+  DrawEditedBuildings(Picture1->Surface(), *editor_);
   busy_ = true;
   Label2->setText(ToQString("データ設定中です。"));
   Frame2->setVisible(true);
@@ -453,11 +486,15 @@ void Form5::EstimateMeshClassesByPixels() {
                             platform::MsgIcon::Information, kNextTitle);
   setEnabled(false);
   services_.Yield();
-  // The edited buildings over the background, the building selected in the
-  // list drawn without fill so that it does not count.
-  DrawEditedBuildings(Picture1->Surface(), *editor_);
-  provisional_ = data_change::CountMeshClasses(Picture1->Surface().Image(), model_.MeshColumns, model_.MeshRows,
-                                               model_.MeshWidth, model_.PixelsPerMetre);
+  if (editor_->Tag() == data_change::ChangeTag::None) {
+    // Nothing changed: the loaded cell properties stand.
+    provisional_ = data_change::LoadedMeshClasses(model_);
+  } else {
+    HScroll1->setValue(0);
+    VScroll1->setValue(0);
+    provisional_ = data_change::CountMeshClasses(Picture1->Surface().Image(), model_.MeshColumns, model_.MeshRows,
+                                                 model_.MeshWidth, model_.PixelsPerMetre);
+  }
   setEnabled(true);
   busy_ = false;
   Frame2->setVisible(false);
@@ -512,7 +549,7 @@ void Form5::Command7_Click() {
 
 void Form5::Command8_Click() {
   editor_->ConfirmTree();
-  Present();
+  // The notice comes before the detail frame replaces the outline frame.
   const auto detail = editor_->Detail();
   if (detail == DetailFrame::TreeBelt)
     services_.prompter.MsgBox(
@@ -521,6 +558,7 @@ void Form5::Command8_Click() {
   else if (detail == DetailFrame::GreenArea)
     services_.prompter.MsgBox("　緑地とするメッシュをクリックして　\r\n　緑地密度を選択して下さい。(複数可)　",
                               platform::MsgButtons::OK, platform::MsgIcon::Information, kNextTitle);
+  Present();
 }
 
 void Form5::Combo7_Click() {
@@ -660,9 +698,12 @@ void Form5::Command3_Click() {
       "Form6", [this] { return std::make_unique<Form6>(*this, model_, services_); }, this);
 }
 
-data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName) {
+data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, const std::function<void()>& started) {
   data_change::RebuildHooks hooks;
-  hooks.showStep = [this](const std::string& caption) {
+  bool begun = false;
+  hooks.showStep = [this, &begun, &started](const std::string& caption) {
+    if (!begun && started) started();
+    begun = true;
     busy_ = true;
     Label2->setText(ToQString(caption));
     Frame2->setVisible(true);

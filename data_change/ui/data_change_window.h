@@ -73,7 +73,8 @@ class Form5 : public QDialog {
 
   // The rebuild of the edited state into the state `stateName`, with the
   // progress panel shown; the model holds the new state when it is Done.
-  data_change::RebuildOutcome ChangeData(const std::string& stateName);
+  // `started` runs once the name is taken and the writing begins.
+  data_change::RebuildOutcome ChangeData(const std::string& stateName, const std::function<void()>& started = {});
   // After a rebuild: the main window reloads and this window closes.
   void FinishApplied();
 

@@ -47,12 +47,17 @@ void Form6::Text1_Change() { Command1->setEnabled(data_change::StateNameAccepted
 void Form6::Command1_Click() {
   const std::string name = Text1->text().toStdString();
   if (!data_change::StateNameAccepted(name)) return;
-  // The dialog stays up, disabled while the rebuild runs (it lets window
-  // events through, and a second press must not start another rebuild), so
-  // that a refused or cancelled name can be typed again.
+  // The dialog is disabled while the name is checked (a second press must not
+  // start another rebuild), so that a refused or cancelled name can be typed
+  // again; once the writing begins it is hidden and the data-change window
+  // shows the progress.
   setEnabled(false);
   busy_ = true;
-  const data_change::RebuildOutcome outcome = owner_.ChangeData(name);
+  bool writing = false;
+  const data_change::RebuildOutcome outcome = owner_.ChangeData(name, [this, &writing] {
+    writing = true;
+    hide();
+  });
   busy_ = false;
   setEnabled(true);
   switch (outcome) {
@@ -64,8 +69,11 @@ void Form6::Command1_Click() {
       // Another name, please: the box is emptied, which disables "決定".
       Text1->clear();
       break;
-    case data_change::RebuildOutcome::Refused:
     case data_change::RebuildOutcome::Failed:
+      // The write failed after the dialog went: back to the edits, which stay.
+      if (writing) services_.navigator.Close(this);
+      break;
+    case data_change::RebuildOutcome::Refused:
       break;
   }
 }

@@ -235,6 +235,7 @@ int DataChangeShots(const platform::Services& services, const fs::path& out) {
   // A green area and its cells.
   f5.Option2_Click(1);
   failures += !Save(&f5, out, "form5_trees");
+
   for (auto [x, y] : {std::pair{90.f, 20.f}, {130.f, 20.f}, {130.f, 50.f}}) editor.MapDoubleClick(x, y);
   f5.Option3_Click(1);
   f5.Command8_Click();
@@ -243,6 +244,11 @@ int DataChangeShots(const platform::Services& services, const fs::path& out) {
   f5.Present();
   failures += !Save(&f5, out, "form5_green_area_cells");
   f5.Command12_Click();
+  // The green area selected again: its outline under entry, "削除する" and "決定".
+  editor.SelectTree(editor.Tables().EditTreeCount - 1);
+  f5.Present();
+  failures += !Save(&f5, out, "form5_tree_selected");
+  editor.SelectTree(editor.Tables().EditTreeCount);
   // A tree belt and the cells it protects.
   for (auto [x, y] : {std::pair{200.f, 20.f}, {240.f, 20.f}, {240.f, 30.f}, {200.f, 30.f}}) editor.MapDoubleClick(x, y);
   f5.Command8_Click();

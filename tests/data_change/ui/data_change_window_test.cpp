@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <optional>
 
 #include "data_change/ui/data_change_window.h"
@@ -164,9 +166,11 @@ TEST_F(DataChangeWindowTest, EditsAppliedUnderANewNameAreLoadedInTheMainWindow) 
   EXPECT_EQ(navigator_.Shown(), std::vector<std::string>{"Form6"});
   varmo::Form6 dialog(*form, model, services_);
   EXPECT_EQ(dialog.Text1->text().toStdString(), "変更1");
+  dialog.show();
   const std::int32_t buildings = model.BuildingCount, trees = model.TreeCount;
   prompter_.Expect("データ作成が完了しました", MsgResult::OK).Expect(kGreeting, MsgResult::OK);
   dialog.Command1->click();
+  EXPECT_FALSE(dialog.isVisible());  // it made way for the progress panel once writing began
 
   EXPECT_EQ(model.StateName, "変更1");
   EXPECT_TRUE(fs::exists(temp_.Path() / "Data" / "SampleData" / "変更1" / "データ作成状況.csv"));
@@ -225,6 +229,85 @@ TEST_F(DataChangeWindowTest, SwitchToTreesCountsCellsWithoutTheSelectedBuilding)
   prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
   form->Option2[1]->click();  // now the empty slot is selected: every building counts
   EXPECT_LT(without, form->Provisional().Coverage(i, j));
+}
+
+TEST_F(DataChangeWindowTest, SwitchWithoutChangesReportsAndTakesTheLoadedCells) {
+  ASSERT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
+  prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
+  form->Option2[1]->click();
+  EXPECT_FALSE(form->Frame2->isVisible());
+  EXPECT_TRUE(form->isEnabled());
+  for (int i = 1; i <= model.MeshColumns; ++i)
+    for (int j = 1; j <= model.MeshRows; ++j) {
+      ASSERT_EQ(form->Provisional().Class(i, j), model.MeshClass(i, j));
+      ASSERT_EQ(form->Provisional().Coverage(i, j), model.MeshCoverage(i, j));
+    }
+}
+
+TEST_F(DataChangeWindowTest, FramesShowTheirStageByTheirHeight) {
+  struct Shown {
+    QGroupBox* frame;
+    int height;
+    std::vector<QPushButton*> buttons;  // visible within the frame
+  };
+  const auto expectShown = [this](const Shown& s, const char* step) {
+    EXPECT_TRUE(s.frame->isVisible()) << step;
+    EXPECT_EQ(s.frame->height(), s.height) << step;
+    for (QPushButton* b : {form->Command4, form->Command5, form->Command7, form->Command8, form->Command9,
+                           form->Command10, form->Command11, form->Command12}) {
+      if (b->parentWidget() != s.frame) continue;
+      const bool expected = std::find(s.buttons.begin(), s.buttons.end(), b) != s.buttons.end();
+      EXPECT_EQ(b->isVisible(), expected) << step << " " << b->objectName().toStdString();
+      // A visible button lies inside its frame, a hidden one is cut off by it.
+      if (expected) {
+        EXPECT_LE(b->geometry().bottom(), s.height) << step;
+      }
+    }
+  };
+  expectShown({form->Frame1, 360, {}}, "new building slot");
+  form->Combo1->setCurrentIndex(0);
+  form->Combo1_Click();
+  expectShown({form->Frame1, 360, {}}, "loaded building");
+  form->Option1[model.BuildingClass[1] == "N" ? 0 : 4]->click();
+  expectShown({form->Frame1, 435, {form->Command4, form->Command5}}, "class changing");
+  EXPECT_EQ(form->Command4->text().toStdString(), "元に戻す");
+  form->Command4->click();
+  form->Combo1->setCurrentIndex(form->Combo1->count() - 1);
+  form->Combo1_Click();
+  const QPointF b = FreeSquare(16);
+  DoubleClick(b.x(), b.y());
+  expectShown({form->Frame1, 401, {form->Command4}}, "new building, one vertex");
+  for (auto [dx, dy] : {std::pair{16, 0}, {16, 16}}) DoubleClick(b.x() + dx, b.y() + dy);
+  form->Command5->click();
+  form->Combo1->setCurrentIndex(form->Combo1->count() - 2);
+  form->Combo1_Click();
+  expectShown({form->Frame1, 400, {form->Command4}}, "added building");
+  EXPECT_EQ(form->Command4->text().toStdString(), "削除する");
+  form->Command4->click();
+
+  form->Option2[0]->click();  // the target already shown: nothing to count
+  prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
+  form->Option2[1]->click();
+  expectShown({form->Frame4, 310, {}}, "new tree slot");
+  const QPointF g = FreeSquare(14);
+  for (auto [dx, dy] : {std::pair{0, 0}, {14, 0}, {14, 14}}) DoubleClick(g.x() + dx, g.y() + dy);
+  expectShown({form->Frame4, 385, {form->Command7, form->Command8}}, "new tree, three vertices");
+  prompter_.Expect("防護対象となるメッシュ位置をクリック", MsgResult::OK);
+  form->Command8->click();
+  expectShown({form->Frame5, 361, {}}, "tree belt without cells");
+  Click(g.x() + 7, g.y() + 3);
+  expectShown({form->Frame5, 433, {form->Command9, form->Command10}}, "tree belt with a cell");
+  form->Command9->click();
+  expectShown({form->Frame5, 361, {}}, "tree belt undone");
+  Click(g.x() + 7, g.y() + 3);
+  form->Command10->click();
+  form->Combo3->setCurrentIndex(form->Combo3->count() - 2);
+  form->Combo3_Click();
+  expectShown({form->Frame4, 384, {form->Command7, form->Command8}}, "added tree");
+  EXPECT_EQ(form->Command7->text().toStdString(), "削除する");
+  prompter_.Expect("防護対象となるメッシュ位置をクリック", MsgResult::OK);
+  form->Command8->click();
+  expectShown({form->Frame5, 433, {form->Command10}}, "tree belt unchanged");
 }
 
 TEST_F(DataChangeWindowTest, EveryWayOfClosingRedrawsTheMainMapOnce) {
@@ -290,6 +373,7 @@ TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOve
   form->Option1[4]->click();
   form->Command5->click();
   varmo::Form6 dialog(*form, model, services_);
+  dialog.show();
   dialog.Text1->setText("a?b");
   EXPECT_FALSE(dialog.Command1->isEnabled());
   dialog.Text1->setText("初期状態");
@@ -306,6 +390,7 @@ TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOve
   dialog.Command1->click();
   EXPECT_TRUE(dialog.Text1->text().isEmpty());
   EXPECT_FALSE(dialog.Command1->isEnabled());
+  EXPECT_TRUE(dialog.isVisible());  // nothing was written: the dialog stays for another name
   EXPECT_EQ(model.StateName, "初期状態");
 }
 

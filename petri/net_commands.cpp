@@ -23,12 +23,17 @@ namespace {
 
 const char* const kWarningTitle = "注意！";
 
+// The text without a leading and a trailing double quote.
+std::string Unquoted(std::string text) {
+  if (!text.empty() && text.front() == '"') text.erase(text.begin());
+  if (!text.empty() && text.back() == '"') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 fs::path ExistingNetStem(const fs::path& chosen) {
-  std::string text = chosen.string();
-  if (!text.empty() && text.front() == '"') text.erase(text.begin());
-  if (!text.empty() && text.back() == '"') text.pop_back();
+  std::string text = Unquoted(chosen.string());
   const std::string suffix = ".sdata";
   if (text.size() >= suffix.size()) {
     std::string tail = text.substr(text.size() - suffix.size());
@@ -82,9 +87,13 @@ bool GenerateNet(store::DataStore& s, const NetSettings& settings, NetServices& 
         MsgButtons::YesNo, MsgIcon::None, "次へ");
     if (answer == MsgResult::Yes) {
       store::ChooseDataFile(s, services.dialogs, 6, services.programFolder);
-      const fs::path stem = ExistingNetStem(s.ExistingNetPath);
+      // The carry-over runs only for a path that names a file. A cancelled
+      // dialog leaves the stem kept from an earlier carry-over, which names
+      // none, so an earlier net is never carried over unasked.
+      const fs::path named = Unquoted(s.ExistingNetPath.string());
+      const fs::path stem = ExistingNetStem(named);
       std::error_code ec;
-      if (!s.ExistingNetPath.empty() && fs::is_regular_file(ResolveSuffix(stem, ".Sdata"), ec)) {
+      if (!named.empty() && fs::is_regular_file(named, ec) && fs::is_regular_file(ResolveSuffix(stem, ".Sdata"), ec)) {
         s.ExistingNetPath = stem;
         try {
           const std::optional<CarryOverReport> carried = CarryOverNetSettings(s);

@@ -39,12 +39,21 @@ void EraseAt(common::Table<T>& table, std::int32_t k) {
   table.erase(table.begin() + k);
 }
 
+// Lowers a node reference above the removed node n; a reference to n itself
+// (a second point sharing the node, in a hand-edited file) becomes 0 rather
+// than name the node that moves into its place.
+void Renumber(std::int32_t& ref, std::int32_t n) {
+  if (ref == n) {
+    ref = 0;
+  } else if (ref > n) {
+    --ref;
+  }
+}
+
 // Removes intersection n, lowering every reference above it.
 void RemoveNode(store::DataStore& s, std::int32_t n) {
-  for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k)
-    if (s.EvacueePoints[k].ConnectionNode > n) --s.EvacueePoints[k].ConnectionNode;
-  for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k)
-    if (s.EvacueeLinks[k].EndNode > n) --s.EvacueeLinks[k].EndNode;
+  for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) Renumber(s.EvacueePoints[k].ConnectionNode, n);
+  for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k) Renumber(s.EvacueeLinks[k].EndNode, n);
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     if (s.Roads[r].StartNode > n) --s.Roads[r].StartNode;
     if (s.Roads[r].EndNode > n) --s.Roads[r].EndNode;
@@ -108,7 +117,6 @@ void DeleteIntersection(store::DataStore& s, std::int32_t n) {
   }
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
     auto& e = s.EvacueePoints[k];
-    if (e.ConnectionNode == n) e.ConnectionNode = 0;
     if (std::find(roadsAtNode.begin(), roadsAtNode.end(), e.ConnectedRoad) != roadsAtNode.end()) {
       e.ConnectedRoad = 0;
     } else {
@@ -116,8 +124,6 @@ void DeleteIntersection(store::DataStore& s, std::int32_t n) {
           std::count_if(roadsAtNode.begin(), roadsAtNode.end(), [&](std::int32_t r) { return r < e.ConnectedRoad; }));
     }
   }
-  for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k)
-    if (s.EvacueeLinks[k].EndNode == n) s.EvacueeLinks[k].EndNode = 0;
   for (auto it = roadsAtNode.rbegin(); it != roadsAtNode.rend(); ++it) EraseAt(s.Roads, *it);
   s.RoadCount -= static_cast<std::int32_t>(roadsAtNode.size());
   RemoveNode(s, n);
@@ -249,8 +255,10 @@ void ConnectEvacueeToRoad(store::DataStore& s, std::int32_t k) {
   } else {
     link.Angle = dy >= 0 ? std::numbers::pi / 2 : 3 * std::numbers::pi / 2;
   }
+  // Only a hidden connection node follows its point: a link naming an
+  // intersection of the road network (a hand-edited file) leaves it in place.
   const std::int32_t n = link.EndNode;
-  if (ValidNode(s, n)) {
+  if (ValidNode(s, n) && s.Intersections[n].EvacueeConnection != 0) {
     s.Intersections[n].X = foot.x;
     s.Intersections[n].Y = foot.y;
   }

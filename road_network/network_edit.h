@@ -90,9 +90,10 @@ std::int32_t PickRoad(const store::DataStore& s, double x, double y);
 void PickByColour(const store::DataStore& s, Selection& sel, Mode mode, std::optional<common::Rgb> colour, Point p);
 
 // Ties evacuee point k to its nearest road: ConnectedRoad, the link's Angle
-// (point to foot point) and its hidden node moved to the foot point. A road
-// whose two ends coincide has its start as foot point. Nothing without
-// evacuee points or roads, or for k outside the table.
+// (point to foot point) and its hidden node moved to the foot point (a node
+// of the road network it may name is left in place). A road whose two ends
+// coincide has its start as foot point. Nothing without evacuee points or
+// roads, or for k outside the table.
 void ConnectEvacueeToRoad(store::DataStore& s, std::int32_t k);
 
 // Appends an intersection of the road network at p; returns its number.

@@ -72,6 +72,8 @@ ScreenStateResult ApplyScreenState(int state, const ScreenInputs& in, const Scre
     c.command10 = netStates ? kUnused : kHiddenUnused;
     c.viewR = MenuItemState{true, true};
     c.viewSZ = state >= 3 ? MenuItemState{true, true} : MenuItemState{false, false};
+    // State 7 offers the net layer unticked, also right after a generation or
+    // a save: the net is drawn once the user ticks "ペトリネット表示".
     c.viewP = state == 7 ? MenuItemState{true, false} : MenuItemState{false, false};
     if (state == 0) c.viewS = in.buildingCount > 0 ? MenuItemState{true, true} : MenuItemState{false, false};
     if (state == 7 && in.buildingCount > 0) c.command7Visible = c.menuNextEnabled = true;

@@ -2,8 +2,10 @@
 #include "outlines/ui/step_ui.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include "common/vb.h"
 #include "platform/drawing_surface.h"
 #include "platform/prompter.h"
+#include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
 
@@ -195,6 +198,12 @@ void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<outline
     surface.SetFillColor(common::Rgb{0, 0, 0});
     surface.Circle(mark.at.x, mark.at.y, outlines::kMarkInnerRadius, outlines::kMarkColour);
   }
+}
+
+bool DropsNumericKey(QObject* watched, QEvent* event, std::string_view mode) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* box = qobject_cast<QLineEdit*>(watched);
+  return box != nullptr && platform::DropNumericKey(*box, static_cast<const QKeyEvent&>(*event), mode);
 }
 
 }  // namespace varmodata::step_ui

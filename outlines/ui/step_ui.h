@@ -23,12 +23,14 @@
 #include "store/data_store.h"
 
 class QAction;
+class QEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -190,5 +192,9 @@ void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::Map
 // line in the surface's current line colour, then an unfilled circle and a
 // black-filled one, both outlined in the mark colour.
 void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<outlines::EntryMark>& marks);
+
+// For a window's event filter: true when `event` is a key press in a text box
+// that the numeric key filter refuses in `mode`, so the key is dropped.
+bool DropsNumericKey(QObject* watched, QEvent* event, std::string_view mode);
 
 }  // namespace varmodata::step_ui

@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,7 +21,6 @@
 #include "petri/net_commands.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
-#include "platform/widgets/key_filter_widget.h"
 #include "road_network/network_view.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
@@ -89,14 +87,12 @@ void Form8::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  Menu_File = bar->addMenu(Q("ファイル"));
-  Menu_File_Exit = Menu_File->addAction(Q("終了(&E)"));
-  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
-  Menu_Edit = bar->addMenu(Q("編集"));
-  Menu_Image_Large = Menu_Edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Image_Minimum = Menu_Edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Image_Minimum->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::FileAndImageMenus head = step_ui::BuildFileAndImageMenus(bar);
+  Menu_File = head.file;
+  Menu_File_Exit = head.exit;
+  Menu_Edit = head.edit;
+  Menu_Image_Large = head.zoomIn;
+  Menu_Image_Minimum = head.zoomOut;
   Menu_View = bar->addMenu(Q("表示"));
   Menu_View_S = Menu_View->addAction(Q("建物表示"));
   Menu_View_R = Menu_View->addAction(Q("交差点・道路表示"));
@@ -209,12 +205,7 @@ void Form8::BuildControls() {
 }
 
 bool Form8::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    if (auto* box = qobject_cast<QLineEdit*>(watched)) {
-      if (platform::DropNumericKey(*box, static_cast<const QKeyEvent&>(*event), "1.0")) return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+  return step_ui::DropsNumericKey(watched, event, "1.0") || QDialog::eventFilter(watched, event);
 }
 
 void Form8::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
@@ -253,7 +244,7 @@ void Form8::Form_Load() {
   const int state = road_network::InitialScreenState(store_);
   DrawBackground();
   SetScreenState(state);
-  if (state == 0) host_.OpenHelp(this);
+  if (state == 0) ShowHelp();
   RedrawNetwork();
 }
 
@@ -539,25 +530,24 @@ void Form8::Command6_Click() {
   host_.End();
 }
 
-void Form8::Command7_Click() {
-  store_.CurrentStep = 9;
-  if (store_.FurthestStep < 9) store_.FurthestStep = 9;
+void Form8::Command7_Click() { LeaveTo(9, 9); }
+
+void Form8::Command8_Click() { LeaveTo(7, 8); }
+
+void Form8::LeaveTo(int step, int furthest) {
+  store_.CurrentStep = static_cast<std::int16_t>(step);
+  if (store_.FurthestStep < furthest) store_.FurthestStep = static_cast<std::int16_t>(furthest);
   if (!WriteStatus()) return;
   services_.navigator.Close(this);
-  host_.OpenStep(9);
+  host_.OpenStep(step);
 }
 
-void Form8::Command8_Click() {
-  store_.CurrentStep = 7;
-  if (store_.FurthestStep < 8) store_.FurthestStep = 8;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(7);
-}
+void Form8::Command9_Click() { ShowHelp(); }
 
-void Form8::Command9_Click() {
+void Form8::ShowHelp() {
   // The help opens on this step's page, also after the network save recorded
-  // step 9 as the step to resume.
+  // step 9 as the step to resume: the final page would lead back into a second
+  // step-8 window.
   const std::int16_t resume = store_.CurrentStep;
   store_.CurrentStep = 8;
   host_.OpenHelp(this);
@@ -614,14 +604,7 @@ void Form8::DrawBackground() {
   surface.SetAutoRedraw(true);
   surface.Cls();
   surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (!backgroundLoaded_) return;
-  const outlines::RectD src = viewport_.BackgroundSource();
-  const double z = viewport_.Zoom();
-  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
-  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
-  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
-  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
-  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+  if (backgroundLoaded_) step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
 }
 
 void Form8::RedrawNetwork() {

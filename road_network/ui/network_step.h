@@ -114,6 +114,11 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   void ShowBusy(const std::string& text);
   void Warn(const std::string& text);
   bool WriteStatus();
+  // Records `step` as the step to resume and raises the furthest step to
+  // `furthest`, then leaves for that step (9: the help window's final page).
+  void LeaveTo(int step, int furthest);
+  // The help window at this step's page (8).
+  void ShowHelp();
   void Apply(const road_network::EditOutcome& outcome);
   void Redraw(road_network::Redraw redraw);
   road_network::ImageSize Image() const;

@@ -235,11 +235,31 @@ TEST(DeleteSelectedShape, AnEvacueeReferringToARoadIntersectionLeavesTheNetworkW
   road_network::AddEvacueePoint(s, {50, 150}, 0, true);
   s.EvacueePoints[1].ConnectionNode = 1;  // as a hand-edited file might hold it
   s.EvacueeLinks[1].EndNode = 1;
+  road_network::ConnectEvacueeToRoad(s, 1);  // the point is tied to the road; the intersection stays
+  EXPECT_EQ(s.EvacueePoints[1].ConnectedRoad, 1);
+  EXPECT_EQ(s.Intersections[1].X, 0);
+  EXPECT_EQ(s.Intersections[1].Y, 100);
   road_network::Selection sel = Selected(road_network::kAxes, 1);
   road_network::DeleteSelectedShape(s, sel);
   EXPECT_EQ(s.IntersectionCount, 3);
   EXPECT_EQ(s.Roads[1].StartNode, 1);
   EXPECT_EQ(s.Roads[1].EndNode, 2);
+}
+
+TEST(DeleteSelectedShape, AnotherPointSharingTheHiddenNodeLosesOnlyItsReference) {
+  auto s = Network({{0, 100}, {300, 100}}, {{1, 2}});
+  road_network::AddEvacueePoint(s, {50, 150}, 0, true);               // hidden node 3
+  road_network::AddEvacueePoint(s, {250, 150}, 0, true);              // hidden node 4
+  road_network::AddEvacueePoint(s, {150, 50}, 0, true);               // hidden node 5
+  s.EvacueePoints[2].ConnectionNode = s.EvacueeLinks[2].EndNode = 3;  // as a hand-edited file might hold it
+  road_network::Selection sel = Selected(road_network::kAxes, 1);
+  road_network::DeleteSelectedShape(s, sel);
+  ASSERT_EQ(s.EvacueePointCount, 2);
+  EXPECT_EQ(s.EvacueePoints[1].ConnectionNode, 0);
+  EXPECT_EQ(s.EvacueeLinks[1].EndNode, 0);
+  EXPECT_EQ(s.EvacueePoints[2].ConnectionNode, 4);  // node 5 moved down to 4
+  EXPECT_EQ(s.EvacueeLinks[2].EndNode, 4);
+  EXPECT_EQ(s.IntersectionCount, 4);
 }
 
 class SavedNetwork : public ::testing::Test {

@@ -431,12 +431,18 @@ int main(int argc, char** argv) {
       step8.Command12_Click();  // evacuee points on every building
       step8.Command11_Click();
       step8.Command3_Click();
+      ok &= Save(step8, out, "step8_generated");  // the net layer waits for its tick
       step8.Menu_View_P->trigger();
       ok &= Save(step8, out, "step8");
       step8.Command4_Click();
       step8.Command4_Click();
       step8.Command13_Click();
       ok &= Save(step8, out, "step8_net_zoom3");
+      // a first visit: no network yet, the buildings shown, intersections to place
+      for (const char* name : {"交差点.csv", "道路.csv", "避難.csv"}) fs::remove(state / name, ec);
+      varmodata::Form8 fresh(district, services, host, nullptr);
+      fresh.Form_Load();
+      ok &= Save(fresh, out, "step8_first_visit");
     }
   }
   return ok ? 0 : 1;

@@ -89,6 +89,17 @@ class Form8Test : public test_support::WindowTest {
     form->Form_Load();
   }
 
+  // Saved network files: the intersections, and the roads when there are any.
+  void WriteNetwork(const std::vector<road_network::Point>& nodes, const std::vector<std::pair<int, int>>& roads) {
+    store::DataStore w;
+    w.StateFolder = folder;
+    road_network::ClearNetwork(w);
+    for (const road_network::Point& p : nodes) road_network::AddIntersection(w, p, {400, 300});
+    for (const auto& [a, b] : roads) road_network::AddRoad(w, a, b);
+    store::WriteDataFile(w, 11);
+    if (!roads.empty()) store::WriteDataFile(w, 12);
+  }
+
   platform::PictureBox& Map() { return *form->Picture2; }
   static bool Shown(const QWidget* w) { return !w->isHidden(); }
   common::Rgb PixelAt(double x, double y) { return *Map().Surface().Point(x, y); }
@@ -157,6 +168,7 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   EXPECT_TRUE(fs::exists(folder / "Town.Ndata"));
   EXPECT_TRUE(Shown(form->Command7));
   EXPECT_TRUE(form->Menu_View_P->isEnabled());
+  EXPECT_FALSE(form->Menu_View_P->isChecked());  // state 7 offers the net layer unticked
   EXPECT_FALSE(Shown(form->Frame3));
   CheckScripts();
 
@@ -172,19 +184,23 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   EXPECT_NE(Map().Surface().ComposedImage(), without);  // the net is drawn
   form->Command4_Click();                               // the tick stays through a zoom step
   EXPECT_TRUE(form->Menu_View_P->isChecked());
+
+  // a new net takes the settings of the saved one when it is chosen; a later
+  // generation whose file choice is cancelled carries nothing over
+  dialogs_.ExpectOpenFile(folder / "Town.Sdata").ExpectOpenFile(std::nullopt);
+  prompter_.Expect("同地区の既存のデータがあれば", MsgResult::Yes)
+      .Expect("件中 のカラー確率", MsgResult::OK)
+      .Expect("ペトリネットワーク作成が終了しました。", MsgResult::No)
+      .Expect("同地区の既存のデータがあれば", MsgResult::Yes)
+      .Expect("ペトリネットワーク作成が終了しました。", MsgResult::No);
+  form->Command3->click();
+  EXPECT_EQ(s.ExistingNetPath, folder / "Town");
+  form->Command3->click();
+  CheckScripts();
 }
 
 TEST_F(Form8Test, DraggingAndDeletingBySelection) {
-  store::DataStore w;
-  w.StateFolder = folder;
-  road_network::ClearNetwork(w);
-  road_network::AddIntersection(w, {100, 100}, {400, 300});
-  road_network::AddIntersection(w, {300, 100}, {400, 300});
-  road_network::AddIntersection(w, {300, 250}, {400, 300});
-  road_network::AddRoad(w, 1, 2);
-  road_network::AddRoad(w, 2, 3);
-  store::WriteDataFile(w, 11);
-  store::WriteDataFile(w, 12);
+  WriteNetwork({{100, 100}, {300, 100}, {300, 250}}, {{1, 2}, {2, 3}});
   Open();
   EXPECT_TRUE(form->Option1[0]->isChecked());  // state 5
   EXPECT_FALSE(form->Command1->isEnabled());
@@ -217,14 +233,7 @@ TEST_F(Form8Test, DraggingAndDeletingBySelection) {
 }
 
 TEST_F(Form8Test, AnEmptySettingsBoxDisablesTheNetGeneration) {
-  store::DataStore w;
-  w.StateFolder = folder;
-  road_network::ClearNetwork(w);
-  road_network::AddIntersection(w, {100, 100}, {400, 300});
-  road_network::AddIntersection(w, {300, 100}, {400, 300});
-  road_network::AddRoad(w, 1, 2);
-  store::WriteDataFile(w, 11);
-  store::WriteDataFile(w, 12);
+  WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
   Open();  // state 5
   ASSERT_TRUE(form->Command3->isEnabled());
   for (int k = 0; k < 3; ++k) {
@@ -258,11 +267,7 @@ TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {
 
 TEST_F(Form8Test, NavigationWritesTheSteps) {
   prompter_.Expect(road_network::kRoadHint, MsgResult::OK);
-  store::DataStore w;
-  w.StateFolder = folder;
-  road_network::ClearNetwork(w);
-  road_network::AddIntersection(w, {100, 100}, {400, 300});
-  store::WriteDataFile(w, 11);
+  WriteNetwork({{100, 100}}, {});
   Open();  // state 1: the road mode and its hint
   EXPECT_TRUE(form->Option1[2]->isChecked());
   form->Command8_Click();

@@ -50,16 +50,25 @@ int CellRows(const Model& m, const CellGrid<std::int32_t>& grid) { return std::m
 class TableShapes {
  public:
   TableShapes(const Model& m, MapCanvas& canvas, double scale = 1)
-      : m_(m), canvas_(canvas), scale_(scale), painter_(canvas.Painter(scale)) {}
+      : m_(m),
+        canvas_(canvas),
+        scale_(scale),
+        painter_(canvas.Painter(scale)),
+        pieces_(dynamic_cast<const PieceCanvas*>(&canvas)) {}
 
   void Building(std::size_t k, Rgb fill, Rgb pen, int width) {
     if (painter_) return painter_->Building(m_, static_cast<int>(k), fill, map::Pen{pen, width});
+    // A canvas of pieces would drop a shape that misses them: its points are not even made.
+    if (pieces_ && pieces_->MissesOutline(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_, width))
+      return;
     canvas_.FillPolygon(Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_), fill, pen, width);
   }
   void BuildingOutline(std::size_t k, Rgb pen, bool dotted) {
     if (painter_)
       return painter_->Building(m_, static_cast<int>(k), std::nullopt,
                                 map::Pen{pen, 1, dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid});
+    if (pieces_ && pieces_->MissesOutline(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_, 1))
+      return;
     std::vector<QPointF> points = Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_);
     if (!points.empty()) points.push_back(points.front());
     canvas_.Polyline(points, pen, 1, dotted);
@@ -67,11 +76,13 @@ class TableShapes {
   // A block filled and outlined in one colour.
   void Block(std::size_t k, Rgb colour) {
     if (painter_) return painter_->Block(m_, static_cast<int>(k), colour, map::Pen{colour});
+    if (pieces_ && pieces_->MissesOutline(m_.BlockVertexCount[k], m_.BlockX[k], m_.BlockY[k], scale_, 1)) return;
     canvas_.FillPolygon(Points(m_.BlockVertexCount[k], m_.BlockX[k], m_.BlockY[k], scale_), colour, colour, 1);
   }
   // A tree polygon outlined black.
   void Tree(std::size_t k, Rgb fill) {
     if (painter_) return painter_->Tree(m_, static_cast<int>(k), fill, map::kBlackPen);
+    if (pieces_ && pieces_->MissesOutline(m_.TreeVertexCount[k], m_.TreeX[k], m_.TreeY[k], scale_, 1)) return;
     canvas_.FillPolygon(Points(m_.TreeVertexCount[k], m_.TreeX[k], m_.TreeY[k], scale_), fill, kBlack, 1);
   }
 
@@ -80,6 +91,7 @@ class TableShapes {
   MapCanvas& canvas_;
   double scale_;
   map::DistrictPainter* painter_;
+  const PieceCanvas* pieces_;
 };
 
 // The cells of a picture: boxes of `side` picture pixels, the side already at
@@ -292,9 +304,20 @@ std::vector<BuildingLook> BuildingLooks(const Model& m) {
   return looks;
 }
 
-void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
+namespace {
+
+// The looks of the buildings: those given when they are the model's, else computed.
+const std::vector<BuildingLook>& LooksOf(const Model& m, const std::vector<BuildingLook>* given,
+                                         std::vector<BuildingLook>& computed) {
+  if (given && given->size() == static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1) return *given;
+  computed = BuildingLooks(m);
+  return computed;
+}
+
+void DrawBuildingLayerWith(const Model& m, MapCanvas& canvas, const std::vector<BuildingLook>* given) {
   if (m.BuildingCount <= 0) return;
-  const std::vector<BuildingLook> looks = BuildingLooks(m);
+  std::vector<BuildingLook> computed;
+  const std::vector<BuildingLook>& looks = LooksOf(m, given, computed);
   TableShapes shapes(m, canvas);
   for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
@@ -305,6 +328,29 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
       shapes.Building(k, look.Fill, look.Pen, look.PenWidth);
   }
 }
+
+void DrawBurningBuildingsWith(const Model& m, MapCanvas& canvas, const std::vector<BuildingLook>* given) {
+  std::vector<BuildingLook> computed;
+  const std::vector<BuildingLook>& looks = LooksOf(m, given, computed);
+  TableShapes shapes(m, canvas);
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+    const auto k = static_cast<std::size_t>(b);
+    if (looks[k].FireFill) shapes.Building(k, *looks[k].FireFill, kBlack, 1);
+  }
+  if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
+    for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
+      const auto k = static_cast<std::size_t>(t);
+      if (m.TreeClass[k] == "C")
+        shapes.Tree(k, kRed);
+      else if (m.TreeClass[k] == "D")
+        shapes.Tree(k, common::ClassColour::D);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawBuildingLayer(const Model& m, MapCanvas& canvas) { DrawBuildingLayerWith(m, canvas, nullptr); }
 
 void DrawTrees(const Model& m, MapCanvas& canvas) {
   TableShapes shapes(m, canvas);
@@ -334,23 +380,7 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
   }
 }
 
-void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
-  const std::vector<BuildingLook> looks = BuildingLooks(m);
-  TableShapes shapes(m, canvas);
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
-    const auto k = static_cast<std::size_t>(b);
-    if (looks[k].FireFill) shapes.Building(k, *looks[k].FireFill, kBlack, 1);
-  }
-  if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
-    for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
-      const auto k = static_cast<std::size_t>(t);
-      if (m.TreeClass[k] == "C")
-        shapes.Tree(k, kRed);
-      else if (m.TreeClass[k] == "D")
-        shapes.Tree(k, common::ClassColour::D);
-    }
-  }
-}
+void DrawBurningBuildings(const Model& m, MapCanvas& canvas) { DrawBurningBuildingsWith(m, canvas, nullptr); }
 
 void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
   if (!ElapsedShownZero(m)) return;
@@ -466,7 +496,8 @@ std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& m, const Map
   return std::nullopt;
 }
 
-void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
+void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas,
+                     const std::vector<BuildingLook>* looks) {
   if (m.RedrawEnabled != kTrue) return;
   // Roads and evacuees of the fire settings and of evacuee placement join
   // these layers with the evacuation drawing.
@@ -477,11 +508,11 @@ void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas)
     else if (m.SimState >= 1 && m.SimState <= 6)
       DrawFMesh(m, sel, canvas, MapPicture::Map);
   } else {
-    DrawBuildingLayer(m, canvas);
+    DrawBuildingLayerWith(m, canvas, looks);
     if (m.TreesChosen) DrawTrees(m, canvas);
     if (Running(m)) {
       DrawFPoly(m, canvas, MapPicture::Map);
-      DrawBurningBuildings(m, canvas);
+      DrawBurningBuildingsWith(m, canvas, looks);
     } else if (m.SimState >= 1 && m.SimState <= 6) {
       DrawFPoly(m, canvas, MapPicture::Map);
     }
@@ -557,10 +588,11 @@ std::optional<Box> OutlineBox(std::int32_t n, const common::VertexRow& xs, const
 
 StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
   StoredBuildingView::Key key;
-  // Mesh grid lines and burning trees are drawn over the buildings and the
-  // fire-start outlines belong to minute 0: those pictures are always redrawn whole.
+  // Mesh grid lines and burning trees are drawn over the buildings: those
+  // pictures are always redrawn whole.
   key.Eligible = m.RedrawEnabled == kTrue && Running(m) && m.MeshView != kTrue && m.HeatDistanceMode != kTrue &&
-                 !ElapsedShownZero(m) && !(m.TreeCount > 0 && m.TreesEnabled == kFalse);
+                 !(m.TreeCount > 0 && m.TreesEnabled == kFalse);
+  key.ZeroShown = ElapsedShownZero(m);
   key.White = m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
   key.ShowIgnitionTime = m.ShowIgnitionTime;
   key.TreesChosen = m.TreesChosen;
@@ -585,22 +617,27 @@ void RememberBuildingView(const Model& m, int width, int height, StoredBuildingV
 
 std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width, int height,
                                                        StoredBuildingView& view) {
-  if (!view.Stored.Eligible || !(ViewKey(m, width, height) == view.Stored)) return std::nullopt;
+  if (!view.Stored.Eligible) return std::nullopt;
+  const StoredBuildingView::Key key = ViewKey(m, width, height);
+  // The first minute after minute 0 differs from it, besides the looks, only
+  // by the outlines of the fire starts' buildings, which minute 0 alone shows.
+  StoredBuildingView::Key zeroLeft = key;
+  zeroLeft.ZeroShown = true;
+  const bool outlinesGone = !key.ZeroShown && view.Stored.ZeroShown && zeroLeft == view.Stored;
+  if (!outlinesGone && !(key == view.Stored)) return std::nullopt;
   std::vector<BuildingLook> looks = BuildingLooks(m);
   if (looks.size() != view.Looks.size()) return std::nullopt;
   const QRect picture(0, 0, width, height);
   std::vector<QRect> areas;
-  for (std::size_t b = 1; b < looks.size(); ++b) {
-    if (view.Looks[b] == looks[b]) continue;
-    if (b >= m.BuildingX.size() || b >= m.BuildingVertexCount.size()) return std::nullopt;
+  auto add = [&](std::size_t b) {
     const std::optional<Box> box = OutlineBox(m.BuildingVertexCount[b], m.BuildingX[b], m.BuildingY[b]);
-    if (!box) continue;
+    if (!box) return;
     const int left = static_cast<int>(std::floor(std::max(box->x1, -1e6)));
     const int top = static_cast<int>(std::floor(std::max(box->y1, -1e6)));
     const int right = static_cast<int>(std::ceil(std::min(box->x2, 1e6)));
     const int bottom = static_cast<int>(std::ceil(std::min(box->y2, 1e6)));
     QRect area = QRect(QPoint(left, top), QPoint(right, bottom)).intersected(picture);
-    if (area.isEmpty()) continue;
+    if (area.isEmpty()) return;
     // Pieces that meet become one.
     for (bool merged = true; merged;) {
       merged = false;
@@ -614,7 +651,24 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
       }
     }
     areas.push_back(area);
+  };
+  auto holdsOutline = [&](std::size_t b) { return b < m.BuildingX.size() && b < m.BuildingVertexCount.size(); };
+  if (outlinesGone) {
+    for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+      const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
+      if (!InTable(block, m.BlockBuildingNo.size())) continue;
+      const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
+      if (!InTable(b, m.BuildingX.size())) continue;
+      if (!holdsOutline(static_cast<std::size_t>(b))) return std::nullopt;
+      add(static_cast<std::size_t>(b));
+    }
   }
+  for (std::size_t b = 1; b < looks.size(); ++b) {
+    if (view.Looks[b] == looks[b]) continue;
+    if (!holdsOutline(b)) return std::nullopt;
+    add(b);
+  }
+  view.Stored.ZeroShown = key.ZeroShown;
   view.Looks = std::move(looks);
   return areas;
 }
@@ -626,6 +680,24 @@ bool PieceCanvas::Misses(double x1, double y1, double x2, double y2, double marg
       return false;
   }
   return true;
+}
+
+bool PieceCanvas::MissesOutline(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale,
+                                int penWidth) const {
+  // The box of the points the outline would be drawn through, as FillPolygon
+  // and Polyline take it.
+  const int count = VertexCount(n);
+  if (count == 0) return true;
+  double x1 = xs[1] * scale, x2 = x1, y1 = ys[1] * scale, y2 = y1;
+  for (int v = 2; v <= count; ++v) {
+    const double x = xs[static_cast<std::size_t>(v)] * scale;
+    const double y = ys[static_cast<std::size_t>(v)] * scale;
+    x1 = std::min(x1, x);
+    x2 = std::max(x2, x);
+    y1 = std::min(y1, y);
+    y2 = std::max(y2, y);
+  }
+  return Misses(x1, y1, x2, y2, penWidth + 2);
 }
 
 namespace {

@@ -63,6 +63,7 @@ std::vector<BuildingLook> BuildingLooks(const Model& model);
 struct StoredBuildingView {
   struct Key {
     bool Eligible = false;
+    bool ZeroShown = false;  // minute 0 is shown, with the outlines of the fire starts' buildings
     bool White = false;
     bool ShowIgnitionTime = false;
     bool TreesChosen = false;
@@ -100,6 +101,11 @@ class PieceCanvas : public MapCanvas {
   void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
   void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
   void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
+  // Whether a polygon of the district tables at `scale`, outlined `penWidth`
+  // pixels wide, would be dropped: the same test as FillPolygon and Polyline
+  // make on its points, without making them.
+  bool MissesOutline(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale,
+                     int penWidth) const;
 
  private:
   bool Misses(double x1, double y1, double x2, double y2, double margin) const;
@@ -111,7 +117,9 @@ class PieceCanvas : public MapCanvas {
 // background: cells (mesh view) or buildings and trees (building view) with
 // the fire starts or fire states of the stage, and the mesh grid in
 // heat-distance mode. Draws nothing before a folder was loaded (RedrawEnabled 0).
-void DrawStoredLayer(const Model& model, const MapSelection& selection, MapCanvas& canvas);
+// `looks`, when given, are BuildingLooks(model) computed already.
+void DrawStoredLayer(const Model& model, const MapSelection& selection, MapCanvas& canvas,
+                     const std::vector<BuildingLook>* looks = nullptr);
 // The paint layer of the map picture.
 void DrawMapPaintLayer(const Model& model, const MapSelection& selection, MapCanvas& canvas);
 // The paint layer of an overview picture.

@@ -804,7 +804,7 @@ void Form1::RedrawPieces(const std::vector<QRect>& areas) {
     const platform::DrawingSurface::Batch batch(piece);
     simulator::SurfaceCanvas canvas(piece);
     simulator::PieceCanvas pieceCanvas(canvas, areas);
-    simulator::DrawStoredLayer(model_, selection_, pieceCanvas);
+    simulator::DrawStoredLayer(model_, selection_, pieceCanvas, &storedView_.Looks);
   }
   const OneNotice notice(surface);
   for (const QRect& area : areas) surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);

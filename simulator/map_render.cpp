@@ -59,16 +59,14 @@ class TableShapes {
   void Building(std::size_t k, Rgb fill, Rgb pen, int width) {
     if (painter_) return painter_->Building(m_, static_cast<int>(k), fill, map::Pen{pen, width});
     // A canvas of pieces would drop a shape that misses them: its points are not even made.
-    if (pieces_ && pieces_->MissesOutline(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_, width))
-      return;
+    if (pieces_ && pieces_->MissesBuilding(m_, k, scale_, width)) return;
     canvas_.FillPolygon(Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_), fill, pen, width);
   }
   void BuildingOutline(std::size_t k, Rgb pen, bool dotted) {
     if (painter_)
       return painter_->Building(m_, static_cast<int>(k), std::nullopt,
                                 map::Pen{pen, 1, dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid});
-    if (pieces_ && pieces_->MissesOutline(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_, 1))
-      return;
+    if (pieces_ && pieces_->MissesBuilding(m_, k, scale_, 1)) return;
     std::vector<QPointF> points = Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_);
     if (!points.empty()) points.push_back(points.front());
     canvas_.Polyline(points, pen, 1, dotted);
@@ -206,26 +204,34 @@ bool PointInBlock(const Model& m, std::int32_t b, double x, double y) {
 std::int32_t BuildingAt(const Model& m, double x, double y) {
   const auto px = static_cast<float>(x);
   const auto py = static_cast<float>(y);
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+  // Buildings past the tables are in no outline.
+  const std::int32_t last = static_cast<std::int32_t>(
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1, m.BuildingX.size(),
+                             m.BuildingY.size(), m.BuildingVertexCount.size()}));
+  for (std::int32_t b = 1; b < last; ++b) {
     // A point outside the box of the outline's corners is in no outline: the
     // angles it sees the edges under add up to nothing. The box is far
-    // cheaper than the angles and rules out nearly every building.
-    if (InTable(b, m.BuildingX.size()) && InTable(b, m.BuildingVertexCount.size())) {
-      const auto k = static_cast<std::size_t>(b);
-      const int n = VertexCount(m.BuildingVertexCount[k]);
-      if (n > 0) {
-        float x1 = static_cast<float>(m.BuildingX[k][1]), x2 = x1;
-        float y1 = static_cast<float>(m.BuildingY[k][1]), y2 = y1;
-        for (int v = 2; v <= n; ++v) {
-          const float vx = static_cast<float>(m.BuildingX[k][static_cast<std::size_t>(v)]);
-          const float vy = static_cast<float>(m.BuildingY[k][static_cast<std::size_t>(v)]);
-          x1 = std::min(x1, vx);
-          x2 = std::max(x2, vx);
-          y1 = std::min(y1, vy);
-          y2 = std::max(y2, vy);
-        }
-        if (px < x1 || px > x2 || py < y1 || py > y2) continue;
+    // cheaper than the angles and rules out nearly every building, most of
+    // them by the x of their corners alone.
+    const auto k = static_cast<std::size_t>(b);
+    const int n = VertexCount(m.BuildingVertexCount[k]);
+    if (n > 0) {
+      const common::VertexRow& xs = m.BuildingX[k];
+      bool left = false, right = false;
+      for (int v = 1; v <= n; ++v) {
+        const auto vx = static_cast<float>(xs[static_cast<std::size_t>(v)]);
+        left = left || vx <= px;
+        right = right || vx >= px;
       }
+      if (!left || !right) continue;
+      const common::VertexRow& ys = m.BuildingY[k];
+      bool above = false, below = false;
+      for (int v = 1; v <= n; ++v) {
+        const auto vy = static_cast<float>(ys[static_cast<std::size_t>(v)]);
+        above = above || vy <= py;
+        below = below || vy >= py;
+      }
+      if (!above || !below) continue;
     }
     if (PointInBuilding(m, b, x, y)) return b;
   }
@@ -586,6 +592,25 @@ std::optional<Box> OutlineBox(std::int32_t n, const common::VertexRow& xs, const
   return Box{b.x1 - kMargin, b.y1 - kMargin, b.x2 + kMargin, b.y2 + kMargin};
 }
 
+// The box of the points an outline is drawn through, as FillPolygon and
+// Polyline take it.
+StoredBuildingView::Corners CornersOf(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys,
+                                      double scale) {
+  StoredBuildingView::Corners c;
+  const int count = VertexCount(n);
+  if (count == 0) return c;
+  double x1 = xs[1] * scale, x2 = x1, y1 = ys[1] * scale, y2 = y1;
+  for (int v = 2; v <= count; ++v) {
+    const double x = xs[static_cast<std::size_t>(v)] * scale;
+    const double y = ys[static_cast<std::size_t>(v)] * scale;
+    x1 = std::min(x1, x);
+    x2 = std::max(x2, x);
+    y1 = std::min(y1, y);
+    y2 = std::max(y2, y);
+  }
+  return {x1, y1, x2, y2, false};
+}
+
 StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
   StoredBuildingView::Key key;
   // Mesh grid lines and burning trees are drawn over the buildings: those
@@ -609,10 +634,15 @@ StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
 
 void RememberBuildingView(const Model& m, int width, int height, StoredBuildingView& view) {
   view.Stored = ViewKey(m, width, height);
-  if (view.Stored.Eligible)
-    view.Looks = BuildingLooks(m);
-  else
-    view.Looks.clear();
+  view.Looks.clear();
+  view.Boxes.clear();
+  if (!view.Stored.Eligible) return;
+  view.Looks = BuildingLooks(m);
+  const std::size_t count =
+      std::min({view.Looks.size(), m.BuildingVertexCount.size(), m.BuildingX.size(), m.BuildingY.size()});
+  view.Boxes.resize(count);
+  for (std::size_t k = 1; k < count; ++k)
+    view.Boxes[k] = CornersOf(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1);
 }
 
 std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width, int height,
@@ -684,20 +714,16 @@ bool PieceCanvas::Misses(double x1, double y1, double x2, double y2, double marg
 
 bool PieceCanvas::MissesOutline(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale,
                                 int penWidth) const {
-  // The box of the points the outline would be drawn through, as FillPolygon
-  // and Polyline take it.
-  const int count = VertexCount(n);
-  if (count == 0) return true;
-  double x1 = xs[1] * scale, x2 = x1, y1 = ys[1] * scale, y2 = y1;
-  for (int v = 2; v <= count; ++v) {
-    const double x = xs[static_cast<std::size_t>(v)] * scale;
-    const double y = ys[static_cast<std::size_t>(v)] * scale;
-    x1 = std::min(x1, x);
-    x2 = std::max(x2, x);
-    y1 = std::min(y1, y);
-    y2 = std::max(y2, y);
+  const StoredBuildingView::Corners c = CornersOf(n, xs, ys, scale);
+  return c.Empty || Misses(c.X1, c.Y1, c.X2, c.Y2, penWidth + 2);
+}
+
+bool PieceCanvas::MissesBuilding(const Model& m, std::size_t k, double scale, int penWidth) const {
+  if (boxes_ && scale == 1 && k < boxes_->size()) {
+    const StoredBuildingView::Corners& c = (*boxes_)[k];
+    return c.Empty || Misses(c.X1, c.Y1, c.X2, c.Y2, penWidth + 2);
   }
-  return Misses(x1, y1, x2, y2, penWidth + 2);
+  return MissesOutline(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], scale, penWidth);
 }
 
 namespace {

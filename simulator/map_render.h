@@ -77,6 +77,13 @@ struct StoredBuildingView {
   };
   Key Stored;
   std::vector<BuildingLook> Looks;
+  // The box of the corners of each building's outline on the picture, which
+  // the pieces test every building against; `Empty` for an outline without corners.
+  struct Corners {
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    bool Empty = true;
+  };
+  std::vector<Corners> Boxes;
 };
 // Records the state of a full redraw of a picture of width × height pixels.
 void RememberBuildingView(const Model& model, int width, int height, StoredBuildingView& view);
@@ -106,11 +113,16 @@ class PieceCanvas : public MapCanvas {
   // make on its points, without making them.
   bool MissesOutline(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale,
                      int penWidth) const;
+  // The same for building k of the model, by its box among `boxes` (those of
+  // the stored view, for the model's outlines at scale 1) where it is there.
+  bool MissesBuilding(const Model& model, std::size_t k, double scale, int penWidth) const;
+  void UseBuildingBoxes(const std::vector<StoredBuildingView::Corners>* boxes) { boxes_ = boxes; }
 
  private:
   bool Misses(double x1, double y1, double x2, double y2, double margin) const;
   MapCanvas& target_;
   std::vector<QRect> pieces_;
+  const std::vector<StoredBuildingView::Corners>* boxes_ = nullptr;
 };
 
 // The passive drawing of a full redraw, after the picture was cleared to the

@@ -804,6 +804,7 @@ void Form1::RedrawPieces(const std::vector<QRect>& areas) {
     const platform::DrawingSurface::Batch batch(piece);
     simulator::SurfaceCanvas canvas(piece);
     simulator::PieceCanvas pieceCanvas(canvas, areas);
+    pieceCanvas.UseBuildingBoxes(&storedView_.Boxes);
     simulator::DrawStoredLayer(model_, selection_, pieceCanvas, &storedView_.Looks);
   }
   const OneNotice notice(surface);

@@ -238,6 +238,23 @@ std::int32_t BuildingAt(const Model& m, double x, double y) {
   return 0;
 }
 
+std::int32_t BuildingAt(const Model& m, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes) {
+  if (m.BuildingCount <= 0 || boxes.size() != static_cast<std::size_t>(m.BuildingCount) + 1) return BuildingAt(m, x, y);
+  const auto px = static_cast<float>(x);
+  const auto py = static_cast<float>(y);
+  const std::int32_t last = static_cast<std::int32_t>(
+      std::min<std::size_t>({boxes.size(), m.BuildingX.size(), m.BuildingY.size(), m.BuildingVertexCount.size()}));
+  for (std::int32_t b = 1; b < last; ++b) {
+    // The box as BuildingAt takes it from the corners.
+    const StoredBuildingView::Corners& c = boxes[static_cast<std::size_t>(b)];
+    if (c.Empty || px < static_cast<float>(c.X1) || px > static_cast<float>(c.X2) || py < static_cast<float>(c.Y1) ||
+        py > static_cast<float>(c.Y2))
+      continue;
+    if (PointInBuilding(m, b, x, y)) return b;
+  }
+  return 0;
+}
+
 std::string DistanceText(float metres) { return QString::number(static_cast<double>(metres), 'g', 7).toStdString(); }
 
 void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
@@ -476,7 +493,8 @@ void DrawCalLMesh(const Model& m, MapCanvas& canvas, MapPicture picture) {
 
 void ShowIgnitionTimeAtCursor(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
   if (!Running(m) || !m.ShowIgnitionTime) return;
-  const std::int32_t b = BuildingAt(m, sel.CursorX, sel.CursorY);
+  const std::int32_t b = sel.OutlineBoxes ? BuildingAt(m, sel.CursorX, sel.CursorY, *sel.OutlineBoxes)
+                                          : BuildingAt(m, sel.CursorX, sel.CursorY);
   if (b == 0) return;
   constexpr double kPoints = 18;
   const std::int32_t minute =

@@ -24,17 +24,6 @@ namespace simulator {
 enum class MapPicture { Map, InlineOverview, OverviewWindow };
 double PictureScale(const Model& model, MapPicture picture);
 
-// Map state kept by the main window beside the model: the selected cell (the
-// cell-position labels, "1" and "1" after a load), the cell data texts shown
-// for it, and the last mouse position over the map in whole pixels.
-struct MapSelection {
-  std::int32_t SelectedI = 1;
-  std::int32_t SelectedJ = 1;
-  std::array<std::string, 5> CellTexts;  // class name, coverage, three shares ("16 ％")
-  std::int32_t CursorX = 0;
-  std::int32_t CursorY = 0;
-};
-
 // Colour of an ignition minute, in 30-minute bins (each bin holds its upper bound).
 common::Rgb IgnitionTimeColour(std::int32_t minute);
 
@@ -85,6 +74,20 @@ struct StoredBuildingView {
   };
   std::vector<Corners> Boxes;
 };
+// Map state kept by the main window beside the model: the selected cell (the
+// cell-position labels, "1" and "1" after a load), the cell data texts shown
+// for it, and the last mouse position over the map in whole pixels.
+struct MapSelection {
+  std::int32_t SelectedI = 1;
+  std::int32_t SelectedJ = 1;
+  std::array<std::string, 5> CellTexts;  // class name, coverage, three shares ("16 ％")
+  std::int32_t CursorX = 0;
+  std::int32_t CursorY = 0;
+  // The boxes of the buildings' outlines that the stored image was drawn
+  // with, where known: the building under the cursor is looked for by them.
+  const std::vector<StoredBuildingView::Corners>* OutlineBoxes = nullptr;
+};
+
 // Records the state of a full redraw of a picture of width × height pixels.
 void RememberBuildingView(const Model& model, int width, int height, StoredBuildingView& view);
 // The pieces of the picture (whole pixels) that hold the
@@ -164,6 +167,9 @@ std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& model, const
 
 // First building, in index order, whose outline contains the point; 0 for none.
 std::int32_t BuildingAt(const Model& model, double x, double y);
+// The same, ruling buildings out by `boxes` (those of RememberBuildingView
+// for the model's outlines) when there is one for every building.
+std::int32_t BuildingAt(const Model& model, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes);
 bool PointInBuilding(const Model& model, std::int32_t building, double x, double y);
 bool PointInBlock(const Model& model, std::int32_t block, double x, double y);
 

@@ -110,6 +110,13 @@ TEST_F(RedrawTest, MeshViewMatchesAFullRedraw) {
 // first building whose outline holds the point, all over the district.
 TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
   Open();
+  // The boxes a full redraw of a run records, which the cursor's building is looked for by.
+  simulator::StoredBuildingView view;
+  const std::int16_t state = model.SimState;
+  model.SimState = -1;
+  simulator::RememberBuildingView(model, 800, 600, view);
+  model.SimState = state;
+  ASSERT_EQ(view.Boxes.size(), static_cast<std::size_t>(model.BuildingCount) + 1);
   int inside = 0;
   for (double y = 0.5; y < 600; y += 3.25) {
     for (double x = 0.25; x < 800; x += 3.5) {
@@ -117,6 +124,7 @@ TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
       for (std::int32_t b = 1; b <= model.BuildingCount && first == 0; ++b)
         if (simulator::PointInBuilding(model, b, x, y)) first = b;
       ASSERT_EQ(simulator::BuildingAt(model, x, y), first) << x << ", " << y;
+      ASSERT_EQ(simulator::BuildingAt(model, x, y, view.Boxes), first) << x << ", " << y;
       inside += first != 0;
     }
   }

@@ -283,9 +283,12 @@ void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
   }
 }
 
-std::vector<BuildingLook> BuildingLooks(const Model& m) {
-  std::vector<BuildingLook> looks(static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1);
-  if (m.BuildingCount <= 0) return looks;
+namespace {
+
+// BuildingLooks into a vector of any size, whose room is used again.
+void BuildingLooksInto(const Model& m, std::vector<BuildingLook>& looks) {
+  looks.assign(static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1, BuildingLook{});
+  if (m.BuildingCount <= 0) return;
   // Buildings are compared with the initial state only when the initial
   // classes of this data set are known.
   const bool compare = !m.InitialDataSetFolder.empty();
@@ -324,6 +327,13 @@ std::vector<BuildingLook> BuildingLooks(const Model& m) {
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<BuildingLook> BuildingLooks(const Model& m) {
+  std::vector<BuildingLook> looks;
+  BuildingLooksInto(m, looks);
   return looks;
 }
 
@@ -673,7 +683,8 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
   zeroLeft.ZeroShown = true;
   const bool outlinesGone = !key.ZeroShown && view.Stored.ZeroShown && zeroLeft == view.Stored;
   if (!outlinesGone && !(key == view.Stored)) return std::nullopt;
-  std::vector<BuildingLook> looks = BuildingLooks(m);
+  std::vector<BuildingLook>& looks = view.Spare;
+  BuildingLooksInto(m, looks);
   if (looks.size() != view.Looks.size()) return std::nullopt;
   const QRect picture(0, 0, width, height);
   std::vector<QRect> areas;
@@ -717,7 +728,7 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
     add(b);
   }
   view.Stored.ZeroShown = key.ZeroShown;
-  view.Looks = std::move(looks);
+  view.Looks.swap(looks);
   return areas;
 }
 

@@ -73,6 +73,7 @@ struct StoredBuildingView {
     bool Empty = true;
   };
   std::vector<Corners> Boxes;
+  std::vector<BuildingLook> Spare;  // room for the next minute's looks
 };
 // Map state kept by the main window beside the model: the selected cell (the
 // cell-position labels, "1" and "1" after a load), the cell data texts shown

@@ -452,15 +452,7 @@ void Form4::RepaintMap(bool resize) {
   surface.Cls();
   if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
   if (!backgroundLoaded_) return;
-  // A whole-pixel source part stretched by exactly the zoom, so the
-  // background lines up with what is drawn at (x − ScrollX) × Zoom.
-  const outlines::RectD src = viewport_.BackgroundSource();
-  const double z = viewport_.Zoom();
-  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
-  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
-  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
-  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
-  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
 }
 
 void Form4::Redraw(bool grid) {

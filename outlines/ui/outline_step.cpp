@@ -332,16 +332,7 @@ void Form3::RepaintMap(bool resize) {
   surface.Cls();
   if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
   if (!backgroundLoaded_) return;
-  // The source part is taken whole-pixel wide enough to cover the surface and
-  // stretched by exactly the zoom, so the background lines up with the
-  // buildings drawn at (x − ScrollX) × Zoom.
-  const outlines::RectD src = viewport_.BackgroundSource();
-  const double z = viewport_.Zoom();
-  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
-  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
-  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
-  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
-  surface.StretchFrom(Surf(Picture3).Picture(), from, to, platform::StretchMode::Plain);
+  step_ui::StretchBackgroundSection(surface, viewport_, Surf(Picture3));
 }
 
 void Form3::Redraw() {

@@ -352,17 +352,7 @@ void Form3::DrawBuildings() {
   Surf(Picture2).SetForeColor(kBlack);  // the lines of the outline under entry are black
 }
 
-void Form3::DrawSelect() {
-  auto& surface = Surf(Picture2);
-  for (const auto& mark : outlines::EntryToDraw(editor_.Panel(), viewport_)) {
-    if (mark.lineTo) surface.Line(mark.at.x, mark.at.y, mark.lineTo->x, mark.lineTo->y);
-    surface.SetFillStyle(platform::FillStyle::Transparent);
-    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkOuterRadius, outlines::kMarkColour);
-    surface.SetFillStyle(platform::FillStyle::Solid);
-    surface.SetFillColor(kBlack);
-    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkInnerRadius, outlines::kMarkColour);
-  }
-}
+void Form3::DrawSelect() { step_ui::DrawEntryMarks(Surf(Picture2), outlines::EntryToDraw(editor_.Panel(), viewport_)); }
 
 void Form3::BringIntoView(std::int32_t building) {
   viewport_.ScrollToPoint(store_.BuildingX[building][1], store_.BuildingY[building][1]);

@@ -270,12 +270,7 @@ void Form4::BuildControls() {
 }
 
 bool Form4::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    if (auto* box = qobject_cast<QLineEdit*>(watched)) {
-      if (platform::DropNumericKey(*box, static_cast<const QKeyEvent&>(*event), "1.0")) return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+  return step_ui::DropsNumericKey(watched, event, "1.0") || QDialog::eventFilter(watched, event);
 }
 
 void Form4::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }

@@ -8,6 +8,7 @@
 #include "common/number.h"
 #include "common/vb.h"
 #include "store/data_files.h"
+#include "trees/tree_entry.h"
 
 namespace data_change {
 
@@ -46,8 +47,6 @@ bool SameVertices(std::int32_t c, const VertexRow& x, const VertexRow& y, const 
       return false;
   return true;
 }
-
-std::string CellText(std::int32_t k, std::int32_t l) { return std::to_string(k) + "," + std::to_string(l); }
 
 bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l) {
   const auto comma = text.find(',');
@@ -478,7 +477,7 @@ void ChangeEditor::FillCellListFromRows() {
     const auto m = static_cast<std::size_t>(r);
     if (t_.EditTreePosTreeNo[m] != tSel_.item) continue;
     if (first == 0) first = r;
-    const std::string text = CellText(t_.EditTreePosK[m], t_.EditTreePosL[m]);
+    const std::string text = trees::CellText({t_.EditTreePosK[m], t_.EditTreePosL[m]});
     if (cells_.empty() || cells_.back() != text) cells_.push_back(text);
   }
   if (first != 0) {
@@ -562,7 +561,7 @@ void ChangeEditor::ToggleCellAt(float x, float y) {
   for (std::int32_t l = 1; l <= loaded_.MeshRows && hitL == 0; ++l)
     if (s * static_cast<float>(l - 1) < y && y < s * static_cast<float>(l)) hitL = l;
   if (hitK == 0 || hitL == 0) return;
-  const std::string text = CellText(hitK, hitL);
+  const std::string text = trees::CellText({hitK, hitL});
   const auto listed = std::find(cells_.begin(), cells_.end(), text);
   const std::int32_t t = tSel_.item;
   if (listed != cells_.end()) {

@@ -61,14 +61,11 @@ void Form6::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Exit = file->addAction(Q("終了(&E)"));
-  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Image_Min = edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Image_Min->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar);
+  Menu_File_Exit = menus.exit;
+  Menu_Image_Large = menus.zoomIn;
+  Menu_Image_Min = menus.zoomOut;
+  QMenu* edit = menus.edit;
   edit->addSeparator();
   Menu_Edit_Core1 = edit->addAction(Q("コアなしデータ作成(&A)"));
   Menu_Edit_Core1->setShortcut(QKeySequence("Ctrl+A"));

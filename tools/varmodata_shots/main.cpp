@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cores/ui/core_step.h"
@@ -74,6 +75,24 @@ class QuietHost : public varmodata::WizardHost {
   void RestartStartScreen() override {}
   void End() override {}
 };
+
+// Copies the sample state into `folder` as "SampleData/初期状態" and returns
+// the copy; nothing, after a message, when it cannot be copied.
+std::optional<fs::path> CopySample(const fs::path& sample, const QTemporaryDir& folder) {
+  const fs::path state = fs::path(folder.path().toStdString()) / "SampleData" / "初期状態";
+  std::error_code ec;
+  fs::create_directories(state);
+  fs::copy(sample, state, fs::copy_options::recursive, ec);
+  if (!ec) return state;
+  std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+  return std::nullopt;
+}
+
+// Reads the state folder `state` into `district` as the wizard opens it.
+void ReadState(store::DataStore& district, const fs::path& state) {
+  district.StatusFilePath = state / std::string(common::kStatusFileName);
+  store::ReadDataFile(district, 0);
+}
 
 bool Save(QWidget& window, const fs::path& folder, const std::string& name) {
   window.show();
@@ -185,16 +204,12 @@ int main(int argc, char** argv) {
     // Step 3 on a copy of the sample district: its outlines drawn, then one
     // picked by a click inside it.
     QTemporaryDir sampleCopy;
-    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
-    fs::create_directories(state);
-    fs::copy(sample, state, fs::copy_options::recursive, ec);
+    const std::optional<fs::path> state = CopySample(sample, sampleCopy);
     store::DataStore district;
-    district.StatusFilePath = state / std::string(common::kStatusFileName);
-    if (ec) {
-      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+    if (!state) {
       ok = false;
     } else {
-      store::ReadDataFile(district, 0);
+      ReadState(district, *state);
       district.CurrentStep = 3;
       varmodata::Form3 step3(district, services, host, nullptr);
       step3.Form_Load();
@@ -282,8 +297,7 @@ int main(int argc, char** argv) {
       ok = false;
     } else {
       store::DataStore district;
-      district.StatusFilePath = initial / std::string(common::kStatusFileName);
-      store::ReadDataFile(district, 0);
+      ReadState(district, initial);
       varmodata::Form5 step5(district, services, host, nullptr);
       step5.Form_Load();
       ok &= Save(step5, out, "step5");
@@ -292,8 +306,7 @@ int main(int argc, char** argv) {
       status.StateName = "耐火化";
       store::WriteStatusFile(derived / std::string(common::kStatusFileName), status);
       store::DataStore changed;
-      changed.StatusFilePath = derived / std::string(common::kStatusFileName);
-      store::ReadDataFile(changed, 0);
+      ReadState(changed, derived);
       varmodata::Form5 derivedStep(changed, services, host, nullptr);
       derivedStep.Form_Load();
       ok &= Save(derivedStep, out, "step5_changed_undivided");
@@ -307,16 +320,13 @@ int main(int argc, char** argv) {
     // building 1 with its cores), after the creation with cores, and in the
     // manual mode on a building whose cores are being changed.
     QTemporaryDir sampleCopy;
-    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
-    fs::create_directories(state);
-    fs::copy(sample, state, fs::copy_options::recursive, ec);
-    if (ec) {
-      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+    const std::optional<fs::path> copy = CopySample(sample, sampleCopy);
+    if (!copy) {
       ok = false;
     } else {
+      const fs::path& state = *copy;
       store::DataStore district;
-      district.StatusFilePath = state / std::string(common::kStatusFileName);
-      store::ReadDataFile(district, 0);
+      ReadState(district, state);
       varmodata::Form6 step6(district, services, host, nullptr);
       step6.Form_Load();
       ok &= Save(step6, out, "step6");
@@ -345,16 +355,12 @@ int main(int argc, char** argv) {
     // qualifying cells drawn), the details, a green area's cells, and both
     // polygons stored.
     QTemporaryDir sampleCopy;
-    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
-    fs::create_directories(state);
-    fs::copy(sample, state, fs::copy_options::recursive, ec);
-    if (ec) {
-      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+    const std::optional<fs::path> copy = CopySample(sample, sampleCopy);
+    if (!copy) {
       ok = false;
     } else {
       store::DataStore district;
-      district.StatusFilePath = state / std::string(common::kStatusFileName);
-      store::ReadDataFile(district, 0);
+      ReadState(district, *copy);
       varmodata::Form7 step7(district, services, host, nullptr);
       step7.Form_Load();
       ok &= Save(step7, out, "step7");
@@ -404,16 +410,13 @@ int main(int argc, char** argv) {
     // opened, with an intersection selected, and with evacuee points on every
     // building and the Petri net generated and shown (also zoomed in).
     QTemporaryDir sampleCopy;
-    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
-    fs::create_directories(state);
-    fs::copy(sample, state, fs::copy_options::recursive, ec);
-    if (ec) {
-      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+    const std::optional<fs::path> copy = CopySample(sample, sampleCopy);
+    if (!copy) {
       ok = false;
     } else {
+      const fs::path& state = *copy;
       store::DataStore district;
-      district.StatusFilePath = state / std::string(common::kStatusFileName);
-      store::ReadDataFile(district, 0);
+      ReadState(district, state);
       varmodata::Form8 step8(district, services, host, nullptr);
       step8.Form_Load();
       ok &= Save(step8, out, "step8_opened");

@@ -177,25 +177,14 @@ void Form3::BuildControls() {
   Label9->setWordWrap(true);
   Text(Frame1, nullptr, "X座標", QRect(282, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
   Text(Frame1, nullptr, "Y座標", QRect(392, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
-  QFont small = font();
-  small.setPointSizeF(8);
-  for (int k = 0; k < 25; ++k) {
-    const int y = 38 + 17 * k;
-    auto* row = Text(Frame1, nullptr, std::to_string(k + 1), QRect(240, y, 36, 17));
-    row->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->setFont(small);
-    Text3[k] = new QLineEdit(Frame1);
-    Text3[k]->setObjectName(QString("Text3_%1").arg(k));
-    Text3[k]->setGeometry(282, y, 106, 17);
-    Text4[k] = new QLineEdit(Frame1);
-    Text4[k]->setObjectName(QString("Text4_%1").arg(k));
-    Text4[k]->setGeometry(392, y, 106, 17);
-    for (QLineEdit* e : {Text3[k], Text4[k]}) {
-      e->setAlignment(Qt::AlignRight);
-      e->setFont(small);
-      e->setTextMargins(0, 0, 0, 0);
-    }
-  }
+  step_ui::VertexBoxLayout boxes;
+  boxes.top = 38;
+  boxes.rowLabelLeft = 240;
+  boxes.rowLabelWidth = 36;
+  boxes.xBoxLeft = 282;
+  boxes.yBoxLeft = 392;
+  boxes.boxWidth = 106;
+  step_ui::BuildVertexBoxes(Frame1, boxes, Text3, Text4);
 
   // --- wiring ---
   Picture2->MouseMove = [this](const platform::MouseArgs& a) { Picture2_MouseMove(a); };

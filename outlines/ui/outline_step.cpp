@@ -324,8 +324,8 @@ void Form3::RepaintMap(bool resize) {
   step_ui::StretchBackgroundSection(surface, viewport_, Surf(Picture3));
 }
 
-void Form3::Redraw() {
-  RepaintMap(false);
+void Form3::Redraw(bool resize) {
+  RepaintMap(resize);
   if (store_.BuildingCount != 0) {
     DrawBuildings();
     DrawSelect();
@@ -389,7 +389,7 @@ void Form3::Combo1_Click() {
     const std::int32_t shown = editor_.SelectBuilding(editor_.Panel().BuildingNoText);
     if (shown > 0) {
       BringIntoView(shown);
-      Redraw();
+      Redraw(false);
     } else {
       RepaintMap(false);
       DrawBuildings();
@@ -463,36 +463,26 @@ void Form3::Command4_Click() {
   if (!backgroundLoaded_) return;
   ReadPanel();
   viewport_.ZoomIn();
-  RepaintMap(true);
-  if (store_.BuildingCount != 0) {
-    DrawBuildings();
-    DrawSelect();
-  }
+  Redraw(true);
   Present();
 }
 
 void Form3::Command5_Click() {
   if (!backgroundLoaded_) return;
   ReadPanel();
-  if (viewport_.ZoomOut()) {
-    RepaintMap(true);
-    if (store_.BuildingCount != 0) {
-      DrawBuildings();
-      DrawSelect();
-    }
-  }
+  if (viewport_.ZoomOut()) Redraw(true);
   Present();
 }
 
 void Form3::HScroll1_Change() {
   ReadPanel();
-  if (viewport_.SetHorizontalValue(HScroll1->value())) Redraw();
+  if (viewport_.SetHorizontalValue(HScroll1->value())) Redraw(false);
   Present();
 }
 
 void Form3::VScroll1_Change() {
   ReadPanel();
-  if (viewport_.SetVerticalValue(VScroll1->value())) Redraw();
+  if (viewport_.SetVerticalValue(VScroll1->value())) Redraw(false);
   Present();
 }
 

@@ -108,10 +108,9 @@ void Form4::BuildControls() {
   Menu_File_Exit = file->addAction(Q("終了(&E)"));
   Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
   QMenu* edit = bar->addMenu(Q("編集"));
-  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Image_Min = edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Image_Min->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  Menu_Image_Large = zoom.zoomIn;
+  Menu_Image_Min = zoom.zoomOut;
   edit->addSeparator();
   Menu_Edit_Create = edit->addAction(Q("メッシュ性質データ作成(&C)"));
   Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));

@@ -93,10 +93,9 @@ void Form3::BuildControls() {
   Menu_File_End = file->addAction(Q("終了(&E)"));
   Menu_File_End->setShortcut(QKeySequence("Ctrl+E"));
   QMenu* edit = bar->addMenu(Q("編集"));
-  Menu_Edit_ZoomIn = edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Edit_ZoomIn->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Edit_ZoomOut = edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Edit_ZoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  Menu_Edit_ZoomIn = zoom.zoomIn;
+  Menu_Edit_ZoomOut = zoom.zoomOut;
   edit->addSeparator();
   Menu_Edit_Joint = edit->addAction(Q("始点と終点をつないで次へ(&J)"));
   Menu_Edit_Joint->setShortcut(QKeySequence("Ctrl+J"));

@@ -140,16 +140,24 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Help = bar->addAction(Q("ヘルプ"));
 }
 
+ZoomItems AddZoomItems(QMenu* edit) {
+  ZoomItems items;
+  items.zoomIn = edit->addAction(Q("画像を拡大(&L)"));
+  items.zoomIn->setShortcut(QKeySequence("Ctrl+L"));
+  items.zoomOut = edit->addAction(Q("画像を縮小(&M)"));
+  items.zoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  return items;
+}
+
 FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar) {
   FileAndImageMenus menus;
   menus.file = bar->addMenu(Q("ファイル"));
   menus.exit = menus.file->addAction(Q("終了(&E)"));
   menus.exit->setShortcut(QKeySequence("Ctrl+E"));
   menus.edit = bar->addMenu(Q("編集"));
-  menus.zoomIn = menus.edit->addAction(Q("画像を拡大(&L)"));
-  menus.zoomIn->setShortcut(QKeySequence("Ctrl+L"));
-  menus.zoomOut = menus.edit->addAction(Q("画像を縮小(&M)"));
-  menus.zoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  const ZoomItems zoom = AddZoomItems(menus.edit);
+  menus.zoomIn = zoom.zoomIn;
+  menus.zoomOut = zoom.zoomOut;
   return menus;
 }
 

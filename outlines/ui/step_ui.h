@@ -153,6 +153,13 @@ QMenuBar* BuildMenuBar(QWidget* window);
 // 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
 void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
 
+// Adds 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) to a window's "編集" menu.
+struct ZoomItems {
+  QAction* zoomIn = nullptr;
+  QAction* zoomOut = nullptr;
+};
+ZoomItems AddZoomItems(QMenu* edit);
+
 // The menus every map step window opens its menu bar with: "ファイル" with
 // 終了(&E) (Ctrl+E), and "編集" with 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M)
 // (Ctrl+M); the window adds its own items to `edit` after them.

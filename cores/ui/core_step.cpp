@@ -179,16 +179,7 @@ std::int32_t Form6::BuildingInCombo() const {
 
 void Form6::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
-  const auto picture = step_ui::FindBackground(store_);
-  if (picture) {
-    try {
-      Picture3->Surface().LoadPicture(*picture);
-      store_.BackgroundPath = *picture;
-      view_.backgroundLoaded = true;
-    } catch (const platform::FileError&) {
-      view_.backgroundLoaded = false;
-    }
-  }
+  step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (!view_.backgroundLoaded) {
     Present();
     return;

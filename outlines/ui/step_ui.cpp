@@ -16,6 +16,7 @@
 
 #include "common/vb.h"
 #include "platform/drawing_surface.h"
+#include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
@@ -105,6 +106,18 @@ QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControl
 std::optional<std::filesystem::path> FindBackground(const store::DataStore& store) {
   return store::FindPicture(store.BaseFolder, store.DataName, store.StateFolder, store::kBackgroundStem,
                             store.ImageType, store::PictureOrder::DataNameFolderFirst);
+}
+
+void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded) {
+  const auto picture = FindBackground(store);
+  if (!picture) return;
+  try {
+    work.Surface().LoadPicture(*picture);
+    store.BackgroundPath = *picture;
+    loaded = true;
+  } catch (const platform::FileError&) {
+    loaded = false;
+  }
 }
 
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work) {

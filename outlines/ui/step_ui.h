@@ -119,6 +119,12 @@ QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControl
 // data-name folder first.
 std::optional<std::filesystem::path> FindBackground(const store::DataStore& store);
 
+// Loads the data set's background (FindBackground) into the hidden work
+// picture `work`: once read, its path goes to BackgroundPath and `loaded` is
+// set; when it cannot be read, `loaded` is cleared; with no picture found,
+// nothing changes.
+void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded);
+
 // Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
 // hidden work picture `work`, shown in the map frame.
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);

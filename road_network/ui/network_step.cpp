@@ -217,16 +217,7 @@ road_network::ImageSize Form8::Image() const {
 }
 
 void Form8::Form_Load() {
-  const auto picture = step_ui::FindBackground(store_);
-  if (picture) {
-    try {
-      Picture3->Surface().LoadPicture(*picture);
-      store_.BackgroundPath = *picture;
-      backgroundLoaded_ = true;
-    } catch (const platform::FileError&) {
-      backgroundLoaded_ = false;
-    }
-  }
+  step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
   setWindowTitle(Q(wizard::StepCaption(store_, 8)));
   if (!backgroundLoaded_) {
     SetScreenState(-1);

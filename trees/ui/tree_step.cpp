@@ -420,15 +420,7 @@ void Form7::Run(Body&& body) {
 // --- opening and navigation --------------------------------------------------------
 
 void Form7::Form_Load() {
-  if (const auto picture = step_ui::FindBackground(store_)) {
-    try {
-      Picture3->Surface().LoadPicture(*picture);
-      store_.BackgroundPath = *picture;
-      backgroundLoaded_ = true;
-    } catch (const platform::FileError&) {
-      backgroundLoaded_ = false;
-    }
-  }
+  step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
   if (!backgroundLoaded_) {
     Present();
     return;

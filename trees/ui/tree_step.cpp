@@ -714,16 +714,12 @@ void Form7::Command5_Click() {
   Present();
 }
 
-void Form7::HScroll1_Change() {
-  if (viewport_.SetHorizontalValue(HScroll1->value())) {
-    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
-    Repaint(entry_.BeltStage() || entry_.stage == Stage::GreenChoice);
-  }
-  Present();
-}
+void Form7::HScroll1_Change() { Scrolled(viewport_.SetHorizontalValue(HScroll1->value())); }
 
-void Form7::VScroll1_Change() {
-  if (viewport_.SetVerticalValue(VScroll1->value())) {
+void Form7::VScroll1_Change() { Scrolled(viewport_.SetVerticalValue(VScroll1->value())); }
+
+void Form7::Scrolled(bool moved) {
+  if (moved) {
     viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
     Repaint(entry_.BeltStage() || entry_.stage == Stage::GreenChoice);
   }

@@ -134,6 +134,8 @@ class Form7 : public QDialog, public step_ui::MapStepControls {
   void DrawSelect();
   // Background, one base layer (the cell classes when `cells`), grid and selection.
   void Repaint(bool cells);
+  // After a scroll bar moved: when the view `moved`, the visible cells and the map afresh.
+  void Scrolled(bool moved);
 
   store::DataStore& store_;
   platform::Services services_;

@@ -389,8 +389,6 @@ void Form6::Picture2_Click() {
   ShowJudgement(cores::PickOnMap(choice_, store_, store_.MeshWidth, view_.cursorBlock));
 }
 
-bool Form6::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
-
 bool Form6::WriteLinks() {
   try {
     cores::WriteBlockLinkFile(store_.StateFolder, store_);
@@ -521,9 +519,7 @@ void Form6::Command7_Click() {
 }
 
 void Form6::Command1_Click() {
-  store_.CurrentStep = 7;
-  if (store_.FurthestStep < 7) store_.FurthestStep = 7;
-  if (!WriteStatus()) return;
+  if (!step_ui::RecordStep(store_, services_.prompter, 7, 7)) return;
   if (store_.AutoCreationFlag != store::kFalse) return;
   services_.navigator.Close(this);
   host_.OpenStep(7);
@@ -531,13 +527,7 @@ void Form6::Command1_Click() {
 
 void Form6::Command2_Click() { host_.End(); }
 
-void Form6::Command3_Click() {
-  store_.CurrentStep = 5;
-  if (store_.FurthestStep < 6) store_.FurthestStep = 6;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(5);
-}
+void Form6::Command3_Click() { step_ui::LeaveTo(this, store_, services_, host_, 5, 6); }
 
 void Form6::Command4_Click() {
   if (!view_.backgroundLoaded) return;

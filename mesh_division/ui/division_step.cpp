@@ -278,12 +278,8 @@ void Form5::Option1_Click(int index) {
   Present();
 }
 
-bool Form5::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
-
 void Form5::Command1_Click() {
-  store_.CurrentStep = 6;
-  if (store_.FurthestStep < 6) store_.FurthestStep = 6;
-  if (!WriteStatus()) return;
+  if (!step_ui::RecordStep(store_, services_.prompter, 6, 6)) return;
   if (store_.AutoCreationFlag != store::kFalse) return;
   services_.navigator.Close(this);
   host_.OpenStep(6);
@@ -291,13 +287,7 @@ void Form5::Command1_Click() {
 
 void Form5::Command2_Click() { host_.End(); }
 
-void Form5::Command3_Click() {
-  store_.CurrentStep = 4;
-  if (store_.FurthestStep < 5) store_.FurthestStep = 5;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(4);
-}
+void Form5::Command3_Click() { step_ui::LeaveTo(this, store_, services_, host_, 4, 5); }
 
 void Form5::Command4_Click() {
   if (!view_.backgroundLoaded) return;

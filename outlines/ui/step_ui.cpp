@@ -17,10 +17,13 @@
 #include "common/vb.h"
 #include "platform/drawing_surface.h"
 #include "platform/files.h"
+#include "platform/navigator.h"
 #include "platform/prompter.h"
+#include "platform/services.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
+#include "wizard/ui/host.h"
 
 namespace varmodata::step_ui {
 
@@ -137,6 +140,19 @@ bool WriteStatus(store::DataStore& store, platform::Prompter& prompter) {
     Warn(prompter, std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
     return false;
   }
+}
+
+bool RecordStep(store::DataStore& store, platform::Prompter& prompter, int step, int furthest) {
+  store.CurrentStep = static_cast<std::int16_t>(step);
+  if (store.FurthestStep < furthest) store.FurthestStep = static_cast<std::int16_t>(furthest);
+  return WriteStatus(store, prompter);
+}
+
+void LeaveTo(QWidget* window, store::DataStore& store, const platform::Services& services, WizardHost& host, int step,
+             int furthest) {
+  if (!RecordStep(store, services.prompter, step, furthest)) return;
+  services.navigator.Close(window);
+  host.OpenStep(step);
 }
 
 QMenuBar* BuildMenuBar(QWidget* window) {

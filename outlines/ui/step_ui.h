@@ -1,8 +1,8 @@
-// What the data program's map step windows (steps 3 to 6) share: the controls
+// What the data program's map step windows (steps 3 to 8) share: the controls
 // they all have, the construction of the map frame with its scroll bars, the
-// bottom navigation buttons, the zoom frame, the progress track and the tail of
-// the menu bar, the small control makers, and the background look-up, the
-// warning box and the status-file write.
+// bottom navigation buttons, the zoom frame, the progress track and the menus,
+// the small control makers, the background look-up, load and repaint, the
+// warning box, the status-file write and the move to another step.
 #pragma once
 
 #include <QPushButton>
@@ -37,7 +37,12 @@ namespace platform {
 class DrawingSurface;
 class PictureBox;
 class Prompter;
+struct Services;
 }  // namespace platform
+
+namespace varmodata {
+class WizardHost;
+}
 
 namespace varmodata::step_ui {
 
@@ -151,6 +156,17 @@ void Warn(platform::Prompter& prompter, const std::string& text);
 // Writes the status file "データ作成状況.csv"; false, after a warning through
 // `prompter`, when it cannot be written.
 bool WriteStatus(store::DataStore& store, platform::Prompter& prompter);
+
+// Records the move to `step` in the status file: CurrentStep becomes `step`
+// and FurthestStep at least `furthest`; false, after a warning, when the file
+// cannot be written.
+bool RecordStep(store::DataStore& store, platform::Prompter& prompter, int step, int furthest);
+
+// Leaves `window` for the window of `step`: once the move is recorded
+// (RecordStep), the window closes and `host` opens the step; a failed write
+// keeps the window open.
+void LeaveTo(QWidget* window, store::DataStore& store, const platform::Services& services, WizardHost& host, int step,
+             int furthest);
 
 // The window's menu bar, across the top.
 QMenuBar* BuildMenuBar(QWidget* window);

@@ -404,8 +404,6 @@ void Form7::Notice(const std::string& text, MsgIcon icon) {
   services_.prompter.MsgBox(text, MsgButtons::OK, icon, "次へ");
 }
 
-bool Form7::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
-
 template <class Body>
 void Form7::Run(Body&& body) {
   try {
@@ -443,11 +441,7 @@ void Form7::Form_Load() {
 
 void Form7::Command1_Click() {
   if (!entry_.nextShown) return;
-  store_.CurrentStep = 8;
-  if (store_.FurthestStep < 8) store_.FurthestStep = 8;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(8);
+  step_ui::LeaveTo(this, store_, services_, host_, 8, 8);
 }
 
 void Form7::Command2_Click() { host_.End(); }
@@ -461,11 +455,7 @@ void Form7::Command3_Click() {
     Repaint(false);
     Present();
   }
-  store_.CurrentStep = 6;
-  if (store_.FurthestStep < 7) store_.FurthestStep = 7;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(6);
+  step_ui::LeaveTo(this, store_, services_, host_, 6, 7);
 }
 
 void Form7::Command9_Click() { host_.OpenHelp(this); }

@@ -48,18 +48,6 @@ bool SameVertices(std::int32_t c, const VertexRow& x, const VertexRow& y, const 
   return true;
 }
 
-bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l) {
-  const auto comma = text.find(',');
-  if (comma == std::string::npos) return false;
-  try {
-    k = std::stoi(text.substr(0, comma));
-    l = std::stoi(text.substr(comma + 1));
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
 std::int32_t WholeNumber(double v) { return static_cast<std::int32_t>(common::RoundHalfEven(v)); }
 
 int OptionOf(const std::string& code, const char* const* classes, int count) {
@@ -159,6 +147,18 @@ AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const EditPolygons& t
 }
 
 }  // namespace
+
+bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  try {
+    k = std::stoi(text.substr(0, comma));
+    l = std::stoi(text.substr(comma + 1));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
 
 std::string RefusalText(Refusal refusal) {
   const char* head = refusal == Refusal::BuildingsChanging ? "建物データ変更中です！" : "植樹データ変更中です！";

@@ -8,6 +8,7 @@
 #include "common/number.h"
 #include "common/vb.h"
 #include "store/data_files.h"
+#include "trees/tree_entry.h"
 
 namespace data_change {
 
@@ -44,20 +45,6 @@ bool SameVertices(std::int32_t c, const VertexRow& x, const VertexRow& y, const 
     if (x[static_cast<std::size_t>(k)] != lx[static_cast<std::size_t>(k)] ||
         y[static_cast<std::size_t>(k)] != ly[static_cast<std::size_t>(k)])
       return false;
-  return true;
-}
-
-std::string CellText(std::int32_t k, std::int32_t l) { return std::to_string(k) + "," + std::to_string(l); }
-
-bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l) {
-  const auto comma = text.find(',');
-  if (comma == std::string::npos) return false;
-  try {
-    k = std::stoi(text.substr(0, comma));
-    l = std::stoi(text.substr(comma + 1));
-  } catch (const std::exception&) {
-    return false;
-  }
   return true;
 }
 
@@ -160,6 +147,18 @@ AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const EditPolygons& t
 }
 
 }  // namespace
+
+bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  try {
+    k = std::stoi(text.substr(0, comma));
+    l = std::stoi(text.substr(comma + 1));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
 
 std::string RefusalText(Refusal refusal) {
   const char* head = refusal == Refusal::BuildingsChanging ? "建物データ変更中です！" : "植樹データ変更中です！";
@@ -478,7 +477,7 @@ void ChangeEditor::FillCellListFromRows() {
     const auto m = static_cast<std::size_t>(r);
     if (t_.EditTreePosTreeNo[m] != tSel_.item) continue;
     if (first == 0) first = r;
-    const std::string text = CellText(t_.EditTreePosK[m], t_.EditTreePosL[m]);
+    const std::string text = trees::CellText({t_.EditTreePosK[m], t_.EditTreePosL[m]});
     if (cells_.empty() || cells_.back() != text) cells_.push_back(text);
   }
   if (first != 0) {
@@ -562,7 +561,7 @@ void ChangeEditor::ToggleCellAt(float x, float y) {
   for (std::int32_t l = 1; l <= loaded_.MeshRows && hitL == 0; ++l)
     if (s * static_cast<float>(l - 1) < y && y < s * static_cast<float>(l)) hitL = l;
   if (hitK == 0 || hitL == 0) return;
-  const std::string text = CellText(hitK, hitL);
+  const std::string text = trees::CellText({hitK, hitL});
   const auto listed = std::find(cells_.begin(), cells_.end(), text);
   const std::int32_t t = tSel_.item;
   if (listed != cells_.end()) {

@@ -56,6 +56,10 @@ enum class Refusal { None, BuildingsChanging, TreesChanging };
 // The warning texts (title "注意!!").
 std::string RefusalText(Refusal refusal);
 
+// Reads the cell (k, l) of a cell-list text "K,L" (trees::CellText); false
+// when the text is not one.
+bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l);
+
 // Class letters of the option buttons, in index order.
 inline constexpr std::array<const char*, 5> kBuildingClasses{"A", "B", "L", "M", "N"};
 inline constexpr std::array<const char*, 3> kTreeClasses{"Z1", "Z2", "N"};

@@ -61,14 +61,11 @@ void Form6::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Exit = file->addAction(Q("終了(&E)"));
-  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Image_Min = edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Image_Min->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar);
+  Menu_File_Exit = menus.exit;
+  Menu_Image_Large = menus.zoomIn;
+  Menu_Image_Min = menus.zoomOut;
+  QMenu* edit = menus.edit;
   edit->addSeparator();
   Menu_Edit_Core1 = edit->addAction(Q("コアなしデータ作成(&A)"));
   Menu_Edit_Core1->setShortcut(QKeySequence("Ctrl+A"));
@@ -182,16 +179,7 @@ std::int32_t Form6::BuildingInCombo() const {
 
 void Form6::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
-  const auto picture = step_ui::FindBackground(store_);
-  if (picture) {
-    try {
-      Picture3->Surface().LoadPicture(*picture);
-      store_.BackgroundPath = *picture;
-      view_.backgroundLoaded = true;
-    } catch (const platform::FileError&) {
-      view_.backgroundLoaded = false;
-    }
-  }
+  step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (!view_.backgroundLoaded) {
     Present();
     return;
@@ -289,13 +277,7 @@ void Form6::RepaintCoreView() {
   surface.Cls();
   surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
   if (!view_.backgroundLoaded) return;
-  const outlines::RectD src = viewport_.BackgroundSource();
-  const double z = viewport_.Zoom();
-  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
-  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
-  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
-  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
-  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
   if (!view_.opened) return;
 
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
@@ -406,8 +388,6 @@ void Form6::Picture2_Click() {
   if (view_.cursorBlock == 0) return;
   ShowJudgement(cores::PickOnMap(choice_, store_, store_.MeshWidth, view_.cursorBlock));
 }
-
-bool Form6::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
 
 bool Form6::WriteLinks() {
   try {
@@ -539,9 +519,7 @@ void Form6::Command7_Click() {
 }
 
 void Form6::Command1_Click() {
-  store_.CurrentStep = 7;
-  if (store_.FurthestStep < 7) store_.FurthestStep = 7;
-  if (!WriteStatus()) return;
+  if (!step_ui::RecordStep(store_, services_.prompter, 7, 7)) return;
   if (store_.AutoCreationFlag != store::kFalse) return;
   services_.navigator.Close(this);
   host_.OpenStep(7);
@@ -549,13 +527,7 @@ void Form6::Command1_Click() {
 
 void Form6::Command2_Click() { host_.End(); }
 
-void Form6::Command3_Click() {
-  store_.CurrentStep = 5;
-  if (store_.FurthestStep < 6) store_.FurthestStep = 6;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(5);
-}
+void Form6::Command3_Click() { step_ui::LeaveTo(this, store_, services_, host_, 5, 6); }
 
 void Form6::Command4_Click() {
   if (!view_.backgroundLoaded) return;

@@ -109,7 +109,6 @@ class Form6 : public QDialog, public step_ui::MapStepControls {
   void BuildControls();
   void Present();
   void Warn(const std::string& text);
-  bool WriteStatus();
   bool WriteLinks();
   void Choose(std::int32_t building);  // the building choice, then the map follows it
   void ShowJudgement(cores::Judgement j);

@@ -161,16 +161,16 @@ void DrawDetailView(platform::DrawingSurface& s, map::DistrictPainter& p, const 
     s.SetFillColor(kGreen);
     s.SetDrawWidth(3);
     for (const std::string& text : list) {
-      const auto comma = text.find(',');
-      const int i = std::stoi(text.substr(0, comma)), j = std::stoi(text.substr(comma + 1));
-      s.Box((i - 1) * side, (j - 1) * side, i * side, j * side, kGreen, false);
+      std::int32_t i = 0, j = 0;
+      if (data_change::ParseCellText(text, i, j))
+        s.Box((i - 1) * side, (j - 1) * side, i * side, j * side, kGreen, false);
     }
     s.SetFillStyle(oldStyle);
     s.SetFillColor(oldFill);
     s.SetDrawWidth(oldWidth);
-    const std::string& shown = list[static_cast<std::size_t>(e.CellListShown())];
-    const auto comma = shown.find(',');
-    p.Cell(std::stoi(shown.substr(0, comma)), std::stoi(shown.substr(comma + 1)), side, kChosenCell, false, 3);
+    std::int32_t i = 0, j = 0;
+    if (data_change::ParseCellText(list[static_cast<std::size_t>(e.CellListShown())], i, j))
+      p.Cell(i, j, side, kChosenCell, false, 3);
   }
   const auto k = static_cast<std::size_t>(e.Tree());
   if (e.Tree() >= 1 && e.Tree() <= e.Tables().EditTreeCount)

@@ -84,10 +84,9 @@ void Form5::BuildControls() {
   Menu_File_Exit = file->addAction(Q("終了"));
   Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
   QMenu* edit = bar->addMenu(Q("編集"));
-  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Image_Min = edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Image_Min->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  Menu_Image_Large = zoom.zoomIn;
+  Menu_Image_Min = zoom.zoomOut;
   edit->addSeparator();
   Menu_Edit_CutAll = edit->addAction(Q("全てのメッシュを分割"));
   Menu_Edit_CutAll->setShortcut(QKeySequence("Ctrl+C"));
@@ -171,16 +170,7 @@ std::int32_t Form5::CellSide() const { return static_cast<std::int32_t>(store_.P
 
 void Form5::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
-  const auto picture = step_ui::FindBackground(store_);
-  if (picture) {
-    try {
-      Picture3->Surface().LoadPicture(*picture);
-      store_.BackgroundPath = *picture;
-      view_.backgroundLoaded = true;
-    } catch (const platform::FileError&) {
-      view_.backgroundLoaded = false;
-    }
-  }
+  step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (!view_.backgroundLoaded) {
     Present();
     return;
@@ -240,13 +230,7 @@ void Form5::Repaint(bool resize) {
   surface.Cls();
   if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
   if (!view_.backgroundLoaded) return;
-  const outlines::RectD src = viewport_.BackgroundSource();
-  const double z = viewport_.Zoom();
-  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
-  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
-  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
-  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
-  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
   if (store_.MeshWidth == 0) return;
   if (view_.blocksShown) {
     DrawPolygonsByClass(true);
@@ -294,12 +278,8 @@ void Form5::Option1_Click(int index) {
   Present();
 }
 
-bool Form5::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
-
 void Form5::Command1_Click() {
-  store_.CurrentStep = 6;
-  if (store_.FurthestStep < 6) store_.FurthestStep = 6;
-  if (!WriteStatus()) return;
+  if (!step_ui::RecordStep(store_, services_.prompter, 6, 6)) return;
   if (store_.AutoCreationFlag != store::kFalse) return;
   services_.navigator.Close(this);
   host_.OpenStep(6);
@@ -307,13 +287,7 @@ void Form5::Command1_Click() {
 
 void Form5::Command2_Click() { host_.End(); }
 
-void Form5::Command3_Click() {
-  store_.CurrentStep = 4;
-  if (store_.FurthestStep < 5) store_.FurthestStep = 5;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(4);
-}
+void Form5::Command3_Click() { step_ui::LeaveTo(this, store_, services_, host_, 4, 5); }
 
 void Form5::Command4_Click() {
   if (!view_.backgroundLoaded) return;

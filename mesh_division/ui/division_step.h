@@ -102,7 +102,6 @@ class Form5 : public QDialog, public step_ui::MapStepControls {
   void Present();
   void Repaint(bool resize);
   void Warn(const std::string& text);
-  bool WriteStatus();
   std::int32_t CellSide() const;
   // After a scroll bar moved: the visible cells and the map follow when the
   // view `moved`.

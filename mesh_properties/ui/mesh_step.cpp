@@ -108,10 +108,9 @@ void Form4::BuildControls() {
   Menu_File_Exit = file->addAction(Q("終了(&E)"));
   Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
   QMenu* edit = bar->addMenu(Q("編集"));
-  Menu_Image_Large = edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Image_Large->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Image_Min = edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Image_Min->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  Menu_Image_Large = zoom.zoomIn;
+  Menu_Image_Min = zoom.zoomOut;
   edit->addSeparator();
   Menu_Edit_Create = edit->addAction(Q("メッシュ性質データ作成(&C)"));
   Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
@@ -270,12 +269,7 @@ void Form4::BuildControls() {
 }
 
 bool Form4::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    if (auto* box = qobject_cast<QLineEdit*>(watched)) {
-      if (platform::DropNumericKey(*box, static_cast<const QKeyEvent&>(*event), "1.0")) return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+  return step_ui::DropsNumericKey(watched, event, "1.0") || QDialog::eventFilter(watched, event);
 }
 
 void Form4::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
@@ -452,15 +446,7 @@ void Form4::RepaintMap(bool resize) {
   surface.Cls();
   if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
   if (!backgroundLoaded_) return;
-  // A whole-pixel source part stretched by exactly the zoom, so the
-  // background lines up with what is drawn at (x − ScrollX) × Zoom.
-  const outlines::RectD src = viewport_.BackgroundSource();
-  const double z = viewport_.Zoom();
-  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
-  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
-  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
-  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
-  surface.StretchFrom(Picture3->Surface().Picture(), from, to, platform::StretchMode::Plain);
+  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
 }
 
 void Form4::Redraw(bool grid) {

@@ -93,10 +93,9 @@ void Form3::BuildControls() {
   Menu_File_End = file->addAction(Q("終了(&E)"));
   Menu_File_End->setShortcut(QKeySequence("Ctrl+E"));
   QMenu* edit = bar->addMenu(Q("編集"));
-  Menu_Edit_ZoomIn = edit->addAction(Q("画像を拡大(&L)"));
-  Menu_Edit_ZoomIn->setShortcut(QKeySequence("Ctrl+L"));
-  Menu_Edit_ZoomOut = edit->addAction(Q("画像を縮小(&M)"));
-  Menu_Edit_ZoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  Menu_Edit_ZoomIn = zoom.zoomIn;
+  Menu_Edit_ZoomOut = zoom.zoomOut;
   edit->addSeparator();
   Menu_Edit_Joint = edit->addAction(Q("始点と終点をつないで次へ(&J)"));
   Menu_Edit_Joint->setShortcut(QKeySequence("Ctrl+J"));
@@ -177,25 +176,14 @@ void Form3::BuildControls() {
   Label9->setWordWrap(true);
   Text(Frame1, nullptr, "X座標", QRect(282, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
   Text(Frame1, nullptr, "Y座標", QRect(392, 18, 100, 18))->setAlignment(Qt::AlignHCenter);
-  QFont small = font();
-  small.setPointSizeF(8);
-  for (int k = 0; k < 25; ++k) {
-    const int y = 38 + 17 * k;
-    auto* row = Text(Frame1, nullptr, std::to_string(k + 1), QRect(240, y, 36, 17));
-    row->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->setFont(small);
-    Text3[k] = new QLineEdit(Frame1);
-    Text3[k]->setObjectName(QString("Text3_%1").arg(k));
-    Text3[k]->setGeometry(282, y, 106, 17);
-    Text4[k] = new QLineEdit(Frame1);
-    Text4[k]->setObjectName(QString("Text4_%1").arg(k));
-    Text4[k]->setGeometry(392, y, 106, 17);
-    for (QLineEdit* e : {Text3[k], Text4[k]}) {
-      e->setAlignment(Qt::AlignRight);
-      e->setFont(small);
-      e->setTextMargins(0, 0, 0, 0);
-    }
-  }
+  step_ui::VertexBoxLayout boxes;
+  boxes.top = 38;
+  boxes.rowLabelLeft = 240;
+  boxes.rowLabelWidth = 36;
+  boxes.xBoxLeft = 282;
+  boxes.yBoxLeft = 392;
+  boxes.boxWidth = 106;
+  step_ui::BuildVertexBoxes(Frame1, boxes, Text3, Text4);
 
   // --- wiring ---
   Picture2->MouseMove = [this](const platform::MouseArgs& a) { Picture2_MouseMove(a); };
@@ -332,20 +320,11 @@ void Form3::RepaintMap(bool resize) {
   surface.Cls();
   if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
   if (!backgroundLoaded_) return;
-  // The source part is taken whole-pixel wide enough to cover the surface and
-  // stretched by exactly the zoom, so the background lines up with the
-  // buildings drawn at (x − ScrollX) × Zoom.
-  const outlines::RectD src = viewport_.BackgroundSource();
-  const double z = viewport_.Zoom();
-  const int w = static_cast<int>(std::ceil(src.width - 1e-6));
-  const int h = static_cast<int>(std::ceil(src.height - 1e-6));
-  const QRect from(viewport_.ScrollX(), viewport_.ScrollY(), w, h);
-  const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
-  surface.StretchFrom(Surf(Picture3).Picture(), from, to, platform::StretchMode::Plain);
+  step_ui::StretchBackgroundSection(surface, viewport_, Surf(Picture3));
 }
 
-void Form3::Redraw() {
-  RepaintMap(false);
+void Form3::Redraw(bool resize) {
+  RepaintMap(resize);
   if (store_.BuildingCount != 0) {
     DrawBuildings();
     DrawSelect();
@@ -361,17 +340,7 @@ void Form3::DrawBuildings() {
   Surf(Picture2).SetForeColor(kBlack);  // the lines of the outline under entry are black
 }
 
-void Form3::DrawSelect() {
-  auto& surface = Surf(Picture2);
-  for (const auto& mark : outlines::EntryToDraw(editor_.Panel(), viewport_)) {
-    if (mark.lineTo) surface.Line(mark.at.x, mark.at.y, mark.lineTo->x, mark.lineTo->y);
-    surface.SetFillStyle(platform::FillStyle::Transparent);
-    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkOuterRadius, outlines::kMarkColour);
-    surface.SetFillStyle(platform::FillStyle::Solid);
-    surface.SetFillColor(kBlack);
-    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkInnerRadius, outlines::kMarkColour);
-  }
-}
+void Form3::DrawSelect() { step_ui::DrawEntryMarks(Surf(Picture2), outlines::EntryToDraw(editor_.Panel(), viewport_)); }
 
 void Form3::BringIntoView(std::int32_t building) {
   viewport_.ScrollToPoint(store_.BuildingX[building][1], store_.BuildingY[building][1]);
@@ -419,7 +388,7 @@ void Form3::Combo1_Click() {
     const std::int32_t shown = editor_.SelectBuilding(editor_.Panel().BuildingNoText);
     if (shown > 0) {
       BringIntoView(shown);
-      Redraw();
+      Redraw(false);
     } else {
       RepaintMap(false);
       DrawBuildings();
@@ -493,36 +462,26 @@ void Form3::Command4_Click() {
   if (!backgroundLoaded_) return;
   ReadPanel();
   viewport_.ZoomIn();
-  RepaintMap(true);
-  if (store_.BuildingCount != 0) {
-    DrawBuildings();
-    DrawSelect();
-  }
+  Redraw(true);
   Present();
 }
 
 void Form3::Command5_Click() {
   if (!backgroundLoaded_) return;
   ReadPanel();
-  if (viewport_.ZoomOut()) {
-    RepaintMap(true);
-    if (store_.BuildingCount != 0) {
-      DrawBuildings();
-      DrawSelect();
-    }
-  }
+  if (viewport_.ZoomOut()) Redraw(true);
   Present();
 }
 
 void Form3::HScroll1_Change() {
   ReadPanel();
-  if (viewport_.SetHorizontalValue(HScroll1->value())) Redraw();
+  if (viewport_.SetHorizontalValue(HScroll1->value())) Redraw(false);
   Present();
 }
 
 void Form3::VScroll1_Change() {
   ReadPanel();
-  if (viewport_.SetVerticalValue(VScroll1->value())) Redraw();
+  if (viewport_.SetVerticalValue(VScroll1->value())) Redraw(false);
   Present();
 }
 

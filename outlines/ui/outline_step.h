@@ -101,7 +101,7 @@ class Form3 : public QDialog, public step_ui::MapStepControls {
   void Present();
   void ReadPanel();
   void RepaintMap(bool resize);
-  void Redraw();  // repaint, then the overlays when there are buildings
+  void Redraw(bool resize);  // RepaintMap, then the overlays when there are buildings
   void BringIntoView(std::int32_t building);
   bool HasBackground() const { return backgroundLoaded_; }
   void Warn(const std::string& text);

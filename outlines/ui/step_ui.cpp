@@ -16,10 +16,14 @@
 
 #include "common/vb.h"
 #include "platform/drawing_surface.h"
+#include "platform/files.h"
+#include "platform/navigator.h"
 #include "platform/prompter.h"
+#include "platform/services.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
+#include "wizard/ui/host.h"
 
 namespace varmodata::step_ui {
 
@@ -107,6 +111,18 @@ std::optional<std::filesystem::path> FindBackground(const store::DataStore& stor
                             store.ImageType, store::PictureOrder::DataNameFolderFirst);
 }
 
+void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded) {
+  const auto picture = FindBackground(store);
+  if (!picture) return;
+  try {
+    work.Surface().LoadPicture(*picture);
+    store.BackgroundPath = *picture;
+    loaded = true;
+  } catch (const platform::FileError&) {
+    loaded = false;
+  }
+}
+
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work) {
   viewport.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
                       static_cast<double>(work.OuterWidth()), static_cast<double>(work.OuterHeight())});
@@ -126,6 +142,19 @@ bool WriteStatus(store::DataStore& store, platform::Prompter& prompter) {
   }
 }
 
+bool RecordStep(store::DataStore& store, platform::Prompter& prompter, int step, int furthest) {
+  store.CurrentStep = static_cast<std::int16_t>(step);
+  if (store.FurthestStep < furthest) store.FurthestStep = static_cast<std::int16_t>(furthest);
+  return WriteStatus(store, prompter);
+}
+
+void LeaveTo(QWidget* window, store::DataStore& store, const platform::Services& services, WizardHost& host, int step,
+             int furthest) {
+  if (!RecordStep(store, services.prompter, step, furthest)) return;
+  services.navigator.Close(window);
+  host.OpenStep(step);
+}
+
 QMenuBar* BuildMenuBar(QWidget* window) {
   auto* bar = new QMenuBar(window);
   bar->setGeometry(0, 0, 1010, 24);
@@ -140,16 +169,24 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Help = bar->addAction(Q("ヘルプ"));
 }
 
+ZoomItems AddZoomItems(QMenu* edit) {
+  ZoomItems items;
+  items.zoomIn = edit->addAction(Q("画像を拡大(&L)"));
+  items.zoomIn->setShortcut(QKeySequence("Ctrl+L"));
+  items.zoomOut = edit->addAction(Q("画像を縮小(&M)"));
+  items.zoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  return items;
+}
+
 FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar) {
   FileAndImageMenus menus;
   menus.file = bar->addMenu(Q("ファイル"));
   menus.exit = menus.file->addAction(Q("終了(&E)"));
   menus.exit->setShortcut(QKeySequence("Ctrl+E"));
   menus.edit = bar->addMenu(Q("編集"));
-  menus.zoomIn = menus.edit->addAction(Q("画像を拡大(&L)"));
-  menus.zoomIn->setShortcut(QKeySequence("Ctrl+L"));
-  menus.zoomOut = menus.edit->addAction(Q("画像を縮小(&M)"));
-  menus.zoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  const ZoomItems zoom = AddZoomItems(menus.edit);
+  menus.zoomIn = zoom.zoomIn;
+  menus.zoomOut = zoom.zoomOut;
   return menus;
 }
 

@@ -1,8 +1,8 @@
-// What the data program's map step windows (steps 3 to 6) share: the controls
+// What the data program's map step windows (steps 3 to 8) share: the controls
 // they all have, the construction of the map frame with its scroll bars, the
-// bottom navigation buttons, the zoom frame, the progress track and the tail of
-// the menu bar, the small control makers, and the background look-up, the
-// warning box and the status-file write.
+// bottom navigation buttons, the zoom frame, the progress track and the menus,
+// the small control makers, the background look-up, load and repaint, the
+// warning box, the status-file write and the move to another step.
 #pragma once
 
 #include <QPushButton>
@@ -37,7 +37,12 @@ namespace platform {
 class DrawingSurface;
 class PictureBox;
 class Prompter;
+struct Services;
 }  // namespace platform
+
+namespace varmodata {
+class WizardHost;
+}
 
 namespace varmodata::step_ui {
 
@@ -119,6 +124,12 @@ QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControl
 // data-name folder first.
 std::optional<std::filesystem::path> FindBackground(const store::DataStore& store);
 
+// Loads the data set's background (FindBackground) into the hidden work
+// picture `work`: once read, its path goes to BackgroundPath and `loaded` is
+// set; when it cannot be read, `loaded` is cleared; with no picture found,
+// nothing changes.
+void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded);
+
 // Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
 // hidden work picture `work`, shown in the map frame.
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);
@@ -146,12 +157,30 @@ void Warn(platform::Prompter& prompter, const std::string& text);
 // `prompter`, when it cannot be written.
 bool WriteStatus(store::DataStore& store, platform::Prompter& prompter);
 
+// Records the move to `step` in the status file: CurrentStep becomes `step`
+// and FurthestStep at least `furthest`; false, after a warning, when the file
+// cannot be written.
+bool RecordStep(store::DataStore& store, platform::Prompter& prompter, int step, int furthest);
+
+// Leaves `window` for the window of `step`: once the move is recorded
+// (RecordStep), the window closes and `host` opens the step; a failed write
+// keeps the window open.
+void LeaveTo(QWidget* window, store::DataStore& store, const platform::Services& services, WizardHost& host, int step,
+             int furthest);
+
 // The window's menu bar, across the top.
 QMenuBar* BuildMenuBar(QWidget* window);
 
 // The menu bar's tail after the window's own menus: 前へ戻る (Menu_Back),
 // 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
 void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
+
+// Adds 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) to a window's "編集" menu.
+struct ZoomItems {
+  QAction* zoomIn = nullptr;
+  QAction* zoomOut = nullptr;
+};
+ZoomItems AddZoomItems(QMenu* edit);
 
 // The menus every map step window opens its menu bar with: "ファイル" with
 // 終了(&E) (Ctrl+E), and "編集" with 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M)

@@ -217,16 +217,7 @@ road_network::ImageSize Form8::Image() const {
 }
 
 void Form8::Form_Load() {
-  const auto picture = step_ui::FindBackground(store_);
-  if (picture) {
-    try {
-      Picture3->Surface().LoadPicture(*picture);
-      store_.BackgroundPath = *picture;
-      backgroundLoaded_ = true;
-    } catch (const platform::FileError&) {
-      backgroundLoaded_ = false;
-    }
-  }
+  step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
   setWindowTitle(Q(wizard::StepCaption(store_, 8)));
   if (!backgroundLoaded_) {
     SetScreenState(-1);
@@ -534,13 +525,7 @@ void Form8::Command7_Click() { LeaveTo(9, 9); }
 
 void Form8::Command8_Click() { LeaveTo(7, 8); }
 
-void Form8::LeaveTo(int step, int furthest) {
-  store_.CurrentStep = static_cast<std::int16_t>(step);
-  if (store_.FurthestStep < furthest) store_.FurthestStep = static_cast<std::int16_t>(furthest);
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(step);
-}
+void Form8::LeaveTo(int step, int furthest) { step_ui::LeaveTo(this, store_, services_, host_, step, furthest); }
 
 void Form8::Command9_Click() { ShowHelp(); }
 

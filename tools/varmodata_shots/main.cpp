@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cores/ui/core_step.h"
@@ -75,6 +76,24 @@ class QuietHost : public varmodata::WizardHost {
   void End() override {}
 };
 
+// Copies the sample state into `folder` as "SampleData/初期状態" and returns
+// the copy; nothing, after a message, when it cannot be copied.
+std::optional<fs::path> CopySample(const fs::path& sample, const QTemporaryDir& folder) {
+  const fs::path state = fs::path(folder.path().toStdString()) / "SampleData" / "初期状態";
+  std::error_code ec;
+  fs::create_directories(state);
+  fs::copy(sample, state, fs::copy_options::recursive, ec);
+  if (!ec) return state;
+  std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
+  return std::nullopt;
+}
+
+// Reads the state folder `state` into `district` as the wizard opens it.
+void ReadState(store::DataStore& district, const fs::path& state) {
+  district.StatusFilePath = state / std::string(common::kStatusFileName);
+  store::ReadDataFile(district, 0);
+}
+
 bool Save(QWidget& window, const fs::path& folder, const std::string& name) {
   window.show();
   window.adjustSize();
@@ -88,6 +107,22 @@ bool Save(QWidget& window, const fs::path& folder, const std::string& name) {
   std::cout << file.string() << "\n";
   window.hide();
   return true;
+}
+
+// Runs `shots` on a fresh copy of the sample district, read as the wizard
+// opens it, with the copy's state folder; clears `ok` when the sample cannot
+// be copied.
+template <class Shots>
+void OnSampleCopy(const fs::path& sample, bool& ok, Shots&& shots) {
+  QTemporaryDir folder;
+  const std::optional<fs::path> state = CopySample(sample, folder);
+  if (!state) {
+    ok = false;
+    return;
+  }
+  store::DataStore district;
+  ReadState(district, *state);
+  shots(district, *state);
 }
 
 }  // namespace
@@ -181,41 +216,29 @@ int main(int argc, char** argv) {
     step2.Picture2_DblClick();
     ok &= Save(step2, out, "step2_manual");
   }
-  {
-    // Step 3 on a copy of the sample district: its outlines drawn, then one
-    // picked by a click inside it.
-    QTemporaryDir sampleCopy;
-    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
-    fs::create_directories(state);
-    fs::copy(sample, state, fs::copy_options::recursive, ec);
-    store::DataStore district;
-    district.StatusFilePath = state / std::string(common::kStatusFileName);
-    if (ec) {
-      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
-      ok = false;
-    } else {
-      store::ReadDataFile(district, 0);
-      district.CurrentStep = 3;
-      varmodata::Form3 step3(district, services, host, nullptr);
-      step3.Form_Load();
-      ok &= Save(step3, out, "step3");
-      // The first building whose centre lies well inside the view.
-      for (int i = 1; i <= district.BuildingCount; ++i) {
-        double cx = 0, cy = 0;
-        const int n = district.BuildingVertexCount[i];
-        for (int k = 1; k <= n; ++k) {
-          cx += district.BuildingX[i][k] / n;
-          cy += district.BuildingY[i][k] / n;
-        }
-        if (n < 3 || cx < 100 || cy < 100 || cx > 350 || cy > 350) continue;
-        district.CursorX = static_cast<int>(cx);
-        district.CursorY = static_cast<int>(cy);
-        step3.Picture2_Click();
-        if (step3.Editor().Panel().DeleteOneShown) break;
+  // Step 3 on a copy of the sample district: its outlines drawn, then one
+  // picked by a click inside it.
+  OnSampleCopy(sample, ok, [&](store::DataStore& district, const fs::path&) {
+    district.CurrentStep = 3;
+    varmodata::Form3 step3(district, services, host, nullptr);
+    step3.Form_Load();
+    ok &= Save(step3, out, "step3");
+    // The first building whose centre lies well inside the view.
+    for (int i = 1; i <= district.BuildingCount; ++i) {
+      double cx = 0, cy = 0;
+      const int n = district.BuildingVertexCount[i];
+      for (int k = 1; k <= n; ++k) {
+        cx += district.BuildingX[i][k] / n;
+        cy += district.BuildingY[i][k] / n;
       }
-      ok &= Save(step3, out, "step3_picked");
+      if (n < 3 || cx < 100 || cy < 100 || cx > 350 || cy > 350) continue;
+      district.CursorX = static_cast<int>(cx);
+      district.CursorY = static_cast<int>(cy);
+      step3.Picture2_Click();
+      if (step3.Editor().Panel().DeleteOneShown) break;
     }
-  }
+    ok &= Save(step3, out, "step3_picked");
+  });
   {
     // Step 4 on a copy of the sample district: correction mode with its cell
     // editor, the two width modes, and a state without mesh files.
@@ -282,8 +305,7 @@ int main(int argc, char** argv) {
       ok = false;
     } else {
       store::DataStore district;
-      district.StatusFilePath = initial / std::string(common::kStatusFileName);
-      store::ReadDataFile(district, 0);
+      ReadState(district, initial);
       varmodata::Form5 step5(district, services, host, nullptr);
       step5.Form_Load();
       ok &= Save(step5, out, "step5");
@@ -292,8 +314,7 @@ int main(int argc, char** argv) {
       status.StateName = "耐火化";
       store::WriteStatusFile(derived / std::string(common::kStatusFileName), status);
       store::DataStore changed;
-      changed.StatusFilePath = derived / std::string(common::kStatusFileName);
-      store::ReadDataFile(changed, 0);
+      ReadState(changed, derived);
       varmodata::Form5 derivedStep(changed, services, host, nullptr);
       derivedStep.Form_Load();
       ok &= Save(derivedStep, out, "step5_changed_undivided");
@@ -302,148 +323,112 @@ int main(int argc, char** argv) {
       ok &= Save(derivedStep, out, "step5_changed_divided_zoom2");
     }
   }
-  {
-    // Step 6 on a copy of the sample district: as opened (the manual mode on
-    // building 1 with its cores), after the creation with cores, and in the
-    // manual mode on a building whose cores are being changed.
-    QTemporaryDir sampleCopy;
-    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
-    fs::create_directories(state);
-    fs::copy(sample, state, fs::copy_options::recursive, ec);
-    if (ec) {
-      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
-      ok = false;
-    } else {
-      store::DataStore district;
-      district.StatusFilePath = state / std::string(common::kStatusFileName);
-      store::ReadDataFile(district, 0);
-      varmodata::Form6 step6(district, services, host, nullptr);
-      step6.Form_Load();
-      ok &= Save(step6, out, "step6");
-      step6.Option1_Click(2);
-      ok &= Save(step6, out, "step6_with_cores_mode");
-      // the first building of three or more blocks, its first core removed
-      for (int b = 1; b <= district.BuildingCount; ++b) {
-        step6.Combo1->setCurrentIndex(b - 1);
-        step6.Option1_Click(1);
-        step6.Combo1_Click();
-        if (step6.Choice().blocks.size() >= 3) break;
-      }
-      if (!step6.Choice().blocks.empty()) step6.List1_Click(0);
-      step6.Command4_Click();
-      step6.Command8_Click();
-      ok &= Save(step6, out, "step6_manual_zoom2");
-      fs::remove(state / "建物＿ブロック.csv");
-      varmodata::Form6 fresh(district, services, host, nullptr);
-      fresh.Form_Load();
-      ok &= Save(fresh, out, "step6_first_visit");
+  // Step 6 on a copy of the sample district: as opened (the manual mode on
+  // building 1 with its cores), after the creation with cores, and in the
+  // manual mode on a building whose cores are being changed.
+  OnSampleCopy(sample, ok, [&](store::DataStore& district, const fs::path& state) {
+    varmodata::Form6 step6(district, services, host, nullptr);
+    step6.Form_Load();
+    ok &= Save(step6, out, "step6");
+    step6.Option1_Click(2);
+    ok &= Save(step6, out, "step6_with_cores_mode");
+    // the first building of three or more blocks, its first core removed
+    for (int b = 1; b <= district.BuildingCount; ++b) {
+      step6.Combo1->setCurrentIndex(b - 1);
+      step6.Option1_Click(1);
+      step6.Combo1_Click();
+      if (step6.Choice().blocks.size() >= 3) break;
     }
-  }
-  {
-    // Step 7 on a copy of the sample district: as opened, a tree belt closed
-    // and its protected cell chosen, the fire sources of that cell (only the
-    // qualifying cells drawn), the details, a green area's cells, and both
-    // polygons stored.
-    QTemporaryDir sampleCopy;
-    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
-    fs::create_directories(state);
-    fs::copy(sample, state, fs::copy_options::recursive, ec);
-    if (ec) {
-      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
-      ok = false;
-    } else {
-      store::DataStore district;
-      district.StatusFilePath = state / std::string(common::kStatusFileName);
-      store::ReadDataFile(district, 0);
-      varmodata::Form7 step7(district, services, host, nullptr);
-      step7.Form_Load();
-      ok &= Save(step7, out, "step7");
-      const double c = static_cast<double>(district.MeshWidth) * district.PixelsPerMetre;
-      auto at = [&](double x, double y) {
-        platform::MouseArgs args;
-        args.x = static_cast<float>(x);
-        args.y = static_cast<float>(y);
-        step7.Picture2_MouseMove(args);
-      };
-      auto cell = [&](int i, int j) {
-        at((i - 0.5) * c, (j - 0.5) * c);
-        step7.Picture2_Click();
-      };
-      for (const auto& [x, y] : {std::pair{3.2, 4.1}, std::pair{5.8, 4.1}, std::pair{5.8, 4.5}, std::pair{3.2, 4.5}}) {
-        at(x * c, y * c);
-        step7.Picture2_DblClick();
-      }
-      ok &= Save(step7, out, "step7_belt_entered");
-      step7.Command6_Click();
-      cell(4, 6);
-      cell(5, 6);
-      ok &= Save(step7, out, "step7_protected_cells");
-      step7.Command12_Click();
-      cell(4, 3);
-      cell(5, 2);
-      ok &= Save(step7, out, "step7_fire_sources");
-      step7.Command13_Click();
-      ok &= Save(step7, out, "step7_details");
-      step7.Command11_Click();
-      step7.Command14_Click();
-      step7.Option1_Click(1);
-      for (const auto& [x, y] : {std::pair{1.2, 1.2}, std::pair{2.8, 1.2}, std::pair{2.8, 2.8}}) {
-        at(x * c, y * c);
-        step7.Picture2_DblClick();
-      }
-      step7.Command6_Click();
-      cell(2, 2);
-      cell(3, 2);
-      ok &= Save(step7, out, "step7_green_cells");
-      step7.Command10_Click();
-      ok &= Save(step7, out, "step7_stored");
+    if (!step6.Choice().blocks.empty()) step6.List1_Click(0);
+    step6.Command4_Click();
+    step6.Command8_Click();
+    ok &= Save(step6, out, "step6_manual_zoom2");
+    fs::remove(state / "建物＿ブロック.csv");
+    varmodata::Form6 fresh(district, services, host, nullptr);
+    fresh.Form_Load();
+    ok &= Save(fresh, out, "step6_first_visit");
+  });
+  // Step 7 on a copy of the sample district: as opened, a tree belt closed
+  // and its protected cell chosen, the fire sources of that cell (only the
+  // qualifying cells drawn), the details, a green area's cells, and both
+  // polygons stored.
+  OnSampleCopy(sample, ok, [&](store::DataStore& district, const fs::path&) {
+    varmodata::Form7 step7(district, services, host, nullptr);
+    step7.Form_Load();
+    ok &= Save(step7, out, "step7");
+    const double c = static_cast<double>(district.MeshWidth) * district.PixelsPerMetre;
+    auto at = [&](double x, double y) {
+      platform::MouseArgs args;
+      args.x = static_cast<float>(x);
+      args.y = static_cast<float>(y);
+      step7.Picture2_MouseMove(args);
+    };
+    auto cell = [&](int i, int j) {
+      at((i - 0.5) * c, (j - 0.5) * c);
+      step7.Picture2_Click();
+    };
+    for (const auto& [x, y] : {std::pair{3.2, 4.1}, std::pair{5.8, 4.1}, std::pair{5.8, 4.5}, std::pair{3.2, 4.5}}) {
+      at(x * c, y * c);
+      step7.Picture2_DblClick();
     }
-  }
-  {
-    // Step 8 on a copy of the sample district and its road network: as
-    // opened, with an intersection selected, and with evacuee points on every
-    // building and the Petri net generated and shown (also zoomed in).
-    QTemporaryDir sampleCopy;
-    const fs::path state = fs::path(sampleCopy.path().toStdString()) / "SampleData" / "初期状態";
-    fs::create_directories(state);
-    fs::copy(sample, state, fs::copy_options::recursive, ec);
-    if (ec) {
-      std::cerr << "cannot copy " << sample << ": " << ec.message() << "\n";
-      ok = false;
-    } else {
-      store::DataStore district;
-      district.StatusFilePath = state / std::string(common::kStatusFileName);
-      store::ReadDataFile(district, 0);
-      varmodata::Form8 step8(district, services, host, nullptr);
-      step8.Form_Load();
-      ok &= Save(step8, out, "step8_opened");
-      std::int32_t inner = 0;  // an intersection away from the picture's border
-      for (std::int32_t n = 1; n <= district.IntersectionCount && inner == 0; ++n)
-        if (district.Intersections[n].X > 100 && district.Intersections[n].Y > 100) inner = n;
-      if (inner != 0) {
-        const auto& node = district.Intersections[inner];
-        step8.Picture2_MouseDown(platform::MouseArgs{platform::MouseButton::Left, 0, static_cast<float>(node.X),
-                                                     static_cast<float>(node.Y)});
-        step8.Picture2_MouseUp(platform::MouseArgs{platform::MouseButton::Left, 0, static_cast<float>(node.X),
-                                                   static_cast<float>(node.Y)});
-        ok &= Save(step8, out, "step8_selected");
-      }
-      step8.Command12_Click();  // evacuee points on every building
-      step8.Command11_Click();
-      step8.Command3_Click();
-      ok &= Save(step8, out, "step8_generated");  // the net layer waits for its tick
-      step8.Menu_View_P->trigger();
-      ok &= Save(step8, out, "step8");
-      step8.Command4_Click();
-      step8.Command4_Click();
-      step8.Command13_Click();
-      ok &= Save(step8, out, "step8_net_zoom3");
-      // a first visit: no network yet, the buildings shown, intersections to place
-      for (const char* name : {"交差点.csv", "道路.csv", "避難.csv"}) fs::remove(state / name, ec);
-      varmodata::Form8 fresh(district, services, host, nullptr);
-      fresh.Form_Load();
-      ok &= Save(fresh, out, "step8_first_visit");
+    ok &= Save(step7, out, "step7_belt_entered");
+    step7.Command6_Click();
+    cell(4, 6);
+    cell(5, 6);
+    ok &= Save(step7, out, "step7_protected_cells");
+    step7.Command12_Click();
+    cell(4, 3);
+    cell(5, 2);
+    ok &= Save(step7, out, "step7_fire_sources");
+    step7.Command13_Click();
+    ok &= Save(step7, out, "step7_details");
+    step7.Command11_Click();
+    step7.Command14_Click();
+    step7.Option1_Click(1);
+    for (const auto& [x, y] : {std::pair{1.2, 1.2}, std::pair{2.8, 1.2}, std::pair{2.8, 2.8}}) {
+      at(x * c, y * c);
+      step7.Picture2_DblClick();
     }
-  }
+    step7.Command6_Click();
+    cell(2, 2);
+    cell(3, 2);
+    ok &= Save(step7, out, "step7_green_cells");
+    step7.Command10_Click();
+    ok &= Save(step7, out, "step7_stored");
+  });
+  // Step 8 on a copy of the sample district and its road network: as
+  // opened, with an intersection selected, and with evacuee points on every
+  // building and the Petri net generated and shown (also zoomed in).
+  OnSampleCopy(sample, ok, [&](store::DataStore& district, const fs::path& state) {
+    varmodata::Form8 step8(district, services, host, nullptr);
+    step8.Form_Load();
+    ok &= Save(step8, out, "step8_opened");
+    std::int32_t inner = 0;  // an intersection away from the picture's border
+    for (std::int32_t n = 1; n <= district.IntersectionCount && inner == 0; ++n)
+      if (district.Intersections[n].X > 100 && district.Intersections[n].Y > 100) inner = n;
+    if (inner != 0) {
+      const auto& node = district.Intersections[inner];
+      step8.Picture2_MouseDown(
+          platform::MouseArgs{platform::MouseButton::Left, 0, static_cast<float>(node.X), static_cast<float>(node.Y)});
+      step8.Picture2_MouseUp(
+          platform::MouseArgs{platform::MouseButton::Left, 0, static_cast<float>(node.X), static_cast<float>(node.Y)});
+      ok &= Save(step8, out, "step8_selected");
+    }
+    step8.Command12_Click();  // evacuee points on every building
+    step8.Command11_Click();
+    step8.Command3_Click();
+    ok &= Save(step8, out, "step8_generated");  // the net layer waits for its tick
+    step8.Menu_View_P->trigger();
+    ok &= Save(step8, out, "step8");
+    step8.Command4_Click();
+    step8.Command4_Click();
+    step8.Command13_Click();
+    ok &= Save(step8, out, "step8_net_zoom3");
+    // a first visit: no network yet, the buildings shown, intersections to place
+    for (const char* name : {"交差点.csv", "道路.csv", "避難.csv"}) fs::remove(state / name, ec);
+    varmodata::Form8 fresh(district, services, host, nullptr);
+    fresh.Form_Load();
+    ok &= Save(fresh, out, "step8_first_visit");
+  });
   return ok ? 0 : 1;
 }

@@ -404,8 +404,6 @@ void Form7::Notice(const std::string& text, MsgIcon icon) {
   services_.prompter.MsgBox(text, MsgButtons::OK, icon, "次へ");
 }
 
-bool Form7::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
-
 template <class Body>
 void Form7::Run(Body&& body) {
   try {
@@ -420,15 +418,7 @@ void Form7::Run(Body&& body) {
 // --- opening and navigation --------------------------------------------------------
 
 void Form7::Form_Load() {
-  if (const auto picture = step_ui::FindBackground(store_)) {
-    try {
-      Picture3->Surface().LoadPicture(*picture);
-      store_.BackgroundPath = *picture;
-      backgroundLoaded_ = true;
-    } catch (const platform::FileError&) {
-      backgroundLoaded_ = false;
-    }
-  }
+  step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
   if (!backgroundLoaded_) {
     Present();
     return;
@@ -451,11 +441,7 @@ void Form7::Form_Load() {
 
 void Form7::Command1_Click() {
   if (!entry_.nextShown) return;
-  store_.CurrentStep = 8;
-  if (store_.FurthestStep < 8) store_.FurthestStep = 8;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(8);
+  step_ui::LeaveTo(this, store_, services_, host_, 8, 8);
 }
 
 void Form7::Command2_Click() { host_.End(); }
@@ -469,11 +455,7 @@ void Form7::Command3_Click() {
     Repaint(false);
     Present();
   }
-  store_.CurrentStep = 6;
-  if (store_.FurthestStep < 7) store_.FurthestStep = 7;
-  if (!WriteStatus()) return;
-  services_.navigator.Close(this);
-  host_.OpenStep(6);
+  step_ui::LeaveTo(this, store_, services_, host_, 6, 7);
 }
 
 void Form7::Command9_Click() { host_.OpenHelp(this); }
@@ -722,16 +704,12 @@ void Form7::Command5_Click() {
   Present();
 }
 
-void Form7::HScroll1_Change() {
-  if (viewport_.SetHorizontalValue(HScroll1->value())) {
-    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
-    Repaint(entry_.BeltStage() || entry_.stage == Stage::GreenChoice);
-  }
-  Present();
-}
+void Form7::HScroll1_Change() { Scrolled(viewport_.SetHorizontalValue(HScroll1->value())); }
 
-void Form7::VScroll1_Change() {
-  if (viewport_.SetVerticalValue(VScroll1->value())) {
+void Form7::VScroll1_Change() { Scrolled(viewport_.SetVerticalValue(VScroll1->value())); }
+
+void Form7::Scrolled(bool moved) {
+  if (moved) {
     viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
     Repaint(entry_.BeltStage() || entry_.stage == Stage::GreenChoice);
   }

@@ -116,7 +116,6 @@ class Form7 : public QDialog, public step_ui::MapStepControls {
   void ReadDetails();
   void Warn(const std::string& text);
   void Notice(const std::string& text, platform::MsgIcon icon);
-  bool WriteStatus();
   // Runs a handler body; a failed file write becomes a message, the window
   // shows its state afresh either way.
   template <class Body>
@@ -134,6 +133,8 @@ class Form7 : public QDialog, public step_ui::MapStepControls {
   void DrawSelect();
   // Background, one base layer (the cell classes when `cells`), grid and selection.
   void Repaint(bool cells);
+  // After a scroll bar moved: when the view `moved`, the visible cells and the map afresh.
+  void Scrolled(bool moved);
 
   store::DataStore& store_;
   platform::Services services_;

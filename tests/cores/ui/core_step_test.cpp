@@ -21,6 +21,7 @@
 
 #include "cores/block_links.h"
 #include "store/data_files.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_test.h"
 
@@ -32,14 +33,7 @@ using platform::MsgResult;
 const auto kOptions = store::FormatOptions::DataProgram();
 const char* const kQuestion = "建物の構造データを自動作成します";
 
-class RecordingHost : public varmodata::WizardHost {
- public:
-  std::vector<std::string> led;
-  void OpenStep(int step) override { led.push_back("step" + std::to_string(step)); }
-  void OpenHelp(QWidget*) override { led.push_back("help"); }
-  void RestartStartScreen() override { led.push_back("start"); }
-  void End() override { led.push_back("end"); }
-};
+using test_support::RecordingHost;
 
 std::string Bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "data_change/ui/data_change_window.h"
 #include "data_change/ui/new_state_dialog.h"
@@ -79,6 +80,12 @@ class DataChangeWindowTest : public test_support::WindowTest {
       if (b != k && form->Editor().PointInEditedBuilding(b, x, y)) return std::nullopt;
     return QPointF(x, y);
   }
+  // The first building with a point inside it and no other building, and that point.
+  std::optional<std::pair<std::int32_t, QPointF>> FirstInsideOnly() {
+    for (std::int32_t k = 1; k <= model.BuildingCount; ++k)
+      if (const auto at = InsideOnly(k)) return std::pair{k, *at};
+    return std::nullopt;
+  }
   // The top-left corner of a free square of `side` pixels inside one mesh row
   // and column span, away from every building.
   QPointF FreeSquare(int side) {
@@ -116,12 +123,10 @@ TEST_F(DataChangeWindowTest, MainWindowButtonOpensTheWindowModally) {
 
 TEST_F(DataChangeWindowTest, EditsAppliedUnderANewNameAreLoadedInTheMainWindow) {
   // Change the class of a building picked on the map.
-  std::int32_t k = 1;
-  std::optional<QPointF> at;
-  for (; k <= model.BuildingCount && !at; ++k) at = InsideOnly(k);
-  ASSERT_TRUE(at);
-  --k;
-  Click(at->x(), at->y());
+  const auto found = FirstInsideOnly();
+  ASSERT_TRUE(found);
+  const auto [k, at] = *found;
+  Click(at.x(), at.y());
   ASSERT_EQ(form->Combo1->currentText().toInt(), k);
   const bool wasB = model.BuildingClass[static_cast<std::size_t>(k)] == "B";
   form->Option1[wasB ? 0 : 1]->click();
@@ -131,7 +136,7 @@ TEST_F(DataChangeWindowTest, EditsAppliedUnderANewNameAreLoadedInTheMainWindow) 
   Click(2, 2);
   form->Command5->click();
   const common::Rgb newColour = wasB ? common::ClassColour::A : common::ClassColour::B;
-  EXPECT_EQ(Pixel(at->x(), at->y()), newColour);
+  EXPECT_EQ(Pixel(at.x(), at.y()), newColour);
 
   // Draw a new building on free ground.
   const QPointF b = FreeSquare(16);
@@ -209,11 +214,9 @@ TEST_F(DataChangeWindowTest, CancelKeepsTheLoadedState) {
 
 TEST_F(DataChangeWindowTest, SwitchToTreesCountsCellsWithoutTheSelectedBuilding) {
   // Any change makes the switch count; building k is selected at the switch.
-  std::int32_t k = 1;
-  std::optional<QPointF> at;
-  for (; k <= model.BuildingCount && !at; ++k) at = InsideOnly(k);
-  ASSERT_TRUE(at);
-  --k;
+  const auto found = FirstInsideOnly();
+  ASSERT_TRUE(found);
+  const auto [k, at] = *found;
   form->Combo1->setCurrentIndex(k == 1 ? 1 : 0);
   form->Combo1_Click();
   form->Option1[4]->click();
@@ -221,7 +224,7 @@ TEST_F(DataChangeWindowTest, SwitchToTreesCountsCellsWithoutTheSelectedBuilding)
   form->Combo1->setCurrentIndex(k - 1);
   form->Combo1_Click();
   const int side = model.MeshWidth * model.PixelsPerMetre;
-  const int i = static_cast<int>(at->x()) / side + 1, j = static_cast<int>(at->y()) / side + 1;
+  const int i = static_cast<int>(at.x()) / side + 1, j = static_cast<int>(at.y()) / side + 1;
   prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
   form->Option2[1]->click();
   const double without = form->Provisional().Coverage(i, j);

@@ -21,6 +21,7 @@
 #include "mesh_division/division.h"
 #include "mesh_division/finish.h"
 #include "store/data_files.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_test.h"
 
@@ -35,14 +36,7 @@ constexpr int kPpm = 2;
 const char* const kStart = "データ作成を開始します";
 const char* const kDone = "データの作成が完了しました";
 
-class RecordingHost : public varmodata::WizardHost {
- public:
-  std::vector<std::string> led;
-  void OpenStep(int step) override { led.push_back("step" + std::to_string(step)); }
-  void OpenHelp(QWidget*) override { led.push_back("help"); }
-  void RestartStartScreen() override { led.push_back("start"); }
-  void End() override { led.push_back("end"); }
-};
+using test_support::RecordingHost;
 
 using Outlines = std::vector<std::vector<Point>>;
 

@@ -23,6 +23,7 @@
 
 #include "mesh_properties/estimation.h"
 #include "store/data_files.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
 
@@ -36,14 +37,7 @@ constexpr common::Rgb kYellow{255, 255, 0};
 constexpr common::Rgb kRed{255, 0, 0};
 
 // Records what the window asks of the program around it.
-class RecordingHost : public varmodata::WizardHost {
- public:
-  std::vector<std::string> led;
-  void OpenStep(int step) override { led.push_back("step" + std::to_string(step)); }
-  void OpenHelp(QWidget*) override { led.push_back("help"); }
-  void RestartStartScreen() override { led.push_back("restart"); }
-  void End() override { led.push_back("end"); }
-};
+using test_support::RecordingHost;
 
 class Form4Test : public test_support::WindowTest {
  protected:

@@ -22,6 +22,7 @@
 #include "outlines/outline_map.h"
 #include "platform/files.h"
 #include "tests/outlines/outline_fixture.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -44,16 +45,12 @@ void DoubleClickAt(platform::PictureBox& box, double x, double y) {
 }
 
 // Records what the window asks of the program around it; opens nothing.
-class RecordingHost : public varmodata::WizardHost {
+class RecordingHost : public test_support::RecordingHost {
  public:
-  void OpenStep(int step) override { asked.push_back("step" + std::to_string(step)); }
   void OpenHelp(QWidget* owner) override {
     EXPECT_NE(owner, nullptr);  // over the step window
-    asked.push_back("help");
+    test_support::RecordingHost::OpenHelp(owner);
   }
-  void RestartStartScreen() override { asked.push_back("start"); }
-  void End() override { asked.push_back("end"); }
-  std::vector<std::string> asked;
 };
 
 class Form3Test : public test_support::WindowTest {
@@ -62,7 +59,7 @@ class Form3Test : public test_support::WindowTest {
   store::DataStore s = outline_fixture::StepThreeState(dir.Path());
   platform::ScriptedPrompter& prompter = prompter_;
   RecordingHost host;
-  std::vector<std::string>& led = host.asked;
+  std::vector<std::string>& led = host.led;
   std::unique_ptr<varmodata::Form3> form;
 
   void TearDown() override {

@@ -24,6 +24,7 @@
 
 #include "road_network/mouse_editing.h"
 #include "store/data_files.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -37,15 +38,11 @@ using test_support::ReleaseAt;
 
 const auto kOptions = store::FormatOptions::DataProgram();
 
-class RecordingHost : public varmodata::WizardHost {
+// Logs the help with the page it opens at.
+class RecordingHost : public test_support::RecordingHost {
  public:
   const store::DataStore* store = nullptr;
-  std::vector<std::string> led;
-  void OpenStep(int step) override { led.push_back("step" + std::to_string(step)); }
-  // The help with the page it opens at.
   void OpenHelp(QWidget*) override { led.push_back("help" + std::to_string(store->CurrentStep)); }
-  void RestartStartScreen() override { led.push_back("start"); }
-  void End() override { led.push_back("end"); }
 };
 
 class Form8Test : public test_support::WindowTest {

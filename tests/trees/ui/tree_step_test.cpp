@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "store/data_files.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
 #include "tests/trees/tree_test_helpers.h"
@@ -28,14 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::MsgResult;
 
-class RecordingHost : public varmodata::WizardHost {
- public:
-  std::vector<std::string> led;
-  void OpenStep(int step) override { led.push_back("step" + std::to_string(step)); }
-  void OpenHelp(QWidget*) override { led.push_back("help"); }
-  void RestartStartScreen() override { led.push_back("start"); }
-  void End() override { led.push_back("end"); }
-};
+using test_support::RecordingHost;
 
 using tree_test::Bytes;
 

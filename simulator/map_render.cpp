@@ -50,16 +50,23 @@ int CellRows(const Model& m, const CellGrid<std::int32_t>& grid) { return std::m
 class TableShapes {
  public:
   TableShapes(const Model& m, MapCanvas& canvas, double scale = 1)
-      : m_(m), canvas_(canvas), scale_(scale), painter_(canvas.Painter(scale)) {}
+      : m_(m),
+        canvas_(canvas),
+        scale_(scale),
+        painter_(canvas.Painter(scale)),
+        pieces_(dynamic_cast<const PieceCanvas*>(&canvas)) {}
 
   void Building(std::size_t k, Rgb fill, Rgb pen, int width) {
     if (painter_) return painter_->Building(m_, static_cast<int>(k), fill, map::Pen{pen, width});
+    // A canvas of pieces would drop a shape that misses them: its points are not even made.
+    if (pieces_ && pieces_->MissesBuilding(m_, k, scale_, width)) return;
     canvas_.FillPolygon(Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_), fill, pen, width);
   }
   void BuildingOutline(std::size_t k, Rgb pen, bool dotted) {
     if (painter_)
       return painter_->Building(m_, static_cast<int>(k), std::nullopt,
                                 map::Pen{pen, 1, dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid});
+    if (pieces_ && pieces_->MissesBuilding(m_, k, scale_, 1)) return;
     std::vector<QPointF> points = Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_);
     if (!points.empty()) points.push_back(points.front());
     canvas_.Polyline(points, pen, 1, dotted);
@@ -67,11 +74,13 @@ class TableShapes {
   // A block filled and outlined in one colour.
   void Block(std::size_t k, Rgb colour) {
     if (painter_) return painter_->Block(m_, static_cast<int>(k), colour, map::Pen{colour});
+    if (pieces_ && pieces_->MissesOutline(m_.BlockVertexCount[k], m_.BlockX[k], m_.BlockY[k], scale_, 1)) return;
     canvas_.FillPolygon(Points(m_.BlockVertexCount[k], m_.BlockX[k], m_.BlockY[k], scale_), colour, colour, 1);
   }
   // A tree polygon outlined black.
   void Tree(std::size_t k, Rgb fill) {
     if (painter_) return painter_->Tree(m_, static_cast<int>(k), fill, map::kBlackPen);
+    if (pieces_ && pieces_->MissesOutline(m_.TreeVertexCount[k], m_.TreeX[k], m_.TreeY[k], scale_, 1)) return;
     canvas_.FillPolygon(Points(m_.TreeVertexCount[k], m_.TreeX[k], m_.TreeY[k], scale_), fill, kBlack, 1);
   }
 
@@ -80,6 +89,7 @@ class TableShapes {
   MapCanvas& canvas_;
   double scale_;
   map::DistrictPainter* painter_;
+  const PieceCanvas* pieces_;
 };
 
 // The cells of a picture: boxes of `side` picture pixels, the side already at
@@ -194,27 +204,52 @@ bool PointInBlock(const Model& m, std::int32_t b, double x, double y) {
 std::int32_t BuildingAt(const Model& m, double x, double y) {
   const auto px = static_cast<float>(x);
   const auto py = static_cast<float>(y);
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+  // Buildings past the tables are in no outline.
+  const std::int32_t last = static_cast<std::int32_t>(
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1, m.BuildingX.size(),
+                             m.BuildingY.size(), m.BuildingVertexCount.size()}));
+  for (std::int32_t b = 1; b < last; ++b) {
     // A point outside the box of the outline's corners is in no outline: the
     // angles it sees the edges under add up to nothing. The box is far
-    // cheaper than the angles and rules out nearly every building.
-    if (InTable(b, m.BuildingX.size()) && InTable(b, m.BuildingVertexCount.size())) {
-      const auto k = static_cast<std::size_t>(b);
-      const int n = VertexCount(m.BuildingVertexCount[k]);
-      if (n > 0) {
-        float x1 = static_cast<float>(m.BuildingX[k][1]), x2 = x1;
-        float y1 = static_cast<float>(m.BuildingY[k][1]), y2 = y1;
-        for (int v = 2; v <= n; ++v) {
-          const float vx = static_cast<float>(m.BuildingX[k][static_cast<std::size_t>(v)]);
-          const float vy = static_cast<float>(m.BuildingY[k][static_cast<std::size_t>(v)]);
-          x1 = std::min(x1, vx);
-          x2 = std::max(x2, vx);
-          y1 = std::min(y1, vy);
-          y2 = std::max(y2, vy);
-        }
-        if (px < x1 || px > x2 || py < y1 || py > y2) continue;
+    // cheaper than the angles and rules out nearly every building, most of
+    // them by the x of their corners alone.
+    const auto k = static_cast<std::size_t>(b);
+    const int n = VertexCount(m.BuildingVertexCount[k]);
+    if (n > 0) {
+      const common::VertexRow& xs = m.BuildingX[k];
+      bool left = false, right = false;
+      for (int v = 1; v <= n; ++v) {
+        const auto vx = static_cast<float>(xs[static_cast<std::size_t>(v)]);
+        left = left || vx <= px;
+        right = right || vx >= px;
       }
+      if (!left || !right) continue;
+      const common::VertexRow& ys = m.BuildingY[k];
+      bool above = false, below = false;
+      for (int v = 1; v <= n; ++v) {
+        const auto vy = static_cast<float>(ys[static_cast<std::size_t>(v)]);
+        above = above || vy <= py;
+        below = below || vy >= py;
+      }
+      if (!above || !below) continue;
     }
+    if (PointInBuilding(m, b, x, y)) return b;
+  }
+  return 0;
+}
+
+std::int32_t BuildingAt(const Model& m, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes) {
+  if (m.BuildingCount <= 0 || boxes.size() != static_cast<std::size_t>(m.BuildingCount) + 1) return BuildingAt(m, x, y);
+  const auto px = static_cast<float>(x);
+  const auto py = static_cast<float>(y);
+  const std::int32_t last = static_cast<std::int32_t>(
+      std::min<std::size_t>({boxes.size(), m.BuildingX.size(), m.BuildingY.size(), m.BuildingVertexCount.size()}));
+  for (std::int32_t b = 1; b < last; ++b) {
+    // The box as BuildingAt takes it from the corners.
+    const StoredBuildingView::Corners& c = boxes[static_cast<std::size_t>(b)];
+    if (c.Empty || px < static_cast<float>(c.X1) || px > static_cast<float>(c.X2) || py < static_cast<float>(c.Y1) ||
+        py > static_cast<float>(c.Y2))
+      continue;
     if (PointInBuilding(m, b, x, y)) return b;
   }
   return 0;
@@ -248,9 +283,12 @@ void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
   }
 }
 
-std::vector<BuildingLook> BuildingLooks(const Model& m) {
-  std::vector<BuildingLook> looks(static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1);
-  if (m.BuildingCount <= 0) return looks;
+namespace {
+
+// BuildingLooks into a vector of any size, whose room is used again.
+void BuildingLooksInto(const Model& m, std::vector<BuildingLook>& looks) {
+  looks.assign(static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1, BuildingLook{});
+  if (m.BuildingCount <= 0) return;
   // Buildings are compared with the initial state only when the initial
   // classes of this data set are known.
   const bool compare = !m.InitialDataSetFolder.empty();
@@ -289,12 +327,30 @@ std::vector<BuildingLook> BuildingLooks(const Model& m) {
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<BuildingLook> BuildingLooks(const Model& m) {
+  std::vector<BuildingLook> looks;
+  BuildingLooksInto(m, looks);
   return looks;
 }
 
-void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
+namespace {
+
+// The looks of the buildings: those given when they are the model's, else computed.
+const std::vector<BuildingLook>& LooksOf(const Model& m, const std::vector<BuildingLook>* given,
+                                         std::vector<BuildingLook>& computed) {
+  if (given && given->size() == static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1) return *given;
+  computed = BuildingLooks(m);
+  return computed;
+}
+
+void DrawBuildingLayerWith(const Model& m, MapCanvas& canvas, const std::vector<BuildingLook>* given) {
   if (m.BuildingCount <= 0) return;
-  const std::vector<BuildingLook> looks = BuildingLooks(m);
+  std::vector<BuildingLook> computed;
+  const std::vector<BuildingLook>& looks = LooksOf(m, given, computed);
   TableShapes shapes(m, canvas);
   for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
     const auto k = static_cast<std::size_t>(b);
@@ -305,6 +361,29 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) {
       shapes.Building(k, look.Fill, look.Pen, look.PenWidth);
   }
 }
+
+void DrawBurningBuildingsWith(const Model& m, MapCanvas& canvas, const std::vector<BuildingLook>* given) {
+  std::vector<BuildingLook> computed;
+  const std::vector<BuildingLook>& looks = LooksOf(m, given, computed);
+  TableShapes shapes(m, canvas);
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+    const auto k = static_cast<std::size_t>(b);
+    if (looks[k].FireFill) shapes.Building(k, *looks[k].FireFill, kBlack, 1);
+  }
+  if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
+    for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
+      const auto k = static_cast<std::size_t>(t);
+      if (m.TreeClass[k] == "C")
+        shapes.Tree(k, kRed);
+      else if (m.TreeClass[k] == "D")
+        shapes.Tree(k, common::ClassColour::D);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawBuildingLayer(const Model& m, MapCanvas& canvas) { DrawBuildingLayerWith(m, canvas, nullptr); }
 
 void DrawTrees(const Model& m, MapCanvas& canvas) {
   TableShapes shapes(m, canvas);
@@ -334,23 +413,7 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
   }
 }
 
-void DrawBurningBuildings(const Model& m, MapCanvas& canvas) {
-  const std::vector<BuildingLook> looks = BuildingLooks(m);
-  TableShapes shapes(m, canvas);
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
-    const auto k = static_cast<std::size_t>(b);
-    if (looks[k].FireFill) shapes.Building(k, *looks[k].FireFill, kBlack, 1);
-  }
-  if (m.TreeCount > 0 && m.TreesEnabled == kFalse) {
-    for (std::int32_t t = 1; t <= m.TreeCount; ++t) {
-      const auto k = static_cast<std::size_t>(t);
-      if (m.TreeClass[k] == "C")
-        shapes.Tree(k, kRed);
-      else if (m.TreeClass[k] == "D")
-        shapes.Tree(k, common::ClassColour::D);
-    }
-  }
-}
+void DrawBurningBuildings(const Model& m, MapCanvas& canvas) { DrawBurningBuildingsWith(m, canvas, nullptr); }
 
 void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
   if (!ElapsedShownZero(m)) return;
@@ -440,7 +503,8 @@ void DrawCalLMesh(const Model& m, MapCanvas& canvas, MapPicture picture) {
 
 void ShowIgnitionTimeAtCursor(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
   if (!Running(m) || !m.ShowIgnitionTime) return;
-  const std::int32_t b = BuildingAt(m, sel.CursorX, sel.CursorY);
+  const std::int32_t b = sel.OutlineBoxes ? BuildingAt(m, sel.CursorX, sel.CursorY, *sel.OutlineBoxes)
+                                          : BuildingAt(m, sel.CursorX, sel.CursorY);
   if (b == 0) return;
   constexpr double kPoints = 18;
   const std::int32_t minute =
@@ -466,7 +530,8 @@ std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& m, const Map
   return std::nullopt;
 }
 
-void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
+void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas,
+                     const std::vector<BuildingLook>* looks) {
   if (m.RedrawEnabled != kTrue) return;
   // Roads and evacuees of the fire settings and of evacuee placement join
   // these layers with the evacuation drawing.
@@ -477,11 +542,11 @@ void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas)
     else if (m.SimState >= 1 && m.SimState <= 6)
       DrawFMesh(m, sel, canvas, MapPicture::Map);
   } else {
-    DrawBuildingLayer(m, canvas);
+    DrawBuildingLayerWith(m, canvas, looks);
     if (m.TreesChosen) DrawTrees(m, canvas);
     if (Running(m)) {
       DrawFPoly(m, canvas, MapPicture::Map);
-      DrawBurningBuildings(m, canvas);
+      DrawBurningBuildingsWith(m, canvas, looks);
     } else if (m.SimState >= 1 && m.SimState <= 6) {
       DrawFPoly(m, canvas, MapPicture::Map);
     }
@@ -555,12 +620,32 @@ std::optional<Box> OutlineBox(std::int32_t n, const common::VertexRow& xs, const
   return Box{b.x1 - kMargin, b.y1 - kMargin, b.x2 + kMargin, b.y2 + kMargin};
 }
 
+// The box of the points an outline is drawn through, as FillPolygon and
+// Polyline take it.
+StoredBuildingView::Corners CornersOf(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys,
+                                      double scale) {
+  StoredBuildingView::Corners c;
+  const int count = VertexCount(n);
+  if (count == 0) return c;
+  double x1 = xs[1] * scale, x2 = x1, y1 = ys[1] * scale, y2 = y1;
+  for (int v = 2; v <= count; ++v) {
+    const double x = xs[static_cast<std::size_t>(v)] * scale;
+    const double y = ys[static_cast<std::size_t>(v)] * scale;
+    x1 = std::min(x1, x);
+    x2 = std::max(x2, x);
+    y1 = std::min(y1, y);
+    y2 = std::max(y2, y);
+  }
+  return {x1, y1, x2, y2, false};
+}
+
 StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
   StoredBuildingView::Key key;
-  // Mesh grid lines and burning trees are drawn over the buildings and the
-  // fire-start outlines belong to minute 0: those pictures are always redrawn whole.
+  // Mesh grid lines and burning trees are drawn over the buildings: those
+  // pictures are always redrawn whole.
   key.Eligible = m.RedrawEnabled == kTrue && Running(m) && m.MeshView != kTrue && m.HeatDistanceMode != kTrue &&
-                 !ElapsedShownZero(m) && !(m.TreeCount > 0 && m.TreesEnabled == kFalse);
+                 !(m.TreeCount > 0 && m.TreesEnabled == kFalse);
+  key.ZeroShown = ElapsedShownZero(m);
   key.White = m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
   key.ShowIgnitionTime = m.ShowIgnitionTime;
   key.TreesChosen = m.TreesChosen;
@@ -577,30 +662,41 @@ StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
 
 void RememberBuildingView(const Model& m, int width, int height, StoredBuildingView& view) {
   view.Stored = ViewKey(m, width, height);
-  if (view.Stored.Eligible)
-    view.Looks = BuildingLooks(m);
-  else
-    view.Looks.clear();
+  view.Looks.clear();
+  view.Boxes.clear();
+  if (!view.Stored.Eligible) return;
+  view.Looks = BuildingLooks(m);
+  const std::size_t count =
+      std::min({view.Looks.size(), m.BuildingVertexCount.size(), m.BuildingX.size(), m.BuildingY.size()});
+  view.Boxes.resize(count);
+  for (std::size_t k = 1; k < count; ++k)
+    view.Boxes[k] = CornersOf(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1);
 }
 
 std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width, int height,
                                                        StoredBuildingView& view) {
-  if (!view.Stored.Eligible || !(ViewKey(m, width, height) == view.Stored)) return std::nullopt;
-  std::vector<BuildingLook> looks = BuildingLooks(m);
+  if (!view.Stored.Eligible) return std::nullopt;
+  const StoredBuildingView::Key key = ViewKey(m, width, height);
+  // The first minute after minute 0 differs from it, besides the looks, only
+  // by the outlines of the fire starts' buildings, which minute 0 alone shows.
+  StoredBuildingView::Key zeroLeft = key;
+  zeroLeft.ZeroShown = true;
+  const bool outlinesGone = !key.ZeroShown && view.Stored.ZeroShown && zeroLeft == view.Stored;
+  if (!outlinesGone && !(key == view.Stored)) return std::nullopt;
+  std::vector<BuildingLook>& looks = view.Spare;
+  BuildingLooksInto(m, looks);
   if (looks.size() != view.Looks.size()) return std::nullopt;
   const QRect picture(0, 0, width, height);
   std::vector<QRect> areas;
-  for (std::size_t b = 1; b < looks.size(); ++b) {
-    if (view.Looks[b] == looks[b]) continue;
-    if (b >= m.BuildingX.size() || b >= m.BuildingVertexCount.size()) return std::nullopt;
+  auto add = [&](std::size_t b) {
     const std::optional<Box> box = OutlineBox(m.BuildingVertexCount[b], m.BuildingX[b], m.BuildingY[b]);
-    if (!box) continue;
+    if (!box) return;
     const int left = static_cast<int>(std::floor(std::max(box->x1, -1e6)));
     const int top = static_cast<int>(std::floor(std::max(box->y1, -1e6)));
     const int right = static_cast<int>(std::ceil(std::min(box->x2, 1e6)));
     const int bottom = static_cast<int>(std::ceil(std::min(box->y2, 1e6)));
     QRect area = QRect(QPoint(left, top), QPoint(right, bottom)).intersected(picture);
-    if (area.isEmpty()) continue;
+    if (area.isEmpty()) return;
     // Pieces that meet become one.
     for (bool merged = true; merged;) {
       merged = false;
@@ -614,8 +710,25 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
       }
     }
     areas.push_back(area);
+  };
+  auto holdsOutline = [&](std::size_t b) { return b < m.BuildingX.size() && b < m.BuildingVertexCount.size(); };
+  if (outlinesGone) {
+    for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+      const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
+      if (!InTable(block, m.BlockBuildingNo.size())) continue;
+      const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
+      if (!InTable(b, m.BuildingX.size())) continue;
+      if (!holdsOutline(static_cast<std::size_t>(b))) return std::nullopt;
+      add(static_cast<std::size_t>(b));
+    }
   }
-  view.Looks = std::move(looks);
+  for (std::size_t b = 1; b < looks.size(); ++b) {
+    if (view.Looks[b] == looks[b]) continue;
+    if (!holdsOutline(b)) return std::nullopt;
+    add(b);
+  }
+  view.Stored.ZeroShown = key.ZeroShown;
+  view.Looks.swap(looks);
   return areas;
 }
 
@@ -626,6 +739,20 @@ bool PieceCanvas::Misses(double x1, double y1, double x2, double y2, double marg
       return false;
   }
   return true;
+}
+
+bool PieceCanvas::MissesOutline(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale,
+                                int penWidth) const {
+  const StoredBuildingView::Corners c = CornersOf(n, xs, ys, scale);
+  return c.Empty || Misses(c.X1, c.Y1, c.X2, c.Y2, penWidth + 2);
+}
+
+bool PieceCanvas::MissesBuilding(const Model& m, std::size_t k, double scale, int penWidth) const {
+  if (boxes_ && scale == 1 && k < boxes_->size()) {
+    const StoredBuildingView::Corners& c = (*boxes_)[k];
+    return c.Empty || Misses(c.X1, c.Y1, c.X2, c.Y2, penWidth + 2);
+  }
+  return MissesOutline(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], scale, penWidth);
 }
 
 namespace {

@@ -24,17 +24,6 @@ namespace simulator {
 enum class MapPicture { Map, InlineOverview, OverviewWindow };
 double PictureScale(const Model& model, MapPicture picture);
 
-// Map state kept by the main window beside the model: the selected cell (the
-// cell-position labels, "1" and "1" after a load), the cell data texts shown
-// for it, and the last mouse position over the map in whole pixels.
-struct MapSelection {
-  std::int32_t SelectedI = 1;
-  std::int32_t SelectedJ = 1;
-  std::array<std::string, 5> CellTexts;  // class name, coverage, three shares ("16 ％")
-  std::int32_t CursorX = 0;
-  std::int32_t CursorY = 0;
-};
-
 // Colour of an ignition minute, in 30-minute bins (each bin holds its upper bound).
 common::Rgb IgnitionTimeColour(std::int32_t minute);
 
@@ -63,6 +52,7 @@ std::vector<BuildingLook> BuildingLooks(const Model& model);
 struct StoredBuildingView {
   struct Key {
     bool Eligible = false;
+    bool ZeroShown = false;  // minute 0 is shown, with the outlines of the fire starts' buildings
     bool White = false;
     bool ShowIgnitionTime = false;
     bool TreesChosen = false;
@@ -76,7 +66,29 @@ struct StoredBuildingView {
   };
   Key Stored;
   std::vector<BuildingLook> Looks;
+  // The box of the corners of each building's outline on the picture, which
+  // the pieces test every building against; `Empty` for an outline without corners.
+  struct Corners {
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    bool Empty = true;
+  };
+  std::vector<Corners> Boxes;
+  std::vector<BuildingLook> Spare;  // room for the next minute's looks
 };
+// Map state kept by the main window beside the model: the selected cell (the
+// cell-position labels, "1" and "1" after a load), the cell data texts shown
+// for it, and the last mouse position over the map in whole pixels.
+struct MapSelection {
+  std::int32_t SelectedI = 1;
+  std::int32_t SelectedJ = 1;
+  std::array<std::string, 5> CellTexts;  // class name, coverage, three shares ("16 ％")
+  std::int32_t CursorX = 0;
+  std::int32_t CursorY = 0;
+  // The boxes of the buildings' outlines that the stored image was drawn
+  // with, where known: the building under the cursor is looked for by them.
+  const std::vector<StoredBuildingView::Corners>* OutlineBoxes = nullptr;
+};
+
 // Records the state of a full redraw of a picture of width × height pixels.
 void RememberBuildingView(const Model& model, int width, int height, StoredBuildingView& view);
 // The pieces of the picture (whole pixels) that hold the
@@ -100,18 +112,30 @@ class PieceCanvas : public MapCanvas {
   void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
   void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
   void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
+  // Whether a polygon of the district tables at `scale`, outlined `penWidth`
+  // pixels wide, would be dropped: the same test as FillPolygon and Polyline
+  // make on its points, without making them.
+  bool MissesOutline(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale,
+                     int penWidth) const;
+  // The same for building k of the model, by its box among `boxes` (those of
+  // the stored view, for the model's outlines at scale 1) where it is there.
+  bool MissesBuilding(const Model& model, std::size_t k, double scale, int penWidth) const;
+  void UseBuildingBoxes(const std::vector<StoredBuildingView::Corners>* boxes) { boxes_ = boxes; }
 
  private:
   bool Misses(double x1, double y1, double x2, double y2, double margin) const;
   MapCanvas& target_;
   std::vector<QRect> pieces_;
+  const std::vector<StoredBuildingView::Corners>* boxes_ = nullptr;
 };
 
 // The passive drawing of a full redraw, after the picture was cleared to the
 // background: cells (mesh view) or buildings and trees (building view) with
 // the fire starts or fire states of the stage, and the mesh grid in
 // heat-distance mode. Draws nothing before a folder was loaded (RedrawEnabled 0).
-void DrawStoredLayer(const Model& model, const MapSelection& selection, MapCanvas& canvas);
+// `looks`, when given, are BuildingLooks(model) computed already.
+void DrawStoredLayer(const Model& model, const MapSelection& selection, MapCanvas& canvas,
+                     const std::vector<BuildingLook>* looks = nullptr);
 // The paint layer of the map picture.
 void DrawMapPaintLayer(const Model& model, const MapSelection& selection, MapCanvas& canvas);
 // The paint layer of an overview picture.
@@ -144,6 +168,9 @@ std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& model, const
 
 // First building, in index order, whose outline contains the point; 0 for none.
 std::int32_t BuildingAt(const Model& model, double x, double y);
+// The same, ruling buildings out by `boxes` (those of RememberBuildingView
+// for the model's outlines) when there is one for every building.
+std::int32_t BuildingAt(const Model& model, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes);
 bool PointInBuilding(const Model& model, std::int32_t building, double x, double y);
 bool PointInBlock(const Model& model, std::int32_t block, double x, double y);
 

@@ -538,6 +538,8 @@ void Form1::Startup(const std::string& commandLine) {
 void Form1::LoadDataFolder(const fs::path& statusFile) {
   loading_ = true;
   setWindowTitle("");
+  // What the stored image was drawn with belongs to the outlines loaded before.
+  storedView_ = {};
   const simulator::LoadResult result = simulator::LoadDataFolder(model_, statusFile, services_.prompter);
   bool ok = result.Succeeded();
   if (ok) {
@@ -804,7 +806,8 @@ void Form1::RedrawPieces(const std::vector<QRect>& areas) {
     const platform::DrawingSurface::Batch batch(piece);
     simulator::SurfaceCanvas canvas(piece);
     simulator::PieceCanvas pieceCanvas(canvas, areas);
-    simulator::DrawStoredLayer(model_, selection_, pieceCanvas);
+    pieceCanvas.UseBuildingBoxes(&storedView_.Boxes);
+    simulator::DrawStoredLayer(model_, selection_, pieceCanvas, &storedView_.Looks);
   }
   const OneNotice notice(surface);
   for (const QRect& area : areas) surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);
@@ -815,6 +818,7 @@ void Form1::PaintMap() {
     const OneNotice notice(Map->Picture1->Surface());
     const platform::DrawingSurface::Batch batch(Map->Picture1->Surface());
     simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
+    selection_.OutlineBoxes = &storedView_.Boxes;
     simulator::DrawMapPaintLayer(model_, selection_, canvas);
     evacuation_->PaintMap(canvas, Map->Picture1->Surface().FontSize());
   } catch (const std::exception&) {

@@ -50,8 +50,10 @@ class RedrawTest : public test_support::WindowTest {
     form->Command1->click();
     std::set<std::int32_t> compared;
     for (int tick = 0; tick < 1000 && form->Timer1->isActive(); ++tick) {
+      const std::int64_t partialBefore = form->PartialRedraws();
       form->Timer1_Timer();
       const std::int32_t minute = model.DisplayedMinute;
+      if (form->PartialRedraws() > partialBefore) partialMinutes.insert(minute);
       if (!minutes.count(minute) || compared.count(minute)) continue;
       compared.insert(minute);
       const QImage shown = form->Map->Picture1->Surface().Image().copy();
@@ -70,9 +72,11 @@ class RedrawTest : public test_support::WindowTest {
 
   simulator::Model model;
   std::unique_ptr<varmo::Form1> form;
+  std::set<std::int32_t> partialMinutes;  // minutes displayed by drawing only their changes
 };
 
-const std::set<std::int32_t> kMinutes{2, 7, 15, 30, 45, 60};
+// Minute 1 drops the outlines of the fire starts' buildings that minute 0 showed.
+const std::set<std::int32_t> kMinutes{1, 2, 7, 15, 30, 45, 60};
 
 // In the building view most minutes draw only the buildings whose fire state
 // changed; with either colouring the picture stays that of a full redraw.
@@ -82,6 +86,7 @@ TEST_F(RedrawTest, BuildingViewWithIgnitionTimeColours) {
   ASSERT_TRUE(model.ShowIgnitionTime);
   EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
   EXPECT_GT(form->PartialRedraws(), 30) << "most minutes drew only their changes";
+  EXPECT_TRUE(partialMinutes.count(1)) << "minute 1 drew only its changes";
   EXPECT_GT(model.DisplayedTally.BuildingCount, 3) << "the fire spread";
 }
 
@@ -91,6 +96,7 @@ TEST_F(RedrawTest, BuildingViewWithFireStateColours) {
   ASSERT_FALSE(model.ShowIgnitionTime);
   EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
   EXPECT_GT(form->PartialRedraws(), 30) << "most minutes drew only their changes";
+  EXPECT_TRUE(partialMinutes.count(1)) << "minute 1 drew only its changes";
 }
 
 TEST_F(RedrawTest, MeshViewMatchesAFullRedraw) {
@@ -104,6 +110,13 @@ TEST_F(RedrawTest, MeshViewMatchesAFullRedraw) {
 // first building whose outline holds the point, all over the district.
 TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
   Open();
+  // The boxes a full redraw of a run records, which the cursor's building is looked for by.
+  simulator::StoredBuildingView view;
+  const std::int16_t state = model.SimState;
+  model.SimState = -1;
+  simulator::RememberBuildingView(model, 800, 600, view);
+  model.SimState = state;
+  ASSERT_EQ(view.Boxes.size(), static_cast<std::size_t>(model.BuildingCount) + 1);
   int inside = 0;
   for (double y = 0.5; y < 600; y += 3.25) {
     for (double x = 0.25; x < 800; x += 3.5) {
@@ -111,6 +124,7 @@ TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
       for (std::int32_t b = 1; b <= model.BuildingCount && first == 0; ++b)
         if (simulator::PointInBuilding(model, b, x, y)) first = b;
       ASSERT_EQ(simulator::BuildingAt(model, x, y), first) << x << ", " << y;
+      ASSERT_EQ(simulator::BuildingAt(model, x, y, view.Boxes), first) << x << ", " << y;
       inside += first != 0;
     }
   }

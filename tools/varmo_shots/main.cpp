@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -140,6 +141,7 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   // sub-steps: the tokens as the sub-step's repaint left them.
   form.Command1_Click();
   for (int tick = 0; tick < 1 + 9 * 12 + 5 && simulator::RunTimerOn(model); ++tick) form.Timer1_Timer();
+  const QSignalBlocker holdTimer(form.Timer1);  // no tick of the real timer between the shots
   failures += !Save(&form, out, "form1_run_with_evacuees");
   form.Menu_Show_AllArea->setChecked(false);
   form.Command5_Click();
@@ -173,7 +175,12 @@ int RunShots(const platform::Services& services, const fs::path& out) {
   form.Present();
   form.Command1->click();
   for (int tick = 0; tick < 31 && form.Timer1->isActive(); ++tick) form.Timer1_Timer();
-  failures += !Save(&form, out, "form1_run_midway");
+  {
+    // The window's own timer keeps running; held off while the shot is taken,
+    // it cannot add a minute depending on how long the ticks above took.
+    const QSignalBlocker holdTimer(form.Timer1);
+    failures += !Save(&form, out, "form1_run_midway");
+  }
   form.Command3->click();
   failures += !Save(&form, out, "form1_run_paused");
   form.Command3->click();

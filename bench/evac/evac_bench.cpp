@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bench/support/window_bench.h"
 #include "platform/dialogs.h"
 #include "platform/drawing_surface.h"
 #include "platform/navigator.h"
@@ -38,16 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kEvacuees = 10000;
 constexpr int kStreets = 200;
-
-class OkPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
-    return platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
 
 std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
 
@@ -93,7 +84,7 @@ struct Crowd {
     tools::SampleOptions o;
     o.roadNetwork = true;
     const tools::SampleReport report = tools::MakeSampleDistrict(folder, o);
-    OkPrompter prompter;
+    bench_support::OkPrompter prompter;
     if (!simulator::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter).Succeeded()) {
       std::fprintf(stderr, "the sample district did not load\n");
       std::exit(1);
@@ -216,12 +207,6 @@ class TickClock : public QObject {
   double busy_ = 0;
 };
 
-class NoDialogs : public platform::FileDialogs {
- public:
-  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
-  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
-};
-
 // A one-hour "火災＋避難" run of the sample with its evacuees (10,000), shown
 // offscreen and driven by the main window's own Timer1 at the fastest speed,
 // the evacuees' tokens drawn on the map at every sub-step. The floor is what
@@ -234,12 +219,8 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
   o.roadNetwork = true;
   const tools::SampleReport report = tools::MakeSampleDistrict(base / "Data", o);
   const fs::path status = store::DataFilePath(report.stateFolder, 0);
-  OkPrompter prompter;
-  NoDialogs dialogs;
-  platform::ScriptedProcesses processes;
-  platform::ScriptedNavigator navigator;
-  const platform::ProgramFolder programFolder(status.parent_path().parent_path().parent_path().parent_path());
-  const platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
+  const bench_support::UnattendedServices unattended(status);
+  const platform::Services& services = unattended.services;
   for (auto _ : state) {
     state.PauseTiming();
     simulator::Model model;
@@ -247,14 +228,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     form.Startup(status.string());
     form.show();
     for (std::int32_t b = model.BuildingCount / 2; b <= model.BuildingCount && model.FireStartCount == 0; ++b) {
-      double x = 0, y = 0;
-      simulator::BuildingCentre(model, b, x, y);
-      if (simulator::BuildingAt(model, x, y) != b) continue;
-      platform::MouseArgs a;
-      a.button = platform::MouseButton::Left;
-      a.x = static_cast<float>(x);
-      a.y = static_cast<float>(y);
-      form.Picture1_MouseDown(a);
+      bench_support::ClickBuilding(form, model, b);
     }
     simulator::ChooseEndTime(model, "1.0");
     model.RunSpeed = 0;

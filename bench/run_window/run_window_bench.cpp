@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "bench/support/window_bench.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
@@ -29,22 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class OkPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
-    return platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-class NoDialogs : public platform::FileDialogs {
- public:
-  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
-  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
-};
 
 fs::path District(int buildings) {
   static const fs::path base = fs::temp_directory_path() / "varmo_run_window_bench";
@@ -66,12 +51,8 @@ fs::path District(int buildings) {
 
 void BM_SixHourRunThroughTheWindowTimer(benchmark::State& state) {
   const fs::path status = District(static_cast<int>(state.range(0)));
-  OkPrompter prompter;
-  NoDialogs dialogs;
-  platform::ScriptedProcesses processes;
-  platform::ScriptedNavigator navigator;
-  const platform::ProgramFolder programFolder(status.parent_path().parent_path().parent_path().parent_path());
-  const platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
+  const bench_support::UnattendedServices unattended(status);
+  const platform::Services& services = unattended.services;
   for (auto _ : state) {
     state.PauseTiming();
     simulator::Model model;
@@ -80,14 +61,7 @@ void BM_SixHourRunThroughTheWindowTimer(benchmark::State& state) {
     // Five fire starts spread over the district.
     for (std::int32_t k = 1; k <= 5; ++k) {
       const std::int32_t b = model.BuildingCount * k / 6;
-      double x = 0, y = 0;
-      simulator::BuildingCentre(model, b, x, y);
-      if (simulator::BuildingAt(model, x, y) != b) continue;
-      platform::MouseArgs a;
-      a.button = platform::MouseButton::Left;
-      a.x = static_cast<float>(x);
-      a.y = static_cast<float>(y);
-      form.Picture1_MouseDown(a);
+      bench_support::ClickBuilding(form, model, b);
     }
     simulator::ChooseEndTime(model, "6.0");
     simulator::ChooseUnitTime(model, "1");

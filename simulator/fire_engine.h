@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "simulator/fire_states.h"
 #include "simulator/model.h"
 #include "simulator/results.h"
 #include "simulator/run_control.h"
@@ -33,6 +34,10 @@ class FireEngine {
   void WriteMinuteOutputs(Model& model);
 
   const SpreadWork& Work() const { return work_; }
+  // Buildings whose class or ignition minute changed in the last spread step,
+  // ascending; when AllBuildingsChanged(), any building may have changed.
+  const std::vector<std::int32_t>& ChangedBuildings() const { return states_.ChangedBuildings(); }
+  bool AllBuildingsChanged() const { return states_.AllChanged(); }
   // Result-file errors of the current run, in order.
   const std::vector<std::string>& Errors() const { return errors_; }
 
@@ -40,6 +45,7 @@ class FireEngine {
   void Report(const std::optional<std::string>& error);
 
   SpreadWork work_;
+  FireStateTracker states_;
   ResultFiles results_;
   ErrorSink onError_;
   std::vector<std::string> errors_;

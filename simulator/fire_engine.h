@@ -38,6 +38,9 @@ class FireEngine {
   // ascending; when AllBuildingsChanged(), any building may have changed.
   const std::vector<std::int32_t>& ChangedBuildings() const { return states_.ChangedBuildings(); }
   bool AllBuildingsChanged() const { return states_.AllChanged(); }
+  // The buildings changed by the spread steps since the last call, ascending;
+  // false when any building may have changed (see FireStateTracker).
+  bool TakeChangedBuildings(std::vector<std::int32_t>& buildings) { return states_.TakeChangedSince(buildings); }
   // Result-file errors of the current run, in order.
   const std::vector<std::string>& Errors() const { return errors_; }
 

@@ -194,6 +194,32 @@ void FireStateTracker::Update(Model& model, const std::vector<std::size_t>& litC
   // 4. Buildings burning or burnt.
   tally.BuildingCount = buildingsOnFire_;
   model.LastTally = tally;
+
+  if (allChanged_) {
+    pendingAll_ = true;
+    pending_.clear();
+    pendingMark_.assign(static_cast<std::size_t>(buildingCount_) + 1, 0);
+  } else if (!pendingAll_) {
+    for (const std::int32_t b : changed_) {
+      char& mark = pendingMark_[static_cast<std::size_t>(b)];
+      if (mark) continue;
+      mark = 1;
+      pending_.push_back(b);
+    }
+  }
+}
+
+bool FireStateTracker::TakeChangedSince(std::vector<std::int32_t>& buildings) {
+  buildings.clear();
+  const bool known = !pendingAll_;
+  if (known) {
+    buildings.swap(pending_);
+    std::sort(buildings.begin(), buildings.end());
+  }
+  for (const std::int32_t b : buildings) pendingMark_[static_cast<std::size_t>(b)] = 0;
+  pending_.clear();
+  pendingAll_ = false;
+  return known;
 }
 
 void UpdateFireStates(Model& model) {

@@ -41,6 +41,11 @@ class FireStateTracker {
   const std::vector<std::int32_t>& ChangedBuildings() const { return changed_; }
   bool AllChanged() const { return allChanged_; }
 
+  // The buildings changed by the updates since the last call, ascending, into
+  // `buildings`; false (and `buildings` empty) when any building may have
+  // changed since then: no call yet or a full scan in between.
+  bool TakeChangedSince(std::vector<std::int32_t>& buildings);
+
  private:
   void Rebuild(const Model& model);
   void ActivateBuilding(std::int32_t building);
@@ -56,6 +61,9 @@ class FireStateTracker {
   std::int32_t buildingsOnFire_ = 0;      // buildings "C" or "D"
   std::vector<std::int32_t> changed_;
   bool allChanged_ = true;
+  std::vector<std::int32_t> pending_;  // changed since the last take, unordered
+  std::vector<char> pendingMark_;      // per building: in pending_
+  bool pendingAll_ = true;
 };
 
 // Texts of the progress frame and the legend for a displayed minute.

@@ -79,9 +79,15 @@ std::vector<std::int32_t> BuildingsChanged(const Model& before, const Model& aft
   return changed;
 }
 
+// The changes since the tracker's changes were last taken.
+struct Taking {
+  std::set<std::int32_t> since;
+  bool scanned = true;
+};
+
 // Runs minutes [from, to] on both models and expects the same outcome.
 void RunBoth(Model& expected, Model& actual, simulator::FireStateTracker& tracker, int from, int to, std::mt19937& rng,
-             bool expectFullScanFirst) {
+             bool expectFullScanFirst, Taking& taking) {
   for (int t = from; t <= to; ++t) {
     SCOPED_TRACE("minute " + std::to_string(t));
     AdvanceCells(expected, rng);
@@ -98,6 +104,26 @@ void RunBoth(Model& expected, Model& actual, simulator::FireStateTracker& tracke
     if (!tracker.AllChanged()) {
       EXPECT_EQ(tracker.ChangedBuildings(), BuildingsChanged(before, expected));
     }
+    // Every third minute the changes since the last take are taken (as the
+    // map does at each displayed minute); they are known unless a full scan
+    // came between.
+    std::set<std::int32_t>& since = taking.since;
+    bool& scanned = taking.scanned;
+    if (tracker.AllChanged()) {
+      scanned = true;
+      since.clear();
+    } else {
+      for (const std::int32_t b : BuildingsChanged(before, expected)) since.insert(b);
+    }
+    if (t % 3 == 0) {
+      std::vector<std::int32_t> taken;
+      EXPECT_EQ(tracker.TakeChangedSince(taken), !scanned);
+      if (!scanned) {
+        EXPECT_EQ(taken, std::vector<std::int32_t>(since.begin(), since.end()));
+      }
+      scanned = false;
+      since.clear();
+    }
   }
 }
 
@@ -109,18 +135,19 @@ TEST(FireStateTracker, MatchesTheOneMinuteUpdateThroughRunsAndRestarts) {
     Model expected = initial;
     Model actual = initial;
     simulator::FireStateTracker tracker;
-    RunBoth(expected, actual, tracker, 0, 25, rng, true);
+    Taking taking;
+    RunBoth(expected, actual, tracker, 0, 25, rng, true, taking);
     ASSERT_GT(expected.LastTally.BuildingCount, 0);
     // A fire start set while paused, then the run goes on.
     expected.BlockClass[5] = actual.BlockClass[5] = "C2";
-    RunBoth(expected, actual, tracker, 26, 30, rng, false);
+    RunBoth(expected, actual, tracker, 26, 30, rng, false, taking);
     // A new run on the same model from an earlier minute, the states reset.
     expected = initial;
     actual = initial;
-    RunBoth(expected, actual, tracker, 3, 12, rng, true);
+    RunBoth(expected, actual, tracker, 3, 12, rng, true, taking);
     // The run goes on with a model of the same sizes in another place.
     Model moved = actual;
-    RunBoth(expected, moved, tracker, 13, 20, rng, true);
+    RunBoth(expected, moved, tracker, 13, 20, rng, true, taking);
   }
 }
 

@@ -34,10 +34,6 @@ class FireEngine {
   void WriteMinuteOutputs(Model& model);
 
   const SpreadWork& Work() const { return work_; }
-  // Buildings whose class or ignition minute changed in the last spread step,
-  // ascending; when AllBuildingsChanged(), any building may have changed.
-  const std::vector<std::int32_t>& ChangedBuildings() const { return states_.ChangedBuildings(); }
-  bool AllBuildingsChanged() const { return states_.AllChanged(); }
   // The buildings changed by the spread steps since the last call, ascending;
   // false when any building may have changed (see FireStateTracker).
   bool TakeChangedBuildings(std::vector<std::int32_t>& buildings) { return states_.TakeChangedSince(buildings); }

@@ -19,7 +19,7 @@ void FireEngine::SpreadStep(Model& model) {
   }
   work_.Run(model);
   if (model.ElapsedMinutes == 0) Report(results_.BeginRun(model));
-  UpdateFireStates(model, work_.LitCells());
+  states_.Update(model, work_.LitCells());
   UpdateHeatDistances(model, work_.Trees());
   Report(results_.AppendHeatLog(model, work_.HeatLog()));
 }

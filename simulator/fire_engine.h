@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "simulator/fire_states.h"
 #include "simulator/model.h"
 #include "simulator/results.h"
 #include "simulator/run_control.h"
@@ -33,6 +34,9 @@ class FireEngine {
   void WriteMinuteOutputs(Model& model);
 
   const SpreadWork& Work() const { return work_; }
+  // The buildings changed by the spread steps since the last call, ascending;
+  // false when any building may have changed (see FireStateTracker).
+  bool TakeChangedBuildings(std::vector<std::int32_t>& buildings) { return states_.TakeChangedSince(buildings); }
   // Result-file errors of the current run, in order.
   const std::vector<std::string>& Errors() const { return errors_; }
 
@@ -40,6 +44,7 @@ class FireEngine {
   void Report(const std::optional<std::string>& error);
 
   SpreadWork work_;
+  FireStateTracker states_;
   ResultFiles results_;
   ErrorSink onError_;
   std::vector<std::string> errors_;

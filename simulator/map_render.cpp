@@ -285,48 +285,60 @@ void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
 
 namespace {
 
+bool SetsFill(const std::string& code) { return code == "A" || code == "B" || code == "L" || code == "M"; }
+
+// The look of building b, given the fill that the buildings before it leave;
+// updates that fill. `compare`: buildings are compared with the initial state;
+// `white`: every building is filled white.
+BuildingLook LookOf(const Model& m, std::int32_t b, bool compare, bool white, Rgb& fill) {
+  const auto k = static_cast<std::size_t>(b);
+  BuildingLook look;
+  const std::string& code = m.BuildingClass[k];
+  if (code == "N") {
+    look.OutlineOnly = true;
+    return look;
+  }
+  if (white) {
+    fill = kWhite;
+  } else if (SetsFill(code)) {
+    fill = *common::ClassColourTable(code);
+  }
+  bool changed = false;
+  if (compare) {
+    changed =
+        b > m.InitialBuildingCount || (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
+  }
+  look.Fill = fill;
+  look.Pen = changed ? common::MapColour::ChangedOutline : kBlack;
+  look.PenWidth = changed ? 2 : 1;
+  if (code == "C") {
+    look.FireFill = kRed;
+  } else if (code == "D") {
+    if (!m.ShowIgnitionTime) {
+      look.FireFill = common::ClassColour::D;
+    } else {
+      const std::int32_t minute = InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[k] : 0;
+      if (minute != 0)
+        look.FireFill = (minute <= 30 && BuildingHoldsFireStart(m, b)) ? kBlack : IgnitionTimeColour(minute);
+    }
+  }
+  return look;
+}
+
+// Buildings are compared with the initial state only when the initial
+// classes of this data set are known.
+bool ComparesWithInitial(const Model& m) { return !m.InitialDataSetFolder.empty(); }
+bool FillsWhite(const Model& m) { return Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime; }
+
 // BuildingLooks into a vector of any size, whose room is used again.
 void BuildingLooksInto(const Model& m, std::vector<BuildingLook>& looks) {
   looks.assign(static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1, BuildingLook{});
   if (m.BuildingCount <= 0) return;
-  // Buildings are compared with the initial state only when the initial
-  // classes of this data set are known.
-  const bool compare = !m.InitialDataSetFolder.empty();
-  const bool white = Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime;
+  const bool compare = ComparesWithInitial(m);
+  const bool white = FillsWhite(m);
   Rgb fill = kWhite;  // a class without a colour of its own keeps the fill of the building before
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
-    const auto k = static_cast<std::size_t>(b);
-    BuildingLook& look = looks[k];
-    const std::string& code = m.BuildingClass[k];
-    if (code == "N") {
-      look.OutlineOnly = true;
-      continue;
-    }
-    if (white) {
-      fill = kWhite;
-    } else if (code == "A" || code == "B" || code == "L" || code == "M") {
-      fill = *common::ClassColourTable(code);
-    }
-    bool changed = false;
-    if (compare) {
-      changed = b > m.InitialBuildingCount ||
-                (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
-    }
-    look.Fill = fill;
-    look.Pen = changed ? common::MapColour::ChangedOutline : kBlack;
-    look.PenWidth = changed ? 2 : 1;
-    if (code == "C") {
-      look.FireFill = kRed;
-    } else if (code == "D") {
-      if (!m.ShowIgnitionTime) {
-        look.FireFill = common::ClassColour::D;
-      } else {
-        const std::int32_t minute = InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[k] : 0;
-        if (minute != 0)
-          look.FireFill = (minute <= 30 && BuildingHoldsFireStart(m, b)) ? kBlack : IgnitionTimeColour(minute);
-      }
-    }
-  }
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b)
+    looks[static_cast<std::size_t>(b)] = LookOf(m, b, compare, white, fill);
 }
 
 }  // namespace
@@ -673,8 +685,8 @@ void RememberBuildingView(const Model& m, int width, int height, StoredBuildingV
     view.Boxes[k] = CornersOf(m.BuildingVertexCount[k], m.BuildingX[k], m.BuildingY[k], 1);
 }
 
-std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width, int height,
-                                                       StoredBuildingView& view) {
+std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width, int height, StoredBuildingView& view,
+                                                       const std::vector<std::int32_t>* candidates) {
   if (!view.Stored.Eligible) return std::nullopt;
   const StoredBuildingView::Key key = ViewKey(m, width, height);
   // The first minute after minute 0 differs from it, besides the looks, only
@@ -683,9 +695,13 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
   zeroLeft.ZeroShown = true;
   const bool outlinesGone = !key.ZeroShown && view.Stored.ZeroShown && zeroLeft == view.Stored;
   if (!outlinesGone && !(key == view.Stored)) return std::nullopt;
+  const std::size_t lookCount = static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1;
+  if (candidates && view.Looks.size() != lookCount) return std::nullopt;
   std::vector<BuildingLook>& looks = view.Spare;
-  BuildingLooksInto(m, looks);
-  if (looks.size() != view.Looks.size()) return std::nullopt;
+  if (!candidates) {
+    BuildingLooksInto(m, looks);
+    if (looks.size() != view.Looks.size()) return std::nullopt;
+  }
   const QRect picture(0, 0, width, height);
   std::vector<QRect> areas;
   auto add = [&](std::size_t b) {
@@ -722,13 +738,48 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
       add(static_cast<std::size_t>(b));
     }
   }
-  for (std::size_t b = 1; b < looks.size(); ++b) {
-    if (view.Looks[b] == looks[b]) continue;
-    if (!holdsOutline(b)) return std::nullopt;
-    add(b);
+  if (!candidates) {
+    for (std::size_t b = 1; b < looks.size(); ++b) {
+      if (view.Looks[b] == looks[b]) continue;
+      if (!holdsOutline(b)) return std::nullopt;
+      add(b);
+    }
+    view.Stored.ZeroShown = key.ZeroShown;
+    view.Looks.swap(looks);
+    return areas;
   }
+  // Only the candidates and the buildings after each that take their fill
+  // from it (up to the next building of a class with a fill of its own) can
+  // look different; they are visited in index order as by the full pass.
+  const bool compare = ComparesWithInitial(m);
+  const bool white = FillsWhite(m);
+  const std::int32_t count = m.BuildingCount;
+  std::vector<std::pair<std::int32_t, BuildingLook>> changed;
+  std::int32_t next = 1;
+  for (const std::int32_t c : *candidates) {
+    if (c < next || c > count) continue;
+    Rgb fill = kWhite;
+    if (!white)
+      for (std::int32_t k = c - 1; k >= 1; --k)
+        if (SetsFill(m.BuildingClass[static_cast<std::size_t>(k)])) {
+          fill = *common::ClassColourTable(m.BuildingClass[static_cast<std::size_t>(k)]);
+          break;
+        }
+    std::int32_t b = c;
+    do {
+      const auto k = static_cast<std::size_t>(b);
+      const BuildingLook look = LookOf(m, b, compare, white, fill);
+      if (!(view.Looks[k] == look)) {
+        if (!holdsOutline(k)) return std::nullopt;
+        add(k);
+        changed.emplace_back(b, look);
+      }
+      ++b;
+    } while (b <= count && !SetsFill(m.BuildingClass[static_cast<std::size_t>(b)]));
+    next = b;
+  }
+  for (const auto& [b, look] : changed) view.Looks[static_cast<std::size_t>(b)] = look;
   view.Stored.ZeroShown = key.ZeroShown;
-  view.Looks.swap(looks);
   return areas;
 }
 

@@ -94,9 +94,13 @@ void RememberBuildingView(const Model& model, int width, int height, StoredBuild
 // The pieces of the picture (whole pixels) that hold the
 // buildings whose look changed since the stored state, merged where they meet,
 // and records the new looks; none when nothing changed, nullopt when only a
-// full redraw gives the right picture.
+// full redraw gives the right picture. `candidates`, when given, are the
+// buildings (ascending) whose class or ignition minute may have changed since
+// the stored state; the looks of only those and of the buildings after each
+// that take their fill from it are computed. Without them every look is.
 std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& model, int width, int height,
-                                                       StoredBuildingView& view);
+                                                       StoredBuildingView& view,
+                                                       const std::vector<std::int32_t>* candidates = nullptr);
 
 // A canvas that passes on only the shapes whose box reaches into one of some
 // pieces of the picture, at their own place: drawn over the pieces' clear

@@ -738,8 +738,11 @@ void Form1::DrawPicture(bool changesOnly) {
       // building whose fire state changed are drawn again, each from the
       // background up with every shape that reaches into it, and put into
       // the stored image.
-      if (const auto areas =
-              simulator::ChangedBuildingAreas(model_, p->PictureWidth(), p->PictureHeight(), storedView_)) {
+      // The fire engine names the buildings it changed since the last
+      // displayed minute; only their looks need computing.
+      const bool known = engine_.TakeChangedBuildings(changedBuildings_);
+      if (const auto areas = simulator::ChangedBuildingAreas(model_, p->PictureWidth(), p->PictureHeight(), storedView_,
+                                                             known ? &changedBuildings_ : nullptr)) {
         if (!areas->empty()) RedrawPieces(*areas);
         drawn = true;
         ++partialRedraws_;

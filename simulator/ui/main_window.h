@@ -191,6 +191,7 @@ class Form1 : public QMainWindow {
   std::unique_ptr<Form2> form2_;
   std::unique_ptr<Form4> form4_;
   simulator::FireEngine engine_;
+  std::vector<std::int32_t> changedBuildings_;  // room for the engine's changed buildings
   std::unique_ptr<simulator::RunControl> run_;
   std::unique_ptr<EvacuationView> evacuation_;
   std::unique_ptr<MapViewPanel> mapPanel_;

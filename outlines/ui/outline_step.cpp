@@ -68,13 +68,7 @@ std::string StepCaption(const store::DataStore& store, int step) {
 }
 
 Form3::Form3(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
-    : QDialog(owner),
-      store_(store),
-      services_(services),
-      prompter_(services.prompter),
-      host_(host),
-      viewport_(store),
-      editor_(store) {
+    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store), editor_(store) {
   BuildControls();
 }
 
@@ -212,7 +206,7 @@ void Form3::BuildControls() {
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9->click(); });
 }
 
-void Form3::Warn(const std::string& text) { step_ui::Warn(prompter_, text); }
+void Form3::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
 // Runs a handler body; a refused value or a failed file operation becomes a
 // message and leaves the window as it is. The controls are shown afresh.
@@ -370,8 +364,8 @@ void Form3::Picture2_DblClick() {
     ReadPanel();
     const outlines::PointD p = viewport_.CursorPoint();
     if (editor_.AddVertex(p) == outlines::AddVertexResult::Full) {
-      const auto answer = prompter_.MsgBox(std::string(outlines::kFullQuestion), platform::MsgButtons::YesNo,
-                                           platform::MsgIcon::Question, "注意！");
+      const auto answer = services_.prompter.MsgBox(std::string(outlines::kFullQuestion), platform::MsgButtons::YesNo,
+                                                    platform::MsgIcon::Question, "注意！");
       if (answer != platform::MsgResult::Yes) return;
       editor_.RestartEntry();
       RepaintMap(false);
@@ -401,8 +395,8 @@ void Form3::Combo3_Click() {
     ReadPanel();
     const std::int32_t n = outlines::ParseWhole(editor_.Panel().NextVertexText).value_or(0);
     editor_.CheckVertexNumber(n);
-    const auto answer = prompter_.MsgBox(std::string(outlines::kRestartQuestion), platform::MsgButtons::YesNo,
-                                         platform::MsgIcon::Question, "確認");
+    const auto answer = services_.prompter.MsgBox(std::string(outlines::kRestartQuestion), platform::MsgButtons::YesNo,
+                                                  platform::MsgIcon::Question, "確認");
     if (answer != platform::MsgResult::Yes) return;
     editor_.RestartFrom(n);
     RepaintMap(false);
@@ -431,8 +425,8 @@ void Form3::Command2_Click() {
 void Form3::Command1_Click() {
   Run([&] {
     ReadPanel();
-    const auto answer = prompter_.MsgBox(std::string(outlines::kDeleteAllQuestion), platform::MsgButtons::OKCancel,
-                                         platform::MsgIcon::Question, "確認");
+    const auto answer = services_.prompter.MsgBox(std::string(outlines::kDeleteAllQuestion),
+                                                  platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
     if (answer != platform::MsgResult::OK) return;
     editor_.DeleteAll();
     services_.navigator.Close(this);
@@ -443,8 +437,8 @@ void Form3::Command1_Click() {
 void Form3::Command3_Click() {
   Run([&] {
     ReadPanel();
-    const auto answer = prompter_.MsgBox(std::string(outlines::kDeleteOneQuestion), platform::MsgButtons::OKCancel,
-                                         platform::MsgIcon::Question, "確認");
+    const auto answer = services_.prompter.MsgBox(std::string(outlines::kDeleteOneQuestion),
+                                                  platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
     if (answer != platform::MsgResult::OK) return;
     const outlines::DeleteOneResult result = editor_.DeleteOne();
     if (result.shown != 0) BringIntoView(result.shown);
@@ -497,8 +491,8 @@ void Form3::Command7_Click() {
     ReadPanel();
     const bool automatic = store_.AutoCreationFlag != store::kFalse;
     if (!automatic) {
-      prompter_.MsgBox(std::string(outlines::kFinaliseNotice), platform::MsgButtons::OK, platform::MsgIcon::None,
-                       "次へ");
+      services_.prompter.MsgBox(std::string(outlines::kFinaliseNotice), platform::MsgButtons::OK,
+                                platform::MsgIcon::None, "次へ");
     }
     std::optional<outlines::ImageBounds> bounds;
     if (backgroundLoaded_) {
@@ -517,8 +511,8 @@ void Form3::Command8_Click() {
   Run([&] {
     ReadPanel();
     if (!editor_.Back()) {
-      prompter_.MsgBox(std::string(outlines::kUnfinishedMessage), platform::MsgButtons::OK, platform::MsgIcon::None,
-                       "注意！");
+      services_.prompter.MsgBox(std::string(outlines::kUnfinishedMessage), platform::MsgButtons::OK,
+                                platform::MsgIcon::None, "注意！");
       return;
     }
     services_.navigator.Close(this);
@@ -533,12 +527,12 @@ void Form3::Menu_File_Open_Click() {
     ReadPanel();
     std::error_code ec;
     if (std::filesystem::exists(store::DataFilePath(store_.StateFolder, 2), ec)) {
-      const auto answer = prompter_.MsgBox(std::string(outlines::kDiscardQuestion), platform::MsgButtons::YesNo,
-                                           platform::MsgIcon::None, "確認");
+      const auto answer = services_.prompter.MsgBox(std::string(outlines::kDiscardQuestion),
+                                                    platform::MsgButtons::YesNo, platform::MsgIcon::None, "確認");
       if (answer != platform::MsgResult::Yes) return;
     }
-    prompter_.MsgBox(std::string(outlines::kChooseFileHint), platform::MsgButtons::OK, platform::MsgIcon::Information,
-                     "確認");
+    services_.prompter.MsgBox(std::string(outlines::kChooseFileHint), platform::MsgButtons::OK,
+                              platform::MsgIcon::Information, "確認");
     store_.ChosenFilePath.clear();
     if (store::ChooseDataFile(store_, services_.dialogs, 5, services_.programFolder.Path()) !=
         store::DialogOutcome::Chosen) {

@@ -109,8 +109,7 @@ class Form3 : public QDialog, public step_ui::MapStepControls {
   void Run(Body&& body);
 
   store::DataStore& store_;
-  const platform::Services& services_;
-  platform::Prompter& prompter_;
+  platform::Services services_;
   WizardHost& host_;
   outlines::MapViewport viewport_;
   outlines::OutlineEditor editor_;

@@ -290,12 +290,7 @@ void Form4::Run(Body&& body) {
   Present();
 }
 
-// The cell side in background pixels, held within 32 bits whatever width a
-// file gave.
-std::int32_t Form4::CellSide() const {
-  const std::int64_t side = static_cast<std::int64_t>(store_.PixelsPerMetre) * workingMeshWidth_;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(side, 0, std::numeric_limits<std::int32_t>::max()));
-}
+std::int32_t Form4::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, workingMeshWidth_); }
 
 outlines::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
 

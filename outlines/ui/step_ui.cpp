@@ -12,7 +12,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/vb.h"
 #include "platform/drawing_surface.h"
@@ -126,6 +128,11 @@ void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& l
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work) {
   viewport.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
                       static_cast<double>(work.OuterWidth()), static_cast<double>(work.OuterHeight())});
+}
+
+std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t width) {
+  const std::int64_t side = static_cast<std::int64_t>(pixelsPerMetre) * width;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(side, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 void Warn(platform::Prompter& prompter, const std::string& text) {

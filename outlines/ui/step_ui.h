@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -133,6 +134,10 @@ void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& l
 // Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
 // hidden work picture `work`, shown in the map frame.
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);
+
+// The side of a mesh cell in background pixels: `width` metres at
+// `pixelsPerMetre`, held within 32 bits whatever width a file gave.
+std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t width);
 
 // Wires the map's scroll bars and zoom buttons to the window's handlers
 // HScroll1_Change, VScroll1_Change, Command4_Click and Command5_Click. A bar

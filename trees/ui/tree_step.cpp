@@ -718,7 +718,7 @@ void Form7::Scrolled(bool moved) {
 
 // --- map drawing ----------------------------------------------------------------------
 
-std::int32_t Form7::CellSide() const { return store_.MeshWidth * store_.PixelsPerMetre; }
+std::int32_t Form7::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, store_.MeshWidth); }
 
 bool Form7::Filtered(std::int32_t i, std::int32_t j) const {
   return entry_.FireSourcesShown() && entry_.current &&

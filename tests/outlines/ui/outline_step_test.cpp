@@ -15,11 +15,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "outlines/outline_map.h"
+#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/recording_host.h"
@@ -335,6 +337,14 @@ TEST_F(Form3Test, BackRefusesWhileAnOutlineIsUnderEntry) {
   const auto status = store::ReadStatusFile(s.StatusFilePath);
   EXPECT_EQ(status.CurrentStep, 2);
   EXPECT_EQ(status.FurthestStep, 3);
+}
+
+// A mesh width read from a file may be as large as 32 bits hold: the cell side
+// in pixels stays within them instead of overflowing.
+TEST(StepUi, CellSidePixelsHoldsWithin32Bits) {
+  EXPECT_EQ(varmodata::step_ui::CellSidePixels(2, 10), 20);
+  EXPECT_EQ(varmodata::step_ui::CellSidePixels(100, std::numeric_limits<std::int32_t>::max()),
+            std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

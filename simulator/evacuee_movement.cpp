@@ -63,10 +63,6 @@ Marks MarksFor(const Model& m, MapPicture picture) {
   return k;
 }
 
-void Circle(MapCanvas& canvas, double x, double y, double radius, Rgb fill, Rgb outline) {
-  canvas.Circle(x, y, radius, fill, outline);
-}
-
 class RoadDrawer {
  public:
   RoadDrawer(const Model& m, MapCanvas& canvas, const Marks& marks) : m_(m), canvas_(canvas), k_(marks) {}
@@ -89,7 +85,7 @@ class RoadDrawer {
     Node(m_.Intersections[Z(m_.Roads[Z(r)].StartNode)], kNodeColour);
   }
   void Node(const SimIntersection& n, Rgb fill) { Mark(n.X, n.Y, fill); }
-  void Mark(double x, double y, Rgb fill) { Circle(canvas_, x * k_.scale, y * k_.scale, k_.nodeRadius, fill, kBlack); }
+  void Mark(double x, double y, Rgb fill) { canvas_.Circle(x * k_.scale, y * k_.scale, k_.nodeRadius, fill, kBlack); }
   void RouteLines(const Evacuee& e) {
     for (std::int32_t k = 0; k < e.RouteLast; ++k) {
       const RoutePoint& a = e.Route[Z(k)];

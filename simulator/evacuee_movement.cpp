@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/geometry.h"
+#include "simulator/evacuation.h"
 
 namespace simulator {
 
@@ -67,20 +68,14 @@ class RoadDrawer {
  public:
   RoadDrawer(const Model& m, MapCanvas& canvas, const Marks& marks) : m_(m), canvas_(canvas), k_(marks) {}
 
-  bool ValidRoad(std::int32_t r) const {
-    if (r < 1 || r > m_.RoadCount || Z(r) >= m_.Roads.size()) return false;
-    const auto n = static_cast<std::int32_t>(m_.Intersections.size());
-    const common::RoadRow& road = m_.Roads[Z(r)];
-    return road.StartNode >= 1 && road.StartNode < n && road.EndNode >= 1 && road.EndNode < n;
-  }
   void Road(std::int32_t r) {
-    if (!ValidRoad(r)) return;
+    if (!ValidRoad(m_, r)) return;
     const SimIntersection& a = m_.Intersections[Z(m_.Roads[Z(r)].StartNode)];
     const SimIntersection& b = m_.Intersections[Z(m_.Roads[Z(r)].EndNode)];
     canvas_.Line(a.X * k_.scale, a.Y * k_.scale, b.X * k_.scale, b.Y * k_.scale, kRoadColour, k_.lineWidth);
   }
   void RoadEnds(std::int32_t r) {
-    if (!ValidRoad(r)) return;
+    if (!ValidRoad(m_, r)) return;
     Node(m_.Intersections[Z(m_.Roads[Z(r)].EndNode)], kNodeColour);
     Node(m_.Intersections[Z(m_.Roads[Z(r)].StartNode)], kNodeColour);
   }

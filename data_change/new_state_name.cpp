@@ -1,6 +1,5 @@
 #include "data_change/new_state_name.h"
 
-#include <string_view>
 #include <system_error>
 
 #include "store/data_files.h"
@@ -17,12 +16,7 @@ std::string ProposeStateName(const std::filesystem::path& baseFolder, const std:
 }
 
 bool StateNameAccepted(const std::string& text) {
-  if (text.empty()) return false;
-  std::string_view trimmed = text;
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!trimmed.empty() && blank(trimmed.front())) trimmed.remove_prefix(1);
-  while (!trimmed.empty() && blank(trimmed.back())) trimmed.remove_suffix(1);
-  return trimmed.find_first_of("\\/:*?<>|") == std::string_view::npos;
+  return !text.empty() && text.find_first_of("\\/:*?<>|") == std::string::npos;
 }
 
 }  // namespace data_change

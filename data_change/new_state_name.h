@@ -11,8 +11,8 @@ namespace data_change {
 // named so exists in <baseFolder>/<dataName>.
 std::string ProposeStateName(const std::filesystem::path& baseFolder, const std::string& dataName);
 
-// "決定" is enabled exactly when the text is not empty and, without its
-// leading and trailing blanks, holds none of \ / : * ? < > |.
+// "決定" is enabled exactly when the text is not empty and holds none of
+// \ / : * ? < > | (blanks around the name do not matter to this).
 bool StateNameAccepted(const std::string& text);
 
 }  // namespace data_change

@@ -24,13 +24,6 @@ const char* const kCaution = "注意！";
 
 std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
 
-bool ValidRoad(const Model& m, std::int32_t r) {
-  if (r < 1 || r > m.RoadCount || Z(r) >= m.Roads.size()) return false;
-  const common::RoadRow& road = m.Roads[Z(r)];
-  const auto n = static_cast<std::int32_t>(m.Intersections.size());
-  return road.StartNode >= 1 && road.StartNode < n && road.EndNode >= 1 && road.EndNode < n;
-}
-
 bool ValidNode(const Model& m, std::int32_t j) {
   return j >= 1 && j <= m.IntersectionCount && Z(j) < m.Intersections.size();
 }
@@ -49,6 +42,13 @@ bool EndsAtBuilding(const Evacuee& e) {
 }
 
 }  // namespace
+
+bool ValidRoad(const Model& m, std::int32_t r) {
+  if (r < 1 || r > m.RoadCount || Z(r) >= m.Roads.size()) return false;
+  const common::RoadRow& road = m.Roads[Z(r)];
+  const auto n = static_cast<std::int32_t>(m.Intersections.size());
+  return road.StartNode >= 1 && road.StartNode < n && road.EndNode >= 1 && road.EndNode < n;
+}
 
 RoadPoint NearestRoadPoint(const Model& model, double x, double y, const std::vector<std::int32_t>& roads) {
   RoadPoint best;

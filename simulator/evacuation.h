@@ -33,6 +33,9 @@ struct RoadPoint {
   bool operator==(const RoadPoint&) const = default;
 };
 
+// Whether road r is in the tables and both its end intersections are.
+bool ValidRoad(const Model& m, std::int32_t r);
+
 // The point nearest (x, y) on any of `roads`, clamped to each road's ends; of
 // roads equally near, the first in the list wins. A road whose two ends lie
 // at the same place counts as that one point. Road 0 when the list is empty

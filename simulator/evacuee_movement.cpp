@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/geometry.h"
+#include "simulator/evacuation.h"
 
 namespace simulator {
 
@@ -63,33 +64,23 @@ Marks MarksFor(const Model& m, MapPicture picture) {
   return k;
 }
 
-void Circle(MapCanvas& canvas, double x, double y, double radius, Rgb fill, Rgb outline) {
-  canvas.Circle(x, y, radius, fill, outline);
-}
-
 class RoadDrawer {
  public:
   RoadDrawer(const Model& m, MapCanvas& canvas, const Marks& marks) : m_(m), canvas_(canvas), k_(marks) {}
 
-  bool ValidRoad(std::int32_t r) const {
-    if (r < 1 || r > m_.RoadCount || Z(r) >= m_.Roads.size()) return false;
-    const auto n = static_cast<std::int32_t>(m_.Intersections.size());
-    const common::RoadRow& road = m_.Roads[Z(r)];
-    return road.StartNode >= 1 && road.StartNode < n && road.EndNode >= 1 && road.EndNode < n;
-  }
   void Road(std::int32_t r) {
-    if (!ValidRoad(r)) return;
+    if (!ValidRoad(m_, r)) return;
     const SimIntersection& a = m_.Intersections[Z(m_.Roads[Z(r)].StartNode)];
     const SimIntersection& b = m_.Intersections[Z(m_.Roads[Z(r)].EndNode)];
     canvas_.Line(a.X * k_.scale, a.Y * k_.scale, b.X * k_.scale, b.Y * k_.scale, kRoadColour, k_.lineWidth);
   }
   void RoadEnds(std::int32_t r) {
-    if (!ValidRoad(r)) return;
+    if (!ValidRoad(m_, r)) return;
     Node(m_.Intersections[Z(m_.Roads[Z(r)].EndNode)], kNodeColour);
     Node(m_.Intersections[Z(m_.Roads[Z(r)].StartNode)], kNodeColour);
   }
   void Node(const SimIntersection& n, Rgb fill) { Mark(n.X, n.Y, fill); }
-  void Mark(double x, double y, Rgb fill) { Circle(canvas_, x * k_.scale, y * k_.scale, k_.nodeRadius, fill, kBlack); }
+  void Mark(double x, double y, Rgb fill) { canvas_.Circle(x * k_.scale, y * k_.scale, k_.nodeRadius, fill, kBlack); }
   void RouteLines(const Evacuee& e) {
     for (std::int32_t k = 0; k < e.RouteLast; ++k) {
       const RoutePoint& a = e.Route[Z(k)];

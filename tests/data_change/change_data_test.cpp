@@ -20,6 +20,7 @@
 #include "simulator/trees_shielding.h"
 #include "store/data_files.h"
 #include "tests/data_change/rebuild_fixture.h"
+#include "tests/support/source_dir.h"
 
 namespace data_change {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(ChangeDataTest, FixtureRebuildMatchesGoldenFilesAndTheModelHoldsTheNewSta
   EXPECT_EQ(Listing(DataNameFolder()).size(), Listing(StateFolder("初期状態")).size() + expected.size() + 2)
       << "no work folder is left beside the states";
 
-  const fs::path golden = fs::path(__FILE__).parent_path() / "golden";
+  const fs::path golden = test_support::SourcePath("tests/data_change") / "golden";
   const char* update = std::getenv("VARMO_UPDATE_GOLDEN");
   for (const std::string& name : csv) {
     SCOPED_TRACE(name);

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "store/data_files.h"
 #include "tests/petri/petri_fixture.h"
+#include "tests/support/source_dir.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ std::string ReadOrUpdate(const fs::path& golden, const std::string& actual) {
 }
 
 TEST(NetGolden, GeneratedNetsMatchAndSurviveARoundTrip) {
-  const fs::path folder = fs::path(__FILE__).parent_path() / "golden";
+  const fs::path folder = test_support::SourcePath("tests/petri") / "golden";
   std::vector<std::pair<std::string, store::PetriNet>> nets;
   for (const GoldenCase& c : kGolden) {
     store::DataStore s = c.network();

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "store/data_files.h"
+#include "tests/support/source_dir.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ const SideFile kKinds[] = {SideFile::TranAnalysis, SideFile::Household, SideFile
                            SideFile::DangerZone};
 
 std::string Golden(const std::string& name, const std::string& actual) {
-  const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / name;
+  const fs::path golden = test_support::SourcePath("tests/petri") / "golden" / name;
   const char* update = std::getenv("VARMO_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") std::ofstream(golden, std::ios::binary) << actual;
   if (!fs::exists(golden)) return "(missing " + golden.string() + "; run with VARMO_UPDATE_GOLDEN=1)";

@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "simulator/fire_engine.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/source_dir.h"
 
 namespace {
 
@@ -160,8 +161,8 @@ class FireScenario : public ::testing::TestWithParam<int> {};
 TEST_P(FireScenario, MatchesGolden) {
   const int judgement = GetParam();
   const std::string actual = RunScenario(judgement);
-  const fs::path golden =
-      fs::path(__FILE__).parent_path() / "golden" / ("fire_scenario_judgement" + std::to_string(judgement) + ".txt");
+  const fs::path golden = test_support::SourcePath("tests/simulator") / "golden" /
+                          ("fire_scenario_judgement" + std::to_string(judgement) + ".txt");
   const char* update = std::getenv("VARMO_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     fs::create_directories(golden.parent_path());

@@ -200,12 +200,12 @@ pid_t OwnerOf(std::string_view name) {
 // Carries out the journal's changes from where they stand; every step is
 // skipped when already done. Returns the first failure (errno), 0 when all went.
 int RollForward(const fs::path& folder, const fs::path& staging, const std::vector<JournalEntry>& entries,
-                const std::function<void()>& step, std::string& failed) {
+                const std::function<void()>& step, fs::path& failed) {
   int firstErr = 0;
   auto note = [&](const fs::path& p, int err) {
     if (firstErr == 0) {
       firstErr = err;
-      failed = PathText(p);
+      failed = p;
     }
   };
   std::set<fs::path> folders{folder};
@@ -424,7 +424,10 @@ void FileSet::Commit() {
     return;
   }
   try {
-    for (Entry& e : entries_) Check(e);
+    for (Entry& e : entries_) {
+      failed_ = e.target;
+      Check(e);
+    }
   } catch (const FileError&) {
     RollBack();
     throw;
@@ -446,6 +449,7 @@ void FileSet::Commit() {
     RollBack();
     throw;
   }
+  failed_.clear();
   SyncFolder(staging_);  // the staged files' names are durable before the commit point
   Step();
   if (::rename(journalNew.c_str(), (staging_ / kJournal).c_str()) != 0) {
@@ -457,12 +461,11 @@ void FileSet::Commit() {
   Step();
   // Past the commit point: the new set is what stands, whatever happens now.
   const auto entries = ParseJournal(text);
-  std::string failed;
   const int err = RollForward(
-      folder_, staging_, *entries, [this] { Step(); }, failed);
+      folder_, staging_, *entries, [this] { Step(); }, failed_);
   if (err != 0) {
     done_ = true;  // the staging folder stays for Recover
-    throw IncompleteCommitError("cannot replace " + failed + ": " + std::strerror(err) +
+    throw IncompleteCommitError("cannot replace " + PathText(failed_) + ": " + std::strerror(err) +
                                 " (the remaining files are replaced when the folder is opened next)");
   }
   RemoveStaging(staging_, [this] { Step(); });
@@ -514,7 +517,7 @@ bool FileSet::Recover(const fs::path& folder) {
         whole = false;
         continue;
       }
-      std::string failed;
+      fs::path failed;
       if (RollForward(
               folder, staging, *entries, [] {}, failed) != 0) {
         whole = false;

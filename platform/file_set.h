@@ -88,6 +88,8 @@ class FileSet {
   void Commit();
   // Deletes the staging folder; the targets stay as they are.
   void RollBack();
+  // The target a failed Commit() names (empty when the failure concerns the set).
+  const std::filesystem::path& FailedTarget() const { return failed_; }
 
   // Finishes or rolls back the sets that processes no longer running (or
   // sets of this process that are closed) left in `folder`. Returns false when
@@ -119,6 +121,7 @@ class FileSet {
   std::filesystem::path staging_;
   std::string stagingName_;
   std::vector<Entry> entries_;
+  std::filesystem::path failed_;
   bool done_ = false;
   bool abandoned_ = false;
 };

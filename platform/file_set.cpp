@@ -24,8 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kPrefix = ".varmo-set-";
-const char* const kJournal = "journal";
-const char* const kJournalNew = "journal.new";
+// Staged entries keep their targets' names, which never start with a dot;
+// the set's own files do.
+const char* const kJournal = ".journal";
+const char* const kJournalNew = ".journal.new";
 constexpr std::string_view kEndLine = "end";
 
 std::mutex& OpenSetsMutex() {
@@ -223,7 +225,7 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
     const fs::path staged = staging / e.staged;
     if (!Exists(staged)) continue;  // moved already
     if (e.kind == 'R') {
-      const fs::path aside = staging / (e.staged + ".old");
+      const fs::path aside = staging / (".old-" + e.staged);
       if (Exists(target)) {
         std::error_code ec;
         if (Exists(aside)) fs::remove_all(aside, ec);
@@ -328,8 +330,7 @@ const fs::path& FileSet::StagingFolder() {
 
 std::string FileSet::StagedNameFor(const fs::path& target) const {
   const std::string name = PathText(target.filename());
-  if (name.empty() || name == "." || name == ".." || name == kJournal || name == kJournalNew)
-    throw FileError("cannot stage " + PathText(target) + ": not a file name");
+  if (name.empty() || name[0] == '.') throw FileError("cannot stage " + PathText(target) + ": a hidden name");
   for (const Entry& e : entries_)
     if (e.staged == name) throw FileError("cannot stage " + PathText(target) + " twice in one set");
   return name;

@@ -8,22 +8,22 @@
 //   complete and flushed to disk before the commit starts.
 // - Commit() first checks every target (a folder, device or read-only file in
 //   place of a file refuses the whole set while nothing is touched yet), then
-//   writes the journal, the list of the set's changes, as "journal.new" in the
-//   staging folder, flushes it and renames it to "journal". That rename is the
+//   writes the journal, the list of the set's changes, as ".journal.new" in the
+//   staging folder, flushes it and renames it to ".journal". That rename is the
 //   commit point. Then every staged file is renamed over its target (a staged
 //   folder replaces its target folder, the old one moved into the staging
 //   folder first), every removal is carried out, the set's folder is flushed,
 //   the journal is deleted and at last the staging folder with it.
 // - Recover(folder) finishes what a killed or failed commit left: a staging
-//   folder whose owner is gone and that holds a "journal" is rolled forward
+//   folder whose owner is gone and that holds a ".journal" is rolled forward
 //   (each step is repeatable: a staged entry already moved is skipped, a
 //   removal of a missing file is done); one without a journal is deleted,
 //   which rolls the set back to the old files.
 //
 // Why a kill between any two system calls leaves a whole set
-// - Before the rename of "journal.new" nothing outside the staging folder has
+// - Before the rename of ".journal.new" nothing outside the staging folder has
 //   changed: the old set is whole, and Recover deletes the staging folder.
-// - rename() is atomic: "journal" either exists complete (flushed before the
+// - rename() is atomic: ".journal" either exists complete (flushed before the
 //   rename) or not at all, so a kill can never leave half a journal.
 // - After the rename every change is listed in the journal and every staged
 //   file is complete on disk, and Recover repeats the remaining steps until
@@ -71,6 +71,8 @@ class FileSet {
   // The hidden staging folder (created on first use).
   const std::filesystem::path& StagingFolder();
 
+  // Targets are named by their file names, which must not start with a dot
+  // and must differ within one set.
   // `target` gets `bytes`: they are written and flushed in the staging folder now.
   void Write(const std::filesystem::path& target, std::string_view bytes);
   // `target` gets the file the caller wrote as StagingFolder()/target's file name.

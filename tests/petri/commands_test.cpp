@@ -16,6 +16,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "tests/petri/petri_fixture.h"
+#include "tests/support/folder_tree.h"
 
 namespace {
 
@@ -56,14 +57,7 @@ class NetCommands : public ::testing::Test {
     return services;
   }
   fs::path File(const std::string& suffix) const { return folder_ / ("Town" + suffix); }
-  // Everything below a folder: relative path -> bytes ("<dir>" for a folder).
-  static std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      tree[fs::relative(e.path(), root).string()] =
-          e.is_directory() ? std::string("<dir>") : platform::ReadWholeFile(e.path());
-    return tree;
-  }
+  static std::map<std::string, std::string> Tree(const fs::path& root) { return test_support::FolderTree(root); }
   std::map<std::string, std::string> Listing() const { return Tree(folder_); }
 
   fs::path base_, folder_;

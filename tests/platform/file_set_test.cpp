@@ -8,22 +8,15 @@
 #include <map>
 #include <string>
 
+#include "tests/support/folder_tree.h"
+
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Everything below a folder: relative path -> bytes ("<dir>" for a folder).
 using Tree = std::map<std::string, std::string>;
-
-Tree ReadTree(const fs::path& root) {
-  Tree tree;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).string();
-    tree[rel] = e.is_directory() ? std::string("<dir>") : ReadWholeFile(e.path());
-  }
-  return tree;
-}
+using test_support::FolderTree;
 
 class FileSetTest : public ::testing::Test {
  protected:
@@ -69,11 +62,11 @@ TEST_F(FileSetTest, CommitReplacesTheWholeSetAndLeavesNothingBehind) {
     FileSet set(dir_);
     StageNew(set);
     EXPECT_TRUE(FileSet::IsStagingName(set.StagingFolder().filename().string()));
-    EXPECT_EQ(ReadTree(dir_).count("a.csv"), 1u);
+    EXPECT_EQ(FolderTree(dir_).count("a.csv"), 1u);
     EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");  // nothing changes before the commit
     set.Commit();
   }
-  EXPECT_EQ(ReadTree(dir_), NewTree());
+  EXPECT_EQ(FolderTree(dir_), NewTree());
 }
 
 TEST_F(FileSetTest, KeepsThePermissionBitsOfAReplacedFile) {
@@ -105,11 +98,11 @@ TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
     fs::create_directories(dir_);
     WriteOld();
     c.spoil(dir_);
-    const Tree before = ReadTree(dir_);
+    const Tree before = FolderTree(dir_);
     FileSet set(dir_);
     StageNew(set);
     EXPECT_THROW(set.Commit(), FileError);
-    EXPECT_EQ(ReadTree(dir_), before);
+    EXPECT_EQ(FolderTree(dir_), before);
   }
 }
 
@@ -119,7 +112,7 @@ TEST_F(FileSetTest, DestroyedWithoutCommitLeavesTheOldSet) {
     FileSet set(dir_);
     StageNew(set);
   }
-  EXPECT_EQ(ReadTree(dir_), OldTree());
+  EXPECT_EQ(FolderTree(dir_), OldTree());
 }
 
 // A kill after every step of staging and commit, then the recovery the next
@@ -149,13 +142,13 @@ TEST_F(FileSetTest, AKillAtAnyStepRecoversToTheOldOrTheNewSet) {
         },
         SimulatedKill);
     EXPECT_TRUE(FileSet::Recover(dir_));
-    const Tree after = ReadTree(dir_);
+    const Tree after = FolderTree(dir_);
     EXPECT_TRUE(after == OldTree() || after == NewTree());
     sawOld = sawOld || after == OldTree();
     sawNew = sawNew || after == NewTree();
     // A second recovery (killed again during the first) changes nothing.
     EXPECT_TRUE(FileSet::Recover(dir_));
-    EXPECT_EQ(ReadTree(dir_), after);
+    EXPECT_EQ(FolderTree(dir_), after);
   }
   EXPECT_TRUE(sawOld);
   EXPECT_TRUE(sawNew);
@@ -179,7 +172,7 @@ TEST_F(FileSetTest, AStagedFolderReplacesItsTargetAtAnyKill) {
   reset();
   FileSet::StopAfterStepsForTesting(-1);
   run();
-  EXPECT_EQ(ReadTree(dir_), newTree);
+  EXPECT_EQ(FolderTree(dir_), newTree);
   const int steps = FileSet::StepsForTesting();
   for (int k = 0; k < steps; ++k) {
     SCOPED_TRACE("killed after step " + std::to_string(k));
@@ -187,7 +180,7 @@ TEST_F(FileSetTest, AStagedFolderReplacesItsTargetAtAnyKill) {
     FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(run(), SimulatedKill);
     EXPECT_TRUE(FileSet::Recover(dir_));
-    const Tree after = ReadTree(dir_);
+    const Tree after = FolderTree(dir_);
     EXPECT_TRUE(after == oldTree || after == newTree);
   }
 }
@@ -204,7 +197,7 @@ TEST_F(FileSetTest, RecoverLeavesOpenSetsAndLiveProcessesAlone) {
   EXPECT_TRUE(fs::exists(foreign));
   set.Commit();
   fs::remove(foreign);
-  EXPECT_EQ(ReadTree(dir_), NewTree());
+  EXPECT_EQ(FolderTree(dir_), NewTree());
   EXPECT_FALSE(FileSet::IsStagingName("交差点.csv"));
   EXPECT_FALSE(FileSet::IsStagingName(".varmo-set-x"));
 }

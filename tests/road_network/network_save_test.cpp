@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "road_network/network_edit.h"
 #include "store/data_files.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/store_fixture.h"
 
 namespace {
@@ -20,15 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Tree = std::map<std::string, std::string>;
-
-Tree ReadTree(const fs::path& root) {
-  Tree tree;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).string();
-    tree[rel] = e.is_directory() ? std::string("<dir>") : platform::ReadWholeFile(e.path());
-  }
-  return tree;
-}
+using test_support::FolderTree;
 
 enum class Save { Network, Evacuees, EvacueesNone };
 
@@ -101,27 +94,27 @@ TEST_F(NetworkSaveSet, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
     } else {
       fs::permissions(file, fs::perms::owner_read);
     }
-    const Tree before = ReadTree(Folder());
+    const Tree before = FolderTree(Folder());
     try {
       Run(c.save);
       ADD_FAILURE() << "the save reported success";
     } catch (const store::DataFileError& e) {
       EXPECT_EQ(e.File(), file);
     }
-    EXPECT_EQ(ReadTree(Folder()), before);
+    EXPECT_EQ(FolderTree(Folder()), before);
     Reopen();
-    EXPECT_EQ(ReadTree(Folder()), before);
+    EXPECT_EQ(FolderTree(Folder()), before);
   }
 }
 
 TEST_F(NetworkSaveSet, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening) {
   for (Save save : {Save::Network, Save::Evacuees, Save::EvacueesNone}) {
     Reset(save);
-    const Tree oldTree = ReadTree(Folder());
+    const Tree oldTree = FolderTree(Folder());
     platform::FileSet::StopAfterStepsForTesting(-1);
     Run(save);
     const int steps = platform::FileSet::StepsForTesting();
-    const Tree newTree = ReadTree(Folder());
+    const Tree newTree = FolderTree(Folder());
     ASSERT_NE(oldTree, newTree);
     for (int k = 0; k < steps; ++k) {
       SCOPED_TRACE("save " + std::to_string(static_cast<int>(save)) + " killed after step " + std::to_string(k));
@@ -129,7 +122,7 @@ TEST_F(NetworkSaveSet, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening)
       platform::FileSet::StopAfterStepsForTesting(k);
       EXPECT_THROW(Run(save), platform::SimulatedKill);
       Reopen();
-      const Tree after = ReadTree(Folder());
+      const Tree after = FolderTree(Folder());
       EXPECT_TRUE(after == oldTree || after == newTree);
     }
   }

@@ -474,6 +474,7 @@ void FileSet::Commit() {
 }
 
 void FileSet::RollBack() {
+  if (abandoned_) return;  // stopped by the test hook: left as a kill leaves it
   if (staging_.empty() || done_) {
     done_ = true;
     return;

@@ -263,7 +263,19 @@ void RemoveStaging(const fs::path& staging, const std::function<void()>& step) {
 
 // --------------------------------------------------------------- the set ----
 
-FileSet::FileSet(fs::path folder) : folder_(std::move(folder)) {}
+namespace {
+
+// Journal entries must not depend on the working folder of the process that
+// recovers them.
+fs::path Absolute(const fs::path& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  return ec ? p : a;
+}
+
+}  // namespace
+
+FileSet::FileSet(fs::path folder) : folder_(Absolute(folder)) {}
 
 FileSet::~FileSet() {
   if (!abandoned_ && !done_) {
@@ -377,7 +389,7 @@ void FileSet::Check(Entry& e) const {
   struct stat st {};
   switch (e.kind) {
     case Kind::Removal:
-      e.written = e.target;
+      e.written = Absolute(e.target);
       if (::lstat(e.target.c_str(), &st) != 0) {
         if (errno != ENOENT) Fail(e.target, "cannot remove", errno);
         return;
@@ -385,7 +397,7 @@ void FileSet::Check(Entry& e) const {
       if (S_ISDIR(st.st_mode)) FailKind(e.target, FileKind::Folder);
       break;
     case Kind::Folder:
-      e.written = e.target;
+      e.written = Absolute(e.target);
       if (::lstat(e.target.c_str(), &st) != 0) {
         if (errno != ENOENT) Fail(e.target, "cannot replace", errno);
         break;
@@ -393,7 +405,7 @@ void FileSet::Check(Entry& e) const {
       if (!S_ISDIR(st.st_mode)) Fail(e.target, "cannot replace a folder: something else stands at", 0);
       break;
     case Kind::File: {
-      e.written = FinalTarget(e.target);
+      e.written = Absolute(FinalTarget(e.target));
       const fs::path staged = staging_ / e.staged;
       if (::stat(e.written.c_str(), &st) == 0) {
         const FileKind kind = KindOfMode(st.st_mode);

@@ -137,6 +137,10 @@ OldWorkFolder ParseOldWorkFolder(const std::string& name) {
 void RecoverDataSetFolder(const fs::path& dataNameFolder) {
   if (dataNameFolder.empty()) return;
   platform::FileSet::Recover(dataNameFolder);
+  // Old work folders are looked for in a data set's folder only (one holding
+  // "初期状態"), never in whatever folder a status file was opened from.
+  std::error_code ec;
+  if (!fs::is_directory(dataNameFolder / common::StateKind::Initial, ec)) return;
   std::vector<std::string> names;
   if (DIR* dir = opendir(dataNameFolder.c_str())) {
     while (const dirent* entry = readdir(dir))
@@ -148,7 +152,6 @@ void RecoverDataSetFolder(const fs::path& dataNameFolder) {
     if (w.owner == 0 || w.owner == ::getpid()) continue;
     if (::kill(w.owner, 0) == 0 || errno != ESRCH) continue;  // its rebuild may still run
     const fs::path folder = dataNameFolder / name;
-    std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(folder, ec))) continue;
     // A state moved aside whose place is empty was stopped before the new
     // folder took its place: it is put back. Anything else is a leftover.

@@ -62,7 +62,6 @@ TEST_F(FileSetTest, CommitReplacesTheWholeSetAndLeavesNothingBehind) {
     FileSet set(dir_);
     StageNew(set);
     EXPECT_TRUE(FileSet::IsStagingName(set.StagingFolder().filename().string()));
-    EXPECT_EQ(FolderTree(dir_).count("a.csv"), 1u);
     EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");  // nothing changes before the commit
     set.Commit();
   }
@@ -82,15 +81,16 @@ TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
   struct Case {
     const char* name;
     void (*spoil)(const fs::path& dir);
+    const char* failed;  // the target the refusal names
   };
   const Case cases[] = {
       {"folder in place of the first file",
-       [](const fs::path& d) { fs::remove(d / "a.csv"), fs::create_directory(d / "a.csv"); }},
+       [](const fs::path& d) { fs::remove(d / "a.csv"), fs::create_directory(d / "a.csv"); }, "a.csv"},
       {"folder in place of a later file",
-       [](const fs::path& d) { fs::remove(d / "b.csv"), fs::create_directory(d / "b.csv"); }},
-      {"read-only later file", [](const fs::path& d) { fs::permissions(d / "b.csv", fs::perms::owner_read); }},
+       [](const fs::path& d) { fs::remove(d / "b.csv"), fs::create_directory(d / "b.csv"); }, "b.csv"},
+      {"read-only later file", [](const fs::path& d) { fs::permissions(d / "b.csv", fs::perms::owner_read); }, "b.csv"},
       {"folder in place of the removed file",
-       [](const fs::path& d) { fs::remove(d / "gone.csv"), fs::create_directory(d / "gone.csv"); }},
+       [](const fs::path& d) { fs::remove(d / "gone.csv"), fs::create_directory(d / "gone.csv"); }, "gone.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,8 +102,20 @@ TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
     FileSet set(dir_);
     StageNew(set);
     EXPECT_THROW(set.Commit(), FileError);
+    EXPECT_EQ(set.FailedTarget(), dir_ / c.failed);
     EXPECT_EQ(FolderTree(dir_), before);
   }
+}
+
+TEST_F(FileSetTest, ALinkIsWrittenThroughAndStays) {
+  fs::create_directory(dir_ / "real");
+  AtomicWriteFile(dir_ / "real" / "a.csv", "old");
+  fs::create_symlink("real/a.csv", dir_ / "a.csv");
+  FileSet set(dir_);
+  set.Write(dir_ / "a.csv", "new");
+  set.Commit();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "a.csv"));
+  EXPECT_EQ(ReadWholeFile(dir_ / "real" / "a.csv"), "new");
 }
 
 TEST_F(FileSetTest, DestroyedWithoutCommitLeavesTheOldSet) {

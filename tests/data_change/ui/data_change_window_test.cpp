@@ -595,6 +595,9 @@ TEST_F(DataChangeWindowTest, OverwritingTheLoadedInitialStateRebuildsItInPlaceAn
   EXPECT_EQ(main->Frame2->Combo11->currentText().toStdString(), "初期状態");
   EXPECT_EQ(model.BuildingCount, buildings);
   EXPECT_EQ(model.BuildingClass[1], changed);
+  // The main window compares later states with the rebuilt initial state.
+  ASSERT_GE(model.InitialBuildingClass.size(), 2u);
+  EXPECT_EQ(model.InitialBuildingClass[1], changed);
   // The files on disk are the rebuilt ones, and nothing is left beside them.
   const fs::path parent = temp_.Path() / "Data" / "SampleData";
   common::DistrictTables read;

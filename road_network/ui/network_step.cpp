@@ -445,6 +445,13 @@ void Form8::Command2_Click() {
     Warn(std::string("　道路ネットワークを保存できません！　\r\n") + e.what());
     return;
   }
+  // The network is saved all the same (the user may still be drawing it);
+  // the warning comes before the hint of the next screen state.
+  if (road_network::LacksBorderExit(store_)) {
+    busy_ = false;
+    Present();
+    Warn(road_network::kNoBorderExitWarning);
+  }
   SetScreenState(state);
   sel_.ClearSelected();
   RedrawNetwork();

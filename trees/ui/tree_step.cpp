@@ -775,9 +775,12 @@ void Form7::DrawMeshGrid() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const double side = CellSide();
-  for (std::int32_t i = std::max(0, store_.ViewFirstColumn); i <= std::min(store_.MeshColumns, store_.ViewLastColumn);
+  // The mesh's cells only: the visible range starts at 0 at the opening, and
+  // the outside row and column would pass the fire-source filter (their class
+  // is empty, not open) and leave lines along the picture's top and left.
+  for (std::int32_t i = std::max(1, store_.ViewFirstColumn); i <= std::min(store_.MeshColumns, store_.ViewLastColumn);
        ++i) {
-    for (std::int32_t j = std::max(0, store_.ViewFirstRow); j <= std::min(store_.MeshRows, store_.ViewLastRow); ++j) {
+    for (std::int32_t j = std::max(1, store_.ViewFirstRow); j <= std::min(store_.MeshRows, store_.ViewLastRow); ++j) {
       if (Filtered(i, j)) continue;
       painter.Cell(i, j, side, kRed, false, 1);
     }

@@ -104,7 +104,9 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Label12->setWordWrap(true);
   Label12->setGeometry(525, 176, 245, 70);
   Label10 = MakeLabel(content, "Label10", "");
-  Label10->setGeometry(270, 470, 500, 30);
+  // Two lines: the progress texts break at their run of blanks (CaptionLines).
+  Label10->setWordWrap(true);
+  Label10->setGeometry(270, 470, 500, 60);
   QFont big = WizardFont();
   big.setPointSize(12);
   big.setBold(true);
@@ -257,7 +259,7 @@ void Form1::Present() {
   Frame2->setVisible(view_.frame2);
   Label1->setVisible(view_.label1);
   Label9->setVisible(view_.label9);
-  Label10->setText(Q(view_.status));
+  Label10->setText(CaptionLines(Q(view_.status)));
   Label10->setVisible(view_.label10);
   Label12->setVisible(view_.label12);
   Command11->setVisible(view_.command11);

@@ -215,6 +215,9 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Next = bar->addAction(Q("次へ進む"));
   bar->addAction(Q(" "))->setEnabled(false);
   controls.Menu_Help = bar->addAction(Q("ヘルプ"));
+  controls.Menu_Back->setObjectName("Menu_Back");
+  controls.Menu_Next->setObjectName("Menu_Next");
+  controls.Menu_Help->setObjectName("Menu_Help");
 }
 
 ZoomItems AddZoomItems(QMenu* edit) {
@@ -229,9 +232,12 @@ ZoomItems AddZoomItems(QMenu* edit) {
 FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar) {
   FileAndImageMenus menus;
   menus.file = bar->addMenu(Q("ファイル"));
+  menus.file->setObjectName("Menu_File");
   menus.exit = menus.file->addAction(Q("終了(&E)"));
+  menus.exit->setObjectName("Menu_File_Exit");
   menus.exit->setShortcut(QKeySequence("Ctrl+E"));
   menus.edit = bar->addMenu(Q("編集"));
+  menus.edit->setObjectName("Menu_Edit");
   const ZoomItems zoom = AddZoomItems(menus.edit);
   menus.zoomIn = zoom.zoomIn;
   menus.zoomOut = zoom.zoomOut;
@@ -250,10 +256,10 @@ void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
     row->setFont(small);
     const auto i = static_cast<std::size_t>(k);
     xBoxes[i] = new QLineEdit(frame);
-    xBoxes[i]->setObjectName(QString("Text3_%1").arg(k));
+    xBoxes[i]->setObjectName(QString("Text3(%1)").arg(k));
     xBoxes[i]->setGeometry(layout.xBoxLeft, y, layout.boxWidth, 17);
     yBoxes[i] = new QLineEdit(frame);
-    yBoxes[i]->setObjectName(QString("Text4_%1").arg(k));
+    yBoxes[i]->setObjectName(QString("Text4(%1)").arg(k));
     yBoxes[i]->setGeometry(layout.yBoxLeft, y, layout.boxWidth, 17);
     for (QLineEdit* e : {xBoxes[i], yBoxes[i]}) {
       e->setAlignment(Qt::AlignRight);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
@@ -175,6 +176,15 @@ int main(int argc, char** argv) {
     ok &= Save(start, out, "start_screen_new_data");
     start.Option1_Click(1);
     ok &= Save(start, out, "start_screen_pick_folder");
+  }
+  {
+    // The progress of the automatic creation at its longest text.
+    store::DataStore plain;
+    varmodata::Form1 start(plain, services, host);
+    start.Form_Load();
+    start.Label10->setText(varmodata::CaptionLines(QString::fromUtf8(wizard::ReplaySteps().back().label)));
+    start.Label10->show();
+    ok &= Save(start, out, "start_screen_auto_progress");
   }
   {
     // The name frame of the automatic creation, with the extraction program present.

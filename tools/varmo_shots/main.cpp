@@ -143,6 +143,10 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   for (int tick = 0; tick < 1 + 9 * 12 + 5 && simulator::RunTimerOn(model); ++tick) form.Timer1_Timer();
   const QSignalBlocker holdTimer(form.Timer1);  // no tick of the real timer between the shots
   failures += !Save(&form, out, "form1_run_with_evacuees");
+  // Without the time display the class legend shows, widened for the evacuee swatches.
+  form.Menu_Show_FTime_Click();
+  failures += !Save(&form, out, "form1_run_with_evacuees_class_legend");
+  form.Menu_Show_FTime_Click();
   form.Menu_Show_AllArea->setChecked(false);
   form.Command5_Click();
   failures += !Save(&form, out, "form1_run_with_evacuees_overview");
@@ -372,6 +376,22 @@ int main(int argc, char** argv) {
   move.y = static_cast<float>(p.y());
   form.Picture1_MouseMove(move);
   failures += !Save(&form, out, "form1_run_ignition_times");
+
+  // The heat-influence distances of a marked cell under the cursor, in mesh
+  // view: their frame lies over the frames of the right column.
+  if (model.HeatPointCount >= 1) {
+    simulator::HeatDistancePoint& hp = model.HeatPoints[1];
+    hp.DownwindM = 23, hp.SideM = 12, hp.UpwindM = 8;
+    hp.MaxN = 30, hp.MaxE = 18.5f, hp.MaxS = 12, hp.MaxW = 9;
+    form.Command6_Click();
+    const std::int32_t side = simulator::CellSidePixels(model);
+    platform::MouseArgs over;
+    over.x = static_cast<float>(side * (hp.MeshI - 1) + side / 2);
+    over.y = static_cast<float>(side * (hp.MeshJ - 1) + side / 2);
+    form.Picture1_MouseMove(over);
+    failures += !Save(&form, out, "form1_run_heat_distances");
+    form.Command6_Click();
+  }
   failures += DataChangeShots(services, out);
   failures += RunShots(services, out);
   failures += EvacuationShots(services, out);

@@ -308,7 +308,8 @@ void Form1::Option3_Click(int index) {
   p->Refresh();
   std::int64_t trees = 0;
   if (index == 1)
-    for (std::size_t k = 1; k < model_.TreeArea.size(); ++k) trees += model_.TreeArea[k];
+    for (std::size_t k = 1; k < model_.TreeArea.size(); ++k)
+      if (!(k < model_.TreeClass.size() && model_.TreeClass[k] == "N")) trees += model_.TreeArea[k];  // "N": unused
   model_.GreenShareArea = trees;
   Present();
   if (index == 1) {

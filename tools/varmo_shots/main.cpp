@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -44,6 +45,7 @@ class AnsweringPrompter : public platform::Prompter {
   platform::MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon,
                              const std::string& title) override {
     std::cout << "[" << title << "] " << text << "\n";
+    if (onMessage) onMessage(text);
     switch (buttons) {
       case platform::MsgButtons::YesNo:
       case platform::MsgButtons::YesNoCancel:
@@ -55,6 +57,9 @@ class AnsweringPrompter : public platform::Prompter {
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
+  // Called with the text of every message box before it is answered, so a
+  // window can be saved while it waits on the message.
+  std::function<void(const std::string&)> onMessage;
 };
 
 class NoDialogs : public platform::FileDialogs {
@@ -247,8 +252,15 @@ int DataChangeShots(const platform::Services& services, const fs::path& out) {
   f5.Command5_Click();
   failures += !Save(&f5, out, "form5_buildings_changed");
 
-  // A green area and its cells.
-  f5.Option2_Click(1);
+  // A green area and its cells. The target button is clicked as the user does;
+  // the window is saved while it counts the cells.
+  auto* answering = dynamic_cast<AnsweringPrompter*>(&services.prompter);
+  if (answering)
+    answering->onMessage = [&](const std::string& text) {
+      if (text.find("必要なデータを設定します") != std::string::npos) failures += !Save(&f5, out, "form5_counting");
+    };
+  f5.Option2[1]->click();
+  if (answering) answering->onMessage = nullptr;
   failures += !Save(&f5, out, "form5_trees");
 
   for (auto [x, y] : {std::pair{90.f, 20.f}, {130.f, 20.f}, {130.f, 50.f}}) editor.MapDoubleClick(x, y);

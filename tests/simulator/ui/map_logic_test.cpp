@@ -391,6 +391,16 @@ TEST_F(MapRenderTest, FireStartColoursDifferBetweenBuildingAndMeshView) {
   EXPECT_DOUBLE_EQ(canvas.shapes[0].points[0].x(), 1.0);  // vertex (2, 2) at half size
 }
 
+TEST_F(MapRenderTest, ATreePolygonMarkedNIsNotDrawnAsATree) {
+  simulator::DrawTrees(m, canvas);
+  ASSERT_EQ(canvas.shapes.size(), 1u);  // the fixture's one tree belt
+  EXPECT_EQ(canvas.shapes[0].colour, (Rgb{0, 128, 0}));
+  m.TreeClass[1] = "N";
+  canvas.shapes.clear();
+  simulator::DrawTrees(m, canvas);
+  EXPECT_TRUE(canvas.shapes.empty());
+}
+
 TEST_F(MapRenderTest, HeatLinesFollowTheWindAndTheMaxima) {
   simulator::HeatDistancePoint p;
   p.MeshI = 2;

@@ -115,10 +115,12 @@ std::string LeftOutText(const RebuildReport& r) {
   return text;
 }
 
-bool HasLeadingOrTrailingBlankOrDot(std::string_view s) {
+// A trailing blank or dot does not survive a copy of the folder to other
+// systems, which drop it; a leading dot hides the folder (and is the mark of
+// the rebuild's own work folders). Leading blanks are kept as typed.
+bool HasLeadingDotOrTrailingBlankOrDot(std::string_view s) {
   static constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
-  auto bad = [](char c) { return c == '.' || c == ' '; };
-  return bad(s.front()) || bad(s.back()) || s.starts_with(kIdeographicSpace) || s.ends_with(kIdeographicSpace);
+  return s.front() == '.' || s.back() == '.' || s.back() == ' ' || s.ends_with(kIdeographicSpace);
 }
 
 }  // namespace
@@ -127,13 +129,11 @@ bool HasLeadingOrTrailingBlankOrDot(std::string_view s) {
 
 std::string StateNameProblem(std::string_view name) {
   if (name.empty()) return "フォルダ名が入力されていません。";
-  if (name == common::StateKind::Initial)
-    return "「初期状態」には保存できません。\r\n（他の全ての状態の元になる状態です）";
   if (name == "." || name == "..") return "「.」や「..」はフォルダ名に使えません。";
   if (name.find_first_of("\\/:*?<>|") != std::string_view::npos) return "フォルダ名に \\ / : * ? < > | は使えません。";
   if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
     return "フォルダ名に制御文字は使えません。";
-  if (HasLeadingOrTrailingBlankOrDot(name)) return "フォルダ名の先頭と末尾にピリオドや空白は使えません。";
+  if (HasLeadingDotOrTrailingBlankOrDot(name)) return "フォルダ名の先頭のピリオドと末尾のピリオドや空白は使えません。";
   if (!store::IsSafeFolderName(name)) return "フォルダ名に使えない文字が含まれています。";
   return {};
 }

@@ -81,9 +81,9 @@ struct RebuildResult {
 
 // Why `name` cannot name a new state, or empty when it can: it must be one
 // plain folder name (not empty, not "." or "..", no separator, no control
-// character, none of \ / : * ? < > |, no leading or trailing dot or blank,
-// unchanged through CP932), and it must not be "初期状態", the state every
-// other state derives from.
+// character, none of \ / : * ? < > |, no leading dot, no trailing dot or
+// blank, unchanged through CP932). An existing state, "初期状態" included,
+// may be named: ChangeData asks before replacing it.
 std::string StateNameProblem(std::string_view name);
 
 // <BaseFolder>/<DataName>/<name>.

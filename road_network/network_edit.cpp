@@ -163,6 +163,15 @@ bool IsNearImageBorder(double x, double y, const ImageSize& image) {
   return x <= kBorder || x >= image.width - kBorder || y <= kBorder || y >= image.height - kBorder;
 }
 
+bool LacksBorderExit(const store::DataStore& s) {
+  if (s.RoadCount <= 0) return false;
+  for (std::int32_t n = 1; n <= s.IntersectionCount; ++n) {
+    const auto& node = s.Intersections[n];
+    if (node.OutsideConnection != 0 && node.EvacueeConnection == 0 && RoadsAt(s, n) > 0) return false;
+  }
+  return true;
+}
+
 std::int32_t PickRoad(const store::DataStore& s, double x, double y) {
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     if (!ValidRoad(s, r)) continue;

@@ -77,6 +77,17 @@ void ComputeBuildingCentres(store::DataStore& s);
 // True within 10 pixels of the image border (bounds included).
 bool IsNearImageBorder(double x, double y, const ImageSize& image);
 
+// True when roads exist but no intersection is a way out of the district: a
+// road's end whose "領域外接続" flag is set and that is not the hidden node of
+// an evacuee point, the only kind of node at which the simulator lets a route
+// end. The stored flag counts, not the position: a dragged intersection keeps
+// the flag it got when it was made.
+bool LacksBorderExit(const store::DataStore& s);
+inline constexpr const char* kNoBorderExitWarning =
+    "　画像の端（10ピクセル以内）に交差点がありません！　\r\n"
+    "　このままではシミュレーションで避難経路を終了できません。　\r\n"
+    "　画像の端に交差点を作成して道路を接続して下さい。　";
+
 // The first road, in number order, whose band of 8 pixels (measured along x
 // for steep roads, along y for flat ones, bounds included) holds the point; 0
 // when none does.

@@ -399,7 +399,10 @@ void DrawBuildingLayer(const Model& m, MapCanvas& canvas) { DrawBuildingLayerWit
 
 void DrawTrees(const Model& m, MapCanvas& canvas) {
   TableShapes shapes(m, canvas);
-  for (std::int32_t t = 1; t <= m.TreeCount; ++t) shapes.Tree(static_cast<std::size_t>(t), kGreen);
+  // A polygon marked "N" is no longer used: it is not drawn as a tree.
+  for (std::int32_t t = 1; t <= m.TreeCount; ++t)
+    if (!(static_cast<std::size_t>(t) < m.TreeClass.size() && m.TreeClass[static_cast<std::size_t>(t)] == "N"))
+      shapes.Tree(static_cast<std::size_t>(t), kGreen);
 }
 
 void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {

@@ -54,7 +54,10 @@ constexpr std::string_view kBuildingClasses[] = {"A", "B", "L", "M", "N"};
 // tree classes among the "other" area.
 constexpr std::string_view kBlockClasses[] = {"A", "B", "L", "M", "N", "Z1", "Z2"};
 constexpr std::string_view kCellClasses[] = {"A", "B", "L", "M", "E", "N", "Z2"};
-constexpr std::string_view kTreeClasses[] = {"Z1", "Z2"};
+// Tree belts and green areas; the data-change window marks a polygon it no
+// longer uses "N" and keeps it in the file, so that the tree-position rows keep
+// their polygon numbers.
+constexpr std::string_view kTreeClasses[] = {"Z1", "Z2", "N"};
 
 double Coordinate(Reader& r) { return r.Double(-csv::kMaxCoordinate, csv::kMaxCoordinate); }
 

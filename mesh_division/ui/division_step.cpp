@@ -93,6 +93,14 @@ void Form5::BuildControls() {
   Menu_Edit_Cut = edit->addAction(Q("変更箇所のメッシュを分割"));
   Menu_Edit_Cut->setShortcut(QKeySequence("Ctrl+K"));
   step_ui::AddMenuTail(bar, *this);
+  file->setObjectName("Menu_File");
+  edit->setObjectName("Menu_Edit");
+  for (auto [action, name] :
+       {std::pair{Menu_File_Exit, "Menu_File_Exit"}, std::pair{Menu_Image_Large, "Menu_Image_Large"},
+        std::pair{Menu_Image_Min, "Menu_Image_Min"}, std::pair{Menu_Edit_CutAll, "Menu_Edit_CutAll"},
+        std::pair{Menu_Edit_Cut, "Menu_Edit_Cut"}}) {
+    action->setObjectName(name);
+  }
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
@@ -116,7 +124,7 @@ void Form5::BuildControls() {
                                                    "初期状態から　変更した箇所を　メッシュ分割"};
   for (int k = 0; k < 2; ++k) {
     Option1[k] = new QRadioButton(Q(options[k]), Frame2);
-    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
     Option1[k]->setGeometry(12, 26 + 32 * k, 490, 28);
   }
   Command6 = Button(Frame2, "Command6", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);

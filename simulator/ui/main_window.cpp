@@ -62,7 +62,7 @@ void SelectText(QComboBox* combo, const QString& text) {
 QPushButton* MakeCommand(QWidget* parent, const char* name, const char* caption, int w) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
   b->setObjectName(name);
-  b->resize(w, 30);
+  b->resize(w, simulator::kButtonHeight);
   return b;
 }
 
@@ -116,14 +116,14 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   Frame4 = new TreesPanel(central);
   Frame5 = new ConditionsPanel(central);
   Frame8 = new EvacuationPanel(central);
-  Command1 = MakeCommand(central, "Command1", "開始", 110);
-  Command2 = MakeCommand(central, "Command2", "終了", 110);
-  Command3 = MakeCommand(central, "Command3", "一時停止", 110);
-  Command4 = MakeCommand(central, "Command4", "はじめから", 110);
-  Command5 = MakeCommand(central, "Command5", "全体図表示", 110);
-  Command6 = MakeCommand(central, "Command6", "メッシュ表示", 110);
-  Command11 = MakeCommand(central, "Command11", "データ変更", 110);
-  Command13 = MakeCommand(central, "Command13", "熱影響距離計算を行うメッシュ設定", 225);
+  Command1 = MakeCommand(central, "Command1", "開始", simulator::kButtonWidth);
+  Command2 = MakeCommand(central, "Command2", "終了", simulator::kButtonWidth);
+  Command3 = MakeCommand(central, "Command3", "一時停止", simulator::kButtonWidth);
+  Command4 = MakeCommand(central, "Command4", "はじめから", simulator::kButtonWidth);
+  Command5 = MakeCommand(central, "Command5", "全体図表示", simulator::kButtonWidth);
+  Command6 = MakeCommand(central, "Command6", "メッシュ表示", simulator::kButtonWidth);
+  Command11 = MakeCommand(central, "Command11", "データ変更", simulator::kButtonWidth);
+  Command13 = MakeCommand(central, "Command13", "熱影響距離計算を行うメッシュ設定", simulator::kWideButtonWidth);
   Frame6 = new ProgressPanel(central);
   // The progress frame lies over the two buttons above the view switches; it
   // shows only during a run, opaque and on top.
@@ -308,7 +308,8 @@ void Form1::Option3_Click(int index) {
   p->Refresh();
   std::int64_t trees = 0;
   if (index == 1)
-    for (std::size_t k = 1; k < model_.TreeArea.size(); ++k) trees += model_.TreeArea[k];
+    for (std::size_t k = 1; k < model_.TreeArea.size(); ++k)
+      if (!(k < model_.TreeClass.size() && model_.TreeClass[k] == "N")) trees += model_.TreeArea[k];  // "N": unused
   model_.GreenShareArea = trees;
   Present();
   if (index == 1) {

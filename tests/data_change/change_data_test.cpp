@@ -181,7 +181,6 @@ TEST_F(ChangeDataTest, FixtureRebuildMatchesGoldenFilesAndTheModelHoldsTheNewSta
 
 TEST_F(ChangeDataTest, RefusedNamesWriteNothing) {
   const std::vector<std::string> names = {"",
-                                          "初期状態",
                                           ".",
                                           "..",
                                           "a/b",
@@ -194,9 +193,7 @@ TEST_F(ChangeDataTest, RefusedNamesWriteNothing) {
                                           "a|b",
                                           ".hidden",
                                           "end.",
-                                          " 変更",
                                           "変更 ",
-                                          "\xE3\x80\x80変更",
                                           "tab\tname",
                                           "\xF0\x9F\x98\x80",
                                           "変更\xE3\x80\x80"};
@@ -217,7 +214,9 @@ TEST_F(ChangeDataTest, RefusedNamesWriteNothing) {
       std::count_if(listing.begin(), listing.end(), [](const std::string& n) { return n.find('/') == n.size() - 1; }),
       1)
       << "only the initial state's folder";
-  for (const char* name : {"変更1", "耐火化", "Plan B", "a.b", "案（2）"}) EXPECT_EQ(StateNameProblem(name), "");
+  // Existing states are asked about, not refused; leading blanks are kept as typed.
+  for (const char* name : {"変更1", "耐火化", "初期状態", "Plan B", "a.b", "案（2）", " 変更", "\xE3\x80\x80変更"})
+    EXPECT_EQ(StateNameProblem(name), "");
 }
 
 // Fails the rebuild at a chosen file: the old folder and the model stay as they were.

@@ -12,7 +12,10 @@
 #include "platform/text.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
+#include "simulator/heat_flame.h"
 #include "simulator/panel_state.h"
+#include "simulator/run_control.h"
+#include "simulator/trees_shielding.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -224,6 +227,36 @@ TEST_F(LoaderTest, PicturesInTheDataNameFolderAndOldTreePositions) {
   EXPECT_EQ(model.AerialPhotoPath, builder.DataNameFolder() / "航空写真.bmp");
   EXPECT_TRUE(model.AerialPhotoAvailable);
   EXPECT_EQ(model.TreePosShieldRate[1], 100);
+}
+
+// The data-change window marks a tree polygon it no longer uses "N" and keeps
+// its rows: such a state loads, and the polygon neither shields nor turns its
+// cells green.
+TEST_F(LoaderTest, ATreePolygonNoLongerUsedLoadsAndNeitherShieldsNorIsGreen) {
+  builder.Tables.TreeClass[1] = "N";
+  builder.Tables.TreePosI[1] = 1;  // a row on its own cell, as a green area's row
+  builder.Tables.TreePosJ[1] = 2;
+  EXPECT_EQ(LoadOk(builder.Write()).Code, kLoadOk);
+  ASSERT_EQ(model.TreeCount, 1);
+  EXPECT_EQ(model.TreeClass[1], "N");
+  EXPECT_TRUE(model.TreesAvailable);
+
+  const std::string cellClass = model.MeshClass(1, 2);
+  ApplyGreenMaterial(model, 0.5, 0.5, 0);
+  EXPECT_EQ(model.MeshClass(1, 2), cellClass);
+  // A green cell found among the rows takes its density from a row of a green
+  // area only.
+  model.MeshClass(1, 2) = "Z2";
+  model.MeshRateA(1, 2) = 0.5;
+  model.MeshRateB(1, 2) = 0.5;
+  PrepareCellInputs(model);
+  EXPECT_EQ(model.MeshBuildingSize(1, 2), 0.0);
+
+  // The same row of a tree belt shields, of the unused polygon not.
+  model.TreePosJ[1] = 1;
+  EXPECT_EQ(TreeScreenIndex(model).Find(1, 1, 1, 2), nullptr);
+  model.TreeClass[1] = "Z1";
+  EXPECT_NE(TreeScreenIndex(model).Find(1, 1, 1, 2), nullptr);
 }
 
 TEST_F(LoaderTest, IntersectionsWithoutRoadsGiveFireOnly) {

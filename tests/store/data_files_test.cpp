@@ -368,6 +368,21 @@ TEST(DataFiles, TreePositionsReadTheOldEightColumnFormAndTheHeaderVariant) {
   EXPECT_EQ(Get(file).substr(0, GoldenHeader(8).size()), GoldenHeader(8));
 }
 
+TEST(DataFiles, TreePolygonsReadEveryClassTheProgramsWrite) {
+  // "Z1" and "Z2" from the tree step; "N" from the simulator's data-change
+  // window for a polygon no longer used, which keeps its place in the file.
+  for (const char* cls : {"Z1", "Z2", "N"}) {
+    SCOPED_TRACE(cls);
+    TempDir dir;
+    DataStore s = SmallDataSet(dir.Path());
+    s.TreeClass[1] = cls;
+    WriteAll(s);
+    DataStore r = LoadAll(s.StatusFilePath);
+    EXPECT_EQ(r.TreeClass[1], cls);
+    EXPECT_EQ(r.TreeCount, s.TreeCount);
+  }
+}
+
 TEST(DataFiles, BooleanSpellingsReadAlike) {
   struct Case {
     const char* text;

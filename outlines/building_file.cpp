@@ -16,12 +16,6 @@ namespace {
 
 fs::path U8Path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
-void RenameInto(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) throw OutlineFileError("ファイルを書き込めません： " + platform::PathText(to));
-}
-
 }  // namespace
 
 void StageBuildingFile(platform::FileSet& set, const fs::path& stateFolder, std::string_view fileName,

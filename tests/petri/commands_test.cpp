@@ -202,7 +202,9 @@ class NetSaveSet : public NetCommands {
     petri::SaveNetFiles(s);
     petri::Create_PLACE(s, 0, 5, 5);
     s.HouseholdCount = 0;
-    s.Shelters = {{}, {0, 0, 1, 0}};
+    store::Shelter shelter;
+    shelter.SetPlace = 1;
+    s.Shelters = {{}, shelter};
     s.ShelterCount = 1;
     return s;
   }

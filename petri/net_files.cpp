@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "common/vb.h"
 #include "petri/net_model.h"
 #include "petri/number_text.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
 
@@ -513,7 +516,31 @@ void ParseNet(store::PetriNet& net, std::string_view sdata, const fs::path& sdat
   net = std::move(fresh);
 }
 
+namespace {
+
+// Finishes or undoes an interrupted save of the set in the stem's folder, and
+// removes the "<stem>….saving" files that saves of earlier versions left
+// when they were stopped half-way.
+void RecoverNetFolder(const fs::path& stem) {
+  const fs::path folder = stem.parent_path().empty() ? fs::path(".") : stem.parent_path();
+  platform::FileSet::Recover(folder);
+  const std::string prefix = platform::PathText(stem.filename());
+  const std::string_view suffix = ".saving";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = platform::PathText(it->path().filename());
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+  }
+}
+
+}  // namespace
+
 void ReadNetFiles(store::PetriNet& net, const fs::path& stem) {
+  RecoverNetFolder(stem);
   const fs::path sdataPath = ResolveSuffix(stem, ".Sdata");
   const fs::path ndataPath = ResolveSuffix(stem, ".Ndata");
   std::string sdata, ndata;

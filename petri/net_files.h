@@ -34,7 +34,8 @@ std::string FormatNdata(const store::PetriNet& net);
 void ParseNet(store::PetriNet& net, std::string_view sdata, const std::filesystem::path& sdataName,
               std::string_view ndata, const std::filesystem::path& ndataName);
 
-// Reads <stem>.Sdata and <stem>.Ndata (ReadPetriNet for the state folder,
+// Finishes (or undoes) an interrupted save of the stem's folder first, then
+// reads <stem>.Sdata and <stem>.Ndata (ReadPetriNet for the state folder,
 // ReadExistingPetriNet for a chosen net). Throws store::DataFileError for a
 // missing, unreadable or malformed file; `net` is then unchanged.
 void ReadNetFiles(store::PetriNet& net, const std::filesystem::path& stem);

@@ -11,8 +11,10 @@
 
 #include "petri/net_files.h"
 #include "petri/side_files.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/staged_files.h"
 
 namespace petri {
 
@@ -68,35 +70,18 @@ void SaveNetFiles(store::DataStore& s) {
     }
   }
 
-  std::vector<fs::path> temps;
-  auto removeTemps = [&temps] {
-    for (const fs::path& t : temps) {
-      std::error_code ignored;
-      fs::remove(t, ignored);
-    }
-  };
+  // The files are staged and then replaced as one set: a failure or a kill
+  // leaves the whole previous set or the whole new one.
+  platform::FileSet set(s.StateFolder);
   for (const auto& [path, bytes] : files) {
-    fs::path temp = path;
-    temp += ".saving";
     try {
-      platform::AtomicWriteFile(temp, bytes);
+      set.Write(path, bytes);
     } catch (const platform::FileError&) {
-      removeTemps();
       throw store::DataFileError(path, "ファイルを書き込めません。");
     }
-    temps.push_back(temp);
   }
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    fs::rename(temps[k], files[k].first, ec);
-    if (ec) {
-      removeTemps();
-      throw store::DataFileError(files[k].first, "ファイルを置き換えられません。");
-    }
-  }
-  for (const fs::path& path : obsolete) {
-    fs::remove(path, ec);
-    if (ec) throw store::DataFileError(path, "古いファイルを削除できません。");
-  }
+  for (const fs::path& path : obsolete) set.Remove(path);
+  store::CommitDataFiles(set);
   static_cast<store::PetriNet&>(s).TokenHeaderCount = net.TokenHeaderCount;
   s.GeneCount = net.GeneCount;
   s.GenerateTranZCount = net.GenerateTranZCount;

@@ -15,10 +15,11 @@ namespace petri {
 // ImageType not a plain extension, so neither can move a file elsewhere.
 std::filesystem::path NetStem(const store::DataStore& store);
 
-// Writes the whole set. Every file is first written to a temporary name in
-// the state folder and only when all of them are written are they renamed over
-// the old ones; a side file whose table is empty is then deleted, but only
-// when it belongs to the set being replaced (a <DataName>.Sdata was there).
+// Writes the whole set as one change (platform/file_set.h): every file is
+// staged first and then all replace the old ones together; a side file whose
+// table is empty is deleted with them, but only when it belongs to the set
+// being replaced (a <DataName>.Sdata was there). After a failure, or a kill
+// and the next read of the folder, the set is either all old or all new.
 // Stores TokenHeaderCount, GeneCount and GenerateTranZCount, and the positions
 // of households and shelters (those of their set places). Throws
 // store::DataFileError naming the file that failed; the previous set is then

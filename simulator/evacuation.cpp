@@ -178,6 +178,9 @@ bool EvacueeEditor::ReloadNetwork() {
 }
 
 bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
+  // A run under way (also paused or ended) keeps its type: changing it would
+  // drop its evacuees and its drawing state in the middle of the run.
+  if (RunStarted(model_)) return false;
   model_.SimulationType = type;
   model_.SimState = 0;
   if (model_.Phase == RunPhase::Placement) model_.Phase = RunPhase::FireSettings;

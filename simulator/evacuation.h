@@ -104,6 +104,7 @@ class EvacueeEditor {
 
   // The simulation-type menu. Returns true when the map should be redrawn (false
   // when a network file is missing; the type is taken over all the same).
+  // Ignored once a run has started, until the next load.
   bool ChooseSimulationType(std::int16_t type);
 
   // The map's mouse events at (x, y); `colour` is the composed picture's colour

@@ -237,12 +237,7 @@ void Form1::DisplayMinute() {
 
 void Form1::Command1_Click() {
   if (display_ != Display::Data) return;
-  const simulator::RunPhase before = model_.Phase;
   run_->PressStart();
-  // A repeated run has just written its condition copy and evacuee file.
-  if (model_.Phase == simulator::RunPhase::Running && before != simulator::RunPhase::Running &&
-      model_.RepeatRun == kTrue)
-    NoteRunFilesWritten();
   Present();
   SyncTimers();
 }
@@ -279,13 +274,9 @@ void Form1::Timer1_Timer() {
 
 void Form1::Timer2_Timer() {
   if (ticking_) return;
-  const simulator::RunPhase before = model_.Phase;
   ticking_ = true;
   run_->CountdownTick();
   ticking_ = false;
-  if (model_.Phase == simulator::RunPhase::Running && before != simulator::RunPhase::Running &&
-      model_.RepeatRun == kTrue)
-    NoteRunFilesWritten();
   Present();
   SyncTimers();
 }
@@ -631,7 +622,7 @@ void Form1::Combo11_Click() {
 }
 
 void Form1::Command2_Click() {
-  ownFiles_.DeleteAll();
+  simulator::DeleteRunFiles(model_);
   closeAllowed_ = true;
   if (form2_) form2_->hide();
   close();
@@ -639,7 +630,7 @@ void Form1::Command2_Click() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  ownFiles_.DeleteAll();
+  simulator::DeleteRunFiles(model_);
   // The close box leaves the program running; only "終了" and the session end it.
   if (closeAllowed_) {
     if (form2_) form2_->hide();

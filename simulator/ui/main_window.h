@@ -106,8 +106,6 @@ class Form1 : public QMainWindow {
   long SavePictureJpeg(const platform::PictureBox* picture, const std::filesystem::path& file, int quality);
   // The result message of every evacuee at the end of a run with chosen evacuees.
   void ShowEvacueeResults();
-  // The run files of the loaded state were just written by this program.
-  void NoteRunFilesWritten() { ownFiles_.RememberWritten(model_); }
 
   // ---- state for tests and the window tool ----
   simulator::Model& Model() { return model_; }
@@ -180,7 +178,6 @@ class Form1 : public QMainWindow {
   simulator::StoredBuildingView storedView_;
   std::unique_ptr<platform::DrawingSurface>
       pieceSurface_;  // where pieces of the map are drawn again  // what the map's stored image shows
-  simulator::OwnRunFiles ownFiles_;
   Display display_ = Display::NoData;
   bool loading_ = false;
   bool presenting_ = false;

@@ -413,31 +413,35 @@ TEST_F(Form1Test, OverviewShowsAndMovesTheView) {
   EXPECT_EQ(form->Command5->text().toStdString(), "全体図表示");
 }
 
-TEST_F(Form1Test, CloseBoxKeepsRunningAndRemovesOnlyItsOwnFiles) {
+TEST_F(Form1Test, CloseBoxAndExitRemoveTheRunFilesOfTheLoadedState) {
   MakeState("SampleData", "初期状態");
   const fs::path other = MakeState("SampleData", "耐火化").parent_path();
   prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   const fs::path state = model.StateFolder;
-  for (const fs::path& folder : {state, other}) {
-    WriteFile(folder / "Tmp.tmp", "x");
-    WriteFile(folder / "SimSet.txt", "x");
-  }
-  // Files this program did not write stay.
-  form->close();
-  EXPECT_TRUE(fs::exists(state / "Tmp.tmp"));
-  form->NoteRunFilesWritten();
-  form->show();
+  // Files that some earlier run left behind: not written by this window.
+  auto leave = [&] {
+    for (const fs::path& folder : {state, other}) {
+      WriteFile(folder / "Tmp.tmp", "x");
+      WriteFile(folder / "SimSet.txt", "x");
+    }
+  };
+  leave();
   EXPECT_FALSE(form->close());
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isVisible()) << "the close box leaves the program running";
   EXPECT_FALSE(navigator_.QuitRequested());
   EXPECT_FALSE(fs::exists(state / "Tmp.tmp"));
   EXPECT_FALSE(fs::exists(state / "SimSet.txt"));
-  EXPECT_TRUE(fs::exists(other / "Tmp.tmp"));
+  EXPECT_TRUE(fs::exists(other / "Tmp.tmp")) << "another state folder is not touched";
   EXPECT_TRUE(fs::exists(other / "SimSet.txt"));
+
+  leave();
   form->Command2_Click();
   EXPECT_TRUE(navigator_.QuitRequested());
   EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(fs::exists(state / "Tmp.tmp"));
+  EXPECT_FALSE(fs::exists(state / "SimSet.txt"));
+  EXPECT_TRUE(fs::exists(other / "Tmp.tmp"));
 }
 
 TEST_F(Form1Test, SnapshotIsAJpegOfTheMapInOutput) {

@@ -389,6 +389,11 @@ void Form1::Wire() {
   });
   connect(Menu_Edit_FConfigRead, &QAction::triggered, this, [this] {
     simulator::ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder.Path());
+    // The overview window goes; it shows the conditions read when it is opened again.
+    if (form2_ && form2_->isVisible()) {
+      form2_->hide();
+      if (Menu_Show_AllArea->isChecked()) overviewShown_ = false;
+    }
     Present();
     DrawPicture();
   });

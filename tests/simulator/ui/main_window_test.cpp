@@ -17,6 +17,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/prompter.h"
+#include "simulator/condition_file.h"
 #include "simulator/loader.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
@@ -442,6 +443,23 @@ TEST_F(Form1Test, CloseBoxAndExitRemoveTheRunFilesOfTheLoadedState) {
   EXPECT_FALSE(fs::exists(state / "Tmp.tmp"));
   EXPECT_FALSE(fs::exists(state / "SimSet.txt"));
   EXPECT_TRUE(fs::exists(other / "Tmp.tmp"));
+}
+
+TEST_F(Form1Test, ReadingAConditionFileHidesTheOverviewWindow) {
+  MakeState("SampleData", "初期状態");
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  simulator::WriteConditionFile(model, 1);
+  form->Command5_Click();
+  ASSERT_TRUE(form->OverviewWindow()->isVisible());
+  dialogs_.ExpectOpenFile(model.StateFolder / "シミュレーション条件.txt");
+  prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
+  form->Menu_Edit_FConfigRead->trigger();
+  EXPECT_TRUE(form->Frame5->Check3->isChecked()) << "the file was read";
+  EXPECT_FALSE(form->OverviewWindow()->isVisible());
+  EXPECT_EQ(form->Command5->text().toStdString(), "全体図表示");
+  form->Command5_Click();
+  EXPECT_TRUE(form->OverviewWindow()->isVisible()) << "the next press shows it again";
 }
 
 TEST_F(Form1Test, SnapshotIsAJpegOfTheMapInOutput) {

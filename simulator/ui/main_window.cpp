@@ -463,14 +463,21 @@ void Form1::Wire() {
     simulator::ChooseWindSpeed(model_, static_cast<std::int16_t>(c->Combo2->currentText().toInt()));
     Present();
   });
-  connect(c->Combo3, &QComboBox::activated, this, [this, c] {
-    simulator::ChooseUnitTime(model_, c->Combo3->currentText().toStdString());
+  // A new unit or end time resets the change points: in the time-varying mode
+  // the user is warned first, and Cancel keeps the former value.
+  auto timeBox = [this, c](QComboBox* box, bool endTime) {
+    if (simulator::ConfirmTimeBoxFocus(model_, services_.prompter, endTime)) {
+      if (endTime)
+        simulator::ChooseEndTime(model_, box->currentText().toStdString());
+      else
+        simulator::ChooseUnitTime(model_, box->currentText().toStdString());
+    } else {
+      c->Combo5->setFocus();
+    }
     Present();
-  });
-  connect(c->Combo4, &QComboBox::activated, this, [this, c] {
-    simulator::ChooseEndTime(model_, c->Combo4->currentText().toStdString());
-    Present();
-  });
+  };
+  connect(c->Combo3, &QComboBox::activated, this, [timeBox, c] { timeBox(c->Combo3, false); });
+  connect(c->Combo4, &QComboBox::activated, this, [timeBox, c] { timeBox(c->Combo4, true); });
   connect(c->Check2[0], &QCheckBox::clicked, this, [this](bool on) { model_.SaveResults = on; });
   connect(c->Check2[1], &QCheckBox::clicked, this, [this](bool on) { model_.SaveImages = on; });
   connect(c->Check3, &QCheckBox::clicked, this, [this] {

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/prompter.h"
 #include "simulator/condition_file.h"
+#include "simulator/conditions.h"
 #include "simulator/loader.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
@@ -460,6 +461,41 @@ TEST_F(Form1Test, ReadingAConditionFileHidesTheOverviewWindow) {
   EXPECT_EQ(form->Command5->text().toStdString(), "全体図表示");
   form->Command5_Click();
   EXPECT_TRUE(form->OverviewWindow()->isVisible()) << "the next press shows it again";
+}
+
+TEST_F(Form1Test, ChangingUnitOrEndTimeWarnsBeforeTheChangePointsAreReset) {
+  MakeState("SampleData", "初期状態");
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
+  form->Frame5->Check3->click();
+  simulator::SetWindUntilNextChange(model.WindTable, 10, "北", 5);
+  form->Present();
+  auto choose = [](QComboBox* box, const char* text) {
+    box->setCurrentIndex(box->findText(QString::fromUtf8(text)));
+    emit box->activated(box->currentIndex());
+  };
+  struct Case {
+    QComboBox* box;
+    const char* text;
+    const char* warning;
+  };
+  const Case cases[] = {{form->Frame5->Combo3, "5", "　単位時間を変更すると　\r\n　条件設定が初期化されます！　"},
+                        {form->Frame5->Combo4, "1.0", "　終了時間を変更すると　\r\n　条件設定が初期化されます！　"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString before = c.box->currentText();
+    prompter_.Expect(c.warning, platform::MsgResult::Cancel);
+    choose(c.box, c.text);
+    EXPECT_EQ(prompter_.Asked().back().title, "注意!");
+    EXPECT_EQ(c.box->currentText(), before) << "Cancel keeps the former value";
+    EXPECT_EQ(model.WindTable[10].IsSet, simulator::kTrue) << "and the change points";
+  }
+  prompter_.Expect("終了時間を変更すると", platform::MsgResult::OK);
+  choose(form->Frame5->Combo4, "1.0");
+  EXPECT_EQ(model.EndTimeBox, "1.0");
+  EXPECT_EQ(model.WindTable.size(), 61u);
+  EXPECT_EQ(model.WindTable[10].IsSet, simulator::kFalse) << "OK resets them";
 }
 
 TEST_F(Form1Test, SnapshotIsAJpegOfTheMapInOutput) {

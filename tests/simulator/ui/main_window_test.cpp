@@ -17,6 +17,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/prompter.h"
+#include "platform/text.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
 #include "simulator/loader.h"
@@ -496,6 +497,36 @@ TEST_F(Form1Test, ChangingUnitOrEndTimeWarnsBeforeTheChangePointsAreReset) {
   EXPECT_EQ(model.EndTimeBox, "1.0");
   EXPECT_EQ(model.WindTable.size(), 61u);
   EXPECT_EQ(model.WindTable[10].IsSet, simulator::kFalse) << "OK resets them";
+}
+
+TEST_F(Form1Test, AMarkedCellBeyondTheMeshIsKeptButNeverDrawn) {
+  // The picture reaches 40 pixels beyond the 3 × 2 mesh of 20-pixel cells.
+  MakeState("SampleData", "初期状態",
+            [](sim_fixture::StateFolderBuilder& b) { b.Background = sim_fixture::StateFolderBuilder::Place::None; });
+  WriteFile(temp_ / "Data" / "SampleData" / "初期状態" / "背景.bmp", sim_fixture::WhiteBmp(100, 40));
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  const std::string text =
+      "\"単位時間(分)\",\"終了時間(時間)\"\r\n\"1\",\"1.0\"\r\n\r\n\"出火点数\"\r\n0\r\n\r\n"
+      "\"熱量影響距離計算地点数\"\r\n2\r\n\"番号I(→方向)\",\"番号J(↓方向)\"\r\n5,1\r\n2,1\r\n\r\n"
+      "\"時間(分)\",\"風向\",\"風速(メートル毎秒)\"\r\n0,\"西\",3\r\n";
+  const fs::path file = temp_ / "conditions.txt";
+  WriteFile(file, platform::Utf8ToCp932(text));
+  dialogs_.ExpectOpenFile(file);
+  prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
+  form->Menu_Edit_FConfigRead->trigger();
+  ASSERT_EQ(model.HeatPointCount, 2);
+
+  prompter_.Expect("輻射熱量の影響する距離を計算する", platform::MsgResult::OK);
+  form->Command13_Click();
+  EXPECT_EQ(Pixel(30, 10), (Rgb{0, 0, 255})) << "the cell in the mesh is marked";
+  EXPECT_EQ(Pixel(90, 10), (Rgb{255, 255, 255})) << "the one beyond it is not drawn";
+  // Leaving the marking saves the conditions: both rows as they were read.
+  prompter_.Expect("保存しました", platform::MsgResult::OK);
+  form->Command13_Click();
+  std::ifstream in(model.StateFolder / "シミュレーション条件.txt", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(platform::Cp932ToUtf8(saved), text);
 }
 
 TEST_F(Form1Test, SnapshotIsAJpegOfTheMapInOutput) {

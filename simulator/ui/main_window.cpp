@@ -196,6 +196,8 @@ void Form1::InstallRunHooks() {
   hooks.DisplayMinute.Add(MinuteListeners::kDisplaySlot, "window display",
                           [this](simulator::Model&) { DisplayMinute(); });
   hooks.DisplayMinute.Add(MinuteListeners::kSnapshotSlot, "window snapshot", [this](simulator::Model& m) {
+    // The first display of a run is that of minute 0.
+    if (m.ElapsedMinutes == 0) snapshotFailureShown_ = false;
     if (m.SaveImages) SaveSnapshot(m.ElapsedMinutes);
   });
   hooks.RefreshMap.Add(MinuteListeners::kDisplaySlot, "window", [this](simulator::Model&) { RepaintPictures(); });
@@ -1115,10 +1117,20 @@ long Form1::SaveSnapshot(std::int32_t minute) {
   simulator::SurfaceCanvas canvas(p->Surface());
   simulator::DrawCalL(model_, canvas, simulator::MapPicture::Map);
   p->Surface().SetAutoRedraw(false);
-  const long status = SavePictureJpeg(p, simulator::SnapshotPath(model_, simulator::SnapshotFileName(minute)),
-                                      simulator::kMinuteSnapshotQuality);
+  const fs::path file = simulator::SnapshotPath(model_, simulator::SnapshotFileName(minute));
+  const long status = SavePictureJpeg(p, file, simulator::kMinuteSnapshotQuality);
   DrawPicture();
+  ReportSnapshotFailure(status, file);
   return status;
+}
+
+void Form1::ReportSnapshotFailure(long status, const fs::path& file) {
+  // Once per run: the run goes on, and the same folder would fail at every minute.
+  if (status == 0 || snapshotFailureShown_) return;
+  snapshotFailureShown_ = true;
+  services_.prompter.MsgBox("　画像を保存できません！　\r\n　" + platform::PathText(file) +
+                                "\r\n　シミュレーションは画像を保存せずに続けます。",
+                            platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
 }
 
 long Form1::SaveEndSnapshot() {
@@ -1139,12 +1151,13 @@ long Form1::SaveEndSnapshot() {
     simulator::DrawBurningBuildings(model_, canvas);
   simulator::DrawCalL(model_, canvas, simulator::MapPicture::Map);
   p->Surface().SetAutoRedraw(false);
-  const long status = SavePictureJpeg(p, simulator::SnapshotPath(model_, std::string(simulator::kEndSnapshotFileName)),
-                                      simulator::kEndSnapshotQuality);
+  const fs::path file = simulator::SnapshotPath(model_, std::string(simulator::kEndSnapshotFileName));
+  const long status = SavePictureJpeg(p, file, simulator::kEndSnapshotQuality);
   model_.ShowHeatPerMinute = perMinute;
   model_.ShowHeatMaximum = maximum;
   Present();
   DrawPicture();
+  ReportSnapshotFailure(status, file);
   return status;
 }
 

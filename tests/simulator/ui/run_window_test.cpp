@@ -344,6 +344,25 @@ TEST_F(RunWindowTest, UnitTimeFiveDisplaysEveryFifthMinuteAndSavesItsSnapshots) 
   EXPECT_FALSE(fs::exists(simulator::SnapshotPath(model, simulator::SnapshotFileName(1))));
 }
 
+TEST_F(RunWindowTest, SnapshotsThatCannotBeSavedAreToldOnceAndTheRunGoesOn) {
+  OpenSample();
+  ClickFireStart();
+  simulator::ChooseEndTime(model, "1.0");
+  simulator::ChooseUnitTime(model, "30");
+  model.SaveResults = false;
+  model.SaveImages = true;
+  form->Present();
+  // A folder stands where each snapshot of minutes 0, 30 and 60 would go.
+  for (int m : {0, 30, 60}) fs::create_directories(simulator::SnapshotPath(model, simulator::SnapshotFileName(m)));
+  prompter_.Expect("画像を保存できません", MsgResult::OK);
+  form->Command1->click();
+  test_support::RunToEnd(*form->Timer1, 100);
+  EXPECT_EQ(model.Phase, RunPhase::Ended);
+  EXPECT_EQ(form->Frame6->Label5->text().toStdString(), "60");
+  EXPECT_EQ(prompter_.Asked().back().title, "注意！");
+  prompter_.ExpectNoMore();
+}
+
 TEST_F(RunWindowTest, RepeatRunCountsDownRestartsAndStops) {
   OpenSample();
   ClickFireStart();

@@ -529,6 +529,50 @@ TEST_F(Form1Test, AMarkedCellBeyondTheMeshIsKeptButNeverDrawn) {
   EXPECT_EQ(platform::Cp932ToUtf8(saved), text);
 }
 
+TEST_F(Form1Test, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
+  // Intersections (0,20) - (30,20) - (60,20), none of them leading out of the area.
+  MakeState("SampleData", "初期状態", [](sim_fixture::StateFolderBuilder& b) {
+    b.WriteNetwork = true;
+    for (auto& n : b.Network.Intersections) n.OutsideConnection = 0;
+  });
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  ClickMap(10, 10);
+  ASSERT_EQ(model.FireStartCount, 1);
+  prompter_.Expect("避難シミュレーション設定を行います", platform::MsgResult::OK);
+  form->Menu_CC4[1]->trigger();
+  prompter_.Expect("避難者を設定する建物をクリック", platform::MsgResult::OK);
+  form->Command1->click();
+  prompter_.Expect("次に向かう交差点", platform::MsgResult::OK);
+  ClickMap(10, 10);
+  ASSERT_EQ(model.SimState, 2);
+
+  // The end of the road at the border: the route cannot end there.
+  ASSERT_EQ(Pixel(1, 17), (Rgb{0, 180, 100}));
+  prompter_.Expect(
+      "この道路網には領域外に接続する交差点がありません！\r\n経路は到着する建物をクリックして終了して下さい。",
+      platform::MsgResult::OK);
+  ClickMap(1, 17);
+  EXPECT_EQ(prompter_.Asked().back().title, "注意！");
+  EXPECT_EQ(model.SimState, 2);
+  EXPECT_FALSE(form->Command1->isEnabled());
+  // On to the middle intersection, then a click on it again (its mark, red now): the same word.
+  ClickMap(30, 24);
+  ASSERT_EQ(model.Evacuees[1].Route.back().Node, 2);
+  ASSERT_EQ(Pixel(30, 24), (Rgb{255, 0, 0}));
+  prompter_.Expect("この道路網には領域外に接続する交差点がありません", platform::MsgResult::OK);
+  ClickMap(30, 24);
+  EXPECT_EQ(model.Evacuees[1].Route.back().Node, 2);
+
+  // A destination building ends it.
+  prompter_.Expect("到着点の位置を修正して", platform::MsgResult::OK);
+  ClickMap(30, 10);
+  EXPECT_EQ(model.SimState, 4);
+  prompter_.Expect("保存が完了", platform::MsgResult::OK);
+  form->Frame8->Command10->click();
+  EXPECT_TRUE(form->Command1->isEnabled());
+}
+
 TEST_F(Form1Test, SnapshotIsAJpegOfTheMapInOutput) {
   MakeState("SampleData", "初期状態");
   prompter_.Expect(kGreeting, platform::MsgResult::OK);

@@ -368,8 +368,8 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
     panel_.Route.push_back(RouteStepText(e, e.RouteLast - 1));
   }
 
-  // No intersection of this network leads out of the area, and the route
-  // cannot go on from here but backwards.
+  // From a dead end, or from the same intersection again, the route can only
+  // go back: in a network without exits the user is told where it can end.
   if (e.Route[Z(e.RouteLast)].Node == j && (again || DeadEnd(model_, j))) TellNoExit();
   if (LeavesArea(model_, j) && prompter_.MsgBox("領域外に接続する交差点が選択されました。\r\n経路選択を終了しますか？",
                                                 MsgButtons::YesNo, MsgIcon::Question, "確認") == MsgResult::Yes) {

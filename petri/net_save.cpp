@@ -45,11 +45,14 @@ void SaveNetFiles(store::DataStore& s) {
   std::error_code ec;
   const bool replacingSet = fs::exists(WithSuffix(stem, ".Sdata"), ec);
 
-  // Everything is encoded before any file is touched.
-  store::PetriNet net = s;
+  // Everything is encoded before any file is touched. The net is written as
+  // it is; its header counts and the side tables (which the side files update)
+  // are stored only once every file is in place.
+  const store::PetriNet& net = s;
+  const SdataCounts counts = CountSdata(net);
   store::PetriSideTables side = s;
   std::vector<std::pair<fs::path, std::string>> files;
-  files.emplace_back(WithSuffix(stem, ".Sdata"), FormatSdata(net));
+  files.emplace_back(WithSuffix(stem, ".Sdata"), FormatSdata(net, counts));
   files.emplace_back(WithSuffix(stem, ".Ndata"), FormatNdata(net));
   try {
     files.emplace_back(WithSuffix(stem, s.ImageType), platform::ReadWholeFile(s.BackgroundPath));
@@ -97,9 +100,9 @@ void SaveNetFiles(store::DataStore& s) {
     fs::remove(path, ec);
     if (ec) throw store::DataFileError(path, "古いファイルを削除できません。");
   }
-  static_cast<store::PetriNet&>(s).TokenHeaderCount = net.TokenHeaderCount;
-  s.GeneCount = net.GeneCount;
-  s.GenerateTranZCount = net.GenerateTranZCount;
+  static_cast<store::PetriNet&>(s).TokenHeaderCount = counts.TokenHeaderCount;
+  s.GeneCount = counts.GeneCount;
+  s.GenerateTranZCount = counts.GenerateTranZCount;
   static_cast<store::PetriSideTables&>(s) = std::move(side);
 }
 

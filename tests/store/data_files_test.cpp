@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 
 #include "common/vb.h"
 
+#include "store/csv_reader.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store_test_util.h"
@@ -167,6 +169,59 @@ TEST(DataFiles, EveryNumberFormReadsBackToTheSameDouble) {
   Put(DataFilePath(folder, 11), file);
   auto nodes = ReadIntersectionFile(folder, 10);
   for (int k = 0; k < 10; ++k) EXPECT_EQ(nodes[k + 1].X, expected[k]) << forms[k];
+}
+
+// The reader's shortcut for numbers in the written form gives the bits the
+// general parse gives, and leaves every other form to it.
+TEST(DataFiles, ThePlainDecimalShortcutAgreesWithTheGeneralParseBitForBit) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "7",
+                                    "-0.0",
+                                    "12.5",
+                                    "0.1",
+                                    "0.3",
+                                    "2.675",
+                                    "-1234.5678",
+                                    "999999999999999",
+                                    "0.000000000000000000001",
+                                    "9007199254740993",
+                                    "123456789012.3456",
+                                    "0.1000000000000000055511151231257827",
+                                    "1.7976931348623157",
+                                    "00012.50",
+                                    "5.",
+                                    ".5",
+                                    "+5",
+                                    "1E5",
+                                    "-",
+                                    "",
+                                    "1.2.3",
+                                    "1,5",
+                                    " 5",
+                                    "0x10",
+                                    "-.5"};
+  std::mt19937_64 rng(11);
+  for (int k = 0; k < 20000; ++k) {
+    // Random digit strings of 1 to 18 digits with the point anywhere, and
+    // 15-digit forms of random doubles as the writer makes them.
+    std::string digits = std::to_string(rng() % 1000000000000000000ULL);
+    const std::size_t point = rng() % (digits.size() + 1);
+    if (point > 0 && point < digits.size()) digits.insert(point, ".");
+    texts.push_back((rng() % 2 ? "-" : "") + digits);
+    const double x = std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 70));
+    texts.push_back(FormatDouble(x));
+  }
+  for (const std::string& t : texts) {
+    const std::optional<double> fast = csv::Reader::PlainDecimal(t);
+    if (!fast) continue;
+    const std::optional<double> general = common::ParseNumber(t);
+    ASSERT_TRUE(general) << t;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*fast), std::bit_cast<std::uint64_t>(*general)) << t;
+  }
+  for (const char* other : {"5.", ".5", "+5", "1E5", "-", "", "1.2.3", "-.5", "9007199254740993"})
+    EXPECT_FALSE(csv::Reader::PlainDecimal(other)) << other;
+  EXPECT_EQ(csv::Reader::PlainDecimal("0.1"), 0.1);
 }
 
 TEST(DataFiles, IntegerColumnsTakeEveryNumberFormRoundedHalfToEven) {

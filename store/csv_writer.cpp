@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "common/number.h"
@@ -13,6 +14,32 @@
 namespace store::csv {
 
 namespace fs = std::filesystem;
+
+void AppendNumber(std::string& out, double v) {
+  // From 1E-05 to below 1E+15 the data-file form is the number rounded to 15
+  // significant digits, written plainly without trailing zeros. The shortest
+  // text that reads back as v is written plainly by to_chars(fixed); when it
+  // has at most 15 significant digits it is that rounding too: v lies within
+  // half a unit of its 53-bit mantissa (under 2.3E-16 of v) of the text, well
+  // inside half a unit of the 15th digit (over 5E-16 of v), so no other
+  // 15-digit text is as near. Longer texts take the general formatting.
+  const double a = std::fabs(v);
+  if (a >= 1e-5 && a < 1e15) {
+    char buf[48];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec == std::errc()) {
+      int significant = 0;
+      for (const char* p = buf; p < res.ptr; ++p) {
+        if (*p >= '0' && *p <= '9' && (significant > 0 || *p != '0')) ++significant;
+      }
+      if (significant <= 15) {
+        out.append(buf, res.ptr);
+        return;
+      }
+    }
+  }
+  out += common::FormatNumber(v);
+}
 
 Writer::Writer(fs::path file, common::DataFileCode code) : file_(std::move(file)), code_(code) {
   out_ = HeaderBytes(code);
@@ -32,7 +59,7 @@ void Writer::Double(double v) {
     out_ += '0';
     return;
   }
-  out_ += common::FormatNumber(v);
+  AppendNumber(out_, v);
 }
 
 void Writer::Quoted(std::string_view utf8) {

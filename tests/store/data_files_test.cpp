@@ -8,6 +8,7 @@
 #include "common/vb.h"
 
 #include "store/csv_reader.h"
+#include "store/csv_writer.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store_test_util.h"
@@ -222,6 +223,43 @@ TEST(DataFiles, ThePlainDecimalShortcutAgreesWithTheGeneralParseBitForBit) {
   for (const char* other : {"5.", ".5", "+5", "1E5", "-", "", "1.2.3", "-.5", "9007199254740993"})
     EXPECT_FALSE(csv::Reader::PlainDecimal(other)) << other;
   EXPECT_EQ(csv::Reader::PlainDecimal("0.1"), 0.1);
+}
+
+// The writer's shortcut through the shortest text writes what the general
+// formatting writes, around the bounds of the plain form and the 15th digit too.
+TEST(DataFiles, TheWritersNumberShortcutAgreesWithTheGeneralFormatting) {
+  std::vector<double> values = {1e-5,
+                                std::nextafter(1e-5, 0.0),
+                                1e15,
+                                std::nextafter(1e15, 0.0),
+                                999999999999999.5,
+                                0.1,
+                                0.1 + 0.2,
+                                1.0 / 3,
+                                2.675,
+                                123456789012345.6,
+                                1e-20,
+                                5e300,
+                                -7.25,
+                                0.30000000000000004,
+                                99999999999999.99};
+  std::mt19937_64 rng(5);
+  for (int k = 0; k < 20000; ++k) {
+    // Coordinates cut at a fraction of a pixel, whole and decimal values, and
+    // doubles of any exponent.
+    values.push_back(static_cast<double>(rng() % 12000) + static_cast<double>(rng() % 1000000) / 999983.0);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(rng() % 2000000000000000ULL) - 1000000000000000LL));
+    values.push_back(static_cast<double>(rng() % 100000000) / std::pow(10.0, static_cast<double>(rng() % 20)));
+    values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 140) - 120));
+  }
+  for (double v : values) {
+    for (double x : {v, -v}) {
+      if (x == 0) continue;
+      std::string fast;
+      csv::AppendNumber(fast, x);
+      EXPECT_EQ(fast, common::FormatNumber(x)) << std::bit_cast<std::uint64_t>(x);
+    }
+  }
 }
 
 TEST(DataFiles, IntegerColumnsTakeEveryNumberFormRoundedHalfToEven) {

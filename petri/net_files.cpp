@@ -99,20 +99,42 @@ class SingleTexts {
   std::string text_;
 };
 
-// Arc numbers grouped by an element, each group in arc order (a compressed
-// row table: the group of element e is numbers[first[e] .. first[e + 1])).
-struct ArcGroups {
-  std::vector<std::int32_t> first, numbers;
+// One kind of arc list of the ".Sdata" lines: the arcs are added in arc
+// order with the element whose line lists them and the number written there
+// (the far end's, 0-based); Group then sorts them by element, keeping that
+// order, into a compressed row table (element e's entries are
+// values[first[e] .. first[e + 1])).
+class ArcLists {
+ public:
+  void Add(std::int32_t element, std::int64_t value) { entries_.push_back({element, value}); }
 
-  ArcGroups(std::int32_t elements, const std::vector<std::int32_t>& owner) : first(Ix(elements) + 2, 0) {
-    for (const std::int32_t e : owner)
-      if (e > 0) ++first[Ix(e) + 1];
-    for (std::size_t e = 1; e < first.size(); ++e) first[e] += first[e - 1];
-    numbers.resize(Ix(first.back()));
-    std::vector<std::int32_t> next(first.begin(), first.end() - 1);
-    for (std::size_t k = 0; k < owner.size(); ++k)
-      if (owner[k] > 0) numbers[Ix(next[Ix(owner[k])]++)] = static_cast<std::int32_t>(k);
+  void Group(std::int32_t elements) {
+    first_.assign(Ix(elements) + 2, 0);
+    for (const Entry& e : entries_) ++first_[Ix(e.element) + 1];
+    for (std::size_t e = 1; e < first_.size(); ++e) first_[e] += first_[e - 1];
+    values_.resize(entries_.size());
+    std::vector<std::int32_t> next(first_.begin(), first_.end() - 1);
+    for (const Entry& e : entries_) values_[Ix(next[Ix(e.element)]++)] = e.value;
+    entries_.clear();
+    entries_.shrink_to_fit();
   }
+
+  // " n" for each entry of `element`.
+  void Append(std::string& out, std::int32_t element) const {
+    for (std::int32_t i = first_[Ix(element)]; i < first_[Ix(element) + 1]; ++i) {
+      out += ' ';
+      AppendWhole(out, values_[Ix(i)]);
+    }
+  }
+
+ private:
+  struct Entry {
+    std::int32_t element;
+    std::int64_t value;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::int32_t> first_;
+  std::vector<std::int64_t> values_;
 };
 
 }  // namespace
@@ -134,43 +156,36 @@ std::string FormatSdata(store::PetriNet& net) {
 }
 
 std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts) {
-  // The arc lists, each in arc-number order: per arc, the place whose PLACE
-  // line lists it, the transition whose input list and whose output list do.
-  const std::size_t arcs = Ix(net.ArcCount) + 1;
-  std::vector<std::int32_t> placeOutOf(arcs, 0), tranInOf(arcs, 0), tranOutOf(arcs, 0);
+  // The arc lists, each in arc-number order: the PLACE line of an arc's
+  // source place, the input and the output list of a TRAN line.
+  ArcLists placeOut, tranIn, tranOut;
   for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
     const store::Arc& a = net.Arcs[Ix(k)];
     if (a.ArcKind == -1) {
-      if (a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount) placeOutOf[Ix(k)] = a.SrcNo;
+      if (a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount)
+        placeOut.Add(a.SrcNo, std::int64_t{a.DstNo} - 1);
     } else if (a.ArcKind == 0) {
       const bool into = a.DstKind == kTranKind && a.DstNo >= 1 && a.DstNo <= net.TransitionCount;
-      if (into) tranInOf[Ix(k)] = a.DstNo;
+      if (into) tranIn.Add(a.DstNo, std::int64_t{a.SrcNo} - 1);
       if (a.SrcKind == kTranKind && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
           !(a.DstKind == kTranKind && a.DstNo == a.SrcNo)) {
-        tranOutOf[Ix(k)] = a.SrcNo;
+        tranOut.Add(a.SrcNo, std::int64_t{a.DstNo} - 1);
       }
     }
   }
-  const ArcGroups placeOut(net.PlaceCount, placeOutOf), tranIn(net.TransitionCount, tranInOf),
-      tranOut(net.TransitionCount, tranOutOf);
-  // " n" per listed arc: the far end's 0-based number.
-  auto list = [&net](std::string& out, const ArcGroups& groups, std::int32_t e, bool sources) {
-    for (std::int32_t i = groups.first[Ix(e)]; i < groups.first[Ix(e) + 1]; ++i) {
-      const store::Arc& a = net.Arcs[Ix(groups.numbers[Ix(i)])];
-      out += ' ';
-      AppendWhole(out, std::int64_t{sources ? a.SrcNo : a.DstNo} - 1);
-    }
-  };
+  placeOut.Group(net.PlaceCount);
+  tranIn.Group(net.TransitionCount);
+  tranOut.Group(net.TransitionCount);
 
   std::string out;
-  out.reserve(64 * (Ix(net.PlaceCount) + Ix(net.TransitionCount)) + 8 * arcs + 256);
+  out.reserve(40 * (Ix(net.PlaceCount) + Ix(net.TransitionCount)) + 8 * Ix(net.ArcCount) + 256);
   SingleTexts delays, rates;
   out += "PLACE ";
   AppendWhole(out, net.PlaceCount);
   out += "\r\n";
   for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
     const store::Place& pl = net.Places[Ix(p)];
-    list(out, placeOut, p, false);
+    placeOut.Append(out, p);
     out += " -1 ";
     out += delays.Of(pl.Delay);
     out += ' ';
@@ -183,9 +198,9 @@ std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts) {
   AppendWhole(out, net.TransitionCount);
   out += "\r\n";
   for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
-    list(out, tranIn, t, true);
+    tranIn.Append(out, t);
     out += " -1 ";
-    list(out, tranOut, t, false);
+    tranOut.Append(out, t);
     out += " -1 ";
     AppendWhole(out, net.Transitions[Ix(t)].Kind);
     out += " / TRAN ";

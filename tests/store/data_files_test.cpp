@@ -391,6 +391,27 @@ TEST(DataFiles, RowCountRuleCountsLineEndsNeedsNoWriteAccessAndKeepsAnUnterminat
   Put(file, "");
   EXPECT_THROW(DataRowCount(file), DataFileError);
   EXPECT_THROW(DataRowCount(dir.Path() / "none.csv"), DataFileError);
+
+  // Files read in several pieces, with every mix of line ends, a CR LF split
+  // between two pieces among them: counted as byte by byte.
+  auto rows = [](const std::string& bytes) {
+    std::int64_t breaks = 0;
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+      if (bytes[k] == '\r' || (bytes[k] == '\n' && (k == 0 || bytes[k - 1] != '\r'))) ++breaks;
+    const char last = bytes.back();
+    return static_cast<int>(breaks + 1 + (last != '\n' && last != '\r' ? 1 : 0) - 2);
+  };
+  std::mt19937 rng(3);
+  for (int n = 0; n < 40; ++n) {
+    std::string bytes(200000 + rng() % 3, 'a');
+    for (char& c : bytes) c = "a,\r\n"[rng() % 4];
+    for (std::size_t at : {std::size_t{65535}, std::size_t{131071}}) {  // where the pieces meet
+      bytes[at] = n % 2 ? '\r' : '\n';
+      bytes[at + 1] = n % 3 ? '\n' : 'a';
+    }
+    Put(file, bytes);
+    EXPECT_EQ(DataRowCount(file), rows(bytes)) << n;
+  }
 }
 
 TEST(DataFiles, AMissingFinalLineEndStillReadsTheLastRowAndAShorterCountIsRefused) {

@@ -32,11 +32,13 @@ fs::path NetStem(const store::DataStore& s) {
 std::string BitmapBytes(const QImage& image) {
   const std::uint64_t size = 54 + std::uint64_t{(static_cast<std::uint32_t>(image.width()) * 3 + 3) / 4 * 4} *
                                       static_cast<std::uint32_t>(image.height());
-  if ((image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) && size < 0xFFFFFFFFu) {
+  const bool usual = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) &&
+                     image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0 && size < 0xFFFFFFFFu;
+  if (usual) {
     // The pictures of backgrounds decode to these formats. Their bitmap, 24
     // bits per pixel, is written here in one pass into a buffer of its final
     // size: the same bytes as QImage::save(..., "BMP") gives, several times
-    // faster for a large picture.
+    // faster for a large picture. Anything else is left to QImage::save.
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
     const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;

@@ -72,6 +72,9 @@ std::int32_t TokenHeaderFor(const store::PetriNet& net) {
 
 namespace {
 
+// The records a count announces; none for a count below 1.
+std::size_t Held(std::int32_t count) { return count > 0 ? Ix(count) : 0; }
+
 // The writer appends straight to the text it builds: a net of a large district
 // has hundreds of thousands of lines.
 void AppendWhole(std::string& out, std::int64_t value) {
@@ -109,7 +112,7 @@ class ArcLists {
   void Add(std::int32_t element, std::int64_t value) { entries_.push_back({element, value}); }
 
   void Group(std::int32_t elements) {
-    first_.assign(Ix(elements) + 2, 0);
+    first_.assign(Held(elements) + 2, 0);
     for (const Entry& e : entries_) ++first_[Ix(e.element) + 1];
     for (std::size_t e = 1; e < first_.size(); ++e) first_[e] += first_[e - 1];
     values_.resize(entries_.size());
@@ -178,7 +181,7 @@ std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts) {
   tranOut.Group(net.TransitionCount);
 
   std::string out;
-  out.reserve(40 * (Ix(net.PlaceCount) + Ix(net.TransitionCount)) + 8 * Ix(net.ArcCount) + 256);
+  out.reserve(40 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 8 * Held(net.ArcCount) + 256);
   SingleTexts delays, rates;
   out += "PLACE ";
   AppendWhole(out, net.PlaceCount);
@@ -256,7 +259,7 @@ std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts) {
 
 std::string FormatNdata(const store::PetriNet& net) {
   std::string out = "PLACE absolute position x, y radius\r\n";
-  out.reserve(32 * (Ix(net.PlaceCount) + Ix(net.TransitionCount)) + 128);
+  out.reserve(32 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 128);
   auto row = [&out](std::int64_t no, std::int64_t a, std::int64_t b, std::int64_t c) {
     AppendWhole(out, no);
     out += ' ';

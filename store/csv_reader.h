@@ -115,6 +115,10 @@ class Reader {
   }
 
   std::int64_t Whole(std::int64_t lo, std::int64_t hi) {
+    if (TakeZero()) {  // the empty slots of the cell and link tables
+      if (lo > 0 || hi < 0) OutOfRange(std::string_view("0"), lo, hi);
+      return 0;
+    }
     std::string_view v = Next();
     std::int64_t result = 0;
     bool fast = !v.empty() && v.size() <= 18;
@@ -146,6 +150,7 @@ class Reader {
   }
 
   double Double() {
+    if (TakeZero()) return 0;  // the unused vertices of the polygon files
     std::string_view v = Next();
     if (v.size() == 1 && v[0] >= '0' && v[0] <= '9') return v[0] - '0';
     if (const auto plain = PlainDecimal(v)) return *plain;
@@ -222,6 +227,16 @@ class Reader {
   int Column() const { return column_; }
 
  private:
+  // Takes a field "0" followed by a comma, as Next would take it, and tells
+  // whether it did. Most numbers of the large files are such zeros.
+  bool TakeZero() {
+    if (end_ - p_ < 2 || p_[0] != '0' || p_[1] != ',') return false;
+    ++column_;
+    fieldLine_ = line_;
+    p_ += 2;
+    return true;
+  }
+
   void EndLine() {
     if (p_ < end_ && *p_ == '\r') {
       ++p_;

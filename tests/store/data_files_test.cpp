@@ -243,6 +243,10 @@ TEST(DataFiles, TheWritersNumberShortcutAgreesWithTheGeneralFormatting) {
                                 -7.25,
                                 0.30000000000000004,
                                 99999999999999.99};
+  // Roundings that carry, and ties at the 16th digit.
+  for (double x : {std::nextafter(1.0, 0.0), std::nextafter(10.0, 0.0), 999999999999999.9, 123456789012345.5,
+                   0.1234567890123455, 2.0000000000000004})
+    values.push_back(x);
   std::mt19937_64 rng(5);
   for (int k = 0; k < 20000; ++k) {
     // Coordinates cut at a fraction of a pixel, whole and decimal values, and

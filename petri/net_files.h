@@ -22,9 +22,21 @@ namespace petri {
 // the TOKEN section with its closing "-2" always fits in the counted lines.
 std::int32_t TokenHeaderFor(const store::PetriNet& net);
 
+// The section counts the ".Sdata" text announces: TOKEN (TokenHeaderFor),
+// GENE (generator places) and generatetranZ (routing transitions).
+struct SdataCounts {
+  std::int32_t TokenHeaderCount = 0;
+  std::int32_t GeneCount = 0;
+  std::int32_t GenerateTranZCount = 0;
+};
+SdataCounts CountSdata(const store::PetriNet& net);
+
 // The ".Sdata" text. Stores TokenHeaderCount, GeneCount and GenerateTranZCount
 // in the net first, as the writer announces them.
 std::string FormatSdata(store::PetriNet& net);
+
+// The same text for a net left as it is, with its counts (CountSdata(net)).
+std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts);
 
 // The ".Ndata" text.
 std::string FormatNdata(const store::PetriNet& net);

@@ -3,6 +3,7 @@
 // background as <DataName>.bmp, and the side files whose tables hold records.
 #pragma once
 
+#include <QImage>
 #include <filesystem>
 #include <string>
 
@@ -29,5 +30,9 @@ void SaveNetFiles(store::DataStore& store);
 // The background image as Windows bitmap bytes. Throws store::DataFileError
 // when the image cannot be read.
 std::string BackgroundBitmap(const std::filesystem::path& background);
+
+// An image as Windows bitmap bytes, as QImage::save writes them; empty when
+// it cannot be converted.
+std::string BitmapBytes(const QImage& image);
 
 }  // namespace petri

@@ -46,19 +46,6 @@ constexpr int kDecorationHeight = 38;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void SetItems(QComboBox* combo, const std::vector<std::string>& items) {
-  bool same = combo->count() == static_cast<int>(items.size());
-  for (int k = 0; same && k < combo->count(); ++k) same = combo->itemText(k) == Q(items[static_cast<std::size_t>(k)]);
-  if (same) return;
-  combo->clear();
-  for (const auto& item : items) combo->addItem(Q(item));
-}
-
-void SelectText(QComboBox* combo, const QString& text) {
-  const int index = combo->findText(text);
-  if (index >= 0) combo->setCurrentIndex(index);
-}
-
 QPushButton* MakeCommand(QWidget* parent, const char* name, const char* caption, int w) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
   b->setObjectName(name);
@@ -142,25 +129,6 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   Timer2->setInterval(1000);
 
   BuildMenus();
-
-  // Legend swatches and the condition lists.
-  static const common::Rgb kLegend[11] = {common::ClassColour::A,
-                                          common::ClassColour::L,
-                                          common::ClassColour::M,
-                                          common::ClassColour::B,
-                                          {255, 255, 255},
-                                          {255, 0, 0},
-                                          {95, 235, 235},
-                                          {255, 100, 30},
-                                          {0, 128, 0},
-                                          {0, 0, 255},
-                                          {255, 0, 0}};
-  for (int k = 0; k < 11; ++k) Frame1->Shape1[static_cast<std::size_t>(k)]->SetColour(kLegend[k]);
-  SetItems(Frame5->Combo1, simulator::WindDirectionItems());
-  SetItems(Frame5->Combo2, simulator::WindSpeedItems());
-  SetItems(Frame5->Combo3, simulator::UnitTimeItems());
-  SetItems(Frame5->Combo4, simulator::EndTimeItems());
-  SetItems(Frame8->Combo8, simulator::EvacuationSpeedItems());
 
   // The time display and the per-minute distances are on when the window opens.
   model_.ShowIgnitionTime = true;
@@ -286,19 +254,7 @@ void Form1::Timer2_Timer() {
 void Form1::Option3_Click(int index) {
   if (display_ != Display::Data) return;
   model_.TreesChosen = index == 1;
-  platform::PictureBox* p = Frame4->Picture4;
-  p->Surface().SetAutoRedraw(true);
-  p->Surface().Cls();
-  if (index == 1) {
-    // A small tree: a trunk and a round green crown.
-    p->Surface().Box(27, 22, 33, 34, {120, 72, 24}, true);
-    p->Surface().SetFillStyle(platform::FillStyle::Solid);
-    p->Surface().SetFillColor({0, 128, 0});
-    p->Surface().Circle(30, 14, 11, {0, 128, 0});
-    p->Surface().SetFillStyle(platform::FillStyle::Transparent);
-  }
-  p->Surface().SetAutoRedraw(false);
-  p->Refresh();
+  Frame4->DrawTree(index == 1);
   std::int64_t trees = 0;
   if (index == 1)
     for (std::size_t k = 1; k < model_.TreeArea.size(); ++k)
@@ -456,56 +412,8 @@ void Form1::Wire() {
     connect(Frame3->Option2[static_cast<std::size_t>(k)], &QRadioButton::clicked, this,
             [this, k] { Option2_Click(k); });
 
-  // Conditions frame: each choice goes to the condition logic.
-  ConditionsPanel* c = Frame5;
-  connect(c->Combo1, &QComboBox::activated, this, [this, c] {
-    simulator::ChooseWindDirection(model_, c->Combo1->currentText().toStdString());
-    Present();
-  });
-  connect(c->Combo2, &QComboBox::activated, this, [this, c] {
-    simulator::ChooseWindSpeed(model_, static_cast<std::int16_t>(c->Combo2->currentText().toInt()));
-    Present();
-  });
-  // A new unit or end time resets the change points: in the time-varying mode
-  // the user is warned first, and Cancel keeps the former value.
-  auto timeBox = [this, c](QComboBox* box, bool endTime) {
-    if (simulator::ConfirmTimeBoxFocus(model_, services_.prompter, endTime)) {
-      if (endTime)
-        simulator::ChooseEndTime(model_, box->currentText().toStdString());
-      else
-        simulator::ChooseUnitTime(model_, box->currentText().toStdString());
-    } else {
-      c->Combo5->setFocus();
-    }
-    Present();
-  };
-  connect(c->Combo3, &QComboBox::activated, this, [timeBox, c] { timeBox(c->Combo3, false); });
-  connect(c->Combo4, &QComboBox::activated, this, [timeBox, c] { timeBox(c->Combo4, true); });
-  connect(c->Check2[0], &QCheckBox::clicked, this, [this](bool on) { model_.SaveResults = on; });
-  connect(c->Check2[1], &QCheckBox::clicked, this, [this](bool on) { model_.SaveImages = on; });
-  connect(c->Check3, &QCheckBox::clicked, this, [this] {
-    simulator::PressTimeVaryingBox(model_, services_.prompter, false);
-    Present();
-    Map->Picture1->Refresh();
-  });
-  connect(c->Combo5, &QComboBox::activated, this, [this, c] {
-    simulator::ChooseChangeTime(model_, c->Combo5->currentText().toInt());
-    Present();
-    RepaintPictures();
-  });
-  connect(c->Combo6, &QComboBox::activated, this, [this, c] {
-    simulator::ChooseConditionItem(model_, c->Combo6->currentIndex());
-    Present();
-    RepaintPictures();
-  });
-  connect(c->Command7, &QPushButton::clicked, this, [this] {
-    simulator::ApplyConditionChange(model_, services_.prompter);
-    Present();
-  });
-  connect(c->Command8, &QPushButton::clicked, this, [this] {
-    simulator::DeleteConditionChange(model_, services_.prompter);
-    Present();
-  });
+  Frame5->Bind(model_, services_.prompter,
+               {[this] { Present(); }, [this] { RepaintPictures(); }, [this] { Map->Picture1->Refresh(); }});
 
   connect(Map->HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
   connect(Map->VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
@@ -834,12 +742,7 @@ void Form1::PaintMap() {
     // No room for the paint layer: the stored image alone is shown.
   }
   // The distances of the marked cell under the cursor follow the map's repaints.
-  const auto texts = simulator::HeatDistancesAtCursor(model_, selection_);
-  if (texts) {
-    for (std::size_t d = 0; d < 3; ++d) Frame11->Label26[3 * d + 2]->setText(Q(texts->Current[d]));
-    for (std::size_t d = 0; d < 8; ++d) Frame11->Label27[3 * d + 2]->setText(Q(texts->Maxima[d]));
-  }
-  Frame11->setVisible(texts.has_value() && display_ == Display::Data);
+  Frame11->Present(simulator::HeatDistanceStateOf(model_, selection_, display_ == Display::Data));
 }
 
 void Form1::PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind) {
@@ -1179,7 +1082,6 @@ void Form1::Present() {
   model_.DataDisplayed = display_ == Display::Data;
   const simulator::PanelState panel =
       simulator::PanelOf(model_, {VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH});
-  const bool data = panel.DataDisplay;
 
   // An empty caption marks a load in progress; a cancelled file choice keeps the caption.
   if (!loading_ && display_ != Display::Reduced) setWindowTitle(Q(panel.Caption));
@@ -1188,26 +1090,21 @@ void Form1::Present() {
   for (QWidget* w : {static_cast<QWidget*>(Map->Picture2), static_cast<QWidget*>(Map->HScroll1),
                      static_cast<QWidget*>(Map->VScroll1)})
     w->setVisible(panel.Viewport.Visible);
-  auto apply = [](QWidget* w, const simulator::ControlState& c) {
-    w->setVisible(c.Visible);
-    w->setEnabled(c.Enabled);
-  };
-  apply(Frame1, panel.Frame1);
-  Frame1->resize(panel.Frame1Width, Frame1->height());
-  apply(Frame2, panel.Frame2);
-  apply(Frame3, panel.Frame3);
-  apply(Frame4, panel.Frame4);
-  apply(Frame5, panel.Frame5);
-  Frame5->resize(Frame5->width(), panel.Frame5Height);
-  apply(Frame6, panel.Frame6);
-  if (Frame6->isVisible()) Frame6->raise();
-  apply(Frame7, panel.Frame7);
-  apply(Frame8, panel.Frame8);
-  apply(Frame9, panel.Frame9);
-  apply(Map->Frame10, panel.Frame10);
+  Frame1->Present(panel);
+  Frame2->Present(panel, model_);
+  Frame3->Present(panel, model_);
+  Frame4->Present(panel, model_);
+  Frame5->Present(panel);
+  Frame6->Present(panel);
+  Frame7->Present(panel, selection_);
+  evacuation_->Present(panel);
+  Frame9->Present(panel);
+  Map->Frame10->setVisible(panel.Frame10.Visible);
+  Map->Frame10->setEnabled(panel.Frame10.Enabled);
   if (!Map->Frame10->isHidden()) Map->Frame10->raise();
   Map->Label24->setText(Q(panel.Label24));
-  if (!data) Frame11->hide();
+  // The heat distances follow the map's repaints; without data the frame goes.
+  if (!panel.DataDisplay) Frame11->Present({});
 
   auto button = [](QPushButton* b, const simulator::ButtonState& state) {
     b->setText(Q(state.Caption));
@@ -1224,7 +1121,11 @@ void Form1::Present() {
   button(Command6, panel.Command6);
   button(Command11, panel.Command11);
   button(Command13, panel.Command13);
+  PresentMenus(panel);
+  presenting_ = false;
+}
 
+void Form1::PresentMenus(const simulator::PanelState& panel) {
   Menu_Edit->setEnabled(panel.MenuEdit);
   Menu_Edit_FConfigSave->setEnabled(panel.MenuEditFConfigSave);
   // Reading other conditions in the middle of a run would change the wind
@@ -1247,87 +1148,6 @@ void Form1::Present() {
     Menu_SimSpeed[k]->setChecked(panel.MenuSimSpeedChecked[k]);
   }
   Menu_Sim_Repeat->setChecked(panel.MenuSimRepeatChecked);
-
-  // Legends, cell data and progress.
-  for (std::size_t k = 0; k < 7; ++k) Frame1->Label2[k]->setText(Q(panel.Label2[k]));
-  Frame7->Label11[0]->setText(QString::number(selection_.SelectedI));
-  Frame7->Label11[1]->setText(QString::number(selection_.SelectedJ));
-  for (std::size_t k = 0; k < 5; ++k) Frame7->Label9[k]->setText(Q(selection_.CellTexts[k]));
-  Frame7->Label9[7]->setText(Q(panel.Label97));
-  Frame7->Label9[8]->setText(Q(panel.Label98));
-  Frame6->Label5->setText(Q(panel.Label5));
-  Frame6->Label6->setText(Q(panel.Label6));
-  Frame6->Label22->setText(Q(panel.Label22));
-  Frame6->Label12->setText(Q(panel.Label12));
-
-  PresentLists(panel);
-  evacuation_->Present();
-  presenting_ = false;
-}
-
-void Form1::PresentLists(const simulator::PanelState& panel) {
-  const QSignalBlocker b1(Frame2->Combo11);
-  SetItems(Frame2->Combo11, model_.StateList);
-  SelectText(Frame2->Combo11, Q(model_.StateName));
-  Frame2->Combo11->setEnabled(panel.Combo11.Enabled);
-
-  {
-    const QSignalBlocker s0(Frame3->Option2[0]), s1(Frame3->Option2[1]);
-    const bool aerial = !model_.AerialPhotoPath.empty() && model_.BackgroundPath == model_.AerialPhotoPath;
-    Frame3->Option2[aerial ? 1 : 0]->setChecked(true);
-    Frame3->Option2[1]->setEnabled(model_.AerialPhotoAvailable);
-    Frame4->Option3[model_.TreesChosen ? 1 : 0]->setChecked(true);
-    Frame4->Option3[0]->setEnabled(panel.Option30.Enabled);
-    Frame4->Option3[1]->setEnabled(panel.Option31.Enabled);
-  }
-
-  ConditionsPanel* c = Frame5;
-  const QSignalBlocker c1(c->Combo1), c2(c->Combo2), c3(c->Combo3), c4(c->Combo4), c5(c->Combo5), c6(c->Combo6);
-  SelectText(c->Combo1, Q(model_.WindDirectionBox));
-  c->Arrows->SetDirection(Q(model_.WindDirectionBox));
-  SelectText(c->Combo2, QString::number(model_.WindSpeedBox));
-  SelectText(c->Combo3, Q(model_.UnitTimeBox));
-  SelectText(c->Combo4, Q(model_.EndTimeBox));
-  c->Check2[0]->setChecked(model_.SaveResults);
-  c->Check2[1]->setChecked(model_.SaveImages);
-  c->Check3->setChecked(model_.TimeVaryingMode);
-  c->Combo1->setEnabled(panel.Combo1.Enabled);
-  c->Combo2->setEnabled(panel.Combo2.Enabled);
-  c->Combo3->setEnabled(panel.Combo3.Enabled);
-  c->Combo4->setEnabled(panel.Combo4.Enabled);
-  c->Check2[0]->setEnabled(panel.Check20.Enabled);
-  c->Check2[1]->setEnabled(panel.Check21.Enabled);
-  c->Check3->setEnabled(panel.Check3.Enabled);
-  c->Label3[8]->setVisible(panel.Label38.Visible);
-  c->Combo5->setEnabled(panel.Combo5.Enabled);
-  c->Combo6->setEnabled(panel.Combo6.Enabled);
-  std::vector<std::string> times;
-  for (std::int32_t m : simulator::ChangeTimeItems(model_)) times.push_back(std::to_string(m));
-  SetItems(c->Combo5, times);
-  if (model_.ChangeTimeBox >= 0) SelectText(c->Combo5, QString::number(model_.ChangeTimeBox));
-  SetItems(c->Combo6, simulator::ConditionListItems(model_));
-  if (model_.ConditionListIndex >= 0 && model_.ConditionListIndex < c->Combo6->count())
-    c->Combo6->setCurrentIndex(model_.ConditionListIndex);
-  c->Command7->setText(Q(panel.Command7.Caption));
-  c->Command7->setVisible(panel.Command7.Visible);
-  c->Command8->setVisible(panel.Command8.Visible);
-
-  EvacuationPanel* e = Frame8;
-  const QSignalBlocker e7(e->Combo7), e8(e->Combo8), e9(e->Combo9);
-  std::vector<std::string> numbers;
-  for (std::int32_t k = 1; k <= model_.EvacueeCount + 1; ++k) numbers.push_back(std::to_string(k));
-  SetItems(e->Combo7, numbers);
-  std::vector<std::string> starts;
-  for (std::int32_t m = 1; m <= simulator::LastMinute(model_); ++m) starts.push_back(std::to_string(m));
-  SetItems(e->Combo9, starts);
-  SelectText(e->Combo9, QString::number(model_.EvacuationStartBox));
-  if (e->Combo8->currentIndex() < 0 || e->Combo8->currentText().isEmpty()) SelectText(e->Combo8, "2");
-  e->Combo7->setEnabled(panel.Combo7.Enabled);
-  for (QWidget* w : {static_cast<QWidget*>(e->Label19), static_cast<QWidget*>(e->Combo9),
-                     static_cast<QWidget*>(e->Combo8), static_cast<QWidget*>(e->Combo10)})
-    w->setVisible(panel.EvacueeDetails.Visible);
-  e->Command9->setVisible(panel.Command9.Visible);
-  e->Command10->setVisible(panel.Command10.Visible);
 }
 
 }  // namespace varmo

@@ -157,7 +157,7 @@ class Form1 : public QMainWindow {
   void BuildMenus();
   void Wire();
   void LoadDataFolder(const std::filesystem::path& statusFile);
-  void PresentLists(const simulator::PanelState& panel);
+  void PresentMenus(const simulator::PanelState& panel);
   void PlaceOverviewFrames();
   void PaintMap();
   void PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind);

@@ -352,48 +352,6 @@ HeatDistancePanel::HeatDistancePanel(QWidget* parent) : QGroupBox(parent) {
   }
 }
 
-MapViewPanel::MapViewPanel(QWidget* parent) : QObject(parent) {
-  Picture2 = new QWidget(parent);
-  Picture2->setObjectName("Picture2");
-  Picture2->setAutoFillBackground(true);
-  QPalette p = Picture2->palette();
-  p.setColor(QPalette::Window, QColor(128, 128, 128));
-  Picture2->setPalette(p);
-  Picture1 = new platform::PictureBox(Picture2);
-  Picture1->setObjectName("Picture1");
-  HScroll1 = new QScrollBar(Qt::Horizontal, parent);
-  HScroll1->setObjectName("HScroll1");
-  HScroll1->resize(100, 17);
-  VScroll1 = new QScrollBar(Qt::Vertical, parent);
-  VScroll1->setObjectName("VScroll1");
-  VScroll1->resize(17, 100);
-  for (QScrollBar* s : {HScroll1, VScroll1}) {
-    s->setSingleStep(20);
-    s->setPageStep(200);
-    s->setRange(0, 0);
-  }
-  Picture3 = new platform::PictureBox(Picture2);
-  Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);
-  Picture3->hide();
-  Shape2 = MakeViewFrame(Picture3, "Shape2");
-  Frame10 = new QGroupBox("次へ", Picture2);
-  Frame10->setObjectName("Frame10");
-  Frame10->resize(300, 110);
-  // The countdown lies over the map: opaque, with a border, so the map does not show through.
-  Frame10->setAutoFillBackground(true);
-  Frame10->setStyleSheet(
-      "QGroupBox#Frame10 { background: rgb(240,240,240); border: 1px solid rgb(96,96,96); margin-top: 0px;"
-      " padding-top: 16px; }"
-      "QGroupBox#Frame10::title { subcontrol-origin: padding; left: 8px; top: 2px; }");
-  Label24 = new QLabel(Frame10);
-  Label24->setObjectName("Label24");
-  Label24->setGeometry(10, 20, 280, 50);
-  Label24->setWordWrap(true);
-  Command12 = MakeButton(Frame10, "Command12", "リピートを停止", 100, 74, 100, 26);
-  Frame10->hide();
-}
-
 // ---------------------------------------------------------------------------
 // Present: each frame from the window's panel state
 

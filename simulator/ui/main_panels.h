@@ -193,23 +193,6 @@ class HeatDistancePanel : public QGroupBox {
   std::array<QLabel*, 25> Label27{};  // 2, 5, ... 23: NW, N, NE, E, SE, S, SW, W
 };
 
-// The map: the viewport Picture2 clipping the map picture Picture1, the two
-// scroll bars, the inline overview Picture3 with its frame, and the repeat
-// countdown Frame10 lying on the viewport. Owned by the parent window.
-class MapViewPanel : public QObject {
- public:
-  explicit MapViewPanel(QWidget* parent);
-  QWidget* Picture2 = nullptr;
-  platform::PictureBox* Picture1 = nullptr;
-  QScrollBar* HScroll1 = nullptr;
-  QScrollBar* VScroll1 = nullptr;
-  platform::PictureBox* Picture3 = nullptr;
-  QFrame* Shape2 = nullptr;
-  QGroupBox* Frame10 = nullptr;
-  QLabel* Label24 = nullptr;
-  QPushButton* Command12 = nullptr;
-};
-
 // A red one-pixel frame without fill that lets clicks through to the picture under it.
 QFrame* MakeViewFrame(QWidget* parent, const QString& name);
 

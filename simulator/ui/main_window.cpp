@@ -40,10 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using simulator::kTrue;
 
-// Window decorations added to the client size when the window system reports none.
-constexpr int kDecorationWidth = 8;
-constexpr int kDecorationHeight = 38;
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QPushButton* MakeCommand(QWidget* parent, const char* name, const char* caption, int w) {
@@ -60,30 +56,6 @@ QAction* MakeItem(QMenu* menu, const char* name, const char* caption, bool check
   return a;
 }
 
-std::string Version() {
-  return std::to_string(VARMO_VERSION_MAJOR) + "." + std::to_string(VARMO_VERSION_MINOR) + ".0." +
-         std::to_string(VARMO_VERSION_PATCH);
-}
-
-// Holds back a surface's change notices while a whole layer is drawn, and
-// gives one notice at the end: the box repaints once instead of once per shape.
-class OneNotice {
- public:
-  explicit OneNotice(platform::DrawingSurface& surface) : surface_(surface), changed_(std::move(surface.Changed)) {
-    surface_.Changed = nullptr;
-  }
-  ~OneNotice() {
-    surface_.Changed = std::move(changed_);
-    if (surface_.Changed) surface_.Changed();
-  }
-  OneNotice(const OneNotice&) = delete;
-  OneNotice& operator=(const OneNotice&) = delete;
-
- private:
-  platform::DrawingSurface& surface_;
-  std::function<void()> changed_;
-};
-
 }  // namespace
 
 Form1::Form1(simulator::Model& model, platform::Services services, QWidget* parent)
@@ -93,8 +65,8 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   central->setObjectName("Form1Client");
   setCentralWidget(central);
 
-  mapPanel_ = std::make_unique<MapViewPanel>(central);
-  Map = mapPanel_.get();
+  mapView_ = std::make_unique<MapView>(central);
+  Map = mapView_.get();
   Frame1 = new LegendPanel(central);
   Frame7 = new CellDataPanel(central);
   Frame9 = new IgnitionLegendPanel(central);
@@ -165,7 +137,7 @@ void Form1::InstallRunHooks() {
                           [this](simulator::Model&) { DisplayMinute(); });
   hooks.DisplayMinute.Add(MinuteListeners::kSnapshotSlot, "window snapshot", [this](simulator::Model& m) {
     // The first display of a run is that of minute 0.
-    if (m.ElapsedMinutes == 0) snapshotFailureShown_ = false;
+    if (m.ElapsedMinutes == 0) Map->NewRun();
     if (m.SaveImages) SaveSnapshot(m.ElapsedMinutes);
   });
   hooks.RefreshMap.Add(MinuteListeners::kDisplaySlot, "window", [this](simulator::Model&) { RepaintPictures(); });
@@ -348,11 +320,7 @@ void Form1::Wire() {
   });
   connect(Menu_Edit_FConfigRead, &QAction::triggered, this, [this] {
     simulator::ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder.Path());
-    // The overview window goes; it shows the conditions read when it is opened again.
-    if (form2_ && form2_->isVisible()) {
-      form2_->hide();
-      if (Menu_Show_AllArea->isChecked()) overviewShown_ = false;
-    }
+    Map->CloseOverviewWindow();
     Present();
     DrawPicture();
   });
@@ -415,14 +383,9 @@ void Form1::Wire() {
   Frame5->Bind(model_, services_.prompter,
                {[this] { Present(); }, [this] { RepaintPictures(); }, [this] { Map->Picture1->Refresh(); }});
 
-  connect(Map->HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
-  connect(Map->VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
-  Map->Picture1->MouseDown = [this](const platform::MouseArgs& a) { Picture1_MouseDown(a); };
-  Map->Picture1->MouseMove = [this](const platform::MouseArgs& a) { Picture1_MouseMove(a); };
-  Map->Picture1->MouseUp = [this](const platform::MouseArgs& a) { Picture1_MouseUp(a); };
-  Map->Picture1->Paint = [this] { PaintMap(); };
-  Map->Picture3->MouseDown = [this](const platform::MouseArgs& a) { Picture3_MouseDown(a); };
-  Map->Picture3->Paint = [this] { PaintOverview(*Map->Picture3, simulator::MapPicture::InlineOverview); };
+  Map->Bind(model_, services_.prompter, engine_, *evacuation_, *Frame11,
+            {[this] { return display_ == Display::Data; }, [this] { return Menu_Show_AllArea->isChecked(); },
+             [this] { Present(); }, [this] { CenterOnMonitor(2); }});
 }
 
 // ---------------------------------------------------------------------------
@@ -453,14 +416,12 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
   loading_ = true;
   setWindowTitle("");
   // What the stored image was drawn with belongs to the outlines loaded before.
-  storedView_ = {};
+  Map->ForgetStoredImage();
   const simulator::LoadResult result = simulator::LoadDataFolder(model_, statusFile, services_.prompter);
   bool ok = result.Succeeded();
   if (ok) {
     try {
-      storedView_ = {};
-      Map->Picture1->Surface().SetAutoRedraw(true);
-      Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
+      Map->LoadBackground();
     } catch (const std::exception& e) {
       services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
                                 platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
@@ -468,19 +429,7 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
     }
   }
   if (ok) {
-    selection_ = simulator::MapSelection{};
-    Map->Picture1->move(0, 0);
-    const simulator::OverviewFit fit = simulator::InlineOverviewFit(
-        Map->Picture1->PictureWidth(), Map->Picture1->PictureHeight(), Map->Picture2->width(), Map->Picture2->height());
-    model_.OverviewScale = fit.scale;
-    Map->Picture3->Surface().SetAutoRedraw(true);
-    Map->Picture3->Surface().SetPictureSize(std::max(fit.w, 1), std::max(fit.h, 1));
-    Map->Picture3->Surface().Cls();
-    if (model_.RepeatRun != kTrue) {
-      overviewShown_ = false;
-      Map->Picture3->hide();
-      if (form2_) form2_->hide();
-    }
+    Map->ResetAfterLoad(model_.RepeatRun == kTrue);
     display_ = Display::Data;
     loading_ = false;
     evacuation_->ResetAfterLoad();
@@ -547,7 +496,7 @@ void Form1::Combo11_Click() {
 void Form1::Command2_Click() {
   simulator::DeleteRunFiles(model_);
   closeAllowed_ = true;
-  if (form2_) form2_->hide();
+  Map->HideOverviewWindow();
   close();
   services_.navigator.Quit();
 }
@@ -556,7 +505,7 @@ void Form1::closeEvent(QCloseEvent* event) {
   simulator::DeleteRunFiles(model_);
   // The close box leaves the program running; only "終了" and the session end it.
   if (closeAllowed_) {
-    if (form2_) form2_->hide();
+    Map->HideOverviewWindow();
     event->accept();
   } else {
     event->ignore();
@@ -591,42 +540,12 @@ void Form1::LayoutControls() {
     w->setGeometry(r.x, r.y, r.w, r.h);
   }
   const auto& view = placed.at("Picture2");
-  Map->Picture2->setGeometry(view.x, view.y, view.w, view.h);
   Label7->setGeometry(view.x, view.y, view.w, view.h);
-  // The scroll bars start over at the top left corner.
-  const int hMax = simulator::ScrollMaximum(Map->Picture1->PictureWidth(), view.w);
-  const int vMax = simulator::ScrollMaximum(Map->Picture1->PictureHeight(), view.h);
-  Map->HScroll1->setRange(0, hMax);
-  Map->VScroll1->setRange(0, vMax);
-  Map->HScroll1->setPageStep(200);
-  Map->VScroll1->setPageStep(200);
-  Map->HScroll1->setValue(0);
-  Map->VScroll1->setValue(0);
-  Map->Picture1->move(0, 0);
-  PlaceOverviewFrames();
-  Map->Frame10->move((view.w - Map->Frame10->width()) / 2, (view.h - Map->Frame10->height()) / 2);
-}
-
-void Form1::PlaceOverviewFrames() {
-  const int W = Map->Picture1->PictureWidth();
-  const int H = Map->Picture1->PictureHeight();
-  const int VW = Map->Picture2->width();
-  const int VH = Map->Picture2->height();
-  const auto inlineFrame =
-      simulator::OverviewFrame(Map->Picture3->PictureWidth(), Map->Picture3->PictureHeight(), VW, VH, W, H,
-                               Map->HScroll1->value(), Map->VScroll1->value(), model_.OverviewScale);
-  const int b = Map->Picture3->BorderWidth();
-  Map->Shape2->setGeometry(inlineFrame.x + b, inlineFrame.y + b, inlineFrame.w, inlineFrame.h);
-  if (form2_) {
-    platform::PictureBox* p = form2_->Picture2;
-    const auto r = simulator::OverviewFrame(p->PictureWidth(), p->PictureHeight(), VW, VH, W, H, Map->HScroll1->value(),
-                                            Map->VScroll1->value(), model_.OverviewWindowScale);
-    form2_->Shape2->setGeometry(r.x, r.y, r.w, r.h);
-  }
+  Map->Layout(QRect(view.x, view.y, view.w, view.h));
 }
 
 void Form1::CenterOnMonitor(int which) {
-  QWidget* w = which == 2 ? static_cast<QWidget*>(form2_.get()) : static_cast<QWidget*>(this);
+  QWidget* w = which == 2 ? static_cast<QWidget*>(Map->OverviewWindow()) : static_cast<QWidget*>(this);
   if (!w) return;
   QScreen* s = screen();
   if (!s) s = QGuiApplication::primaryScreen();
@@ -641,188 +560,8 @@ void Form1::CenterOnMonitor(int which) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-void Form1::DrawPicture(bool changesOnly) {
-  if (model_.RedrawEnabled != kTrue || display_ != Display::Data) return;
-  platform::PictureBox* p = Map->Picture1;
-  try {
-    p->Surface().SetAutoRedraw(true);
-    bool drawn = false;
-    if (changesOnly) {
-      // A displayed minute of a run: only the pieces of the map that hold a
-      // building whose fire state changed are drawn again, each from the
-      // background up with every shape that reaches into it, and put into
-      // the stored image.
-      // The fire engine names the buildings it changed since the last
-      // displayed minute; only their looks need computing.
-      const bool known = engine_.TakeChangedBuildings(changedBuildings_);
-      if (const auto areas = simulator::ChangedBuildingAreas(model_, p->PictureWidth(), p->PictureHeight(), storedView_,
-                                                             known ? &changedBuildings_ : nullptr)) {
-        if (!areas->empty()) RedrawPieces(*areas);
-        drawn = true;
-        ++partialRedraws_;
-      }
-    }
-    if (!drawn) {
-      storedView_ = {};
-      const OneNotice notice(p->Surface());
-      p->Surface().Cls();
-      // One painter for the thousands of shapes of a full redraw.
-      const platform::DrawingSurface::Batch batch(p->Surface());
-      simulator::SurfaceCanvas canvas(p->Surface());
-      simulator::DrawStoredLayer(model_, selection_, canvas);
-      if (model_.SimState == 0) {  // in the fire settings the network and the evacuees belong to the stored image
-        simulator::DrawRoad(model_, canvas, simulator::MapPicture::Map, 0, 0);
-        simulator::DrawToken(model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
-      }
-    }
-    if (!drawn) simulator::RememberBuildingView(model_, p->PictureWidth(), p->PictureHeight(), storedView_);
-    if (Map->Picture3->isVisible()) CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
-    if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
-    p->Surface().SetAutoRedraw(false);
-    p->Refresh();
-  } catch (const std::exception& e) {
-    // A picture too large for a second layer: the map stays as it was drawn so far.
-    storedView_ = {};
-    p->Surface().SetAutoRedraw(false);
-    services_.prompter.MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
-                              platform::MsgIcon::Exclamation, "注意！");
-  }
-}
-
-void Form1::RedrawPieces(const std::vector<QRect>& areas) {
-  platform::DrawingSurface& surface = Map->Picture1->Surface();
-  // The piece is drawn at its own place on a picture of the map's size kept
-  // for this, so every shape falls on the same pixels as in a full redraw.
-  if (!pieceSurface_ || pieceSurface_->PictureWidth() != surface.PictureWidth() ||
-      pieceSurface_->PictureHeight() != surface.PictureHeight()) {
-    pieceSurface_.reset();
-    QImage image(surface.PictureWidth(), surface.PictureHeight(), QImage::Format_RGB32);
-    if (image.isNull()) throw std::runtime_error("picture too large");
-    auto fresh = std::make_unique<platform::DrawingSurface>();
-    fresh->SetImage(std::move(image));
-    pieceSurface_ = std::move(fresh);
-  }
-  platform::DrawingSurface& piece = *pieceSurface_;
-  piece.SetFontSize(surface.FontSize());
-  piece.SetAutoRedraw(true);
-  // Each piece as a clear picture has it: the background colour under the
-  // background picture.
-  const common::Rgb back = surface.BackColor();
-  for (const QRect& area : areas) {
-    QImage clear(area.size(), QImage::Format_RGB32);
-    if (clear.isNull()) throw std::runtime_error("picture too large");
-    clear.fill(QColor(back.r, back.g, back.b));
-    if (!surface.Picture().isNull()) {
-      QPainter painter(&clear);
-      painter.drawImage(-area.left(), -area.top(), surface.Picture());
-    }
-    piece.StretchFrom(clear, clear.rect(), area, platform::StretchMode::Halftone);
-  }
-  // One pass over the shapes draws all pieces.
-  {
-    const platform::DrawingSurface::Batch batch(piece);
-    simulator::SurfaceCanvas canvas(piece);
-    simulator::PieceCanvas pieceCanvas(canvas, areas);
-    pieceCanvas.UseBuildingBoxes(&storedView_.Boxes);
-    simulator::DrawStoredLayer(model_, selection_, pieceCanvas, &storedView_.Looks);
-  }
-  const OneNotice notice(surface);
-  for (const QRect& area : areas) surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);
-}
-
-void Form1::PaintMap() {
-  try {
-    const OneNotice notice(Map->Picture1->Surface());
-    const platform::DrawingSurface::Batch batch(Map->Picture1->Surface());
-    simulator::SurfaceCanvas canvas(Map->Picture1->Surface());
-    selection_.OutlineBoxes = &storedView_.Boxes;
-    simulator::DrawMapPaintLayer(model_, selection_, canvas);
-    evacuation_->PaintMap(canvas, Map->Picture1->Surface().FontSize());
-  } catch (const std::exception&) {
-    // No room for the paint layer: the stored image alone is shown.
-  }
-  // The distances of the marked cell under the cursor follow the map's repaints.
-  Frame11->Present(simulator::HeatDistanceStateOf(model_, selection_, display_ == Display::Data));
-}
-
-void Form1::PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind) {
-  try {
-    simulator::SurfaceCanvas canvas(overview.Surface());
-    simulator::DrawOverviewPaintLayer(model_, canvas, kind);
-    evacuation_->PaintOverview(canvas, kind, overview.Surface().FontSize());
-  } catch (const std::exception&) {
-    // No room for the paint layer: the copy alone is shown.
-  }
-}
-
-void Form1::CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind) {
-  target.Surface().SetAutoRedraw(true);
-  target.Surface().Cls();
-  const QImage& source = Map->Picture1->Surface().Image();
-  target.Surface().StretchFrom(source, source.rect(), QRect(0, 0, target.PictureWidth(), target.PictureHeight()),
-                               platform::StretchMode::Halftone);
-  target.Surface().SetAutoRedraw(false);
-  if (kind == simulator::MapPicture::OverviewWindow)
-    target.Paint = [this, &target] { PaintOverview(target, simulator::MapPicture::OverviewWindow); };
-  target.Refresh();
-}
-
-void Form1::RepaintPictures() {
-  Map->Picture1->Refresh();
-  if (Map->Picture3->isVisible()) Map->Picture3->Refresh();
-  if (form2_ && form2_->isVisible()) form2_->Picture2->Refresh();
-}
-
 // ---------------------------------------------------------------------------
 // Map events and view switches
-
-void Form1::Picture1_MouseDown(const platform::MouseArgs& args) {
-  if (display_ != Display::Data) return;
-  const auto colour = Map->Picture1->Surface().Point(args.x, args.y);
-  if (!colour) return;
-  if (evacuation_->MouseDown(args, *colour)) return;
-  const auto outcome = simulator::MapClick(model_, selection_, *colour, args.x, args.y);
-  if (outcome != simulator::MapClickOutcome::Changed) return;
-  RepaintPictures();
-  Present();
-}
-
-void Form1::Picture1_MouseMove(const platform::MouseArgs& args) {
-  if (model_.SimState == 3 || model_.SimState == 5) {  // route points being dragged
-    evacuation_->MouseMove(args);
-    return;
-  }
-  if (model_.ElapsedMinutes == 0) return;
-  selection_.CursorX = static_cast<std::int32_t>(common::RoundHalfEven(args.x));
-  selection_.CursorY = static_cast<std::int32_t>(common::RoundHalfEven(args.y));
-  Map->Picture1->Refresh();
-}
-
-void Form1::Picture1_MouseUp(const platform::MouseArgs& args) {
-  if (display_ == Display::Data) evacuation_->MouseUp(args);
-}
-
-void Form1::HScroll1_Change() {
-  const int value = Map->HScroll1->value();
-  Map->Picture1->move(-value, Map->Picture1->y());
-  const int W = std::max(Map->Picture1->PictureWidth(), 1);
-  if (Menu_Show_AllArea->isChecked()) {
-    if (form2_) form2_->Shape2->move(value * form2_->Picture2->PictureWidth() / W, form2_->Shape2->y());
-  } else {
-    Map->Shape2->move(value * Map->Picture3->PictureWidth() / W + Map->Picture3->BorderWidth(), Map->Shape2->y());
-  }
-}
-
-void Form1::VScroll1_Change() {
-  const int value = Map->VScroll1->value();
-  Map->Picture1->move(Map->Picture1->x(), -value);
-  const int H = std::max(Map->Picture1->PictureHeight(), 1);
-  if (Menu_Show_AllArea->isChecked()) {
-    if (form2_) form2_->Shape2->move(form2_->Shape2->x(), value * form2_->Picture2->PictureHeight() / H);
-  } else {
-    Map->Shape2->move(Map->Shape2->x(), value * Map->Picture3->PictureHeight() / H + Map->Picture3->BorderWidth());
-  }
-}
 
 void Form1::Command6_Click() {
   if (model_.MeshView != kTrue) {
@@ -860,20 +599,7 @@ void Form1::Option2_Click(int index) {
     Present();
     return;
   }
-  try {
-    storedView_ = {};
-    Map->Picture1->Surface().SetAutoRedraw(true);
-    Map->Picture1->Surface().LoadPicture(path);
-    model_.BackgroundPath = path;
-  } catch (const std::exception& e) {
-    services_.prompter.MsgBox(std::string("　画像を読み込めません！　\r\n　") + e.what(), platform::MsgButtons::OK,
-                              platform::MsgIcon::Exclamation, "注意！");
-    try {
-      Map->Picture1->Surface().LoadPicture(model_.BackgroundPath);
-    } catch (const std::exception&) {
-      // The picture shown before is gone as well: the map keeps what it shows.
-    }
-  }
+  Map->SwitchBackground(path);
   Present();
   DrawPicture();
 }
@@ -897,173 +623,18 @@ void Form1::Command13_Click() {
 // Overviews
 
 void Form1::Command5_Click() {
-  if (overviewShown_) {
-    if (Menu_Show_AllArea->isChecked()) {
-      if (form2_) form2_->hide();
-    } else {
-      Map->Picture3->hide();
-    }
-    overviewShown_ = false;
-  } else {
-    if (Menu_Show_AllArea->isChecked())
-      ShowOverviewWindow();
-    else
-      ShowInlineOverview();
-    overviewShown_ = true;
-  }
+  Map->ToggleOverview();
   Present();
 }
 
 void Form1::Menu_Show_AllArea_Click() {
   if (sender() != Menu_Show_AllArea) Menu_Show_AllArea->setChecked(!Menu_Show_AllArea->isChecked());
-  if (!overviewShown_) {
-    if (Menu_Show_AllArea->isChecked())
-      ShowOverviewWindow();
-    else
-      ShowInlineOverview();
-    overviewShown_ = true;
-  } else if (Map->Picture3->isVisible()) {
-    Map->Picture3->hide();
-    ShowOverviewWindow();
-  } else {
-    if (form2_) form2_->hide();
-    ShowInlineOverview();
-  }
+  Map->OverviewPlaceSwitched();
   Present();
-}
-
-void Form1::ShowInlineOverview() {
-  Map->Picture3->show();
-  Map->Picture3->raise();
-  CopyMapToOverview(*Map->Picture3, simulator::MapPicture::InlineOverview);
-  PlaceOverviewFrames();
-}
-
-void Form1::ShowOverviewWindow() {
-  if (!form2_) {
-    form2_ = std::make_unique<Form2>(this);
-    form2_->SetPic = [this] { SetPic(); };
-    form2_->Closed = [this] { OverviewClosed(); };
-    form2_->PictureMouseDown = [this](const platform::MouseArgs& a) { OverviewWindow_MouseDown(a); };
-  }
-  SetPic();
-  CenterOnMonitor(2);
-}
-
-void Form1::SetPic() {
-  if (!form2_) return;
-  form2_->setWindowTitle(Q("全体図　　火災延焼シミュレーションVarmo Ver" + Version() + " ( " + model_.DataName + " )"));
-  QSize outer = form2_->frameGeometry().size();
-  if (outer == form2_->size()) outer += QSize(kDecorationWidth, kDecorationHeight);
-  const simulator::OverviewFit fit = simulator::OverviewWindowFit(
-      outer.width(), outer.height(), Map->Picture1->PictureWidth(), Map->Picture1->PictureHeight());
-  model_.OverviewWindowScale = fit.scale;
-  platform::PictureBox* p = form2_->Picture2;
-  p->Surface().SetAutoRedraw(true);
-  p->Surface().SetPictureSize(std::max(fit.w, 1), std::max(fit.h, 1));
-  p->Surface().Cls();
-  const QImage& source = Map->Picture1->Surface().Image();
-  p->Surface().StretchFrom(source, source.rect(), QRect(0, 0, p->PictureWidth(), p->PictureHeight()),
-                           platform::StretchMode::Halftone);
-  // Drawing stays on the stored image: the window shows the copy alone until the next redraw.
-  p->Refresh();
-  PlaceOverviewFrames();
-}
-
-void Form1::OverviewClosed() {
-  overviewShown_ = false;
-  Map->Picture3->hide();
-  Present();
-}
-
-void Form1::OverviewClick(double x, double y, platform::PictureBox& picture, QFrame& frame, double windowScale) {
-  model_.RedrawEnabled = simulator::kFalse;
-  const auto h = simulator::OverviewClick(x, frame.width(), picture.PictureWidth(), Map->Picture1->PictureWidth(),
-                                          Map->HScroll1->maximum(), windowScale);
-  Map->HScroll1->setValue(h.scrollValue);
-  model_.RedrawEnabled = kTrue;
-  const auto v = simulator::OverviewClick(y, frame.height(), picture.PictureHeight(), Map->Picture1->PictureHeight(),
-                                          Map->VScroll1->maximum(), windowScale);
-  Map->VScroll1->setValue(v.scrollValue);
-  const int b = picture.BorderWidth();
-  frame.move(h.frameStart + b, v.frameStart + b);
-  PlaceOverviewFrames();
-}
-
-void Form1::Picture3_MouseDown(const platform::MouseArgs& args) {
-  OverviewClick(args.x, args.y, *Map->Picture3, *Map->Shape2, 0);
-}
-
-void Form1::OverviewWindow_MouseDown(const platform::MouseArgs& args) {
-  if (!form2_) return;
-  OverviewClick(args.x, args.y, *form2_->Picture2, *form2_->Shape2, model_.OverviewWindowScale);
 }
 
 // ---------------------------------------------------------------------------
 // Snapshots and result messages
-
-long Form1::SavePictureJpeg(const platform::PictureBox* picture, const fs::path& file, int quality) {
-  if (!picture || picture->Surface().Image().isNull()) return 13;
-  if (quality > 100) quality = 100;
-  try {
-    picture->Surface().SaveJpeg(file, quality);
-  } catch (const std::exception&) {
-    return 1;
-  }
-  return 0;
-}
-
-long Form1::SaveSnapshot(std::int32_t minute) {
-  std::error_code ec;
-  fs::create_directories(simulator::ResultFiles::OutputFolder(model_), ec);
-  platform::PictureBox* p = Map->Picture1;
-  p->Surface().SetAutoRedraw(true);
-  simulator::SurfaceCanvas canvas(p->Surface());
-  simulator::DrawCalL(model_, canvas, simulator::MapPicture::Map);
-  p->Surface().SetAutoRedraw(false);
-  const fs::path file = simulator::SnapshotPath(model_, simulator::SnapshotFileName(minute));
-  const long status = SavePictureJpeg(p, file, simulator::kMinuteSnapshotQuality);
-  DrawPicture();
-  ReportSnapshotFailure(status, file);
-  return status;
-}
-
-void Form1::ReportSnapshotFailure(long status, const fs::path& file) {
-  // Once per run: the run goes on, and the same folder would fail at every minute.
-  if (status == 0 || snapshotFailureShown_) return;
-  snapshotFailureShown_ = true;
-  services_.prompter.MsgBox("　画像を保存できません！　\r\n　" + platform::PathText(file) +
-                                "\r\n　シミュレーションは画像を保存せずに続けます。",
-                            platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
-
-long Form1::SaveEndSnapshot() {
-  std::error_code ec;
-  fs::create_directories(simulator::ResultFiles::OutputFolder(model_), ec);
-  // The end picture shows the largest distances reached.
-  const bool perMinute = model_.ShowHeatPerMinute;
-  const bool maximum = model_.ShowHeatMaximum;
-  model_.ShowHeatPerMinute = false;
-  model_.ShowHeatMaximum = true;
-  DrawPicture();
-  platform::PictureBox* p = Map->Picture1;
-  p->Surface().SetAutoRedraw(true);
-  simulator::SurfaceCanvas canvas(p->Surface());
-  if (model_.MeshView == kTrue)
-    simulator::DrawBurningMeshes(model_, canvas);
-  else
-    simulator::DrawBurningBuildings(model_, canvas);
-  simulator::DrawCalL(model_, canvas, simulator::MapPicture::Map);
-  p->Surface().SetAutoRedraw(false);
-  const fs::path file = simulator::SnapshotPath(model_, std::string(simulator::kEndSnapshotFileName));
-  const long status = SavePictureJpeg(p, file, simulator::kEndSnapshotQuality);
-  model_.ShowHeatPerMinute = perMinute;
-  model_.ShowHeatMaximum = maximum;
-  Present();
-  DrawPicture();
-  ReportSnapshotFailure(status, file);
-  return status;
-}
 
 void Form1::ShowEvacueeResults() {
   for (std::int32_t i = 1; i <= model_.EvacueeCount && static_cast<std::size_t>(i) < model_.Evacuees.size(); ++i)
@@ -1087,22 +658,16 @@ void Form1::Present() {
   if (!loading_ && display_ != Display::Reduced) setWindowTitle(Q(panel.Caption));
 
   Label7->setVisible(panel.Label7.Visible);
-  for (QWidget* w : {static_cast<QWidget*>(Map->Picture2), static_cast<QWidget*>(Map->HScroll1),
-                     static_cast<QWidget*>(Map->VScroll1)})
-    w->setVisible(panel.Viewport.Visible);
+  Map->Present(panel);
   Frame1->Present(panel);
   Frame2->Present(panel, model_);
   Frame3->Present(panel, model_);
   Frame4->Present(panel, model_);
   Frame5->Present(panel);
   Frame6->Present(panel);
-  Frame7->Present(panel, selection_);
+  Frame7->Present(panel, Map->Selection());
   evacuation_->Present(panel);
   Frame9->Present(panel);
-  Map->Frame10->setVisible(panel.Frame10.Visible);
-  Map->Frame10->setEnabled(panel.Frame10.Enabled);
-  if (!Map->Frame10->isHidden()) Map->Frame10->raise();
-  Map->Label24->setText(Q(panel.Label24));
   // The heat distances follow the map's repaints; without data the frame goes.
   if (!panel.DataDisplay) Frame11->Present({});
 
@@ -1117,7 +682,7 @@ void Form1::Present() {
   button(Command4, panel.Command4);
   button(Command5, panel.Command5);
   // The overview button's caption says whether an overview is shown, which the window alone knows.
-  Command5->setText(overviewShown_ ? "全体図を消す" : "全体図表示");
+  Command5->setText(Map->OverviewShown() ? "全体図を消す" : "全体図表示");
   button(Command6, panel.Command6);
   button(Command11, panel.Command11);
   button(Command13, panel.Command13);

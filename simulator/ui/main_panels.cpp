@@ -294,6 +294,9 @@ ConditionsPanel::ConditionsPanel(QWidget* parent) : QGroupBox(parent) {
 
 ProgressPanel::ProgressPanel(QWidget* parent) : QGroupBox(parent) {
   SetupFrame(this, "Frame6", "シミュレーション進行", 305, 100);
+  // The frame lies over the two buttons above the view switches; it shows
+  // only during a run, opaque and on top.
+  setAutoFillBackground(true);
   auto row = [&](const char* name, const char* head, const char* unit, int y) {
     MakeLabel(this, QString(name) + "Head", QString::fromUtf8(head), 10, y, 110, 18);
     QLabel* v = MakeLabel(this, name, "0", 124, y, 90, 18, Qt::AlignRight | Qt::AlignVCenter);
@@ -394,6 +397,27 @@ void TreesPanel::Present(const simulator::PanelState& panel, const simulator::Mo
   Option3[model.TreesChosen ? 1 : 0]->setChecked(true);
   Option3[0]->setEnabled(panel.Option30.Enabled);
   Option3[1]->setEnabled(panel.Option31.Enabled);
+}
+
+void TreesPanel::Bind(simulator::Model& model, Hooks hooks) {
+  model_ = &model;
+  hooks_ = std::move(hooks);
+  for (int k = 0; k < 2; ++k)
+    connect(Option3[static_cast<std::size_t>(k)], &QRadioButton::clicked, this, [this, k] { Option3_Click(k); });
+}
+
+void TreesPanel::Option3_Click(int index) {
+  if (!model_ || !(hooks_.dataShown && hooks_.dataShown())) return;
+  model_->TreesChosen = index == 1;
+  DrawTree(index == 1);
+  std::int64_t trees = 0;
+  if (index == 1)
+    for (std::size_t k = 1; k < model_->TreeArea.size(); ++k)
+      if (!(k < model_->TreeClass.size() && model_->TreeClass[k] == "N")) trees += model_->TreeArea[k];  // "N": unused
+  model_->GreenShareArea = trees;
+  if (hooks_.present) hooks_.present();
+  if (index == 1 && hooks_.showGreenMaterial) hooks_.showGreenMaterial();
+  if (hooks_.drawPicture) hooks_.drawPicture();
 }
 
 void TreesPanel::DrawTree(bool trees) {

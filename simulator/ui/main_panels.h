@@ -83,11 +83,28 @@ class BackgroundPanel : public QGroupBox {
 class TreesPanel : public QGroupBox {
  public:
   explicit TreesPanel(QWidget* parent);
+  // What a choice asks of the window.
+  struct Hooks {
+    std::function<bool()> dataShown;
+    std::function<void()> present;
+    std::function<void()> drawPicture;
+    std::function<void()> showGreenMaterial;  // the green-area material window
+  };
+
+  void Bind(simulator::Model& model, Hooks hooks);
   void Present(const simulator::PanelState& panel, const simulator::Model& model);
-  // The small tree beside the options while trees are chosen, else nothing.
-  void DrawTree(bool trees);
+  // "樹木なし" (0) / "樹木あり" (1): trees shield the buildings behind them by
+  // the share of their area; the latter opens the green-area material window.
+  void Option3_Click(int index);
   std::array<QRadioButton*, 2> Option3{};
   platform::PictureBox* Picture4 = nullptr;
+
+ private:
+  // The small tree beside the options while trees are chosen, else nothing.
+  void DrawTree(bool trees);
+
+  simulator::Model* model_ = nullptr;
+  Hooks hooks_;
 };
 
 // The crossed axes with one green arrow pointing where the wind blows to.

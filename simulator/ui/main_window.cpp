@@ -5,13 +5,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <stdexcept>
-#include <system_error>
 
-#include "common/vb.h"
 #include "data_change/ui/data_change_window.h"
 #include "platform/files.h"
 #include "simulator/condition_file.h"
@@ -19,11 +15,9 @@
 #include "simulator/evacuee_movement.h"
 #include "simulator/loader.h"
 #include "simulator/main_layout.h"
-#include "simulator/map_clicks.h"
 #include "simulator/panel_state.h"
 #include "simulator/results.h"
 #include "simulator/snapshots.h"
-#include "simulator/surface_canvas.h"
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/overview_window.h"
 
@@ -56,6 +50,20 @@ QAction* MakeItem(QMenu* menu, const char* name, const char* caption, bool check
   return a;
 }
 
+QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption) {
+  QMenu* menu = bar->addMenu(QString::fromUtf8(caption));
+  menu->setObjectName(name);
+  return menu;
+}
+
+// Checkable items "name(0)", "name(1)" ... with the given captions.
+template <std::size_t N>
+void MakeItems(QMenu* menu, const char* name, const std::array<const char*, N>& captions,
+               std::array<QAction*, N>& items) {
+  for (std::size_t k = 0; k < N; ++k)
+    items[k] = MakeItem(menu, QString("%1(%2)").arg(name).arg(k).toUtf8().constData(), captions[k], true);
+}
+
 }  // namespace
 
 Form1::Form1(simulator::Model& model, platform::Services services, QWidget* parent)
@@ -84,9 +92,6 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   Command11 = MakeCommand(central, "Command11", "データ変更", simulator::kButtonWidth);
   Command13 = MakeCommand(central, "Command13", "熱影響距離計算を行うメッシュ設定", simulator::kWideButtonWidth);
   Frame6 = new ProgressPanel(central);
-  // The progress frame lies over the two buttons above the view switches; it
-  // shows only during a run, opaque and on top.
-  Frame6->setAutoFillBackground(true);
   Frame11 = new HeatDistancePanel(central);
   Label7 = new QLabel(central);
   Label7->setObjectName("Label7");
@@ -223,43 +228,15 @@ void Form1::Timer2_Timer() {
   SyncTimers();
 }
 
-void Form1::Option3_Click(int index) {
-  if (display_ != Display::Data) return;
-  model_.TreesChosen = index == 1;
-  Frame4->DrawTree(index == 1);
-  std::int64_t trees = 0;
-  if (index == 1)
-    for (std::size_t k = 1; k < model_.TreeArea.size(); ++k)
-      if (!(k < model_.TreeClass.size() && model_.TreeClass[k] == "N")) trees += model_.TreeArea[k];  // "N": unused
-  model_.GreenShareArea = trees;
-  Present();
-  if (index == 1) {
-    if (!form4_) {
-      form4_ = std::make_unique<Form4>(model_, services_.prompter, this);
-      form4_->Confirmed = [this] {
-        Present();
-        DrawPicture();
-      };
-    }
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) form4_->move(screen->geometry().center() - form4_->rect().center());
-    form4_->show();
-    form4_->raise();
-  }
-  DrawPicture();
-}
-
 void Form1::BuildMenus() {
-  Menu_File = menuBar()->addMenu("ファイル");
-  Menu_File->setObjectName("Menu_File");
+  Menu_File = AddMenu(menuBar(), "Menu_File", "ファイル");
   Menu_File_Open = MakeItem(Menu_File, "Menu_File_Open", "任意のフォルダにあるデータを開く(&O)...");
   Menu_File_Open->setShortcut(QKeySequence("Ctrl+O"));
   Menu_File->addSeparator();
   Menu_File_Others.push_back(MakeItem(Menu_File, "Menu_File_Others(0)", "other data"));
   Menu_File_Others[0]->setVisible(false);
 
-  Menu_Edit = menuBar()->addMenu("編集");
-  Menu_Edit->setObjectName("Menu_Edit");
+  Menu_Edit = AddMenu(menuBar(), "Menu_Edit", "編集");
   Menu_Edit_Reset = MakeItem(Menu_Edit, "Menu_Edit_Reset", "はじめに戻る(&R)");
   Menu_Edit_Reset->setShortcut(QKeySequence("Ctrl+R"));
   Menu_Edit->addSeparator();
@@ -267,8 +244,7 @@ void Form1::BuildMenus() {
   Menu_Edit_FConfigSave->setShortcut(QKeySequence("Ctrl+S"));
   Menu_Edit_FConfigRead = MakeItem(Menu_Edit, "Menu_Edit_FConfigRead", "シミュレーション条件ファイルを読み込む...");
 
-  Menu_Show = menuBar()->addMenu("表示");
-  Menu_Show->setObjectName("Menu_Show");
+  Menu_Show = AddMenu(menuBar(), "Menu_Show", "表示");
   Menu_Show_FTime = MakeItem(Menu_Show, "Menu_Show_FTime", "時間別の延焼表示を行う", true);
   Menu_Show_AllArea = MakeItem(Menu_Show, "Menu_Show_AllArea", "全体図を別窓で表示", true);
   Menu_Show_AllArea->setChecked(true);
@@ -276,37 +252,22 @@ void Form1::BuildMenus() {
   Menu_Show_CL_Time = MakeItem(Menu_Show, "Menu_Show_CL_Time", "時間毎の熱量影響距離表示を行う", true);
   Menu_Show_CL_Total = MakeItem(Menu_Show, "Menu_Show_CL_Total", "最大値の熱量影響距離表示を行う", true);
 
-  Menu_Check = menuBar()->addMenu("延焼判定の設定");
-  Menu_Check->setObjectName("Menu_Check");
-  static const char* kCC[5] = {"速度式のみ", "速度式＋限界距離", "速度式＋受熱量", "速度式＋(限界距離　または 受熱量)",
-                               "速度式＋(限界距離　かつ　受熱量)"};
-  for (int k = 0; k < 5; ++k)
-    Menu_CC[static_cast<std::size_t>(k)] =
-        MakeItem(Menu_Check, QString("Menu_CC(%1)").arg(k).toUtf8().constData(), kCC[k], true);
-  Menu_Check2 = menuBar()->addMenu("受熱量判定の設定");
-  Menu_Check2->setObjectName("Menu_Check2");
-  static const char* kCC2[2] = {"従来通り", "風横時火炎面高さ2/3"};
-  for (int k = 0; k < 2; ++k)
-    Menu_CC2[static_cast<std::size_t>(k)] =
-        MakeItem(Menu_Check2, QString("Menu_CC2(%1)").arg(k).toUtf8().constData(), kCC2[k], true);
-  Menu_Check3 = menuBar()->addMenu("緑地延焼判定の設定");
-  Menu_Check3->setObjectName("Menu_Check3");
-  static const char* kCC3[2] = {"従来通り", "緑地への延焼判定を行う"};
-  for (int k = 0; k < 2; ++k)
-    Menu_CC3[static_cast<std::size_t>(k)] =
-        MakeItem(Menu_Check3, QString("Menu_CC3(%1)").arg(k).toUtf8().constData(), kCC3[k], true);
-  Menu_Check4 = menuBar()->addMenu("シミュレーション設定");
-  Menu_Check4->setObjectName("Menu_Check4");
-  static const char* kCC4[3] = {"火災シミュレーションのみ", "火災＋避難(任意)シミュレーション",
-                                "火災＋避難(全体)シミュレーション"};
-  for (int k = 0; k < 3; ++k)
-    Menu_CC4[static_cast<std::size_t>(k)] =
-        MakeItem(Menu_Check4, QString("Menu_CC4(%1)").arg(k).toUtf8().constData(), kCC4[k], true);
+  Menu_Check = AddMenu(menuBar(), "Menu_Check", "延焼判定の設定");
+  MakeItems(Menu_Check, "Menu_CC",
+            {"速度式のみ", "速度式＋限界距離", "速度式＋受熱量", "速度式＋(限界距離　または 受熱量)",
+             "速度式＋(限界距離　かつ　受熱量)"},
+            Menu_CC);
+  Menu_Check2 = AddMenu(menuBar(), "Menu_Check2", "受熱量判定の設定");
+  MakeItems(Menu_Check2, "Menu_CC2", {"従来通り", "風横時火炎面高さ2/3"}, Menu_CC2);
+  Menu_Check3 = AddMenu(menuBar(), "Menu_Check3", "緑地延焼判定の設定");
+  MakeItems(Menu_Check3, "Menu_CC3", {"従来通り", "緑地への延焼判定を行う"}, Menu_CC3);
+  Menu_Check4 = AddMenu(menuBar(), "Menu_Check4", "シミュレーション設定");
+  MakeItems(Menu_Check4, "Menu_CC4",
+            {"火災シミュレーションのみ", "火災＋避難(任意)シミュレーション", "火災＋避難(全体)シミュレーション"},
+            Menu_CC4);
   Menu_Check4->addSeparator();
-  static const char* kSpeed[3] = {"実行速度：高速", "実行速度：通常(1分=１秒)", "実行速度：実時間(1分=1分)"};
-  for (int k = 0; k < 3; ++k)
-    Menu_SimSpeed[static_cast<std::size_t>(k)] =
-        MakeItem(Menu_Check4, QString("Menu_SimSpeed(%1)").arg(k).toUtf8().constData(), kSpeed[k], true);
+  MakeItems(Menu_Check4, "Menu_SimSpeed", {"実行速度：高速", "実行速度：通常(1分=１秒)", "実行速度：実時間(1分=1分)"},
+            Menu_SimSpeed);
   Menu_Check4->addSeparator();
   Menu_Sim_Repeat = MakeItem(Menu_Check4, "Menu_Sim_Repeat", "シミュレーションをリピート実行する", true);
 }
@@ -366,9 +327,8 @@ void Form1::Wire() {
   connect(Map->Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
-  for (int k = 0; k < 2; ++k)
-    connect(Frame4->Option3[static_cast<std::size_t>(k)], &QRadioButton::clicked, this,
-            [this, k] { Option3_Click(k); });
+  Frame4->Bind(model_, {[this] { return display_ == Display::Data; }, [this] { Present(); }, [this] { DrawPicture(); },
+                        [this] { ShowGreenMaterialWindow(); }});
 
   connect(Frame2->Combo11, &QComboBox::activated, this, [this] { Combo11_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -558,50 +518,20 @@ void Form1::CenterOnMonitor(int which) {
 }
 
 // ---------------------------------------------------------------------------
-// Drawing
+// The heat-distance cells and the overviews
 
-// ---------------------------------------------------------------------------
-// Map events and view switches
-
-void Form1::Command6_Click() {
-  if (model_.MeshView != kTrue) {
-    model_.MeshView = kTrue;
-    model_.ShowIgnitionTime = false;
-  } else {
-    model_.MeshView = simulator::kFalse;
+void Form1::ShowGreenMaterialWindow() {
+  if (!form4_) {
+    form4_ = std::make_unique<Form4>(model_, services_.prompter, this);
+    form4_->Confirmed = [this] {
+      Present();
+      DrawPicture();
+    };
   }
-  Present();
-  DrawPicture();
-}
-
-void Form1::Menu_Show_FTime_Click() {
-  model_.ShowIgnitionTime = !model_.ShowIgnitionTime;
-  Present();
-  DrawPicture();
-}
-
-void Form1::Menu_Show_CL_Click(int item) {
-  bool& mine = item == 0 ? model_.ShowHeatPerMinute : model_.ShowHeatMaximum;
-  bool& other = item == 0 ? model_.ShowHeatMaximum : model_.ShowHeatPerMinute;
-  if (mine) {
-    mine = false;
-  } else {
-    mine = true;
-    other = false;
-  }
-  Present();
-  DrawPicture();
-}
-
-void Form1::Option2_Click(int index) {
-  const fs::path& path = index == 1 ? model_.AerialPhotoPath : model_.MapPicturePath;
-  if (path.empty() || display_ != Display::Data) {
-    Present();
-    return;
-  }
-  Map->SwitchBackground(path);
-  Present();
-  DrawPicture();
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) form4_->move(screen->geometry().center() - form4_->rect().center());
+  form4_->show();
+  form4_->raise();
 }
 
 void Form1::Command13_Click() {
@@ -618,9 +548,6 @@ void Form1::Command13_Click() {
   Present();
   DrawPicture();
 }
-
-// ---------------------------------------------------------------------------
-// Overviews
 
 void Form1::Command5_Click() {
   Map->ToggleOverview();

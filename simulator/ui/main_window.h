@@ -55,7 +55,7 @@ class Form1 : public QMainWindow {
   void Command2_Click();
   void Command4_Click() { Menu_Edit_Reset_Click(); }
   void Command5_Click();
-  void Command6_Click();
+  void Command6_Click() { Map->ToggleMeshView(); }
   void Command13_Click();
   // "データ変更": the data-change window, modal over this one.
   void Command11_Click();
@@ -71,11 +71,11 @@ class Form1 : public QMainWindow {
   void Timer1_Timer();
   void Timer2_Timer();
   // "樹木なし" (0) / "樹木あり" (1); the latter opens the green-area material window.
-  void Option3_Click(int index);
-  void Menu_Show_FTime_Click();
+  void Option3_Click(int index) { Frame4->Option3_Click(index); }
+  void Menu_Show_FTime_Click() { Map->ToggleIgnitionTime(); }
   void Menu_Show_AllArea_Click();
-  void Menu_Show_CL_Click(int item);  // 0 per minute, 1 maximum
-  void Option2_Click(int index);
+  void Menu_Show_CL_Click(int item) { Map->ToggleHeatDistances(item); }  // 0 per minute, 1 maximum
+  void Option2_Click(int index) { Map->ChooseBackground(index); }
   // The map's own events, handled by the map view.
   void HScroll1_Change() { Map->HScroll1_Change(); }
   void VScroll1_Change() { Map->VScroll1_Change(); }
@@ -155,6 +155,8 @@ class Form1 : public QMainWindow {
   void Wire();
   void LoadDataFolder(const std::filesystem::path& statusFile);
   void PresentMenus(const simulator::PanelState& panel);
+  // The green-area material window, beside this one.
+  void ShowGreenMaterialWindow();
   void RepaintPictures() { Map->RepaintPictures(); }
   // Starts, retimes or stops the two timers to match the run's phase.
   void SyncTimers();

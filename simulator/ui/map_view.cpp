@@ -193,6 +193,50 @@ void MapView::Layout(const QRect& view) {
 }
 
 // ---------------------------------------------------------------------------
+// View switches: what the map shows
+
+void MapView::ToggleMeshView() {
+  if (model_->MeshView != kTrue) {
+    model_->MeshView = kTrue;
+    model_->ShowIgnitionTime = false;
+  } else {
+    model_->MeshView = simulator::kFalse;
+  }
+  if (hooks_.present) hooks_.present();
+  DrawPicture();
+}
+
+void MapView::ToggleIgnitionTime() {
+  model_->ShowIgnitionTime = !model_->ShowIgnitionTime;
+  if (hooks_.present) hooks_.present();
+  DrawPicture();
+}
+
+void MapView::ToggleHeatDistances(int item) {
+  bool& mine = item == 0 ? model_->ShowHeatPerMinute : model_->ShowHeatMaximum;
+  bool& other = item == 0 ? model_->ShowHeatMaximum : model_->ShowHeatPerMinute;
+  if (mine) {
+    mine = false;
+  } else {
+    mine = true;
+    other = false;
+  }
+  if (hooks_.present) hooks_.present();
+  DrawPicture();
+}
+
+void MapView::ChooseBackground(int index) {
+  const fs::path& path = index == 1 ? model_->AerialPhotoPath : model_->MapPicturePath;
+  if (path.empty() || !DataShown()) {
+    if (hooks_.present) hooks_.present();
+    return;
+  }
+  SwitchBackground(path);
+  if (hooks_.present) hooks_.present();
+  DrawPicture();
+}
+
+// ---------------------------------------------------------------------------
 // Overviews
 
 void MapView::PresentInlineOverview(bool shown) {

@@ -64,9 +64,6 @@ class MapView : public QObject {
   // After a load: no cell selected, the map at the top left, the inline
   // overview fitted to it; overviews shown stay only for a repeated run.
   void ResetAfterLoad(bool keepOverview);
-  // Shows another background picture; one that cannot be read is told and
-  // the former one is shown again.
-  void SwitchBackground(const std::filesystem::path& path);
   // The viewport at `view`: the scroll bars over the map start at the top left.
   void Layout(const QRect& view);
   void PlaceOverviewFrames();
@@ -82,6 +79,15 @@ class MapView : public QObject {
   void CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind);
   // Repaints the map and the overviews shown over their stored images.
   void RepaintPictures();
+
+  // ---- view switches: each presents the window and redraws the map ----
+  // Mesh view (the ignition-time display goes off) or building view.
+  void ToggleMeshView();
+  void ToggleIgnitionTime();
+  // The heat-influence distances per minute (0) or their maxima (1); one at a time.
+  void ToggleHeatDistances(int item);
+  // The map picture (0) or the aerial photo (1) as the background.
+  void ChooseBackground(int index);
 
   // ---- overviews ----
   bool OverviewShown() const { return overviewShown_; }
@@ -136,6 +142,9 @@ class MapView : public QObject {
   bool InWindow() const { return hooks_.overviewInWindow && hooks_.overviewInWindow(); }
   // Shows or hides the inline overview, which lies over the map.
   void PresentInlineOverview(bool shown);
+  // Shows another background picture; one that cannot be read is told and
+  // the former one is shown again.
+  void SwitchBackground(const std::filesystem::path& path);
   void ShowOverviewWindow();
   void ShowInlineOverview();
   void OverviewClosed();

@@ -518,7 +518,7 @@ void Form1::CenterOnMonitor(int which) {
 }
 
 // ---------------------------------------------------------------------------
-// The heat-distance cells and the overviews
+// The green-area materials, the heat-distance cells and the overviews
 
 void Form1::ShowGreenMaterialWindow() {
   if (!form4_) {
@@ -561,7 +561,7 @@ void Form1::Menu_Show_AllArea_Click() {
 }
 
 // ---------------------------------------------------------------------------
-// Snapshots and result messages
+// Result messages
 
 void Form1::ShowEvacueeResults() {
   for (std::int32_t i = 1; i <= model_.EvacueeCount && static_cast<std::size_t>(i) < model_.Evacuees.size(); ++i)

@@ -1,7 +1,7 @@
-// The simulator's main window (Form1): opens a state folder, shows the district
-// on the map with its legends and condition frames, takes map clicks for fire
-// starts and heat-distance cells, switches views and overviews, and saves
-// snapshots of the map.
+// The simulator's main window (Form1): opens a state folder, runs the
+// simulation with its two timers, and composes the frames (each presenting
+// itself from the panel state) with the map view, which draws the district,
+// takes the map clicks, shows the overviews and saves the snapshots.
 #pragma once
 
 #include <QAction>

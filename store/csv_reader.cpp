@@ -250,6 +250,8 @@ void Reader::BadNumber(std::string_view v) {
   Fail("数値として読めません: 「" + Printable(v) + "」");
 }
 
+void Reader::NotWhole(std::string_view v) { Fail("整数（番号）でなければなりません: 「" + Printable(v) + "」"); }
+
 void Reader::OutOfRange(std::string_view v, std::int64_t lo, std::int64_t hi) {
   Fail("値 " + Printable(v) + " は範囲外です（" + IntText(lo) + "〜" + IntText(hi) + "）");
 }

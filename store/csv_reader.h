@@ -139,6 +139,26 @@ class Reader {
                      std::int64_t hi = std::numeric_limits<std::int32_t>::max()) {
     return static_cast<std::int32_t>(Whole(lo, hi));
   }
+  // A number written in whole digits (an optional minus sign, digits only), as
+  // the record numbers of the road-network files always are: a fraction or an
+  // exponent there is no number any program wrote.
+  std::int32_t Index32(std::int64_t lo, std::int64_t hi) {
+    std::string_view v = Next();
+    const std::size_t first = (!v.empty() && v[0] == '-') ? 1 : 0;
+    bool digits = v.size() > first && v.size() <= first + 10;
+    for (std::size_t k = first; digits && k < v.size(); ++k) digits = v[k] >= '0' && v[k] <= '9';
+    if (!digits) {
+      if (v.size() > first + 10 && v.find_first_not_of("0123456789", first) == std::string_view::npos)
+        OutOfRange(v, lo, hi);
+      if (common::ParseNumber(v)) NotWhole(v);
+      BadNumber(v);
+    }
+    std::int64_t result = 0;
+    for (std::size_t k = first; k < v.size(); ++k) result = result * 10 + (v[k] - '0');
+    if (first == 1) result = -result;
+    if (result < lo || result > hi) OutOfRange(v, lo, hi);
+    return static_cast<std::int32_t>(result);
+  }
   std::int16_t Int16(std::int64_t lo = std::numeric_limits<std::int16_t>::min(),
                      std::int64_t hi = std::numeric_limits<std::int16_t>::max()) {
     return static_cast<std::int16_t>(Whole(lo, hi));
@@ -202,6 +222,7 @@ class Reader {
   [[noreturn]] void BlankRow();
   [[noreturn]] void Truncated();
   [[noreturn]] void BadNumber(std::string_view v);
+  [[noreturn]] void NotWhole(std::string_view v);
   [[noreturn]] void OutOfRange(std::string_view v, std::int64_t lo, std::int64_t hi);
   [[noreturn]] void OutOfRange(double v, double lo, double hi);
 

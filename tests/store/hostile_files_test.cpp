@@ -109,6 +109,8 @@ TEST(HostileFiles, ValuesNoProgramWritesAreRefusedWithFileRowAndColumn) {
       {"intersection far away", 11, [](DataStore& s) { s.Intersections[2].X = -2e7; }, 2, "X座標"},
       {"evacuee far away", 13, [](DataStore& s) { s.EvacueePoints[1].Y = 5e9; }, 1, "Y座標"},
       {"tree distance 1E+200", 8, [](DataStore& s) { s.TreePosDistance[3] = 1e200; }, 3, "防護建物までの距離"},
+      {"negative tree height", 8, [](DataStore& s) { s.TreePosHeight[2] = -4; }, 2, "植樹高さ"},
+      {"road from an intersection to itself", 12, [](DataStore& s) { s.Roads[2].StartNode = 3; }, 2, "終点交差点番号"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +130,53 @@ TEST(HostileFiles, ValuesNoProgramWritesAreRefusedWithFileRowAndColumn) {
     }
     EXPECT_EQ(store_test::Differences(r, before), "");
   }
+}
+
+TEST(HostileFiles, RecordNumbersOfTheNetworkAreWholeNumbers) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+  const std::string header = store_test::Get(roads).substr(0, store_test::Get(roads).find('\n') + 1);
+  for (const char* end : {"1.5", "2.0", "2E0", "+2", "x", "99999999999"}) {
+    SCOPED_TRACE(end);
+    store_test::Put(roads, header + "1," + end + "\r\n2,3\r\n");
+    DataStore r = SmallDataSet(dir.Path());
+    try {
+      store::LoadDataFile(r, 12);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.Row(), 1);
+      EXPECT_EQ(e.Column(), "終点交差点番号");
+    }
+  }
+  store_test::Put(roads, header + " 1 , 2 \r\n2,3\r\n");  // blanks around a number are no part of it
+  DataStore r = SmallDataSet(dir.Path());
+  store::LoadDataFile(r, 12);
+  EXPECT_EQ(r.Roads[1].EndNode, 2);
+}
+
+TEST(HostileFiles, MoreEvacueePointsThanThePetriNetHoldsAreRefused) {
+  // Each point becomes a routing transition, which the net's file counts in 16
+  // bits: a file of a few hundred kilobytes could otherwise ask for a net of
+  // millions of elements.
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  const fs::path points = store::DataFilePath(s.StateFolder, 13);
+  std::string bytes = store_test::Get(points);
+  const std::string header = bytes.substr(0, bytes.find('\n') + 1);
+  std::string rows;
+  for (std::int32_t k = 0; k < store::kMaxEvacueePoints; ++k) rows += "0,1,1,0,0\r\n";
+  store_test::Put(points, header + rows);
+  DataStore r = SmallDataSet(dir.Path());
+  store::LoadDataFile(r, 13);
+  EXPECT_EQ(r.EvacueePointCount, store::kMaxEvacueePoints);
+  store_test::Put(points, header + rows + "0,1,1,0,0\r\n");
+  DataStore more = SmallDataSet(dir.Path());
+  const std::string message = MessageOf([&] { store::LoadDataFile(more, 13); });
+  EXPECT_TRUE(Contains(message, "避難者が多すぎます: 32768 件")) << message;
+  EXPECT_EQ(more.EvacueePointCount, s.EvacueePointCount);
 }
 
 TEST(HostileFiles, TheSameBlockTwiceInOneCellIsRefused) {

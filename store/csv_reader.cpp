@@ -53,13 +53,14 @@ class OpenFile {
     fd_ = platform::OpenRegularForReading(path, kind, err);
     if (fd_ < 0) {
       if (kind == platform::FileKind::Missing && err == ENOENT) throw DataFileError(path, "ファイルが見つかりません");
-      if (err != 0) throw DataFileError(path, std::string("ファイルを開けません（") + std::strerror(err) + "）");
+      if (err != 0) throw DataFileError(path, "ファイルを開けません（" + platform::ErrorText(err) + "）");
       throw DataFileError(path, NotAFileText(kind));
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
+      const int err = errno;
       ::close(fd_);
-      throw DataFileError(path, "ファイルを開けません");
+      throw DataFileError(path, "ファイルを開けません（" + platform::ErrorText(err) + "）");
     }
     size_ = static_cast<std::size_t>(st.st_size);
   }
@@ -75,7 +76,7 @@ class OpenFile {
       const ssize_t got = ::read(fd_, buffer, n);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
-      throw DataFileError(path_, std::string("ファイルを読み込めません（") + std::strerror(errno) + "）");
+      throw DataFileError(path_, "ファイルを読み込めません（" + platform::ErrorText(errno) + "）");
     }
   }
 

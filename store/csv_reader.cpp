@@ -196,15 +196,15 @@ std::string Reader::Text(std::span<const std::string_view> allowed) {
 }
 
 void Reader::ExpectEnd() {
+  if (rowOpen_) NoteExtraField();
   if (p_ >= end_) return;
-  if (RestIsBlank()) throw DataFileError(file_, kTrailingBlankLines, line_);
-  throw DataFileError(file_,
-                      "データ行が件数（" + std::to_string(expectedRows_) + " 件）より多くあります。" +
-                          "ファイルと他のデータが食い違っています",
-                      line_);
+  if (RestIsBlank()) FailAt(line_, kTrailingBlankLines);
+  FailAt(line_, "データ行が件数（" + std::to_string(expectedRows_) + " 件）より多くあります。" +
+                    "ファイルと他のデータが食い違っています");
 }
 
 void Reader::Fail(const std::string& problem) {
+  if (misRow_ != 0) FailAt(fieldLine_, problem);
   const auto& cells = HeaderCells(CodeNumber(code_));
   std::string column;
   if (column_ >= 1 && static_cast<std::size_t>(column_) <= cells.size()) column = cells[column_ - 1];
@@ -246,6 +246,50 @@ void Reader::BlankRow() {
   Fail("空の行です（データの行が必要です）");
 }
 
+void Reader::NoteExtraField() {
+  if (misRow_ != 0) return;
+  misRow_ = row_;
+  misLine_ = rowLine_;
+  misColumn_ = column_ + 1;
+  misText_ = "値が多すぎます: この行の値は " + std::to_string(column_) + " 個のはずですが、" +
+             std::to_string(column_ + 1) + " 個目があります";
+}
+
+void Reader::NoteMissingField() {
+  if (misRow_ != 0) return;
+  misRow_ = row_;
+  misLine_ = rowLine_;
+  misColumn_ = column_;
+  misText_ = "値が足りません: この行には " + std::to_string(column_ - 1) + " 個の値しかありません";
+}
+
+void Reader::FailAt(std::int64_t line, const std::string& problem) {
+  if (misRow_ == 0) throw DataFileError(file_, problem, line);
+  const auto& cells = HeaderCells(CodeNumber(code_));
+  std::string column;
+  if (misColumn_ >= 1 && static_cast<std::size_t>(misColumn_) <= cells.size()) column = cells[misColumn_ - 1];
+  throw DataFileError(
+      file_, misText_ + "。それより後の値がずれて読まれています（" + std::to_string(line) + "行目: " + problem + "）",
+      misLine_, misRow_, column);
+}
+
+std::int32_t Reader::FirstEmptyRow(std::int32_t firstRow) const {
+  std::int64_t row = firstRow;
+  bool empty = true;
+  for (const char* q = p_; q < end_; ++q) {
+    const char c = *q;
+    if (c == '\r' || c == '\n') {
+      if (empty) return static_cast<std::int32_t>(row);
+      if (c == '\r' && q + 1 < end_ && q[1] == '\n') ++q;
+      if (++row > std::numeric_limits<std::int32_t>::max()) return 0;
+      empty = true;
+    } else if (c != ' ' && c != '\t' && c != ',') {
+      empty = false;
+    }
+  }
+  return 0;  // a last line without line end holds a value, or is no row
+}
+
 void Reader::BadNumber(std::string_view v) {
   if (v.empty()) Fail("値がありません（空の欄）");
   Fail("数値として読めません: 「" + Printable(v) + "」");
@@ -267,6 +311,12 @@ void CheckRoom(Reader& r, std::int64_t rows, std::int64_t leastRowBytes) {
   r.SetExpectedRows(rows);
   if (rows > 0 && rows * leastRowBytes - 1 > static_cast<std::int64_t>(r.Remaining())) {
     if (r.EndsInBlankLine()) throw DataFileError(r.File(), kTrailingBlankLines);
+    // Rows without values make the count larger than what the file holds:
+    // that is the reason to give, at the first such row.
+    if (const std::int32_t empty = r.FirstEmptyRow(1)) {
+      throw DataFileError(r.File(), "空の行です（値がありません）。空の行もデータの行に数えられるため、削除して下さい",
+                          std::int64_t{empty} + 1, empty);
+    }
     throw DataFileError(r.File(),
                         "ファイルが短すぎます: データが " + IntText(rows) + " 件あるはずですが、入りきりません");
   }

@@ -17,11 +17,16 @@
 // Reading is all or nothing: a reader parses the whole file into fresh tables
 // and only replaces the caller's tables when every row was read and checked.
 // On any failure it throws DataFileError and the caller's tables, counts and
-// fields are exactly as before. Every count, index and reference is checked
+// fields are exactly as before. Fields are read as a stream, as the old
+// runtime read them (a row split over two lines still reads), but when reading
+// fails after a line that held more or fewer values than its row's layout,
+// that row is reported, since every value after it went into the wrong
+// column. Every count, index and reference is checked
 // against its range; a file with fewer or more rows than the count is an error,
 // and so are blank lines at its end (they count as rows, see DataRowCount). A
 // count the file's size cannot hold (at the least bytes a row of its layout
-// takes) is refused before any table is sized, and running out of memory is
+// takes) is refused before any table is sized (rows without values named as the
+// reason when there are any), and running out of memory is
 // the file's error too. Anything but a regular file (a named pipe, folder,
 // device, link loop) is refused without blocking, the message saying what it is.
 //

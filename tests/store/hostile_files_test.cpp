@@ -179,6 +179,64 @@ TEST(HostileFiles, MoreEvacueePointsThanThePetriNetHoldsAreRefused) {
   EXPECT_EQ(more.EvacueePointCount, s.EvacueePointCount);
 }
 
+const std::string kIntersectionHeader = store_test::HeaderBytes({"X座標", "Y座標", "領域外接続", "避難接続"});
+const std::string kRoadHeader = store_test::HeaderBytes({"始点交差点番号", "終点交差点番号"});
+
+// A line with more or fewer values than its row's layout shifts every value
+// after it; the error names that row, not the row where the shift shows.
+TEST(HostileFiles, ARowWithTheWrongNumberOfValuesIsTheRowReported) {
+  struct Case {
+    const char* name;
+    int code;
+    std::string rows;
+    std::int32_t count, row;
+    const char* says;
+  } cases[] = {
+      {"an extra value on row 1", 11, "1,2,#FALSE#,#FALSE#,9\r\n3,4,#FALSE#,#FALSE#\r\n", 2, 1, "値が多すぎます"},
+      {"a value missing on row 2", 12, "1,2\r\n2\r\n2,3\r\n", 3, 2, "値が足りません"},
+      {"an extra value on the last row", 12, "1,2\r\n2,3,4\r\n", 2, 2, "値が多すぎます"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = store::DataFilePath(dir.Path(), c.code);
+    store_test::Put(file, (c.code == 11 ? kIntersectionHeader : kRoadHeader) + c.rows);
+    try {
+      if (c.code == 11)
+        store::ReadIntersectionFile(dir.Path(), c.count);
+      else
+        store::ReadRoadFile(dir.Path(), c.count, 5);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.Row(), c.row) << e.what();
+      EXPECT_EQ(e.Line(), c.row + 1) << e.what();
+      EXPECT_TRUE(Contains(e.Problem(), c.says)) << e.what();
+    }
+  }
+}
+
+TEST(HostileFiles, RowsWithoutValuesAreCalledSoNotAShortFile) {
+  // Rows of a comma alone are too short for the count of lines, so the file is
+  // found not to hold its rows before reading; the reason is the empty rows.
+  for (const char* empty : {",\r\n", ",\n"}) {
+    TempDir dir;
+    DataStore s = SmallDataSet(dir.Path());
+    WriteAll(s);
+    const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+    std::string rows;
+    for (int k = 0; k < 1200000; ++k) rows += empty;
+    store_test::Put(roads, kRoadHeader + "1,2\r\n" + rows + "2,3\r\n");
+    DataStore r = SmallDataSet(dir.Path());
+    try {
+      store::LoadDataFile(r, 12);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.Row(), 2) << e.what();
+      EXPECT_TRUE(Contains(e.Problem(), "空の行です")) << e.what();
+    }
+  }
+}
+
 TEST(HostileFiles, TheSameBlockTwiceInOneCellIsRefused) {
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());

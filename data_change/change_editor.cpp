@@ -7,6 +7,7 @@
 #include "common/geometry.h"
 #include "common/number.h"
 #include "common/vb.h"
+#include "mesh_properties/estimation.h"
 #include "store/data_files.h"
 #include "trees/tree_entry.h"
 
@@ -227,6 +228,18 @@ ProvisionalCells CountMeshClasses(const QImage& source, std::int32_t columns, st
     }
   }
   return p;
+}
+
+bool PictureCoversMesh(int width, int height, const simulator::Model& model) {
+  if (model.MeshColumns <= 0 || model.MeshRows <= 0) return true;  // no mesh to cover
+  if (width <= 0 || height <= 0 || model.PixelsPerMetre <= 0 || model.MeshWidth <= 0) return false;
+  try {
+    const mesh_properties::MeshGridSize grid =
+        mesh_properties::MeshLayoutForImage(width, height, model.PixelsPerMetre, model.MeshWidth);
+    return grid.columns >= model.MeshColumns && grid.rows >= model.MeshRows;
+  } catch (const mesh_properties::EstimationError&) {
+    return false;
+  }
 }
 
 ProvisionalCells LoadedMeshClasses(const simulator::Model& m) {

@@ -80,6 +80,13 @@ struct ProvisionalCells {
 ProvisionalCells CountMeshClasses(const QImage& picture, std::int32_t columns, std::int32_t rows,
                                   std::int32_t meshWidth, std::int16_t pixelsPerMetre);
 
+// Whether a background picture of width × height pixels covers the mesh of
+// `model`: the grid rule of the mesh step, applied to the picture with the
+// mesh's cell side, gives at least the mesh's columns and rows. A smaller
+// picture would leave cells of the mesh where the map cannot be scrolled to
+// or clicked.
+bool PictureCoversMesh(int width, int height, const simulator::Model& model);
+
 // The loaded cell properties as provisional cells (nothing changed).
 ProvisionalCells LoadedMeshClasses(const simulator::Model& model);
 

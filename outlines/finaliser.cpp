@@ -4,8 +4,13 @@
 #include <algorithm>
 
 #include "outlines/building_file.h"
+#include "platform/file_set.h"
+#include "store/data_files.h"
+#include "store/staged_files.h"
 
 namespace outlines {
+
+namespace fs = std::filesystem;
 
 void DropVertex(common::DistrictTables& tables, std::int32_t i, std::int32_t k) {
   std::int32_t& n = tables.BuildingVertexCount[i];
@@ -117,9 +122,6 @@ common::DistrictTables FinalOutlines(const common::DistrictTables& tables, std::
 
 FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBounds> bounds) {
   const common::DistrictTables cleaned = FinalOutlines(store, bounds);
-  WriteBuildingFileAs(store.StateFolder, kBuildingBackupName, BuildingTablesOf(store));
-  WriteBuildingFileAs(store.StateFolder, kBuildingFileName, cleaned);
-
   FinaliseResult result;
   result.written = cleaned.BuildingCount;
   result.renumbered = cleaned.BuildingCount < store.BuildingCount && LaterStepFilesExist(store.StateFolder);
@@ -128,8 +130,20 @@ FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBoun
   const std::int16_t oldFurthest = store.FurthestStep;
   store.CurrentStep = 4;
   if (result.renumbered || store.FurthestStep < 4) store.FurthestStep = 4;
+  // The backup of the drawn outlines, the cleaned outlines and the status
+  // that points to step 4 are replaced as one set.
   try {
-    store::WriteDataFile(store, common::DataFileCode::File_Status);
+    platform::FileSet set(store.StateFolder);
+    StageBuildingFile(set, store.StateFolder, kBuildingBackupName, BuildingTablesOf(store));
+    StageBuildingFile(set, store.StateFolder, kBuildingFileName, cleaned);
+    if (store.StatusFilePath.empty())
+      throw store::DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
+    const common::DataStatus status{store.DataName,    store.StateName,    store.ImageType,
+                                    store.CurrentStep, store.FurthestStep, store.PixelsPerMetre};
+    store::StageDataFile(set, store.StatusFilePath, [&](const fs::path& staging) {
+      store::WriteStatusFile(staging / store.StatusFilePath.filename(), status);
+    });
+    store::CommitDataFiles(set);
   } catch (...) {
     store.CurrentStep = oldCurrent;
     store.FurthestStep = oldFurthest;

@@ -77,6 +77,17 @@ void ComputeBuildingCentres(store::DataStore& s);
 // True within 10 pixels of the image border (bounds included).
 bool IsNearImageBorder(double x, double y, const ImageSize& image);
 
+// True when roads exist but no intersection is a way out of the district: a
+// road's end whose "領域外接続" flag is set and that is not the hidden node of
+// an evacuee point, the only kind of node at which the simulator lets a route
+// end. The stored flag counts, not the position: a dragged intersection keeps
+// the flag it got when it was made.
+bool LacksBorderExit(const store::DataStore& s);
+inline constexpr const char* kNoBorderExitWarning =
+    "　画像の端（10ピクセル以内）に交差点がありません！　\r\n"
+    "　このままではシミュレーションで避難経路を終了できません。　\r\n"
+    "　画像の端に交差点を作成して道路を接続して下さい。　";
+
 // The first road, in number order, whose band of 8 pixels (measured along x
 // for steep roads, along y for flat ones, bounds included) holds the point; 0
 // when none does.
@@ -132,15 +143,15 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel);
 // with its hidden node and link, connected to its nearest road.
 void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel);
 
-// "簡易道路ネット保存": CurrentStep 9, FurthestStep raised to 9 and the status
-// file written; negative intersection coordinates become 0; "交差点.csv" and
-// "道路.csv" written; every evacuee point reconnected. Returns the next screen
-// state (1, 3 or 4). Throws store::DataFileError when a file cannot be
-// written; the files written before stay, the tables keep their edits.
+// "簡易道路ネット保存": CurrentStep 9, FurthestStep raised to 9; negative
+// intersection coordinates become 0; the status file, "交差点.csv" and
+// "道路.csv" saved as one set; every evacuee point reconnected. Returns the
+// next screen state (1, 3 or 4). Throws store::DataFileError when a file
+// cannot be written: then every file stays as it was; the tables keep their edits.
 int SaveRoadNetwork(store::DataStore& s);
 // "避難者設定を保存": negative coordinates become 0; "交差点.csv", "道路.csv"
-// and "避難.csv" written, or "避難.csv" deleted when there is no evacuee
-// point. Throws store::DataFileError.
+// and "避難.csv" saved as one set ("避難.csv" deleted with it when there is no
+// evacuee point). Throws store::DataFileError; every file then stays as it was.
 void SaveEvacuees(store::DataStore& s);
 
 // What the window's opening read.
@@ -149,10 +160,11 @@ struct OpenResult {
   bool roadsRead = false;              // "道路.csv" was read: the saved net may be read next
   std::optional<std::string> problem;  // a file that could not be read, for the user
 };
-// Reads the buildings (when their file exists) and their centres, empties the
-// network and the net, then reads "交差点.csv", only then "道路.csv" (road
-// angles), only then "避難.csv" (links and their angles). A file that cannot
-// be read, or that does not fit the files read before it (store::CheckRoadEnds,
+// Finishes or undoes an interrupted save of the state folder, then reads the
+// buildings (when their file exists) and their centres, empties the network and
+// the net, then reads "交差点.csv", only then "道路.csv" (road angles), only then
+// "避難.csv" (links and their angles). A file that cannot be read, or that does
+// not fit the files read before it (store::CheckRoadEnds,
 // store::CheckEvacueeLinks), leaves its table and the following ones empty and
 // is reported; so is anything but a regular file at a file's path, and running
 // out of memory (the whole network then stays empty).

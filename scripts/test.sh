@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: formatting check, the normal build with
-# its tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short fuzz run of the data-file readers.
+# its tests (once under the C locale, once under a comma-decimal locale), the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+# fuzz run of the data-file readers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -24,6 +25,25 @@ echo "== tests"
 # window tests drive real dialogs through the event loop, and a machine under
 # heavy load has been seen to stall one of them once. A test that fails twice fails.
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
+
+echo "== tests under a comma-decimal locale"
+# The programs take the C locale from the environment; a number written to or
+# read from a file or a box must not change with it. The whole suite runs once
+# more under a locale whose decimal separator is a comma, made here when the
+# machine has none (localedef reports warnings with status 1 and still writes it).
+comma_locale=de_DE.UTF-8
+has_comma_locale() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
+if ! has_comma_locale; then
+  echo "Generating the locale $comma_locale"
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  $SUDO localedef -i de_DE -f UTF-8 "$comma_locale" || true
+fi
+if ! has_comma_locale; then
+  echo "The locale $comma_locale could not be generated (localedef and the package locales are needed)." >&2
+  exit 1
+fi
+LC_ALL=$comma_locale ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 
 echo "== sanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARMO_SANITIZE=ON -DVARMO_BUILD_BENCH=OFF >/dev/null

@@ -52,7 +52,9 @@ void TreeScreenIndex::Build(const Model& model) {
   const std::int32_t count = model.TreePositionCount;
   for (std::int32_t row = 1; row <= count; ++row) {
     const std::int32_t tree = model.TreePosTreeNo[row];
-    if (tree >= 1 && tree <= model.TreeCount && model.TreeClass[tree] == "Z2") continue;
+    // Only tree belts shield: a green area's rows name its own cells, and a
+    // polygon marked "N" is no longer used, though its rows stay in the file.
+    if (tree >= 1 && tree <= model.TreeCount && model.TreeClass[tree] != "Z1") continue;
     const int k = model.TreePosK[row], l = model.TreePosL[row];
     const int i = model.TreePosI[row], j = model.TreePosJ[row];
     if (!inMesh(k, l) || !inMesh(i, j)) continue;  // such a row can never match a pair of mesh cells

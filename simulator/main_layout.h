@@ -29,6 +29,16 @@ std::map<std::string, LayoutRect> LayoutControls(int W, int H, const std::map<st
 inline constexpr int kMinWindowWidth = 895;
 inline constexpr int kMinWindowHeight = 725;
 
+// Sizes of the main window's buttons. At the smallest window the two button
+// columns lie clear of the class legend at its widest (657 pixels, with the
+// evacuee swatches), which ends 6 pixels left of them.
+inline constexpr int kButtonWidth = 96;
+inline constexpr int kButtonHeight = 30;
+// The heat-distance marking button spans both button columns.
+inline constexpr int kWideButtonWidth = 2 * kButtonWidth + 10;
+// Height of the frames under the map: class legend, cell data, ignition times.
+inline constexpr int kLegendFrameHeight = 110;
+
 // Maximum of a scroll bar: picture size minus viewport size, never below 0.
 int ScrollMaximum(int pictureSize, int viewportSize);
 

@@ -39,6 +39,16 @@ std::int32_t UsableTreePositions(const Model& m) {
   return rows == 0 ? 0 : static_cast<std::int32_t>(rows - 1);
 }
 
+// A row of a tree polygon marked "N": the polygon is no longer used, so its
+// rows give no green density.
+bool RetiredTreeRow(const Model& m, std::int32_t row) {
+  const auto r = static_cast<std::size_t>(row);
+  if (r >= m.TreePosTreeNo.size()) return false;
+  const std::int32_t tree = m.TreePosTreeNo[r];
+  return tree >= 1 && static_cast<std::size_t>(tree) < m.TreeClass.size() &&
+         m.TreeClass[static_cast<std::size_t>(tree)] == "N";
+}
+
 template <class Grid>
 bool Covers(const Grid& grid, int columns, int rows) {
   return grid.Columns() >= columns && grid.Rows() >= rows;
@@ -72,7 +82,8 @@ void PrepareCellInputs(Model& model) {
       if (cls == "Z2") {
         bool found = false;
         for (std::int32_t t = 1; t <= treeRows; ++t) {
-          if (model.TreePosK[t] == i && model.TreePosL[t] == j && model.TreePosI[t] == i && model.TreePosJ[t] == j) {
+          if (model.TreePosK[t] == i && model.TreePosL[t] == j && model.TreePosI[t] == i && model.TreePosJ[t] == j &&
+              !RetiredTreeRow(model, t)) {
             density = model.TreePosShieldRate[t] / 100.0;
             found = true;
             break;

@@ -196,7 +196,7 @@ void WriteStatusFile(const std::filesystem::path& statusFilePath, const common::
 // also checked against the counts of `tables` that are loaded (above 0).
 // Values outside what any program of the system writes are refused with the
 // row and column: class codes (buildings A B L M N; blocks those and Z1 Z2;
-// cells A B L M E N Z2; tree polygons Z1 Z2), material shares outside 0..1,
+// cells A B L M E N Z2; tree polygons Z1 Z2 N), material shares outside 0..1,
 // coverages outside 0..100, coordinates and tree distances, heights and widths
 // beyond ±1E+07, block areas outside 0..1E+08 m², a block listed twice in a cell.
 // Other codes: nothing happens.

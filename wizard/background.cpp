@@ -61,29 +61,40 @@ int OptionOfScale(std::int16_t pixelsPerMetre) {
 }
 
 ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::string_view distance) {
-  auto whole = [](std::string_view text) -> std::optional<double> {
-    if (text.empty()) return std::nullopt;
+  // A box's whole number; `tooLarge` when its digits exceed what can be held,
+  // which must not be taken for an empty or unreadable box.
+  struct Whole {
+    std::optional<double> value;
+    bool tooLarge = false;
+  };
+  auto whole = [](std::string_view text) -> Whole {
+    if (text.empty()) return {};
     long long value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-    return static_cast<double>(value);
+    if (ec == std::errc::result_out_of_range && end == text.data() + text.size()) return {std::nullopt, true};
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0) return {};
+    return {static_cast<double>(value), false};
   };
   ScaleResult result;
-  auto start = whole(startX);
-  auto stop = whole(endX);
-  auto metres = whole(distance);
-  if (!start || !stop) {
+  const Whole start = whole(startX);
+  const Whole stop = whole(endX);
+  const Whole metres = whole(distance);
+  if (start.tooLarge || stop.tooLarge) {
+    result.problem = kScaleOutOfRange;
+  } else if (!start.value || !stop.value) {
     result.problem = "　縮尺指標の始点と終点をダブルクリックして下さい！";
-  } else if (!metres) {
+  } else if (metres.tooLarge) {
+    result.problem = kDistanceOutOfRange;
+  } else if (!metres.value) {
     result.problem = "　縮尺の距離が指定されていません！";
-  } else if (*metres == 0) {
+  } else if (*metres.value == 0) {
     result.problem = "　縮尺の距離には 1 以上の数を記入して下さい！";
-  } else if (*stop < *start) {
+  } else if (*stop.value < *start.value) {
     result.problem = "　終点(右端) が始点(左端) より左にあります！　始点から指定し直して下さい。";
   } else {
-    double scale = common::RoundHalfEven((*stop - *start) / *metres);
+    double scale = common::RoundHalfEven((*stop.value - *start.value) / *metres.value);
     if (scale < 1 || scale > 32767) {
-      result.problem = "　1メートルピクセル数が 1 ～ 32767 の範囲になりません！　縮尺を指定し直して下さい。";
+      result.problem = kScaleOutOfRange;
     } else {
       result.value = static_cast<std::int16_t>(scale);
     }

@@ -37,12 +37,17 @@ int OptionOfScale(std::int16_t pixelsPerMetre);
 
 // The measured scale: (end X - start X) / distance, rounded to the nearest
 // whole number (halves to even). The boxes hold digits only. Refused, with
-// the message for the user, when a box is empty, the distance is 0, the end
-// lies left of the start, or the result falls outside 1..32767.
+// the message for the user, when a box is empty, the distance is 0 or has
+// more digits than a number holds, the end lies left of the start, or the
+// result falls outside 1..32767.
 struct ScaleResult {
   std::optional<std::int16_t> value;
   std::string problem;
 };
+inline constexpr const char* kDistanceOutOfRange =
+    "　縮尺の距離が範囲外です！　大きすぎる値は使えません。距離を記入し直して下さい。";
+inline constexpr const char* kScaleOutOfRange =
+    "　1メートルピクセル数が 1 ～ 32767 の範囲になりません！　縮尺を指定し直して下さい。";
 ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::string_view distance);
 
 // "Varmo用データ作成ソフト VarmoData Ver.<major>.<minor>.0.<revision>".

@@ -78,6 +78,12 @@ void Form6::BuildControls() {
   Menu_Edit_Create = edit->addAction(Q("次の建物へ(&C)"));
   Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
   step_ui::AddMenuTail(bar, *this);
+  for (auto [action, name] :
+       {std::pair{Menu_Image_Large, "Menu_Image_Large"}, std::pair{Menu_Image_Min, "Menu_Image_Min"},
+        std::pair{Menu_Edit_Core1, "Menu_Edit_Core1"}, std::pair{Menu_Edit_Core2, "Menu_Edit_Core2"},
+        std::pair{Menu_Edit_Transfer, "Menu_Edit_Transfer"}, std::pair{Menu_Edit_Create, "Menu_Edit_Create"}}) {
+    action->setObjectName(name);
+  }
 
   step_ui::BuildMapFrame(this, *this);
 
@@ -96,7 +102,7 @@ void Form6::BuildControls() {
   const std::array<std::string_view, 3> modes = {"コアなし(自動設定)", "コア詳細(手動設定)", "コアあり(自動設定）"};
   for (int k = 0; k < 3; ++k) {
     Option1[k] = new QRadioButton(Q(modes[k]), Frame4);
-    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
     Option1[k]->setGeometry(12, 24 + 28 * k, 230, 24);
   }
   Command6 = Button(Frame4, "Command6", "  コアなし   データ作成", QRect(24, 116, 200, 60), kActionColour);
@@ -131,7 +137,7 @@ void Form6::BuildControls() {
   Text(Frame2, "Label2", "グループのコア番号", QRect(132, 70, 120, 18));
   for (int k = 0; k < 4; ++k) {
     Text1[k] = new QLineEdit(Frame2);
-    Text1[k]->setObjectName(QString("Text1_%1").arg(k));
+    Text1[k]->setObjectName(QString("Text1(%1)").arg(k));
     Text1[k]->setReadOnly(true);
     Text1[k]->setGeometry(132, 88 + 28 * k, 110, 24);
   }

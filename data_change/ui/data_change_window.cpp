@@ -376,9 +376,7 @@ void Form5::Present() {
   Frame6->setVisible(e.Detail() == DetailFrame::GreenArea);
   Frame2->setVisible(busy_);
   Frame2->raise();
-  Option2[0]->setChecked(e.Target() == EditTarget::Buildings);
-  Option2[1]->setChecked(e.Target() == EditTarget::Trees);
-  for (QRadioButton* o : Option2) o->setEnabled(e.TargetButtonsEnabled());
+  PresentTarget();
 
   // Buildings.
   SetNumbers(Combo1, t.EditBuildingCount);
@@ -446,6 +444,16 @@ void Form5::Present() {
   RedrawChangeMap();
 }
 
+// The target buttons check themselves when clicked (they are not exclusive):
+// set from the editor before anything slow runs, so that never both show
+// checked.
+void Form5::PresentTarget() {
+  const auto& e = *editor_;
+  Option2[0]->setChecked(e.Target() == EditTarget::Buildings);
+  Option2[1]->setChecked(e.Target() == EditTarget::Trees);
+  for (QRadioButton* o : Option2) o->setEnabled(e.TargetButtonsEnabled());
+}
+
 void Form5::Warn(data_change::Refusal refusal) {
   if (refusal == data_change::Refusal::None) return;
   services_.prompter.MsgBox(data_change::RefusalText(refusal), platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
@@ -466,6 +474,7 @@ void Form5::Option2_Click(int index) {
     // Counted with the building still selected: it is drawn without fill and
     // does not count, as the map shows it while the trees are edited.
     editor_->SwitchTarget(EditTarget::Trees);
+    PresentTarget();
     EstimateMeshClassesByPixels();
     editor_->SetTarget(EditTarget::Trees);
   } else {
@@ -658,18 +667,32 @@ void Form5::Command6_Click() {
   request.initialFolder = services_.programFolder.Path();
   request.fileMustExist = true;
   if (const auto chosen = services_.dialogs.OpenFile(request)) {
+    // The picture is read aside first: one that cannot be read, or that does
+    // not cover the mesh, leaves the map, its scroll position and the edits
+    // as they were.
+    platform::DrawingSurface picture;
     try {
-      Picture1->Surface().LoadPicture(*chosen);
-      editor_->SetBackground(*chosen);
+      picture.LoadPicture(*chosen);
     } catch (const std::exception& e) {
       services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
                                 platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
-      try {
-        Picture1->Surface().LoadPicture(editor_->Tables().EditBackgroundPath);
-      } catch (const std::exception&) {
-        // The map keeps whatever it showed.
-      }
+      Present();
+      return;
     }
+    if (!data_change::PictureCoversMesh(picture.PictureWidth(), picture.PictureHeight(), model_)) {
+      const std::int64_t side = static_cast<std::int64_t>(model_.MeshWidth) * model_.PixelsPerMetre;
+      services_.prompter.MsgBox(
+          "　この画像はメッシュの範囲を覆っていないため、背景画像にできません！　\r\n　画像の大きさ：" +
+              std::to_string(picture.PictureWidth()) + " × " + std::to_string(picture.PictureHeight()) +
+              " ピクセル\r\n　メッシュの範囲：" + std::to_string(model_.MeshColumns * side) + " × " +
+              std::to_string(model_.MeshRows * side) +
+              " ピクセル\r\n　メッシュの範囲を覆う大きさの画像を選んで下さい。",
+          platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
+      Present();
+      return;
+    }
+    Picture1->Surface().SetPicture(picture.Image());
+    editor_->SetBackground(*chosen);
     LayoutControls();
   }
   Present();
@@ -684,12 +707,15 @@ void Form5::Command6_Click() {
 }
 
 void Form5::Command3_Click() {
-  if (editor_->Tag() == data_change::ChangeTag::None) {
-    CloseWindow();
-    return;
-  }
+  // An edit not yet confirmed or undone is refused before anything else: it
+  // is not in the tables yet, so with nothing else changed the window would
+  // close and drop it.
   if (const auto refusal = editor_->ApplyRefusal(); refusal != data_change::Refusal::None) {
     Warn(refusal);
+    return;
+  }
+  if (editor_->Tag() == data_change::ChangeTag::None) {
+    CloseWindow();
     return;
   }
   services_.prompter.MsgBox("変更したデータを保存するためのフォルダ名を設定して下さい。", platform::MsgButtons::OK,

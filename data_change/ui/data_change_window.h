@@ -130,6 +130,7 @@ class Form5 : public QDialog {
   void Wire();
   void LayoutControls();
   void LoadMapPicture();
+  void PresentTarget();
   void Warn(data_change::Refusal refusal);
   void CloseWindow();
   void Closing();

@@ -93,6 +93,14 @@ void Form5::BuildControls() {
   Menu_Edit_Cut = edit->addAction(Q("変更箇所のメッシュを分割"));
   Menu_Edit_Cut->setShortcut(QKeySequence("Ctrl+K"));
   step_ui::AddMenuTail(bar, *this);
+  file->setObjectName("Menu_File");
+  edit->setObjectName("Menu_Edit");
+  for (auto [action, name] :
+       {std::pair{Menu_File_Exit, "Menu_File_Exit"}, std::pair{Menu_Image_Large, "Menu_Image_Large"},
+        std::pair{Menu_Image_Min, "Menu_Image_Min"}, std::pair{Menu_Edit_CutAll, "Menu_Edit_CutAll"},
+        std::pair{Menu_Edit_Cut, "Menu_Edit_Cut"}}) {
+    action->setObjectName(name);
+  }
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
@@ -116,7 +124,7 @@ void Form5::BuildControls() {
                                                    "初期状態から　変更した箇所を　メッシュ分割"};
   for (int k = 0; k < 2; ++k) {
     Option1[k] = new QRadioButton(Q(options[k]), Frame2);
-    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
     Option1[k]->setGeometry(12, 26 + 32 * k, 490, 28);
   }
   Command6 = Button(Frame2, "Command6", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
@@ -353,8 +361,10 @@ void Form5::Command6_Click() {
   if (!automatic)
     services_.prompter.MsgBox(kStartText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
   try {
+    ProgressPacer pacer(ProgressPacer::Clock::now());
     const auto report = mesh_division::DivideAllBuildings(
-        store_, store_.PixelsPerMetre, store_.StateFolder, [this](std::int32_t i, std::int32_t n) {
+        store_, store_.PixelsPerMetre, store_.StateFolder, [this, &pacer](std::int32_t i, std::int32_t n) {
+          if (!pacer.Due(i, n, ProgressPacer::Clock::now())) return;
           view_.progressCount = std::to_string(i) + "/" + std::to_string(n) + "件のデータ作成完了";
           view_.progressDone = static_cast<float>(kTrackWidth) / static_cast<float>(n) * static_cast<float>(i) /
                                static_cast<float>(kTrackWidth);
@@ -391,9 +401,12 @@ void Form5::Command7_Click() {
   Present();
   services_.Yield();
   try {
+    ProgressPacer pacer(ProgressPacer::Clock::now());
     const auto report = mesh_division::DivideChangedBuildings(
         store_, store_.PixelsPerMetre, store_.StateFolder,
-        mesh_division::InitialStateFolder(store_.BaseFolder, store_.DataName), [this](std::int32_t i, std::int32_t n) {
+        mesh_division::InitialStateFolder(store_.BaseFolder, store_.DataName),
+        [this, &pacer](std::int32_t i, std::int32_t n) {
+          if (!pacer.Due(i, n, ProgressPacer::Clock::now())) return;
           view_.progressCount = std::to_string(i) + "/" + std::to_string(n) + "件のデータ作成完了";
           view_.progressDone = static_cast<double>(i) / n;
           Present();

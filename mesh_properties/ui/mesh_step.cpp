@@ -120,6 +120,15 @@ void Form4::BuildControls() {
   Menu_Edit_Fix = edit->addAction(Q("データを修正(&F)"));
   Menu_Edit_Fix->setShortcut(QKeySequence("Ctrl+F"));
   step_ui::AddMenuTail(bar, *this);
+  file->setObjectName("Menu_File");
+  edit->setObjectName("Menu_Edit");
+  for (auto [action, name] :
+       {std::pair{Menu_File_Save, "Menu_File_Save"}, std::pair{Menu_File_Exit, "Menu_File_Exit"},
+        std::pair{Menu_Image_Large, "Menu_Image_Large"}, std::pair{Menu_Image_Min, "Menu_Image_Min"},
+        std::pair{Menu_Edit_Create, "Menu_Edit_Create"}, std::pair{Menu_Edit_Reset, "Menu_Edit_Reset"},
+        std::pair{Menu_Edit_Fix, "Menu_Edit_Fix"}}) {
+    action->setObjectName(name);
+  }
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
@@ -131,7 +140,7 @@ void Form4::BuildControls() {
   for (int k = 0; k < 3; ++k) {
     const auto [index, caption] = modes[static_cast<std::size_t>(k)];
     auto* option = new QRadioButton(Q(caption), Frame2);
-    option->setObjectName(QString("Option2_%1").arg(index));
+    option->setObjectName(QString("Option2(%1)").arg(index));
     option->setGeometry(12, 20 + 23 * k, 170, 20);
     Option2[static_cast<std::size_t>(index)] = option;
   }
@@ -196,7 +205,7 @@ void Form4::BuildControls() {
       "E：木造・耐火造混合"};
   for (int k = 0; k < 6; ++k) {
     Option1[static_cast<std::size_t>(k)] = new QRadioButton(Q(classes[static_cast<std::size_t>(k)]), Frame1);
-    Option1[static_cast<std::size_t>(k)]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[static_cast<std::size_t>(k)]->setObjectName(QString("Option1(%1)").arg(k));
     Option1[static_cast<std::size_t>(k)]->setGeometry(14, 120 + 22 * k, 280, 20);
   }
   Option3 = new QRadioButton(Q("Z2：緑地"), Frame1);

@@ -107,6 +107,8 @@ void Form3::BuildControls() {
         std::pair{Menu_Next, "Menu_Next"}, std::pair{Menu_Help, "Menu_Help"}}) {
     action->setObjectName(name);
   }
+  file->setObjectName("Menu_File");
+  edit->setObjectName("Menu_Edit");
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
@@ -158,7 +160,7 @@ void Form3::BuildControls() {
   const std::array<std::string_view, 4> options = {"A：裸木造", "B：耐火造", "L：防火木造", "M：準耐火造"};
   for (int k = 0; k < 4; ++k) {
     Option1[k] = new QRadioButton(Q(options[k]), Frame1);
-    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
     Option1[k]->setGeometry(14, 92 + 22 * k, 200, 20);
   }
   Command2 = Button(Frame1, "Command2", "始点と終点を繋いで 次へ", QRect(10, 186, 214, 40), kActionColour);

@@ -2,6 +2,7 @@
 #include "outlines/ui/step_ui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -57,6 +59,41 @@ ProgressTrack BuildProgressTrack(QWidget* frame, QRect track) {
   return progress;
 }
 
+namespace {
+
+// Turns the mouse wheel over the map into a move of its scroll bars, as the
+// wheel over a bar itself does: the vertical bar, or the horizontal one for a
+// sideways wheel or with Shift held. The bars' handlers then repaint the map.
+class WheelScrollsMap : public QObject {
+ public:
+  WheelScrollsMap(QObject* parent, QScrollBar* horizontal, QScrollBar* vertical)
+      : QObject(parent), horizontal_(horizontal), vertical_(vertical) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->angleDelta();
+    const bool sideways = (delta.y() == 0 && delta.x() != 0) || (wheel->modifiers() & Qt::ShiftModifier);
+    QScrollBar* bar = sideways ? horizontal_ : vertical_;
+    const int amount = delta.y() != 0 ? delta.y() : delta.x();
+    if (amount != 0 && bar->isEnabled() && !bar->isHidden()) {
+      // Without modifiers: Shift or Ctrl would make the bar move by pages.
+      QWheelEvent moved(bar->rect().center(), bar->mapToGlobal(bar->rect().center()), QPoint(),
+                        sideways ? QPoint(amount, 0) : QPoint(0, amount), wheel->buttons(), Qt::NoModifier,
+                        wheel->phase(), wheel->inverted());
+      QApplication::sendEvent(bar, &moved);
+    }
+    return true;
+  }
+
+ private:
+  QScrollBar* horizontal_;
+  QScrollBar* vertical_;
+};
+
+}  // namespace
+
 void BuildMapFrame(QWidget* window, MapStepControls& controls) {
   auto*& holder = controls.Picture1;
   holder = new QFrame(window);
@@ -83,6 +120,10 @@ void BuildMapFrame(QWidget* window, MapStepControls& controls) {
   controls.VScroll1->setGeometry(8 + kViewWidth, kTop + 6, 17, kViewHeight);
   // Repaint when the thumb is released, not while it is dragged.
   for (QScrollBar* s : {controls.HScroll1, controls.VScroll1}) s->setTracking(false);
+  // Over the picture and over the holder's border.
+  auto* wheel = new WheelScrollsMap(holder, controls.HScroll1, controls.VScroll1);
+  holder->installEventFilter(wheel);
+  picture->installEventFilter(wheel);
 }
 
 StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
@@ -174,6 +215,9 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Next = bar->addAction(Q("次へ進む"));
   bar->addAction(Q(" "))->setEnabled(false);
   controls.Menu_Help = bar->addAction(Q("ヘルプ"));
+  controls.Menu_Back->setObjectName("Menu_Back");
+  controls.Menu_Next->setObjectName("Menu_Next");
+  controls.Menu_Help->setObjectName("Menu_Help");
 }
 
 ZoomItems AddZoomItems(QMenu* edit) {
@@ -188,9 +232,12 @@ ZoomItems AddZoomItems(QMenu* edit) {
 FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar) {
   FileAndImageMenus menus;
   menus.file = bar->addMenu(Q("ファイル"));
+  menus.file->setObjectName("Menu_File");
   menus.exit = menus.file->addAction(Q("終了(&E)"));
+  menus.exit->setObjectName("Menu_File_Exit");
   menus.exit->setShortcut(QKeySequence("Ctrl+E"));
   menus.edit = bar->addMenu(Q("編集"));
+  menus.edit->setObjectName("Menu_Edit");
   const ZoomItems zoom = AddZoomItems(menus.edit);
   menus.zoomIn = zoom.zoomIn;
   menus.zoomOut = zoom.zoomOut;
@@ -209,10 +256,10 @@ void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
     row->setFont(small);
     const auto i = static_cast<std::size_t>(k);
     xBoxes[i] = new QLineEdit(frame);
-    xBoxes[i]->setObjectName(QString("Text3_%1").arg(k));
+    xBoxes[i]->setObjectName(QString("Text3(%1)").arg(k));
     xBoxes[i]->setGeometry(layout.xBoxLeft, y, layout.boxWidth, 17);
     yBoxes[i] = new QLineEdit(frame);
-    yBoxes[i]->setObjectName(QString("Text4_%1").arg(k));
+    yBoxes[i]->setObjectName(QString("Text4(%1)").arg(k));
     yBoxes[i]->setGeometry(layout.yBoxLeft, y, layout.boxWidth, 17);
     for (QLineEdit* e : {xBoxes[i], yBoxes[i]}) {
       e->setAlignment(Qt::AlignRight);

@@ -101,6 +101,13 @@ void Form8::BuildControls() {
   Menu_View_P = Menu_View->addAction(Q("ペトリネット表示"));
   for (QAction* item : {Menu_View_S, Menu_View_R, Menu_View_SZ, Menu_View_P}) item->setCheckable(true);
   step_ui::AddMenuTail(bar, *this);
+  Menu_View->setObjectName("Menu_View");
+  for (auto [action, name] :
+       {std::pair{Menu_Image_Large, "Menu_Image_Large"}, std::pair{Menu_Image_Minimum, "Menu_Image_Minimum"},
+        std::pair{Menu_View_S, "Menu_View_S"}, std::pair{Menu_View_R, "Menu_View_R"},
+        std::pair{Menu_View_SZ, "Menu_View_SZ"}, std::pair{Menu_View_P, "Menu_View_P"}}) {
+    action->setObjectName(name);
+  }
 
   step_ui::BuildMapFrame(this, *this);
   const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
@@ -125,7 +132,7 @@ void Form8::BuildControls() {
   const std::array<std::string_view, 4> modes = {"図形選択", "交差点作成", "道路作成", "避難者作成"};
   for (int k = 0; k < 4; ++k) {
     Option1[k] = new QRadioButton(Q(modes[k]), Frame1);
-    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
     Option1[k]->setGeometry(16, 24 + 30 * k, 220, 24);
   }
   Command1 = Button(this, "Command1", "選択図形を削除", QRect(rx + 258, kTop + 74, 256, 32), step_ui::kBackColour);
@@ -141,7 +148,7 @@ void Form8::BuildControls() {
   Text(Frame2, "Label4", petri::kIntervalLabel, QRect(12, 58, 70, 22));
   for (int k = 0; k < 3; ++k) {
     Text1[k] = new QLineEdit(Frame2);
-    Text1[k]->setObjectName(QString("Text1_%1").arg(k));
+    Text1[k]->setObjectName(QString("Text1(%1)").arg(k));
     Text1[k]->installEventFilter(this);
   }
   Text1[0]->setText("4");
@@ -151,7 +158,7 @@ void Form8::BuildControls() {
   Text(Frame2, "Label5", petri::kSpeedUnit, QRect(174, 26, 60, 22));
   for (int k = 0; k < 2; ++k) {
     Option2[k] = new QRadioButton(Frame2);
-    Option2[k]->setObjectName(QString("Option2_%1").arg(k));
+    Option2[k]->setObjectName(QString("Option2(%1)").arg(k));
     Option2[k]->setGeometry(84, 56 + 30 * k, 20, 24);
     Text1[k + 1]->setGeometry(108, 56 + 30 * k, 60, 24);
   }
@@ -165,7 +172,7 @@ void Form8::BuildControls() {
   Frame3->setObjectName("Frame3");
   Frame3->setGeometry(rx, kTop + 360, 514, 56);
   Frame3->setStyleSheet("QGroupBox { background-color: rgb(255,255,192); border: 1px solid black; }");
-  Label1_5 = Text(Frame3, "Label1_5", petri::kBusyProcessing, QRect(12, 14, 490, 28));
+  Label1_5 = Text(Frame3, "Label1(5)", petri::kBusyProcessing, QRect(12, 14, 490, 28));
   Frame3->hide();
 
   for (int k = 0; k < 4; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
@@ -445,6 +452,13 @@ void Form8::Command2_Click() {
     Present();
     Warn(std::string("　道路ネットワークを保存できません！　\r\n") + e.what());
     return;
+  }
+  // The network is saved all the same (the user may still be drawing it);
+  // the warning comes before the hint of the next screen state.
+  if (road_network::LacksBorderExit(store_)) {
+    busy_ = false;
+    Present();
+    Warn(road_network::kNoBorderExitWarning);
   }
   SetScreenState(state);
   sel_.ClearSelected();

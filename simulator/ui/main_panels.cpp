@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <cmath>
 
+#include "simulator/main_layout.h"
 #include "simulator/map_render.h"
+#include "simulator/panel_state.h"
 
 namespace varmo {
 
@@ -68,7 +70,7 @@ QFrame* MakeViewFrame(QWidget* parent, const QString& name) {
 }
 
 LegendPanel::LegendPanel(QWidget* parent) : QGroupBox(parent) {
-  SetupFrame(this, "Frame1", "領域構成データ", 570, 110);
+  SetupFrame(this, "Frame1", "領域構成データ", simulator::kLegendFrameNarrow, simulator::kLegendFrameHeight);
   static const char* kNames[11] = {"裸木造", "防火木造", "準耐火造", "耐火造",     "空地",      "炎上",
                                    "焼失",   "他刻出火", "緑地",     "避難者安全", "避難者危険"};
   // Swatches 0..8 fill the 570-pixel frame; the two evacuee swatches lie in
@@ -91,7 +93,7 @@ LegendPanel::LegendPanel(QWidget* parent) : QGroupBox(parent) {
 }
 
 CellDataPanel::CellDataPanel(QWidget* parent) : QGroupBox(parent) {
-  SetupFrame(this, "Frame7", "メッシュ構成データ", 570, 110);
+  SetupFrame(this, "Frame7", "メッシュ構成データ", simulator::kLegendFrameNarrow, simulator::kLegendFrameHeight);
   MakeLabel(this, "Label8", "位置番号(→，↓)", 8, 20, 110, 18);
   Label11[0] = MakeLabel(this, Indexed("Label11", 0), "1", 8, 42, 50, 20, Qt::AlignCenter);
   Label11[1] = MakeLabel(this, Indexed("Label11", 1), "1", 60, 42, 50, 20, Qt::AlignCenter);
@@ -111,11 +113,17 @@ CellDataPanel::CellDataPanel(QWidget* parent) : QGroupBox(parent) {
 }
 
 IgnitionLegendPanel::IgnitionLegendPanel(QWidget* parent) : QGroupBox(parent) {
-  SetupFrame(this, "Frame9", "建物の発火時間の目安", 570, 110);
+  SetupFrame(this, "Frame9", "建物の発火時間の目安", simulator::kLegendFrameNarrow, simulator::kLegendFrameHeight);
   Label21 = MakeLabel(this, "Label21", "シミュレーション開始から～時間後に発火", 8, 18, 400, 18);
-  constexpr int kLeft = 10, kStep = 16;
+  // The time scale (fire start and 30 half hours) in one row of touching
+  // swatches; burning and not affected stand apart to its right, each with
+  // its caption under it like the hour marks.
+  constexpr int kLeft = 10, kStep = 15, kWidth = 14;
+  constexpr int kBurningLeft = kLeft + kStep * 31 + 13;
+  constexpr int kUnaffectedLeft = kBurningLeft + 42;
   for (int k = 0; k < 33; ++k) {
-    auto* s = new Swatch(this, Indexed("Shape3", k), kLeft + kStep * k + (k == 32 ? 4 : 0), 40, 15, 22);
+    const int x = k <= 30 ? kLeft + kStep * k : (k == 31 ? kBurningLeft : kUnaffectedLeft);
+    auto* s = new Swatch(this, Indexed("Shape3", k), x, 40, kWidth, 22);
     if (k == 0)
       s->SetColour({0, 0, 0});
     else if (k <= 30)
@@ -126,18 +134,18 @@ IgnitionLegendPanel::IgnitionLegendPanel(QWidget* parent) : QGroupBox(parent) {
       s->SetColour({255, 255, 255});
     Shape3[static_cast<std::size_t>(k)] = s;
   }
-  // Marks: the fire start and every hour (two swatches per hour) under the
-  // swatches; burning and not affected lower down, clear of the hour 15.
-  auto mark = [&](const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignHCenter) {
-    QLabel* l = MakeLabel(this, "Label17", text, x, y, w, 16, align | Qt::AlignTop);
+  // Marks centred under their swatches: the fire start, every hour (two
+  // swatches per hour), burning and not affected.
+  auto mark = [&](const QString& text, int swatchLeft, int w) {
+    QLabel* l =
+        MakeLabel(this, "Label17", text, swatchLeft + kWidth / 2 - w / 2, 64, w, 16, Qt::AlignHCenter | Qt::AlignTop);
     Label17.push_back(l);
   };
-  mark("出火", kLeft - 8, 64, 32);
-  for (int hour = 1; hour <= 15; ++hour) mark(QString::number(hour), kLeft + kStep * 2 * hour - 8, 64, 32);
-  // Right-aligned to the right edge of their swatches, on lines of their own.
-  mark("炎上", kLeft + kStep * 32 - 1 - 60, 80, 60, Qt::AlignRight);
-  mark("影響なし", kLeft + kStep * 33 + 4 - 1 - 80, 94, 80, Qt::AlignRight);
-  MakeLabel(this, "Label25", "(時間)", kLeft + kStep * 2 * 7, 82, 60, 16, Qt::AlignHCenter | Qt::AlignTop);
+  mark("出火", kLeft, 32);
+  for (int hour = 1; hour <= 15; ++hour) mark(QString::number(hour), kLeft + kStep * 2 * hour, 28);
+  mark("炎上", kBurningLeft, 28);
+  mark("影響なし", kUnaffectedLeft, 52);
+  MakeLabel(this, "Label25", "(時間)", kLeft + kStep * 2 * 7 + kWidth / 2, 82, 60, 16, Qt::AlignHCenter | Qt::AlignTop);
 }
 
 StatePanel::StatePanel(QWidget* parent) : QGroupBox(parent) {
@@ -210,29 +218,32 @@ void WindArrows::paintEvent(QPaintEvent*) {
 
 ConditionsPanel::ConditionsPanel(QWidget* parent) : QGroupBox(parent) {
   SetupFrame(this, "Frame5", "火災シミュレーション設定", 305, 209);
-  Label3[0] = MakeLabel(this, Indexed("Label3", 0), "風向", 10, 24, 60, 20);
-  Combo1 = MakeCombo(this, "Combo1", 74, 23, 70);
+  // Everything down to the result switches lies within the 153 pixels the
+  // frame keeps during evacuee placement, when the evacuee frame starts
+  // 150 pixels below its top.
+  Label3[0] = MakeLabel(this, Indexed("Label3", 0), "風向", 10, 22, 60, 20);
+  Combo1 = MakeCombo(this, "Combo1", 74, 21, 70);
   Arrows = new WindArrows(this);
-  Arrows->setGeometry(222, 76, 72, 62);
-  Label3[1] = MakeLabel(this, Indexed("Label3", 1), "風速", 10, 52, 60, 20);
-  Combo2 = MakeCombo(this, "Combo2", 74, 51, 70);
-  Label3[2] = MakeLabel(this, Indexed("Label3", 2), "(メートル毎秒)", 148, 52, 100, 20);
-  Label3[3] = MakeLabel(this, Indexed("Label3", 3), "単位時間", 10, 80, 60, 20);
-  Combo3 = MakeCombo(this, "Combo3", 74, 79, 70);
-  Label3[4] = MakeLabel(this, Indexed("Label3", 4), "(分)", 148, 80, 40, 20);
-  Label3[5] = MakeLabel(this, Indexed("Label3", 5), "終了時間", 10, 108, 60, 20);
-  Combo4 = MakeCombo(this, "Combo4", 74, 107, 70);
-  Label3[6] = MakeLabel(this, Indexed("Label3", 6), "(時間後)", 148, 108, 60, 20);
+  Arrows->setGeometry(222, 64, 72, 62);
+  Label3[1] = MakeLabel(this, Indexed("Label3", 1), "風速", 10, 47, 60, 20);
+  Combo2 = MakeCombo(this, "Combo2", 74, 46, 70);
+  Label3[2] = MakeLabel(this, Indexed("Label3", 2), "(メートル毎秒)", 148, 47, 100, 20);
+  Label3[3] = MakeLabel(this, Indexed("Label3", 3), "単位時間", 10, 72, 60, 20);
+  Combo3 = MakeCombo(this, "Combo3", 74, 71, 70);
+  Label3[4] = MakeLabel(this, Indexed("Label3", 4), "(分)", 148, 72, 40, 20);
+  Label3[5] = MakeLabel(this, Indexed("Label3", 5), "終了時間", 10, 97, 60, 20);
+  Combo4 = MakeCombo(this, "Combo4", 74, 96, 70);
+  Label3[6] = MakeLabel(this, Indexed("Label3", 6), "(時間後)", 148, 97, 60, 20);
   static const char* kChecks[2] = {"計算結果保存", "画像保存"};
   for (int k = 0; k < 2; ++k) {
     auto* c = new QCheckBox(QString::fromUtf8(kChecks[k]), this);
     c->setObjectName(Indexed("Check2", k));
-    c->setGeometry(10 + 120 * k, 140, 116, 22);
+    c->setGeometry(10 + 120 * k, 122, 116, 22);
     Check2[static_cast<std::size_t>(k)] = c;
   }
   Check3 = new QCheckBox("時間経過による条件の自動変更", this);
   Check3->setObjectName("Check3");
-  Check3->setGeometry(10, 172, 260, 22);
+  Check3->setGeometry(10, 156, 260, 22);
   // Below the 209-pixel edge: reachable only while the frame is 313 pixels high.
   Combo5 = MakeCombo(this, "Combo5", 10, 214, 70);
   Label3[7] = MakeLabel(this, Indexed("Label3", 7), "(分経過した時)", 84, 215, 110, 20);
@@ -258,24 +269,29 @@ ProgressPanel::ProgressPanel(QWidget* parent) : QGroupBox(parent) {
 
 EvacuationPanel::EvacuationPanel(QWidget* parent) : QGroupBox(parent) {
   SetupFrame(this, "Frame8", "避難シミュレーション設定", 305, 190);
-  MakeLabel(this, "Label18", "設定番号", 10, 22, 90, 20);
-  Combo7 = MakeCombo(this, "Combo7", 110, 21, 60);
-  MakeLabel(this, "Label14", "建物番号", 10, 48, 90, 20);
-  Label19 = MakeLabel(this, "Label19", "未設定", 110, 48, 90, 20);
-  MakeLabel(this, Indexed("Label20", 0), "避難開始タイミング", 10, 74, 100, 20);
-  Combo9 = MakeCombo(this, "Combo9", 110, 73, 60);
-  MakeLabel(this, Indexed("Label20", 1), "(分後)", 174, 74, 60, 20);
-  MakeLabel(this, Indexed("Label15", 0), "避難速度", 10, 100, 90, 20);
-  Combo8 = MakeCombo(this, "Combo8", 110, 99, 60);
-  MakeLabel(this, Indexed("Label15", 1), "(km/時)", 174, 100, 60, 20);
-  MakeLabel(this, "Label16", "経路", 10, 126, 90, 20);
-  Combo10 = MakeCombo(this, "Combo10", 110, 125, 185);
+  // Captions in a column wide enough for "避難開始タイミング", the boxes to their right.
+  constexpr int kBox = 136;
+  MakeLabel(this, "Label18", "設定番号", 10, 22, 122, 20);
+  Combo7 = MakeCombo(this, "Combo7", kBox, 21, 60);
+  MakeLabel(this, "Label14", "建物番号", 10, 48, 122, 20);
+  Label19 = MakeLabel(this, "Label19", "未設定", kBox, 48, 90, 20);
+  MakeLabel(this, Indexed("Label20", 0), "避難開始タイミング", 10, 74, 122, 20);
+  Combo9 = MakeCombo(this, "Combo9", kBox, 73, 60);
+  MakeLabel(this, Indexed("Label20", 1), "(分後)", kBox + 64, 74, 60, 20);
+  MakeLabel(this, Indexed("Label15", 0), "避難速度", 10, 100, 122, 20);
+  Combo8 = MakeCombo(this, "Combo8", kBox, 99, 60);
+  MakeLabel(this, Indexed("Label15", 1), "(km/時)", kBox + 64, 100, 60, 20);
+  MakeLabel(this, "Label16", "経路", 10, 126, 122, 20);
+  Combo10 = MakeCombo(this, "Combo10", kBox, 125, 295 - kBox);
   Command9 = MakeButton(this, "Command9", "設定を削除", 90, 156, 100, 26);
   Command10 = MakeButton(this, "Command10", "設定を保存", 196, 156, 100, 26);
 }
 
 HeatDistancePanel::HeatDistancePanel(QWidget* parent) : QGroupBox(parent) {
   SetupFrame(this, "Frame11", "熱量影響距離", 305, 150);
+  // The frame lies over the state, background and tree frames: it is filled,
+  // so their controls do not show through its figures.
+  setAutoFillBackground(true);
   static const char* kCurrent[3] = {"風下：", "風横：", "風上："};
   Label26[0] = MakeLabel(this, Indexed("Label26", 0), "現在 (m)", 10, 20, 120, 18);
   for (int d = 0; d < 3; ++d) {

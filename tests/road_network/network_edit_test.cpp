@@ -144,6 +144,29 @@ TEST(Insertion, SplitsTheRoadAndBorderNodesConnectOutside) {
   }
 }
 
+TEST(LacksBorderExit, OnlyAVisibleBorderIntersectionLetsARouteEnd) {
+  struct Case {
+    const char* name;
+    store::DataStore s;
+    bool lacks;
+  };
+  auto inner = Network({{100, 100}, {300, 100}}, {{1, 2}});
+  auto clicked = inner;  // a clicked evacuee point's hidden node carries the border flag
+  road_network::AddEvacueePoint(clicked, {150, 130}, 0, true);
+  auto dragged = Network({{5, 100}, {300, 100}}, {{1, 2}});  // made at the border, then moved in
+  dragged.Intersections[1].X = 100;
+  auto loose = Network({{100, 100}, {300, 100}, {5, 5}}, {{1, 2}});
+  Case cases[] = {
+      {"no road", Network({{100, 100}, {300, 100}}, {}), false},
+      {"inner nodes only", inner, true},
+      {"hidden node only", clicked, true},
+      {"border end", Network({{100, 100}, {395, 100}}, {{1, 2}}), false},
+      {"flag kept after a drag", dragged, false},
+      {"border node without a road", loose, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(road_network::LacksBorderExit(c.s), c.lacks) << c.name;
+}
+
 TEST(DeleteSelectedShape, RoadRenumbersAndReconnectsItsEvacuees) {
   // roads 1..4 along y 100, 200, 300, 400
   auto s = Network({{0, 100}, {300, 100}, {0, 200}, {300, 200}, {0, 300}, {300, 300}, {0, 400}, {300, 400}},

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/files.h"
 #include "platform/text.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
+#include "simulator/heat_flame.h"
 #include "simulator/panel_state.h"
+#include "simulator/run_control.h"
+#include "simulator/trees_shielding.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -223,6 +229,36 @@ TEST_F(LoaderTest, PicturesInTheDataNameFolderAndOldTreePositions) {
   EXPECT_EQ(model.TreePosShieldRate[1], 100);
 }
 
+// The data-change window marks a tree polygon it no longer uses "N" and keeps
+// its rows: such a state loads, and the polygon neither shields nor turns its
+// cells green.
+TEST_F(LoaderTest, ATreePolygonNoLongerUsedLoadsAndNeitherShieldsNorIsGreen) {
+  builder.Tables.TreeClass[1] = "N";
+  builder.Tables.TreePosI[1] = 1;  // a row on its own cell, as a green area's row
+  builder.Tables.TreePosJ[1] = 2;
+  EXPECT_EQ(LoadOk(builder.Write()).Code, kLoadOk);
+  ASSERT_EQ(model.TreeCount, 1);
+  EXPECT_EQ(model.TreeClass[1], "N");
+  EXPECT_TRUE(model.TreesAvailable);
+
+  const std::string cellClass = model.MeshClass(1, 2);
+  ApplyGreenMaterial(model, 0.5, 0.5, 0);
+  EXPECT_EQ(model.MeshClass(1, 2), cellClass);
+  // A green cell found among the rows takes its density from a row of a green
+  // area only.
+  model.MeshClass(1, 2) = "Z2";
+  model.MeshRateA(1, 2) = 0.5;
+  model.MeshRateB(1, 2) = 0.5;
+  PrepareCellInputs(model);
+  EXPECT_EQ(model.MeshBuildingSize(1, 2), 0.0);
+
+  // The same row of a tree belt shields, of the unused polygon not.
+  model.TreePosJ[1] = 1;
+  EXPECT_EQ(TreeScreenIndex(model).Find(1, 1, 1, 2), nullptr);
+  model.TreeClass[1] = "Z1";
+  EXPECT_NE(TreeScreenIndex(model).Find(1, 1, 1, 2), nullptr);
+}
+
 TEST_F(LoaderTest, IntersectionsWithoutRoadsGiveFireOnly) {
   const fs::path status = builder.Write();
   builder.Remove("道路.csv");
@@ -422,6 +458,40 @@ TEST_F(LoaderTest, MeshLayoutFarBeyondItsFilesFailsWithoutAllocatingIt) {
   prompter.Expect("エラー1", MsgResult::OK);
   EXPECT_EQ(Load(builder.StatusFilePath()).Code, kLoadNoMeshLayout);
   prompter.ExpectNoMore();
+}
+
+// The process id of a process that has ended.
+pid_t DeadProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(LoaderTest, TheStateListSkipsHiddenFoldersAndLeftoversOfDeadRebuildsAreCleared) {
+  const std::string dead = std::to_string(DeadProcess());
+  const fs::path status = builder.Write();
+  const fs::path set = builder.DataNameFolder();
+  StateFolderBuilder kept(folder.Path(), "Sample", "変更2");
+  kept.Write();
+  auto hiddenState = [&](const std::string& name) {
+    StateFolderBuilder hidden(folder.Path(), "Sample", "変更9");
+    hidden.Write();
+    fs::rename(hidden.StateFolder(), set / name);
+  };
+  hiddenState(".変更1.old-" + dead + "-0-7");      // its state is missing: put back
+  hiddenState(".変更2.old-" + dead + "-1-7");      // its state stands: deleted
+  hiddenState(".変更3.rebuild-" + dead + "-2-7");  // a half-built state: deleted
+  hiddenState(".varmo-set-" + dead + "-0-1");      // a staged set never committed: deleted
+  hiddenState(".変更4.rebuild-1-2-7");             // its process still runs (pid 1): left alone
+  hiddenState(".mine");                            // not ours: left alone, never a state
+  LoadOk(status);
+  EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "変更1", "変更2"}));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(set)) names.push_back(platform::PathText(e.path().filename()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".mine", ".変更4.rebuild-1-2-7", "初期状態", "変更1", "変更2"}));
+  EXPECT_TRUE(fs::exists(set / "変更1" / "データ作成状況.csv"));
 }
 
 TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
 #include "common/codes.h"
 #include "common/geometry.h"
+#include "common/number.h"
 #include "platform/text.h"
 
 namespace sim_fixture {
@@ -19,11 +19,8 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-std::string Num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
+// Numbers as the data files hold them, whatever the C locale of the test.
+std::string Num(double v) { return common::FormatNumber(v); }
 
 std::string Q(const std::string& s) { return "\"" + s + "\""; }
 

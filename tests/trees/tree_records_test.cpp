@@ -197,6 +197,18 @@ TEST_F(TreeFiles, OpeningReadsTheTreeFilesOnlyWhenBothExistAndTheTablesAreEmpty)
   EXPECT_EQ(s.TreePositionCount, 0);
 }
 
+TEST_F(TreeFiles, OpeningTakesAPolygonTheSimulatorMarkedUnused) {
+  // The simulator's data-change window writes "N" for a polygon no longer used.
+  s.TreeClass[1] = "N";
+  store_fixture::WriteAll(s);
+  store::ClearDataTables(s);
+  const Step7Opening opening = OpenStep7(s);
+  EXPECT_FALSE(opening.problem) << *opening.problem;
+  EXPECT_TRUE(opening.treeFiles);
+  ASSERT_EQ(s.TreeCount, 2);
+  EXPECT_EQ(s.TreeClass[1], "N");
+}
+
 TEST_F(TreeFiles, AnUnreadableTreeFileStopsTheOpeningAndIsNotTouched) {
   std::ofstream(File(8), std::ios::binary) << "garbage\r\n1,2\r\n";
   const std::string bytes = Bytes(File(8));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,6 +50,24 @@ TEST(ManualScale, RefusesValuesThatGiveNoUsableScale) {
     wizard::ScaleResult r = wizard::ManualScale(c[0], c[1], c[2]);
     EXPECT_FALSE(r.value) << c[0] << " " << c[1] << " " << c[2];
     EXPECT_FALSE(r.problem.empty());
+  }
+}
+
+TEST(ManualScale, NumbersTooLargeToHoldAreOutOfRangeNotMissing) {
+  const std::string twenty(20, '9');
+  struct Case {
+    std::string start, end, distance;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"120", "520", twenty, wizard::kDistanceOutOfRange},
+      {"120", "520", "00000000000000000000100", nullptr},  // leading zeros are no overflow
+      {"120", twenty, "100", wizard::kScaleOutOfRange},
+      {twenty, "520", "100", wizard::kScaleOutOfRange},
+  };
+  for (const Case& c : cases) {
+    const wizard::ScaleResult r = wizard::ManualScale(c.start, c.end, c.distance);
+    EXPECT_EQ(r.problem, c.problem ? c.problem : "") << c.start << " " << c.end << " " << c.distance;
   }
 }
 

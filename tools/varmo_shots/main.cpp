@@ -1,13 +1,17 @@
-// varmo_shots: opens each window of the simulator on the sample district
-// beside the program, offscreen, and saves a PNG of each into the folder given
-// on the command line, so the windows can be looked at without a display.
+// varmo_shots: opens each window of the simulator on a copy of the sample
+// district beside the program, offscreen, and saves a PNG of each into the
+// folder given on the command line, so the windows can be looked at without a
+// display. The runs write their results into the copy, which lies in a
+// temporary folder removed at the end: the sample itself is left as it is.
 //   varmo_shots <output folder>
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -29,6 +33,7 @@
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/overview_window.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -40,6 +45,7 @@ class AnsweringPrompter : public platform::Prompter {
   platform::MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon,
                              const std::string& title) override {
     std::cout << "[" << title << "] " << text << "\n";
+    if (onMessage) onMessage(text);
     switch (buttons) {
       case platform::MsgButtons::YesNo:
       case platform::MsgButtons::YesNoCancel:
@@ -51,6 +57,9 @@ class AnsweringPrompter : public platform::Prompter {
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
+  // Called with the text of every message box before it is answered, so a
+  // window can be saved while it waits on the message.
+  std::function<void(const std::string&)> onMessage;
 };
 
 class NoDialogs : public platform::FileDialogs {
@@ -143,6 +152,10 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   for (int tick = 0; tick < 1 + 9 * 12 + 5 && simulator::RunTimerOn(model); ++tick) form.Timer1_Timer();
   const QSignalBlocker holdTimer(form.Timer1);  // no tick of the real timer between the shots
   failures += !Save(&form, out, "form1_run_with_evacuees");
+  // Without the time display the class legend shows, widened for the evacuee swatches.
+  form.Menu_Show_FTime_Click();
+  failures += !Save(&form, out, "form1_run_with_evacuees_class_legend");
+  form.Menu_Show_FTime_Click();
   form.Menu_Show_AllArea->setChecked(false);
   form.Command5_Click();
   failures += !Save(&form, out, "form1_run_with_evacuees_overview");
@@ -239,8 +252,15 @@ int DataChangeShots(const platform::Services& services, const fs::path& out) {
   f5.Command5_Click();
   failures += !Save(&f5, out, "form5_buildings_changed");
 
-  // A green area and its cells.
-  f5.Option2_Click(1);
+  // A green area and its cells. The target button is clicked as the user does;
+  // the window is saved while it counts the cells.
+  auto* answering = dynamic_cast<AnsweringPrompter*>(&services.prompter);
+  if (answering)
+    answering->onMessage = [&](const std::string& text) {
+      if (text.find("必要なデータを設定します") != std::string::npos) failures += !Save(&f5, out, "form5_counting");
+    };
+  f5.Option2[1]->click();
+  if (answering) answering->onMessage = nullptr;
   failures += !Save(&f5, out, "form5_trees");
 
   for (auto [x, y] : {std::pair{90.f, 20.f}, {130.f, 20.f}, {130.f, 50.f}}) editor.MapDoubleClick(x, y);
@@ -274,17 +294,38 @@ int DataChangeShots(const platform::Services& services, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: varmo_shots <output folder>\n");
-    return 2;
-  }
+  const std::string usage =
+      "usage: varmo_shots <output folder>\n"
+      "Saves a PNG of every window of the simulator, opened on a copy of the sample district\n"
+      "beside the program, into the output folder.";
+  int exitCode = 0;
+  const auto args = tools::PlainArguments(argc, argv, 1, "varmo_shots", usage, exitCode);
+  if (!args) return exitCode;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName("Varmo");
-  const fs::path out = argv[1];
+  const fs::path out = args->front();
   std::error_code ec;
   fs::create_directories(out, ec);
-  const platform::ProgramFolder programFolder;
+  if (ec) {
+    std::cerr << "varmo_shots: cannot create " << out.string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  // The windows work on a copy of the sample in a program folder of their own.
+  const fs::path sample = platform::ProgramFolder().Path() / "Data" / "SampleData";
+  const QTemporaryDir temp;
+  if (!temp.isValid()) {
+    std::cerr << "varmo_shots: cannot make a temporary folder\n";
+    return 1;
+  }
+  const fs::path copyRoot = temp.path().toStdString();
+  fs::create_directories(copyRoot / "Data", ec);
+  if (!ec) fs::copy(sample, copyRoot / "Data" / "SampleData", fs::copy_options::recursive, ec);
+  if (ec) {
+    std::cerr << "varmo_shots: cannot copy the sample district " << sample.string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  const platform::ProgramFolder programFolder(copyRoot);
   AnsweringPrompter prompter;
   NoDialogs dialogs;
   platform::ScriptedProcesses processes;
@@ -293,21 +334,20 @@ int main(int argc, char** argv) {
   int failures = 0;
 
   {  // Without data: a program folder with no sample beside it.
-    const fs::path empty = fs::temp_directory_path() / "varmo_shots_empty";
+    const fs::path empty = copyRoot / "Empty";
     fs::create_directories(empty, ec);
     simulator::Model model;
     const platform::ProgramFolder emptyFolder(empty);
     varmo::Form1 form(model, platform::Services{prompter, dialogs, processes, emptyFolder, navigator, {}});
     form.Startup("");
     failures += !Save(&form, out, "form1_no_data");
-    fs::remove_all(empty, ec);
   }
 
   simulator::Model model;
   varmo::Form1 form(model, services);
   form.Startup("");
   if (!form.DataShown()) {
-    std::fprintf(stderr, "the sample district did not open from %s\n", programFolder.Path().string().c_str());
+    std::fprintf(stderr, "the sample district did not open from %s\n", sample.string().c_str());
     return 1;
   }
   failures += !Save(&form, out, "form1_building_view");
@@ -372,6 +412,22 @@ int main(int argc, char** argv) {
   move.y = static_cast<float>(p.y());
   form.Picture1_MouseMove(move);
   failures += !Save(&form, out, "form1_run_ignition_times");
+
+  // The heat-influence distances of a marked cell under the cursor, in mesh
+  // view: their frame lies over the frames of the right column.
+  if (model.HeatPointCount >= 1) {
+    simulator::HeatDistancePoint& hp = model.HeatPoints[1];
+    hp.DownwindM = 23, hp.SideM = 12, hp.UpwindM = 8;
+    hp.MaxN = 30, hp.MaxE = 18.5f, hp.MaxS = 12, hp.MaxW = 9;
+    form.Command6_Click();
+    const std::int32_t side = simulator::CellSidePixels(model);
+    platform::MouseArgs over;
+    over.x = static_cast<float>(side * (hp.MeshI - 1) + side / 2);
+    over.y = static_cast<float>(side * (hp.MeshJ - 1) + side / 2);
+    form.Picture1_MouseMove(over);
+    failures += !Save(&form, out, "form1_run_heat_distances");
+    form.Command6_Click();
+  }
   failures += DataChangeShots(services, out);
   failures += RunShots(services, out);
   failures += EvacuationShots(services, out);

@@ -1,11 +1,12 @@
 // Saves the windows of the data program's start, background step, help and
-// outline step as PNG files: varmodata_shots <output folder>. Uses the sample data set beside
-// the program ("Data/SampleData/初期状態") for step 2's picture; every
-// question is answered with OK or Yes and nothing outside a temporary copy is
-// written.
+// outline step as PNG files: varmodata_shots <output folder>. Works on a copy
+// of the sample data set beside the program ("Data/SampleData/初期状態") in a
+// temporary folder removed at the end; every question is answered with OK or
+// Yes and nothing outside that folder and the output folder is written.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
@@ -39,6 +40,7 @@
 #include "wizard/ui/widgets.h"
 
 namespace fs = std::filesystem;
+#include "tools/command_line.h"
 
 namespace {
 
@@ -128,30 +130,45 @@ void OnSampleCopy(const fs::path& sample, bool& ok, Shots&& shots) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string usage =
+      "usage: varmodata_shots <output folder>\n"
+      "Saves a PNG of the data program's windows, opened on a copy of the sample data set\n"
+      "beside the program, into the output folder.";
+  int exitCode = 0;
+  const auto args = tools::PlainArguments(argc, argv, 1, "varmodata_shots", usage, exitCode);
+  if (!args) return exitCode;
   QApplication app(argc, argv);
   QApplication::setApplicationName("VarmoData");
   QApplication::setFont(varmodata::WizardFont());
-  if (argc != 2) {
-    std::cerr << "usage: varmodata_shots <output folder>\n";
-    return 2;
-  }
-  fs::path out = argv[1];
+  fs::path out = args->front();
   std::error_code ec;
   fs::create_directories(out, ec);
   if (ec) {
     std::cerr << "cannot create " << out << ": " << ec.message() << "\n";
     return 1;
   }
-  fs::path sample = platform::ProgramFolder::OfRunningExecutable() / "Data" / "SampleData" / "初期状態";
+  QTemporaryDir temp;
+  if (!temp.isValid()) {
+    std::cerr << "cannot make a temporary folder\n";
+    return 1;
+  }
+  // Every window works on copies of one copy of the sample, made here.
+  const fs::path original = platform::ProgramFolder::OfRunningExecutable() / "Data" / "SampleData" / "初期状態";
+  const fs::path sample = fs::path(temp.path().toStdString()) / "Sample" / "SampleData" / "初期状態";
+  fs::create_directories(sample, ec);
+  if (!ec) fs::copy(original, sample, fs::copy_options::recursive, ec);
+  if (ec) {
+    std::cerr << "cannot copy " << original << ": " << ec.message() << "\n";
+    return 1;
+  }
   auto picture = store::FindPicture(sample.parent_path().parent_path(), "SampleData", sample, store::kBackgroundStem,
                                     ".png", store::PictureOrder::StateFolderFirst);
   if (!picture) {
-    std::cerr << "no sample picture in " << sample << "\n";
+    std::cerr << "no sample picture in " << original << "\n";
     return 1;
   }
 
-  QTemporaryDir temp;
-  platform::ProgramFolder programFolder(fs::path(temp.path().toStdString()));
+  platform::ProgramFolder programFolder(fs::path(temp.path().toStdString()) / "Program");
   fs::create_directories(programFolder.Path() / "Data");
   AgreeingPrompter prompter;
   FixedDialogs dialogs(*picture);
@@ -175,6 +192,15 @@ int main(int argc, char** argv) {
     ok &= Save(start, out, "start_screen_new_data");
     start.Option1_Click(1);
     ok &= Save(start, out, "start_screen_pick_folder");
+  }
+  {
+    // The progress of the automatic creation at its longest text.
+    store::DataStore plain;
+    varmodata::Form1 start(plain, services, host);
+    start.Form_Load();
+    start.Label10->setText(varmodata::CaptionLines(QString::fromUtf8(wizard::ReplaySteps().back().label)));
+    start.Label10->show();
+    ok &= Save(start, out, "start_screen_auto_progress");
   }
   {
     // The name frame of the automatic creation, with the extraction program present.

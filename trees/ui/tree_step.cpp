@@ -252,7 +252,7 @@ void Form7::BuildEntryFrame() {
   const std::array<const char*, 2> options = {"Z1：植樹", "Z2：緑地"};
   for (int k = 0; k < 2; ++k) {
     Option1[k] = new QRadioButton(Q(options[k]), Frame2);
-    Option1[k]->setObjectName(QString("Option1_%1").arg(k));
+    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
     Option1[k]->setGeometry(116, 36 + 22 * k, 96, 20);
   }
   Option1[0]->setChecked(true);
@@ -308,7 +308,7 @@ void Form7::BuildBeltFrames() {
     auto* label = Text(Frame3, nullptr, captions[static_cast<std::size_t>(k)], QRect(8, y, 150, 28));
     label->setWordWrap(true);
     Combo2[k] = Combo(Frame3, "", QRect(164, y + 2, 70, 24), true);
-    Combo2[k]->setObjectName(QString("Combo2_%1").arg(k));
+    Combo2[k]->setObjectName(QString("Combo2(%1)").arg(k));
     Combo2[k]->addItems(Numbers(1, lasts[static_cast<std::size_t>(k)]));
     Text(Frame3, nullptr, units[static_cast<std::size_t>(k)], QRect(240, y + 4, 24, 20));
   }
@@ -775,9 +775,12 @@ void Form7::DrawMeshGrid() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const double side = CellSide();
-  for (std::int32_t i = std::max(0, store_.ViewFirstColumn); i <= std::min(store_.MeshColumns, store_.ViewLastColumn);
+  // The mesh's cells only: the visible range starts at 0 at the opening, and
+  // the outside row and column would pass the fire-source filter (their class
+  // is empty, not open) and leave lines along the picture's top and left.
+  for (std::int32_t i = std::max(1, store_.ViewFirstColumn); i <= std::min(store_.MeshColumns, store_.ViewLastColumn);
        ++i) {
-    for (std::int32_t j = std::max(0, store_.ViewFirstRow); j <= std::min(store_.MeshRows, store_.ViewLastRow); ++j) {
+    for (std::int32_t j = std::max(1, store_.ViewFirstRow); j <= std::min(store_.MeshRows, store_.ViewLastRow); ++j) {
       if (Filtered(i, j)) continue;
       painter.Cell(i, j, side, kRed, false, 1);
     }

@@ -81,6 +81,14 @@ Form2::Form2(store::DataStore& store, const platform::Services& services, Wizard
   Menu_Back = menuBar->addAction("前へ戻る");
   Menu_Next = menuBar->addAction("次へ進む");
   Menu_Help = menuBar->addAction("ヘルプ");
+  file->setObjectName("Menu_File");
+  Menu_File_New->setObjectName("Menu_File_New");
+  Menu_File_Open->setObjectName("Menu_File_Open");
+  Menu_File_Save->setObjectName("Menu_File_Save");
+  Menu_File_End->setObjectName("Menu_File_End");
+  Menu_Back->setObjectName("Menu_Back");
+  Menu_Next->setObjectName("Menu_Next");
+  Menu_Help->setObjectName("Menu_Help");
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +124,7 @@ Form2::Form2(store::DataStore& store, const platform::Services& services, Wizard
                             "その他の画像(手動設定)"};
   const char* notes[] = {"(1メートルピクセル数 = 4)", "(1メートルピクセル数 = 2)", "(1メートルピクセル数 = 1)"};
   for (int i = 0; i < 4; ++i) {
-    Option1[i] = MakeOption(Frame1, QString("Option1_%1").arg(i), captions[i]);
+    Option1[i] = MakeOption(Frame1, QString("Option1(%1)").arg(i), captions[i]);
     Option1[i]->setGeometry(12, 22 + 46 * i, 260, 22);
     if (i < 3) MakeLabel(Frame1, "", notes[i])->setGeometry(34, 42 + 46 * i, 230, 18);
     connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });

@@ -58,6 +58,9 @@ Form9::Form9(store::DataStore& store, const platform::Services& services, Wizard
   Menu_Next->setShortcut(QKeySequence("Ctrl+N"));
   Menu_Close = menu->addAction("閉じる(&E)");
   Menu_Close->setShortcut(QKeySequence("Ctrl+E"));
+  menu->setObjectName("Menu_Action");  // "動作選択"
+  Menu_Next->setObjectName("Menu_Next");
+  Menu_Close->setObjectName("Menu_Close");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setMenuBar(menuBar);

@@ -64,6 +64,14 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Menu_File->addSeparator();
   Menu_File_End = Menu_File->addAction("終了(&E)");
   Menu_Help = menuBar->addAction("ヘルプ");
+  Menu_File->setObjectName("Menu_File");
+  Menu_File_New->setObjectName("Menu_File_New");
+  Menu_File_OpenD->setObjectName("Menu_File_OpenD");
+  Menu_File_Others[0]->setObjectName("Menu_File_Others(0)");
+  Menu_File_AutoRun1->setObjectName("Menu_File_AutoRun1");
+  Menu_File_AutoRun2->setObjectName("Menu_File_AutoRun2");
+  Menu_File_End->setObjectName("Menu_File_End");
+  Menu_Help->setObjectName("Menu_Help");
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +112,9 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Label12->setWordWrap(true);
   Label12->setGeometry(525, 176, 245, 70);
   Label10 = MakeLabel(content, "Label10", "");
-  Label10->setGeometry(270, 470, 500, 30);
+  // Two lines: the progress texts break at their run of blanks (CaptionLines).
+  Label10->setWordWrap(true);
+  Label10->setGeometry(270, 470, 500, 60);
   QFont big = WizardFont();
   big.setPointSize(12);
   big.setBold(true);
@@ -114,7 +124,7 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Frame2->setGeometry(20, 262, 220, 150);
   const char* kinds[] = {"初期状態", "耐火化", "空地化", "緑地化"};
   for (int k = 0; k < 4; ++k) {
-    Option2[k] = MakeOption(Frame2, QString("Option2_%1").arg(k), kinds[k]);
+    Option2[k] = MakeOption(Frame2, QString("Option2(%1)").arg(k), kinds[k]);
     Option2[k]->setGeometry(16, 24 + 30 * k, 190, 24);
     connect(Option2[k], &QRadioButton::clicked, this, [this, k] { Option2_Click(k); });
   }
@@ -127,7 +137,7 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   const char* places[] = {"Dataフォルダ内に新規作成", "作成場所を任意に指定",
                           "『初期状態』データフォルダと同じフォルダ内に作成"};
   for (int k = 0; k < 3; ++k) {
-    Option1[k] = MakeOption(Frame1, QString("Option1_%1").arg(k), places[k]);
+    Option1[k] = MakeOption(Frame1, QString("Option1(%1)").arg(k), places[k]);
     connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
   }
   Option1[0]->setGeometry(16, 24, 330, 24);
@@ -220,6 +230,7 @@ void Form1::Form_Load() {
     auto* entry = new QAction(Q(wizard::OtherDataCaption(store_.DataFolderList[i], program)), Menu_File);
     Menu_File->insertAction(othersEnd_, entry);
     const int index = static_cast<int>(i) + 1;
+    entry->setObjectName(QString("Menu_File_Others(%1)").arg(index));
     connect(entry, &QAction::triggered, this, [this, index] { Menu_File_Others_Click(index); });
     Menu_File_Others.push_back(entry);
   }
@@ -257,7 +268,7 @@ void Form1::Present() {
   Frame2->setVisible(view_.frame2);
   Label1->setVisible(view_.label1);
   Label9->setVisible(view_.label9);
-  Label10->setText(Q(view_.status));
+  Label10->setText(CaptionLines(Q(view_.status)));
   Label10->setVisible(view_.label10);
   Label12->setVisible(view_.label12);
   Command11->setVisible(view_.command11);

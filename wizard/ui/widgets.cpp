@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -24,11 +25,19 @@ class WrapButton : public QPushButton {
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
     painter.setPen(isEnabled() ? QColor(0, 0, 0) : QColor(160, 160, 160));
-    painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
+    painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, CaptionLines(text()));
   }
 };
 
 }  // namespace
+
+QString CaptionLines(const QString& caption) {
+  static const QRegularExpression kRun(QStringLiteral("[ 　]{2,}"));
+  static const QRegularExpression kEnds(QStringLiteral("^[ 　]+|[ 　]+$"));
+  QString lines = caption;
+  lines.remove(kEnds);
+  return lines.replace(kRun, QStringLiteral("\n"));
+}
 
 QFont WizardFont() {
   QFont font(QStringList{"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "Sans Serif"});

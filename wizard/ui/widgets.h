@@ -23,6 +23,11 @@ inline const QColor kExitColour(192, 192, 192);  // "終了"
 // Twips (1/15 of a pixel at 96 dots per inch) to pixels.
 constexpr int Twips(int twips) { return (twips + 7) / 15; }
 
+// A caption as shown: a run of two or more blanks (half- or full-width) was
+// put there to push the rest onto the next line of a narrow control, so it
+// becomes a line break; a single blank stays. Blanks at either end go.
+QString CaptionLines(const QString& caption);
+
 // The windows' font: a Japanese Gothic face of 9 points.
 QFont WizardFont();
 

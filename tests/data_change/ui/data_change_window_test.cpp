@@ -18,7 +18,14 @@
 
 #include "data_change/ui/data_change_window.h"
 #include "data_change/ui/new_state_dialog.h"
+#include "simulator/conditions.h"
+#include "simulator/evacuation.h"
+#include "simulator/heat_flame.h"
+#include "simulator/map_render.h"
+#include "simulator/ui/green_material_window.h"
+#include "simulator/ui/main_panels.h"
 #include "simulator/ui/main_window.h"
+#include "store/data_files.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
 
@@ -101,6 +108,68 @@ class DataChangeWindowTest : public test_support::WindowTest {
       }
     ADD_FAILURE() << "no free ground";
     return QPointF(0, 0);
+  }
+
+  // Gives the initial state one tree belt on free ground, protecting the cell
+  // (4, 4) from its left and right neighbours, and reopens both windows on it.
+  void ReopenWithATreeBelt() {
+    common::DistrictTables t;
+    t.SizeTrees(1);
+    const QPointF at = FreeSquare(12);
+    t.TreeVertexCount[1] = 4;
+    const double xs[] = {0, 0, 12, 12, 0}, ys[] = {0, 0, 0, 12, 12};
+    for (std::size_t v = 1; v <= 4; ++v) {
+      t.TreeX[1][v] = at.x() + xs[v];
+      t.TreeY[1][v] = at.y() + ys[v];
+    }
+    t.TreeClass[1] = "Z1";
+    t.SizeTreePositions(2);
+    for (std::size_t r = 1; r <= 2; ++r) {
+      t.TreePosTreeNo[r] = 1;
+      t.TreePosK[r] = 4;
+      t.TreePosL[r] = 4;
+      t.TreePosI[r] = r == 1 ? 3 : 5;
+      t.TreePosJ[r] = 4;
+      t.TreePosDistance[r] = 3;
+      t.TreePosHeight[r] = 8;
+      t.TreePosWidth[r] = 2;
+      t.TreePosShieldRate[r] = 80;
+    }
+    for (int code : {7, 8}) store::WriteTableFile(model.StateFolder, code, t, store::FormatOptions::Simulator());
+    window.reset();
+    prompter_.Expect(kGreeting, MsgResult::OK);
+    main->Menu_Edit_Reset_Click();
+    ASSERT_TRUE(model.TreesAvailable);
+    ASSERT_EQ(model.TreeCount, 1);
+    window = main->MakeDataChangeWindow();
+    form = static_cast<varmo::Form5*>(window.get());
+    form->show();
+  }
+  // Buildings become the edit target's trees; the window counts the cells first.
+  void SwitchToTrees() {
+    prompter_.Expect("必要なデータを設定します", MsgResult::OK).Expect("データ処理が完了しました", MsgResult::OK);
+    form->Option2[1]->click();
+  }
+  // The first loaded building's class changed and confirmed.
+  void ChangeFirstBuilding() {
+    form->Combo1->setCurrentIndex(0);
+    form->Combo1_Click();
+    form->Option1[model.BuildingClass[1] == "B" ? 0 : 1]->click();
+    form->Command5->click();
+  }
+  // 適用, then the name dialog's 決定 with `name`; `answers` are the prompts
+  // between them (an overwrite question), before the rebuild's completion
+  // and the main window's greeting on the new state.
+  void ApplyAs(const std::string& name, const std::vector<std::pair<std::string, MsgResult>>& answers = {}) {
+    prompter_.Expect("フォルダ名を設定して下さい", MsgResult::OK);
+    form->Command3->click();
+    varmo::Form6 dialog(*form, model, services_);
+    dialog.show();
+    dialog.Text1->setText(QString::fromStdString(name));
+    for (const auto& [text, answer] : answers) prompter_.Expect(text, answer);
+    prompter_.Expect("データ作成が完了しました", MsgResult::OK).Expect(kGreeting, MsgResult::OK);
+    dialog.Command1->click();
+    EXPECT_TRUE(form->Closed());
   }
 
   simulator::Model model;
@@ -379,13 +448,22 @@ TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOve
   dialog.show();
   dialog.Text1->setText("a?b");
   EXPECT_FALSE(dialog.Command1->isEnabled());
+  // The initial state is an existing folder like any other: the user is asked.
   dialog.Text1->setText("初期状態");
   EXPECT_TRUE(dialog.Command1->isEnabled());
-  prompter_.Expect("「初期状態」には保存できません", MsgResult::OK);
+  prompter_.Expect("上書きしますか", MsgResult::Cancel).Expect("他の名前のフォルダ名", MsgResult::OK);
   dialog.Command1->click();
-  // "初期状態" is never overwritten by an edit; the name is refused and kept.
+  EXPECT_TRUE(dialog.Text1->text().isEmpty());
   EXPECT_EQ(model.StateName, "初期状態");
   EXPECT_FALSE(form->Closed());
+  // A trailing blank or dot would not survive a copy of the folder elsewhere.
+  for (const char* name : {"変更1 ", "変更1."}) {
+    dialog.Text1->setText(QString::fromUtf8(name));
+    prompter_.Expect("末尾のピリオドや空白は使えません", MsgResult::OK);
+    dialog.Command1->click();
+    EXPECT_TRUE(dialog.isVisible()) << name;
+    EXPECT_EQ(model.StateName, "初期状態");
+  }
 
   fs::create_directory(temp_.Path() / "Data" / "SampleData" / "変更1");
   dialog.Text1->setText("変更1");
@@ -395,6 +473,182 @@ TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOve
   EXPECT_FALSE(dialog.Command1->isEnabled());
   EXPECT_TRUE(dialog.isVisible());  // nothing was written: the dialog stays for another name
   EXPECT_EQ(model.StateName, "初期状態");
+}
+
+TEST_F(DataChangeWindowTest, ATreeBeltRetiredAndAppliedOpensAndRunsInTheNewState) {
+  ReopenWithATreeBelt();
+  SwitchToTrees();
+  form->Combo3->setCurrentIndex(0);
+  form->Combo3_Click();
+  ASSERT_TRUE(form->Option3[2]->isEnabled());
+  form->Option3[2]->click();  // "N：使用しない"
+  form->Command8->click();
+  EXPECT_EQ(form->Editor().Tables().EditTreeClass[1], "N");
+  ApplyAs("変更1");
+
+  // The new state is open in the main window, the polygon kept as unused.
+  EXPECT_EQ(model.StateName, "変更1");
+  EXPECT_TRUE(main->DataShown());
+  ASSERT_EQ(model.TreeCount, 1);
+  EXPECT_EQ(model.TreeClass[1], "N");
+  EXPECT_TRUE(model.TreesAvailable);
+
+  // Tree shielding on: the unused polygon is no green area and shields nothing.
+  main->Frame4->Option3[1]->click();
+  varmo::Form4* material = main->GreenMaterialWindow();
+  ASSERT_NE(material, nullptr);
+  material->Command1->click();
+  EXPECT_EQ(model.GreenShareArea, 0);
+  EXPECT_EQ(simulator::TreeScreenIndex(model).Find(3, 4, 4, 4), nullptr);
+
+  // A few minutes of a run.
+  for (std::int32_t b = 1; b <= model.BuildingCount && model.FireStartCount == 0; ++b) {
+    double x = 0, y = 0;
+    simulator::BuildingCentre(model, b, x, y);
+    if (model.BuildingClass[static_cast<std::size_t>(b)] != "A" || simulator::BuildingAt(model, x, y) != b) continue;
+    test_support::ClickAt(*main->Map->Picture1, x, y);
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(model.FireStartCount, 1);
+  simulator::ChooseEndTime(model, "1.0");
+  main->Present();
+  main->Command1->click();
+  for (int tick = 0; tick < 6 && main->Timer1->isActive(); ++tick) main->Timer1_Timer();
+  EXPECT_EQ(model.TreesEnabled, simulator::kTrue);
+  EXPECT_GE(model.ElapsedMinutes, 5);
+  main->Command3->click();  // pause
+}
+
+TEST_F(DataChangeWindowTest, ApplyBeforeConfirmingAnEditRefusesAndKeepsIt) {
+  // The first edit of the window, not yet confirmed with 決定: nothing is in
+  // the tables yet, so the window must not take "適用" for "nothing changed".
+  form->Combo1->setCurrentIndex(0);
+  form->Combo1_Click();
+  const int option = model.BuildingClass[1] == "B" ? 0 : 1;
+  form->Option1[option]->click();
+  prompter_.Expect("建物データ変更中です！", MsgResult::OK);
+  form->Command3->click();
+  EXPECT_FALSE(form->Closed());
+  EXPECT_TRUE(navigator_.Shown().empty());
+  EXPECT_TRUE(form->Option1[option]->isChecked());
+  EXPECT_TRUE(form->Command5->isVisible());
+
+  // The same for a loaded tree retired but not confirmed.
+  ReopenWithATreeBelt();
+  SwitchToTrees();
+  form->Combo3->setCurrentIndex(0);
+  form->Combo3_Click();
+  form->Option3[2]->click();
+  prompter_.Expect("植樹データ変更中です！", MsgResult::OK);
+  form->Command3->click();
+  EXPECT_FALSE(form->Closed());
+  EXPECT_TRUE(navigator_.Shown().empty());
+  EXPECT_TRUE(form->Command8->isVisible());
+}
+
+TEST_F(DataChangeWindowTest, APictureThatDoesNotCoverTheMeshIsRefusedAndChangesNothing) {
+  const int w = form->MapBox().PictureWidth(), h = form->MapBox().PictureHeight();
+  const int side = model.MeshWidth * model.PixelsPerMetre;
+  const QPointF free = FreeSquare(10);
+  const common::Rgb before = Pixel(free.x() + 5, free.y() + 5);
+  form->HScroll1->setValue(form->HScroll1->maximum());
+  const int scrolled = form->HScroll1->value();
+  struct Case {
+    int width, height;
+  } cases[] = {{w - 2 * side, h}, {w, h - 2 * side}, {w / 2, h / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    QImage picture(c.width, c.height, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 20, 30));
+    const fs::path file = temp_.Path() / "small.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+    dialogs_.ExpectOpenFile(file);
+    prompter_.Expect("メッシュの範囲を覆っていない", MsgResult::OK);
+    form->Command6->click();
+    CheckScripts();
+    EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
+    EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, model.StateFolder / model.BackgroundFileName);
+    EXPECT_EQ(form->MapBox().PictureWidth(), w);
+    EXPECT_EQ(form->MapBox().PictureHeight(), h);
+    EXPECT_EQ(form->HScroll1->value(), scrolled);
+    EXPECT_EQ(Pixel(free.x() + 5, free.y() + 5), before);
+  }
+  // A larger picture covers the mesh and is taken.
+  QImage larger(w + side, h + side, QImage::Format_RGB32);
+  larger.fill(qRgb(10, 20, 30));
+  const fs::path file = temp_.Path() / "larger.png";
+  ASSERT_TRUE(larger.save(QString::fromStdString(file.string())));
+  dialogs_.ExpectOpenFile(file);
+  prompter_.Expect("航空写真も追加しますか", MsgResult::No);
+  form->Command6->click();
+  EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, file);
+  EXPECT_EQ(form->MapBox().PictureWidth(), w + side);
+}
+
+TEST_F(DataChangeWindowTest, OverwritingTheLoadedInitialStateRebuildsItInPlaceAndOpensIt) {
+  const std::string changed = model.BuildingClass[1] == "B" ? "A" : "B";
+  const std::int32_t buildings = model.BuildingCount;
+  ChangeFirstBuilding();
+  ApplyAs("初期状態", {{"上書きしますか", MsgResult::OK}});
+  EXPECT_EQ(model.StateName, "初期状態");
+  EXPECT_TRUE(main->DataShown());
+  EXPECT_EQ(main->Frame2->Combo11->currentText().toStdString(), "初期状態");
+  EXPECT_EQ(model.BuildingCount, buildings);
+  EXPECT_EQ(model.BuildingClass[1], changed);
+  // The main window compares later states with the rebuilt initial state.
+  ASSERT_GE(model.InitialBuildingClass.size(), 2u);
+  EXPECT_EQ(model.InitialBuildingClass[1], changed);
+  // The files on disk are the rebuilt ones, and nothing is left beside them.
+  const fs::path parent = temp_.Path() / "Data" / "SampleData";
+  common::DistrictTables read;
+  store::LoadTableFile(parent / "初期状態", 2, read, store::FormatOptions::Simulator());
+  EXPECT_EQ(read.BuildingClass[1], changed);
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(parent)) entries.push_back(e.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{"初期状態"});
+  EXPECT_TRUE(fs::exists(parent / "初期状態" / ("背景" + model.ImageType)));
+}
+
+TEST_F(DataChangeWindowTest, ANameWithLeadingBlanksIsUsedAsTyped) {
+  ChangeFirstBuilding();
+  ApplyAs("　 変更5");
+  EXPECT_EQ(model.StateName, "　 変更5");
+  EXPECT_TRUE(fs::exists(temp_.Path() / "Data" / "SampleData" / "　 変更5" / "データ作成状況.csv"));
+  EXPECT_TRUE(main->DataShown());
+  EXPECT_EQ(main->Frame2->Combo11->currentText().toStdString(), "　 変更5");
+}
+
+// A prompter that notes the target buttons at every message, for the window
+// while it is busy counting.
+class TargetButtonsAtEveryMessage : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
+    if (form) seen.emplace_back(form->Option2[0]->isChecked(), form->Option2[1]->isChecked());
+    return platform::MsgResult::OK;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  varmo::Form5* form = nullptr;
+  std::vector<std::pair<bool, bool>> seen;
+};
+
+TEST_F(DataChangeWindowTest, OnlyTheChosenTargetButtonShowsCheckedWhileTheWindowCounts) {
+  TargetButtonsAtEveryMessage probe;
+  const platform::Services services{probe, dialogs_, processes_, programFolder_, navigator_, {}};
+  varmo::Form5 counting(model, services, {});
+  counting.show();
+  probe.form = &counting;
+  counting.Option2[1]->click();
+  ASSERT_EQ(probe.seen.size(), 2u);  // before and after the counting
+  for (const auto& [buildings, trees] : probe.seen) {
+    EXPECT_FALSE(buildings);
+    EXPECT_TRUE(trees);
+  }
+  probe.seen.clear();
+  counting.Option2[0]->click();
+  EXPECT_TRUE(counting.Option2[0]->isChecked());
+  EXPECT_FALSE(counting.Option2[1]->isChecked());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number.h"
 #include "mesh_properties/estimation.h"
 #include "store/data_files.h"
 #include "tests/support/recording_host.h"
@@ -298,6 +299,8 @@ TEST_F(Form4Test, CellEditorCommitTable) {
       {"0.5", "0.1", "0.2", "0.7", nullptr},
   };
   double storedCoverage = 0.1234;
+  // The typed texts read as the window reads them, whatever the C locale.
+  auto number = [](const char* text) { return common::ParseNumber(text).value(); };
   for (const Case& c : cases) {
     TypeCell(c.coverage, c.a, c.b, c.c);
     ASSERT_FALSE(form->Command7->isHidden()) << c.coverage << " " << c.a;
@@ -309,11 +312,11 @@ TEST_F(Form4Test, CellEditorCommitTable) {
       EXPECT_EQ(prompter_.Asked().back().title, "注意！");
       EXPECT_EQ(cells.MeshCoverage(1, 1), storedCoverage);
     } else {
-      storedCoverage = std::stod(c.coverage);
+      storedCoverage = number(c.coverage);
       EXPECT_TRUE(form->Command7->isHidden()) << c.coverage << " " << c.a;
       EXPECT_EQ(cells.MeshCoverage(1, 1), storedCoverage);
-      EXPECT_EQ(cells.MeshRateA(1, 1), std::stod(c.a));
-      EXPECT_EQ(cells.MeshRateC(1, 1), std::stod(c.c));
+      EXPECT_EQ(cells.MeshRateA(1, 1), number(c.a));
+      EXPECT_EQ(cells.MeshRateC(1, 1), number(c.c));
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <limits>
 #include <memory>
 #include <string>
@@ -94,6 +95,12 @@ class Form3Test : public test_support::WindowTest {
   platform::PictureBox& Map() { return *form->Picture2; }
   common::Rgb Pixel(int x, int y) { return form->MapBox().Surface().Point(x, y).value_or(common::Rgb{1, 2, 3}); }
   std::string Box(QLineEdit* e) { return e->text().toStdString(); }
+  // The wheel turned over the map picture, as the window system delivers it.
+  void Wheel(QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF at(50, 50);
+    QWheelEvent event(at, Map().mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&Map(), &event);
+  }
 };
 
 TEST_F(Form3Test, TraceASquareAtZoomTwoCommitAndReadTheRowBack) {
@@ -290,6 +297,24 @@ TEST_F(Form3Test, ScrollAndZoomRepaintTheBackground) {
   form->HScroll1->setValue(0);
   EXPECT_EQ(Pixel(400, 5), kBlue);
   EXPECT_EQ(Pixel(401, 5), kBlue);  // one picture pixel is two map pixels
+}
+
+TEST_F(Form3Test, TheMouseWheelOverTheMapScrollsIt) {
+  WriteBackground();
+  Open();
+  Wheel(QPoint(0, -120));  // down
+  const int down = form->VScroll1->value();
+  EXPECT_GT(down, 0);
+  EXPECT_EQ(form->Viewport().ScrollY(), down);
+  EXPECT_EQ(form->HScroll1->value(), 0);
+  Wheel(QPoint(0, -120), Qt::ShiftModifier);  // sideways with Shift, by the same step
+  const int right = form->HScroll1->value();
+  EXPECT_EQ(right, down);
+  EXPECT_EQ(form->VScroll1->value(), down);
+  EXPECT_EQ(Pixel(200 - right, 5), kBlue);  // the map was repainted at the new offset
+  Wheel(QPoint(120, 0));                    // a sideways wheel goes back left
+  EXPECT_EQ(form->HScroll1->value(), 0);
+  EXPECT_EQ(Pixel(200, 5), kBlue);
 }
 
 }  // namespace

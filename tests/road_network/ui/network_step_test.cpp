@@ -133,8 +133,9 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   EXPECT_FALSE(form->Selection().RoadStartChosen);
   EXPECT_EQ(PixelAt(200, 100), road_network::kRoadColour);
 
-  // the network saved: state 3 with the evacuee hint
-  prompter_.Expect(road_network::kEvacueeHint, MsgResult::OK);
+  // the network saved: no intersection at the border, so a warning, then
+  // state 3 with the evacuee hint
+  prompter_.Expect(road_network::kNoBorderExitWarning, MsgResult::OK).Expect(road_network::kEvacueeHint, MsgResult::OK);
   form->Command2->click();
   EXPECT_TRUE(form->Option1[3]->isChecked());
   EXPECT_TRUE(form->Command11->isEnabled());
@@ -292,6 +293,33 @@ TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {
   prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
   Open();
   EXPECT_TRUE(Shown(form->Command8));
+}
+
+TEST_F(Form8Test, SavingANetworkWithoutABorderIntersectionWarnsAndSaves) {
+  struct Case {
+    double endX;  // the second intersection; the first lies at (100, 100)
+    bool warned;
+  };
+  for (const Case c : {Case{300, true}, Case{395, false}}) {
+    SCOPED_TRACE(c.endX);
+    fs::remove(folder / "交差点.csv");
+    fs::remove(folder / "道路.csv");
+    prompter_.Expect(road_network::kRoadHint, MsgResult::OK);
+    Open();  // state 1: no intersection yet
+    ClickAt(Map(), 100, 100);
+    ClickAt(Map(), c.endX, 100);
+    form->Option1[2]->click();
+    ClickAt(Map(), 100, 100);
+    ClickAt(Map(), c.endX, 100);
+    ClickAt(Map(), 200, 250, Qt::RightButton);  // releases the next road's start
+    ASSERT_EQ(s.RoadCount, 1);
+    if (c.warned) prompter_.Expect(road_network::kNoBorderExitWarning, MsgResult::OK);
+    prompter_.Expect(road_network::kEvacueeHint, MsgResult::OK);
+    form->Command2->click();
+    EXPECT_EQ(store::ReadRoadFile(folder, 1, 2)[1], (common::RoadRow{1, 2}));  // saved all the same
+    EXPECT_TRUE(form->Option1[3]->isChecked());
+    CheckScripts();
+  }
 }
 
 TEST_F(Form8Test, NavigationWritesTheSteps) {

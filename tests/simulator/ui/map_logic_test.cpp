@@ -57,6 +57,28 @@ TEST(MainLayoutTest, ControlsFollowTheWindowCorner) {
   EXPECT_EQ(wide.at("Picture2").w, 728);
 }
 
+// At the smallest window the class legend, widened for the evacuee swatches,
+// ends left of both button columns.
+TEST(MainLayoutTest, WideLegendClearsTheButtonsAtTheSmallestSize) {
+  using simulator::LayoutSize;
+  const LayoutSize button{simulator::kButtonWidth, simulator::kButtonHeight};
+  std::map<std::string, LayoutSize> sizes{{"Command1", button},
+                                          {"Command2", button},
+                                          {"Command3", button},
+                                          {"Command4", button},
+                                          {"Command5", button},
+                                          {"Command6", button},
+                                          {"Command11", button},
+                                          {"Command13", {simulator::kWideButtonWidth, simulator::kButtonHeight}},
+                                          {"Frame1", {simulator::kLegendFrameWide, simulator::kLegendFrameHeight}}};
+  const auto r = simulator::LayoutControls(simulator::kMinWindowWidth, simulator::kMinWindowHeight, sizes);
+  const simulator::LayoutRect legend = r.at("Frame1");
+  for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6"})
+    EXPECT_LT(legend.x + legend.w, r.at(name).x) << name;
+  // The marking button spans the two columns and ends with the right one.
+  EXPECT_EQ(r.at("Command13").x + r.at("Command13").w, r.at("Command6").x + r.at("Command6").w);
+}
+
 TEST(OverviewGeometryTest, WindowFitTriesTheLongSideFirst) {
   const auto landscape = simulator::OverviewWindowFit(520, 440, 2000, 1000);
   EXPECT_DOUBLE_EQ(landscape.scale, 0.25);
@@ -367,6 +389,16 @@ TEST_F(MapRenderTest, FireStartColoursDifferBetweenBuildingAndMeshView) {
   simulator::DrawFPoly(m, canvas, simulator::MapPicture::InlineOverview);
   ASSERT_EQ(canvas.shapes.size(), 2u);
   EXPECT_DOUBLE_EQ(canvas.shapes[0].points[0].x(), 1.0);  // vertex (2, 2) at half size
+}
+
+TEST_F(MapRenderTest, ATreePolygonMarkedNIsNotDrawnAsATree) {
+  simulator::DrawTrees(m, canvas);
+  ASSERT_EQ(canvas.shapes.size(), 1u);  // the fixture's one tree belt
+  EXPECT_EQ(canvas.shapes[0].colour, (Rgb{0, 128, 0}));
+  m.TreeClass[1] = "N";
+  canvas.shapes.clear();
+  simulator::DrawTrees(m, canvas);
+  EXPECT_TRUE(canvas.shapes.empty());
 }
 
 TEST_F(MapRenderTest, HeatLinesFollowTheWindAndTheMaxima) {

@@ -198,6 +198,21 @@ TEST_F(Form7Test, WhileFireSourcesAreChosenOnlyQualifyingCellsAreDrawn) {
   EXPECT_EQ(Items(form->Combo5), QStringList{"3,1"});
 }
 
+TEST_F(Form7Test, TheFireSourceGridStaysInsideTheMesh) {
+  Open();
+  Polygon({{100, 60}, {160, 60}, {160, 100}});
+  prompter_.Expect("防護対象となるメッシュ", MsgResult::OK);
+  form->Command6->click();
+  Click(50, 30);  // protected (3,2); (3,1), (2,2) and (1,2) are open
+  prompter_.Expect("延焼の元になるメッシュを", MsgResult::OK);
+  form->Command12->click();
+  EXPECT_EQ(Pixel(30, 0), qRgb(255, 0, 0));  // the qualifying (2,1)
+  // Beyond the open cells lie only the row and column outside the mesh: no
+  // line of theirs along the picture's top and left edges.
+  EXPECT_NE(Pixel(50, 0), qRgb(255, 0, 0));
+  EXPECT_NE(Pixel(0, 30), qRgb(255, 0, 0));
+}
+
 TEST_F(Form7Test, AGreenAreaStoresItsCellsWithTheChosenDensity) {
   Open();
   form->Option1[1]->click();

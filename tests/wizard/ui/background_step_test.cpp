@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/widgets/picture_box.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
+#include "wizard/background.h"
 #include "wizard/data_sets.h"
 
 namespace wizard_ui_test {
@@ -120,6 +121,9 @@ TEST_F(BackgroundStepTest, ManualValuesWithoutAUsableScaleAreRefusedAndTheWindow
   form.Text3->setText("520");
   form.Text1->setText("0");
   prompter.Expect("　縮尺の距離には 1 以上の数を記入して下さい！", MsgResult::OK);
+  form.Command1_Click();
+  form.Text1->setText("12345678901234567890");
+  prompter.Expect(wizard::kDistanceOutOfRange, MsgResult::OK);
   form.Command1_Click();
   form.Text1->clear();
   prompter.Expect("　縮尺の距離が指定されていません！", MsgResult::OK);

@@ -144,8 +144,10 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel);
 void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel);
 
 // "簡易道路ネット保存": CurrentStep 9, FurthestStep raised to 9; negative
-// intersection coordinates become 0; the status file, "交差点.csv" and
-// "道路.csv" saved as one set; every evacuee point reconnected. Returns the
+// intersection coordinates become 0; the status file, "交差点.csv",
+// "道路.csv" and "避難.csv" (deleted without evacuee points) saved as one
+// set, so the evacuee points never refer to another save's numbers; every
+// evacuee point reconnected after the save. Returns the
 // next screen state (1, 3 or 4). Throws store::DataFileError when a file
 // cannot be written: then every file stays as it was; the tables keep their edits.
 int SaveRoadNetwork(store::DataStore& s);

@@ -347,6 +347,35 @@ TEST_F(SavedNetwork, LastRoadDeletedThenANewRoadAndSaveConnectsEveryPoint) {
   EXPECT_EQ(road_network::InitialScreenState(r), 5);
 }
 
+// The simple network save renumbers nothing on disk behind the evacuee
+// points' backs: after an edit that renumbers intersections and roads, the
+// saved set still opens with every evacuee point on its road.
+TEST_F(SavedNetwork, TheSimpleSaveAfterARenumberingEditLeavesASetThatOpensWithItsEvacuees) {
+  road_network::OpenNetwork(s);
+  road_network::Selection sel;
+  road_network::PlaceEvacueesOnAllBuildings(s, sel);
+  road_network::SaveEvacuees(s);
+  sel.SelectedKind = road_network::kNode;
+  sel.SelectedIndex = 1;  // every later intersection and the roads after its own move down
+  road_network::DeleteSelectedShape(s, sel);
+  road_network::SaveRoadNetwork(s);
+
+  const store::DataStore r = Reopened();
+  EXPECT_EQ(r.IntersectionCount, s.IntersectionCount);
+  EXPECT_EQ(r.RoadCount, s.RoadCount);
+  ASSERT_EQ(r.EvacueePointCount, s.EvacueePointCount);
+  for (std::int32_t k = 1; k <= r.EvacueePointCount; ++k) {
+    EXPECT_EQ(r.EvacueePoints[k].ConnectedRoad, s.EvacueePoints[k].ConnectedRoad) << k;
+    EXPECT_EQ(r.EvacueePoints[k].ConnectionNode, s.EvacueePoints[k].ConnectionNode) << k;
+  }
+
+  // Without evacuee points the simple save removes the file of the old ones.
+  road_network::DeleteAllEvacuees(s, sel);
+  road_network::SaveRoadNetwork(s);
+  EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, 13)));
+  EXPECT_EQ(Reopened().EvacueePointCount, 0);
+}
+
 TEST_F(SavedNetwork, EverythingDeletedSavesHeaderRowsAndLeadsToStateOne) {
   road_network::OpenNetwork(s);
   road_network::Selection sel;

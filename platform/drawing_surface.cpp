@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -232,13 +233,33 @@ void DrawingSurface::SetImage(QImage image) {
   Notify();
 }
 
+namespace {
+
+// A transparent layer (ARGB32 premultiplied) of `size`. Transparent is all
+// zero bits, and zeroed memory from the system costs nothing until a page of
+// it is written: a layer the size of a large picture that is drawn on in a
+// few places costs only those places, not a fill of all of it.
+QImage TransparentLayer(QSize size) {
+  const qsizetype stride = static_cast<qsizetype>(size.width()) * static_cast<qsizetype>(sizeof(QRgb));
+  void* const memory = std::calloc(static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height()), 1);
+  if (memory == nullptr) throw std::runtime_error("picture too large");
+  QImage layer(
+      static_cast<uchar*>(memory), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+      [](void* p) { std::free(p); }, memory);
+  if (layer.isNull()) {
+    std::free(memory);
+    throw std::runtime_error("picture too large");
+  }
+  return layer;
+}
+
+}  // namespace
+
 QImage* DrawingSurface::Layer() {
   if (autoRedraw_) return &image_;
   if (overlay_.size() != image_.size()) {
     overlay_ = QImage();  // never two overlays of a large picture at once
-    overlay_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
-    if (overlay_.isNull()) throw std::runtime_error("picture too large");
-    overlay_.fill(Qt::transparent);
+    overlay_ = TransparentLayer(image_.size());
     overlayDirty_.clear();
     overlayDirtyArea_ = 0;
   }
@@ -247,15 +268,32 @@ QImage* DrawingSurface::Layer() {
 }
 
 void DrawingSurface::MarkOverlay(const QRect& reach) {
-  const QRect box = reach.intersected(overlay_.rect());
-  if (box.isEmpty()) return;
-  const qint64 whole = static_cast<qint64>(overlay_.width()) * overlay_.height();
+  const int width = overlay_.width(), height = overlay_.height();
+  const int x1 = std::max(reach.left(), 0), x2 = std::min(reach.right(), width - 1);
+  const int y1 = std::max(reach.top(), 0), y2 = std::min(reach.bottom(), height - 1);
+  if (x1 > x2 || y1 > y2) return;
+  const qint64 whole = static_cast<qint64>(width) * height;
   if (overlayDirtyArea_ >= whole) return;  // the whole layer is marked already
-  overlayDirtyArea_ += static_cast<qint64>(box.width()) * box.height();
+  const qint64 area = static_cast<qint64>(x2 - x1 + 1) * (y2 - y1 + 1);
+  if (!overlayDirty_.empty()) {
+    // A mark drawn over or beside the last one (a token's number on its
+    // circle) widens that box, where this clears no more pixels than two boxes would.
+    QRect& last = overlayDirty_.back();
+    const QRect both(QPoint(std::min(last.left(), x1), std::min(last.top(), y1)),
+                     QPoint(std::max(last.right(), x2), std::max(last.bottom(), y2)));
+    const qint64 lastArea = static_cast<qint64>(last.width()) * last.height();
+    const qint64 bothArea = static_cast<qint64>(both.width()) * both.height();
+    if (bothArea <= lastArea + area) {
+      overlayDirtyArea_ += bothArea - lastArea;
+      last = both;
+      return;
+    }
+  }
+  overlayDirtyArea_ += area;
   if (overlayDirtyArea_ >= whole) {
     overlayDirty_.assign(1, overlay_.rect());
   } else {
-    overlayDirty_.push_back(box);
+    overlayDirty_.emplace_back(QPoint(x1, y1), QPoint(x2, y2));
   }
 }
 
@@ -266,10 +304,13 @@ void DrawingSurface::ClearOverlay() {
       overlay_ = QImage();  // a copy of it is held elsewhere: leave that as it is
     } else {
       // Premultiplied transparent is all zero bits.
+      uchar* const bits = overlay_.bits();
+      const auto stride = static_cast<std::size_t>(overlay_.bytesPerLine());
       for (const QRect& box : overlayDirty_) {
         const auto bytes = static_cast<std::size_t>(box.width()) * sizeof(QRgb);
-        for (int y = box.top(); y <= box.bottom(); ++y)
-          std::memset(overlay_.scanLine(y) + static_cast<std::size_t>(box.left()) * sizeof(QRgb), 0, bytes);
+        uchar* row =
+            bits + static_cast<std::size_t>(box.top()) * stride + static_cast<std::size_t>(box.left()) * sizeof(QRgb);
+        for (int y = box.top(); y <= box.bottom(); ++y, row += stride) std::memset(row, 0, bytes);
       }
     }
   }

@@ -29,6 +29,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,7 @@ void StartAndLongRun(const District& d, int repeats, bool start, bool longRun) {
     form.Startup(d.status.string());
     form.show();
     SetFireStarts(form, model, 5);
+    form.Menu_CC4[0]->trigger();  // the fire alone: the press starts the run
     simulator::ChooseEndTime(model, "6.0");
     simulator::ChooseUnitTime(model, "1");
     model.RunSpeed = 0;
@@ -250,6 +252,7 @@ void StartAndLongRun(const District& d, int repeats, bool start, bool longRun) {
     form.Command1_Click();
     QApplication::processEvents();  // the repaint it asked for
     press.push_back(Ms(t));
+    if (model.Phase != simulator::RunPhase::Running) throw std::runtime_error("the start press started no run");
     pressFloor.push_back(
         BareFill(model, QSize(form.Map->Picture1->PictureWidth(), form.Map->Picture1->PictureHeight())));
     if (!longRun) {
@@ -305,6 +308,22 @@ void Redraws(const District& d, int repeats, bool meshView, const std::string& a
   Row(action, ms, floor);
 }
 
+// Reading and decoding a picture file, as any opening of it must.
+double Decode(const fs::path& picture) {
+  QElapsedTimer t;
+  t.start();
+  const QImage image(QString::fromStdString(picture.string()));
+  if (image.isNull()) std::fprintf(stderr, "cannot decode %s\n", picture.c_str());
+  return Ms(t);
+}
+
+// The background picture of a state folder.
+fs::path PictureOf(const fs::path& state) {
+  for (const auto& entry : fs::directory_iterator(state))
+    if (entry.path().stem() == "背景") return entry.path();
+  return {};
+}
+
 // The bytes of every file of a state folder read plainly.
 double PlainRead(const fs::path& folder) {
   QElapsedTimer t;
@@ -321,7 +340,8 @@ double PlainRead(const fs::path& folder) {
 }
 
 // Opening the simulator on the district: its start-up with the folder read
-// and the first map drawn, against a plain read of the folder plus a bare fill.
+// and the first map drawn, against a plain read of the folder, the decoding
+// of its picture and a bare fill.
 void OpenSimulator(const District& d, int repeats) {
   const bench_support::UnattendedServices unattended(d.status);
   std::vector<double> ms, floor;
@@ -336,10 +356,12 @@ void OpenSimulator(const District& d, int repeats) {
       QApplication::processEvents();
       ms.push_back(Ms(t));
       const QSize size(form.Map->Picture1->PictureWidth(), form.Map->Picture1->PictureHeight());
-      floor.push_back(PlainRead(d.report.stateFolder) + BareFill(model, size));
+      floor.push_back(PlainRead(d.report.stateFolder) + Decode(PictureOf(d.report.stateFolder)) +
+                      BareFill(model, size));
     }
   }
-  Row("opening the simulator, 100 k district / plain read of its folder + bare fill", ms, floor);
+  Row("opening the simulator, 100 k district / plain read of its folder + decode of its picture + bare fill", ms,
+      floor);
 }
 
 // Answers every question with OK or Yes.
@@ -382,12 +404,10 @@ void ReadState(store::DataStore& store, const fs::path& status) {
 }
 
 // Opening each of the data program's map steps 4 to 8 on the district: the
-// window's load, shown and painted once. Floor: a plain read of the background picture's bytes.
+// window's load, shown and painted once. Floor: reading and decoding its background picture.
 void OpenSteps(const District& d, int repeats) {
   DataServices s(d.status);
-  fs::path picture;
-  for (const auto& entry : fs::directory_iterator(d.report.stateFolder))
-    if (entry.path().stem() == "背景") picture = entry.path();
+  const fs::path picture = PictureOf(d.report.stateFolder);
   auto open = [&](int step) {
     store::DataStore store;
     ReadState(store, d.status);
@@ -434,13 +454,9 @@ void OpenSteps(const District& d, int repeats) {
     std::vector<double> ms, floor;
     for (int r = 0; r < repeats; ++r) {
       ms.push_back(open(step));
-      QElapsedTimer t;
-      t.start();
-      QFile f(QString::fromStdString(picture.string()));
-      if (f.open(QIODevice::ReadOnly)) f.readAll();
-      floor.push_back(Ms(t));
+      floor.push_back(Decode(picture));
     }
-    Row("opening step " + std::to_string(step) + ", 100 k district (goal 500 ms) / plain read of its picture", ms,
+    Row("opening step " + std::to_string(step) + ", 100 k district (goal 500 ms) / read and decode of its picture", ms,
         floor);
   }
 }

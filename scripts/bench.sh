@@ -20,5 +20,7 @@ echo "| --- | --- | --- | --- |"
 # One line per benchmark command; each prints its own rows.
 build-release/bin/draw_bench "$repeats" run start long
 build-release/bin/draw_bench "$repeats" mesh full open steps step8
+# The data program's benchmarks, where they are (a table of their own).
+if [[ -x scripts/bench_data.sh ]]; then scripts/bench_data.sh "$repeats"; fi
 echo
 echo "load: $(cat /proc/loadavg)"

@@ -484,45 +484,6 @@ void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
   });
 }
 
-namespace {
-
-// Writes the runs of `shape` anchored at (ax, ay) in `value`, the rows cut to
-// rowLo..rowHi (within the picture) and the runs to the picture's width.
-void PutShape(QRgb* bits, qsizetype stride, int width, const PixelShape& shape, long long ax, long long ay, QRgb value,
-              long long rowLo, long long rowHi) {
-  if (ax + shape.left >= 0 && ax + shape.right < width && ay + shape.top >= rowLo && ay + shape.bottom <= rowHi) {
-    // Wholly inside: no run needs cutting.
-    // The anchor's index (it may itself lie outside the picture; the pixels do not).
-    const qsizetype origin = static_cast<qsizetype>(ay) * stride + static_cast<qsizetype>(ax);
-    const QRgb four[4] = {value, value, value, value};
-    for (const PixelRun& run : shape.runs) {
-      QRgb* const p = bits + (origin + static_cast<qsizetype>(run.y) * stride + run.x1);
-      const int n = run.x2 - run.x1 + 1;
-      if (n < 4) {  // one to three pixels, without a branch on which
-        p[0] = value;
-        p[n >> 1] = value;
-        p[n - 1] = value;
-        continue;
-      }
-      // Four pixels a store, the last four ending the run (they may overlap the one before).
-      for (int k = 0; k + 4 < n; k += 4) std::memcpy(p + k, four, sizeof four);
-      std::memcpy(p + n - 4, four, sizeof four);
-    }
-    return;
-  }
-  for (const PixelRun& run : shape.runs) {
-    const long long y = ay + run.y;
-    if (y < rowLo || y > rowHi) continue;
-    const long long x1 = std::max<long long>(ax + run.x1, 0);
-    const long long x2 = std::min<long long>(ax + run.x2, width - 1);
-    if (x1 > x2) continue;
-    QRgb* row = bits + static_cast<qsizetype>(y) * stride;
-    std::fill(row + x1, row + x2 + 1, value);
-  }
-}
-
-}  // namespace
-
 void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
   if (image_.isNull() || stamps.empty()) return;
   EndPainter();
@@ -533,13 +494,6 @@ void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
   const int height = target->height();
   const qsizetype stride = target->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
   QRgb* const bits = reinterpret_cast<QRgb*>(target->bits());
-  // Thousands of marks spread over a large picture are put band by band of
-  // rows, each band's marks in their order: every pixel gets the same last
-  // mark as in one pass, but the rows of a band stay in the caches while its
-  // marks are put, instead of each mark's rows being fetched from memory.
-  constexpr int kBandRows = 64;
-  const bool banded = stamps.size() >= 1024 && height >= 8 * kBandRows;
-  placed_.clear();
   double lastX = std::nan(""), lastY = std::nan("");
   long long px = 0, py = 0;  // the pixel of (lastX, lastY): shapes often share an anchor
   for (const ShapeStamp& s : stamps) {
@@ -558,39 +512,34 @@ void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
                         QPoint(static_cast<int>(std::clamp<long long>(ax + shape.right, -1, width)),
                                static_cast<int>(std::clamp<long long>(ay + shape.bottom, -1, height)))));
     }
-    if (banded) {
-      if (ay + shape.bottom >= 0 && ay + shape.top < height) placed_.push_back({&shape, ax, ay, value});
-    } else {
-      PutShape(bits, stride, width, shape, ax, ay, value, 0, height - 1);
-    }
-  }
-  if (banded && !placed_.empty()) {
-    // The marks of each band, in their order (a mark across a band's edge is in both).
-    const int bands = (height + kBandRows - 1) / kBandRows;
-    const auto bandOf = [&](long long y) {
-      return static_cast<int>(std::clamp<long long>(y, 0, height - 1) / kBandRows);
-    };
-    bandStart_.assign(static_cast<std::size_t>(bands) + 1, 0);
-    for (const Placed& m : placed_)
-      for (int b = bandOf(m.y + m.shape->top); b <= bandOf(m.y + m.shape->bottom); ++b)
-        ++bandStart_[static_cast<std::size_t>(b) + 1];
-    for (std::size_t b = 1; b < bandStart_.size(); ++b) bandStart_[b] += bandStart_[b - 1];
-    bandMarks_.resize(bandStart_.back());
-    std::vector<std::size_t>& next = bandFill_;
-    next.assign(bandStart_.begin(), bandStart_.end() - 1);
-    for (std::size_t k = 0; k < placed_.size(); ++k) {
-      const Placed& m = placed_[k];
-      for (int b = bandOf(m.y + m.shape->top); b <= bandOf(m.y + m.shape->bottom); ++b)
-        bandMarks_[next[static_cast<std::size_t>(b)]++] = static_cast<std::uint32_t>(k);
-    }
-    for (int b = 0; b < bands; ++b) {
-      const long long rowLo = static_cast<long long>(b) * kBandRows;
-      const long long rowHi = std::min<long long>(rowLo + kBandRows, height) - 1;
-      for (std::size_t i = bandStart_[static_cast<std::size_t>(b)]; i < bandStart_[static_cast<std::size_t>(b) + 1];
-           ++i) {
-        const Placed& m = placed_[bandMarks_[i]];
-        PutShape(bits, stride, width, *m.shape, m.x, m.y, m.value, rowLo, rowHi);
+    if (ax + shape.left >= 0 && ax + shape.right < width && ay + shape.top >= 0 && ay + shape.bottom < height) {
+      // Wholly inside: no run needs cutting.
+      // The anchor's index (it may itself lie outside the picture; the pixels do not).
+      const qsizetype origin = static_cast<qsizetype>(ay) * stride + static_cast<qsizetype>(ax);
+      const QRgb four[4] = {value, value, value, value};
+      for (const PixelRun& run : shape.runs) {
+        QRgb* const p = bits + (origin + static_cast<qsizetype>(run.y) * stride + run.x1);
+        const int n = run.x2 - run.x1 + 1;
+        if (n < 4) {  // one to three pixels, without a branch on which
+          p[0] = value;
+          p[n >> 1] = value;
+          p[n - 1] = value;
+          continue;
+        }
+        // Four pixels a store, the last four ending the run (they may overlap the one before).
+        for (int k = 0; k + 4 < n; k += 4) std::memcpy(p + k, four, sizeof four);
+        std::memcpy(p + n - 4, four, sizeof four);
       }
+      continue;
+    }
+    for (const PixelRun& run : shape.runs) {
+      const long long y = ay + run.y;
+      if (y < 0 || y >= height) continue;
+      const long long x1 = std::max<long long>(ax + run.x1, 0);
+      const long long x2 = std::min<long long>(ax + run.x2, width - 1);
+      if (x1 > x2) continue;
+      QRgb* row = bits + static_cast<qsizetype>(y) * stride;
+      std::fill(row + x1, row + x2 + 1, value);
     }
   }
   Notify();

@@ -11,7 +11,6 @@
 #include <QPointF>
 #include <QRect>
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -250,16 +249,6 @@ class DrawingSurface {
   mutable std::unique_ptr<QPainter> painter_;  // the painter shared by a batch, or null
   mutable const QImage* painterTarget_ = nullptr;
   std::vector<QPoint> pixels_;
-  // StampShapes' marks placed on the picture, and their order band by band,
-  // kept for their room.
-  struct Placed {
-    const PixelShape* shape = nullptr;
-    long long x = 0, y = 0;
-    QRgb value = 0;
-  };
-  std::vector<Placed> placed_;
-  std::vector<std::size_t> bandStart_, bandFill_;
-  std::vector<std::uint32_t> bandMarks_;
   QPen pen_;
   bool penSet_ = false;
   common::Rgb penColour_;

@@ -10,8 +10,6 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -492,40 +490,6 @@ TEST_F(DrawingSurfaceTest, AReusedOverlayEqualsAFreshOne) {
   sparse(surface_);
   EXPECT_EQ(held, fresh(busy));
   EXPECT_EQ(surface_.Overlay(), fresh(sparse));
-}
-
-// Thousands of marks on a tall picture are put band by band of rows: the
-// pixels are those of putting them one after the other, overlaps, band edges
-// and the picture's edges included, on both layers.
-TEST_F(DrawingSurfaceTest, ManyStampsOnATallPictureAreThoseStampedOneByOne) {
-  PixelShape ring, bar;
-  for (int y = -9; y <= 9; ++y) {
-    const int half = static_cast<int>(std::sqrt(90.0 - y * y));
-    ring.Add(y, -half, half);
-  }
-  for (int y = -40; y <= 40; ++y) bar.Add(y, 0, 2);  // taller than a band
-  std::vector<ShapeStamp> stamps;
-  std::uint32_t seed = 12345;
-  const auto next = [&](int range) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
-  };
-  for (int k = 0; k < 3000; ++k) {
-    const Rgb colour{static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(next(256)), 7};
-    stamps.push_back({k % 7 == 0 ? &bar : &ring, next(340) - 20 + 0.5 * (k % 2), next(1140) - 20.0, colour, k % 3});
-  }
-  for (const bool autoRedraw : {true, false}) {
-    SCOPED_TRACE(autoRedraw ? "image" : "overlay");
-    DrawingSurface all, one;
-    for (DrawingSurface* s : {&all, &one}) {
-      s->SetPictureSize(300, 1100);
-      s->SetAutoRedraw(autoRedraw);
-    }
-    all.StampShapes(stamps);
-    for (const ShapeStamp& stamp : stamps) one.StampShapes({stamp});
-    EXPECT_EQ(all.Image(), one.Image());
-    EXPECT_EQ(all.Overlay(), one.Overlay());
-  }
 }
 
 // A clear goes back to the background picture in the image's own memory; the

@@ -325,12 +325,13 @@ const QImage& DrawingSurface::Overlay() const {
   return overlayShown_ ? overlay_ : none;
 }
 
-// `reach` holds every pixel the drawing may touch.
-template <typename Draw>
-void DrawingSurface::DrawOnLayer(const QRect& reach, Draw&& draw) {
+// `reach()` gives a box of every pixel the drawing may touch; it is asked for
+// only when the drawing goes to the overlay.
+template <typename ReachOf, typename Draw>
+void DrawingSurface::DrawOnLayer(ReachOf&& reach, Draw&& draw) {
   if (image_.isNull()) return;
   QImage* const target = Layer();
-  if (target == &overlay_) MarkOverlay(reach);
+  if (target == &overlay_) MarkOverlay(reach());
   if (batches_ > 0) {
     if (painter_ == nullptr || painterTarget_ != target) {
       EndPainter();
@@ -422,30 +423,33 @@ const QBrush& DrawingSurface::Brush(common::Rgb colour, FillStyle style) {
 void DrawingSurface::Polygon(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   Pixels(points, pixels_);
-  DrawOnLayer(Reach(pixels_, drawWidth_), [&](QPainter& p) {
-    p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
-    p.setBrush(Brush(fillColour_, fillStyle_));
-    p.drawPolygon(pixels_.data(), static_cast<int>(pixels_.size()));
-  });
+  DrawOnLayer([&] { return Reach(pixels_, drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
+                p.setBrush(Brush(fillColour_, fillStyle_));
+                p.drawPolygon(pixels_.data(), static_cast<int>(pixels_.size()));
+              });
 }
 
 void DrawingSurface::Polyline(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   Pixels(points, pixels_);
-  DrawOnLayer(Reach(pixels_, drawWidth_), [&](QPainter& p) {
-    p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
-    p.drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
-  });
+  DrawOnLayer([&] { return Reach(pixels_, drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
+                p.drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
+              });
 }
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColour_); }
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
   const QPoint a(Px(x1), Px(y1)), b(Px(x2), Px(y2));
-  DrawOnLayer(Reach(a.x(), a.y(), b.x(), b.y(), drawWidth_), [&](QPainter& p) {
-    p.setPen(Pen(colour, drawWidth_, drawStyle_));
-    p.drawLine(a, b);
-  });
+  DrawOnLayer([&] { return Reach(a.x(), a.y(), b.x(), b.y(), drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(colour, drawWidth_, drawStyle_));
+                p.drawLine(a, b);
+              });
 }
 
 void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid) {
@@ -453,35 +457,38 @@ void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb
   const int right = std::max(Px(x1), Px(x2));
   const int top = std::min(Px(y1), Px(y2));
   const int bottom = std::max(Px(y1), Px(y2));
-  DrawOnLayer(Reach(left, top, right, bottom, drawWidth_), [&](QPainter& p) {
-    if (solid) {
-      p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
-      return;
-    }
-    p.setPen(Pen(colour, drawWidth_, drawStyle_));
-    p.setBrush(Brush(fillColour_, fillStyle_));
-    // A stroked rectangle covers its size plus the pen: both corners included.
-    p.drawRect(QRect(left, top, right - left, bottom - top));
-  });
+  DrawOnLayer([&] { return Reach(left, top, right, bottom, drawWidth_); },
+              [&](QPainter& p) {
+                if (solid) {
+                  p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
+                  return;
+                }
+                p.setPen(Pen(colour, drawWidth_, drawStyle_));
+                p.setBrush(Brush(fillColour_, fillStyle_));
+                // A stroked rectangle covers its size plus the pen: both corners included.
+                p.drawRect(QRect(left, top, right - left, bottom - top));
+              });
 }
 
 void DrawingSurface::Circle(double x, double y, double radius, common::Rgb colour) {
   if (!std::isfinite(radius) || radius < 0) return;
   const int r = Px(radius);
   const QPoint centre(Px(x), Px(y));
-  DrawOnLayer(Reach(centre.x() - r, centre.y() - r, centre.x() + r, centre.y() + r, drawWidth_), [&](QPainter& p) {
-    p.setPen(Pen(colour, drawWidth_, drawStyle_));
-    p.setBrush(Brush(fillColour_, fillStyle_));
-    p.drawEllipse(centre, r, r);
-  });
+  DrawOnLayer([&] { return Reach(centre.x() - r, centre.y() - r, centre.x() + r, centre.y() + r, drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(colour, drawWidth_, drawStyle_));
+                p.setBrush(Brush(fillColour_, fillStyle_));
+                p.drawEllipse(centre, r, r);
+              });
 }
 
 void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
   const QPoint at(Px(x), Px(y));
-  DrawOnLayer(Reach(at.x(), at.y(), at.x(), at.y(), drawWidth_), [&](QPainter& p) {
-    p.setPen(Pen(colour, drawWidth_, PenStyle::Solid));
-    p.drawPoint(at);
-  });
+  DrawOnLayer([&] { return Reach(at.x(), at.y(), at.x(), at.y(), drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(colour, drawWidth_, PenStyle::Solid));
+                p.drawPoint(at);
+              });
 }
 
 void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
@@ -548,16 +555,15 @@ void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
 void DrawingSurface::Text(double x, double y, const std::string& text) {
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const QPoint at(Px(x), Px(y));
-  QRect reach;
-  if (!autoRedraw_ && !image_.isNull()) {
+  const auto reach = [&] {
     // The ink of the text lies within its bounding box on the baseline, and an
     // overhang or an underline within a line's height around it.
     const QFontMetrics metrics(TextFont());
     const QRect ink = metrics.boundingRect(s).translated(at.x(), at.y() + metrics.ascent());
     const QRect advance(at.x(), at.y(), metrics.horizontalAdvance(s), metrics.height());
     const int m = metrics.height() + 2;
-    reach = ink.united(advance).adjusted(-m, -m, m, m);
-  }
+    return ink.united(advance).adjusted(-m, -m, m, m);
+  };
   DrawOnLayer(reach, [&](QPainter& p) {
     p.setFont(TextFont());
     p.setPen(ToQColor(foreColour_));
@@ -604,7 +610,7 @@ void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const 
     piece = piece.scaled(target.size(), Qt::IgnoreAspectRatio,
                          mode == StretchMode::Halftone ? Qt::SmoothTransformation : Qt::FastTransformation);
   }
-  DrawOnLayer(target, [&](QPainter& p) { p.drawImage(target.topLeft(), piece); });
+  DrawOnLayer([&] { return target; }, [&](QPainter& p) { p.drawImage(target.topLeft(), piece); });
 }
 
 void DrawingSurface::Cls() {

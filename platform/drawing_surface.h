@@ -210,8 +210,8 @@ class DrawingSurface {
   void SaveBmp(const std::filesystem::path& path) const;
 
  private:
-  template <typename Draw>
-  void DrawOnLayer(const QRect& reach, Draw&& draw);
+  template <typename ReachOf, typename Draw>
+  void DrawOnLayer(ReachOf&& reach, Draw&& draw);
   QImage* Layer();
   void MarkOverlay(const QRect& reach);
   void ClearOverlay();

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/vb.h"
+#include "common/version.h"
 #include "data_change/ui/data_change_window.h"
 #include "platform/files.h"
 #include "simulator/condition_file.h"
@@ -26,12 +27,6 @@
 #include "simulator/surface_canvas.h"
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/overview_window.h"
-
-#ifndef VARMO_VERSION_MAJOR
-#define VARMO_VERSION_MAJOR 1
-#define VARMO_VERSION_MINOR 0
-#define VARMO_VERSION_PATCH 0
-#endif
 
 namespace varmo {
 
@@ -73,10 +68,7 @@ QAction* MakeItem(QMenu* menu, const char* name, const char* caption, bool check
   return a;
 }
 
-std::string Version() {
-  return std::to_string(VARMO_VERSION_MAJOR) + "." + std::to_string(VARMO_VERSION_MINOR) + ".0." +
-         std::to_string(VARMO_VERSION_PATCH);
-}
+std::string Version() { return std::string(common::kVersionText); }
 
 // Holds back a surface's change notices while a whole layer is drawn, and
 // gives one notice at the end: the box repaints once instead of once per shape.
@@ -1178,7 +1170,7 @@ void Form1::Present() {
   // could not be shown and a cancelled file choice turn it off here.
   model_.DataDisplayed = display_ == Display::Data;
   const simulator::PanelState panel =
-      simulator::PanelOf(model_, {VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH});
+      simulator::PanelOf(model_, {common::kVersionMajor, common::kVersionMinor, common::kVersionPatch});
   const bool data = panel.DataDisplay;
 
   // An empty caption marks a load in progress; a cancelled file choice keeps the caption.

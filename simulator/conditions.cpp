@@ -34,7 +34,7 @@ std::vector<std::string> MakeEvacuationSpeedItems() {
   return items;
 }
 
-bool Running(const Model& model) { return model.SimState == -1; }
+bool Running(const Model& model) { return model.SimState == SimStage::Running; }
 
 bool IsChangePoint(const Model& model, std::int32_t minute) {
   return minute >= 0 && minute < static_cast<std::int32_t>(model.WindTable.size()) &&

@@ -476,7 +476,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   // Run state and the boxes at their start values.
   m.RedrawEnabled = kTrue;
   m.MeshView = kFalse;
-  m.SimState = 0;
+  m.SimState = SimStage::FireSettings;
   m.HeatDistanceMode = kFalse;
   ChooseEndTime(m, m.EndTimeBox);
   m.EvacuationStartBox = 5;

@@ -131,12 +131,12 @@ std::string CellShareText(double value) {
 MapClickOutcome MapClick(Model& m, MapSelection& sel, Rgb colour, double x, double y) {
   if (m.RedrawEnabled != kTrue) return MapClickOutcome::Ignored;  // nothing loaded
   switch (m.SimState) {
-    case 0:
+    case SimStage::FireSettings:
       break;
-    case -1:
+    case SimStage::Running:
       if (m.ShowIgnitionTime) return MapClickOutcome::Ignored;
       break;
-    case 1:
+    case SimStage::PickBuilding:
       if (BuildingAt(m, x, y) != 0) return MapClickOutcome::Evacuation;
       break;
     default:

@@ -130,11 +130,13 @@ PanelState PanelOf(const Model& model, const ProgramVersion& version) {
       Button("設定を削除", editing && model.ConditionListIndex >= 0 && !newItem && model.ChangeTimeBox != 0, true);
 
   // ---- evacuee settings ----
-  const bool evacueeOpen = placement && model.SimState >= 2;
-  Fill(p.Combo7, true, placement && model.SimState == 1);
+  const bool evacueeOpen = placement && model.SimState >= SimStage::RouteOpen;
+  Fill(p.Combo7, true, placement && model.SimState == SimStage::PickBuilding);
   Fill(p.EvacueeDetails, evacueeOpen, true);
   p.Command9 = Button("設定を削除", evacueeOpen, true);
-  p.Command10 = Button("設定を保存", placement && (model.SimState == 4 || model.SimState == 6), true);
+  p.Command10 = Button(
+      "設定を保存",
+      placement && (model.SimState == SimStage::RouteToBuilding || model.SimState == SimStage::RouteToOutside), true);
 
   // ---- legend and progress texts ----
   p.Label2 = ClassAreaShareTexts(model, model.GreenShareArea);

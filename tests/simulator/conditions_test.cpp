@@ -157,7 +157,7 @@ TEST(WindTableOps, TurningTheModeOffRestoresClassesOfLaterFireStarts) {
 TEST(WindTableOps, PauseChangesTheMinutesAfterTheDisplayedOne) {
   Model m = FreshModel();
   ChooseEndTime(m, "1.0");
-  m.SimState = -1;
+  m.SimState = simulator::SimStage::Running;
   m.DisplayedMinute = 45;
   ChooseWindSpeed(m, 6);
   EXPECT_EQ(Describe(m.WindTable, 45, 46), "45:西3 46:西6* ");
@@ -165,7 +165,7 @@ TEST(WindTableOps, PauseChangesTheMinutesAfterTheDisplayedOne) {
 
   Model atEnd = FreshModel();
   ChooseEndTime(atEnd, "1.0");
-  atEnd.SimState = -1;
+  atEnd.SimState = simulator::SimStage::Running;
   atEnd.DisplayedMinute = 60;
   const WindTable before = atEnd.WindTable;
   ChooseWindSpeed(atEnd, 6);

@@ -478,7 +478,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   m.MeshView = kFalse;
   m.SimState = SimStage::FireSettings;
   m.HeatDistanceMode = kFalse;
-  ChooseEndTime(m, m.EndTimeBox);
+  ChooseEndTime(m, EndTimeText(m.EndTimeBox));
   m.EvacuationStartBox = 5;
 
   // Condition file: the repeat copy while the repeat flag is set.

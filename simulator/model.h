@@ -233,8 +233,8 @@ struct Model : common::DistrictTables, LoadCarryOver {
   // ---- settings the logic reads (the values of the main window's boxes and menus) ----
   std::string WindDirectionBox = "西";  // wind direction box
   std::int16_t WindSpeedBox = 3;        // wind speed box
-  std::string UnitTimeBox = "1";        // unit time box text: "1", "5", "10", "15", "30"
-  std::string EndTimeBox = "3.0";       // end time box text: "1.0" .. "15.0"
+  std::int32_t UnitTimeBox = 1;         // unit time box, minutes: 1, 5, 10, 15, 30 (UnitTimeText)
+  std::int32_t EndTimeBox = 180;        // end time box, last minute: 60 .. 900 by 30 (EndTimeText)
   bool TimeVaryingMode = false;         // "時間経過による条件の自動変更"
   std::int32_t ChangeTimeBox = 0;       // minute selected in the change-point time box; -1 none
   bool SaveResults = true;              // "計算結果保存"

@@ -111,7 +111,9 @@ PanelState PanelOf(const Model& model, const ProgramVersion& version) {
   Fill(p.Combo1, true, windBoxes);
   Fill(p.Combo2, true, windBoxes);
   Fill(p.Combo3, true, settings);
+  p.Combo3Text = UnitTimeText(model.UnitTimeBox);
   Fill(p.Combo4, true, settings);
+  p.Combo4Text = EndTimeText(model.EndTimeBox);
   Fill(p.Check20, true, settings);
   Fill(p.Check21, true, settings);
   Fill(p.Check3, true, settings);

@@ -1280,8 +1280,8 @@ void Form1::PresentLists(const simulator::PanelState& panel) {
   SelectText(c->Combo1, Q(model_.WindDirectionBox));
   c->Arrows->SetDirection(Q(model_.WindDirectionBox));
   SelectText(c->Combo2, QString::number(model_.WindSpeedBox));
-  SelectText(c->Combo3, Q(model_.UnitTimeBox));
-  SelectText(c->Combo4, Q(model_.EndTimeBox));
+  SelectText(c->Combo3, Q(panel.Combo3Text));
+  SelectText(c->Combo4, Q(panel.Combo4Text));
   c->Check2[0]->setChecked(model_.SaveResults);
   c->Check2[1]->setChecked(model_.SaveImages);
   c->Check3->setChecked(model_.TimeVaryingMode);

@@ -183,7 +183,7 @@ int RunShots(const platform::Services& services, const fs::path& out) {
     b += 40;
   }
   form.Menu_CC4[0]->trigger();  // fire only
-  model.EndTimeBox = "1.0";
+  model.EndTimeBox = 60;        // "1.0"
   form.Menu_Sim_Repeat->trigger();
   form.Present();
   form.Command1->click();

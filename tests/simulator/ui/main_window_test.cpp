@@ -494,7 +494,7 @@ TEST_F(Form1Test, ChangingUnitOrEndTimeWarnsBeforeTheChangePointsAreReset) {
   }
   prompter_.Expect("終了時間を変更すると", platform::MsgResult::OK);
   choose(form->Frame5->Combo4, "1.0");
-  EXPECT_EQ(model.EndTimeBox, "1.0");
+  EXPECT_EQ(simulator::EndTimeText(model.EndTimeBox), "1.0");
   EXPECT_EQ(model.WindTable.size(), 61u);
   EXPECT_EQ(model.WindTable[10].IsSet, simulator::kFalse) << "OK resets them";
 }

@@ -297,7 +297,7 @@ EvacueeEvent EvacueeEditor::PlaceNew(double x, double y) {
   if (model_.Evacuees.empty()) model_.Evacuees.resize(1);
   model_.Evacuees.resize(Z(model_.EvacueeCount + 1));
   model_.Evacuees.push_back(std::move(e));
-  ++model_.EvacueeCount;
+  model_.EvacueeCount = static_cast<std::int32_t>(model_.Evacuees.Count());
   panel_.NumberIndex = model_.EvacueeCount - 1;
   while (panel_.Numbers.size() < Z(model_.EvacueeCount))
     panel_.Numbers.push_back(std::to_string(panel_.Numbers.size() + 1));
@@ -591,7 +591,7 @@ void EvacueeEditor::Delete() {
   const std::int32_t i = panel_.NumberIndex + 1;
   if (Current() != nullptr) {
     model_.Evacuees.erase(model_.Evacuees.begin() + i);
-    --model_.EvacueeCount;
+    model_.EvacueeCount = static_cast<std::int32_t>(model_.Evacuees.Count());
   }
   // Later evacuees move up one number; the list keeps one entry per evacuee and the new-evacuee entry.
   panel_.Numbers.clear();

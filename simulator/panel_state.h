@@ -14,15 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "common/version.h"
 #include "simulator/model.h"
 
 namespace simulator {
 
 // The program's version, shown in the window caption.
 struct ProgramVersion {
-  int Major = 1;
-  int Minor = 0;
-  int Revision = 0;
+  int Major = common::kVersionMajor;
+  int Minor = common::kVersionMinor;
+  int Revision = common::kVersionPatch;
 };
 
 // A command button.

@@ -1171,8 +1171,7 @@ void Form1::Present() {
   // The model knows whether the data display is on; a load whose picture
   // could not be shown and a cancelled file choice turn it off here.
   model_.DataDisplayed = display_ == Display::Data;
-  const simulator::PanelState panel =
-      simulator::PanelOf(model_, {common::kVersionMajor, common::kVersionMinor, common::kVersionPatch});
+  const simulator::PanelState panel = simulator::PanelOf(model_);
   const bool data = panel.DataDisplay;
 
   // An empty caption marks a load in progress; a cancelled file choice keeps the caption.

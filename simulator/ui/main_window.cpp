@@ -754,8 +754,8 @@ void Form1::DrawPicture(bool changesOnly) {
       const platform::DrawingSurface::Batch batch(p->Surface());
       simulator::SurfaceCanvas canvas(p->Surface());
       simulator::DrawStoredLayer(model_, selection_, canvas);
-      if (model_.SimState == simulator::SimStage::FireSettings) {  // in the fire settings the network and the evacuees
-                                                                   // belong to the stored image
+      // In the fire settings the network and the evacuees belong to the stored image.
+      if (model_.SimState == simulator::SimStage::FireSettings) {
         simulator::DrawRoad(model_, canvas, simulator::MapPicture::Map, 0, 0);
         simulator::DrawToken(model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
       }
@@ -878,8 +878,9 @@ void Form1::Picture1_MouseDown(const platform::MouseArgs& args) {
 }
 
 void Form1::Picture1_MouseMove(const platform::MouseArgs& args) {
+  // Route points being dragged.
   if (model_.SimState == simulator::SimStage::DraggingStart ||
-      model_.SimState == simulator::SimStage::DraggingArrival) {  // route points being dragged
+      model_.SimState == simulator::SimStage::DraggingArrival) {
     evacuation_->MouseMove(args);
     return;
   }

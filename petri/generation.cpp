@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/number.h"
 #include "common/vb.h"
 #include "petri/net_model.h"
-#include "petri/number_text.h"
 
 namespace petri {
 
@@ -549,19 +549,19 @@ std::optional<LaneSettings> ComputeLaneSettings(const NetSettings& settings, std
     if (problem != nullptr) *problem = text;
     return std::nullopt;
   };
-  const std::optional<double> speed = ParseDecimal(settings.speedText);
+  const std::optional<double> speed = common::ParseNumberTrimmed(settings.speedText);
   if (!speed || !(*speed > 0)) return fail("移動速度には 0 より大きい数値を入力して下さい。");
   if (!(*speed <= kMaxSpeedKmPerHour)) return fail("移動速度は 1000 km/時 以下の数値を入力して下さい。");
   if (pixelsPerMetre <= 0) return fail("背景画像の縮尺（1メートルピクセル数）が設定されていません。");
   LaneSettings lane;
   lane.SpeedPixelsPerSecond = *speed * 1000 / 3600 * pixelsPerMetre;
   if (settings.metresMode) {
-    const std::optional<double> metres = ParseDecimal(settings.metresText);
+    const std::optional<double> metres = common::ParseNumberTrimmed(settings.metresText);
     if (!metres || !(*metres > 0)) return fail("作成間隔には 0 より大きい数値を入力して下さい。");
     lane.LaneSpacing = *metres * pixelsPerMetre;
     lane.LaneStepSeconds = lane.LaneSpacing / lane.SpeedPixelsPerSecond;
   } else {
-    const std::optional<double> seconds = ParseDecimal(settings.secondsText);
+    const std::optional<double> seconds = common::ParseNumberTrimmed(settings.secondsText);
     if (!seconds || !(*seconds > 0)) return fail("作成間隔には 0 より大きい数値を入力して下さい。");
     lane.LaneStepSeconds = *seconds;
     lane.LaneSpacing = lane.SpeedPixelsPerSecond * lane.LaneStepSeconds;

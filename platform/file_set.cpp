@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <set>
 #include <system_error>
+
+#include "platform/unique_name.h"
 
 namespace platform {
 
@@ -189,17 +189,10 @@ bool Exists(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// The owner process id and the name's validity of a staging folder name.
+// The owner process id of a staging folder name; 0 when the name is not one.
 pid_t OwnerOf(std::string_view name) {
   if (name.substr(0, kPrefix.size()) != kPrefix) return 0;
-  name.remove_prefix(kPrefix.size());
-  long long pid = 0;
-  std::size_t digits = 0;
-  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9' && digits < 12)
-    pid = pid * 10 + (name[digits++] - '0');
-  if (digits == 0 || digits >= name.size() || name[digits] != '-') return 0;
-  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return 0;
-  return static_cast<pid_t>(pid);
+  return UniqueSuffixOwner(name.substr(kPrefix.size()), '-');
 }
 
 // Carries out the journal's changes from where they stand; every step is
@@ -317,11 +310,8 @@ bool FileSet::IsStagingName(std::string_view name) { return OwnerOf(name) != 0; 
 const fs::path& FileSet::StagingFolder() {
   if (!staging_.empty()) return staging_;
   if (done_) throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組は既に書き込み済みです");
-  static std::atomic<unsigned> serial{0};
-  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "-" +
-                             std::to_string(random() & 0xffffff);
+    const std::string name = std::string(kPrefix) + UniqueSuffix('-');
     const fs::path candidate = folder_ / name;
     {
       std::lock_guard lock(OpenSetsMutex());

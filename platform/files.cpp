@@ -6,11 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <limits>
-#include <random>
+
+#include "platform/unique_name.h"
 
 namespace platform {
 
@@ -52,35 +51,14 @@ constexpr std::string_view kTempMark = ".tmp";
 
 std::string TempPrefix(const fs::path& path) { return "." + PathText(path.filename()) + std::string(kTempMark); }
 
-// ".<name>.tmp<pid>_<counter>_<random>": the writer's process id is in the
+// ".<name>.tmp<pid>_<serial>_<random>": the writer's process id is in the
 // name, so a later writer can tell the leftovers of a dead one.
-std::string TempName(const fs::path& path) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  return TempPrefix(path) + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
-         std::to_string(rd() & 0xffff);
-}
+std::string TempName(const fs::path& path) { return TempPrefix(path) + UniqueSuffix('_'); }
 
 // The writer's process id of a temporary file name of `path`, or 0.
 pid_t TempOwner(std::string_view name, std::string_view prefix) {
   if (name.substr(0, prefix.size()) != prefix) return 0;
-  name.remove_prefix(prefix.size());
-  long long pid = 0;
-  int groups = 0;
-  std::size_t digits = 0;
-  for (char c : name) {
-    if (c >= '0' && c <= '9') {
-      if (groups == 0 && digits < 12) pid = pid * 10 + (c - '0');
-      ++digits;
-    } else if (c == '_' && digits > 0 && groups < 2) {
-      ++groups;
-      digits = 0;
-    } else {
-      return 0;
-    }
-  }
-  if (groups != 2 || digits == 0 || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return 0;
-  return static_cast<pid_t>(pid);
+  return UniqueSuffixOwner(name.substr(prefix.size()), '_');
 }
 
 // Removes the temporary files of `target` whose writer process is gone (killed

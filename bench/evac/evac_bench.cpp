@@ -91,7 +91,7 @@ struct Crowd {
     }
     PlaceCrowd(model);
     model.DisplayedMinute = 1;
-    model.SimState = -1;
+    model.SimState = simulator::SimStage::Running;
     start = model.Evacuees;
   }
   ~Crowd() {

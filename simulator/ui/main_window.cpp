@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/vb.h"
+#include "common/version.h"
 #include "data_change/ui/data_change_window.h"
 #include "platform/files.h"
 #include "simulator/condition_file.h"
@@ -26,12 +27,6 @@
 #include "simulator/surface_canvas.h"
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/overview_window.h"
-
-#ifndef VARMO_VERSION_MAJOR
-#define VARMO_VERSION_MAJOR 1
-#define VARMO_VERSION_MINOR 0
-#define VARMO_VERSION_PATCH 0
-#endif
 
 namespace varmo {
 
@@ -73,10 +68,7 @@ QAction* MakeItem(QMenu* menu, const char* name, const char* caption, bool check
   return a;
 }
 
-std::string Version() {
-  return std::to_string(VARMO_VERSION_MAJOR) + "." + std::to_string(VARMO_VERSION_MINOR) + ".0." +
-         std::to_string(VARMO_VERSION_PATCH);
-}
+std::string Version() { return std::string(common::kVersionText); }
 
 // Holds back a surface's change notices while a whole layer is drawn, and
 // gives one notice at the end: the box repaints once instead of once per shape.
@@ -762,7 +754,8 @@ void Form1::DrawPicture(bool changesOnly) {
       const platform::DrawingSurface::Batch batch(p->Surface());
       simulator::SurfaceCanvas canvas(p->Surface());
       simulator::DrawStoredLayer(model_, selection_, canvas);
-      if (model_.SimState == 0) {  // in the fire settings the network and the evacuees belong to the stored image
+      // In the fire settings the network and the evacuees belong to the stored image.
+      if (model_.SimState == simulator::SimStage::FireSettings) {
         simulator::DrawRoad(model_, canvas, simulator::MapPicture::Map, 0, 0);
         simulator::DrawToken(model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
       }
@@ -885,7 +878,9 @@ void Form1::Picture1_MouseDown(const platform::MouseArgs& args) {
 }
 
 void Form1::Picture1_MouseMove(const platform::MouseArgs& args) {
-  if (model_.SimState == 3 || model_.SimState == 5) {  // route points being dragged
+  // Route points being dragged.
+  if (model_.SimState == simulator::SimStage::DraggingStart ||
+      model_.SimState == simulator::SimStage::DraggingArrival) {
     evacuation_->MouseMove(args);
     return;
   }
@@ -1177,8 +1172,7 @@ void Form1::Present() {
   // The model knows whether the data display is on; a load whose picture
   // could not be shown and a cancelled file choice turn it off here.
   model_.DataDisplayed = display_ == Display::Data;
-  const simulator::PanelState panel =
-      simulator::PanelOf(model_, {VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH});
+  const simulator::PanelState panel = simulator::PanelOf(model_);
   const bool data = panel.DataDisplay;
 
   // An empty caption marks a load in progress; a cancelled file choice keeps the caption.
@@ -1286,8 +1280,8 @@ void Form1::PresentLists(const simulator::PanelState& panel) {
   SelectText(c->Combo1, Q(model_.WindDirectionBox));
   c->Arrows->SetDirection(Q(model_.WindDirectionBox));
   SelectText(c->Combo2, QString::number(model_.WindSpeedBox));
-  SelectText(c->Combo3, Q(model_.UnitTimeBox));
-  SelectText(c->Combo4, Q(model_.EndTimeBox));
+  SelectText(c->Combo3, Q(panel.Combo3Text));
+  SelectText(c->Combo4, Q(panel.Combo4Text));
   c->Check2[0]->setChecked(model_.SaveResults);
   c->Check2[1]->setChecked(model_.SaveImages);
   c->Check3->setChecked(model_.TimeVaryingMode);

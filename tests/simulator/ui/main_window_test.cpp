@@ -313,7 +313,7 @@ TEST_F(Form1Test, TimeDisplayColoursByIgnitionMinute) {
   prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   // A run under way with the time display on: unburnt buildings white.
-  model.SimState = -1;
+  model.SimState = simulator::SimStage::Running;
   model.Phase = simulator::RunPhase::Running;
   model.BuildingClass[1] = "D";
   model.BuildingClass[2] = "C";
@@ -359,7 +359,7 @@ TEST_F(Form1Test, CursorDuringARunShowsTheDistancesOfAMarkedCell) {
   model.HeatPoints.push_back(p);
   model.HeatPointCount = 1;
   form->Command6_Click();  // mesh view
-  model.SimState = -1;
+  model.SimState = simulator::SimStage::Running;
   test_support::MoveTo(*form->Map->Picture1, 30, 10);
   EXPECT_TRUE(form->Frame11->isHidden());  // before the first minute the cursor is not followed
   model.ElapsedMinutes = 1;
@@ -494,7 +494,7 @@ TEST_F(Form1Test, ChangingUnitOrEndTimeWarnsBeforeTheChangePointsAreReset) {
   }
   prompter_.Expect("終了時間を変更すると", platform::MsgResult::OK);
   choose(form->Frame5->Combo4, "1.0");
-  EXPECT_EQ(model.EndTimeBox, "1.0");
+  EXPECT_EQ(simulator::EndTimeText(model.EndTimeBox), "1.0");
   EXPECT_EQ(model.WindTable.size(), 61u);
   EXPECT_EQ(model.WindTable[10].IsSet, simulator::kFalse) << "OK resets them";
 }
@@ -545,7 +545,7 @@ TEST_F(Form1Test, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
   form->Command1->click();
   prompter_.Expect("次に向かう交差点", platform::MsgResult::OK);
   ClickMap(10, 10);
-  ASSERT_EQ(model.SimState, 2);
+  ASSERT_EQ(model.SimState, simulator::SimStage::RouteOpen);
 
   // The end of the road at the border: the route cannot end there.
   ASSERT_EQ(Pixel(1, 17), (Rgb{0, 180, 100}));
@@ -554,7 +554,7 @@ TEST_F(Form1Test, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
       platform::MsgResult::OK);
   ClickMap(1, 17);
   EXPECT_EQ(prompter_.Asked().back().title, "注意！");
-  EXPECT_EQ(model.SimState, 2);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
   EXPECT_FALSE(form->Command1->isEnabled());
   // On to the middle intersection, then a click on it again (its mark, red now): the same word.
   ClickMap(30, 24);
@@ -567,7 +567,7 @@ TEST_F(Form1Test, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
   // A destination building ends it.
   prompter_.Expect("到着点の位置を修正して", platform::MsgResult::OK);
   ClickMap(30, 10);
-  EXPECT_EQ(model.SimState, 4);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteToBuilding);
   prompter_.Expect("保存が完了", platform::MsgResult::OK);
   form->Frame8->Command10->click();
   EXPECT_TRUE(form->Command1->isEnabled());

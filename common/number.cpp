@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
+
+#include "common/vb.h"
 
 namespace common {
 
@@ -47,6 +50,46 @@ std::optional<double> ParseNumberTrimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return ParseNumber(text);
+}
+
+std::optional<std::int32_t> ParseWhole32(std::string_view text) {
+  const std::optional<double> v = ParseNumberTrimmed(text);
+  if (!v) return std::nullopt;
+  const double r = RoundHalfEven(*v);
+  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(r);
+}
+
+std::optional<std::int16_t> ParseWhole16(std::string_view text) {
+  const std::optional<double> v = ParseNumberTrimmed(text);
+  if (!v) return std::nullopt;
+  const double r = RoundHalfEven(*v);
+  if (r < -32768 || r > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(r);
+}
+
+std::optional<float> ParseSingle(std::string_view text) {
+  const std::optional<double> v = ParseNumberTrimmed(text);
+  if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(*v);
+}
+
+std::string FormatSingle(float value) {
+  if (value == 0 || !std::isfinite(value)) return "0";
+  // The shortest text of at most seven significant digits that reads back as
+  // the same float; seven digits when none does. So a text read and written
+  // again stays as it is.
+  char buf[48];
+  for (int digits = 1; digits <= 7; ++digits) {
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    const std::string text(buf, res.ptr);
+    float back = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), back, std::chars_format::general);
+    if ((parsed.ec == std::errc() && back == value) || digits == 7) return text;
+  }
+  return "0";
 }
 
 std::string FormatNumber(double value, NumberForm form) {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/number.h"
 #include "common/vb.h"
 #include "petri/net_files.h"
 #include "petri/net_model.h"
-#include "petri/number_text.h"
 #include "petri/side_files.h"
 #include "store/data_files.h"
 
@@ -454,7 +454,7 @@ std::int32_t LookupArcs(int kind, std::int32_t n, const store::PetriNet& existin
 }
 
 std::string CarryOverMessage(const CarryOverReport& r) {
-  auto n = [](std::int32_t v) { return FormatWhole(v); };
+  auto n = [](std::int32_t v) { return common::FormatWhole(v); };
   return n(r.routingTotal - r.routingUnmatched) + " 件 / " + n(r.routingTotal) + " 件中 のカラー確率\r\n" +
          n(r.households - r.householdsUnconnected) + " 件 / " + n(r.households) + " 件中 の世帯接続\r\n" +
          n(r.shelters - r.sheltersNotFull) + " 件 / " + n(r.shelters) + " 件中 の避難所接続\r\n" +

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <system_error>
 
+#include "common/number.h"
 #include "petri/carry_over.h"
 #include "petri/net_files.h"
 #include "petri/net_model.h"
 #include "petri/net_save.h"
-#include "petri/number_text.h"
 #include "store/data_files.h"
 #include "store/file_dialogs.h"
 
@@ -67,14 +67,15 @@ bool GenerateNet(store::DataStore& s, const NetSettings& settings, NetServices& 
                                     MsgIcon::Question, "確認") == MsgResult::Yes;
   }
   services.showBusy(kBusyProcessing);
-  const BuildReport report = BuildPetriNet(s, *lane, blockSections);
+  const BuildReport report = BuildPetriNet(s, *lane, blockSections, services.progress);
   if (!report.skippedEvacuees.empty()) {
     std::string list;
     for (std::size_t k = 0; k < report.skippedEvacuees.size() && k < 20; ++k) {
-      list += (k == 0 ? "" : ", ") + FormatWhole(report.skippedEvacuees[k]);
+      list += (k == 0 ? "" : ", ") + common::FormatWhole(report.skippedEvacuees[k]);
     }
     if (report.skippedEvacuees.size() > 20) list += " …";
-    prompter.MsgBox("接続交差点のない避難者 " + FormatWhole(static_cast<std::int64_t>(report.skippedEvacuees.size())) +
+    prompter.MsgBox("接続交差点のない避難者 " +
+                        common::FormatWhole(static_cast<std::int64_t>(report.skippedEvacuees.size())) +
                         " 件はペトリネットに含めていません。\r\n（避難者番号: " + list + "）",
                     MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
   }

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/number.h"
 #include "common/vb.h"
 #include "petri/net_model.h"
-#include "petri/number_text.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
@@ -93,7 +93,7 @@ class SingleTexts {
   const std::string& Of(float value) {
     if (!valid_ || std::memcmp(&value, &last_, sizeof value) != 0) {
       last_ = value;
-      text_ = FormatSingle(value);
+      text_ = common::FormatSingle(value);
       valid_ = true;
     }
     return text_;
@@ -384,30 +384,30 @@ class LineReader {
     const std::int32_t count = Whole32(pieces.back());
     if (count < 0) Fail(std::string(name) + " の件数が負の値です。");
     if (capByLines && static_cast<std::size_t>(count) > Remaining()) {
-      Fail(std::string(name) + " の件数 " + FormatWhole(count) + " がファイルの残りの行数を超えています。");
+      Fail(std::string(name) + " の件数 " + common::FormatWhole(count) + " がファイルの残りの行数を超えています。");
     }
     return count;
   }
 
   std::int32_t Whole32(std::string_view piece) const {
-    const std::optional<std::int32_t> v = ParseWhole32(piece);
+    const std::optional<std::int32_t> v = common::ParseWhole32(piece);
     if (!v) Fail("整数ではありません: " + Quoted(piece));
     return *v;
   }
   std::int16_t Whole16(std::string_view piece) const {
-    const std::optional<std::int16_t> v = ParseWhole16(piece);
+    const std::optional<std::int16_t> v = common::ParseWhole16(piece);
     if (!v) Fail("16ビット整数ではありません: " + Quoted(piece));
     return *v;
   }
   float Single(std::string_view piece) const {
-    const std::optional<float> v = ParseSingle(piece);
+    const std::optional<float> v = common::ParseSingle(piece);
     if (!v) Fail("数値ではありません: " + Quoted(piece));
     return *v;
   }
   // A 0-based element number naming element 1..count.
   std::int32_t Element(std::string_view piece, std::int32_t count, const char* kind) const {
     const std::int32_t v = Whole32(piece);
-    if (v < 0 || v >= count) Fail(std::string(kind) + "番号 " + FormatWhole(v) + " に当たる要素がありません。");
+    if (v < 0 || v >= count) Fail(std::string(kind) + "番号 " + common::FormatWhole(v) + " に当たる要素がありません。");
     return v + 1;
   }
 
@@ -472,7 +472,7 @@ void ReadSdata(store::PetriNet& net, LineReader& in) {
   net.TransitionCount = in.Header("TRAN", sep, true);
   for (const Pending& a : pending) {
     if (a.value < 0 || a.value >= net.TransitionCount) {
-      in.Fail("トランジション番号 " + FormatWhole(a.value) + " に当たる要素がありません。", a.line);
+      in.Fail("トランジション番号 " + common::FormatWhole(a.value) + " に当たる要素がありません。", a.line);
     }
     net.Arcs[Ix(a.arc)].DstNo = a.value + 1;
   }

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/number.h"
 #include "common/vb.h"
 #include "petri/net_files.h"
-#include "petri/number_text.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "store/data_files.h"
@@ -40,7 +40,7 @@ class CsvWriter {
   }
   CsvWriter& Num(std::int64_t v) {
     Sep();
-    line_ += FormatWhole(v);
+    line_ += common::FormatWhole(v);
     return *this;
   }
   CsvWriter& Real(double v) {
@@ -87,8 +87,8 @@ class CsvWriter {
 std::string PlaceText(std::int32_t v) {
   if (v == 0) return kBlank;
   if (v == -1) return "-0";
-  if (v < -1) return FormatWhole(std::int64_t{v} + 1);
-  return FormatWhole(std::int64_t{v} - 1);
+  if (v < -1) return common::FormatWhole(std::int64_t{v} + 1);
+  return common::FormatWhole(std::int64_t{v} - 1);
 }
 
 template <class T>
@@ -173,7 +173,7 @@ class SideReader {
     current_ = next_ + 1;
     std::vector<std::string> cells = Cells(lines_[next_++]);
     if (cells.size() < minCells)
-      Fail("列が足りません（" + FormatWhole(static_cast<std::int64_t>(minCells)) + "列必要）。");
+      Fail("列が足りません（" + common::FormatWhole(static_cast<std::int64_t>(minCells)) + "列必要）。");
     return cells;
   }
   std::string PeekFirstCell() const { return Cells(lines_[next_]).front(); }
@@ -185,12 +185,12 @@ class SideReader {
   }
 
   std::int32_t Whole32(const std::string& cell) const {
-    const std::optional<std::int32_t> v = ParseWhole32(cell);
+    const std::optional<std::int32_t> v = common::ParseWhole32(cell);
     if (!v) Fail("整数ではありません: 「" + cell.substr(0, 40) + "」");
     return *v;
   }
   std::int16_t Whole16(const std::string& cell) const {
-    const std::optional<std::int16_t> v = ParseWhole16(cell);
+    const std::optional<std::int16_t> v = common::ParseWhole16(cell);
     if (!v) Fail("16ビット整数ではありません: 「" + cell.substr(0, 40) + "」");
     return *v;
   }
@@ -201,7 +201,7 @@ class SideReader {
     return v + 1;
   }
   double Real(const std::string& cell) const {
-    const std::optional<double> v = ParseDecimal(cell);
+    const std::optional<double> v = common::ParseNumberTrimmed(cell);
     if (!v) Fail("数値ではありません: 「" + cell.substr(0, 40) + "」");
     return *v;
   }
@@ -215,7 +215,7 @@ class SideReader {
     const std::int32_t v = Whole32(cell);
     if (v < 0) Fail("件数が負の値です。");
     if (perItem > 0 && Ix(v) > Remaining() / perItem)
-      Fail("件数 " + FormatWhole(v) + " がファイルの残りの行数を超えています。");
+      Fail("件数 " + common::FormatWhole(v) + " がファイルの残りの行数を超えています。");
     return v;
   }
   std::int32_t PlaceCell(const std::string& cell) const {

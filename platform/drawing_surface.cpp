@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -99,6 +101,11 @@ void DrawingSurface::SetPictureSize(int width, int height) {
   EndPainter();
   width = std::max(width, 0);
   height = std::max(height, 0);
+  if (width == image_.width() && height == image_.height() && (width > 0) == !image_.isNull()) {
+    // The same size: both layers stay as they are.
+    Notify();
+    return;
+  }
   QImage next;
   if (width > 0 && height > 0) {
     next = QImage(width, height, QImage::Format_RGB32);
@@ -108,7 +115,7 @@ void DrawingSurface::SetPictureSize(int width, int height) {
     p.drawImage(0, 0, image_);
   }
   QImage nextOverlay;
-  if (!overlay_.isNull() && !next.isNull()) {
+  if (overlayShown_ && !next.isNull()) {
     nextOverlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     if (!nextOverlay.isNull()) {
       nextOverlay.fill(Qt::transparent);
@@ -117,30 +124,52 @@ void DrawingSurface::SetPictureSize(int width, int height) {
     }
   }
   image_ = std::move(next);
+  // What was drawn on the overlay stays at its place; the boxes around it still hold.
   overlay_ = std::move(nextOverlay);
+  overlayShown_ = !overlay_.isNull();
+  if (!overlayShown_) {
+    overlayDirty_.clear();
+    overlayDirtyArea_ = 0;
+  }
   Notify();
 }
 
 void DrawingSurface::ResetImage(int width, int height) {
   EndPainter();
-  QImage next;
-  if (width > 0 && height > 0) {
-    if (background_.size() == QSize(width, height) && background_.format() == QImage::Format_RGB32) {
-      // The picture covers the whole surface: one copy of it is the clear image.
-      next = background_.copy();
-      if (next.isNull()) throw std::runtime_error("picture too large");
+  const QSize size(width, height);
+  const bool covers = background_.size() == size && background_.format() == QImage::Format_RGB32;
+  if (width <= 0 || height <= 0) {
+    image_ = QImage();
+  } else if (image_.size() == size && image_.format() == QImage::Format_RGB32 && image_.isDetached()) {
+    // The image is this surface's own: cleared where it is. A new image of a
+    // large picture costs a fresh mapping of its memory, and touching every
+    // page of that costs more than all the drawing that follows.
+    if (covers) {
+      const auto rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
+      for (int y = 0; y < height; ++y) std::memcpy(image_.scanLine(y), background_.constScanLine(y), rowBytes);
     } else {
-      next = QImage(width, height, QImage::Format_RGB32);
-      if (next.isNull()) throw std::runtime_error("picture too large");
-      next.fill(ToQColor(backColour_));
+      image_.fill(ToQColor(backColour_));
       if (!background_.isNull()) {
-        QPainter p(&next);
+        QPainter p(&image_);
         p.drawImage(0, 0, background_);
       }
     }
+  } else if (covers) {
+    // The picture covers the whole surface: it is the clear image, shared
+    // until something is drawn on it.
+    image_ = background_;
+  } else {
+    QImage next(width, height, QImage::Format_RGB32);
+    if (next.isNull()) throw std::runtime_error("picture too large");
+    next.fill(ToQColor(backColour_));
+    if (!background_.isNull()) {
+      QPainter p(&next);
+      p.drawImage(0, 0, background_);
+    }
+    image_ = std::move(next);
   }
-  image_ = std::move(next);
-  overlay_ = QImage();
+  ClearOverlay();
+  if (overlay_.size() != image_.size()) overlay_ = QImage();
 }
 
 void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
@@ -150,24 +179,26 @@ void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    throw FileError("cannot load the picture " + PathText(path) + ": " + std::strerror(err));
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + ErrorText(err));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw FileError("cannot load the picture " + PathText(path) + ": not a regular file");
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
   }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    throw FileError("cannot load the picture " + PathText(path) + ": " + file.errorString().toStdString());
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません（" + file.errorString().toStdString() +
+                    "）");
   }
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   reader.setAllocationLimit(kPictureLimitMb);
   QImage picture = reader.read();
   if (picture.isNull()) {
-    throw FileError("cannot load the picture " + PathText(path) + ": " + reader.errorString().toStdString());
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 画像として読めません（" +
+                    reader.errorString().toStdString() + "）");
   }
   SetPicture(picture);
 }
@@ -175,7 +206,9 @@ void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
 void DrawingSurface::SetPicture(const QImage& picture) {
   EndPainter();
   QImage next;
-  if (!picture.isNull()) {
+  if (picture.format() == QImage::Format_RGB32) {
+    next = picture;  // opaque already: kept as it is, without a copy
+  } else if (!picture.isNull()) {
     // Transparent parts (gif, png) show the background colour.
     next = QImage(picture.size(), QImage::Format_RGB32);
     if (next.isNull()) throw std::runtime_error("picture too large");
@@ -197,22 +230,110 @@ void DrawingSurface::SetImage(QImage image) {
     if (image.isNull()) throw std::runtime_error("picture too large");
   }
   image_ = std::move(image);
-  overlay_ = QImage();
+  ClearOverlay();
+  if (overlay_.size() != image_.size()) overlay_ = QImage();
   Notify();
 }
 
-template <typename Draw>
-void DrawingSurface::DrawOnLayer(Draw&& draw) {
-  if (image_.isNull()) return;
-  QImage* target = &image_;
-  if (!autoRedraw_) {
-    if (overlay_.isNull()) {
-      overlay_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
-      if (overlay_.isNull()) throw std::runtime_error("picture too large");
-      overlay_.fill(Qt::transparent);
-    }
-    target = &overlay_;
+namespace {
+
+// A transparent layer (ARGB32 premultiplied) of `size`. Transparent is all
+// zero bits, and zeroed memory from the system costs nothing until a page of
+// it is written: a layer the size of a large picture that is drawn on in a
+// few places costs only those places, not a fill of all of it.
+QImage TransparentLayer(QSize size) {
+  const qsizetype stride = static_cast<qsizetype>(size.width()) * static_cast<qsizetype>(sizeof(QRgb));
+  void* const memory = std::calloc(static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height()), 1);
+  if (memory == nullptr) throw std::runtime_error("picture too large");
+  QImage layer(
+      static_cast<uchar*>(memory), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+      [](void* p) { std::free(p); }, memory);
+  if (layer.isNull()) {
+    std::free(memory);
+    throw std::runtime_error("picture too large");
   }
+  return layer;
+}
+
+}  // namespace
+
+QImage* DrawingSurface::Layer() {
+  if (autoRedraw_) return &image_;
+  if (overlay_.size() != image_.size()) {
+    overlay_ = QImage();  // never two overlays of a large picture at once
+    overlay_ = TransparentLayer(image_.size());
+    overlayDirty_.clear();
+    overlayDirtyArea_ = 0;
+  }
+  overlayShown_ = true;
+  return &overlay_;
+}
+
+void DrawingSurface::MarkOverlay(const QRect& reach) {
+  const int width = overlay_.width(), height = overlay_.height();
+  const int x1 = std::max(reach.left(), 0), x2 = std::min(reach.right(), width - 1);
+  const int y1 = std::max(reach.top(), 0), y2 = std::min(reach.bottom(), height - 1);
+  if (x1 > x2 || y1 > y2) return;
+  const qint64 whole = static_cast<qint64>(width) * height;
+  if (overlayDirtyArea_ >= whole) return;  // the whole layer is marked already
+  const qint64 area = static_cast<qint64>(x2 - x1 + 1) * (y2 - y1 + 1);
+  if (!overlayDirty_.empty()) {
+    // A mark drawn over or beside the last one (a token's number on its
+    // circle) widens that box, where this clears no more pixels than two boxes would.
+    QRect& last = overlayDirty_.back();
+    const QRect both(QPoint(std::min(last.left(), x1), std::min(last.top(), y1)),
+                     QPoint(std::max(last.right(), x2), std::max(last.bottom(), y2)));
+    const qint64 lastArea = static_cast<qint64>(last.width()) * last.height();
+    const qint64 bothArea = static_cast<qint64>(both.width()) * both.height();
+    if (bothArea <= lastArea + area) {
+      overlayDirtyArea_ += bothArea - lastArea;
+      last = both;
+      return;
+    }
+  }
+  overlayDirtyArea_ += area;
+  if (overlayDirtyArea_ >= whole) {
+    overlayDirty_.assign(1, overlay_.rect());
+  } else {
+    overlayDirty_.emplace_back(QPoint(x1, y1), QPoint(x2, y2));
+  }
+}
+
+void DrawingSurface::ClearOverlay() {
+  EndPainter();
+  if (!overlay_.isNull() && !overlayDirty_.empty()) {
+    if (!overlay_.isDetached()) {
+      overlay_ = QImage();  // a copy of it is held elsewhere: leave that as it is
+    } else {
+      // Premultiplied transparent is all zero bits.
+      uchar* const bits = overlay_.bits();
+      const auto stride = static_cast<std::size_t>(overlay_.bytesPerLine());
+      for (const QRect& box : overlayDirty_) {
+        const auto bytes = static_cast<std::size_t>(box.width()) * sizeof(QRgb);
+        uchar* row =
+            bits + static_cast<std::size_t>(box.top()) * stride + static_cast<std::size_t>(box.left()) * sizeof(QRgb);
+        for (int y = box.top(); y <= box.bottom(); ++y, row += stride) std::memset(row, 0, bytes);
+      }
+    }
+  }
+  overlayDirty_.clear();
+  overlayDirtyArea_ = 0;
+  overlayShown_ = false;
+}
+
+const QImage& DrawingSurface::Overlay() const {
+  EndPainter();
+  static const QImage none;
+  return overlayShown_ ? overlay_ : none;
+}
+
+// `reach()` gives a box of every pixel the drawing may touch; it is asked for
+// only when the drawing goes to the overlay.
+template <typename ReachOf, typename Draw>
+void DrawingSurface::DrawOnLayer(ReachOf&& reach, Draw&& draw) {
+  if (image_.isNull()) return;
+  QImage* const target = Layer();
+  if (target == &overlay_) MarkOverlay(reach());
   if (batches_ > 0) {
     if (painter_ == nullptr || painterTarget_ != target) {
       EndPainter();
@@ -246,6 +367,22 @@ QPen MakePen(common::Rgb colour, int width, PenStyle style) {
 void Pixels(const std::vector<QPointF>& points, std::vector<QPoint>& out) {
   out.clear();
   for (const QPointF& p : points) out.emplace_back(Px(p.x()), Px(p.y()));
+}
+
+// The pixels a pen of `width` may touch around the box of x1..x2, y1..y2
+// (corners in any order), with room to spare for caps and joins.
+QRect Reach(int x1, int y1, int x2, int y2, int width) {
+  const int m = width + 2;
+  return QRect(QPoint(std::min(x1, x2) - m, std::min(y1, y2) - m), QPoint(std::max(x1, x2) + m, std::max(y1, y2) + m));
+}
+
+QRect Reach(const std::vector<QPoint>& points, int width) {
+  int x1 = points.front().x(), x2 = x1, y1 = points.front().y(), y2 = y1;
+  for (const QPoint& p : points) {
+    x1 = std::min(x1, p.x()), x2 = std::max(x2, p.x());
+    y1 = std::min(y1, p.y()), y2 = std::max(y2, p.y());
+  }
+  return Reach(x1, y1, x2, y2, width);
 }
 
 QBrush MakeBrush(common::Rgb colour, FillStyle style) {
@@ -288,29 +425,33 @@ const QBrush& DrawingSurface::Brush(common::Rgb colour, FillStyle style) {
 void DrawingSurface::Polygon(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   Pixels(points, pixels_);
-  DrawOnLayer([&](QPainter& p) {
-    p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
-    p.setBrush(Brush(fillColour_, fillStyle_));
-    p.drawPolygon(pixels_.data(), static_cast<int>(pixels_.size()));
-  });
+  DrawOnLayer([&] { return Reach(pixels_, drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
+                p.setBrush(Brush(fillColour_, fillStyle_));
+                p.drawPolygon(pixels_.data(), static_cast<int>(pixels_.size()));
+              });
 }
 
 void DrawingSurface::Polyline(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   Pixels(points, pixels_);
-  DrawOnLayer([&](QPainter& p) {
-    p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
-    p.drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
-  });
+  DrawOnLayer([&] { return Reach(pixels_, drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
+                p.drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
+              });
 }
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColour_); }
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
-  DrawOnLayer([&](QPainter& p) {
-    p.setPen(Pen(colour, drawWidth_, drawStyle_));
-    p.drawLine(Px(x1), Px(y1), Px(x2), Px(y2));
-  });
+  const QPoint a(Px(x1), Px(y1)), b(Px(x2), Px(y2));
+  DrawOnLayer([&] { return Reach(a.x(), a.y(), b.x(), b.y(), drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(colour, drawWidth_, drawStyle_));
+                p.drawLine(a, b);
+              });
 }
 
 void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid) {
@@ -318,47 +459,45 @@ void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb
   const int right = std::max(Px(x1), Px(x2));
   const int top = std::min(Px(y1), Px(y2));
   const int bottom = std::max(Px(y1), Px(y2));
-  DrawOnLayer([&](QPainter& p) {
-    if (solid) {
-      p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
-      return;
-    }
-    p.setPen(Pen(colour, drawWidth_, drawStyle_));
-    p.setBrush(Brush(fillColour_, fillStyle_));
-    // A stroked rectangle covers its size plus the pen: both corners included.
-    p.drawRect(QRect(left, top, right - left, bottom - top));
-  });
+  DrawOnLayer([&] { return Reach(left, top, right, bottom, drawWidth_); },
+              [&](QPainter& p) {
+                if (solid) {
+                  p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
+                  return;
+                }
+                p.setPen(Pen(colour, drawWidth_, drawStyle_));
+                p.setBrush(Brush(fillColour_, fillStyle_));
+                // A stroked rectangle covers its size plus the pen: both corners included.
+                p.drawRect(QRect(left, top, right - left, bottom - top));
+              });
 }
 
 void DrawingSurface::Circle(double x, double y, double radius, common::Rgb colour) {
   if (!std::isfinite(radius) || radius < 0) return;
   const int r = Px(radius);
-  DrawOnLayer([&](QPainter& p) {
-    p.setPen(Pen(colour, drawWidth_, drawStyle_));
-    p.setBrush(Brush(fillColour_, fillStyle_));
-    p.drawEllipse(QPoint(Px(x), Px(y)), r, r);
-  });
+  const QPoint centre(Px(x), Px(y));
+  DrawOnLayer([&] { return Reach(centre.x() - r, centre.y() - r, centre.x() + r, centre.y() + r, drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(colour, drawWidth_, drawStyle_));
+                p.setBrush(Brush(fillColour_, fillStyle_));
+                p.drawEllipse(centre, r, r);
+              });
 }
 
 void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
-  DrawOnLayer([&](QPainter& p) {
-    p.setPen(Pen(colour, drawWidth_, PenStyle::Solid));
-    p.drawPoint(Px(x), Px(y));
-  });
+  const QPoint at(Px(x), Px(y));
+  DrawOnLayer([&] { return Reach(at.x(), at.y(), at.x(), at.y(), drawWidth_); },
+              [&](QPainter& p) {
+                p.setPen(Pen(colour, drawWidth_, PenStyle::Solid));
+                p.drawPoint(at);
+              });
 }
 
 void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
   if (image_.isNull() || stamps.empty()) return;
   EndPainter();
-  QImage* target = &image_;
-  if (!autoRedraw_) {
-    if (overlay_.isNull()) {
-      overlay_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
-      if (overlay_.isNull()) throw std::runtime_error("picture too large");
-      overlay_.fill(Qt::transparent);
-    }
-    target = &overlay_;
-  }
+  QImage* const target = Layer();
+  const bool marking = target == &overlay_;
   // Both layers hold 32-bit pixels in which an opaque colour is 0xffRRGGBB.
   const int width = target->width();
   const int height = target->height();
@@ -376,6 +515,12 @@ void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
     const long long ax = px + s.dx;
     const long long ay = py;
     const QRgb value = qRgb(s.colour.r, s.colour.g, s.colour.b);
+    if (marking) {
+      MarkOverlay(QRect(QPoint(static_cast<int>(std::clamp<long long>(ax + shape.left, -1, width)),
+                               static_cast<int>(std::clamp<long long>(ay + shape.top, -1, height))),
+                        QPoint(static_cast<int>(std::clamp<long long>(ax + shape.right, -1, width)),
+                               static_cast<int>(std::clamp<long long>(ay + shape.bottom, -1, height)))));
+    }
     if (ax + shape.left >= 0 && ax + shape.right < width && ay + shape.top >= 0 && ay + shape.bottom < height) {
       // Wholly inside: no run needs cutting.
       // The anchor's index (it may itself lie outside the picture; the pixels do not).
@@ -411,11 +556,21 @@ void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
 
 void DrawingSurface::Text(double x, double y, const std::string& text) {
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  DrawOnLayer([&](QPainter& p) {
+  const QPoint at(Px(x), Px(y));
+  const auto reach = [&] {
+    // The ink of the text lies within its bounding box on the baseline, and an
+    // overhang or an underline within a line's height around it.
+    const QFontMetrics metrics(TextFont());
+    const QRect ink = metrics.boundingRect(s).translated(at.x(), at.y() + metrics.ascent());
+    const QRect advance(at.x(), at.y(), metrics.horizontalAdvance(s), metrics.height());
+    const int m = metrics.height() + 2;
+    return ink.united(advance).adjusted(-m, -m, m, m);
+  };
+  DrawOnLayer(reach, [&](QPainter& p) {
     p.setFont(TextFont());
     p.setPen(ToQColor(foreColour_));
     p.setBrush(Qt::NoBrush);
-    p.drawText(QPoint(Px(x), Px(y) + p.fontMetrics().ascent()), s);
+    p.drawText(QPoint(at.x(), at.y() + p.fontMetrics().ascent()), s);
   });
 }
 
@@ -437,12 +592,27 @@ void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const 
   const int bottom = edge(dest.y(), part.y() + part.height() - whole.y(), sy);
   const QRect target(left, top, right - left, bottom - top);
   if (target.isEmpty() || !target.intersects(image_.rect())) return;
-  QImage piece = source.copy(part);
+  // The part is read where it lies, without copying it first (a large
+  // picture's copy costs more than its scaling): the whole source, or a view
+  // of its rows. A source that is one of this surface's own layers, or has
+  // pixels of less than a byte, is copied.
+  QImage piece;
+  const bool own = source.constBits() == image_.constBits() || source.constBits() == overlay_.constBits();
+  if (part == source.rect()) {
+    piece = source;
+  } else if (!own && source.depth() % 8 == 0) {
+    const qsizetype offset = static_cast<qsizetype>(part.x()) * (source.depth() / 8);
+    piece = QImage(source.constScanLine(part.y()) + offset, part.width(), part.height(), source.bytesPerLine(),
+                   source.format());
+    if (source.format() == QImage::Format_Indexed8) piece.setColorTable(source.colorTable());
+  } else {
+    piece = source.copy(part);
+  }
   if (piece.size() != target.size()) {
     piece = piece.scaled(target.size(), Qt::IgnoreAspectRatio,
                          mode == StretchMode::Halftone ? Qt::SmoothTransformation : Qt::FastTransformation);
   }
-  DrawOnLayer([&](QPainter& p) { p.drawImage(target.topLeft(), piece); });
+  DrawOnLayer([&] { return target; }, [&](QPainter& p) { p.drawImage(target.topLeft(), piece); });
 }
 
 void DrawingSurface::Cls() {
@@ -450,14 +620,13 @@ void DrawingSurface::Cls() {
   if (autoRedraw_) {
     ResetImage(image_.width(), image_.height());
   } else {
-    overlay_ = QImage();
+    ClearOverlay();
   }
   Notify();
 }
 
 void DrawingSurface::DropOverlay() {
-  EndPainter();
-  overlay_ = QImage();
+  ClearOverlay();
   Notify();
 }
 
@@ -466,7 +635,7 @@ std::optional<common::Rgb> DrawingSurface::Point(double x, double y) const {
   const int py = Px(y);
   if (image_.isNull() || !image_.rect().contains(px, py)) return std::nullopt;
   const QRgb under = image_.pixel(px, py);
-  if (overlay_.isNull()) return ToRgb(under);
+  if (!overlayShown_) return ToRgb(under);
   const QRgb over = overlay_.pixel(px, py);  // unpremultiplied by pixel()
   const int a = qAlpha(over);
   if (a == 255) return ToRgb(over);
@@ -478,7 +647,7 @@ std::optional<common::Rgb> DrawingSurface::Point(double x, double y) const {
 QImage DrawingSurface::ComposedImage() const {
   EndPainter();
   QImage out = image_.copy();
-  if (!overlay_.isNull() && !out.isNull()) {
+  if (overlayShown_ && !out.isNull()) {
     QPainter p(&out);
     p.drawImage(0, 0, overlay_);
   }
@@ -487,14 +656,15 @@ QImage DrawingSurface::ComposedImage() const {
 
 void DrawingSurface::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
   EndPainter();
-  if (image_.isNull()) throw FileError("cannot save " + PathText(path) + ": the picture is empty");
+  if (image_.isNull()) throw FileError("画像ファイル「" + PathText(path) + "」を保存できません: 画像がありません");
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   if (quality >= 0) writer.setQuality(quality);
   if (!writer.write(image_)) {
-    throw FileError("cannot save " + PathText(path) + ": " + writer.errorString().toStdString());
+    throw FileError("画像ファイル「" + PathText(path) + "」を保存できません（" + writer.errorString().toStdString() +
+                    "）");
   }
   buffer.close();
   AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

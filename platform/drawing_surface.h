@@ -199,10 +199,7 @@ class DrawingSurface {
     return image_;
   }
   // The overlay (ARGB32 premultiplied); null when nothing is drawn on it.
-  const QImage& Overlay() const {
-    EndPainter();
-    return overlay_;
-  }
+  const QImage& Overlay() const;
   // The composed picture: persistent image with the overlay on top.
   QImage ComposedImage() const;
 
@@ -213,8 +210,11 @@ class DrawingSurface {
   void SaveBmp(const std::filesystem::path& path) const;
 
  private:
-  template <typename Draw>
-  void DrawOnLayer(Draw&& draw);
+  template <typename ReachOf, typename Draw>
+  void DrawOnLayer(ReachOf&& reach, Draw&& draw);
+  QImage* Layer();
+  void MarkOverlay(const QRect& reach);
+  void ClearOverlay();
   void ResetImage(int width, int height);
   void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
   void Notify() const;
@@ -224,7 +224,17 @@ class DrawingSurface {
 
   QImage background_;  // the loaded picture (RGB32), or null
   QImage image_;       // persistent image (RGB32)
-  QImage overlay_;     // transient layer (ARGB32 premultiplied), null when empty
+  // The transient layer (ARGB32 premultiplied). Its memory is kept when it is
+  // dropped: a run redraws a few thousand small marks on it many times a
+  // second, and making and clearing a layer the size of a large picture each
+  // time cost far more than the marks. `overlayShown_` tells whether anything
+  // was drawn on it since it was last dropped; `overlayDirty_` holds boxes
+  // around everything drawn since then, the only pixels that are not
+  // transparent, which the next drop clears.
+  QImage overlay_;
+  bool overlayShown_ = false;
+  std::vector<QRect> overlayDirty_;
+  qint64 overlayDirtyArea_ = 0;
   bool autoRedraw_ = true;
   common::Rgb backColour_{255, 255, 255};
   common::Rgb foreColour_{0, 0, 0};

@@ -144,8 +144,10 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel);
 void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel);
 
 // "簡易道路ネット保存": CurrentStep 9, FurthestStep raised to 9; negative
-// intersection coordinates become 0; the status file, "交差点.csv" and
-// "道路.csv" saved as one set; every evacuee point reconnected. Returns the
+// intersection coordinates become 0; the status file, "交差点.csv",
+// "道路.csv" and "避難.csv" (deleted without evacuee points) saved as one
+// set, so the evacuee points never refer to another save's numbers; every
+// evacuee point reconnected after the save. Returns the
 // next screen state (1, 3 or 4). Throws store::DataFileError when a file
 // cannot be written: then every file stays as it was; the tables keep their edits.
 int SaveRoadNetwork(store::DataStore& s);
@@ -160,10 +162,14 @@ struct OpenResult {
   bool roadsRead = false;              // "道路.csv" was read: the saved net may be read next
   std::optional<std::string> problem;  // a file that could not be read, for the user
 };
-// Finishes or undoes an interrupted save of the state folder, then reads the buildings (when their file exists) and
-// their centres, empties the network and the net, then reads "交差点.csv", only then "道路.csv" (road angles), only
-// then "避難.csv" (links and their angles). A file that cannot be read leaves its table and the following ones empty
-// and is reported.
+// Finishes or undoes an interrupted save of the state folder, then reads the
+// buildings (when their file exists) and their centres, empties the network and
+// the net, then reads "交差点.csv", only then "道路.csv" (road angles), only then
+// "避難.csv" (links and their angles). A file that cannot be read, or that does
+// not fit the files read before it (store::CheckRoadEnds,
+// store::CheckEvacueeLinks), leaves its table and the following ones empty and
+// is reported; so is anything but a regular file at a file's path, and running
+// out of memory (the whole network then stays empty).
 OpenResult OpenNetwork(store::DataStore& s);
 // The screen state the window opens in.
 int InitialScreenState(const store::DataStore& s);

@@ -199,7 +199,7 @@ std::string FormatConditionFile(const Model& model) {
   std::string out;
   out += "\"単位時間(分)\",\"終了時間(時間)\"";
   out += kCrLf;
-  out += Quoted(model.UnitTimeBox) + "," + Quoted(model.EndTimeBox) + kCrLf;
+  out += Quoted(UnitTimeText(model.UnitTimeBox)) + "," + Quoted(EndTimeText(model.EndTimeBox)) + kCrLf;
   out += kCrLf;
   out += "\"出火点数\"";
   out += kCrLf;

@@ -34,7 +34,7 @@ std::vector<std::string> MakeEvacuationSpeedItems() {
   return items;
 }
 
-bool Running(const Model& model) { return model.SimState == -1; }
+bool Running(const Model& model) { return model.SimState == SimStage::Running; }
 
 bool IsChangePoint(const Model& model, std::int32_t minute) {
   return minute >= 0 && minute < static_cast<std::int32_t>(model.WindTable.size()) &&
@@ -147,9 +147,22 @@ std::optional<std::int32_t> EndMinutesOf(std::string_view text) {
   return std::nullopt;
 }
 
-std::int32_t UnitMinutes(const Model& model) { return UnitMinutesOf(model.UnitTimeBox).value_or(1); }
+std::string UnitTimeText(std::int32_t minutes) {
+  for (const auto& item : UnitTimeItems())
+    if (std::stoi(item) == minutes) return item;
+  return {};
+}
 
-std::int32_t LastMinute(const Model& model) { return EndMinutesOf(model.EndTimeBox).value_or(180); }
+std::string EndTimeText(std::int32_t lastMinute) {
+  const auto& items = EndTimeItems();
+  if (lastMinute < 60 || (lastMinute - 60) % 30 != 0) return {};
+  const std::size_t i = static_cast<std::size_t>((lastMinute - 60) / 30);
+  return i < items.size() ? items[i] : std::string();
+}
+
+std::int32_t UnitMinutes(const Model& model) { return model.UnitTimeBox; }
+
+std::int32_t LastMinute(const Model& model) { return model.EndTimeBox; }
 
 void FillWindTable(WindTable& table, std::int32_t lastMinute, const std::string& direction, std::int16_t speed) {
   table.assign(static_cast<std::size_t>(std::max(lastMinute, 0)) + 1, WindCondition{direction, speed, kFalse});
@@ -204,16 +217,18 @@ void ChooseWindSpeed(Model& model, std::int16_t speed) {
 }
 
 void ChooseUnitTime(Model& model, const std::string& text) {
-  if (!UnitMinutesOf(text)) return;
-  model.UnitTimeBox = text;
+  const std::optional<std::int32_t> minutes = UnitMinutesOf(text);
+  if (!minutes) return;
+  model.UnitTimeBox = *minutes;
   ResetTableToBoxes(model);
   model.ConditionListIndex = -1;  // the list is rebuilt
   ChooseChangeTime(model, 0);
 }
 
 void ChooseEndTime(Model& model, const std::string& text) {
-  if (!EndMinutesOf(text)) return;
-  model.EndTimeBox = text;
+  const std::optional<std::int32_t> last = EndMinutesOf(text);
+  if (!last) return;
+  model.EndTimeBox = *last;
   ResetTableToBoxes(model);
   model.ConditionListIndex = -1;  // the list is rebuilt
   ChooseChangeTime(model, 0);

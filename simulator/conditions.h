@@ -42,7 +42,12 @@ std::optional<std::int32_t> UnitMinutesOf(std::string_view text);
 // that is no item of the box.
 std::optional<std::int32_t> EndMinutesOf(std::string_view text);
 
-// Unit time u and last minute E of the boxes (1 and 180 when a box holds no item).
+// The item texts of a unit time (minutes) and of a last minute of the boxes;
+// empty for a value that is no item of its box.
+std::string UnitTimeText(std::int32_t minutes);
+std::string EndTimeText(std::int32_t lastMinute);
+
+// Unit time u and last minute E of the boxes.
 std::int32_t UnitMinutes(const Model& model);
 std::int32_t LastMinute(const Model& model);
 

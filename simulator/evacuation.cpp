@@ -151,7 +151,7 @@ void EvacueeEditor::ResetAfterLoad() {
 }
 
 void EvacueeEditor::SyncNumbers() {
-  if (model_.SimState >= 1 && model_.SimState <= 6) return;
+  if (Placing(model_.SimState)) return;
   if (panel_.Numbers.size() != static_cast<std::size_t>(std::max(model_.EvacueeCount, 0) + 1)) ResetAfterLoad();
 }
 
@@ -170,7 +170,7 @@ bool EvacueeEditor::ReloadNetwork() {
     Table<common::IntersectionRow> rows = store::ReadIntersectionFile(folder, nodes);
     const std::int32_t roadCount = store::DataRowCount(store::DataFilePath(folder, 12));
     Table<common::RoadRow> roads = store::ReadRoadFile(folder, roadCount, nodes);
-    if (nodes == 0 && roadCount > 0) return false;
+    store::CheckRoadEnds(folder, rows, nodes, roads, roadCount);
     model_.Intersections.clear();
     store::AssignStoredFields(model_.Intersections, rows);
     model_.Roads = std::move(roads);
@@ -191,7 +191,7 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
   // drop its evacuees and its drawing state in the middle of the run.
   if (RunStarted(model_)) return false;
   model_.SimulationType = type;
-  model_.SimState = 0;
+  model_.SimState = SimStage::FireSettings;
   if (model_.Phase == RunPhase::Placement) model_.Phase = RunPhase::FireSettings;
   if (type == kFireOnly) {
     model_.IntersectionCount = 0;
@@ -264,16 +264,16 @@ std::vector<std::int32_t> EvacueeEditor::ArrivalRoads(const Evacuee& e) const {
 
 EvacueeEvent EvacueeEditor::MouseDown(common::Rgb colour, double x, double y) {
   switch (model_.SimState) {
-    case 1:
+    case SimStage::PickBuilding:
       return PlaceNew(x, y);
-    case 2:
+    case SimStage::RouteOpen:
       if (colour == kIntersectionColour) return IntersectionClick(x, y);
       if (colour == kEvacueeColour) return EvacueeClick(x, y);
       return DestinationClick(x, y);
-    case 4:
+    case SimStage::RouteToBuilding:
       if (colour == kArrivalColour) {
         if (!EndsAtBuilding(*Current())) return EvacueeEvent::Ignored;
-        model_.SimState = 5;
+        model_.SimState = SimStage::DraggingArrival;
         panel_.NumbersEnabled = false;
         return EvacueeEvent::Changed;
       }
@@ -297,7 +297,7 @@ EvacueeEvent EvacueeEditor::PlaceNew(double x, double y) {
   if (model_.Evacuees.empty()) model_.Evacuees.resize(1);
   model_.Evacuees.resize(Z(model_.EvacueeCount + 1));
   model_.Evacuees.push_back(std::move(e));
-  ++model_.EvacueeCount;
+  model_.EvacueeCount = static_cast<std::int32_t>(model_.Evacuees.Count());
   panel_.NumberIndex = model_.EvacueeCount - 1;
   while (panel_.Numbers.size() < Z(model_.EvacueeCount))
     panel_.Numbers.push_back(std::to_string(panel_.Numbers.size() + 1));
@@ -309,7 +309,7 @@ EvacueeEvent EvacueeEditor::PlaceNew(double x, double y) {
   SelectLastRouteEntry();
   panel_.RouteVisible = true;
   model_.NewEvacueePending = true;  // start and back wait until it is saved or deleted
-  model_.SimState = 2;
+  model_.SimState = SimStage::RouteOpen;
   prompter_.MsgBox("避難者の位置を調整し、次に向かう交差点をクリックして下さい。", MsgButtons::OK, MsgIcon::Information,
                    kNext);
   return EvacueeEvent::Changed;
@@ -378,7 +378,7 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
         "\n"
         "経路の表示を変更して、交差点を選択して下さい。",
         MsgButtons::OK, MsgIcon::Information, kNext);
-    model_.SimState = 6;
+    model_.SimState = SimStage::RouteToOutside;
     panel_.SaveVisible = true;
   }
   panel_.NumbersEnabled = false;
@@ -412,14 +412,14 @@ EvacueeEvent EvacueeEditor::EvacueeClick(double x, double y) {
     CutBack(e, 1);
     RebuildRouteList(e);
     SelectLastRouteEntry();
-    model_.SimState = 3;
+    model_.SimState = SimStage::DraggingStart;
     return EvacueeEvent::Changed;
   }
   // Only the evacuee being set is dragged, even when an earlier one lies as near.
   e.X = x;
   e.Y = y;
   panel_.NumbersEnabled = false;
-  model_.SimState = 3;
+  model_.SimState = SimStage::DraggingStart;
   return EvacueeEvent::Changed;
 }
 
@@ -452,7 +452,7 @@ EvacueeEvent EvacueeEditor::DestinationClick(double x, double y) {
   panel_.Route.push_back(RouteStepText(e, e.RouteLast - 1));
   SelectLastRouteEntry();
   panel_.SaveVisible = true;
-  model_.SimState = 4;
+  model_.SimState = SimStage::RouteToBuilding;
   prompter_.MsgBox(
       "必要ならば到着点の位置を修正して、避難速度等の設定を行ってから\r\n保存して下さい。 "
       "経路を修正する場合は避難シミュレーション設定の\r\n経路の表示を変更して、交差点を選択して下さい。",
@@ -481,7 +481,7 @@ EvacueeEvent EvacueeEditor::ChangeDestination(double x, double y) {
 EvacueeEvent EvacueeEditor::MouseMove(double x, double y) {
   Evacuee* e = Current();
   if (e == nullptr) return EvacueeEvent::Ignored;
-  if (model_.SimState == 3) {
+  if (model_.SimState == SimStage::DraggingStart) {
     e->X = x;
     e->Y = y;
     const RoadPoint f = NearestRoadPointOnAnyRoad(model_, x, y);
@@ -490,7 +490,7 @@ EvacueeEvent EvacueeEditor::MouseMove(double x, double y) {
     panel_.RouteText = RouteStepText(*e, 0);
     return EvacueeEvent::Changed;
   }
-  if (model_.SimState == 5 && EndsAtBuilding(*e)) {
+  if (model_.SimState == SimStage::DraggingArrival && EndsAtBuilding(*e)) {
     RoutePoint& arrival = e->Route[Z(e->RouteLast)];
     RoutePoint& roadPoint = e->Route[Z(e->RouteLast - 1)];
     arrival.X = x;
@@ -510,7 +510,7 @@ EvacueeEvent EvacueeEditor::MouseMove(double x, double y) {
 EvacueeEvent EvacueeEditor::MouseUp(double x, double y) {
   Evacuee* e = Current();
   if (e == nullptr) return EvacueeEvent::Ignored;
-  if (model_.SimState == 3) {
+  if (model_.SimState == SimStage::DraggingStart) {
     const std::int32_t b = BuildingAt(model_, x, y);
     if (b != 0) {
       e->BuildingNo = b;
@@ -519,13 +519,13 @@ EvacueeEvent EvacueeEditor::MouseUp(double x, double y) {
     RebuildRouteList(*e);
     panel_.RouteIndex = 0;
     panel_.RouteText = panel_.Route.empty() ? std::string() : panel_.Route[0];
-    model_.SimState = 2;
+    model_.SimState = SimStage::RouteOpen;
     return EvacueeEvent::Changed;
   }
-  if (model_.SimState == 5) {
+  if (model_.SimState == SimStage::DraggingArrival) {
     RebuildRouteList(*e);
     SelectLastRouteEntry();
-    model_.SimState = 4;
+    model_.SimState = SimStage::RouteToBuilding;
     return EvacueeEvent::Changed;
   }
   return EvacueeEvent::Ignored;
@@ -537,21 +537,22 @@ void EvacueeEditor::ChooseRouteEntry(std::int32_t s) {
   panel_.RouteIndex = s;
   panel_.RouteText = panel_.Route[Z(s)];
   if (s + 1 != e->RouteLast)
-    model_.SimState = 2;
+    model_.SimState = SimStage::RouteOpen;
   else if (EndsAtBuilding(*e))
-    model_.SimState = 4;
+    model_.SimState = SimStage::RouteToBuilding;
   else
-    model_.SimState = LeavesArea(model_, e->Route[Z(e->RouteLast)].Node) ? 6 : 2;
+    model_.SimState =
+        LeavesArea(model_, e->Route[Z(e->RouteLast)].Node) ? SimStage::RouteToOutside : SimStage::RouteOpen;
 }
 
 void EvacueeEditor::ChooseNumber(std::int32_t index) {
-  if (panel_.Numbers.empty() || model_.SimState == 3) return;
+  if (panel_.Numbers.empty() || model_.SimState == SimStage::DraggingStart) return;
   if (index < 0 || index >= static_cast<std::int32_t>(panel_.Numbers.size())) return;
   panel_.NumberIndex = index;
   const Evacuee* e = Current();
   if (e == nullptr) {
     ResetControls(15);
-    model_.SimState = 1;
+    model_.SimState = SimStage::PickBuilding;
     return;
   }
   panel_.BuildingText = std::to_string(e->BuildingNo);
@@ -562,11 +563,11 @@ void EvacueeEditor::ChooseNumber(std::int32_t index) {
   SelectLastRouteEntry();
   panel_.RouteVisible = true;
   panel_.SaveVisible = true;
-  model_.SimState = EndsAtBuilding(*e) ? 4 : 6;
+  model_.SimState = EndsAtBuilding(*e) ? SimStage::RouteToBuilding : SimStage::RouteToOutside;
 }
 
 void EvacueeEditor::Save() {
-  model_.SimState = 1;
+  model_.SimState = SimStage::PickBuilding;
   if (Evacuee* e = Current()) {
     e->SpeedKmh = common::ParseNumberTrimmed(panel_.Speed).value_or(2);
     e->StartMinute = static_cast<std::int16_t>(panel_.StartMinute);
@@ -590,13 +591,13 @@ void EvacueeEditor::Delete() {
   const std::int32_t i = panel_.NumberIndex + 1;
   if (Current() != nullptr) {
     model_.Evacuees.erase(model_.Evacuees.begin() + i);
-    --model_.EvacueeCount;
+    model_.EvacueeCount = static_cast<std::int32_t>(model_.Evacuees.Count());
   }
   // Later evacuees move up one number; the list keeps one entry per evacuee and the new-evacuee entry.
   panel_.Numbers.clear();
   for (std::int32_t k = 1; k <= model_.EvacueeCount + 1; ++k) panel_.Numbers.push_back(std::to_string(k));
   panel_.NumberIndex = model_.EvacueeCount;
-  model_.SimState = 1;
+  model_.SimState = SimStage::PickBuilding;
   panel_.NumbersEnabled = true;
   ResetControls(5);
   model_.NewEvacueePending = false;

@@ -152,19 +152,19 @@ void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::in
   if (model.IntersectionCount < 1 || model.RoadCount < 1) return;
   const Marks marks = MarksFor(model, picture);
   RoadDrawer draw(model, canvas, marks);
-  const std::int16_t state = model.SimState;
-  if (state == 0 || state == 1) {
+  const SimStage state = model.SimState;
+  if (state == SimStage::FireSettings || state == SimStage::PickBuilding) {
     for (std::int32_t r = 1; r <= model.RoadCount; ++r) draw.Road(r);
     if (model.HeatDistanceMode == kTrue) return;
     for (std::int32_t j = 1; j <= model.IntersectionCount && Z(j) < model.Intersections.size(); ++j)
       if (model.Intersections[Z(j)].EvacueeConnection != kTrue) draw.Node(model.Intersections[Z(j)], kNodeColour);
     return;
   }
-  if (state < 2 || state > 6) return;
+  if (state < SimStage::RouteOpen || state > SimStage::RouteToOutside) return;
   if (settingNumber < 1 || settingNumber > model.EvacueeCount || Z(settingNumber) >= model.Evacuees.size()) return;
   const Evacuee& e = model.Evacuees[Z(settingNumber)];
   if (!HasRoute(e)) return;
-  if (state == 2) {
+  if (state == SimStage::RouteOpen) {
     const std::int32_t s = std::clamp(routeEntry, 0, e.RouteLast - 1);
     const RoutePoint& p = e.Route[Z(s + 1)];
     std::vector<std::int32_t> candidates;
@@ -176,7 +176,7 @@ void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::in
     draw.RouteLines(e);
     for (std::int32_t r : candidates) draw.RoadEnds(r);
     draw.Mark(p.X, p.Y, kMarkColour);
-  } else if (state == 3) {
+  } else if (state == SimStage::DraggingStart) {
     if (e.Route.size() < 2) return;
     draw.Road(e.Route[1].Road);
     canvas.Line(e.Route[0].X * marks.scale, e.Route[0].Y * marks.scale, e.Route[1].X * marks.scale,
@@ -185,7 +185,7 @@ void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::in
     draw.Mark(e.Route[1].X, e.Route[1].Y, kMarkColour);
   } else {
     draw.RouteLines(e);
-    if (state == 5 && e.RouteLast >= 1)
+    if (state == SimStage::DraggingArrival && e.RouteLast >= 1)
       draw.Mark(e.Route[Z(e.RouteLast - 1)].X, e.Route[Z(e.RouteLast - 1)].Y, kMarkColour);
     draw.Mark(e.Route[Z(e.RouteLast)].X, e.Route[Z(e.RouteLast)].Y, kArrivalMark);
   }

@@ -17,6 +17,7 @@
 #include "common/vb.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/unique_name.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
 #include "simulator/evacuee_records.h"
@@ -106,25 +107,9 @@ OldWorkFolder ParseOldWorkFolder(const std::string& name) {
   for (const char* tag : {".rebuild-", ".old-"}) {
     const std::size_t at = name.rfind(tag);
     if (at == std::string::npos || at < 2) continue;
-    const std::string rest = name.substr(at + std::strlen(tag));
-    long long pid = 0;
-    int groups = 0;
-    std::size_t digits = 0;
-    bool ok = true;
-    for (char c : rest) {
-      if (c >= '0' && c <= '9') {
-        if (groups == 0 && digits < 12) pid = pid * 10 + (c - '0');
-        ++digits;
-      } else if (c == '-' && digits > 0 && groups < 2) {
-        ++groups;
-        digits = 0;
-      } else {
-        ok = false;
-        break;
-      }
-    }
-    if (!ok || groups != 2 || digits == 0 || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
-    w.owner = static_cast<pid_t>(pid);
+    const pid_t owner = platform::UniqueSuffixOwner(std::string_view(name).substr(at + std::strlen(tag)), '-');
+    if (owner == 0) continue;
+    w.owner = owner;
     w.state = name.substr(1, at - 1);
     w.aside = std::strcmp(tag, ".old-") == 0;
     return w;
@@ -393,14 +378,19 @@ struct NetworkPart {
 
 NetworkPart ReadNetwork(const fs::path& folder) {
   NetworkPart part;
-  if (!IsFile(folder / FileName(11)) || !IsFile(folder / FileName(12))) return part;
   try {
+    // Without either file there is no network; anything else than a regular
+    // file at either path (a folder, a pipe, a link loop) is reported by the
+    // reader, which says what stands there, rather than taken as no network.
+    for (const int code : {11, 12})
+      if (Present(folder / FileName(code)) && !IsFile(folder / FileName(code)))
+        store::DataRowCount(folder / FileName(code));
+    if (!IsFile(folder / FileName(11)) || !IsFile(folder / FileName(12))) return part;
     part.intersectionCount = store::DataRowCount(folder / FileName(11));
     store::AssignStoredFields(part.intersections, store::ReadIntersectionFile(folder, part.intersectionCount));
     part.roadCount = store::DataRowCount(folder / FileName(12));
     part.roads = store::ReadRoadFile(folder, part.roadCount, part.intersectionCount);
-    if (part.intersectionCount == 0 && part.roadCount > 0)
-      throw store::DataFileError(folder / FileName(12), "交差点がないのに道路があります");
+    store::CheckRoadEnds(folder, part.intersections, part.intersectionCount, part.roads, part.roadCount);
   } catch (const store::DataFileError& e) {
     throw BadFile(e);
   }
@@ -491,9 +481,9 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   // Run state and the boxes at their start values.
   m.RedrawEnabled = kTrue;
   m.MeshView = kFalse;
-  m.SimState = 0;
+  m.SimState = SimStage::FireSettings;
   m.HeatDistanceMode = kFalse;
-  ChooseEndTime(m, m.EndTimeBox);
+  ChooseEndTime(m, EndTimeText(m.EndTimeBox));
   m.EvacuationStartBox = 5;
 
   // Condition file: the repeat copy while the repeat flag is set.

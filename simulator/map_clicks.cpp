@@ -33,14 +33,14 @@ bool ToggleMark(Model& m, Rgb colour, double x, double y) {
     p.MeshJ = cell->J;
     m.HeatPoints.resize(static_cast<std::size_t>(std::max(m.HeatPointCount, 0)) + 1);
     m.HeatPoints.push_back(p);
-    ++m.HeatPointCount;
+    m.HeatPointCount = static_cast<std::int32_t>(m.HeatPoints.Count());
     return true;
   }
   for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (p.MeshI == cell->I && p.MeshJ == cell->J) {
       m.HeatPoints.erase(m.HeatPoints.begin() + k);
-      --m.HeatPointCount;
+      m.HeatPointCount = static_cast<std::int32_t>(m.HeatPoints.Count());
       break;
     }
   }
@@ -66,7 +66,7 @@ void RemoveFireStart(Model& m, double x, double y) {
     if (!PointInBlock(m, f.BlockNo, x, y)) continue;
     if (m.MeshClass.InMesh(f.MeshI, f.MeshJ)) m.MeshClass(f.MeshI, f.MeshJ) = f.OrigMeshClass;
     m.FireStarts.erase(m.FireStarts.begin() + k);
-    --m.FireStartCount;
+    m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.Count());
     return;
   }
 }
@@ -97,7 +97,7 @@ bool AddFireStart(Model& m, std::string_view letter, double x, double y) {
     f.IgnitionMinute = m.DisplayedMinute + 1;
   m.FireStarts.resize(static_cast<std::size_t>(std::max(m.FireStartCount, 0)) + 1);
   m.FireStarts.push_back(f);
-  ++m.FireStartCount;
+  m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.Count());
   return true;
 }
 
@@ -131,12 +131,12 @@ std::string CellShareText(double value) {
 MapClickOutcome MapClick(Model& m, MapSelection& sel, Rgb colour, double x, double y) {
   if (m.RedrawEnabled != kTrue) return MapClickOutcome::Ignored;  // nothing loaded
   switch (m.SimState) {
-    case 0:
+    case SimStage::FireSettings:
       break;
-    case -1:
+    case SimStage::Running:
       if (m.ShowIgnitionTime) return MapClickOutcome::Ignored;
       break;
-    case 1:
+    case SimStage::PickBuilding:
       if (BuildingAt(m, x, y) != 0) return MapClickOutcome::Evacuation;
       break;
     default:

@@ -34,7 +34,7 @@ std::vector<QPointF> Points(std::int32_t n, const common::VertexRow& xs, const c
   return points;
 }
 
-bool Running(const Model& m) { return m.SimState == -1; }
+bool Running(const Model& m) { return m.SimState == SimStage::Running; }
 // A marked cell that a condition file names outside this mesh is kept for the
 // file but never drawn.
 bool MarkedInMesh(const Model& m, const HeatDistancePoint& p) {
@@ -562,7 +562,7 @@ void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas,
     DrawMeshAttributes(m, canvas);
     if (Running(m))
       DrawBurningMeshes(m, canvas);
-    else if (m.SimState >= 1 && m.SimState <= 6)
+    else if (Placing(m.SimState))
       DrawFMesh(m, sel, canvas, MapPicture::Map);
   } else {
     DrawBuildingLayerWith(m, canvas, looks);
@@ -570,7 +570,7 @@ void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas,
     if (Running(m)) {
       DrawFPoly(m, canvas, MapPicture::Map);
       DrawBurningBuildingsWith(m, canvas, looks);
-    } else if (m.SimState >= 1 && m.SimState <= 6) {
+    } else if (Placing(m.SimState)) {
       DrawFPoly(m, canvas, MapPicture::Map);
     }
   }
@@ -588,7 +588,7 @@ void DrawMapPaintLayer(const Model& m, const MapSelection& sel, MapCanvas& canva
     }
     DrawCalL(m, canvas, MapPicture::Map);
     ShowIgnitionTimeAtCursor(m, sel, canvas);
-  } else if (m.SimState == 0) {
+  } else if (m.SimState == SimStage::FireSettings) {
     if (m.HeatDistanceMode == kTrue) {
       DrawCalLMesh(m, canvas, MapPicture::Map);
     } else if (m.MeshView == kTrue) {
@@ -605,7 +605,7 @@ void DrawOverviewPaintLayer(const Model& m, MapCanvas& canvas, MapPicture pictur
   const MapSelection none;
   if (Running(m)) {
     if (picture == MapPicture::OverviewWindow) DrawCalL(m, canvas, picture);
-  } else if (m.SimState == 0) {
+  } else if (m.SimState == SimStage::FireSettings) {
     if (picture == MapPicture::OverviewWindow && m.HeatDistanceMode == kTrue)
       DrawCalLMesh(m, canvas, picture);
     else if (m.MeshView == kTrue)

@@ -118,6 +118,22 @@ enum SimulationTypeCode : std::int16_t {
 // between the end of a repeated run and the next start.
 enum class RunPhase : std::int8_t { FireSettings, Placement, Running, Paused, Ended, RepeatCountdown };
 
+// What the map's clicks do (SimState): a run, the fire settings, or one of the
+// stages of placing an evacuee and building its route.
+enum class SimStage : std::int16_t {
+  Running = -1,         // a run in progress, paused or ended
+  FireSettings = 0,     // fire starts and conditions are set
+  PickBuilding = 1,     // waiting for a click on the building of a new evacuee
+  RouteOpen = 2,        // the next click chooses an intersection or the destination building
+  DraggingStart = 3,    // the route's start point is being dragged
+  RouteToBuilding = 4,  // the route ends at a building
+  DraggingArrival = 5,  // the route's arrival point is being dragged
+  RouteToOutside = 6,   // the route ends at an intersection that leads out of the area
+};
+
+// Whether the stage is one of evacuee placement (PickBuilding to RouteToOutside).
+constexpr bool Placing(SimStage stage) { return stage >= SimStage::PickBuilding && stage <= SimStage::RouteToOutside; }
+
 // Spread judgement (menu "延焼判定の設定").
 enum SpreadJudgementCode : std::int16_t {
   kSpeedOnly = 0,
@@ -194,7 +210,7 @@ struct Model : common::DistrictTables, LoadCarryOver {
   Table<HeatDistancePoint> HeatPoints;
   std::int32_t EvacueeCount = 0;
   Table<Evacuee> Evacuees;
-  std::int16_t SimState = 0;  // 0 fire settings, 1..6 evacuee placement, -1 run under way
+  SimStage SimState = SimStage::FireSettings;
   std::int16_t SimulationType = kFireOnly;
   std::int16_t ElapsedMinutes = 0;
   std::int16_t EndMinutes = 0;
@@ -217,8 +233,8 @@ struct Model : common::DistrictTables, LoadCarryOver {
   // ---- settings the logic reads (the values of the main window's boxes and menus) ----
   std::string WindDirectionBox = "西";  // wind direction box
   std::int16_t WindSpeedBox = 3;        // wind speed box
-  std::string UnitTimeBox = "1";        // unit time box text: "1", "5", "10", "15", "30"
-  std::string EndTimeBox = "3.0";       // end time box text: "1.0" .. "15.0"
+  std::int32_t UnitTimeBox = 1;         // unit time box, minutes: 1, 5, 10, 15, 30 (UnitTimeText)
+  std::int32_t EndTimeBox = 180;        // end time box, last minute: 60 .. 900 by 30 (EndTimeText)
   bool TimeVaryingMode = false;         // "時間経過による条件の自動変更"
   std::int32_t ChangeTimeBox = 0;       // minute selected in the change-point time box; -1 none
   bool SaveResults = true;              // "計算結果保存"

@@ -111,7 +111,9 @@ PanelState PanelOf(const Model& model, const ProgramVersion& version) {
   Fill(p.Combo1, true, windBoxes);
   Fill(p.Combo2, true, windBoxes);
   Fill(p.Combo3, true, settings);
+  p.Combo3Text = UnitTimeText(model.UnitTimeBox);
   Fill(p.Combo4, true, settings);
+  p.Combo4Text = EndTimeText(model.EndTimeBox);
   Fill(p.Check20, true, settings);
   Fill(p.Check21, true, settings);
   Fill(p.Check3, true, settings);
@@ -130,11 +132,13 @@ PanelState PanelOf(const Model& model, const ProgramVersion& version) {
       Button("設定を削除", editing && model.ConditionListIndex >= 0 && !newItem && model.ChangeTimeBox != 0, true);
 
   // ---- evacuee settings ----
-  const bool evacueeOpen = placement && model.SimState >= 2;
-  Fill(p.Combo7, true, placement && model.SimState == 1);
+  const bool evacueeOpen = placement && model.SimState >= SimStage::RouteOpen;
+  Fill(p.Combo7, true, placement && model.SimState == SimStage::PickBuilding);
   Fill(p.EvacueeDetails, evacueeOpen, true);
   p.Command9 = Button("設定を削除", evacueeOpen, true);
-  p.Command10 = Button("設定を保存", placement && (model.SimState == 4 || model.SimState == 6), true);
+  p.Command10 = Button(
+      "設定を保存",
+      placement && (model.SimState == SimStage::RouteToBuilding || model.SimState == SimStage::RouteToOutside), true);
 
   // ---- legend and progress texts ----
   p.Label2 = ClassAreaShareTexts(model, model.GreenShareArea);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/version.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 
@@ -22,9 +23,9 @@ namespace simulator {
 
 // The program's version, shown in the window caption.
 struct ProgramVersion {
-  int Major = 1;
-  int Minor = 0;
-  int Revision = 0;
+  int Major = common::kVersionMajor;
+  int Minor = common::kVersionMinor;
+  int Revision = common::kVersionPatch;
 };
 
 // A command button.
@@ -88,10 +89,12 @@ struct PanelState {
   ControlState Option31;  // Option3(1) "樹木あり"
 
   // ---- fire conditions (Frame5) ----
-  ControlState Combo1;   // wind direction
-  ControlState Combo2;   // wind speed
-  ControlState Combo3;   // unit time
-  ControlState Combo4;   // end time
+  ControlState Combo1;  // wind direction
+  ControlState Combo2;  // wind speed
+  ControlState Combo3;  // unit time
+  std::string Combo3Text;
+  ControlState Combo4;  // end time
+  std::string Combo4Text;
   ControlState Check20;  // Check2(0) "計算結果保存"
   ControlState Check21;  // Check2(1) "画像保存"
   ControlState Check3;   // "時間経過による条件の自動変更"

@@ -154,7 +154,7 @@ void RunControl::PressStart() {
 }
 
 void RunControl::EnterPlacement() {
-  model_.SimState = 1;
+  model_.SimState = SimStage::PickBuilding;
   model_.Phase = RunPhase::Placement;
   Call(hooks_.Redraw);
   std::error_code ec;
@@ -195,7 +195,7 @@ void RunControl::StartRun() {
   SizeRunTables(model_);
   PrepareCellInputs(model_);
   ComputeWindCoefficients(model_);
-  model_.SimState = -1;
+  model_.SimState = SimStage::Running;
   model_.Phase = RunPhase::Running;
   Call(hooks_.Redraw);
   model_.EvacSubStep = 0;
@@ -243,7 +243,7 @@ void RunControl::PressPause() {
       break;
     case RunPhase::Placement:
       if (model_.NewEvacueePending) return;
-      model_.SimState = 0;
+      model_.SimState = SimStage::FireSettings;
       model_.Phase = RunPhase::FireSettings;
       model_.ConditionSaveAvailable = true;
       Call(hooks_.Redraw);
@@ -308,7 +308,7 @@ void RunControl::RestartRepeat() {
         StopRepeat();
         return;
       }
-      model_.SimState = 1;
+      model_.SimState = SimStage::PickBuilding;
     }
   }
   PressStart();

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/vb.h"
+#include "common/version.h"
 #include "store/data_files.h"
 
 namespace wizard {
@@ -102,10 +103,7 @@ ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::str
   return result;
 }
 
-std::string ProgramCaption() {
-  return "Varmo用データ作成ソフト VarmoData Ver." + std::to_string(VARMO_VERSION_MAJOR) + "." +
-         std::to_string(VARMO_VERSION_MINOR) + ".0." + std::to_string(VARMO_VERSION_PATCH);
-}
+std::string ProgramCaption() { return "Varmo用データ作成ソフト VarmoData Ver." + std::string(common::kVersionText); }
 
 std::string StepCaption(const store::DataStore& store, int step) {
   return ProgramCaption() + " (" + store.DataName + " : " + store.StateName + ")　Step" + std::to_string(step);

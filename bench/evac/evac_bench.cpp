@@ -91,7 +91,7 @@ struct Crowd {
     }
     PlaceCrowd(model);
     model.DisplayedMinute = 1;
-    model.SimState = -1;
+    model.SimState = simulator::SimStage::Running;
     start = model.Evacuees;
   }
   ~Crowd() {
@@ -136,6 +136,31 @@ void BM_DrawTokens(benchmark::State& state) {
   state.counters["evacuees"] = kEvacuees;
 }
 BENCHMARK(BM_DrawTokens)->Unit(benchmark::kMicrosecond);
+
+// The same redraw on a picture of a 20,000-building district (7071 x 5303),
+// the crowd spread over it: the overlay is kept between redraws and only what
+// the last tokens covered is cleared, not the whole picture.
+void BM_DrawTokensOnALargePicture(benchmark::State& state) {
+  Crowd& c = TheCrowd();
+  c.model.Evacuees = c.start;
+  for (int k = 0; k < 30; ++k) simulator::MoveEvacuees(c.model);
+  simulator::Model spread = c.model;
+  for (std::int32_t i = 1; i <= spread.EvacueeCount; ++i) {
+    spread.Evacuees[Z(i)].X *= 7.071;
+    spread.Evacuees[Z(i)].Y *= 7.071;
+  }
+  platform::DrawingSurface surface;
+  surface.SetPictureSize(7071, 5303);
+  surface.SetAutoRedraw(false);
+  simulator::SurfaceCanvas canvas(surface);
+  for (auto _ : state) {
+    surface.DropOverlay();
+    platform::DrawingSurface::Batch batch(surface);
+    simulator::DrawToken(spread, canvas, simulator::MapPicture::Map, surface.FontSize());
+  }
+  state.counters["evacuees"] = kEvacuees;
+}
+BENCHMARK(BM_DrawTokensOnALargePicture)->Unit(benchmark::kMicrosecond);
 
 // The same circles without their numbers (as on the inline overview, here at scale 1).
 void BM_DrawTokensWithoutNumbers(benchmark::State& state) {

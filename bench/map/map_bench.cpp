@@ -75,9 +75,13 @@ struct BigMap {
   }
 };
 
+// Made at first use and ended by main() while the application still lives:
+// its window must not outlive the application, nor its folder the program.
+std::unique_ptr<BigMap> theBigMap;
+
 BigMap& Big() {
-  static BigMap big;
-  return big;
+  if (!theBigMap) theBigMap = std::make_unique<BigMap>();
+  return *theBigMap;
 }
 
 void BM_BareFill(benchmark::State& state) {
@@ -160,5 +164,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  theBigMap.reset();
   return 0;
 }

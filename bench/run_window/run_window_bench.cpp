@@ -31,8 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path District(int buildings) {
+const fs::path& Base() {
   static const fs::path base = fs::temp_directory_path() / "varmo_run_window_bench";
+  return base;
+}
+
+fs::path District(int buildings) {
+  const fs::path& base = Base();
   static fs::path status;
   if (status.empty()) {
     std::error_code ec;
@@ -94,5 +99,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(Base(), ec);  // the district made for the run
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "common/number.h"
+#include "common/version.h"
 #include "data_change/ui/change_map.h"
 #include "data_change/ui/new_state_dialog.h"
 #include "platform/dialogs.h"
@@ -116,9 +117,7 @@ Form5::Form5(simulator::Model& model, const platform::Services& services, DataCh
   Wire();
   LoadMapPicture();
   provisional_ = data_change::LoadedMeshClasses(model_);
-  setWindowTitle(ToQString("火災延焼シミュレーションVarmo Ver" + std::to_string(VARMO_VERSION_MAJOR) + "." +
-                           std::to_string(VARMO_VERSION_MINOR) + ".0." + std::to_string(VARMO_VERSION_PATCH) +
-                           " (データ変更)"));
+  setWindowTitle(ToQString("火災延焼シミュレーションVarmo Ver" + std::string(common::kVersionText) + " (データ変更)"));
   Present();
 }
 

@@ -29,6 +29,7 @@
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "store/data_files.h"
+#include "wizard/background.h"
 
 namespace varmodata {
 
@@ -305,7 +306,7 @@ outlines::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
 
 void Form4::Form_Load() {
   Run([&] {
-    setWindowTitle(Q(StepCaption(store_, 4)));
+    setWindowTitle(Q(wizard::StepCaption(store_, 4)));
     const auto picture = step_ui::FindBackground(store_);
     if (!picture) return;
     store_.BackgroundPath = *picture;
@@ -386,7 +387,7 @@ void Form4::ReadControls() {
 
 void Form4::Present() {
   presenting_ = true;
-  setWindowTitle(Q(StepCaption(store_, 4)));
+  setWindowTitle(Q(wizard::StepCaption(store_, 4)));
   const mp::ModeLayout layout = mp::LayoutOfMode(mode_);
   // While the progress frame shows (a creation runs, or an automatic one has
   // ended) the zoom, the width frame and the navigation buttons are put away.

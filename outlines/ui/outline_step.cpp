@@ -28,6 +28,7 @@
 #include "platform/prompter.h"
 #include "store/data_files.h"
 #include "store/file_dialogs.h"
+#include "wizard/background.h"
 
 namespace varmodata {
 
@@ -60,12 +61,6 @@ void SetItems(QComboBox* box, const std::vector<std::string>& items, const std::
 }
 
 }  // namespace
-
-std::string StepCaption(const store::DataStore& store, int step) {
-  return std::string("Varmo用データ作成ソフト VarmoData") + " Ver." + std::to_string(VARMO_VERSION_MAJOR) + "." +
-         std::to_string(VARMO_VERSION_MINOR) + ".0." + std::to_string(VARMO_VERSION_PATCH) + " (" + store.DataName +
-         " : " + store.StateName + ")　Step" + std::to_string(step);
-}
 
 Form3::Form3(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store), editor_(store) {
@@ -306,7 +301,7 @@ void Form3::Present() {
     bar->setPageStep(state.LargeChange);
     bar->setValue(state.Value);
   }
-  setWindowTitle(Q(StepCaption(store_, 3)));
+  setWindowTitle(Q(wizard::StepCaption(store_, 3)));
   presenting_ = false;
 }
 

@@ -117,8 +117,4 @@ class Form3 : public QDialog, public step_ui::MapStepControls {
   bool presenting_ = false;
 };
 
-// The caption of a step window: "Varmo用データ作成ソフト VarmoData Ver.<major>.
-// <minor>.0.<revision> (<DataName> : <StateName>)　Step<n>".
-std::string StepCaption(const store::DataStore& store, int step);
-
 }  // namespace varmodata

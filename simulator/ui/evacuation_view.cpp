@@ -109,7 +109,7 @@ void EvacuationView::Present(const simulator::PanelState& panel) {
 }
 
 bool EvacuationView::MouseDown(const platform::MouseArgs& args, common::Rgb colour) {
-  if (model_.SimState < 1 || model_.SimState > 6) return false;
+  if (!simulator::Placing(model_.SimState)) return false;
   const simulator::EvacueeEvent event = editor_.MouseDown(colour, args.x, args.y);
   if (event == simulator::EvacueeEvent::NotMine) return false;
   if (event == simulator::EvacueeEvent::Changed) Changed();
@@ -130,10 +130,10 @@ void EvacuationView::PaintMap(simulator::MapCanvas& canvas, double fontPoints) c
 
 void EvacuationView::PaintOverview(simulator::MapCanvas& canvas, simulator::MapPicture picture,
                                    double fontPoints) const {
-  if (model_.SimState >= 1 && model_.SimState <= 6)
+  if (simulator::Placing(model_.SimState))
     simulator::DrawRoad(model_, canvas, picture, editor_.Current() != nullptr ? editor_.Panel().NumberIndex + 1 : 0,
                         editor_.Panel().RouteIndex);
-  if (model_.SimState != 0) simulator::DrawToken(model_, canvas, picture, fontPoints);
+  if (model_.SimState != simulator::SimStage::FireSettings) simulator::DrawToken(model_, canvas, picture, fontPoints);
 }
 
 }  // namespace varmo

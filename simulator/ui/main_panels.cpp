@@ -543,8 +543,8 @@ void ConditionsPanel::Present(const simulator::PanelState& panel) {
   SelectText(Combo1, Q(m.WindDirectionBox));
   Arrows->SetDirection(Q(m.WindDirectionBox));
   SelectText(Combo2, QString::number(m.WindSpeedBox));
-  SelectText(Combo3, Q(m.UnitTimeBox));
-  SelectText(Combo4, Q(m.EndTimeBox));
+  SelectText(Combo3, Q(panel.Combo3Text));
+  SelectText(Combo4, Q(panel.Combo4Text));
   Check2[0]->setChecked(m.SaveResults);
   Check2[1]->setChecked(m.SaveImages);
   Check3->setChecked(m.TimeVaryingMode);

@@ -21,12 +21,6 @@
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/overview_window.h"
 
-#ifndef VARMO_VERSION_MAJOR
-#define VARMO_VERSION_MAJOR 1
-#define VARMO_VERSION_MINOR 0
-#define VARMO_VERSION_PATCH 0
-#endif
-
 namespace varmo {
 
 namespace {
@@ -578,8 +572,7 @@ void Form1::Present() {
   // The model knows whether the data display is on; a load whose picture
   // could not be shown and a cancelled file choice turn it off here.
   model_.DataDisplayed = display_ == Display::Data;
-  const simulator::PanelState panel =
-      simulator::PanelOf(model_, {VARMO_VERSION_MAJOR, VARMO_VERSION_MINOR, VARMO_VERSION_PATCH});
+  const simulator::PanelState panel = simulator::PanelOf(model_);
 
   // An empty caption marks a load in progress; a cancelled file choice keeps the caption.
   if (!loading_ && display_ != Display::Reduced) setWindowTitle(Q(panel.Caption));

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/vb.h"
+#include "common/version.h"
 #include "platform/files.h"
 #include "simulator/evacuee_movement.h"
 #include "simulator/main_layout.h"
@@ -18,12 +19,6 @@
 #include "simulator/ui/main_panels.h"
 #include "simulator/ui/overview_window.h"
 
-#ifndef VARMO_VERSION_MAJOR
-#define VARMO_VERSION_MAJOR 1
-#define VARMO_VERSION_MINOR 0
-#define VARMO_VERSION_PATCH 0
-#endif
-
 namespace varmo {
 
 namespace {
@@ -33,10 +28,7 @@ using simulator::kTrue;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string Version() {
-  return std::to_string(VARMO_VERSION_MAJOR) + "." + std::to_string(VARMO_VERSION_MINOR) + ".0." +
-         std::to_string(VARMO_VERSION_PATCH);
-}
+std::string Version() { return std::string(common::kVersionText); }
 
 // Holds back a surface's change notices while a whole layer is drawn, and
 // gives one notice at the end: the box repaints once instead of once per shape.
@@ -341,7 +333,8 @@ void MapView::DrawPicture(bool changesOnly) {
       const platform::DrawingSurface::Batch batch(p->Surface());
       simulator::SurfaceCanvas canvas(p->Surface());
       simulator::DrawStoredLayer(*model_, selection_, canvas);
-      if (model_->SimState == 0) {  // in the fire settings the network and the evacuees belong to the stored image
+      // In the fire settings the network and the evacuees belong to the stored image.
+      if (model_->SimState == simulator::SimStage::FireSettings) {
         simulator::DrawRoad(*model_, canvas, simulator::MapPicture::Map, 0, 0);
         simulator::DrawToken(*model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
       }
@@ -580,7 +573,9 @@ void MapView::Picture1_MouseDown(const platform::MouseArgs& args) {
 }
 
 void MapView::Picture1_MouseMove(const platform::MouseArgs& args) {
-  if (model_->SimState == 3 || model_->SimState == 5) {  // route points being dragged
+  // Route points being dragged.
+  if (model_->SimState == simulator::SimStage::DraggingStart ||
+      model_->SimState == simulator::SimStage::DraggingArrival) {
     evacuation_->MouseMove(args);
     return;
   }

@@ -73,6 +73,22 @@ TEST(Number, ParsesThePlainFormOnly) {
   EXPECT_EQ(common::ParseNumberTrimmed("  "), std::nullopt);
 }
 
+// The integer and single-precision readers of the net files: halves round to
+// even, and a value past the type's range is refused rather than wrapped.
+TEST(Number, WholeAndSingleReadersRoundAndRefuseWhatDoesNotFit) {
+  EXPECT_EQ(common::ParseWhole16(" 2.5 "), std::int16_t{2});
+  EXPECT_EQ(common::ParseWhole16("-3.5"), std::int16_t{-4});
+  EXPECT_EQ(common::ParseWhole16("32767.4"), std::int16_t{32767});
+  EXPECT_EQ(common::ParseWhole16("32767.5"), std::nullopt);
+  EXPECT_EQ(common::ParseWhole16("-32768"), std::int16_t{-32768});
+  EXPECT_EQ(common::ParseWhole32("2147483647"), std::int32_t{2147483647});
+  EXPECT_EQ(common::ParseWhole32("2147483648"), std::nullopt);
+  EXPECT_EQ(common::ParseWhole32("1,5"), std::nullopt);
+  EXPECT_EQ(common::ParseSingle("0.1"), 0.1f);
+  EXPECT_EQ(common::ParseSingle("1e39"), std::nullopt);
+  EXPECT_EQ(common::ParseSingle("x"), std::nullopt);
+}
+
 TEST(Number, EveryFormattedValueParsesBackToTheSameDouble) {
   for (double v : {1.0 / 3, 2.0 / 3 * 1e-7, 123.456, -9.87654321e20, 0.1, 5e-324 * 1e10}) {
     const double back = *common::ParseNumber(common::FormatNumber(v));

@@ -104,7 +104,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   editor.ResetAfterLoad();
   prompter.Expect("避難者を設定する建物をクリック", MsgResult::OK);
   run.PressStart();  // "次へ"
-  ASSERT_EQ(model.SimState, 1);
+  ASSERT_EQ(model.SimState, simulator::SimStage::PickBuilding);
 
   // The westernmost building of the middle third.
   std::int32_t home = 0;
@@ -135,7 +135,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
     if (simulator::LeavesArea(model, at))
       prompter.Expect("経路選択を終了しますか？", MsgResult::Yes).Expect("設定を保存して下さい", MsgResult::OK);
     ASSERT_EQ(click(at), simulator::EvacueeEvent::Changed);
-    if (model.SimState == 6) break;
+    if (model.SimState == simulator::SimStage::RouteToOutside) break;
     std::int32_t next = at;
     for (std::int32_t r : model.Intersections[Z(at)].RoadList) {
       const std::int32_t other =
@@ -151,7 +151,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
     }
     at = next;
   }
-  ASSERT_EQ(model.SimState, 6);
+  ASSERT_EQ(model.SimState, simulator::SimStage::RouteToOutside);
   editor.Panel().Speed = "4";
   editor.Panel().StartMinute = 1;
   prompter.Expect("保存が完了", MsgResult::OK);

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "common/number.h"
 #include "petri/generation.h"
 #include "petri/net_files.h"
 #include "petri/net_model.h"
 #include "petri/net_save.h"
-#include "petri/number_text.h"
 #include "platform/files.h"
 #include "store/data_files.h"
 #include "tests/petri/petri_fixture.h"
@@ -148,7 +148,7 @@ TEST(NetWriter, SingleForm) {
     const char* text;
   } cases[] = {{0, "0"},   {-1, "-1"}, {0.01f, "0.01"},      {7.2f, "7.2"},      {1.0f / 3, "0.3333333"},
                {11, "11"}, {-2, "-2"}, {1234567, "1234567"}, {0.0001f, "0.0001"}};
-  for (const auto& c : cases) EXPECT_EQ(petri::FormatSingle(c.value), c.text);
+  for (const auto& c : cases) EXPECT_EQ(common::FormatSingle(c.value), c.text);
 }
 
 // ---------------------------------------------------------------- reader ----

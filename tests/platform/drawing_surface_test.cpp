@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -322,7 +323,13 @@ TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
   const fs::path bad = dir_ / "背景.jpg";
   AtomicWriteFile(bad, "\"not\",\"a picture\"\r\n");
   EXPECT_THROW(surface_.LoadPicture(bad), FileError);
-  EXPECT_THROW(surface_.LoadPicture(dir_ / "missing.png"), FileError);
+  try {
+    surface_.LoadPicture(dir_ / "missing.png");
+    ADD_FAILURE() << "loaded";
+  } catch (const FileError& e) {  // the reason in the user's words, the system's after it
+    EXPECT_EQ(std::string(e.what()),
+              "画像ファイル「" + PathText(dir_ / "missing.png") + "」を読み込めません: " + ErrorText(ENOENT));
+  }
   const fs::path truncated = dir_ / "half.png";
   ASSERT_TRUE(Pattern(32, 24).save(QString::fromStdString(PathText(truncated)), "PNG"));
   AtomicWriteFile(truncated, ReadWholeFile(truncated).substr(0, 40));
@@ -412,6 +419,134 @@ TEST_F(DrawingSurfaceTest, SavesTheImageAsJpegWithQualityAndAsBmp) {
   // A failed save names the file and leaves no partial file.
   EXPECT_THROW(surface_.SaveJpeg(dir_ / "no" / "pic.jpg", 1), FileError);
   EXPECT_FALSE(fs::exists(dir_ / "no"));
+}
+
+// The overlay keeps its memory when it is dropped and clears only what was
+// drawn on it: after a drop, whatever was drawn before, the next drawing gives
+// exactly the overlay a fresh surface gets from it alone (no stale pixel).
+TEST_F(DrawingSurfaceTest, AReusedOverlayEqualsAFreshOne) {
+  PixelShape blob;
+  for (int y = -3; y <= 3; ++y) blob.Add(y, -4 + std::abs(y), 4 - std::abs(y));
+  // Every primitive, small and apart (so no box around them covers the
+  // picture), in and across the picture's edges, with wide and dotted pens.
+  auto busy = [&](DrawingSurface& s) {
+    s.SetFillStyle(FillStyle::Solid);
+    s.SetFillColor(common::ClassColour::A);
+    s.SetDrawWidth(5);
+    s.Polygon({{-3, 4}, {15.5, -2}, {20, 18}, {8, 20}});
+    s.Polyline({{190, 2}, {210, 20}, {180, 25}});
+    s.Line(100, 149, 120, 140, kBlack);
+    s.SetDrawWidth(1);
+    s.SetDrawStyle(PenStyle::Dot);
+    s.Box(150, 60, 170, 80, common::ClassColour::M, false);
+    s.SetDrawStyle(PenStyle::Solid);
+    s.Box(60, 14, 66, 19, common::ClassColour::B, true);
+    s.Circle(45, 100, 9, common::ClassColour::L);
+    s.PSet(199, 149, kBlack);
+    s.SetFontSize(14);
+    s.SetFontUnderline(true);
+    s.Text(90, 60, "避難 123");
+    s.SetFontUnderline(false);
+    s.StretchFrom(Pattern(8, 6), QRect(0, 0, 8, 6), QRect(2, 130, 16, 12), StretchMode::Plain);
+    s.StampShapes({{&blob, 1, 1, kBlack}, {&blob, 130.4, 120.6, kBlack, 3}, {&blob, 198, 148, kBlack}});
+  };
+  auto sparse = [&](DrawingSurface& s) {
+    s.PSet(30, 70, common::ClassColour::L);
+    s.StampShapes({{&blob, 10, 35, kBlack}});
+  };
+  const auto fresh = [&](auto&& draw) {
+    DrawingSurface s;
+    s.SetPictureSize(200, 150);
+    s.SetAutoRedraw(false);
+    draw(s);
+    return s.Overlay();
+  };
+  surface_.SetPictureSize(200, 150);
+  surface_.SetAutoRedraw(false);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "one by one" : "in a batch");
+    {
+      std::optional<DrawingSurface::Batch> batch;
+      if (round == 1) batch.emplace(surface_);
+      busy(surface_);
+      EXPECT_EQ(surface_.Overlay(), fresh(busy));
+      surface_.DropOverlay();
+      EXPECT_TRUE(surface_.Overlay().isNull());
+      EXPECT_EQ(*surface_.Point(45, 100), kWhite);
+      sparse(surface_);
+      EXPECT_EQ(surface_.Overlay(), fresh(sparse));
+    }
+    busy(surface_);
+    surface_.Cls();  // with AutoRedraw off: the overlay only
+    sparse(surface_);
+    EXPECT_EQ(surface_.Overlay(), fresh(sparse));
+    EXPECT_EQ(surface_.ComposedImage(), [&] {
+      DrawingSurface s;
+      s.SetPictureSize(200, 150);
+      s.SetAutoRedraw(false);
+      sparse(s);
+      return s.ComposedImage();
+    }());
+    surface_.DropOverlay();
+  }
+  // A copy of the overlay taken before the drop keeps what it showed.
+  busy(surface_);
+  const QImage held = surface_.Overlay();
+  surface_.DropOverlay();
+  sparse(surface_);
+  EXPECT_EQ(held, fresh(busy));
+  EXPECT_EQ(surface_.Overlay(), fresh(sparse));
+}
+
+// A clear goes back to the background picture in the image's own memory; the
+// picture itself, and copies of the image taken before, are never drawn on.
+TEST_F(DrawingSurfaceTest, ClearingRestoresTheBackgroundAndLeavesCopiesAlone) {
+  const QImage picture = Pattern(60, 40);
+  surface_.SetPicture(picture);
+  const QImage clear = surface_.Image();
+  EXPECT_EQ(clear, picture);
+  for (int round = 0; round < 3; ++round) {
+    surface_.Box(5 + round, 5, 50, 30, kBlack, true);
+    const QImage drawn = surface_.Image();
+    surface_.Cls();
+    EXPECT_EQ(surface_.Image(), picture) << round;
+    EXPECT_EQ(drawn.pixelColor(20, 20), QColor(Qt::black)) << "a copy taken before the clear";
+  }
+  EXPECT_EQ(surface_.Picture(), picture);
+  EXPECT_EQ(clear, picture);
+  // A picture smaller than the surface: the rest shows the background colour.
+  surface_.SetPicture(Pattern(30, 20));
+  surface_.SetPictureSize(60, 40);
+  surface_.Box(0, 0, 59, 39, kBlack, true);
+  surface_.Cls();
+  EXPECT_EQ(*surface_.Point(5, 5), (Rgb{0, 128, 0}));
+  EXPECT_EQ(*surface_.Point(45, 30), kWhite);
+}
+
+// Stretching a section reads it where it lies: the same pixels as stretching a
+// copy of it, for every format a picture may come in.
+TEST_F(DrawingSurfaceTest, StretchOfASectionEqualsStretchOfItsCopy) {
+  QImage base(37, 29, QImage::Format_RGB32);
+  for (int y = 0; y < base.height(); ++y)
+    for (int x = 0; x < base.width(); ++x) base.setPixel(x, y, qRgb(x * 7, y * 9, (x * y) % 256));
+  const QRect from(5, 3, 23, 17);
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+                                      QImage::Format_Indexed8, QImage::Format_Mono}) {
+    const QImage source = base.convertToFormat(format);
+    for (const StretchMode mode : {StretchMode::Plain, StretchMode::Halftone}) {
+      for (const QRect to : {QRect(0, 0, 60, 40), QRect(3, 2, 23, 17), QRect(1, 1, 11, 8)}) {
+        SCOPED_TRACE(std::to_string(format) + (mode == StretchMode::Plain ? " plain " : " halftone ") +
+                     std::to_string(to.width()));
+        DrawingSurface a, b;
+        a.SetPictureSize(60, 40);
+        b.SetPictureSize(60, 40);
+        a.StretchFrom(source, from, to, mode);
+        const QImage copy = source.copy(from);
+        b.StretchFrom(copy, copy.rect(), to, mode);
+        EXPECT_EQ(a.Image(), b.Image());
+      }
+    }
+  }
 }
 
 TEST_F(DrawingSurfaceTest, HalftoneStretchShrinksAnotherPicturesImage) {

@@ -28,7 +28,7 @@ Model Row(const std::vector<std::string>& classes, bool showIgnitionTime) {
     m.BuildingY[k] = {0, 10, 10, 18, 18};
   }
   m.RedrawEnabled = simulator::kTrue;
-  m.SimState = -1;
+  m.SimState = simulator::SimStage::Running;
   m.Phase = simulator::RunPhase::Running;
   m.DisplayedMinute = 5;
   m.ShowIgnitionTime = showIgnitionTime;

@@ -49,7 +49,7 @@ class ConditionFileTest : public ::testing::Test {
   void SetUp() override {
     static_cast<common::DistrictTables&>(model) = sim_fixture::SmallDistrict();
     model.StateFolder = folder.Path();
-    ChooseEndTime(model, model.EndTimeBox);
+    ChooseEndTime(model, EndTimeText(model.EndTimeBox));
   }
   fs::path WriteFile(const std::string& utf8, const std::string& name = "条件.txt") {
     const fs::path path = folder.Path() / name;
@@ -79,7 +79,7 @@ TEST_F(ConditionFileTest, WritesTheLayoutByteForByteAndReadsItBack) {
   Model loaded;
   static_cast<common::DistrictTables&>(loaded) = sim_fixture::SmallDistrict();
   loaded.StateFolder = folder.Path();
-  ChooseEndTime(loaded, loaded.EndTimeBox);
+  ChooseEndTime(loaded, EndTimeText(loaded.EndTimeBox));
   ASSERT_TRUE(ReadConditionFileForLoad(loaded, path, prompter));
   EXPECT_EQ(FormatConditionFile(loaded), platform::Utf8ToCp932(kGolden));
   EXPECT_EQ(loaded.FireStarts, model.FireStarts);
@@ -127,10 +127,10 @@ TEST_F(ConditionFileTest, WhatTheProgramWritesReadsBack) {
   Model loaded;
   static_cast<common::DistrictTables&>(loaded) = sim_fixture::SmallDistrict();
   loaded.StateFolder = folder.Path();
-  ChooseEndTime(loaded, loaded.EndTimeBox);
+  ChooseEndTime(loaded, EndTimeText(loaded.EndTimeBox));
   ASSERT_TRUE(ReadConditionFileForLoad(loaded, folder.Path() / "シミュレーション条件.txt", prompter));
   EXPECT_EQ(loaded.FireStarts, model.FireStarts);
-  EXPECT_EQ(loaded.EndTimeBox, "1.0");
+  EXPECT_EQ(EndTimeText(loaded.EndTimeBox), "1.0");
   prompter.ExpectNoMore();
 }
 

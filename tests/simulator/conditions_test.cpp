@@ -14,7 +14,7 @@ using platform::MsgResult;
 Model FreshModel() {
   Model m;
   static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
-  ChooseEndTime(m, m.EndTimeBox);
+  ChooseEndTime(m, EndTimeText(m.EndTimeBox));
   return m;
 }
 
@@ -48,6 +48,25 @@ TEST(ConditionBoxes, ListsHoldTheOfferedValues) {
   EXPECT_FALSE(UnitMinutesOf("2"));
   EXPECT_EQ(WindDirectionCode("北西"), 7);
   EXPECT_FALSE(WindDirectionCode("north"));
+}
+
+// The boxes keep minutes; their texts, shown by the panel and written to the
+// condition file, come back from them for every item and for nothing else.
+TEST(ConditionBoxes, TimeBoxValuesGiveBackTheirItemTexts) {
+  for (const std::string& item : UnitTimeItems()) EXPECT_EQ(UnitTimeText(*UnitMinutesOf(item)), item);
+  for (const std::string& item : EndTimeItems()) EXPECT_EQ(EndTimeText(*EndMinutesOf(item)), item);
+  for (std::int32_t v : {0, 2, 60}) EXPECT_EQ(UnitTimeText(v), "") << v;
+  for (std::int32_t v : {0, 30, 75, 930}) EXPECT_EQ(EndTimeText(v), "") << v;
+
+  Model m = FreshModel();
+  ChooseUnitTime(m, "15");
+  ChooseEndTime(m, "2.5");
+  ChooseEndTime(m, "2.4");  // no item: ignored
+  EXPECT_EQ(m.UnitTimeBox, 15);
+  EXPECT_EQ(m.EndTimeBox, 150);
+  const PanelState p = PanelOf(m);
+  EXPECT_EQ(p.Combo3Text, "15");
+  EXPECT_EQ(p.Combo4Text, "2.5");
 }
 
 TEST(WindTableOps, ModeOffAppliesTheBoxesToTheWholeRun) {
@@ -157,7 +176,7 @@ TEST(WindTableOps, TurningTheModeOffRestoresClassesOfLaterFireStarts) {
 TEST(WindTableOps, PauseChangesTheMinutesAfterTheDisplayedOne) {
   Model m = FreshModel();
   ChooseEndTime(m, "1.0");
-  m.SimState = -1;
+  m.SimState = simulator::SimStage::Running;
   m.DisplayedMinute = 45;
   ChooseWindSpeed(m, 6);
   EXPECT_EQ(Describe(m.WindTable, 45, 46), "45:西3 46:西6* ");
@@ -165,7 +184,7 @@ TEST(WindTableOps, PauseChangesTheMinutesAfterTheDisplayedOne) {
 
   Model atEnd = FreshModel();
   ChooseEndTime(atEnd, "1.0");
-  atEnd.SimState = -1;
+  atEnd.SimState = simulator::SimStage::Running;
   atEnd.DisplayedMinute = 60;
   const WindTable before = atEnd.WindTable;
   ChooseWindSpeed(atEnd, 6);

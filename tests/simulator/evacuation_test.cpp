@@ -56,7 +56,7 @@ Model NetworkModel() {
       m.BuildingY[static_cast<std::size_t>(b)][static_cast<std::size_t>(v)] = ys[v - 1];
     }
   }
-  m.SimState = 1;
+  m.SimState = simulator::SimStage::PickBuilding;
   return m;
 }
 
@@ -131,7 +131,7 @@ TEST_F(EvacueeEditorTest, PlacingAnEvacueeStartsItsRouteOnTheNearestRoad) {
   EXPECT_EQ(e.Y, 140);
   EXPECT_EQ(e.Route[1], (RoutePoint{0, 1, 150, 100, 0}));
   EXPECT_EQ(e.Safe, -1);
-  EXPECT_EQ(model.SimState, 2);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
   EXPECT_TRUE(model.NewEvacueePending);
   EXPECT_EQ(editor.Panel().Route, std::vector<std::string>{"出発点 → (150,100)"});
   EXPECT_EQ(editor.Panel().BuildingText, "1");
@@ -172,7 +172,7 @@ TEST_F(EvacueeEditorTest, IntersectionClicksExtendReplaceStepBackAndCutBack) {
   Node(3);
   Node(7);
   editor.ChooseRouteEntry(1);  // the step ending at intersection 2
-  EXPECT_EQ(model.SimState, 2);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
   Node(4);
   EXPECT_EQ(Nodes(E()), (std::vector<std::int32_t>{0, 0, 2, 4}));
   EXPECT_EQ(E().Route[3].Road, 3);
@@ -186,14 +186,14 @@ TEST_F(EvacueeEditorTest, AnExitAsksWhetherTheRouteEndsThere) {
   PlaceAndGoTo2();
   prompter.Expect("経路選択を終了しますか？", MsgResult::No);
   Node(5);
-  EXPECT_EQ(model.SimState, 2);  // No: the route stays open and goes on
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);  // No: the route stays open and goes on
   EXPECT_FALSE(editor.Panel().SaveVisible);
   Node(2);
   EXPECT_EQ(E().RouteLast, 2);
 
   prompter.Expect("経路選択を終了しますか？", MsgResult::Yes).Expect("設定を保存して下さい", MsgResult::OK);
   Node(5);
-  EXPECT_EQ(model.SimState, 6);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteToOutside);
   EXPECT_TRUE(editor.Panel().SaveVisible);
   EXPECT_TRUE(LeavesArea(model, 5));
 
@@ -202,9 +202,9 @@ TEST_F(EvacueeEditorTest, AnExitAsksWhetherTheRouteEndsThere) {
   editor.ChooseRouteEntry(1);
   Node(3);
   Node(6);
-  EXPECT_EQ(model.SimState, 2);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
   editor.ChooseRouteEntry(static_cast<std::int32_t>(editor.Panel().Route.size()) - 1);
-  EXPECT_EQ(model.SimState, 2);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
   prompter.ExpectNoMore();
 }
 
@@ -215,7 +215,7 @@ TEST_F(EvacueeEditorTest, DestinationBuildingAndDraggedArrival) {
   Node(2);
   prompter.Expect("到着点の位置を修正して", MsgResult::OK);
   ASSERT_EQ(editor.MouseDown(kGround, 250, 180), EvacueeEvent::Changed);
-  EXPECT_EQ(model.SimState, 4);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteToBuilding);
   EXPECT_EQ(E().RouteLast, 4);
   EXPECT_EQ(E().Route[3], (RoutePoint{-2, 3, 200, 180, 0}));
   EXPECT_EQ(E().Route[4], (RoutePoint{-2, 3, 250, 180, 0}));
@@ -229,13 +229,13 @@ TEST_F(EvacueeEditorTest, DestinationBuildingAndDraggedArrival) {
 
   // Dragging the arrival point.
   editor.MouseDown(kArrivalColour, 150, 140);
-  EXPECT_EQ(model.SimState, 5);
+  EXPECT_EQ(model.SimState, simulator::SimStage::DraggingArrival);
   editor.MouseMove(260, 60);
   EXPECT_EQ(E().Route[3], (RoutePoint{-1, 2, 260, 100, 0}));
   EXPECT_EQ(E().Route[4], (RoutePoint{-1, 2, 260, 60, 0}));
   EXPECT_EQ(editor.Panel().RouteText, "(260,100) → 到着点");
   editor.MouseUp(260, 60);
-  EXPECT_EQ(model.SimState, 4);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteToBuilding);
   EXPECT_EQ(editor.Panel().Route, (std::vector<std::string>{"出発点 → (150,100)", "(150,100) → 交差点2",
                                                             "交差点2 → (260,100)", "(260,100) → 到着点"}));
   prompter.ExpectNoMore();
@@ -245,7 +245,7 @@ TEST_F(EvacueeEditorTest, DraggingTheStartAndTheBlueClickWarnings) {
   PlaceAndGoTo2();
   prompter.Expect("現在の設定の削除・保存を行って下さい！", MsgResult::OK);
   editor.MouseDown(kEvacueeColour, 300, 300);  // another token, far from this one
-  EXPECT_EQ(model.SimState, 2);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
 
   prompter.Expect("経路設定をやり直しますか？", MsgResult::No);
   editor.MouseDown(kEvacueeColour, 152, 142);
@@ -253,7 +253,7 @@ TEST_F(EvacueeEditorTest, DraggingTheStartAndTheBlueClickWarnings) {
 
   prompter.Expect("経路設定をやり直しますか？", MsgResult::Yes);
   editor.MouseDown(kEvacueeColour, 152, 142);
-  EXPECT_EQ(model.SimState, 3);
+  EXPECT_EQ(model.SimState, simulator::SimStage::DraggingStart);
   EXPECT_EQ(E().RouteLast, 1);
   EXPECT_EQ(editor.MouseDown(kEvacueeColour, 152, 142), EvacueeEvent::Ignored);  // a press while dragging
   editor.MouseMove(250, 175);
@@ -261,14 +261,14 @@ TEST_F(EvacueeEditorTest, DraggingTheStartAndTheBlueClickWarnings) {
   EXPECT_EQ(E().Route[1], (RoutePoint{0, 3, 200, 175, 0}));
   EXPECT_EQ(editor.Panel().RouteText, "出発点 → (200,175)");
   editor.MouseUp(250, 175);
-  EXPECT_EQ(model.SimState, 2);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
   EXPECT_EQ(E().BuildingNo, 2);
   EXPECT_EQ(editor.Panel().BuildingText, "2");
   EXPECT_EQ(editor.Panel().Route, std::vector<std::string>{"出発点 → (200,175)"});
 
   // Without an intersection yet, a click on the token drags it at once.
   editor.MouseDown(kEvacueeColour, 255, 178);
-  EXPECT_EQ(model.SimState, 3);
+  EXPECT_EQ(model.SimState, simulator::SimStage::DraggingStart);
   prompter.ExpectNoMore();
 }
 
@@ -286,7 +286,7 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   EXPECT_DOUBLE_EQ(first.RouteLengthM, 110);
   EXPECT_EQ(first.SpeedKmh, 4);
   EXPECT_EQ(first.StartMinute, 3);
-  EXPECT_EQ(model.SimState, 1);
+  EXPECT_EQ(model.SimState, simulator::SimStage::PickBuilding);
   EXPECT_FALSE(model.NewEvacueePending);
   EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(editor.Panel().NumberIndex, 1);
@@ -296,7 +296,7 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
 
   // Choosing it again shows it; saving again gives the same length.
   editor.ChooseNumber(0);
-  EXPECT_EQ(model.SimState, 4);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteToBuilding);
   EXPECT_EQ(editor.Panel().StartMinute, 3);
   EXPECT_EQ(editor.Panel().Speed, "4");
   EXPECT_EQ(editor.Panel().Route.size(), 4u);
@@ -307,7 +307,7 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
 
   editor.ChooseNumber(1);  // the new-evacuee entry
   EXPECT_EQ(editor.Panel().StartMinute, 15);
-  EXPECT_EQ(model.SimState, 1);
+  EXPECT_EQ(model.SimState, simulator::SimStage::PickBuilding);
 
   // A second evacuee, then delete the first: the second becomes number 1.
   prompter.Expect("次に向かう交差点", MsgResult::OK);
@@ -330,11 +330,11 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(editor.Panel().StartMinute, 5);
   editor.ChooseNumber(0);
-  EXPECT_EQ(model.SimState, 6);  // a route to the outside
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteToOutside);  // a route to the outside
   EXPECT_EQ(editor.Panel().Route.back(), "交差点2 → 交差点5");
 
   // A table replaced outside placement (evacuees taken from the hand-over file) renumbers the list.
-  model.SimState = 0;
+  model.SimState = simulator::SimStage::FireSettings;
   model.Evacuees.push_back(model.Evacuees[1]);
   model.EvacueeCount = 2;
   editor.SyncNumbers();
@@ -353,7 +353,7 @@ TEST_F(EvacueeEditorTest, SimulationTypeNeedsBothNetworkFiles) {
 
   EXPECT_TRUE(editor.ChooseSimulationType(kFireOnly));
   EXPECT_EQ(model.IntersectionCount, 0);
-  EXPECT_EQ(model.SimState, 0);
+  EXPECT_EQ(model.SimState, simulator::SimStage::FireSettings);
   std::filesystem::remove_all(folder);
   prompter.ExpectNoMore();
 }

@@ -268,7 +268,7 @@ TEST(PanelState, HeatDistanceFrameFollowsTheCursorOverAMarkedCell) {
   p.DownwindM = 23;
   m.HeatPoints = {HeatDistancePoint{}, p};
   m.HeatPointCount = 1;
-  m.SimState = -1;
+  m.SimState = SimStage::Running;
   m.MeshView = kTrue;
   struct Case {
     int cursorX;

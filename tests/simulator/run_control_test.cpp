@@ -77,7 +77,7 @@ class RunControlTest : public ::testing::Test {
 TEST_F(RunControlTest, OneHourRunsMinutesZeroToSixtyAndEndsAtSixtyOne) {
   RunControl run(model, prompter, rec.Hooks());
   run.PressStart();
-  EXPECT_EQ(model.SimState, -1);
+  EXPECT_EQ(model.SimState, simulator::SimStage::Running);
   EXPECT_FALSE(PanelOf(model).Command1.Enabled);
   EXPECT_TRUE(PanelOf(model).Command3.Enabled);
   EXPECT_EQ(PanelOf(model).Command3.Caption, "一時停止");
@@ -146,7 +146,7 @@ TEST_F(RunControlTest, StartNeedsAFireStart) {
   prompter.Expect("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　", MsgResult::OK);
   run.PressStart();
   EXPECT_EQ(prompter.Asked().back().title, "注意！");
-  EXPECT_EQ(model.SimState, 0);
+  EXPECT_EQ(model.SimState, simulator::SimStage::FireSettings);
   EXPECT_FALSE(RunTimerOn(model));
   prompter.ExpectNoMore();
 }
@@ -157,13 +157,13 @@ TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
   model.ConditionSaveAvailable = true;
   prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
   run.PressStart();
-  EXPECT_EQ(model.SimState, 1);
+  EXPECT_EQ(model.SimState, simulator::SimStage::PickBuilding);
   EXPECT_EQ(PanelOf(model).Command1.Caption, "開始");
   EXPECT_EQ(PanelOf(model).Command3.Caption, "火災設定へ戻る");
   EXPECT_FALSE(PanelOf(model).MenuEditFConfigSave) << "no condition file is saved during placement";
   model.ConditionSaveAvailable = false;
   run.PressPause();
-  EXPECT_EQ(model.SimState, 0);
+  EXPECT_EQ(model.SimState, simulator::SimStage::FireSettings);
   EXPECT_EQ(PanelOf(model).Command1.Caption, "次へ");
   EXPECT_FALSE(PanelOf(model).Command3.Enabled);
   EXPECT_TRUE(PanelOf(model).MenuEditFConfigSave) << "back in the fire settings the save command returns";

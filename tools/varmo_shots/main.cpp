@@ -129,7 +129,7 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   std::int32_t node = at(road.StartNode).x() <= at(road.EndNode).x() ? road.StartNode : road.EndNode;
   Click(form, at(node));
   failures += !Save(&form, out, "form1_evacuee_route_started");
-  for (int guard = 0; guard < 40 && model.SimState == 2; ++guard) {
+  for (int guard = 0; guard < 40 && model.SimState == simulator::SimStage::RouteOpen; ++guard) {
     std::int32_t next = node;
     for (std::int32_t r : model.Intersections[static_cast<std::size_t>(node)].RoadList) {
       const common::RoadRow& rr = model.Roads[static_cast<std::size_t>(r)];
@@ -183,7 +183,7 @@ int RunShots(const platform::Services& services, const fs::path& out) {
     b += 40;
   }
   form.Menu_CC4[0]->trigger();  // fire only
-  model.EndTimeBox = "1.0";
+  model.EndTimeBox = 60;        // "1.0"
   form.Menu_Sim_Repeat->trigger();
   form.Present();
   form.Command1->click();
@@ -391,7 +391,7 @@ int main(int argc, char** argv) {
   form.Command5_Click();
 
   // A run under way with the time display: ignition-time colours and their legend.
-  model.SimState = -1;
+  model.SimState = simulator::SimStage::Running;
   model.Phase = simulator::RunPhase::Running;
   model.ElapsedMinutes = 300;
   model.DisplayedMinute = 300;

@@ -71,7 +71,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
     form->Menu_CC4[1]->trigger();
     prompter_.Expect("避難者を設定する建物をクリック", MsgResult::OK);
     form->Command1->click();
-    ASSERT_EQ(model.SimState, 1);
+    ASSERT_EQ(model.SimState, simulator::SimStage::PickBuilding);
   }
   // An evacuee placed by a click on a building in the middle, its route
   // clicked westwards from intersection to intersection to the border, 4 km/h, saved.
@@ -87,7 +87,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
     simulator::BuildingCentre(model, home, hx, hy);
     prompter_.Expect("次に向かう交差点", MsgResult::OK);
     Click(hx, hy);
-    ASSERT_EQ(model.SimState, 2);
+    ASSERT_EQ(model.SimState, simulator::SimStage::RouteOpen);
     ASSERT_EQ(model.EvacueeCount, 1);
     EXPECT_FALSE(form->Frame8->isHidden());
     EXPECT_EQ(form->Frame8->Label19->text().toStdString(), std::to_string(home));
@@ -99,7 +99,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
     std::int32_t at = model.Intersections[Z(start.StartNode)].X <= model.Intersections[Z(start.EndNode)].X
                           ? start.StartNode
                           : start.EndNode;
-    for (int guard = 0; guard < 40 && model.SimState == 2; ++guard) {
+    for (int guard = 0; guard < 40 && model.SimState == simulator::SimStage::RouteOpen; ++guard) {
       const auto& n = model.Intersections[Z(at)];
       ASSERT_EQ(Pixel(n.X, n.Y), (common::Rgb{0, 180, 100})) << "intersection " << at << " is drawn as a candidate";
       if (simulator::LeavesArea(model, at))
@@ -115,7 +115,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
       }
       at = next;
     }
-    ASSERT_EQ(model.SimState, 6);
+    ASSERT_EQ(model.SimState, simulator::SimStage::RouteToOutside);
     EXPECT_EQ(form->Frame8->Combo10->count(), e.RouteLast);
     EXPECT_FALSE(form->Frame8->Command10->isHidden());
 
@@ -123,7 +123,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
     emit form->Frame8->Combo8->activated(form->Frame8->Combo8->currentIndex());
     prompter_.Expect("保存が完了", MsgResult::OK);
     form->Frame8->Command10->click();
-    EXPECT_EQ(model.SimState, 1);
+    EXPECT_EQ(model.SimState, simulator::SimStage::PickBuilding);
     EXPECT_EQ(model.Evacuees[1].SpeedKmh, 4);
     EXPECT_EQ(form->Frame8->Combo7->count(), 2);
     EXPECT_EQ(model.Evacuees[1].StartMinute, 5);  // the start minute as the frame showed it after the load
@@ -151,7 +151,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
     EXPECT_EQ(walked.Safe, -1);
     EXPECT_EQ(walked.RouteIndex, walked.RouteLast);
     EXPECT_EQ(walked.X, 0);
-    EXPECT_EQ(model.SimState, -1);
+    EXPECT_EQ(model.SimState, simulator::SimStage::Running);
     EXPECT_EQ(Pixel(walked.X + 2, walked.Y), (common::Rgb{0, 0, 255}));
   }
 
@@ -188,7 +188,7 @@ TEST_F(EvacuationWindowTest, TheSimulationTypeStaysTheRunsOwnUntilTheEnd) {
   form->Menu_CC4[0]->trigger();
   EXPECT_TRUE(form->Menu_CC4[1]->isChecked());
   EXPECT_EQ(model.EvacueeCount, 1);
-  EXPECT_EQ(model.SimState, -1);
+  EXPECT_EQ(model.SimState, simulator::SimStage::Running);
 
   // The run ends at its end time with the evacuee's result.
   ExpectSafeResult();

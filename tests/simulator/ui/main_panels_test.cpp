@@ -21,7 +21,7 @@ TEST_F(PanelsTest, CursorDuringARunShowsTheDistancesOfAMarkedCell) {
   model.HeatPoints.push_back(p);
   model.HeatPointCount = 1;
   form->Command6_Click();  // mesh view
-  model.SimState = -1;
+  model.SimState = simulator::SimStage::Running;
   test_support::MoveTo(*form->Map->Picture1, 30, 10);
   EXPECT_TRUE(form->Frame11->isHidden());  // before the first minute the cursor is not followed
   model.ElapsedMinutes = 1;
@@ -64,7 +64,7 @@ TEST_F(PanelsTest, ChangingUnitOrEndTimeWarnsBeforeTheChangePointsAreReset) {
   }
   prompter_.Expect("終了時間を変更すると", platform::MsgResult::OK);
   choose(form->Frame5->Combo4, "1.0");
-  EXPECT_EQ(model.EndTimeBox, "1.0");
+  EXPECT_EQ(simulator::EndTimeText(model.EndTimeBox), "1.0");
   EXPECT_EQ(model.WindTable.size(), 61u);
   EXPECT_EQ(model.WindTable[10].IsSet, simulator::kFalse) << "OK resets them";
 }

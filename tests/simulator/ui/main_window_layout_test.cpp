@@ -111,7 +111,7 @@ TEST_F(Form1LayoutTest, EvacueeStageLeavesTheResultSwitchesWhole) {
 TEST_F(Form1LayoutTest, ClassLegendOfARunWithEvacueesClearsTheButtons) {
   Open();
   model.Phase = simulator::RunPhase::Running;
-  model.SimState = -1;
+  model.SimState = simulator::SimStage::Running;
   model.SimulationType = simulator::kFireOnly + 1;
   model.ShowIgnitionTime = false;
   form->Present();
@@ -154,7 +154,7 @@ TEST_F(Form1LayoutTest, HeatDistanceFrameHidesTheFramesBeneath) {
   model.HeatPoints.push_back(p);
   model.HeatPointCount = 1;
   form->Command6_Click();
-  model.SimState = -1;
+  model.SimState = simulator::SimStage::Running;
   model.ElapsedMinutes = 1;
   test_support::MoveTo(*form->Map->Picture1, 30, 10);
   ASSERT_FALSE(form->Frame11->isHidden());

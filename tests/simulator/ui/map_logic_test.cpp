@@ -168,15 +168,15 @@ TEST_F(MapClickTest, WhatIsIgnored) {
   EXPECT_EQ(Click(common::ClassColour::A, 1, 1), simulator::MapClickOutcome::Changed);  // the outline's edge
   EXPECT_EQ(m.FireStartCount, 0);  // no block under the point: nothing added
   EXPECT_EQ(Click(common::ClassColour::A, 500, 500), simulator::MapClickOutcome::Ignored);  // outside the mesh
-  m.SimState = -1;
+  m.SimState = simulator::SimStage::Running;
   m.ShowIgnitionTime = true;
   EXPECT_EQ(Click(common::ClassColour::A, 10, 10), simulator::MapClickOutcome::Ignored);
-  m.SimState = 2;
+  m.SimState = simulator::SimStage::RouteOpen;
   EXPECT_EQ(Click(common::ClassColour::A, 10, 10), simulator::MapClickOutcome::Evacuation);
-  m.SimState = 1;
+  m.SimState = simulator::SimStage::PickBuilding;
   EXPECT_EQ(Click(common::ClassColour::A, 10, 10), simulator::MapClickOutcome::Evacuation);
   m.RedrawEnabled = simulator::kFalse;
-  m.SimState = 0;
+  m.SimState = simulator::SimStage::FireSettings;
   EXPECT_EQ(Click(common::ClassColour::A, 10, 10), simulator::MapClickOutcome::Ignored);  // nothing loaded
   EXPECT_EQ(m.FireStartCount, 0);
 }
@@ -187,7 +187,7 @@ TEST_F(MapClickTest, IgnitionMinuteOfANewFireStart) {
   Click(common::ClassColour::A, 10, 10);
   EXPECT_EQ(m.FireStarts[1].IgnitionMinute, 15);
   // During a run with the time display off: the minute after the one shown.
-  m.SimState = -1;
+  m.SimState = simulator::SimStage::Running;
   m.ShowIgnitionTime = false;
   m.Phase = simulator::RunPhase::Running;
   m.DisplayedMinute = 42;
@@ -208,7 +208,7 @@ TEST_F(MapClickTest, MeshViewShowsTheCellAndNeverTouchesFireStarts) {
   EXPECT_EQ(sel.SelectedI, 3);
   EXPECT_EQ(sel.CellTexts[0], "空地");
   // In state 1 a click outside every building still shows the cell.
-  m.SimState = 1;
+  m.SimState = simulator::SimStage::PickBuilding;
   EXPECT_EQ(Click({0, 0, 0}, 25, 35), simulator::MapClickOutcome::Changed);
   EXPECT_EQ(sel.SelectedJ, 2);
 }
@@ -285,7 +285,7 @@ TEST(MeshAttributesTest, RunsDownAColumnGiveTheSamePixelsAsCellByCell) {
         reference.FillBox(10 * (i - 1), 10 * (j - 1), 10 * i, 10 * j, *common::ClassColourTable(m.MeshClass(i, j)));
   EXPECT_EQ(drawn, expected);
   // Under the time display during a run no cell is filled.
-  m.SimState = -1;
+  m.SimState = simulator::SimStage::Running;
   m.ShowIgnitionTime = true;
   QImage none(41, 61, QImage::Format_RGB32);
   none.fill(Qt::white);
@@ -441,7 +441,7 @@ TEST_F(MapRenderTest, HeatLinesFollowTheWindAndTheMaxima) {
 }
 
 TEST_F(MapRenderTest, IgnitionMinuteAtTheCursorLabelsTheLowerBuilding) {
-  m.SimState = -1;
+  m.SimState = simulator::SimStage::Running;
   m.ShowIgnitionTime = true;
   // Building 3 moved over building 1: both hold the cursor.
   m.BuildingX[3] = m.BuildingX[1];
@@ -471,7 +471,7 @@ TEST_F(MapRenderTest, HeatDistancesOfTheMarkedCellUnderTheCursor) {
   p.MaxN = 39;
   m.HeatPoints.push_back(p);
   m.HeatPointCount = 1;
-  m.SimState = -1;
+  m.SimState = simulator::SimStage::Running;
   m.MeshView = simulator::kTrue;
   sel.CursorX = 25;
   sel.CursorY = 5;

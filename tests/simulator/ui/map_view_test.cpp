@@ -84,7 +84,7 @@ TEST_F(MapViewTest, TimeDisplayColoursByIgnitionMinute) {
   prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   // A run under way with the time display on: unburnt buildings white.
-  model.SimState = -1;
+  model.SimState = simulator::SimStage::Running;
   model.Phase = simulator::RunPhase::Running;
   model.BuildingClass[1] = "D";
   model.BuildingClass[2] = "C";
@@ -225,7 +225,7 @@ TEST_F(MapViewTest, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
   form->Command1->click();
   prompter_.Expect("次に向かう交差点", platform::MsgResult::OK);
   ClickMap(10, 10);
-  ASSERT_EQ(model.SimState, 2);
+  ASSERT_EQ(model.SimState, simulator::SimStage::RouteOpen);
 
   // The end of the road at the border: the route cannot end there.
   ASSERT_EQ(Pixel(1, 17), (Rgb{0, 180, 100}));
@@ -234,7 +234,7 @@ TEST_F(MapViewTest, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
       platform::MsgResult::OK);
   ClickMap(1, 17);
   EXPECT_EQ(prompter_.Asked().back().title, "注意！");
-  EXPECT_EQ(model.SimState, 2);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
   EXPECT_FALSE(form->Command1->isEnabled());
   // On to the middle intersection, then a click on it again (its mark, red now): the same word.
   ClickMap(30, 24);
@@ -247,7 +247,7 @@ TEST_F(MapViewTest, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
   // A destination building ends it.
   prompter_.Expect("到着点の位置を修正して", platform::MsgResult::OK);
   ClickMap(30, 10);
-  EXPECT_EQ(model.SimState, 4);
+  EXPECT_EQ(model.SimState, simulator::SimStage::RouteToBuilding);
   prompter_.Expect("保存が完了", platform::MsgResult::OK);
   form->Frame8->Command10->click();
   EXPECT_TRUE(form->Command1->isEnabled());

@@ -112,8 +112,8 @@ TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
   Open();
   // The boxes a full redraw of a run records, which the cursor's building is looked for by.
   simulator::StoredBuildingView view;
-  const std::int16_t state = model.SimState;
-  model.SimState = -1;
+  const simulator::SimStage state = model.SimState;
+  model.SimState = simulator::SimStage::Running;
   simulator::RememberBuildingView(model, 800, 600, view);
   model.SimState = state;
   ASSERT_EQ(view.Boxes.size(), static_cast<std::size_t>(model.BuildingCount) + 1);

@@ -197,7 +197,7 @@ TEST_F(RunWindowTest, AFireOnlyRunKeepsItsTypeAndItsBurningMap) {
   while (model.ElapsedMinutes < 10) form->Timer1_Timer();
   EXPECT_FALSE(form->Menu_CC4[0]->isEnabled());
   form->Menu_CC4[0]->trigger();
-  EXPECT_EQ(model.SimState, -1) << "the run's drawing state";
+  EXPECT_EQ(model.SimState, simulator::SimStage::Running) << "the run's drawing state";
   // A building the fire reached is drawn burning, also when the whole map is drawn again.
   const std::int32_t start = model.BlockBuildingNo[static_cast<std::size_t>(model.FireStarts[1].BlockNo)];
   std::int32_t reached = 0;
@@ -236,7 +236,7 @@ TEST_F(RunWindowTest, PlacementStageComesFirstWithEvacueesAndLeadsBackOrOn) {
   EXPECT_EQ(form->Command1->text().toStdString(), "次へ");
   prompter_.Expect("避難者を設定する建物をクリック", MsgResult::OK);
   form->Command1->click();
-  EXPECT_EQ(model.SimState, 1);
+  EXPECT_EQ(model.SimState, simulator::SimStage::PickBuilding);
   EXPECT_EQ(form->Command1->text().toStdString(), "開始");
   EXPECT_EQ(form->Command3->text().toStdString(), "火災設定へ戻る");
   EXPECT_TRUE(form->Command3->isEnabled());
@@ -245,7 +245,7 @@ TEST_F(RunWindowTest, PlacementStageComesFirstWithEvacueesAndLeadsBackOrOn) {
   EXPECT_FALSE(form->Timer1->isActive());
 
   form->Command3->click();
-  EXPECT_EQ(model.SimState, 0);
+  EXPECT_EQ(model.SimState, simulator::SimStage::FireSettings);
   EXPECT_EQ(form->Command1->text().toStdString(), "次へ");
   EXPECT_TRUE(form->Frame8->isHidden());
   EXPECT_TRUE(form->Menu_Edit_FConfigRead->isEnabled());
@@ -257,7 +257,7 @@ TEST_F(RunWindowTest, PlacementStageComesFirstWithEvacueesAndLeadsBackOrOn) {
       .Expect("避難者を設定する建物をクリック", MsgResult::OK);
   form->Command1->click();
   EXPECT_FALSE(form->Timer1->isActive());
-  EXPECT_EQ(model.SimState, 1);
+  EXPECT_EQ(model.SimState, simulator::SimStage::PickBuilding);
   prompter_.Expect("避難設定がされていません", MsgResult::OK);
   form->Command1->click();
   EXPECT_TRUE(form->Timer1->isActive());

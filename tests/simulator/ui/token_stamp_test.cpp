@@ -120,4 +120,31 @@ TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
   }
 }
 
+// A run redraws the tokens at every sub-step on the overlay it keeps,
+// clearing only what the last tokens covered: after each step the overlay is
+// the one a fresh picture gets from the tokens where they now stand.
+TEST(TokenStamp, TokensRedrawnAsTheyWalkEqualAFreshDrawing) {
+  test_support::EnsureApplication();  // fonts
+  simulator::Model m = Crowd();
+  platform::DrawingSurface kept;
+  kept.SetPictureSize(200, 150);
+  kept.SetAutoRedraw(false);
+  simulator::SurfaceCanvas canvas(kept);
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    kept.DropOverlay();
+    {
+      const platform::DrawingSurface::Batch batch(kept);
+      simulator::DrawToken(m, canvas, MapPicture::Map, 9);
+    }
+    EXPECT_EQ(kept.Overlay(), Drawn(m, MapPicture::Map, 9, true, false).layer);
+    for (std::size_t k = 1; k < m.Evacuees.size(); ++k) {  // walk, some out of the picture, and meet the fire
+      m.Evacuees[k].X += 3.5 + static_cast<double>(k % 4) * 4;
+      m.Evacuees[k].Y -= 2.25 * static_cast<double>(k % 3);
+      if ((k + static_cast<std::size_t>(step)) % 5 == 0) m.Evacuees[k].Safe = 0;
+    }
+    if (step == 3) m.EvacueeCount -= 4;  // fewer tokens: those left behind must go
+  }
+}
+
 }  // namespace

@@ -1,0 +1,547 @@
+// Speed of drawing on large districts, each action against its floor measured
+// in the same process, printed as rows of a Markdown table:
+//   | action | time: median (min..max) | floor: median | ratio: median (min..max) |
+//
+// The districts are made here (tools/sample_district) in a temporary folder
+// that is removed at the end:
+// - 20 k: 20,000 buildings on 7071 x 5303 pixels, with its street network;
+// - mesh: 20,000 buildings on 6000 x 4000 pixels (60,501 cells of 20 px);
+// - 100 k: up to 100,000 buildings on 7920 x 5940 pixels (a 188 MB picture),
+//   with its street network (the step-8 network of about 20 k roads).
+//
+// usage: draw_bench [repeats] [row ...]   rows: run start long mesh full open steps step8
+// (all rows when none is named; 3 repeats by default).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/support/window_bench.h"
+#include "cores/ui/core_step.h"
+#include "mesh_division/ui/division_step.h"
+#include "mesh_properties/ui/mesh_step.h"
+#include "road_network/ui/network_step.h"
+#include "simulator/conditions.h"
+#include "simulator/evacuation.h"
+#include "simulator/map_render.h"
+#include "simulator/model.h"
+#include "simulator/ui/main_window.h"
+#include "store/data_files.h"
+#include "store/data_store.h"
+#include "tools/sample_district.h"
+#include "trees/ui/tree_step.h"
+#include "wizard/ui/host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+Spread Of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return {};
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
+// One row: the action's times and the floors measured beside them, one each per repeat.
+void Row(const std::string& action, const std::vector<double>& ms, const std::vector<double>& floorMs) {
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < ms.size() && k < floorMs.size(); ++k) ratios.push_back(ms[k] / floorMs[k]);
+  const Spread t = Of(ms), f = Of(floorMs), r = Of(ratios);
+  std::printf("| %s | %.1f ms (%.1f..%.1f) | %.1f ms | %.2f (%.2f..%.2f) |\n", action.c_str(), t.median, t.min, t.max,
+              f.median, r.median, r.min, r.max);
+  std::fflush(stdout);
+}
+
+// The temporary folder of the districts, removed at the end.
+struct Scratch {
+  fs::path base = fs::temp_directory_path() / ("varmo_draw_bench_" + std::to_string(::getpid()));
+  Scratch() { fs::create_directories(base); }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+  }
+};
+
+struct District {
+  fs::path status;  // the state's status file
+  tools::SampleReport report;
+};
+
+District MakeDistrict(const fs::path& base, const std::string& name, int width, int height, int buildings, bool roads) {
+  tools::SampleOptions o;
+  o.width = width;
+  o.height = height;
+  o.buildings = buildings;
+  o.roadNetwork = roads;
+  District d;
+  d.report = tools::MakeSampleDistrict(base / name / "Data", o);
+  d.status = d.report.stateFolder / std::string(common::kStatusFileName);
+  std::fprintf(stderr, "district %s: %dx%d, %d buildings, %d roads\n", name.c_str(), width, height, d.report.buildings,
+               d.report.roads);
+  return d;
+}
+
+// A bare QPainter fill of the buildings' outlines into an image of `size`.
+double BareFill(const simulator::Model& m, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);  // its memory touched before the clock starts, as the map's image is
+  std::vector<QPoint> points;
+  QElapsedTimer t;
+  t.start();
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setPen(Qt::black);
+  p.setBrush(QColor(204, 153, 102));
+  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
+    const auto k = static_cast<std::size_t>(b);
+    points.clear();
+    for (int v = 1; v <= m.BuildingVertexCount[k]; ++v)
+      points.emplace_back(static_cast<int>(m.BuildingX[k][static_cast<std::size_t>(v)]),
+                          static_cast<int>(m.BuildingY[k][static_cast<std::size_t>(v)]));
+    p.drawPolygon(points.data(), static_cast<int>(points.size()));
+  }
+  p.end();
+  return Ms(t);
+}
+
+// A bare QTimer of `interval` ms firing `ticks` times (the first after 10 ms, as the run's).
+double BareTimer(int ticks, int interval) {
+  QTimer timer;
+  int count = 0;
+  QElapsedTimer t;
+  t.start();
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++count == 1) timer.setInterval(interval);
+    if (count >= ticks) timer.stop();
+  });
+  timer.start();
+  while (timer.isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  return Ms(t);
+}
+
+// Counts the ticks of a timer.
+class TickCount : public QObject {
+ public:
+  explicit TickCount(QTimer& timer) {
+    QObject::connect(&timer, &QTimer::timeout, this, [this] { ++ticks; });
+  }
+  int ticks = 0;
+};
+
+std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
+
+// `count` evacuees, each from a building onto its nearest road and then along
+// 200 streets of a random walk through the network, at 4 km/h from minute 1.
+void PlaceCrowd(simulator::Model& model, int count) {
+  std::mt19937 rng(7);
+  model.Evacuees.resize(1);
+  for (int k = 0; k < count; ++k) {
+    simulator::Evacuee e;
+    const std::int32_t b = k % model.BuildingCount + 1;
+    simulator::BuildingCentre(model, b, e.X, e.Y);
+    e.BuildingNo = b;
+    const simulator::RoadPoint f = simulator::NearestRoadPointOnAnyRoad(model, e.X, e.Y);
+    e.Route.push_back({0, 0, e.X, e.Y, simulator::kTrue});
+    e.Route.push_back({0, f.Road, f.X, f.Y, simulator::kFalse});
+    std::int32_t at = model.Roads[Z(f.Road)].EndNode;
+    std::int32_t via = f.Road;
+    for (int s = 0; s < 200; ++s) {
+      const auto& n = model.Intersections[Z(at)];
+      e.Route.push_back({at, via, n.X, n.Y, simulator::kTrue});
+      via = n.RoadList[rng() % n.RoadList.size()];
+      at = model.Roads[Z(via)].StartNode == at ? model.Roads[Z(via)].EndNode : model.Roads[Z(via)].StartNode;
+    }
+    e.RouteLast = static_cast<std::int32_t>(e.Route.size()) - 1;
+    e.SpeedKmh = 4;
+    e.StartMinute = 1;
+    e.Safe = simulator::kTrue;
+    e.Created = simulator::kTrue;
+    model.Evacuees.push_back(std::move(e));
+  }
+  model.EvacueeCount = count;
+}
+
+void SetFireStarts(varmo::Form1& form, const simulator::Model& model, int count) {
+  for (std::int32_t k = 1; k <= count; ++k) {
+    for (std::int32_t b = model.BuildingCount * k / (count + 1); b <= model.BuildingCount; ++b)
+      if (bench_support::ClickBuilding(form, model, b)) break;
+  }
+}
+
+// A one-hour run with 10,000 evacuees through the main window's timer, its
+// tokens drawn on the map at every 5-second sub-step; at most a minute of
+// wall time (the ticks done by then are counted).
+void RunWithEvacuees(const District& d, int repeats) {
+  const bench_support::UnattendedServices unattended(d.status);
+  std::vector<double> wall, floor;
+  int lastTicks = 0;
+  for (int r = 0; r < repeats; ++r) {
+    simulator::Model model;
+    varmo::Form1 form(model, unattended.services);
+    form.Startup(d.status.string());
+    form.show();
+    SetFireStarts(form, model, 1);
+    simulator::ChooseEndTime(model, "1.0");
+    model.RunSpeed = 0;
+    model.SaveImages = false;
+    form.Menu_CC4[1]->trigger();
+    form.Command1_Click();  // into the placement stage
+    PlaceCrowd(model, 10000);
+    form.Present();
+    QApplication::processEvents();
+    const TickCount count(*form.Timer1);
+    QElapsedTimer t;
+    t.start();
+    form.Command1_Click();
+    while (form.Timer1->isActive() && t.elapsed() < 60000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    wall.push_back(Ms(t));
+    form.Timer1->stop();
+    lastTicks = count.ticks;
+    floor.push_back(BareTimer(count.ticks, 5));
+  }
+  Row("1-hour run, 10,000 evacuees, 20 k district, wall / bare timer of its " + std::to_string(lastTicks) + " ticks",
+      wall, floor);
+}
+
+// The start press of a fire run (five fire starts, unit time 1, fastest
+// speed), and the whole 6-hour run with it, on the 20 k district.
+void StartAndLongRun(const District& d, int repeats, bool start, bool longRun) {
+  const bench_support::UnattendedServices unattended(d.status);
+  std::vector<double> press, pressFloor, wall, floor;
+  int lastTicks = 0;
+  for (int r = 0; r < repeats; ++r) {
+    simulator::Model model;
+    varmo::Form1 form(model, unattended.services);
+    form.Startup(d.status.string());
+    form.show();
+    SetFireStarts(form, model, 5);
+    form.Menu_CC4[0]->trigger();  // the fire alone: the press starts the run
+    simulator::ChooseEndTime(model, "6.0");
+    simulator::ChooseUnitTime(model, "1");
+    model.RunSpeed = 0;
+    model.SaveImages = false;
+    form.Present();
+    QApplication::processEvents();
+    const TickCount count(*form.Timer1);
+    QElapsedTimer t;
+    t.start();
+    form.Command1_Click();
+    QApplication::processEvents();  // the repaint it asked for
+    press.push_back(Ms(t));
+    if (model.Phase != simulator::RunPhase::Running) throw std::runtime_error("the start press started no run");
+    pressFloor.push_back(
+        BareFill(model, QSize(form.Map->Picture1->PictureWidth(), form.Map->Picture1->PictureHeight())));
+    if (!longRun) {
+      form.Timer1->stop();
+      continue;
+    }
+    while (form.Timer1->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    wall.push_back(Ms(t) - pressFloor.back());  // without the bare fill measured inside
+    lastTicks = count.ticks;
+    floor.push_back(BareTimer(count.ticks, 5));
+  }
+  if (start) Row("start press, 20 k district (goal 100 ms) / bare fill of its buildings", press, pressFloor);
+  if (longRun)
+    Row("6-hour run at the fastest speed, 20 k, start press included / bare timer of its " + std::to_string(lastTicks) +
+            " ticks",
+        wall, floor);
+}
+
+// The cells of the mesh view as a bare fill draws them.
+double BareFillCells(const simulator::Model& m, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);  // its memory touched before the clock starts
+  const int side = m.MeshWidth * m.PixelsPerMetre;
+  QElapsedTimer t;
+  t.start();
+  image.fill(Qt::white);
+  QPainter p(&image);
+  for (int i = 1; i <= m.MeshColumns; ++i)
+    for (int j = 1; j <= m.MeshRows; ++j)
+      if (m.MeshClass(i, j) != "N")
+        p.fillRect(QRect(side * (i - 1), side * (j - 1), side + 1, side + 1), QColor(204, 153, 102));
+  p.end();
+  return Ms(t);
+}
+
+// Full redraws of the map (DrawPicture) in one view against a bare fill.
+void Redraws(const District& d, int repeats, bool meshView, const std::string& action) {
+  const bench_support::UnattendedServices unattended(d.status);
+  simulator::Model model;
+  varmo::Form1 form(model, unattended.services);
+  form.Startup(d.status.string());
+  model.MeshView = meshView ? simulator::kTrue : simulator::kFalse;
+  const QSize size(form.Map->Picture1->PictureWidth(), form.Map->Picture1->PictureHeight());
+  form.DrawPicture();
+  std::vector<double> ms, floor;
+  for (int r = 0; r < std::max(repeats, 5); ++r) {
+    QElapsedTimer t;
+    t.start();
+    form.DrawPicture();
+    ms.push_back(Ms(t));
+    floor.push_back(meshView ? BareFillCells(model, size) : BareFill(model, size));
+  }
+  Row(action, ms, floor);
+}
+
+// Reading and decoding a picture file, as any opening of it must.
+double Decode(const fs::path& picture) {
+  QElapsedTimer t;
+  t.start();
+  const QImage image(QString::fromStdString(picture.string()));
+  if (image.isNull()) std::fprintf(stderr, "cannot decode %s\n", picture.c_str());
+  return Ms(t);
+}
+
+// The background picture of a state folder.
+fs::path PictureOf(const fs::path& state) {
+  for (const auto& entry : fs::directory_iterator(state))
+    if (entry.path().stem() == "背景") return entry.path();
+  return {};
+}
+
+// The bytes of every file of a state folder read plainly.
+double PlainRead(const fs::path& folder) {
+  QElapsedTimer t;
+  t.start();
+  std::size_t total = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    QFile f(QString::fromStdString(entry.path().string()));
+    if (f.open(QIODevice::ReadOnly)) total += static_cast<std::size_t>(f.readAll().size());
+  }
+  const double ms = Ms(t);
+  if (total == 0) std::fprintf(stderr, "nothing read in %s\n", folder.c_str());
+  return ms;
+}
+
+// Opening the simulator on the district: its start-up with the folder read
+// and the first map drawn, against a plain read of the folder, the decoding
+// of its picture and a bare fill.
+void OpenSimulator(const District& d, int repeats) {
+  const bench_support::UnattendedServices unattended(d.status);
+  std::vector<double> ms, floor;
+  for (int r = 0; r < repeats; ++r) {
+    simulator::Model model;
+    QElapsedTimer t;
+    t.start();
+    {
+      varmo::Form1 form(model, unattended.services);
+      form.Startup(d.status.string());
+      form.show();
+      QApplication::processEvents();
+      ms.push_back(Ms(t));
+      const QSize size(form.Map->Picture1->PictureWidth(), form.Map->Picture1->PictureHeight());
+      floor.push_back(PlainRead(d.report.stateFolder) + Decode(PictureOf(d.report.stateFolder)) +
+                      BareFill(model, size));
+    }
+  }
+  Row("opening the simulator, 100 k district / plain read of its folder + decode of its picture + bare fill", ms,
+      floor);
+}
+
+// Answers every question with OK or Yes.
+class AgreeingPrompter : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
+                             const std::string&) override {
+    return buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel
+               ? platform::MsgResult::Yes
+               : platform::MsgResult::OK;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& text) override {
+    return text;
+  }
+};
+
+class QuietHost : public varmodata::WizardHost {
+ public:
+  void OpenStep(int) override {}
+  void OpenHelp(QWidget*) override {}
+  void RestartStartScreen() override {}
+  void End() override {}
+};
+
+struct DataServices {
+  explicit DataServices(const fs::path& status)
+      : programFolder(status.parent_path().parent_path().parent_path().parent_path()) {}
+  AgreeingPrompter prompter;
+  bench_support::NoDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  platform::ProgramFolder programFolder;
+  platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
+  QuietHost host;
+};
+
+void ReadState(store::DataStore& store, const fs::path& status) {
+  store.StatusFilePath = status;
+  store::ReadDataFile(store, 0);
+}
+
+// Opening each of the data program's map steps 4 to 8 on the district: the
+// window's load, shown and painted once. Floor: reading and decoding its background picture.
+void OpenSteps(const District& d, int repeats) {
+  DataServices s(d.status);
+  const fs::path picture = PictureOf(d.report.stateFolder);
+  auto open = [&](int step) {
+    store::DataStore store;
+    ReadState(store, d.status);
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<QDialog> w;
+    switch (step) {
+      case 4: {
+        auto f = std::make_unique<varmodata::Form4>(store, s.services, s.host, nullptr);
+        f->Form_Load();
+        w = std::move(f);
+        break;
+      }
+      case 5: {
+        auto f = std::make_unique<varmodata::Form5>(store, s.services, s.host, nullptr);
+        f->Form_Load();
+        w = std::move(f);
+        break;
+      }
+      case 6: {
+        auto f = std::make_unique<varmodata::Form6>(store, s.services, s.host, nullptr);
+        f->Form_Load();
+        w = std::move(f);
+        break;
+      }
+      case 7: {
+        auto f = std::make_unique<varmodata::Form7>(store, s.services, s.host, nullptr);
+        f->Form_Load();
+        w = std::move(f);
+        break;
+      }
+      default: {
+        auto f = std::make_unique<varmodata::Form8>(store, s.services, s.host, nullptr);
+        f->Form_Load();
+        w = std::move(f);
+        break;
+      }
+    }
+    w->show();
+    QApplication::processEvents();
+    return Ms(t);
+  };
+  for (int step = 4; step <= 8; ++step) {
+    std::vector<double> ms, floor;
+    for (int r = 0; r < repeats; ++r) {
+      ms.push_back(open(step));
+      floor.push_back(Decode(picture));
+    }
+    Row("opening step " + std::to_string(step) + ", 100 k district (goal 500 ms) / read and decode of its picture", ms,
+        floor);
+  }
+}
+
+// The step-8 redraw at the smallest zoom against a bare paint of the same:
+// the picture stretched over the view, every road and intersection.
+void Step8Redraw(const District& d, int repeats) {
+  DataServices s(d.status);
+  store::DataStore store;
+  ReadState(store, d.status);
+  varmodata::Form8 form(store, s.services, s.host, nullptr);
+  form.Form_Load();
+  form.show();
+  for (int k = 0; k < 12; ++k) form.Command5_Click();  // out to the smallest zoom
+  QApplication::processEvents();
+  const QImage& picture = form.Picture3->Surface().Picture();
+  const QSize view(form.Picture2->PictureWidth(), form.Picture2->PictureHeight());
+  const double z = std::min(static_cast<double>(view.width()) / picture.width(),
+                            static_cast<double>(view.height()) / picture.height());
+  std::vector<double> ms, floor;
+  for (int r = 0; r < std::max(repeats, 5); ++r) {
+    QElapsedTimer t;
+    t.start();
+    form.RedrawNetwork();
+    ms.push_back(Ms(t));
+    QImage image(view, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    t.start();
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.drawImage(QRectF(0, 0, picture.width() * z, picture.height() * z), picture);
+    p.setPen(QPen(QColor(255, 0, 0), 3));
+    for (std::int32_t k = 1; k <= store.RoadCount; ++k) {
+      const auto& a = store.Intersections[store.Roads[k].StartNode];
+      const auto& b = store.Intersections[store.Roads[k].EndNode];
+      p.drawLine(QPointF(a.X * z, a.Y * z), QPointF(b.X * z, b.Y * z));
+    }
+    p.setPen(Qt::black);
+    p.setBrush(QColor(0, 0, 255));
+    for (std::int32_t n = 1; n <= store.IntersectionCount; ++n)
+      p.drawEllipse(QPointF(store.Intersections[n].X * z, store.Intersections[n].Y * z), 8 * z, 8 * z);
+    p.end();
+    floor.push_back(Ms(t));
+  }
+  Row("step-8 redraw at the smallest zoom, " + std::to_string(store.RoadCount) + " roads / bare paint", ms, floor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  int repeats = 3;
+  std::set<std::string> rows;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (!a.empty() && std::isdigit(static_cast<unsigned char>(a[0])))
+      repeats = std::max(1, std::atoi(a.c_str()));
+    else
+      rows.insert(a);
+  }
+  auto want = [&](const char* row) { return rows.empty() || rows.count(row) > 0; };
+  try {
+    const Scratch scratch;
+    if (want("run") || want("start") || want("long")) {
+      const District d = MakeDistrict(scratch.base, "d20k", 7071, 5303, 20000, true);
+      if (want("run")) RunWithEvacuees(d, repeats);
+      if (want("start") || want("long")) StartAndLongRun(d, repeats, want("start"), want("long"));
+    }
+    if (want("mesh")) {
+      const District d = MakeDistrict(scratch.base, "mesh", 6000, 4000, 20000, false);
+      Redraws(d, repeats, true, "mesh-view redraw, 6000 x 4000, 20 k / bare fill of the cells");
+    }
+    if (want("full") || want("open") || want("steps") || want("step8")) {
+      const District d = MakeDistrict(scratch.base, "d100k", 7920, 5940, 100000, true);
+      if (want("full"))
+        Redraws(d, repeats, false,
+                "full redraw, " + std::to_string(d.report.buildings) + " buildings, 7920 x 5940 / bare fill");
+      if (want("open")) OpenSimulator(d, repeats);
+      if (want("steps")) OpenSteps(d, repeats);
+      if (want("step8")) Step8Redraw(d, repeats);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "draw_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds a Release build in build-release and runs the speed benchmarks, each
+# printing rows of one Markdown table: the action, its time, the floor measured
+# beside it in the same process, and their ratio. Benchmarks are no tests: this
+# is not part of the test command.
+#
+# usage: scripts/bench.sh [repeats]   (3 by default; the machine's load is printed first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repeats="${1:-3}"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+CMAKE_CXX_COMPILER_LAUNCHER=ccache cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j 8 --target draw_bench >/dev/null
+
+echo "load: $(cat /proc/loadavg)"
+echo
+echo "| action | time: median (min..max) | floor: median | ratio: median (min..max) |"
+echo "| --- | --- | --- | --- |"
+# One line per benchmark command; each prints its own rows.
+build-release/bin/draw_bench "$repeats" run start long
+build-release/bin/draw_bench "$repeats" mesh full open steps step8
+# The data program's benchmarks, where they are (a table of their own).
+if [[ -x scripts/bench_data.sh ]]; then scripts/bench_data.sh "$repeats"; fi
+echo
+echo "load: $(cat /proc/loadavg)"

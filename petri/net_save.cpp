@@ -7,8 +7,6 @@
 #include <QString>
 #include <cstdint>
 #include <future>
-#include <memory>
-#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -106,34 +104,6 @@ std::string PictureBitmap(const std::string& picture, const fs::path& background
   return bytes;
 }
 
-// The bitmap of the background last saved, with the picture bytes it was
-// made from: saving the net again over the same picture, as a planner does
-// after each change of the net, skips decoding it again. The bytes are
-// compared whole, so a picture edited in place is always decoded afresh.
-struct LastBitmap {
-  std::mutex mutex;
-  std::string picture;
-  std::shared_ptr<const std::string> bitmap;
-};
-
-LastBitmap& Last() {
-  static LastBitmap last;
-  return last;
-}
-
-std::shared_ptr<const std::string> BitmapOf(const std::string& picture, const fs::path& background) {
-  LastBitmap& last = Last();
-  {
-    std::lock_guard lock(last.mutex);
-    if (last.bitmap && last.picture == picture) return last.bitmap;
-  }
-  auto bitmap = std::make_shared<const std::string>(PictureBitmap(picture, background));
-  std::lock_guard lock(last.mutex);
-  last.picture = picture;
-  last.bitmap = bitmap;
-  return bitmap;
-}
-
 std::string ReadBackground(const fs::path& background) {
   try {
     return platform::ReadWholeFile(background);
@@ -164,7 +134,7 @@ void SaveNetFiles(store::DataStore& s) {
   // their own threads while the rest is encoded and staged. (The futures are
   // declared after what they read, so they are waited for before it goes.)
   const std::string picture = ReadBackground(s.BackgroundPath);
-  auto bitmap = std::async(std::launch::async, [&picture, &s] { return BitmapOf(picture, s.BackgroundPath); });
+  auto bitmap = std::async(std::launch::async, [&picture, &s] { return PictureBitmap(picture, s.BackgroundPath); });
   auto ndata = std::async(std::launch::async, [&net] { return FormatNdata(net); });
 
   // The side files are encoded before anything is staged (their records may
@@ -195,7 +165,7 @@ void SaveNetFiles(store::DataStore& s) {
   stage(WithSuffix(stem, ".Sdata"), FormatSdata(net, counts));
   stage(WithSuffix(stem, ".Ndata"), ndata.get());
   stage(WithSuffix(stem, s.ImageType), picture);
-  stage(WithSuffix(stem, ".bmp"), *bitmap.get());
+  stage(WithSuffix(stem, ".bmp"), bitmap.get());
   for (const auto& [path, bytes] : sideFiles) stage(path, bytes);
   for (const fs::path& path : obsolete) set.Remove(path);
   store::CommitDataFiles(set);

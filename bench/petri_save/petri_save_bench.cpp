@@ -3,9 +3,7 @@
 // 2840 x 2880 background picture:
 // - the save of the whole file set (SaveNetFiles) against a plain write of the
 //   same bytes (open, write, close per file), and against the same plain write
-//   with each file flushed to disk; once saving again over the same picture
-//   (its bitmap is kept from the previous save) and once after the picture
-//   was changed (it is decoded again);
+//   with each file flushed to disk;
 // - the generation (BuildPetriNet) against a copy of the net it makes, the
 //   least work that fills the same tables.
 #include <benchmark/benchmark.h>
@@ -130,9 +128,6 @@ void BM_SaveNet(benchmark::State& state) {
     bytes += static_cast<std::int64_t>(files.back().second.size());
   }
   std::cerr << "set: " << files.size() << " files, " << bytes / 1000 << " kB\n";
-  const QString picturePath = QString::fromStdString(s.BackgroundPath.string());
-  QImage picture(picturePath);
-  int changes = 0;
   for (auto _ : state) {
     const double plain = bench_rows::Seconds([&] { PlainWrite(files, false); });
     const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
@@ -140,12 +135,6 @@ void BM_SaveNet(benchmark::State& state) {
     bench_rows::Add("saving the Petri net, 10 k roads / plain write", save, plain);
     bench_rows::Add("saving the Petri net, 10 k roads / plain write with fsync", save, synced);
     state.counters["ratio"] = save / plain;
-    // One pixel of the picture changed: the save decodes it again.
-    picture.setPixel(0, 0, qRgb(++changes % 256, 0, 0));
-    if (!picture.save(picturePath)) std::abort();
-    const double changed = bench_rows::Seconds([&] { petri::SaveNetFiles(s); });
-    bench_rows::Add("saving the Petri net, 10 k roads, picture changed / plain write", changed, plain);
-    bench_rows::Add("saving the Petri net, 10 k roads, picture changed / plain write with fsync", changed, synced);
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }

@@ -180,8 +180,8 @@ TEST_F(NetCommands, FailedSaveKeepsThePreviousSet) {
   EXPECT_EQ(Listing().size(), 5u);  // the background, three files of the set and the folder: nothing left behind
 }
 
-// A save over the same picture reuses the bitmap of the previous one; the
-// picture changed in place under the same name must never get the old bitmap.
+// The bitmap and the copy of the picture are made from the picture as it is at
+// each save, also when it was changed in place under the same name.
 TEST_F(NetCommands, SavingAgainAfterThePictureChangedWritesItsOwnBitmap) {
   store::DataStore s = Store(false);
   petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);

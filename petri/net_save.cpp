@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <future>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,16 +69,33 @@ std::string BitmapBytes(const QImage& image) {
     put(static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
     put(0, 4);  // colours used
     put(0, 4);  // important colours
-    for (std::uint32_t y = height; y-- > 0;) {
-      const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y)));
-      unsigned char* row = b;
-      for (std::uint32_t x = 0; x < width; ++x) {
-        *row++ = static_cast<unsigned char>(qBlue(p[x]));
-        *row++ = static_cast<unsigned char>(qGreen(p[x]));
-        *row++ = static_cast<unsigned char>(qRed(p[x]));
+    // Rows from the bottom up; the padding stays zero.
+    unsigned char* const pixels = b;
+    auto convert = [&](std::uint32_t first, std::uint32_t end) {
+      for (std::uint32_t k = first; k < end; ++k) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(height - 1 - k)));
+        unsigned char* row = pixels + std::size_t{rowBytes} * k;
+        for (std::uint32_t x = 0; x < width; ++x) {
+          *row++ = static_cast<unsigned char>(qBlue(p[x]));
+          *row++ = static_cast<unsigned char>(qGreen(p[x]));
+          *row++ = static_cast<unsigned char>(qRed(p[x]));
+        }
       }
-      b += rowBytes;  // the padding stays zero
+    };
+    // A large picture is converted in bands of rows on several threads.
+    constexpr std::uint64_t kPixelsPerBand = std::uint64_t{1} << 20;
+    const std::uint64_t wanted = std::uint64_t{width} * height / kPixelsPerBand;
+    const auto bands = static_cast<std::uint32_t>(std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>({wanted, 4, std::max(1u, std::thread::hardware_concurrency())})));
+    std::vector<std::thread> helpers;
+    std::uint32_t band = 1;
+    try {
+      for (; band < bands; ++band) helpers.emplace_back(convert, height * band / bands, height * (band + 1) / bands);
+    } catch (const std::system_error&) {
+      convert(height * band / bands, height);  // no thread to be had: the rest here
     }
+    convert(0, height / bands);
+    for (std::thread& t : helpers) t.join();
     return out;
   }
   QByteArray bytes;
@@ -131,11 +150,13 @@ void SaveNetFiles(store::DataStore& s) {
 
   // The background is read once: its copy and its bitmap come from the same
   // bytes. The slow parts, the picture's decoding and the node file, run on
-  // their own threads while the rest is encoded and staged. (The futures are
-  // declared after what they read, so they are waited for before it goes.)
+  // their own threads while the rest is encoded and staged (or here, when no
+  // thread can be started). The futures are declared after what they read,
+  // so they are waited for before it goes.
   const std::string picture = ReadBackground(s.BackgroundPath);
-  auto bitmap = std::async(std::launch::async, [&picture, &s] { return PictureBitmap(picture, s.BackgroundPath); });
-  auto ndata = std::async(std::launch::async, [&net] { return FormatNdata(net); });
+  auto bitmap = std::async(std::launch::async | std::launch::deferred,
+                           [&picture, &s] { return PictureBitmap(picture, s.BackgroundPath); });
+  auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
 
   // The side files are encoded before anything is staged (their records may
   // refuse to be written).

@@ -180,6 +180,36 @@ TEST_F(NetCommands, FailedSaveKeepsThePreviousSet) {
   EXPECT_EQ(Listing().size(), 5u);  // the background, three files of the set and the folder: nothing left behind
 }
 
+// The bitmap and the copy of the picture are made from the picture as it is at
+// each save, also when it was changed in place under the same name.
+TEST_F(NetCommands, SavingAgainAfterThePictureChangedWritesItsOwnBitmap) {
+  store::DataStore s = Store(false);
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  petri::SaveNetFiles(s);
+  const QString picture = QString::fromStdString(s.BackgroundPath.string());
+  EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), petri::BitmapBytes(QImage(picture)));
+
+  QImage changed(picture);
+  changed.setPixel(3, 2, qRgb(200, 10, 40));  // same size, same file
+  ASSERT_TRUE(changed.save(picture));
+  petri::SaveNetFiles(s);
+  EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), petri::BitmapBytes(QImage(picture)));
+  EXPECT_EQ(platform::ReadWholeFile(File(".png")), platform::ReadWholeFile(s.BackgroundPath));
+
+  // A picture spoiled since is refused, the saved set left as it was.
+  const auto saved = Listing();
+  platform::AtomicWriteFile(s.BackgroundPath, "no picture");
+  try {
+    petri::SaveNetFiles(s);
+    ADD_FAILURE() << "the save reported success";
+  } catch (const store::DataFileError& e) {
+    EXPECT_EQ(e.File(), s.BackgroundPath);
+  }
+  auto expected = saved;
+  expected["背景.png"] = "no picture";
+  EXPECT_EQ(Listing(), expected);
+}
+
 // A store whose saves differ: the old set has a household file and no
 // shelter file, the new one a shelter file and no household file.
 class NetSaveSet : public NetCommands {

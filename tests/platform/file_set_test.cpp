@@ -137,6 +137,49 @@ TEST_F(FileSetTest, DestroyedWithoutCommitLeavesTheOldSet) {
   EXPECT_EQ(FolderTree(dir_), OldTree());
 }
 
+// Written files stay open until the commit flushes them: whatever way the
+// set ends, none of them is left open.
+TEST_F(FileSetTest, StagedFilesAreClosedWhateverWayTheSetEnds) {
+  auto openFiles = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    void (*end)(FileSet& set, const fs::path& dir);
+  };
+  const Case cases[] = {
+      {"committed", [](FileSet& set, const fs::path&) { set.Commit(); }},
+      {"rolled back", [](FileSet& set, const fs::path&) { set.RollBack(); }},
+      {"destroyed", [](FileSet&, const fs::path&) {}},
+      {"refused at the commit",
+       [](FileSet& set, const fs::path& dir) {
+         fs::permissions(dir / "b.csv", fs::perms::owner_read);
+         EXPECT_THROW(set.Commit(), FileError);
+       }},
+      {"killed while staging",
+       [](FileSet& set, const fs::path& dir) {
+         FileSet::StopAfterStepsForTesting(0);
+         EXPECT_THROW(set.Write(dir / "d.csv", "new d"), SimulatedKill);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteOld();
+    const int before = openFiles();
+    {
+      FileSet set(dir_);
+      StageNew(set);
+      c.end(set, dir_);
+    }
+    FileSet::StopAfterStepsForTesting(-1);
+    EXPECT_EQ(openFiles(), before);
+  }
+}
+
 // A kill after every step of staging and commit, then the recovery the next
 // open runs: the old set or the new one, and nothing else.
 TEST_F(FileSetTest, AKillAtAnyStepRecoversToTheOldOrTheNewSet) {

@@ -124,17 +124,8 @@ FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBoun
   result.written = cleaned.BuildingCount;
   result.renumbered = cleaned.BuildingCount < store.BuildingCount && LaterStepFilesExist(store.StateFolder);
 
-  const std::int16_t oldCurrent = store.CurrentStep;
-  const std::int16_t oldFurthest = store.FurthestStep;
-  store.CurrentStep = 4;
-  if (result.renumbered || store.FurthestStep < 4) store.FurthestStep = 4;
-  try {
-    store::WriteDataFile(store, common::DataFileCode::File_Status);
-  } catch (...) {
-    store.CurrentStep = oldCurrent;
-    store.FurthestStep = oldFurthest;
-    throw;
-  }
+  // Renumbered buildings make the later steps' files stale: step 4 is then the furthest.
+  store::RecordSteps(store, 4, result.renumbered ? std::int16_t{4} : std::max<std::int16_t>(store.FurthestStep, 4));
   store.SizeBuildings(0);
   return result;
 }

@@ -474,9 +474,7 @@ void ClampIntersections(store::DataStore& s) {
 }  // namespace
 
 int SaveRoadNetwork(store::DataStore& s) {
-  s.CurrentStep = 9;
-  if (s.FurthestStep < 9) s.FurthestStep = 9;
-  store::WriteDataFile(s, DataFileCode::File_Status);
+  store::RecordSteps(s, 9, std::max<std::int16_t>(s.FurthestStep, 9));
   ClampIntersections(s);
   store::WriteDataFile(s, DataFileCode::File_Intersections);
   store::WriteDataFile(s, DataFileCode::File_Roads);

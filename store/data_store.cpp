@@ -115,6 +115,20 @@ void WriteDataFile(DataStore& store, int code) {
   }
 }
 
+void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest) {
+  const std::int16_t oldCurrent = store.CurrentStep;
+  const std::int16_t oldFurthest = store.FurthestStep;
+  store.CurrentStep = current;
+  store.FurthestStep = furthest;
+  try {
+    WriteDataFile(store, DataFileCode::File_Status);
+  } catch (...) {
+    store.CurrentStep = oldCurrent;
+    store.FurthestStep = oldFurthest;
+    throw;
+  }
+}
+
 void LoadDataFile(DataStore& store, int code) {
   if (!IsDataFileCode(code)) return;
   std::int32_t* count = nullptr;

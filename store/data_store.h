@@ -132,6 +132,13 @@ inline void ReadDataFile(DataStore& store, common::DataFileCode code) { ReadData
 void WriteDataFile(DataStore& store, int code);
 inline void WriteDataFile(DataStore& store, common::DataFileCode code) { WriteDataFile(store, static_cast<int>(code)); }
 
+// Records a move between steps: CurrentStep becomes `current`, FurthestStep
+// becomes `furthest` (as given: a caller that only raises it passes the larger
+// of the two) and the status file is written (code 0). When the write fails,
+// both are put back as they were, so the store never says a step the file does
+// not, and the error passes on (DataFileError; the previous file stays whole).
+void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest);
+
 // Empties every shared table (district tables, cell check column, road
 // network, building centres, Petri net) and keeps the project fields, the
 // dialog paths, the start-screen fields and the view state. A step window

@@ -6,17 +6,14 @@
 
 #include "common/geometry.h"
 #include "store/data_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace mesh_division {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path = fs::temp_directory_path() / ("mesh_division_finish_" + std::to_string(::getpid()));
-  TempFolder() { fs::create_directories(path); }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test_support::TempFolder;
 
 // 3 x 2 cells of 10 m at 2 px/m (20 px), every cell estimated "L" at 0.9.
 common::DistrictTables District(const std::vector<std::vector<std::pair<double, double>>>& outlines) {
@@ -51,14 +48,14 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
   auto t = District({{{12, 0}, {27, 0}, {27, 16}, {12, 16}},
                      {{5, 25}, {10, 25}, {15, 25}},
                      {{44, 24}, {58, 24}, {58, 38}, {44, 38}}});
-  const DivisionRunReport report = DivideAllBuildings(t, 2, dir.path);
+  const DivisionRunReport report = DivideAllBuildings(t, 2, dir.Path());
   ASSERT_EQ(report.buildingFaults.size(), 1u);
   EXPECT_EQ(report.buildingFaults[0].first, 2);
   EXPECT_EQ(report.buildingFaults[0].second, DivisionFault::ZeroArea);
   EXPECT_TRUE(report.registration.unregisteredBlocks.empty());
 
   ASSERT_EQ(t.BlockCount, 3);
-  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.path, 3)), 3);
+  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.Path(), 3)), 3);
   EXPECT_EQ(t.BlockBuildingNo[1], 1);  // the right part, then the left part
   EXPECT_EQ(t.BlockBuildingNo[3], 3);
   EXPECT_EQ(t.BlockArea[3], 49);  // 14 x 14 px at 2 px/m
@@ -77,9 +74,9 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
   common::DistrictTables back;
   back.MeshColumns = 3;
   back.MeshRows = 2;
-  store::LoadTableFile(dir.path, 3, back, store::FormatOptions::DataProgram());
-  store::ReadTableFile(dir.path, 5, back, store::FormatOptions::DataProgram());
-  store::ReadTableFile(dir.path, 4, back, store::FormatOptions::DataProgram());
+  store::LoadTableFile(dir.Path(), 3, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir.Path(), 5, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir.Path(), 4, back, store::FormatOptions::DataProgram());
   EXPECT_EQ(back.BlockX, t.BlockX);
   EXPECT_EQ(back.MeshBlocks, t.MeshBlocks);
   EXPECT_EQ(back.MeshClass, t.MeshClass);
@@ -89,24 +86,24 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
 TEST(FinishDivision, NoBuildingsGiveAHeaderOnlyBlockFileAndAMissingFolderIsReported) {
   TempFolder dir;
   auto t = District({});
-  DivideAllBuildings(t, 2, dir.path);
+  DivideAllBuildings(t, 2, dir.Path());
   EXPECT_EQ(t.BlockCount, 0);
-  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.path, 3)), 0);
+  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.Path(), 3)), 0);
   for (int j = 1; j <= 2; ++j) EXPECT_EQ(t.MeshClass(1, j), "N");
 
   auto u = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
-  EXPECT_THROW(DivideAllBuildings(u, 2, dir.path / "missing"), store::DataFileError);
+  EXPECT_THROW(DivideAllBuildings(u, 2, dir.Path() / "missing"), store::DataFileError);
 }
 
 TEST(FinishDivision, CellSlotsThatCannotBeWrittenLeaveNoNewBlockFileBesideTheOldSet) {
   TempFolder dir;
   // A folder in the way of "メッシュ＿ブロック.csv": nothing of the new set is
   // written and the folder is left alone.
-  fs::create_directories(store::DataFilePath(dir.path, 5));
+  fs::create_directories(store::DataFilePath(dir.Path(), 5));
   auto t = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
-  EXPECT_THROW(DivideAllBuildings(t, 2, dir.path), store::DataFileError);
-  EXPECT_FALSE(fs::exists(store::DataFilePath(dir.path, 3)));
-  EXPECT_TRUE(fs::is_directory(store::DataFilePath(dir.path, 5)));
+  EXPECT_THROW(DivideAllBuildings(t, 2, dir.Path()), store::DataFileError);
+  EXPECT_FALSE(fs::exists(store::DataFilePath(dir.Path(), 3)));
+  EXPECT_TRUE(fs::is_directory(store::DataFilePath(dir.Path(), 5)));
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(RunWindowTest, ResumeWithAChangedWindFollowsTheAnswer) {
     simulator::SetWindUntilNextChange(model.WindTable, 30, "南", 5);
     form->Present();
     form->Command1->click();
-    while (model.ElapsedMinutes < 10) form->Timer1_Timer();
+    test_support::RunToEnd([&] { return model.ElapsedMinutes < 10; }, [&] { form->Timer1_Timer(); });
     form->Command3->click();
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(form->Command3->text().toStdString(), "再開");

@@ -1,11 +1,7 @@
 #include "data_change/rebuild.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <random>
 #include <system_error>
 
 #include "common/codes.h"
@@ -13,6 +9,7 @@
 #include "cores/block_links.h"
 #include "mesh_division/finish.h"
 #include "outlines/finaliser.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "simulator/loader.h"
 #include "store/data_files.h"
@@ -87,40 +84,15 @@ std::string RowText(const char* table, std::int32_t row) {
   return std::string(table) + "の" + std::to_string(row) + "件目";
 }
 
-// A fresh hidden folder beside the targets: ".<name>.<tag>-<unique>". State
-// names never start with a dot, so it cannot be taken for a state.
-fs::path MakeSiblingFolder(const fs::path& parent, const std::string& name, const char* tag) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path p = parent / ("." + name + "." + tag + "-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter++) + "-" + std::to_string(rd() & 0xffff));
-    if (fs::create_directory(p)) return p;
-  }
-  throw RebuildError("作業用フォルダを作れません: " + platform::PathText(parent));
-}
-
-// Renames the finished folder into place. An existing target is moved aside
-// first and put back when the rename fails; once the new folder stands, the
-// old one is removed.
-void MoveIntoPlace(const fs::path& built, const fs::path& target, const fs::path& parent, const std::string& name,
-                   bool replace) {
-  if (!replace) {
-    fs::rename(built, target);
-    return;
-  }
-  const fs::path aside = MakeSiblingFolder(parent, name, "old");
-  fs::remove(aside);  // the rename needs the name free; it stays unique to this run
-  fs::rename(target, aside);
-  try {
-    fs::rename(built, target);
-  } catch (...) {
-    std::error_code ec;
-    fs::rename(aside, target, ec);
-    throw;
-  }
-  std::error_code ec;
-  fs::remove_all(aside, ec);
+// A message about the folder being built, with the built folder's path
+// replaced by the state's own: the user knows the state, not the work folder.
+std::string StateText(std::string message, const fs::path& built, const fs::path& target) {
+  if (built.empty()) return message;
+  const std::string from = platform::PathText(built);
+  const std::string to = platform::PathText(target);
+  for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+    message.replace(at, from.size(), to);
+  return message;
 }
 
 std::string LeftOutText(const RebuildReport& r) {
@@ -536,13 +508,16 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     if (hooks.showStep) hooks.showStep(caption);
     if (hooks.yield) hooks.yield();
   };
+  // The new state is built in the staged set's folder and replaces the old
+  // folder as one change: a failure or a kill leaves the old state whole.
+  platform::FileSet set(parent);
   fs::path built;
   simulator::Model work;
   RebuildContext context;
   context.beforeWrite = hooks.beforeWrite;
   context.yield = hooks.yield;
   try {
-    built = MakeSiblingFolder(parent, stateName, "rebuild");
+    built = set.StageFolder(target);
     context.folder = built;
     work = model;
     work.StateName = stateName;
@@ -564,12 +539,21 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     // The rebuilt model replaces the loaded one: every table must hold its new count.
     if (const std::string table = simulator::CountMismatch(work); !table.empty())
       throw RebuildError("表 " + table + " の件数が一致しません");
-    MoveIntoPlace(built, target, parent, stateName, replace);
-  } catch (const std::exception& e) {
-    if (!built.empty()) fs::remove_all(built, ec);
+    set.Commit();
+  } catch (const platform::IncompleteCommitError& e) {
+    // Past the point of no return: the new folder replaces the old one when
+    // the data set is opened next; the loaded model stays as it is until then.
     result.outcome = RebuildOutcome::Failed;
-    result.error = e.what();
-    prompter.MsgBox(std::string("変更データを作成できませんでした。\r\n") + e.what() +
+    result.error = StateText(e.what(), built, target);
+    prompter.MsgBox(std::string("変更データのフォルダを置き換えられませんでした。\r\n") + result.error +
+                        "\r\n\r\n置き換えは次にデータを開くときに完了します。",
+                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kWarningTitle);
+    return result;
+  } catch (const std::exception& e) {
+    set.RollBack();
+    result.outcome = RebuildOutcome::Failed;
+    result.error = StateText(e.what(), built, target);
+    prompter.MsgBox(std::string("変更データを作成できませんでした。\r\n") + result.error +
                         "\r\n\r\n読み込んでいるデータとフォルダは変更されていません。",
                     platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kWarningTitle);
     return result;

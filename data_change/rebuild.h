@@ -4,10 +4,12 @@
 // files and the road network) with the same division and link rules as the
 // data program, keeping the simulator's tables in step with every file.
 //
-// The new folder is built as a hidden sibling of the target and renamed into
-// place only when every file was written and read back, so a failure leaves
-// the loaded state's folder and the simulator's tables exactly as they were.
-// A reused folder is replaced whole: nothing of its old contents survives.
+// The new folder is built in a staged set of the data set's folder
+// (platform/file_set.h) and replaces the target only when every file was
+// written and read back, so a failure leaves the loaded state's folder and the
+// simulator's tables exactly as they were, and a kill leaves the old folder or
+// the new one once the data set is opened again. A reused folder is replaced
+// whole: nothing of its old contents survives.
 #pragma once
 
 #include <cstdint>

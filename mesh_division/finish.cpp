@@ -4,7 +4,9 @@
 #include <string>
 
 #include "common/codes.h"
+#include "platform/file_set.h"
 #include "store/data_files.h"
+#include "store/staged_files.h"
 
 namespace mesh_division {
 
@@ -15,50 +17,11 @@ constexpr int kMeshBlocks = static_cast<int>(common::DataFileCode::File_MeshBloc
 constexpr int kMeshProperties = static_cast<int>(common::DataFileCode::File_MeshProperties);
 constexpr int kBlockLinks = static_cast<int>(common::DataFileCode::File_BlockLinks);
 
-// The three files of a division are written into a staging folder inside the
-// state folder, read back from there, and then moved over the old ones
-// together with the removal of the stale link file.
 namespace fs = std::filesystem;
 
-const char* const kStaging = ".division-new";
-const char* const kBackup = ".division-old";
-
-// Moves the staged files into the state folder. The old files (and the link
-// file) go to a backup folder first; when a move fails, everything moved so
-// far is put back and the error is thrown, so the state folder keeps its old set.
-void CommitStaged(const fs::path& stateFolder, const fs::path& staging) {
-  const fs::path backup = stateFolder / kBackup;
-  std::error_code ec;
-  fs::remove_all(backup, ec);
-  fs::create_directories(backup, ec);
-  if (ec) throw store::DataFileError(backup, "作業フォルダを作成できません: " + ec.message());
-  const int codes[] = {kBlocks, kMeshBlocks, kMeshProperties};
-  std::vector<fs::path> movedOut, movedIn;
-  auto restore = [&] {
-    std::error_code ignored;
-    for (const fs::path& in : movedIn) fs::remove(in, ignored);
-    for (const fs::path& out : movedOut) fs::rename(backup / out.filename(), out, ignored);
-  };
-  try {
-    for (int code : {kBlocks, kMeshBlocks, kMeshProperties, kBlockLinks}) {
-      const fs::path file = store::DataFilePath(stateFolder, code);
-      if (!fs::exists(file, ec)) continue;
-      fs::rename(file, backup / file.filename(), ec);
-      if (ec) throw store::DataFileError(file, "ファイルを置き換えられません: " + ec.message());
-      movedOut.push_back(file);
-    }
-    for (int code : codes) {
-      const fs::path target = store::DataFilePath(stateFolder, code);
-      fs::rename(staging / target.filename(), target, ec);
-      if (ec) throw store::DataFileError(target, "ファイルを置き換えられません: " + ec.message());
-      movedIn.push_back(target);
-    }
-  } catch (...) {
-    restore();
-    throw;
-  }
-  fs::remove_all(backup, ec);
-}
+// Work folders of earlier versions of the division's save.
+const char* const kOldStaging = ".division-new";
+const char* const kOldBackup = ".division-old";
 
 }  // namespace
 
@@ -88,7 +51,6 @@ void DropEmptyBlocks(common::DistrictTables& t) {
 RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
                                   const std::filesystem::path& stateFolder) {
   const auto options = store::FormatOptions::DataProgram();
-  const fs::path staging = stateFolder / kStaging;
   std::error_code ec;
   if (!fs::is_directory(stateFolder, ec)) throw store::DataFileError(stateFolder, "フォルダがありません");
   for (int code : {kBlocks, kMeshBlocks, kMeshProperties, kBlockLinks}) {
@@ -96,11 +58,16 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
     if (fs::exists(fs::symlink_status(file, ec)) && !fs::is_regular_file(fs::symlink_status(file, ec)))
       throw store::DataFileError(file, "ファイルではないものがあるため書き込めません");
   }
-  fs::remove_all(staging, ec);
-  fs::create_directories(staging, ec);
-  if (ec) throw store::DataFileError(staging, "作業フォルダを作成できません: " + ec.message());
+  fs::remove_all(stateFolder / kOldStaging, ec);
+  fs::remove_all(stateFolder / kOldBackup, ec);
+  // The three files of a division are written into a staged set, read back
+  // from there, and then replace the old ones together with the removal of
+  // the stale link file, as one change.
+  platform::FileSet set(stateFolder);
   RegistrationReport report;
+  fs::path staging;
   try {
+    staging = set.StagingFolder();
     DropEmptyBlocks(t);
     store::WriteTableFile(staging, kBlocks, t, options);
     store::LoadTableFile(staging, kBlocks, t, options);
@@ -115,16 +82,24 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
     UpdateMeshCoverage(t);
     store::WriteTableFile(staging, kMeshProperties, t, options);
     store::ReadTableFile(staging, kMeshProperties, t, options);
-    CommitStaged(stateFolder, staging);
+    for (int code : {kBlocks, kMeshBlocks, kMeshProperties}) set.Adopt(store::DataFilePath(stateFolder, code));
+    set.Remove(store::DataFilePath(stateFolder, kBlockLinks));
+    store::CommitDataFiles(set);
   } catch (...) {
-    fs::remove_all(staging, ec);
+    set.RollBack();
     // The tables no longer match the files that stay: empty the blocks so
     // that the next opening of a step reads the files again.
     t.BlockCount = 0;
     ResetBlocks(t);
-    throw;
+    try {
+      throw;
+    } catch (const store::DataFileError& e) {
+      // Name the state's file, not the one in the staging folder.
+      if (!staging.empty() && e.File().parent_path() == staging)
+        throw store::DataFileError(stateFolder / e.File().filename(), e.Problem(), e.Line(), e.Row(), e.Column());
+      throw;
+    }
   }
-  fs::remove_all(staging, ec);
   t.SizeBlockLinks(0);
   return report;
 }

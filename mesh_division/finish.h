@@ -36,10 +36,11 @@ void DropEmptyBlocks(common::DistrictTables& t);
 // renumbered by their rows), reads it back, registers every block in its cell
 // (Make_B_No), writes and reads back "メッシュ＿ブロック.csv" (check column
 // false), recomputes the coverage from the block areas and writes and reads
-// back "メッシュ＿性質.csv". The three files are written beside the state
-// folder's files first and then replace them together, and the block-link
-// file "建物＿ブロック.csv" is removed with the old set, since its rows name the
-// old blocks; the in-memory links are emptied too. Throws
+// back "メッシュ＿性質.csv". The three files are written into a staged set
+// (platform/file_set.h) first and then replace the old ones as one change,
+// together with the removal of the block-link file "建物＿ブロック.csv", whose
+// rows name the old blocks; the in-memory links are emptied too. After a kill
+// the next opening of the data set finishes or undoes the change. Throws
 // store::DataFileError when a file cannot be written or read: the state
 // folder then still holds the old set (link file included), and the block
 // table is emptied so that the next opening reads the files again.

@@ -1,12 +1,12 @@
 // Writing, checking and replacing the building outline file.
 #include "outlines/building_file.h"
 
-#include <atomic>
-#include <random>
 #include <system_error>
 
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/staged_files.h"
 
 namespace outlines {
 
@@ -16,55 +16,25 @@ namespace {
 
 fs::path U8Path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
-// A fresh folder inside the state folder for one operation, removed with the
-// object. Files made in it are renamed into the state folder, which stays
-// atomic because both lie on the same file system.
-class WorkFolder {
- public:
-  explicit WorkFolder(const fs::path& parent) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path candidate =
-          parent / (".outline-work-" + std::to_string(random()) + "-" + std::to_string(counter++));
-      std::error_code ec;
-      if (fs::create_directory(candidate, ec)) {
-        path_ = candidate;
-        return;
-      }
-      if (ec && ec != std::errc::file_exists) break;
-    }
-    throw OutlineFileError("作業用のフォルダを作成できません： " + platform::PathText(parent));
-  }
-  ~WorkFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void RenameInto(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) throw OutlineFileError("ファイルを書き込めません： " + platform::PathText(to));
-}
-
 }  // namespace
 
-void WriteBuildingFileAs(const fs::path& stateFolder, std::string_view fileName, const common::DistrictTables& tables) {
+void StageBuildingFile(platform::FileSet& set, const fs::path& stateFolder, std::string_view fileName,
+                       const common::DistrictTables& tables) {
   const fs::path target = stateFolder / U8Path(fileName);
-  if (fileName == kBuildingFileName) {  // the store's writer replaces it atomically itself
-    store::WriteTableFile(stateFolder, 2, tables, store::FormatOptions::DataProgram());
-    return;
-  }
-  WorkFolder work(stateFolder);
-  store::WriteTableFile(work.Path(), 2, tables, store::FormatOptions::DataProgram());
-  RenameInto(work.Path() / U8Path(kBuildingFileName), target);
+  store::StageDataFile(set, target, [&](const fs::path& staging) {
+    // The store's writer names the file "建物＿形態.csv"; another name is given after.
+    store::WriteTableFile(staging, 2, tables, store::FormatOptions::DataProgram());
+    if (fileName == kBuildingFileName) return;
+    std::error_code ec;
+    fs::rename(staging / U8Path(kBuildingFileName), staging / U8Path(fileName), ec);
+    if (ec) throw platform::FileError(ec.message());
+  });
+}
+
+void WriteBuildingFileAs(const fs::path& stateFolder, std::string_view fileName, const common::DistrictTables& tables) {
+  platform::FileSet set(stateFolder);
+  StageBuildingFile(set, stateFolder, fileName, tables);
+  store::CommitDataFiles(set);
 }
 
 namespace {
@@ -101,9 +71,14 @@ TakeOverResult TakeOverBuildingFile(const fs::path& stateFolder, const fs::path&
   const fs::path own = stateFolder / U8Path(kBuildingFileName);
   std::error_code ec;
   if (fs::exists(own, ec) && fs::equivalent(own, chosen, ec) && !ec) return TakeOverResult::SameFile;
-  WorkFolder work(stateFolder);
-  CheckedCopy(chosen, work.Path());
-  RenameInto(work.Path() / U8Path(kBuildingFileName), own);
+  platform::FileSet set(stateFolder);
+  try {
+    CheckedCopy(chosen, set.StagingFolder());
+    set.Adopt(own);
+    set.Commit();
+  } catch (const platform::FileError&) {
+    throw OutlineFileError("ファイルを書き込めません： " + platform::PathText(own));
+  }
   return TakeOverResult::Replaced;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/district.h"
+#include "platform/file_set.h"
 #include "store/data_store.h"
 
 namespace outlines {
@@ -28,6 +29,9 @@ class OutlineFileError : public std::runtime_error {
 // atomically. Throws store::DataFileError (nothing replaced) on failure.
 void WriteBuildingFileAs(const std::filesystem::path& stateFolder, std::string_view fileName,
                          const common::DistrictTables& tables);
+// The same file staged in `set`, to be replaced together with the set's other files.
+void StageBuildingFile(platform::FileSet& set, const std::filesystem::path& stateFolder, std::string_view fileName,
+                       const common::DistrictTables& tables);
 
 // The outcome of taking over a picked building file.
 enum class TakeOverResult {

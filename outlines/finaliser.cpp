@@ -4,8 +4,13 @@
 #include <algorithm>
 
 #include "outlines/building_file.h"
+#include "platform/file_set.h"
+#include "store/data_files.h"
+#include "store/staged_files.h"
 
 namespace outlines {
+
+namespace fs = std::filesystem;
 
 void DropVertex(common::DistrictTables& tables, std::int32_t i, std::int32_t k) {
   std::int32_t& n = tables.BuildingVertexCount[i];
@@ -117,15 +122,27 @@ common::DistrictTables FinalOutlines(const common::DistrictTables& tables, std::
 
 FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBounds> bounds) {
   const common::DistrictTables cleaned = FinalOutlines(store, bounds);
-  WriteBuildingFileAs(store.StateFolder, kBuildingBackupName, BuildingTablesOf(store));
-  WriteBuildingFileAs(store.StateFolder, kBuildingFileName, cleaned);
-
   FinaliseResult result;
   result.written = cleaned.BuildingCount;
   result.renumbered = cleaned.BuildingCount < store.BuildingCount && LaterStepFilesExist(store.StateFolder);
 
-  // Renumbered buildings make the later steps' files stale: step 4 is then the furthest.
-  store::RecordSteps(store, 4, result.renumbered ? std::int16_t{4} : std::max<std::int16_t>(store.FurthestStep, 4));
+  // Renumbered buildings make the later steps' files stale: step 4 is then the
+  // furthest. The backup of the drawn outlines, the cleaned outlines and the
+  // status that points to step 4 are replaced as one set.
+  const std::int16_t furthest = result.renumbered ? std::int16_t{4} : std::max<std::int16_t>(store.FurthestStep, 4);
+  store::RecordSteps(store, 4, furthest, [&] {
+    platform::FileSet set(store.StateFolder);
+    StageBuildingFile(set, store.StateFolder, kBuildingBackupName, BuildingTablesOf(store));
+    StageBuildingFile(set, store.StateFolder, kBuildingFileName, cleaned);
+    if (store.StatusFilePath.empty())
+      throw store::DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
+    const common::DataStatus status{store.DataName,    store.StateName,    store.ImageType,
+                                    store.CurrentStep, store.FurthestStep, store.PixelsPerMetre};
+    store::StageDataFile(set, store.StatusFilePath, [&](const fs::path& staging) {
+      store::WriteStatusFile(staging / store.StatusFilePath.filename(), status);
+    });
+    store::CommitDataFiles(set);
+  });
   store.SizeBuildings(0);
   return result;
 }

@@ -56,11 +56,11 @@ struct FinaliseResult {
 // "建物＿形態(元ファイル).csv" (the table as it stands), then "建物＿形態.csv"
 // (FinalOutlines), then the data-status file with CurrentStep 4 and FurthestStep
 // raised to 4 (or set to 4 when buildings were renumbered under files of later
-// steps, which then need doing again), and empties the building table. Files
-// are written in that order, each replaced atomically, so a failure never
-// leaves a status file resuming at step 4 over an old or partial building file.
-// On failure (store::DataFileError, OutlineFileError) the table and the step
-// numbers are as before.
+// steps, which then need doing again), and empties the building table. The
+// three files are replaced as one set (platform/file_set.h): after a failure,
+// or a kill and the next opening of the data set, all three are old or all
+// are new. On failure (store::DataFileError) the table, the step numbers and
+// the files are as before.
 FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBounds> bounds);
 
 }  // namespace outlines

@@ -54,6 +54,7 @@ class Builder {
   store::Transition& T(std::int32_t n) { return s_.Transitions[Ix(n)]; }
   store::EditorRoad& R(std::int32_t n) { return s_.Roads[Ix(n)]; }
 
+  void ReserveTables();
   void Junction(std::int32_t i);
   void DeadEnd(std::int32_t i);
   void MultiRoad(std::int32_t i);
@@ -98,6 +99,7 @@ BuildReport Builder::Run() {
     }
   }
   ClearNet(s_);
+  ReserveTables();
   for (std::int32_t i = 1; i <= s_.IntersectionCount; ++i) Junction(i);
   for (std::int32_t r = 1; r <= s_.RoadCount; ++r) {
     Lane(r, 1);
@@ -105,6 +107,27 @@ BuildReport Builder::Run() {
   }
   Finish();
   return report_;
+}
+
+// The tables grow one element at a time; room for about as many as the
+// network makes spares the copies of growing them (an arc is 128 bytes). A
+// lane has about one place and one transition per spacing, a road end about
+// five of each in its junction's subnet, an evacuee point's subnet about ten;
+// arcs are about two and a half per place.
+void Builder::ReserveTables() {
+  constexpr double kMaxReserved = 4.0e6;  // elements; beyond, the tables simply grow
+  double places = 10.0 * s_.EvacueePointCount;
+  for (std::int32_t r = 1; r <= s_.RoadCount; ++r) {
+    const auto& a = s_.Intersections[Ix(R(r).StartNode)];
+    const auto& b = s_.Intersections[Ix(R(r).EndNode)];
+    const double lanes = lane_.LaneSpacing > 0 ? 2 * (std::hypot(b.X - a.X, b.Y - a.Y) / lane_.LaneSpacing + 1) : 2;
+    places += lanes + 10;
+  }
+  if (!(places < kMaxReserved)) places = kMaxReserved;
+  const auto n = static_cast<std::size_t>(places) + 1;
+  s_.Places.reserve(n);
+  s_.Transitions.reserve(n);
+  s_.Arcs.reserve(n * 5 / 2);
 }
 
 void Builder::Junction(std::int32_t i) {

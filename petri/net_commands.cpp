@@ -123,9 +123,10 @@ bool SaveNet(store::DataStore& s, NetServices& services) {
     SaveNetFiles(s);
     saved = true;
   } catch (const store::DataFileError& e) {
-    services.prompter.MsgBox(
-        std::string("ペトリネットを保存できませんでした。以前のファイルはそのまま残っています。\r\n") + e.what(),
-        MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
+    // The error itself says whether every file is as it was or the rest of
+    // the set is put in place at the next opening.
+    services.prompter.MsgBox(std::string("ペトリネットを保存できませんでした。\r\n") + e.what(), MsgButtons::OK,
+                             MsgIcon::Exclamation, kWarningTitle);
   }
   if (saved) services.prompter.MsgBox("保存が完了しました！", MsgButtons::OK, MsgIcon::Information, "次へ");
   services.afterSave();

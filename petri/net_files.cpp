@@ -1,14 +1,19 @@
 #include "petri/net_files.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "common/vb.h"
 #include "petri/net_model.h"
 #include "petri/number_text.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
 
@@ -68,92 +73,214 @@ std::int32_t TokenHeaderFor(const store::PetriNet& net) {
   return static_cast<std::int32_t>(header);
 }
 
-std::string FormatSdata(store::PetriNet& net) {
-  net.TokenHeaderCount = TokenHeaderFor(net);
-  net.GeneCount = 0;
-  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) net.GeneCount += net.Places[Ix(p)].IsGenerator == -1 ? 1 : 0;
-  net.GenerateTranZCount = 0;
-  for (std::int32_t t = 1; t <= net.TransitionCount; ++t) net.GenerateTranZCount += net.Transitions[Ix(t)].Kind == 1;
+namespace {
 
-  // The arc lists, each in arc-number order.
-  std::vector<std::string> placeOut(Ix(net.PlaceCount) + 1), tranIn(Ix(net.TransitionCount) + 1),
-      tranOut(Ix(net.TransitionCount) + 1);
-  for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
-    const store::Arc& a = net.Arcs[Ix(k)];
-    if (a.ArcKind == -1) {
-      if (a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount) {
-        placeOut[Ix(a.SrcNo)] += " " + FormatWhole(std::int64_t{a.DstNo} - 1);
-      }
-    } else if (a.ArcKind == 0) {
-      const bool into = a.DstKind == kTranKind && a.DstNo >= 1 && a.DstNo <= net.TransitionCount;
-      if (into) tranIn[Ix(a.DstNo)] += " " + FormatWhole(std::int64_t{a.SrcNo} - 1);
-      if (a.SrcKind == kTranKind && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
-          !(a.DstKind == kTranKind && a.DstNo == a.SrcNo)) {
-        tranOut[Ix(a.SrcNo)] += " " + FormatWhole(std::int64_t{a.DstNo} - 1);
-      }
+// The records a count announces; none for a count below 1.
+std::size_t Held(std::int32_t count) { return count > 0 ? Ix(count) : 0; }
+
+// The writer appends straight to the text it builds: a net of a large district
+// has hundreds of thousands of lines.
+void AppendWhole(std::string& out, std::int64_t value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+// FormatSingle of the values met, most recent first: places share a handful
+// of delays and rates, and finding the shortest text is the costly part.
+class SingleTexts {
+ public:
+  const std::string& Of(float value) {
+    if (!valid_ || std::memcmp(&value, &last_, sizeof value) != 0) {
+      last_ = value;
+      text_ = FormatSingle(value);
+      valid_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  bool valid_ = false;
+  float last_ = 0;
+  std::string text_;
+};
+
+// One kind of arc list of the ".Sdata" lines: the arcs are added in arc
+// order with the element whose line lists them and the number written there
+// (the far end's, 0-based); Group then sorts them by element, keeping that
+// order, into a compressed row table (element e's entries are
+// values[first[e] .. first[e + 1])).
+class ArcLists {
+ public:
+  void Add(std::int32_t element, std::int64_t value) { entries_.push_back({element, value}); }
+
+  void Group(std::int32_t elements) {
+    first_.assign(Held(elements) + 2, 0);
+    for (const Entry& e : entries_) ++first_[Ix(e.element) + 1];
+    for (std::size_t e = 1; e < first_.size(); ++e) first_[e] += first_[e - 1];
+    values_.resize(entries_.size());
+    std::vector<std::int32_t> next(first_.begin(), first_.end() - 1);
+    for (const Entry& e : entries_) values_[Ix(next[Ix(e.element)]++)] = e.value;
+    entries_.clear();
+    entries_.shrink_to_fit();
+  }
+
+  // " n" for each entry of `element`.
+  void Append(std::string& out, std::int32_t element) const {
+    for (std::int32_t i = first_[Ix(element)]; i < first_[Ix(element) + 1]; ++i) {
+      out += ' ';
+      AppendWhole(out, values_[Ix(i)]);
     }
   }
 
-  std::string out;
-  auto line = [&out](const std::string& text) {
-    out += text;
-    out += "\r\n";
+ private:
+  struct Entry {
+    std::int32_t element;
+    std::int64_t value;
   };
-  line("PLACE " + FormatWhole(net.PlaceCount));
+  std::vector<Entry> entries_;
+  std::vector<std::int32_t> first_;
+  std::vector<std::int64_t> values_;
+};
+
+}  // namespace
+
+SdataCounts CountSdata(const store::PetriNet& net) {
+  SdataCounts c;
+  c.TokenHeaderCount = TokenHeaderFor(net);
+  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) c.GeneCount += net.Places[Ix(p)].IsGenerator == -1 ? 1 : 0;
+  for (std::int32_t t = 1; t <= net.TransitionCount; ++t) c.GenerateTranZCount += net.Transitions[Ix(t)].Kind == 1;
+  return c;
+}
+
+std::string FormatSdata(store::PetriNet& net) {
+  const SdataCounts counts = CountSdata(net);
+  net.TokenHeaderCount = counts.TokenHeaderCount;
+  net.GeneCount = counts.GeneCount;
+  net.GenerateTranZCount = counts.GenerateTranZCount;
+  return FormatSdata(net, counts);
+}
+
+std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts) {
+  // The arc lists, each in arc-number order: the PLACE line of an arc's
+  // source place, the input and the output list of a TRAN line.
+  ArcLists placeOut, tranIn, tranOut;
+  for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
+    const store::Arc& a = net.Arcs[Ix(k)];
+    if (a.ArcKind == -1) {
+      if (a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount)
+        placeOut.Add(a.SrcNo, std::int64_t{a.DstNo} - 1);
+    } else if (a.ArcKind == 0) {
+      const bool into = a.DstKind == kTranKind && a.DstNo >= 1 && a.DstNo <= net.TransitionCount;
+      if (into) tranIn.Add(a.DstNo, std::int64_t{a.SrcNo} - 1);
+      if (a.SrcKind == kTranKind && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
+          !(a.DstKind == kTranKind && a.DstNo == a.SrcNo)) {
+        tranOut.Add(a.SrcNo, std::int64_t{a.DstNo} - 1);
+      }
+    }
+  }
+  placeOut.Group(net.PlaceCount);
+  tranIn.Group(net.TransitionCount);
+  tranOut.Group(net.TransitionCount);
+
+  std::string out;
+  out.reserve(40 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 8 * Held(net.ArcCount) + 256);
+  SingleTexts delays, rates;
+  out += "PLACE ";
+  AppendWhole(out, net.PlaceCount);
+  out += "\r\n";
   for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
     const store::Place& pl = net.Places[Ix(p)];
-    line(placeOut[Ix(p)] + " -1 " + FormatSingle(pl.Delay) + " " + FormatWhole(pl.PlaceFlag) + " / PLACE " +
-         FormatWhole(p - 1));
+    placeOut.Append(out, p);
+    out += " -1 ";
+    out += delays.Of(pl.Delay);
+    out += ' ';
+    AppendWhole(out, pl.PlaceFlag);
+    out += " / PLACE ";
+    AppendWhole(out, p - 1);
+    out += "\r\n";
   }
-  line("end");
-  line("");
-  line("TRAN " + FormatWhole(net.TransitionCount));
+  out += "end\r\n\r\nTRAN ";
+  AppendWhole(out, net.TransitionCount);
+  out += "\r\n";
   for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
-    line(tranIn[Ix(t)] + " -1 " + tranOut[Ix(t)] + " -1 " + FormatWhole(net.Transitions[Ix(t)].Kind) + " / TRAN " +
-         FormatWhole(t - 1));
+    tranIn.Append(out, t);
+    out += " -1 ";
+    tranOut.Append(out, t);
+    out += " -1 ";
+    AppendWhole(out, net.Transitions[Ix(t)].Kind);
+    out += " / TRAN ";
+    AppendWhole(out, t - 1);
+    out += "\r\n";
   }
-  line("end");
-  line("");
-  line("TOKEN " + FormatWhole(net.TokenHeaderCount));
+  out += "end\r\n\r\nTOKEN ";
+  AppendWhole(out, counts.TokenHeaderCount);
+  out += "\r\n";
+  std::string text;
   for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
     const store::Place& pl = net.Places[Ix(p)];
-    const std::string text =
-        " " + FormatWhole(p - 1) + " " + (pl.IsGenerator != 0 ? std::string("0") : FormatWhole(pl.TokenColour));
-    for (int k = 0; k < pl.Tokens; ++k) line(text);
+    if (pl.Tokens <= 0) continue;
+    text = ' ';
+    AppendWhole(text, p - 1);
+    text += ' ';
+    AppendWhole(text, pl.IsGenerator != 0 ? 0 : pl.TokenColour);
+    text += "\r\n";
+    for (int k = 0; k < pl.Tokens; ++k) out += text;
   }
-  line("-2");
-  line("");
-  line("GENE " + FormatWhole(net.GeneCount));
+  out += "-2\r\n\r\nGENE ";
+  AppendWhole(out, counts.GeneCount);
+  out += "\r\n";
   for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
     const store::Place& pl = net.Places[Ix(p)];
     if (pl.IsGenerator != -1) continue;
-    line(" " + FormatWhole(p - 1) + " " + FormatWhole(pl.GeneAmount) + " " + FormatSingle(pl.GeneRate));
+    out += ' ';
+    AppendWhole(out, p - 1);
+    out += ' ';
+    AppendWhole(out, pl.GeneAmount);
+    out += ' ';
+    out += rates.Of(pl.GeneRate);
+    out += "\r\n";
   }
-  line("-1");
-  line("");
-  line("generatetranZ " + FormatWhole(net.GenerateTranZCount));
+  out += "-1\r\n\r\ngeneratetranZ ";
+  AppendWhole(out, counts.GenerateTranZCount);
+  out += "\r\n";
   for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
     const store::Transition& tr = net.Transitions[Ix(t)];
     if (tr.Kind != 1) continue;
-    std::string text = " " + FormatWhole(t - 1);
-    for (int k = 1; k <= 5; ++k) text += " " + FormatWhole(k) + " " + FormatWhole(tr.BranchShare[Ix(k)]);
-    line(text);
+    out += ' ';
+    AppendWhole(out, t - 1);
+    for (int k = 1; k <= 5; ++k) {
+      out += ' ';
+      AppendWhole(out, k);
+      out += ' ';
+      AppendWhole(out, tr.BranchShare[Ix(k)]);
+    }
+    out += "\r\n";
   }
   return out;
 }
 
 std::string FormatNdata(const store::PetriNet& net) {
   std::string out = "PLACE absolute position x, y radius\r\n";
+  out.reserve(32 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 128);
+  auto row = [&out](std::int64_t no, std::int64_t a, std::int64_t b, std::int64_t c) {
+    AppendWhole(out, no);
+    out += ' ';
+    AppendWhole(out, a);
+    out += ' ';
+    AppendWhole(out, b);
+    out += ' ';
+    AppendWhole(out, c);
+    out += "\r\n";
+  };
   for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
     const store::Place& pl = net.Places[Ix(p)];
-    out +=
-        FormatWhole(p - 1) + " " + FormatWhole(pl.X) + " " + FormatWhole(pl.Y) + " " + FormatWhole(pl.Radius) + "\r\n";
+    row(p - 1, pl.X, pl.Y, pl.Radius);
   }
   out += "\r\nTRAN absolute position x,y angle\r\n";
   for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
     const store::Transition& tr = net.Transitions[Ix(t)];
-    out += FormatWhole(t - 1) + " " + FormatWhole(tr.X) + " " + FormatWhole(tr.Y) + " " + FormatWhole(tr.AngleDeg) +
-           "\r\n";
+    row(t - 1, tr.X, tr.Y, tr.AngleDeg);
   }
   return out;
 }
@@ -513,7 +640,31 @@ void ParseNet(store::PetriNet& net, std::string_view sdata, const fs::path& sdat
   net = std::move(fresh);
 }
 
+namespace {
+
+// Finishes or undoes an interrupted save of the set in the stem's folder, and
+// removes the "<stem>….saving" files that saves of earlier versions left
+// when they were stopped half-way.
+void RecoverNetFolder(const fs::path& stem) {
+  const fs::path folder = stem.parent_path().empty() ? fs::path(".") : stem.parent_path();
+  platform::FileSet::Recover(folder);
+  const std::string prefix = platform::PathText(stem.filename());
+  const std::string_view suffix = ".saving";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = platform::PathText(it->path().filename());
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+  }
+}
+
+}  // namespace
+
 void ReadNetFiles(store::PetriNet& net, const fs::path& stem) {
+  RecoverNetFolder(stem);
   const fs::path sdataPath = ResolveSuffix(stem, ".Sdata");
   const fs::path ndataPath = ResolveSuffix(stem, ".Ndata");
   std::string sdata, ndata;

@@ -22,9 +22,21 @@ namespace petri {
 // the TOKEN section with its closing "-2" always fits in the counted lines.
 std::int32_t TokenHeaderFor(const store::PetriNet& net);
 
+// The section counts the ".Sdata" text announces: TOKEN (TokenHeaderFor),
+// GENE (generator places) and generatetranZ (routing transitions).
+struct SdataCounts {
+  std::int32_t TokenHeaderCount = 0;
+  std::int32_t GeneCount = 0;
+  std::int32_t GenerateTranZCount = 0;
+};
+SdataCounts CountSdata(const store::PetriNet& net);
+
 // The ".Sdata" text. Stores TokenHeaderCount, GeneCount and GenerateTranZCount
 // in the net first, as the writer announces them.
 std::string FormatSdata(store::PetriNet& net);
+
+// The same text for a net left as it is, with its counts (CountSdata(net)).
+std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts);
 
 // The ".Ndata" text.
 std::string FormatNdata(const store::PetriNet& net);
@@ -34,7 +46,8 @@ std::string FormatNdata(const store::PetriNet& net);
 void ParseNet(store::PetriNet& net, std::string_view sdata, const std::filesystem::path& sdataName,
               std::string_view ndata, const std::filesystem::path& ndataName);
 
-// Reads <stem>.Sdata and <stem>.Ndata (ReadPetriNet for the state folder,
+// Finishes (or undoes) an interrupted save of the stem's folder first, then
+// reads <stem>.Sdata and <stem>.Ndata (ReadPetriNet for the state folder,
 // ReadExistingPetriNet for a chosen net). Throws store::DataFileError for a
 // missing, unreadable or malformed file; `net` is then unchanged.
 void ReadNetFiles(store::PetriNet& net, const std::filesystem::path& stem);

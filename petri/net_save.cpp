@@ -5,14 +5,17 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "petri/net_files.h"
 #include "petri/side_files.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/staged_files.h"
 
 namespace petri {
 
@@ -28,16 +31,68 @@ fs::path NetStem(const store::DataStore& s) {
   return s.StateFolder / fs::path(s.DataName);
 }
 
+std::string BitmapBytes(const QImage& image) {
+  const std::uint64_t size = 54 + std::uint64_t{(static_cast<std::uint32_t>(image.width()) * 3 + 3) / 4 * 4} *
+                                      static_cast<std::uint32_t>(image.height());
+  const bool usual = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) &&
+                     image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0 && size < 0xFFFFFFFFu;
+  if (usual) {
+    // The pictures of backgrounds decode to these formats. Their bitmap, 24
+    // bits per pixel, is written here in one pass into a buffer of its final
+    // size: the same bytes as QImage::save(..., "BMP") gives, several times
+    // faster for a large picture. Anything else is left to QImage::save.
+    const auto width = static_cast<std::uint32_t>(image.width());
+    const auto height = static_cast<std::uint32_t>(image.height());
+    const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
+    constexpr std::uint32_t kHeaders = 14 + 40;
+    std::string out(kHeaders + std::size_t{rowBytes} * height, '\0');
+    auto* b = reinterpret_cast<unsigned char*>(out.data());
+    auto put = [&b](std::uint32_t v, int bytes) {
+      for (int k = 0; k < bytes; ++k) *b++ = static_cast<unsigned char>(v >> (8 * k));
+    };
+    *b++ = 'B';
+    *b++ = 'M';
+    put(static_cast<std::uint32_t>(out.size()), 4);  // file size
+    put(0, 4);                                       // reserved
+    put(kHeaders, 4);                                // offset of the pixels
+    put(40, 4);                                      // info header size
+    put(width, 4);
+    put(height, 4);  // positive: rows from the bottom up
+    put(1, 2);       // planes
+    put(24, 2);      // bits per pixel
+    put(0, 4);       // no compression
+    put(rowBytes * height, 4);
+    put(static_cast<std::uint32_t>(image.dotsPerMeterX()), 4);
+    put(static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
+    put(0, 4);  // colours used
+    put(0, 4);  // important colours
+    for (std::uint32_t y = height; y-- > 0;) {
+      const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y)));
+      unsigned char* row = b;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        *row++ = static_cast<unsigned char>(qBlue(p[x]));
+        *row++ = static_cast<unsigned char>(qGreen(p[x]));
+        *row++ = static_cast<unsigned char>(qRed(p[x]));
+      }
+      b += rowBytes;  // the padding stays zero
+    }
+    return out;
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "BMP")) return {};
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 std::string BackgroundBitmap(const fs::path& background) {
   QImageReader reader(QString::fromStdString(background.string()));
   reader.setDecideFormatFromContent(true);
   const QImage image = reader.read();
   if (image.isNull()) throw store::DataFileError(background, "背景画像を読み込めません。");
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "BMP")) throw store::DataFileError(background, "背景画像をビットマップにできません。");
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  std::string bytes = BitmapBytes(image);
+  if (bytes.empty()) throw store::DataFileError(background, "背景画像をビットマップにできません。");
+  return bytes;
 }
 
 void SaveNetFiles(store::DataStore& s) {
@@ -45,11 +100,14 @@ void SaveNetFiles(store::DataStore& s) {
   std::error_code ec;
   const bool replacingSet = fs::exists(WithSuffix(stem, ".Sdata"), ec);
 
-  // Everything is encoded before any file is touched.
-  store::PetriNet net = s;
+  // Everything is encoded before any file is touched. The net is written as
+  // it is; its header counts and the side tables (which the side files update)
+  // are stored only once every file is in place.
+  const store::PetriNet& net = s;
+  const SdataCounts counts = CountSdata(net);
   store::PetriSideTables side = s;
   std::vector<std::pair<fs::path, std::string>> files;
-  files.emplace_back(WithSuffix(stem, ".Sdata"), FormatSdata(net));
+  files.emplace_back(WithSuffix(stem, ".Sdata"), FormatSdata(net, counts));
   files.emplace_back(WithSuffix(stem, ".Ndata"), FormatNdata(net));
   try {
     files.emplace_back(WithSuffix(stem, s.ImageType), platform::ReadWholeFile(s.BackgroundPath));
@@ -68,38 +126,21 @@ void SaveNetFiles(store::DataStore& s) {
     }
   }
 
-  std::vector<fs::path> temps;
-  auto removeTemps = [&temps] {
-    for (const fs::path& t : temps) {
-      std::error_code ignored;
-      fs::remove(t, ignored);
-    }
-  };
+  // The files are staged and then replaced as one set: a failure or a kill
+  // leaves the whole previous set or the whole new one.
+  platform::FileSet set(s.StateFolder);
   for (const auto& [path, bytes] : files) {
-    fs::path temp = path;
-    temp += ".saving";
     try {
-      platform::AtomicWriteFile(temp, bytes);
+      set.Write(path, bytes);
     } catch (const platform::FileError&) {
-      removeTemps();
       throw store::DataFileError(path, "ファイルを書き込めません。");
     }
-    temps.push_back(temp);
   }
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    fs::rename(temps[k], files[k].first, ec);
-    if (ec) {
-      removeTemps();
-      throw store::DataFileError(files[k].first, "ファイルを置き換えられません。");
-    }
-  }
-  for (const fs::path& path : obsolete) {
-    fs::remove(path, ec);
-    if (ec) throw store::DataFileError(path, "古いファイルを削除できません。");
-  }
-  static_cast<store::PetriNet&>(s).TokenHeaderCount = net.TokenHeaderCount;
-  s.GeneCount = net.GeneCount;
-  s.GenerateTranZCount = net.GenerateTranZCount;
+  for (const fs::path& path : obsolete) set.Remove(path);
+  store::CommitDataFiles(set);
+  static_cast<store::PetriNet&>(s).TokenHeaderCount = counts.TokenHeaderCount;
+  s.GeneCount = counts.GeneCount;
+  s.GenerateTranZCount = counts.GenerateTranZCount;
   static_cast<store::PetriSideTables&>(s) = std::move(side);
 }
 

@@ -3,6 +3,7 @@
 // background as <DataName>.bmp, and the side files whose tables hold records.
 #pragma once
 
+#include <QImage>
 #include <filesystem>
 #include <string>
 
@@ -15,10 +16,11 @@ namespace petri {
 // ImageType not a plain extension, so neither can move a file elsewhere.
 std::filesystem::path NetStem(const store::DataStore& store);
 
-// Writes the whole set. Every file is first written to a temporary name in
-// the state folder and only when all of them are written are they renamed over
-// the old ones; a side file whose table is empty is then deleted, but only
-// when it belongs to the set being replaced (a <DataName>.Sdata was there).
+// Writes the whole set as one change (platform/file_set.h): every file is
+// staged first and then all replace the old ones together; a side file whose
+// table is empty is deleted with them, but only when it belongs to the set
+// being replaced (a <DataName>.Sdata was there). After a failure, or a kill
+// and the next read of the folder, the set is either all old or all new.
 // Stores TokenHeaderCount, GeneCount and GenerateTranZCount, and the positions
 // of households and shelters (those of their set places). Throws
 // store::DataFileError naming the file that failed; the previous set is then
@@ -28,5 +30,9 @@ void SaveNetFiles(store::DataStore& store);
 // The background image as Windows bitmap bytes. Throws store::DataFileError
 // when the image cannot be read.
 std::string BackgroundBitmap(const std::filesystem::path& background);
+
+// An image as Windows bitmap bytes, as QImage::save writes them; empty when
+// it cannot be converted.
+std::string BitmapBytes(const QImage& image);
 
 }  // namespace petri

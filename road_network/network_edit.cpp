@@ -9,7 +9,9 @@
 
 #include "common/geometry.h"
 #include "petri/net_model.h"
+#include "platform/file_set.h"
 #include "store/data_files.h"
+#include "store/staged_files.h"
 
 namespace road_network {
 
@@ -473,11 +475,56 @@ void ClampIntersections(store::DataStore& s) {
 
 }  // namespace
 
+namespace {
+
+// The network files are saved as one set: the intersections, roads and
+// evacuee points refer to each other by number, so a set of which only some
+// files are new would be read with wrong references. Either all files of the
+// save are replaced, or (on a failure, or after a kill and the recovery at
+// the next open) none.
+struct NetworkSave {
+  bool status = false;    // the data-status file
+  bool evacuees = false;  // "避難.csv": written, or deleted without evacuee points
+};
+
+void SaveNetworkFiles(store::DataStore& s, NetworkSave what) {
+  if (s.StateFolder.empty()) throw store::DataFileError(fs::path(), "状態フォルダが指定されていません");
+  auto file = [&](DataFileCode code) { return store::DataFilePath(s.StateFolder, static_cast<int>(code)); };
+  platform::FileSet set(s.StateFolder);
+  if (what.status) {
+    if (s.StatusFilePath.empty()) throw store::DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
+    const common::DataStatus status{s.DataName,    s.StateName,    s.ImageType,
+                                    s.CurrentStep, s.FurthestStep, s.PixelsPerMetre};
+    store::StageDataFile(set, s.StatusFilePath, [&](const fs::path& staging) {
+      store::WriteStatusFile(staging / s.StatusFilePath.filename(), status);
+    });
+  }
+  store::StageDataFile(set, file(DataFileCode::File_Intersections), [&](const fs::path& staging) {
+    store::WriteIntersectionFile(staging, store::StoredFields<common::IntersectionRow>(s.Intersections),
+                                 s.IntersectionCount);
+  });
+  store::StageDataFile(set, file(DataFileCode::File_Roads), [&](const fs::path& staging) {
+    store::WriteRoadFile(staging, store::StoredFields<common::RoadRow>(s.Roads), s.RoadCount);
+  });
+  if (what.evacuees) {
+    if (s.EvacueePointCount > 0) {
+      store::StageDataFile(set, file(DataFileCode::File_Evacuees), [&](const fs::path& staging) {
+        store::WriteEvacueeFile(staging, store::StoredFields<common::EvacueePoint>(s.EvacueePoints),
+                                s.EvacueePointCount);
+      });
+    } else {
+      set.Remove(file(DataFileCode::File_Evacuees));
+    }
+  }
+  store::CommitDataFiles(set);
+}
+
+}  // namespace
+
 int SaveRoadNetwork(store::DataStore& s) {
-  store::RecordSteps(s, 9, std::max<std::int16_t>(s.FurthestStep, 9));
   ClampIntersections(s);
-  store::WriteDataFile(s, DataFileCode::File_Intersections);
-  store::WriteDataFile(s, DataFileCode::File_Roads);
+  store::RecordSteps(s, 9, std::max<std::int16_t>(s.FurthestStep, 9),
+                     [&] { SaveNetworkFiles(s, {.status = true, .evacuees = false}); });
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) ConnectEvacueeToRoad(s, k);
   if (s.IntersectionCount <= 1 || s.RoadCount == 0) return 1;
   return s.EvacueePointCount > 0 ? 4 : 3;
@@ -485,25 +532,18 @@ int SaveRoadNetwork(store::DataStore& s) {
 
 void SaveEvacuees(store::DataStore& s) {
   ClampIntersections(s);
-  store::WriteDataFile(s, DataFileCode::File_Intersections);
-  store::WriteDataFile(s, DataFileCode::File_Roads);
-  if (s.EvacueePointCount > 0) {
-    for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
-      auto& e = s.EvacueePoints[k];
-      if (e.X < 0) e.X = 0;
-      if (e.Y < 0) e.Y = 0;
-    }
-    store::WriteDataFile(s, DataFileCode::File_Evacuees);
-    return;
+  for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
+    auto& e = s.EvacueePoints[k];
+    if (e.X < 0) e.X = 0;
+    if (e.Y < 0) e.Y = 0;
   }
-  const fs::path file = store::DataFilePath(s.StateFolder, static_cast<int>(DataFileCode::File_Evacuees));
-  std::error_code ec;
-  fs::remove(file, ec);
-  if (ec) throw store::DataFileError(file, "削除できません: " + ec.message());
+  SaveNetworkFiles(s, {.status = false, .evacuees = true});
 }
 
 OpenResult OpenNetwork(store::DataStore& s) {
   OpenResult result;
+  // A save that was interrupted is finished (or undone) before anything is read.
+  if (!s.StateFolder.empty()) platform::FileSet::Recover(s.StateFolder);
   std::error_code ec;
   auto exists = [&](DataFileCode code) {
     return fs::is_regular_file(store::DataFilePath(s.StateFolder, static_cast<int>(code)), ec);

@@ -143,15 +143,16 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel);
 // with its hidden node and link, connected to its nearest road.
 void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel);
 
-// "簡易道路ネット保存": CurrentStep 9, FurthestStep raised to 9 and the status
-// file written; negative intersection coordinates become 0; "交差点.csv" and
-// "道路.csv" written; every evacuee point reconnected. Returns the next screen
-// state (1, 3 or 4). Throws store::DataFileError when a file cannot be
-// written; the files written before stay, the tables keep their edits.
+// "簡易道路ネット保存": CurrentStep 9, FurthestStep raised to 9; negative
+// intersection coordinates become 0; the status file, "交差点.csv" and
+// "道路.csv" saved as one set; every evacuee point reconnected. Returns the
+// next screen state (1, 3 or 4). Throws store::DataFileError when a file
+// cannot be written: then every file and both step numbers stay as they were;
+// the tables keep their edits.
 int SaveRoadNetwork(store::DataStore& s);
 // "避難者設定を保存": negative coordinates become 0; "交差点.csv", "道路.csv"
-// and "避難.csv" written, or "避難.csv" deleted when there is no evacuee
-// point. Throws store::DataFileError.
+// and "避難.csv" saved as one set ("避難.csv" deleted with it when there is no
+// evacuee point). Throws store::DataFileError; every file then stays as it was.
 void SaveEvacuees(store::DataStore& s);
 
 // What the window's opening read.
@@ -160,10 +161,10 @@ struct OpenResult {
   bool roadsRead = false;              // "道路.csv" was read: the saved net may be read next
   std::optional<std::string> problem;  // a file that could not be read, for the user
 };
-// Reads the buildings (when their file exists) and their centres, empties the
-// network and the net, then reads "交差点.csv", only then "道路.csv" (road
-// angles), only then "避難.csv" (links and their angles). A file that cannot
-// be read leaves its table and the following ones empty and is reported.
+// Finishes or undoes an interrupted save of the state folder, then reads the buildings (when their file exists) and
+// their centres, empties the network and the net, then reads "交差点.csv", only then "道路.csv" (road angles), only
+// then "避難.csv" (links and their angles). A file that cannot be read leaves its table and the following ones empty
+// and is reported.
 OpenResult OpenNetwork(store::DataStore& s);
 // The screen state the window opens in.
 int InitialScreenState(const store::DataStore& s);

@@ -15,10 +15,6 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-bool InsideMesh(const Model& model, const common::Cell& cell) {
-  return cell.I >= 1 && cell.I <= model.MeshColumns && cell.J >= 1 && cell.J <= model.MeshRows;
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Splits CP932-decoded text into lines (CR LF, or a lone LF). The empty
@@ -140,11 +136,11 @@ void ApplyContents(Model& model, const ConditionFileContents& c, platform::Promp
   }
 
   if (!c.HeatCells.empty()) {
-    // A file made for a larger district may name cells beyond this mesh; they
-    // cannot be marked here and are left out, the rest of the file still applies.
+    // A file made for a larger district may name cells beyond this mesh. Every
+    // row is kept in its place, so that the conditions are written back as
+    // they were read; the computations and the drawing pass over such a cell.
     common::SizeTable(model.HeatPoints, 0);
     for (const common::Cell& cell : c.HeatCells) {
-      if (!InsideMesh(model, cell)) continue;
       HeatDistancePoint p;
       p.MeshI = cell.I;
       p.MeshJ = cell.J;

@@ -65,7 +65,7 @@ ConditionFileContents ParseConditionFile(const std::string& bytes);
 // fire-start minutes not negative, wind minutes within 0..E (except the first
 // row, which goes to minute 0), directions and speeds of the wind boxes. Throws
 // ConditionFileError. Heat-distance cells outside the mesh are no error: they
-// are left out when the contents are applied.
+// are kept with the others (and written back) but never computed or drawn.
 void ValidateConditionFile(const ConditionFileContents& contents, const Model& model);
 
 // Reads the condition file at `path` as the loader does (time-varying mode off,

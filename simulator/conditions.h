@@ -74,8 +74,9 @@ void ChooseWindSpeed(Model& model, std::int16_t speed);
 // Unit-time and end-time boxes; texts that are no item of their box are ignored.
 void ChooseUnitTime(Model& model, const std::string& text);
 void ChooseEndTime(Model& model, const std::string& text);
-// Warning shown when the unit-time (endTime false) or end-time box gets the focus
-// in the time-varying mode; false when the user cancelled (no new value may be chosen).
+// Warning shown before the unit-time (endTime false) or end-time box takes a
+// choice in the time-varying mode, whose change points the choice resets;
+// false when the user cancelled (the box keeps its former value).
 bool ConfirmTimeBoxFocus(Model& model, platform::Prompter& prompter, bool endTime);
 // Pressing the time-varying box. `loadInProgress` suppresses the information box.
 void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadInProgress);

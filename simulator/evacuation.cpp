@@ -37,6 +37,9 @@ RoutePoint NodePoint(const Model& m, std::int32_t j, std::int32_t road) {
   return RoutePoint{j, road, n.X, n.Y, kTrue};
 }
 
+// An intersection with no road but the one a route comes by.
+bool DeadEnd(const Model& m, std::int32_t j) { return m.Intersections[Z(j)].RoadList.size() <= 1; }
+
 bool EndsAtBuilding(const Evacuee& e) {
   return e.RouteLast >= 4 && static_cast<std::size_t>(e.RouteLast) < e.Route.size() && e.Route[Z(e.RouteLast)].Node < 0;
 }
@@ -131,6 +134,12 @@ bool LeavesArea(const Model& model, std::int32_t node) {
   return n.OutsideConnection == kTrue && n.EvacueeConnection != kTrue;
 }
 
+bool NetworkHasExit(const Model& model) {
+  for (std::int32_t j = 1; j <= model.IntersectionCount; ++j)
+    if (LeavesArea(model, j)) return true;
+  return false;
+}
+
 // ---------------------------------------------------------------- editor ----
 
 void EvacueeEditor::ResetAfterLoad() {
@@ -178,6 +187,9 @@ bool EvacueeEditor::ReloadNetwork() {
 }
 
 bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
+  // A run under way (also paused or ended) keeps its type: changing it would
+  // drop its evacuees and its drawing state in the middle of the run.
+  if (RunStarted(model_)) return false;
   model_.SimulationType = type;
   model_.SimState = 0;
   if (model_.Phase == RunPhase::Placement) model_.Phase = RunPhase::FireSettings;
@@ -314,6 +326,8 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
   }
   if (j == 0) return EvacueeEvent::Ignored;
 
+  // A click on the intersection the route already ends at.
+  const bool again = e.RouteLast >= 2 && e.Route[Z(e.RouteLast)].Node == j;
   const std::int32_t s = panel_.RouteIndex;
   if (e.RouteLast > 1 && s + 1 != e.RouteLast && s >= 0 && s + 1 < e.RouteLast && j != e.Route[Z(s + 1)].Node)
     CutBack(e, s + 1);
@@ -354,6 +368,9 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
     panel_.Route.push_back(RouteStepText(e, e.RouteLast - 1));
   }
 
+  // From a dead end, or from the same intersection again, the route can only
+  // go back: in a network without exits the user is told where it can end.
+  if (e.Route[Z(e.RouteLast)].Node == j && (again || DeadEnd(model_, j))) TellNoExit();
   if (LeavesArea(model_, j) && prompter_.MsgBox("領域外に接続する交差点が選択されました。\r\n経路選択を終了しますか？",
                                                 MsgButtons::YesNo, MsgIcon::Question, "確認") == MsgResult::Yes) {
     prompter_.MsgBox(
@@ -367,6 +384,15 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
   panel_.NumbersEnabled = false;
   SelectLastRouteEntry();
   return EvacueeEvent::Changed;
+}
+
+void EvacueeEditor::TellNoExit() {
+  // Without an exit in the network, a click that can neither end the route
+  // nor take it further says where a route can end.
+  if (NetworkHasExit(model_)) return;
+  prompter_.MsgBox(
+      "この道路網には領域外に接続する交差点がありません！\r\n経路は到着する建物をクリックして終了して下さい。",
+      MsgButtons::OK, MsgIcon::Exclamation, kCaution);
 }
 
 EvacueeEvent EvacueeEditor::EvacueeClick(double x, double y) {
@@ -405,7 +431,12 @@ EvacueeEvent EvacueeEditor::DestinationClick(double x, double y) {
   const std::int32_t from = panel_.RouteIndex >= 0 ? std::min(panel_.RouteIndex + 1, e.RouteLast) : e.RouteLast;
   if (from <= 1 || e.Route[Z(from)].Node <= 0) return EvacueeEvent::Ignored;
   const std::int32_t b = BuildingAt(model_, x, y);
-  if (b == 0) return EvacueeEvent::Ignored;
+  if (b == 0) {
+    // A click on the mark of the intersection the route is at.
+    const RoutePoint& at = e.Route[Z(from)];
+    if ((at.X - x) * (at.X - x) + (at.Y - y) * (at.Y - y) <= 49) TellNoExit();
+    return EvacueeEvent::Ignored;
+  }
   double cx = 0, cy = 0;
   BuildingCentre(model_, b, cx, cy);
   const RoadPoint f = NearestRoadPoint(model_, cx, cy, model_.Intersections[Z(e.Route[Z(from)].Node)].RoadList);

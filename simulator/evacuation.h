@@ -60,6 +60,9 @@ std::vector<std::string> RouteStepTexts(const Evacuee& evacuee);
 // set and it is not the hidden node of an evacuee point (the data program sets
 // the outside flag on those too).
 bool LeavesArea(const Model& model, std::int32_t node);
+// True when some intersection of the network leads out of the area; without
+// one a route can only end at a building.
+bool NetworkHasExit(const Model& model);
 
 // The evacuee settings frame ("避難シミュレーション設定").
 struct EvacueePanel {
@@ -104,6 +107,7 @@ class EvacueeEditor {
 
   // The simulation-type menu. Returns true when the map should be redrawn (false
   // when a network file is missing; the type is taken over all the same).
+  // Ignored once a run has started, until the next load.
   bool ChooseSimulationType(std::int16_t type);
 
   // The map's mouse events at (x, y); `colour` is the composed picture's colour
@@ -132,6 +136,8 @@ class EvacueeEditor {
   // Roads of the route's last intersection but the one it was reached by.
   std::vector<std::int32_t> ArrivalRoads(const Evacuee& e) const;
   void ResetControls(std::int32_t startMinute);
+  // Tells that a route can end only at a building when no intersection leads out of the area.
+  void TellNoExit();
   bool ReloadNetwork();
 
   Model& model_;

@@ -99,7 +99,8 @@ class RoadDrawer {
 
 double SubStepPixels(double speedKmh, std::int16_t pixelsPerMetre) { return speedKmh / 3.6 * 5 * pixelsPerMetre; }
 
-bool WalkRoute(Evacuee& e, double d) {
+bool WalkRoute(Evacuee& e, double d, bool* endedOnPoint) {
+  if (endedOnPoint) *endedOnPoint = false;
   if (!HasRoute(e)) return false;
   while (e.RouteIndex < e.RouteLast) {
     const RoutePoint& next = e.Route[Z(e.RouteIndex + 1)];
@@ -114,7 +115,10 @@ bool WalkRoute(Evacuee& e, double d) {
     e.X = next.X;
     e.Y = next.Y;
     d -= length;
-    if (d == 0) break;
+    if (d == 0) {
+      if (endedOnPoint) *endedOnPoint = true;
+      break;
+    }
   }
   return e.RouteIndex >= e.RouteLast;
 }
@@ -133,9 +137,12 @@ void MoveEvacuees(Model& model) {
     }
     Evacuee& e = model.Evacuees[Z(i)];
     if (e.Safe != kTrue || model.DisplayedMinute < e.StartMinute) continue;
-    const bool arrived = WalkRoute(e, SubStepPixels(e.SpeedKmh, model.PixelsPerMetre));
+    bool endedOnPoint = false;
+    const bool arrived = WalkRoute(e, SubStepPixels(e.SpeedKmh, model.PixelsPerMetre), &endedOnPoint);
     // Gone out of the area through an exit reached from another intersection.
-    if (arrived && e.RouteLast >= 1 && e.Route[Z(e.RouteLast - 1)].IsNode == kTrue) continue;
+    // An evacuee whose walk of this sub-step ends exactly on the exit still
+    // stands there and is tested like any other that stops on a route point.
+    if (arrived && !endedOnPoint && e.RouteLast >= 1 && e.Route[Z(e.RouteLast - 1)].IsNode == kTrue) continue;
     if (Burning(model, e.X, e.Y)) e.Safe = kFalse;
   }
 }

@@ -21,9 +21,9 @@ namespace simulator {
 double SubStepPixels(double speedKmh, std::int16_t pixelsPerMetre);
 
 // Walks one evacuee `pixels` along its route from where it stands; stops
-// exactly on a route point when the distance runs out there. Returns true when
-// the evacuee now stands at the end of its route.
-bool WalkRoute(Evacuee& evacuee, double pixels);
+// exactly on a route point when the distance runs out there, and then sets
+// *endedOnPoint. Returns true when the evacuee now stands at the end of its route.
+bool WalkRoute(Evacuee& evacuee, double pixels, bool* endedOnPoint = nullptr);
 
 // One sub-step for every evacuee (the minutes shown are model.DisplayedMinute).
 void MoveEvacuees(Model& model);

@@ -1,8 +1,13 @@
 #include "simulator/loader.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -10,6 +15,7 @@
 
 #include "common/codes.h"
 #include "common/vb.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "simulator/condition_file.h"
 #include "simulator/conditions.h"
@@ -85,8 +91,84 @@ void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tabl
   }
 }
 
+// The owner's process id of a work folder name ".<state>.<tag>-<pid>-<n>-<r>"
+// of a rebuild of an earlier version, and the state's name; pid 0 when the
+// name is not one.
+struct OldWorkFolder {
+  pid_t owner = 0;
+  std::string state;
+  bool aside = false;  // ".old": the replaced state moved aside
+};
+
+OldWorkFolder ParseOldWorkFolder(const std::string& name) {
+  OldWorkFolder w;
+  if (name.size() < 2 || name[0] != '.') return w;
+  for (const char* tag : {".rebuild-", ".old-"}) {
+    const std::size_t at = name.rfind(tag);
+    if (at == std::string::npos || at < 2) continue;
+    const std::string rest = name.substr(at + std::strlen(tag));
+    long long pid = 0;
+    int groups = 0;
+    std::size_t digits = 0;
+    bool ok = true;
+    for (char c : rest) {
+      if (c >= '0' && c <= '9') {
+        if (groups == 0 && digits < 12) pid = pid * 10 + (c - '0');
+        ++digits;
+      } else if (c == '-' && digits > 0 && groups < 2) {
+        ++groups;
+        digits = 0;
+      } else {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok || groups != 2 || digits == 0 || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
+    w.owner = static_cast<pid_t>(pid);
+    w.state = name.substr(1, at - 1);
+    w.aside = std::strcmp(tag, ".old-") == 0;
+    return w;
+  }
+  return w;
+}
+
+}  // namespace
+
+void RecoverDataSetFolder(const fs::path& dataNameFolder) {
+  if (dataNameFolder.empty()) return;
+  platform::FileSet::Recover(dataNameFolder);
+  // Old work folders are looked for in a data set's folder only (one holding
+  // "初期状態"), never in whatever folder a status file was opened from.
+  std::error_code ec;
+  if (!fs::is_directory(dataNameFolder / common::StateKind::Initial, ec)) return;
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(dataNameFolder.c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  for (const std::string& name : names) {
+    const OldWorkFolder w = ParseOldWorkFolder(name);
+    if (w.owner == 0 || w.owner == ::getpid()) continue;
+    if (::kill(w.owner, 0) == 0 || errno != ESRCH) continue;  // its rebuild may still run
+    const fs::path folder = dataNameFolder / name;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) continue;
+    // A state moved aside whose place is empty was stopped before the new
+    // folder took its place: it is put back. Anything else is a leftover.
+    const fs::path state = dataNameFolder / w.state;
+    if (w.aside && !fs::exists(fs::symlink_status(state, ec))) {
+      fs::rename(folder, state, ec);
+      if (!ec) continue;
+    }
+    fs::remove_all(folder, ec);
+  }
+}
+
+namespace {
+
 // The state folders of a data set: "初期状態" first, then every other sub-folder
-// holding a status file, in name order. A folder that cannot be listed gives
+// holding a status file, in name order. Hidden folders (work folders of saves
+// and rebuilds among them) are never states. A folder that cannot be listed gives
 // "初期状態" alone. The folder is read with opendir: the standard library's
 // directory iterator ends the program when memory runs out while it opens a
 // folder, where the load has to report it.
@@ -99,7 +181,7 @@ std::vector<std::string> ListStates(const fs::path& dataNameFolder) {
     } closer{dir};
     while (const dirent* entry = readdir(dir)) {
       const std::string file = entry->d_name;
-      if (file == "." || file == "..") continue;
+      if (file.empty() || file[0] == '.') continue;
       const fs::path folder = dataNameFolder / file;
       std::error_code ec;
       if (!fs::is_directory(folder, ec)) continue;
@@ -340,6 +422,13 @@ void CheckCounts(const Model& m) {
 }
 
 void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, LoadResult& result) {
+  // Saves and rebuilds that were interrupted are finished (or undone) first,
+  // so that the state is read whole.
+  const fs::path stateFolderOfPath = statusFilePath.parent_path();
+  if (!stateFolderOfPath.empty()) {
+    RecoverDataSetFolder(stateFolderOfPath.parent_path());
+    platform::FileSet::Recover(stateFolderOfPath);
+  }
   const ProjectPart project = ReadProject(statusFilePath, prompter);
   m.StatusFilePath = statusFilePath;
   m.DataName = project.status.DataName;

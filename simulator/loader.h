@@ -54,6 +54,9 @@ struct LoadResult {
 };
 
 // Loads the state folder of the status file at `statusFilePath` into `model`.
+// An interrupted save of the state folder or rebuild in its data set's folder
+// is finished (or undone) first (RecoverDataSetFolder), and the state list
+// never holds a hidden folder.
 // While model.RepeatRun is set (the reload of a repeated run) the repeat copy
 // "SimSet.txt" is read in place of "シミュレーション条件.txt", the condition file
 // in use stays as it was when that copy exists, and no greeting is shown.
@@ -65,6 +68,12 @@ struct LoadResult {
 // failure the failure message has been shown and the model is left as it was,
 // except that the data display is off (DataDisplayed).
 LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath, platform::Prompter& prompter);
+
+// Finishes or undoes what interrupted rebuilds of processes no longer running
+// left in a data set's folder: staged sets (platform/file_set.h) and the
+// hidden work folders of earlier versions, ".<state>.rebuild-…" (deleted) and
+// ".<state>.old-…" (put back as <state> when that folder is missing, else deleted).
+void RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
 
 // The name of the first table of the model that does not hold its count (the
 // shared tables, the tree areas, the run's ignition minutes, the network while

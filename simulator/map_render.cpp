@@ -35,6 +35,11 @@ std::vector<QPointF> Points(std::int32_t n, const common::VertexRow& xs, const c
 }
 
 bool Running(const Model& m) { return m.SimState == -1; }
+// A marked cell that a condition file names outside this mesh is kept for the
+// file but never drawn.
+bool MarkedInMesh(const Model& m, const HeatDistancePoint& p) {
+  return p.MeshI >= 1 && p.MeshI <= m.MeshColumns && p.MeshJ >= 1 && p.MeshJ <= m.MeshRows;
+}
 bool ElapsedShownZero(const Model& m) { return m.DisplayedMinute == 0; }
 bool IsBurning(std::int32_t state) { return state % 10 == 8; }
 
@@ -424,6 +429,7 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
   }
   for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
+    if (!MarkedInMesh(m, p)) continue;
     cells.Frame(p.MeshI, p.MeshJ, common::MapColour::MarkedCell, 3);
   }
 }
@@ -482,6 +488,7 @@ void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
   const bool perMinute = picture != MapPicture::OverviewWindow && m.ShowHeatPerMinute;
   for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
+    if (!MarkedInMesh(m, p)) continue;
     const double x0 = side * (p.MeshI - 1) + side / 2;
     const double y0 = side * (p.MeshJ - 1) + side / 2;
     auto line = [&](int compass, float metres) {
@@ -512,6 +519,7 @@ void DrawCalLMesh(const Model& m, MapCanvas& canvas, MapPicture picture) {
   CellShapes cells(canvas, CellSidePixels(m) * PictureScale(m, picture));
   for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
+    if (!MarkedInMesh(m, p)) continue;
     cells.Fill(p.MeshI, p.MeshJ, common::MapColour::MarkedCell);
   }
 }
@@ -535,7 +543,7 @@ std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& m, const Map
   const std::int32_t j = sel.CursorY / s + 1;
   for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
-    if (p.MeshI != i || p.MeshJ != j) continue;
+    if (p.MeshI != i || p.MeshJ != j || !MarkedInMesh(m, p)) continue;
     HeatDistanceTexts t;
     t.Current = {DistanceText(p.DownwindM), DistanceText(p.SideM), DistanceText(p.UpwindM)};
     const std::array<float, 8> maxima{p.MaxNW, p.MaxN, p.MaxNE, p.MaxE, p.MaxSE, p.MaxS, p.MaxSW, p.MaxW};

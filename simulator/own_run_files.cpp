@@ -1,6 +1,6 @@
 #include "simulator/own_run_files.h"
 
-#include <algorithm>
+#include <filesystem>
 #include <system_error>
 
 #include "simulator/condition_file.h"
@@ -8,23 +8,12 @@
 
 namespace simulator {
 
-void OwnRunFiles::RememberWritten(const Model& model) {
-  if (model.StateFolder.empty()) return;
-  Remember(EvacueeFilePath(model));
-  Remember(ConditionFilePathOf(model, 2));
-}
-
-void OwnRunFiles::Remember(const std::filesystem::path& path) {
-  if (std::find(paths_.begin(), paths_.end(), path) == paths_.end()) paths_.push_back(path);
-}
-
-void OwnRunFiles::DeleteAll() {
-  for (const auto& path : paths_) {
+void DeleteRunFiles(const Model& model) {
+  if (!model.HasData || model.StateFolder.empty()) return;
+  for (const std::filesystem::path& path : {EvacueeFilePath(model), ConditionFilePathOf(model, 2)}) {
     std::error_code ec;
-    // A file that cannot be removed stays; leaving the program never fails on it.
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
   }
-  paths_.clear();
 }
 
 }  // namespace simulator

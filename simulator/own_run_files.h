@@ -1,27 +1,17 @@
-// The temporary files of repeated runs ("Tmp.tmp", "SimSet.txt") that this
-// program wrote, remembered by path when written, so that leaving the program
-// removes exactly those: never a file of another folder that a status file
-// happens to name, and never one another program left behind.
+// The temporary files of repeated runs in the loaded state folder: the
+// evacuee hand-over "Tmp.tmp" and the condition copy "SimSet.txt". They carry
+// one run's evacuees and conditions into the next and have no use after the
+// program ends; a "Tmp.tmp" left behind would be taken for the evacuees of a
+// later run. Leaving the program removes both, whatever program wrote them.
 #pragma once
-
-#include <filesystem>
-#include <vector>
 
 #include "simulator/model.h"
 
 namespace simulator {
 
-class OwnRunFiles {
- public:
-  // Call right after the run files of the loaded state were written.
-  void RememberWritten(const Model& model);
-  void Remember(const std::filesystem::path& path);
-  // Removes every remembered file that still exists; the list is emptied.
-  void DeleteAll();
-  const std::vector<std::filesystem::path>& Paths() const { return paths_; }
-
- private:
-  std::vector<std::filesystem::path> paths_;
-};
+// Removes "Tmp.tmp" and "SimSet.txt" of model.StateFolder when a state folder
+// is loaded. Only plain files are removed (a link or a folder of that name
+// stays), and a file that cannot be removed stays: leaving never fails on it.
+void DeleteRunFiles(const Model& model);
 
 }  // namespace simulator

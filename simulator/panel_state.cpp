@@ -155,7 +155,10 @@ PanelState PanelOf(const Model& model, const ProgramVersion& version) {
   p.MenuCheck2 = data && !marking && ReceivedHeatMenuEnabled(model);
   p.MenuCheck3 = data && !marking;
   p.MenuCheck4 = data && !marking && !placement;
-  p.MenuCC4Enabled = {true, model.NetworkAvailable, false};
+  // The run speed and the repeat item of the same menu stay open during a run;
+  // the simulation type is the run's own from "次へ" or "開始" until a reload.
+  const bool typeOpen = !inRun;
+  p.MenuCC4Enabled = {typeOpen, typeOpen && model.NetworkAvailable, false};
   for (int k = 0; k < 3; ++k) p.MenuCC4Checked[k] = model.SimulationType == k;
   for (int k = 0; k < 5; ++k) p.MenuCCChecked[k] = model.SpreadJudgement == k;
   for (int k = 0; k < 2; ++k) p.MenuCC2Checked[k] = model.ReceivedHeatRule == k;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -282,18 +283,20 @@ std::int32_t DataRowCount(const fs::path& path) {
     char last = 0;
     bool pendingCr = false;  // a CR ended the previous chunk; a LF right after it is the same break
     while (const std::size_t got = file.Read(buffer, sizeof buffer)) {
-      for (std::size_t k = 0; k < got; ++k) {
-        const char c = buffer[k];
-        if (c == '\n') {
-          if (!pendingCr) ++breaks;
-          pendingCr = false;
-        } else if (c == '\r') {
-          ++breaks;
-          pendingCr = true;
-        } else {
-          pendingCr = false;
-        }
+      // Every CR and every LF ends a line, except a LF right after a CR: the
+      // two are one CR LF. Counted with whole-buffer scans, which are far
+      // quicker than a test per byte.
+      const char* begin = buffer;
+      const char* const end = buffer + got;
+      if (pendingCr && *begin == '\n') ++begin;  // the LF of a CR that ended the previous chunk
+      breaks += std::count(begin, end, '\n');
+      for (const char* cr = begin;
+           (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr;
+           ++cr) {
+        ++breaks;
+        if (cr + 1 < end && cr[1] == '\n') --breaks;  // its LF was counted above
       }
+      pendingCr = end[-1] == '\r';
       total += static_cast<std::int64_t>(got);
       last = buffer[got - 1];
     }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,6 +115,10 @@ class Reader {
   }
 
   std::int64_t Whole(std::int64_t lo, std::int64_t hi) {
+    if (TakeZero()) {  // the empty slots of the cell and link tables
+      if (lo > 0 || hi < 0) OutOfRange(std::string_view("0"), lo, hi);
+      return 0;
+    }
     std::string_view v = Next();
     std::int64_t result = 0;
     bool fast = !v.empty() && v.size() <= 18;
@@ -145,11 +150,46 @@ class Reader {
   }
 
   double Double() {
+    if (TakeZero()) return 0;  // the unused vertices of the polygon files
     std::string_view v = Next();
     if (v.size() == 1 && v[0] >= '0' && v[0] <= '9') return v[0] - '0';
+    if (const auto plain = PlainDecimal(v)) return *plain;
     const auto parsed = common::ParseNumber(v);
     if (!parsed) BadNumber(v);
     return *parsed;
+  }
+
+  // The value of the form the files are written in, "-"? digits ("." digits)?,
+  // when its digits make a whole number below 2^53 and it has at most 22
+  // decimals: that number and the power of ten are then exact doubles, and
+  // their quotient is the correctly rounded value, the same as the general
+  // parse gives. Empty for any other text, which the general parse reads.
+  static std::optional<double> PlainDecimal(std::string_view v) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t k = 0;
+    const bool negative = !v.empty() && v[0] == '-';
+    if (negative) ++k;
+    std::uint64_t digits = 0;
+    int count = 0;      // significant digits taken, leading zeros left out
+    int decimals = -1;  // digits after the point; -1 before it
+    const std::size_t first = k;
+    for (; k < v.size(); ++k) {
+      const char c = v[k];
+      if (c >= '0' && c <= '9') {
+        if (digits != 0 || c != '0') ++count;
+        if (count > 15) return std::nullopt;  // keeps the number below 2^53
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        if (decimals >= 0) ++decimals;
+      } else if (c == '.' && decimals < 0 && k > first && k + 1 < v.size()) {
+        decimals = 0;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (k == first || decimals > 22) return std::nullopt;
+    const double value = static_cast<double>(digits) / kPow10[decimals < 0 ? 0 : decimals];
+    return negative ? -value : value;
   }
 
   // A number within lo..hi (both finite); the bounds are named in the message.
@@ -187,6 +227,16 @@ class Reader {
   int Column() const { return column_; }
 
  private:
+  // Takes a field "0" followed by a comma, as Next would take it, and tells
+  // whether it did. Most numbers of the large files are such zeros.
+  bool TakeZero() {
+    if (end_ - p_ < 2 || p_[0] != '0' || p_[1] != ',') return false;
+    ++column_;
+    fieldLine_ = line_;
+    p_ += 2;
+    return true;
+  }
+
   void EndLine() {
     if (p_ < end_ && *p_ == '\r') {
       ++p_;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "common/number.h"
@@ -13,6 +14,65 @@
 namespace store::csv {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The data-file form of v for 1E-05 <= |v| < 1E+15, built from the shortest
+// text S that reads back as v (to_chars, plain): v rounded to 15 significant
+// digits, written plainly without trailing zeros. False where this cannot be
+// sure, for the general formatting to decide.
+//
+// S lies within half a unit of v's 53-bit mantissa (under 2.3E-16 of v).
+// - At most 15 significant digits: S is on the 15-digit grid, and half its
+//   spacing (over 5E-16 of v) is wider, so S is v's rounding.
+// - More: S is rounded at its 16th digit. A rounding boundary B (16 digits,
+//   the last a 5) between v and S would read back as v and be nearer to it
+//   than S, so S would not be the shortest (17 digits) or not the nearest of
+//   its length (16): S and v round alike. Only S = B (16 digits ending in 5)
+//   is left open, and when the rounding carries into a new leading digit.
+bool AppendPlain(std::string& out, double v) {
+  char buf[48];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (res.ec != std::errc()) return false;
+  char* end = res.ptr;
+  int significant = 0;
+  char* sixteenth = nullptr;
+  for (char* p = buf; p < end; ++p) {
+    if (*p < '0' || *p > '9' || (significant == 0 && *p == '0')) continue;
+    if (++significant == 16) sixteenth = p;
+  }
+  if (significant <= 15) {
+    out.append(buf, end);
+    return true;
+  }
+  // The 16th digit lies after the point: the whole part has at most 15 digits.
+  const bool more = significant > 16;
+  if (*sixteenth == '5' && !more) return false;
+  const bool up = *sixteenth > '5' || (*sixteenth == '5' && more);
+  end = sixteenth;
+  if (up) {
+    char* p = end - 1;
+    for (;; --p) {
+      if (p < buf || *p == '-') return false;  // carried into a new leading digit
+      if (*p == '.') continue;
+      if (*p != '9') break;
+      *p = '0';
+    }
+    ++*p;
+  }
+  while (end[-1] == '0') --end;  // trailing zeros of the fraction
+  if (end[-1] == '.') --end;
+  out.append(buf, end);
+  return true;
+}
+
+}  // namespace
+
+void AppendNumber(std::string& out, double v) {
+  const double a = std::fabs(v);
+  if (a >= 1e-5 && a < 1e15 && AppendPlain(out, v)) return;
+  out += common::FormatNumber(v);
+}
 
 Writer::Writer(fs::path file, common::DataFileCode code) : file_(std::move(file)), code_(code) {
   out_ = HeaderBytes(code);
@@ -32,7 +92,7 @@ void Writer::Double(double v) {
     out_ += '0';
     return;
   }
-  out_ += common::FormatNumber(v);
+  AppendNumber(out_, v);
 }
 
 void Writer::Quoted(std::string_view utf8) {

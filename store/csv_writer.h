@@ -15,6 +15,11 @@
 
 namespace store::csv {
 
+// Appends common::FormatNumber(v) (the data-file form) to `out` for a finite v.
+// Most values are written from their shortest text, which is far quicker to
+// find; the general formatting is used where that text might differ.
+void AppendNumber(std::string& out, double v);
+
 // The CP932 header row of a code with its CR LF.
 const std::string& HeaderBytes(common::DataFileCode code);
 

@@ -61,35 +61,50 @@ constexpr std::string_view kTreeClasses[] = {"Z1", "Z2", "N"};
 
 double Coordinate(Reader& r) { return r.Double(-csv::kMaxCoordinate, csv::kMaxCoordinate); }
 
+// The tables of a read are filled row by row as the rows are read: Begin
+// reserves room for the records and appends the unused element 0, and each
+// row is appended whole, so no table is first zeroed and then written again.
+template <class T>
+void Begin(Table<T>& table, std::int32_t count) {
+  table.clear();
+  table.reserve(static_cast<std::size_t>(count) + 1);
+  table.emplace_back();
+}
+
 struct PolygonTables {
   Table<std::int32_t> vertexCount;
   Table<VertexRow> x, y;
   Table<std::string> cls;
-  void Size(std::int32_t count) {
-    Fresh(vertexCount, static_cast<std::size_t>(count));
-    Fresh(x, static_cast<std::size_t>(count));
-    Fresh(y, static_cast<std::size_t>(count));
-    Fresh(cls, static_cast<std::size_t>(count));
+  void Begin(std::int32_t count) {
+    store::Begin(vertexCount, count);
+    store::Begin(x, count);
+    store::Begin(y, count);
+    store::Begin(cls, count);
   }
 };
 
-// The 25 vertex pairs of a row; `firstColumn` is the column of "X1座標". The
-// coordinates are checked together after the row's numbers are read.
-void ReadVertices(Reader& r, PolygonTables& t, std::int32_t k, int firstColumn) {
-  VertexRow& x = t.x[static_cast<std::size_t>(k)];
-  VertexRow& y = t.y[static_cast<std::size_t>(k)];
+// Appends the 25 vertex pairs of a row; `firstColumn` is the column of
+// "X1座標". The coordinates are checked together after the row's numbers are
+// read.
+void ReadVertices(Reader& r, PolygonTables& t, int firstColumn) {
+  VertexRow x, y;  // every element is set below
+  x[0] = 0;
+  y[0] = 0;
   bool inRange = true;
   for (std::size_t v = 1; v <= common::kMaxVertices; ++v) {
     x[v] = r.Double();
     y[v] = r.Double();
     inRange &= std::fabs(x[v]) <= csv::kMaxCoordinate && std::fabs(y[v]) <= csv::kMaxCoordinate;
   }
-  if (inRange) return;
-  for (std::size_t v = 1; v <= common::kMaxVertices; ++v) {
-    const int column = firstColumn + 2 * static_cast<int>(v - 1);
-    r.CheckRange(x[v], -csv::kMaxCoordinate, csv::kMaxCoordinate, column);
-    r.CheckRange(y[v], -csv::kMaxCoordinate, csv::kMaxCoordinate, column + 1);
+  if (!inRange) {
+    for (std::size_t v = 1; v <= common::kMaxVertices; ++v) {
+      const int column = firstColumn + 2 * static_cast<int>(v - 1);
+      r.CheckRange(x[v], -csv::kMaxCoordinate, csv::kMaxCoordinate, column);
+      r.CheckRange(y[v], -csv::kMaxCoordinate, csv::kMaxCoordinate, column + 1);
+    }
   }
+  t.x.push_back(x);
+  t.y.push_back(y);
 }
 
 // Vertex count, 25 vertex pairs, class.
@@ -101,12 +116,12 @@ PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, std::int32_t
   r.HeaderLine();
   CheckRoom(r, count, kPolygonRowBytes);
   PolygonTables t;
-  t.Size(count);
+  t.Begin(count);
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
-    t.vertexCount[static_cast<std::size_t>(k)] = r.Int32(0, common::kMaxVertices);
-    ReadVertices(r, t, k, 2);
-    t.cls[static_cast<std::size_t>(k)] = r.Text(classes);
+    t.vertexCount.push_back(r.Int32(0, common::kMaxVertices));
+    ReadVertices(r, t, 2);
+    t.cls.push_back(r.Text(classes));
   }
   r.ExpectEnd();
   return t;
@@ -161,19 +176,19 @@ void ReadBlocks(const fs::path& file, DistrictTables& t) {
   const std::int32_t count = t.BlockCount;
   CheckRoom(r, count, LeastRowBytes(3 + 2 * common::kMaxVertices, 1));
   Table<std::int32_t> building;
-  Fresh(building, static_cast<std::size_t>(count));
+  Begin(building, count);
   Table<std::int32_t> area;
-  Fresh(area, static_cast<std::size_t>(count));
+  Begin(area, count);
   PolygonTables p;
-  p.Size(count);
+  p.Begin(count);
   const std::int64_t buildings = Limit(t.BuildingCount);
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
-    building[static_cast<std::size_t>(k)] = r.Int32(1, buildings);
-    p.vertexCount[static_cast<std::size_t>(k)] = r.Int32(0, common::kMaxVertices);
-    ReadVertices(r, p, k, 3);
-    p.cls[static_cast<std::size_t>(k)] = r.Text(kBlockClasses);
-    area[static_cast<std::size_t>(k)] = r.Int32(0, csv::kMaxBlockArea);
+    building.push_back(r.Int32(1, buildings));
+    p.vertexCount.push_back(r.Int32(0, common::kMaxVertices));
+    ReadVertices(r, p, 3);
+    p.cls.push_back(r.Text(kBlockClasses));
+    area.push_back(r.Int32(0, csv::kMaxBlockArea));
   }
   r.ExpectEnd();
   t.BlockBuildingNo = std::move(building);
@@ -220,12 +235,12 @@ void ReadMeshBlocks(const fs::path& file, DistrictTables& t) {
   const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
   CheckRoom(r, cells, LeastRowBytes(common::kCellBlockSlots, 0, 1));
   Table<common::CellBlockSlots> slots;
-  Fresh(slots, static_cast<std::size_t>(cells));
+  Begin(slots, static_cast<std::int32_t>(cells));
   const std::int64_t blocks = Limit(t.BlockCount);
   for (std::int64_t cell = 1; cell <= cells; ++cell) {  // CellNo order is I outer, J inner
     r.BeginRow(static_cast<std::int32_t>(cell));
     r.Bool();  // the creation check column is set aside
-    auto& s = slots[static_cast<std::size_t>(cell)];
+    common::CellBlockSlots s{};
     for (int k = 1; k <= common::kCellBlockSlots; ++k) {
       const std::int32_t block = r.Int32(0, blocks);
       // A block lies in one cell once; listed twice its area would count twice.
@@ -237,6 +252,7 @@ void ReadMeshBlocks(const fs::path& file, DistrictTables& t) {
       }
       s[static_cast<std::size_t>(k)] = block;
     }
+    slots.push_back(s);
   }
   r.ExpectEnd();
   t.MeshBlocks = std::move(slots);
@@ -250,15 +266,16 @@ void ReadBlockLinks(const fs::path& file, DistrictTables& t) {
   Table<std::int16_t> group;
   Table<std::string> check;
   Table<common::BlockLinkSlots> links;
-  Fresh(group, static_cast<std::size_t>(count));
-  Fresh(check, static_cast<std::size_t>(count));
-  Fresh(links, static_cast<std::size_t>(count));
+  Begin(group, count);
+  Begin(check, count);
+  Begin(links, count);
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
-    group[static_cast<std::size_t>(k)] = r.Int16();
-    check[static_cast<std::size_t>(k)] = r.Text();
-    auto& s = links[static_cast<std::size_t>(k)];
+    group.push_back(r.Int16());
+    check.push_back(r.Text());
+    common::BlockLinkSlots s{};
     for (int n = 1; n <= common::kBlockLinkSlots; ++n) s[static_cast<std::size_t>(n)] = r.Int32(0, count);
+    links.push_back(s);
   }
   r.ExpectEnd();
   t.BlockGroupNo = std::move(group);

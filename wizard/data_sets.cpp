@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "common/codes.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
 
@@ -94,6 +95,8 @@ std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& 
   store::ClearDataTables(store);
   fs::path path = Normal(statusFile);
   store.StatusFilePath = path;
+  // A save of the state folder that was interrupted is finished (or undone) first.
+  if (!path.parent_path().empty()) platform::FileSet::Recover(path.parent_path());
   try {
     store::ReadDataFile(store, 0);
   } catch (const store::DataFileError& e) {

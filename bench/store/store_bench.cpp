@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/ratio_rows.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 
@@ -137,33 +138,49 @@ Folder& TheFolder() {
   return folder;
 }
 
+void PlainRead(Folder& f, std::string& buffer) {
+  for (int code : kCodes) {
+    int fd = ::open(f.Path(code).c_str(), O_RDONLY);
+    buffer.resize(static_cast<std::size_t>(fs::file_size(f.Path(code))));
+    std::size_t got = 0;
+    ssize_t n;
+    while ((n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0) got += static_cast<std::size_t>(n);
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+
+void ReadState(Folder& f) {
+  store::DataStore s;
+  s.StatusFilePath = f.state.StatusFilePath;
+  for (int code : kCodes) store::LoadDataFile(s, code);
+  benchmark::DoNotOptimize(s.BlockX.data());
+}
+
 void BM_PlainRead(benchmark::State& st) {
   Folder& f = TheFolder();
   std::string buffer;
-  for (auto _ : st) {
-    for (int code : kCodes) {
-      int fd = ::open(f.Path(code).c_str(), O_RDONLY);
-      buffer.resize(static_cast<std::size_t>(fs::file_size(f.Path(code))));
-      std::size_t got = 0;
-      ssize_t n;
-      while ((n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0) got += static_cast<std::size_t>(n);
-      ::close(fd);
-      benchmark::DoNotOptimize(buffer.data());
-    }
-  }
+  for (auto _ : st) PlainRead(f, buffer);
   st.SetBytesProcessed(st.iterations() * f.bytes);
 }
 
 void BM_ReadState(benchmark::State& st) {
   Folder& f = TheFolder();
-  for (auto _ : st) {
-    store::DataStore s;
-    s.StatusFilePath = f.state.StatusFilePath;
-    for (int code : kCodes) store::LoadDataFile(s, code);
-    benchmark::DoNotOptimize(s.BlockX.data());
-  }
+  for (auto _ : st) ReadState(f);
   st.SetBytesProcessed(st.iterations() * f.bytes);
   st.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
+}
+
+// The read against the plain read of the same bytes, timed back to back.
+void BM_ReadStateAgainstPlainRead(benchmark::State& st) {
+  Folder& f = TheFolder();
+  std::string buffer;
+  for (auto _ : st) {
+    const double plain = bench_rows::Seconds([&] { PlainRead(f, buffer); });
+    const double read = bench_rows::Seconds([&] { ReadState(f); });
+    bench_rows::Add("reading a large state / plain read", read, plain);
+    st.counters["ratio"] = read / plain;
+  }
 }
 
 // Only the memory of the tables a read fills (sized and zeroed, nothing parsed):
@@ -201,7 +218,14 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SizeTablesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStateAgainstPlainRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  bench_rows::Print();
+  benchmark::Shutdown();
+  return 0;
+}

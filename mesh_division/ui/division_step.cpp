@@ -361,8 +361,10 @@ void Form5::Command6_Click() {
   if (!automatic)
     services_.prompter.MsgBox(kStartText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
   try {
+    ProgressPacer pacer(ProgressPacer::Clock::now());
     const auto report = mesh_division::DivideAllBuildings(
-        store_, store_.PixelsPerMetre, store_.StateFolder, [this](std::int32_t i, std::int32_t n) {
+        store_, store_.PixelsPerMetre, store_.StateFolder, [this, &pacer](std::int32_t i, std::int32_t n) {
+          if (!pacer.Due(i, n, ProgressPacer::Clock::now())) return;
           view_.progressCount = std::to_string(i) + "/" + std::to_string(n) + "件のデータ作成完了";
           view_.progressDone = static_cast<float>(kTrackWidth) / static_cast<float>(n) * static_cast<float>(i) /
                                static_cast<float>(kTrackWidth);
@@ -399,9 +401,12 @@ void Form5::Command7_Click() {
   Present();
   services_.Yield();
   try {
+    ProgressPacer pacer(ProgressPacer::Clock::now());
     const auto report = mesh_division::DivideChangedBuildings(
         store_, store_.PixelsPerMetre, store_.StateFolder,
-        mesh_division::InitialStateFolder(store_.BaseFolder, store_.DataName), [this](std::int32_t i, std::int32_t n) {
+        mesh_division::InitialStateFolder(store_.BaseFolder, store_.DataName),
+        [this, &pacer](std::int32_t i, std::int32_t n) {
+          if (!pacer.Due(i, n, ProgressPacer::Clock::now())) return;
           view_.progressCount = std::to_string(i) + "/" + std::to_string(n) + "件のデータ作成完了";
           view_.progressDone = static_cast<double>(i) / n;
           Present();

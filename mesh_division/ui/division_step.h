@@ -3,6 +3,8 @@
 
 #include <QDialog>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "mesh_division/finish.h"
@@ -35,6 +37,31 @@ struct Form5View {
   std::string progressCount;  // Label8
   double progressDone = 0;    // share of the bar, 0..1
   std::string report;         // buildings cut by the clip or not at all
+};
+
+// Which of a long loop's progress calls reach the screen. Showing one costs a
+// pass over the window's controls and an event-loop turn, far more than one
+// step of the loop, so a call is shown only when `interval` has passed since
+// the last one shown (or since the loop began), and the last call (done ==
+// count) always: the user sees the same progress at a fraction of the cost.
+class ProgressPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kInterval{30};
+
+  explicit ProgressPacer(Clock::time_point start, std::chrono::milliseconds interval = kInterval)
+      : last_(start), interval_(interval) {}
+
+  // True when the call for `done` of `count` at `now` is to be shown.
+  bool Due(std::int32_t done, std::int32_t count, Clock::time_point now) {
+    if (done < count && now - last_ < interval_) return false;
+    last_ = now;
+    return true;
+  }
+
+ private:
+  Clock::time_point last_;
+  std::chrono::milliseconds interval_;
 };
 
 // The lines of the division report: the buildings cut by the exact clip and

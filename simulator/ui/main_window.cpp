@@ -196,6 +196,8 @@ void Form1::InstallRunHooks() {
   hooks.DisplayMinute.Add(MinuteListeners::kDisplaySlot, "window display",
                           [this](simulator::Model&) { DisplayMinute(); });
   hooks.DisplayMinute.Add(MinuteListeners::kSnapshotSlot, "window snapshot", [this](simulator::Model& m) {
+    // The first display of a run is that of minute 0.
+    if (m.ElapsedMinutes == 0) snapshotFailureShown_ = false;
     if (m.SaveImages) SaveSnapshot(m.ElapsedMinutes);
   });
   hooks.RefreshMap.Add(MinuteListeners::kDisplaySlot, "window", [this](simulator::Model&) { RepaintPictures(); });
@@ -237,12 +239,7 @@ void Form1::DisplayMinute() {
 
 void Form1::Command1_Click() {
   if (display_ != Display::Data) return;
-  const simulator::RunPhase before = model_.Phase;
   run_->PressStart();
-  // A repeated run has just written its condition copy and evacuee file.
-  if (model_.Phase == simulator::RunPhase::Running && before != simulator::RunPhase::Running &&
-      model_.RepeatRun == kTrue)
-    NoteRunFilesWritten();
   Present();
   SyncTimers();
 }
@@ -279,13 +276,9 @@ void Form1::Timer1_Timer() {
 
 void Form1::Timer2_Timer() {
   if (ticking_) return;
-  const simulator::RunPhase before = model_.Phase;
   ticking_ = true;
   run_->CountdownTick();
   ticking_ = false;
-  if (model_.Phase == simulator::RunPhase::Running && before != simulator::RunPhase::Running &&
-      model_.RepeatRun == kTrue)
-    NoteRunFilesWritten();
   Present();
   SyncTimers();
 }
@@ -399,6 +392,11 @@ void Form1::Wire() {
   });
   connect(Menu_Edit_FConfigRead, &QAction::triggered, this, [this] {
     simulator::ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder.Path());
+    // The overview window goes; it shows the conditions read when it is opened again.
+    if (form2_ && form2_->isVisible()) {
+      form2_->hide();
+      if (Menu_Show_AllArea->isChecked()) overviewShown_ = false;
+    }
     Present();
     DrawPicture();
   });
@@ -468,14 +466,21 @@ void Form1::Wire() {
     simulator::ChooseWindSpeed(model_, static_cast<std::int16_t>(c->Combo2->currentText().toInt()));
     Present();
   });
-  connect(c->Combo3, &QComboBox::activated, this, [this, c] {
-    simulator::ChooseUnitTime(model_, c->Combo3->currentText().toStdString());
+  // A new unit or end time resets the change points: in the time-varying mode
+  // the user is warned first, and Cancel keeps the former value.
+  auto timeBox = [this, c](QComboBox* box, bool endTime) {
+    if (simulator::ConfirmTimeBoxFocus(model_, services_.prompter, endTime)) {
+      if (endTime)
+        simulator::ChooseEndTime(model_, box->currentText().toStdString());
+      else
+        simulator::ChooseUnitTime(model_, box->currentText().toStdString());
+    } else {
+      c->Combo5->setFocus();
+    }
     Present();
-  });
-  connect(c->Combo4, &QComboBox::activated, this, [this, c] {
-    simulator::ChooseEndTime(model_, c->Combo4->currentText().toStdString());
-    Present();
-  });
+  };
+  connect(c->Combo3, &QComboBox::activated, this, [timeBox, c] { timeBox(c->Combo3, false); });
+  connect(c->Combo4, &QComboBox::activated, this, [timeBox, c] { timeBox(c->Combo4, true); });
   connect(c->Check2[0], &QCheckBox::clicked, this, [this](bool on) { model_.SaveResults = on; });
   connect(c->Check2[1], &QCheckBox::clicked, this, [this](bool on) { model_.SaveImages = on; });
   connect(c->Check3, &QCheckBox::clicked, this, [this] {
@@ -632,7 +637,7 @@ void Form1::Combo11_Click() {
 }
 
 void Form1::Command2_Click() {
-  ownFiles_.DeleteAll();
+  simulator::DeleteRunFiles(model_);
   closeAllowed_ = true;
   if (form2_) form2_->hide();
   close();
@@ -640,7 +645,7 @@ void Form1::Command2_Click() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  ownFiles_.DeleteAll();
+  simulator::DeleteRunFiles(model_);
   // The close box leaves the program running; only "終了" and the session end it.
   if (closeAllowed_) {
     if (form2_) form2_->hide();
@@ -1113,10 +1118,20 @@ long Form1::SaveSnapshot(std::int32_t minute) {
   simulator::SurfaceCanvas canvas(p->Surface());
   simulator::DrawCalL(model_, canvas, simulator::MapPicture::Map);
   p->Surface().SetAutoRedraw(false);
-  const long status = SavePictureJpeg(p, simulator::SnapshotPath(model_, simulator::SnapshotFileName(minute)),
-                                      simulator::kMinuteSnapshotQuality);
+  const fs::path file = simulator::SnapshotPath(model_, simulator::SnapshotFileName(minute));
+  const long status = SavePictureJpeg(p, file, simulator::kMinuteSnapshotQuality);
   DrawPicture();
+  ReportSnapshotFailure(status, file);
   return status;
+}
+
+void Form1::ReportSnapshotFailure(long status, const fs::path& file) {
+  // Once per run: the run goes on, and the same folder would fail at every minute.
+  if (status == 0 || snapshotFailureShown_) return;
+  snapshotFailureShown_ = true;
+  services_.prompter.MsgBox("　画像を保存できません！　\r\n　" + platform::PathText(file) +
+                                "\r\n　シミュレーションは画像を保存せずに続けます。",
+                            platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
 }
 
 long Form1::SaveEndSnapshot() {
@@ -1137,12 +1152,13 @@ long Form1::SaveEndSnapshot() {
     simulator::DrawBurningBuildings(model_, canvas);
   simulator::DrawCalL(model_, canvas, simulator::MapPicture::Map);
   p->Surface().SetAutoRedraw(false);
-  const long status = SavePictureJpeg(p, simulator::SnapshotPath(model_, std::string(simulator::kEndSnapshotFileName)),
-                                      simulator::kEndSnapshotQuality);
+  const fs::path file = simulator::SnapshotPath(model_, std::string(simulator::kEndSnapshotFileName));
+  const long status = SavePictureJpeg(p, file, simulator::kEndSnapshotQuality);
   model_.ShowHeatPerMinute = perMinute;
   model_.ShowHeatMaximum = maximum;
   Present();
   DrawPicture();
+  ReportSnapshotFailure(status, file);
   return status;
 }
 

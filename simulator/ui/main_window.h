@@ -100,14 +100,13 @@ class Form1 : public QMainWindow {
   void CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind);
   // Snapshot of the map of a displayed minute, and of the end of a run (with
   // the heat-influence lines): written into the state's "Output" folder.
-  // Returns 0 on success, 13 without a map picture, else a failure code.
+  // Returns 0 on success, 13 without a map picture, else a failure code; the
+  // first failure of a run is told to the user, the run goes on.
   long SaveSnapshot(std::int32_t minute);
   long SaveEndSnapshot();
   long SavePictureJpeg(const platform::PictureBox* picture, const std::filesystem::path& file, int quality);
   // The result message of every evacuee at the end of a run with chosen evacuees.
   void ShowEvacueeResults();
-  // The run files of the loaded state were just written by this program.
-  void NoteRunFilesWritten() { ownFiles_.RememberWritten(model_); }
 
   // ---- state for tests and the window tool ----
   simulator::Model& Model() { return model_; }
@@ -172,6 +171,7 @@ class Form1 : public QMainWindow {
   void DisplayMinute();
   void InstallRunHooks();
   void OverviewClick(double x, double y, platform::PictureBox& picture, QFrame& frame, double windowScale);
+  void ReportSnapshotFailure(long status, const std::filesystem::path& file);
 
   simulator::Model& model_;
   platform::Services services_;
@@ -180,12 +180,12 @@ class Form1 : public QMainWindow {
   simulator::StoredBuildingView storedView_;
   std::unique_ptr<platform::DrawingSurface>
       pieceSurface_;  // where pieces of the map are drawn again  // what the map's stored image shows
-  simulator::OwnRunFiles ownFiles_;
   Display display_ = Display::NoData;
   bool loading_ = false;
   bool presenting_ = false;
   bool closeAllowed_ = false;
   bool overviewShown_ = false;
+  bool snapshotFailureShown_ = false;  // a snapshot of this run could not be saved and the user was told
   bool ticking_ = false;  // a timer tick is under way (a message box it shows runs the event loop)  // the overview
                           // button reads "全体図を消す"
   std::unique_ptr<Form2> form2_;

@@ -15,6 +15,7 @@
 
 #include "cores/block_links.h"
 #include "mesh_division/finish.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "simulator/panel_state.h"
 #include "simulator/trees_shielding.h"
@@ -263,6 +264,62 @@ TEST_F(ChangeDataTest, AFailureMidRebuildLeavesTheOldStateAndTheLoadedTablesUnto
   simulator::Model model = loaded;
   EXPECT_EQ(ChangeData(model, edits, "変更1", p).outcome, RebuildOutcome::Failed);
   EXPECT_EQ(Listing(DataNameFolder()), before);
+}
+
+TEST_F(ChangeDataTest, AFailedWriteIsReportedWithTheStatesPathNotTheWorkFolders) {
+  Put(StateFolder("変更1") / "データ作成状況.csv", "old status");
+  RebuildHooks hooks;
+  hooks.beforeWrite = [&](const fs::path& file) {
+    if (file.filename() == fs::path("建物＿形態.csv")) throw store::DataFileError(file, "書き込めません");
+  };
+  prompter.Expect(kOverwrite, MsgResult::OK).Expect("変更データを作成できませんでした。", MsgResult::OK);
+  simulator::Model model = loaded;
+  const RebuildResult r = ChangeData(model, edits, "変更1", prompter, hooks);
+  EXPECT_EQ(r.outcome, RebuildOutcome::Failed);
+  EXPECT_NE(r.error.find(platform::PathText(StateFolder("変更1") / "建物＿形態.csv")), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find(platform::PathText(DataNameFolder()) + "/."), std::string::npos) << r.error;
+  EXPECT_EQ(prompter.Asked().back().text.find(platform::PathText(DataNameFolder()) + "/."), std::string::npos);
+}
+
+// A kill at any step of the rebuild, then the simulator's next load of the
+// data set: the old state folder or the new one, whole, and no work folder.
+TEST_F(ChangeDataTest, AKillAtAnyStepLeavesTheOldOrTheNewStateAfterTheNextLoad) {
+  const fs::path initialStatus = StateFolder("初期状態") / "データ作成状況.csv";
+  auto reset = [&] {
+    fs::remove_all(StateFolder("変更1"));
+    Put(StateFolder("変更1") / "データ作成状況.csv", "old status");
+    Put(StateFolder("変更1") / "Output" / "延焼面積.csv", "old result");
+  };
+  auto rebuild = [&] {
+    platform::ScriptedPrompter p;
+    p.Expect(kOverwrite, MsgResult::OK).Expect(kDone, MsgResult::OK);
+    simulator::Model model = loaded;
+    ChangeData(model, edits, "変更1", p);
+  };
+  reset();
+  const auto oldListing = Listing(DataNameFolder());
+  platform::FileSet::StopAfterStepsForTesting(-1);
+  rebuild();
+  const int steps = platform::FileSet::StepsForTesting();
+  const auto newListing = Listing(DataNameFolder());
+  const std::string newStatus = platform::ReadWholeFile(StateFolder("変更1") / "データ作成状況.csv");
+  int sawOld = 0, sawNew = 0;
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    reset();
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(rebuild(), platform::SimulatedKill);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    const simulator::Model next = rebuild_fixture::Load(initialStatus);
+    EXPECT_EQ(next.StateList, (std::vector<std::string>{"初期状態", "変更1"}));
+    const auto listing = Listing(DataNameFolder());
+    const std::string status = platform::ReadWholeFile(StateFolder("変更1") / "データ作成状況.csv");
+    sawOld += listing == oldListing && status == "old status";
+    sawNew += listing == newListing && status == newStatus;
+  }
+  EXPECT_EQ(sawOld + sawNew, steps);
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
 }
 
 TEST_F(ChangeDataTest, AReadOnlyDataFolderFailsCleanly) {

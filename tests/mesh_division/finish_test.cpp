@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "common/geometry.h"
+#include "platform/file_set.h"
+#include "platform/files.h"
 #include "store/data_files.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace mesh_division {
@@ -104,6 +107,41 @@ TEST(FinishDivision, CellSlotsThatCannotBeWrittenLeaveNoNewBlockFileBesideTheOld
   EXPECT_THROW(DivideAllBuildings(t, 2, dir.Path()), store::DataFileError);
   EXPECT_FALSE(fs::exists(store::DataFilePath(dir.Path(), 3)));
   EXPECT_TRUE(fs::is_directory(store::DataFilePath(dir.Path(), 5)));
+}
+
+// A kill at any step of the save, then the recovery the next opening of the
+// data set runs: the old three files with the link file, or the new three.
+TEST(FinishDivision, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening) {
+  TempFolder dir;
+  const fs::path links = store::DataFilePath(dir.Path(), static_cast<int>(common::DataFileCode::File_BlockLinks));
+  auto reset = [&] {
+    fs::remove_all(dir.Path());
+    fs::create_directories(dir.Path());
+    auto old = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
+    DivideAllBuildings(old, 2, dir.Path());
+    platform::AtomicWriteFile(links, "old links");
+  };
+  auto divide = [&] {
+    auto t = District({{{2, 2}, {18, 2}, {18, 18}, {2, 18}}, {{22, 22}, {38, 22}, {38, 38}, {22, 38}}});
+    DivideAllBuildings(t, 2, dir.Path());
+  };
+  reset();
+  const auto oldTree = test_support::FolderTree(dir.Path());
+  platform::FileSet::StopAfterStepsForTesting(-1);
+  divide();
+  const int steps = platform::FileSet::StepsForTesting();
+  const auto newTree = test_support::FolderTree(dir.Path());
+  ASSERT_NE(oldTree, newTree);
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    reset();
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(divide(), platform::SimulatedKill);
+    platform::FileSet::Recover(dir.Path());
+    const auto after = test_support::FolderTree(dir.Path());
+    EXPECT_TRUE(after == oldTree || after == newTree);
+  }
+  platform::FileSet::StopAfterStepsForTesting(-1);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "outlines/building_file.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
+#include "store/data_files.h"
 #include "tests/outlines/outline_fixture.h"
+#include "tests/support/folder_tree.h"
 
 namespace {
 
@@ -172,7 +175,71 @@ TEST_F(FinaliseFilesTest, AFullDiskLeavesEveryOldFileWhole) {
   EXPECT_EQ(s.BuildingCount, 1);
   for (const auto& entry : fs::directory_iterator(s.StateFolder)) {
     EXPECT_EQ(entry.path().filename().string().find(".outline-work"), std::string::npos);  // no work folder left
+    EXPECT_NE(entry.path().filename().string()[0], '.');
   }
+}
+
+// The backup, the building file and the status are replaced as one set.
+TEST_F(FinaliseFilesTest, AFileThatCannotBeReplacedLeavesAllThreeAsTheyWere) {
+  struct Case {
+    const char* file;
+    bool folder;  // a folder in place of the file, else the file read-only
+  };
+  const Case cases[] = {{"建物＿形態(元ファイル).csv", true},
+                        {"建物＿形態.csv", false},
+                        {"データ作成状況.csv", true},
+                        {"データ作成状況.csv", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(s.StateFolder);
+    s = outline_fixture::StepThreeState(dir.Path());
+    WriteBuildings();
+    outlines::FinaliseOutlines(s, std::nullopt);  // an earlier backup, status at step 4
+    s.CurrentStep = 3;
+    store::WriteDataFile(s, 0);
+    AddBuilding(s, {{1, 1}, {9, 1}, {1, 9}}, "M");
+    const fs::path file = s.StateFolder / c.file;
+    if (c.folder) {
+      fs::remove(file);
+      fs::create_directory(file);
+    } else {
+      fs::permissions(file, fs::perms::owner_read);
+    }
+    const auto before = test_support::FolderTree(s.StateFolder);
+    EXPECT_THROW(outlines::FinaliseOutlines(s, std::nullopt), store::DataFileError);
+    EXPECT_EQ(test_support::FolderTree(s.StateFolder), before);
+    EXPECT_EQ(s.CurrentStep, 3);
+    EXPECT_EQ(s.BuildingCount, 1);
+  }
+}
+
+TEST_F(FinaliseFilesTest, AKillAtAnyStepLeavesTheOldOrTheNewFilesAfterTheNextOpening) {
+  auto reset = [&] {
+    fs::remove_all(s.StateFolder);
+    s = outline_fixture::StepThreeState(dir.Path());
+    WriteBuildings();
+    outlines::FinaliseOutlines(s, std::nullopt);
+    s.CurrentStep = 3;
+    store::WriteDataFile(s, 0);
+    AddBuilding(s, {{1, 1}, {9, 1}, {1, 9}}, "M");
+  };
+  reset();
+  const auto oldTree = test_support::FolderTree(s.StateFolder);
+  platform::FileSet::StopAfterStepsForTesting(-1);
+  outlines::FinaliseOutlines(s, std::nullopt);
+  const int steps = platform::FileSet::StepsForTesting();
+  const auto newTree = test_support::FolderTree(s.StateFolder);
+  ASSERT_NE(oldTree, newTree);
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    reset();
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(outlines::FinaliseOutlines(s, std::nullopt), platform::SimulatedKill);
+    platform::FileSet::Recover(s.StateFolder);  // as the next opening of the data set does
+    const auto after = test_support::FolderTree(s.StateFolder);
+    EXPECT_TRUE(after == oldTree || after == newTree);
+  }
+  platform::FileSet::StopAfterStepsForTesting(-1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "petri/net_commands.h"
@@ -12,8 +13,10 @@
 #include "petri/net_model.h"
 #include "petri/net_save.h"
 #include "petri/side_files.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "tests/petri/petri_fixture.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -50,6 +53,8 @@ class NetCommands : public ::testing::Test {
     return services;
   }
   fs::path File(const std::string& suffix) const { return folder_ / ("Town" + suffix); }
+  static std::map<std::string, std::string> Tree(const fs::path& root) { return test_support::FolderTree(root); }
+  std::map<std::string, std::string> Listing() const { return Tree(folder_); }
 
   test_support::TempFolder temp_;
   const fs::path& base_ = temp_.Path();
@@ -157,19 +162,108 @@ TEST_F(NetCommands, FailedSaveKeepsThePreviousSet) {
   petri::SaveNetFiles(s);
   const std::string sdata = platform::ReadWholeFile(File(".Sdata"));
   petri::Create_PLACE(s, 0, 5, 5);
-  fs::create_directories(folder_ / "Town.Ndata.saving");  // the layout file cannot be written
+  fs::remove(File(".Ndata"));
+  fs::create_directories(File(".Ndata"));  // the layout file cannot be written
   petri::NetServices services = Services();
   prompter_.Expect("Town.Ndata", MsgResult::OK);
   EXPECT_FALSE(petri::SaveNet(s, services));
   prompter_.ExpectNoMore();
   EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), sdata);
-  EXPECT_FALSE(fs::exists(File(".Sdata.saving")));
 
   // A missing background is named too, before anything is written.
   s.BackgroundPath = folder_ / "gone.png";
   prompter_.Expect("gone.png", MsgResult::OK);
   EXPECT_FALSE(petri::SaveNet(s, services));
   EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), sdata);
+  EXPECT_EQ(Listing().size(), 5u);  // the background, three files of the set and the folder: nothing left behind
+}
+
+// A store whose saves differ: the old set has a household file and no
+// shelter file, the new one a shelter file and no household file.
+class NetSaveSet : public NetCommands {
+ protected:
+  void TearDown() override {
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    NetCommands::TearDown();
+  }
+  // The old set on disk; returns the store edited to the new one.
+  store::DataStore Reset() {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    EXPECT_TRUE(image.save(QString::fromStdString((folder_ / "背景.png").string())));
+    store::DataStore s = Store(false);
+    petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+    s.Households = {{}, {0, 0, 1, 0, 0, 0, 0, 0, 0}};
+    s.HouseholdCount = 1;
+    petri::SaveNetFiles(s);
+    petri::Create_PLACE(s, 0, 5, 5);
+    s.HouseholdCount = 0;
+    store::Shelter shelter;
+    shelter.SetPlace = 1;
+    s.Shelters = {{}, shelter};
+    s.ShelterCount = 1;
+    return s;
+  }
+  // The next read of the net (it may fail on the spoiled file; what counts is the folder).
+  void NextRead() {
+    store::PetriNet net;
+    try {
+      petri::ReadNetFiles(net, folder_ / "Town");
+    } catch (const store::DataFileError&) {
+    }
+  }
+};
+
+TEST_F(NetSaveSet, AFileThatCannotBeReplacedLeavesTheWholeOldSet) {
+  for (const char* suffix : {".Sdata", ".Ndata", ".png", ".bmp", "_避難所.csv", "_世帯.csv"}) {
+    SCOPED_TRACE(suffix);
+    store::DataStore s = Reset();
+    fs::remove(File(suffix));
+    fs::create_directories(File(suffix));  // a folder in place of one file of the set
+    const auto before = Tree(folder_);
+    try {
+      petri::SaveNetFiles(s);
+      ADD_FAILURE() << "the save reported success";
+    } catch (const store::DataFileError& e) {
+      EXPECT_EQ(e.File(), File(suffix));
+    }
+    EXPECT_EQ(Tree(folder_), before);
+    NextRead();
+    EXPECT_EQ(Tree(folder_), before);
+  }
+}
+
+TEST_F(NetSaveSet, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextRead) {
+  store::DataStore s = Reset();
+  const auto oldTree = Tree(folder_);
+  platform::FileSet::StopAfterStepsForTesting(-1);
+  petri::SaveNetFiles(s);
+  const int steps = platform::FileSet::StepsForTesting();
+  const auto newTree = Tree(folder_);
+  ASSERT_NE(oldTree, newTree);
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    s = Reset();
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(petri::SaveNetFiles(s), platform::SimulatedKill);
+    NextRead();
+    const auto after = Tree(folder_);
+    EXPECT_TRUE(after == oldTree || after == newTree);
+  }
+}
+
+TEST_F(NetSaveSet, TheNextReadRemovesTemporaryFilesOfEarlierSaves) {
+  store::DataStore s = Reset();
+  const auto before = Tree(folder_);
+  platform::AtomicWriteFile(folder_ / "Town.Ndata.saving", "half");
+  platform::AtomicWriteFile(folder_ / "Town_世帯.csv.saving", "half");
+  platform::AtomicWriteFile(folder_ / "Other.Ndata.saving", "not of this set");
+  NextRead();
+  auto expected = before;
+  expected["Other.Ndata.saving"] = "not of this set";
+  EXPECT_EQ(Tree(folder_), expected);
 }
 
 TEST_F(NetCommands, NamesFromTheStatusFileCannotLeaveTheFolder) {

@@ -2,6 +2,11 @@
 // forms and refusals, and golden files of generated nets.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +16,7 @@
 #include "petri/generation.h"
 #include "petri/net_files.h"
 #include "petri/net_model.h"
+#include "petri/net_save.h"
 #include "petri/number_text.h"
 #include "platform/files.h"
 #include "store/data_files.h"
@@ -85,6 +91,38 @@ TEST(NetWriter, PlaceListsTokensGeneratorsAndRouting) {
   EXPECT_NE(text.find("\r\ngeneratetranZ 1\r\n 11 1 100 2 0 3 0 4 0 5 0\r\n"), std::string::npos);
   EXPECT_EQ(net.GeneCount, 1);
   EXPECT_EQ(net.GenerateTranZCount, 1);
+}
+
+// The bitmap of the background is byte for byte the one QImage::save writes:
+// rows padded to four bytes, alpha dropped, the picture's resolution, and the
+// formats written by Qt itself.
+TEST(NetWriter, BackgroundBitmapIsTheBitmapQtWrites) {
+  struct Case {
+    int width, height;
+    QImage::Format format;
+    int dotsPerMetre;  // 0: as the image comes
+  };
+  const Case cases[] = {{1, 1, QImage::Format_RGB32, 0},    {2, 3, QImage::Format_RGB32, 0},
+                        {3, 2, QImage::Format_RGB32, 1234}, {4, 4, QImage::Format_RGB32, 0},
+                        {5, 3, QImage::Format_ARGB32, 0},   {7, 2, QImage::Format_ARGB32_Premultiplied, 0},
+                        {3, 3, QImage::Format_RGB888, 0},   {6, 5, QImage::Format_Indexed8, 0}};
+  for (const Case& c : cases) {
+    QImage image(c.width, c.height, c.format == QImage::Format_Indexed8 ? QImage::Format_RGB32 : c.format);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        image.setPixelColor(x, y, QColor(x * 37 % 256, y * 91 % 256, (x + y) * 53 % 256, 40 + x * 30));
+    if (c.format == QImage::Format_Indexed8) image = image.convertToFormat(QImage::Format_Indexed8);
+    if (c.dotsPerMetre != 0) {
+      image.setDotsPerMeterX(c.dotsPerMetre);
+      image.setDotsPerMeterY(c.dotsPerMetre + 1);
+    }
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "BMP"));
+    EXPECT_EQ(petri::BitmapBytes(image), std::string(expected.constData(), static_cast<std::size_t>(expected.size())))
+        << c.width << "x" << c.height << " format " << static_cast<int>(c.format);
+  }
 }
 
 TEST(NetWriter, TokenHeaderBoundsEveryTokenLine) {

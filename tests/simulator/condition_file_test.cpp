@@ -178,7 +178,7 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
   prompter.ExpectNoMore();
 }
 
-TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreLeftOutAndTheRestIsRead) {
+TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreKeptInPlaceAndWrittenBackUnchanged) {
   // A file made for a larger district: two of its three marked cells lie
   // beyond this 3 × 2 mesh.
   const std::string text =
@@ -190,17 +190,19 @@ TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreLeftOutAndTheRestIsRead) {
   EXPECT_EQ(model.FireStartCount, 2);
   EXPECT_EQ(model.FireStarts[2], (FireStart{3, "L", 3, 2, "L", 20}));
   EXPECT_EQ(model.WindTable[30], (WindCondition{"北", 5, kTrue}));
-  ASSERT_EQ(model.HeatPointCount, 1);
-  ASSERT_EQ(model.HeatPoints.size(), 2u);
-  EXPECT_EQ(model.HeatPoints[1].MeshI, 2);
-  EXPECT_EQ(model.HeatPoints[1].MeshJ, 2);
+  ASSERT_EQ(model.HeatPointCount, 3);
+  ASSERT_EQ(model.HeatPoints.size(), 4u);
+  const std::vector<std::pair<int, int>> cells{{40, 30}, {2, 2}, {2, 3}};
+  for (std::size_t k = 1; k <= 3; ++k)
+    EXPECT_EQ(std::make_pair(model.HeatPoints[k].MeshI, model.HeatPoints[k].MeshJ), cells[k - 1]) << k;
+  // Written back (the condition file or the repeat copy), the rows are those read.
+  EXPECT_EQ(platform::Cp932ToUtf8(FormatConditionFile(model)), text);
 
-  // Only cells beyond the mesh: none is marked, the fire starts still apply.
+  // Only cells beyond the mesh: both are kept, the fire starts still apply.
   model = pristine;
   ASSERT_TRUE(
       ReadConditionFileForLoad(model, WriteFile(Replaced(text, "\r\n2,2\r\n2,3\r\n", "\r\n5,1\r\n1,9\r\n")), prompter));
-  EXPECT_EQ(model.HeatPointCount, 0);
-  EXPECT_EQ(model.HeatPoints.size(), 1u);
+  EXPECT_EQ(model.HeatPointCount, 3);
   EXPECT_EQ(model.FireStartCount, 2);
   prompter.ExpectNoMore();
 }

@@ -120,6 +120,32 @@ TEST(EvacueeMovement, ArrivedEvacueesStayTestedUnlessTheyLeftThroughAnExit) {
   EXPECT_EQ(far.Evacuees[1].Safe, -1);
 }
 
+TEST(EvacueeMovement, AWalkEndingExactlyOnABurningExitMeetsTheFire) {
+  // 3.6 km/h at 2 pixels per metre: exactly 10 pixels per sub-step. The route
+  // runs in cell (2, 1) to an exit reached from another intersection: 3 + 3 + 4 pixels.
+  struct Case {
+    double speedKmh;
+    Flag safe;
+  };
+  const Case cases[] = {
+      {3.6, 0},   // the distance runs out on the exit: tested there
+      {7.2, -1},  // the exit passed with distance left: out of the area
+  };
+  for (const Case& c : cases) {
+    Model m = MeshModel();
+    Evacuee e = Along({22, 25, 28, 32}, c.speedKmh);
+    e.Route[2].IsNode = -1;
+    e.Route[3].IsNode = -1;
+    m.Evacuees.push_back(e);
+    m.EvacueeCount = 1;
+    m.DisplayedMinute = 1;
+    m.MeshFireStates(2, 1) = 8;
+    MoveEvacuees(m);
+    EXPECT_EQ(m.Evacuees[1].X, 32) << c.speedKmh;
+    EXPECT_EQ(m.Evacuees[1].Safe, c.safe) << c.speedKmh;
+  }
+}
+
 // Records what is drawn.
 struct RecordingCanvas : MapCanvas {
   std::vector<common::Rgb> fills;

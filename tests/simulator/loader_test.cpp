@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/files.h"
@@ -406,6 +409,40 @@ TEST_F(LoaderTest, MeshLayoutFarBeyondItsFilesFailsWithoutAllocatingIt) {
   prompter.Expect("エラー1", MsgResult::OK);
   EXPECT_EQ(Load(builder.StatusFilePath()).Code, kLoadNoMeshLayout);
   prompter.ExpectNoMore();
+}
+
+// The process id of a process that has ended.
+pid_t DeadProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(LoaderTest, TheStateListSkipsHiddenFoldersAndLeftoversOfDeadRebuildsAreCleared) {
+  const std::string dead = std::to_string(DeadProcess());
+  const fs::path status = builder.Write();
+  const fs::path set = builder.DataNameFolder();
+  StateFolderBuilder kept(folder.Path(), "Sample", "変更2");
+  kept.Write();
+  auto hiddenState = [&](const std::string& name) {
+    StateFolderBuilder hidden(folder.Path(), "Sample", "変更9");
+    hidden.Write();
+    fs::rename(hidden.StateFolder(), set / name);
+  };
+  hiddenState(".変更1.old-" + dead + "-0-7");      // its state is missing: put back
+  hiddenState(".変更2.old-" + dead + "-1-7");      // its state stands: deleted
+  hiddenState(".変更3.rebuild-" + dead + "-2-7");  // a half-built state: deleted
+  hiddenState(".varmo-set-" + dead + "-0-1");      // a staged set never committed: deleted
+  hiddenState(".変更4.rebuild-1-2-7");             // its process still runs (pid 1): left alone
+  hiddenState(".mine");                            // not ours: left alone, never a state
+  LoadOk(status);
+  EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "変更1", "変更2"}));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(set)) names.push_back(platform::PathText(e.path().filename()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".mine", ".変更4.rebuild-1-2-7", "初期状態", "変更1", "変更2"}));
+  EXPECT_TRUE(fs::exists(set / "変更1" / "データ作成状況.csv"));
 }
 
 TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {

@@ -51,6 +51,7 @@ TEST(PanelState, RunPhases) {
     bool pauseEnabled;
     int frame5Height;
     bool progress, evacuation, windBoxes, timeBoxes, stateList, dataChange, saveConditions, simulationMenu;
+    bool simulationTypes = true;  // the type items of the simulation menu
   };
   auto check = [&](const Row& r) {
     SCOPED_TRACE(r.phase);
@@ -72,6 +73,7 @@ TEST(PanelState, RunPhases) {
     EXPECT_EQ(p.Command13.Visible, r.dataChange);
     EXPECT_EQ(p.MenuEditFConfigSave, r.saveConditions);
     EXPECT_EQ(p.MenuCheck4, r.simulationMenu);
+    EXPECT_EQ(p.MenuCC4Enabled, (std::array<bool, 3>{r.simulationTypes, r.simulationTypes, false}));
     EXPECT_TRUE(p.Command4.Enabled);
   };
   // phase                  start   on     pause             on     F5   prog   evac   wind   time   list   chg    save
@@ -88,21 +90,21 @@ TEST(PanelState, RunPhases) {
   check({"back", "次へ", true, "一時停止", false, 209, false, false, true, true, true, true, true, true});
   run.PressStart();
   run.PressStart();
-  check({"running", "開始", false, "一時停止", true, 209, true, false, false, false, false, false, false, true});
+  check({"running", "開始", false, "一時停止", true, 209, true, false, false, false, false, false, false, true, false});
   EXPECT_EQ(PanelOf(m).Frame1Width, kLegendFrameWide) << "room for the evacuee swatches";
   run.PressPause();
-  check({"paused", "開始", false, "再開", true, 209, true, false, true, false, false, false, false, true});
+  check({"paused", "開始", false, "再開", true, 209, true, false, true, false, false, false, false, true, false});
   run.PressPause();
   test_support::RunToEnd([&] { return RunTimerOn(m); }, [&] { run.Tick(); });
   ASSERT_EQ(m.Phase, RunPhase::RepeatCountdown);
   check({"repeat countdown", "開始", false, "一時停止", false, 209, true, false, false, false, false, false, false,
-         true});
+         true, false});
   EXPECT_FALSE(PanelOf(m).Frame10.Visible) << "the frame shows from the first second";
   run.CountdownTick();
   EXPECT_TRUE(PanelOf(m).Frame10.Visible);
   EXPECT_EQ(PanelOf(m).Label24, CountdownText(1));
   run.StopRepeat();
-  check({"ended", "開始", false, "一時停止", false, 209, true, false, false, false, false, false, false, true});
+  check({"ended", "開始", false, "一時停止", false, 209, true, false, false, false, false, false, false, true, false});
   EXPECT_FALSE(PanelOf(m).Frame10.Visible);
 }
 

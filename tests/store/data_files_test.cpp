@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 
 #include "common/vb.h"
 
+#include "store/csv_reader.h"
+#include "store/csv_writer.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store_test_util.h"
@@ -169,6 +172,100 @@ TEST(DataFiles, EveryNumberFormReadsBackToTheSameDouble) {
   for (int k = 0; k < 10; ++k) EXPECT_EQ(nodes[k + 1].X, expected[k]) << forms[k];
 }
 
+// The reader's shortcut for numbers in the written form gives the bits the
+// general parse gives, and leaves every other form to it.
+TEST(DataFiles, ThePlainDecimalShortcutAgreesWithTheGeneralParseBitForBit) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "7",
+                                    "-0.0",
+                                    "12.5",
+                                    "0.1",
+                                    "0.3",
+                                    "2.675",
+                                    "-1234.5678",
+                                    "999999999999999",
+                                    "0.000000000000000000001",
+                                    "9007199254740993",
+                                    "123456789012.3456",
+                                    "0.1000000000000000055511151231257827",
+                                    "1.7976931348623157",
+                                    "00012.50",
+                                    "5.",
+                                    ".5",
+                                    "+5",
+                                    "1E5",
+                                    "-",
+                                    "",
+                                    "1.2.3",
+                                    "1,5",
+                                    " 5",
+                                    "0x10",
+                                    "-.5"};
+  std::mt19937_64 rng(11);
+  for (int k = 0; k < 20000; ++k) {
+    // Random digit strings of 1 to 18 digits with the point anywhere, and
+    // 15-digit forms of random doubles as the writer makes them.
+    std::string digits = std::to_string(rng() % 1000000000000000000ULL);
+    const std::size_t point = rng() % (digits.size() + 1);
+    if (point > 0 && point < digits.size()) digits.insert(point, ".");
+    texts.push_back((rng() % 2 ? "-" : "") + digits);
+    const double x = std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 70));
+    texts.push_back(FormatDouble(x));
+  }
+  for (const std::string& t : texts) {
+    const std::optional<double> fast = csv::Reader::PlainDecimal(t);
+    if (!fast) continue;
+    const std::optional<double> general = common::ParseNumber(t);
+    ASSERT_TRUE(general) << t;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*fast), std::bit_cast<std::uint64_t>(*general)) << t;
+  }
+  for (const char* other : {"5.", ".5", "+5", "1E5", "-", "", "1.2.3", "-.5", "9007199254740993"})
+    EXPECT_FALSE(csv::Reader::PlainDecimal(other)) << other;
+  EXPECT_EQ(csv::Reader::PlainDecimal("0.1"), 0.1);
+}
+
+// The writer's shortcut through the shortest text writes what the general
+// formatting writes, around the bounds of the plain form and the 15th digit too.
+TEST(DataFiles, TheWritersNumberShortcutAgreesWithTheGeneralFormatting) {
+  std::vector<double> values = {1e-5,
+                                std::nextafter(1e-5, 0.0),
+                                1e15,
+                                std::nextafter(1e15, 0.0),
+                                999999999999999.5,
+                                0.1,
+                                0.1 + 0.2,
+                                1.0 / 3,
+                                2.675,
+                                123456789012345.6,
+                                1e-20,
+                                5e300,
+                                -7.25,
+                                0.30000000000000004,
+                                99999999999999.99};
+  // Roundings that carry, and ties at the 16th digit.
+  for (double x : {std::nextafter(1.0, 0.0), std::nextafter(10.0, 0.0), 999999999999999.9, 123456789012345.5,
+                   0.1234567890123455, 2.0000000000000004})
+    values.push_back(x);
+  std::mt19937_64 rng(5);
+  for (int k = 0; k < 20000; ++k) {
+    // Coordinates cut at a fraction of a pixel, whole and decimal values, and
+    // doubles of any exponent.
+    values.push_back(static_cast<double>(rng() % 12000) + static_cast<double>(rng() % 1000000) / 999983.0);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(rng() % 2000000000000000ULL) - 1000000000000000LL));
+    values.push_back(static_cast<double>(rng() % 100000000) / std::pow(10.0, static_cast<double>(rng() % 20)));
+    values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 140) - 120));
+  }
+  for (double v : values) {
+    for (double x : {v, -v}) {
+      if (x == 0) continue;
+      std::string fast;
+      csv::AppendNumber(fast, x);
+      EXPECT_EQ(fast, common::FormatNumber(x)) << std::bit_cast<std::uint64_t>(x);
+    }
+  }
+}
+
 TEST(DataFiles, IntegerColumnsTakeEveryNumberFormRoundedHalfToEven) {
   TempDir dir;
   struct Case {
@@ -298,6 +395,27 @@ TEST(DataFiles, RowCountRuleCountsLineEndsNeedsNoWriteAccessAndKeepsAnUnterminat
   Put(file, "");
   EXPECT_THROW(DataRowCount(file), DataFileError);
   EXPECT_THROW(DataRowCount(dir.Path() / "none.csv"), DataFileError);
+
+  // Files read in several pieces, with every mix of line ends, a CR LF split
+  // between two pieces among them: counted as byte by byte.
+  auto rows = [](const std::string& bytes) {
+    std::int64_t breaks = 0;
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+      if (bytes[k] == '\r' || (bytes[k] == '\n' && (k == 0 || bytes[k - 1] != '\r'))) ++breaks;
+    const char last = bytes.back();
+    return static_cast<int>(breaks + 1 + (last != '\n' && last != '\r' ? 1 : 0) - 2);
+  };
+  std::mt19937 rng(3);
+  for (int n = 0; n < 40; ++n) {
+    std::string bytes(200000 + rng() % 3, 'a');
+    for (char& c : bytes) c = "a,\r\n"[rng() % 4];
+    for (std::size_t at : {std::size_t{65535}, std::size_t{131071}}) {  // where the pieces meet
+      bytes[at] = n % 2 ? '\r' : '\n';
+      bytes[at + 1] = n % 3 ? '\n' : 'a';
+    }
+    Put(file, bytes);
+    EXPECT_EQ(DataRowCount(file), rows(bytes)) << n;
+  }
 }
 
 TEST(DataFiles, AMissingFinalLineEndStillReadsTheLastRowAndAShorterCountIsRefused) {

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -184,6 +185,9 @@ TEST_F(Form5Test, DivideAllWritesTheThreeFilesShowsTheBlocksAndOffersSaveAndNext
   EXPECT_TRUE(form->FrameReport->isHidden());
   EXPECT_EQ(Pixel(8, 8), (common::Rgb{204, 153, 102}));  // its block
   EXPECT_EQ(Pixel(20, 30), (common::Rgb{255, 0, 0}));    // grid line x = 20
+  // However quickly the division ran, its last progress was shown.
+  EXPECT_EQ(form->View().progressCount, "3/3件のデータ作成完了");
+  EXPECT_DOUBLE_EQ(form->View().progressDone, 1.0);
   // The status file is left as it was.
   EXPECT_EQ(Status("初期状態").CurrentStep, 5);
 }
@@ -196,6 +200,28 @@ TEST_F(Form5Test, ABuildingThatGetsNoBlocksIsListed) {
   form->Command6_Click();
   EXPECT_FALSE(form->FrameReport->isHidden());
   EXPECT_NE(form->TextReport->toPlainText().toStdString().find("ブロックを作れなかった建物 2"), std::string::npos);
+}
+
+TEST(ProgressPacer, ShowsTheLastCallAndOthersOnlyAfterTheInterval) {
+  using namespace std::chrono_literals;
+  const auto t0 = varmodata::ProgressPacer::Clock::time_point{} + 1h;
+  varmodata::ProgressPacer pacer(t0, 30ms);
+  struct Call {
+    std::int32_t done;
+    std::chrono::milliseconds at;
+    bool shown;
+  };
+  const Call calls[] = {
+      {1, 0ms, false},                                       // at once after the start
+      {2, 29ms, false},                                      // still within the interval
+      {3, 30ms, true},                                       // the interval has passed
+      {4, 45ms, false},                                      // counted from the last one shown
+      {5, 61ms, true},  {6, 61ms, false}, {10, 62ms, true},  // the last call, however soon
+  };
+  for (const Call& c : calls) EXPECT_EQ(pacer.Due(c.done, 10, t0 + c.at), c.shown) << c.done;
+  // A loop of one step shows it.
+  varmodata::ProgressPacer single(t0);
+  EXPECT_TRUE(single.Due(1, 1, t0));
 }
 
 TEST(DivisionReport, ListsClippedBuildingsThoseWithoutBlocksAndBlocksLeftOutOfTheirCells) {
@@ -220,6 +246,7 @@ TEST_F(Form5Test, TheChangedDivisionCopiesUnchangedBuildingsAndRefusesAnInitialS
   prompter_.Expect(kStart, MsgResult::OK).Expect(kDone, MsgResult::OK);
   form->Command7_Click();
   EXPECT_EQ(s.BlockCount, 3);
+  EXPECT_EQ(form->View().progressCount, "2/2件のデータ作成完了");
   for (int b = 1; b <= s.BlockCount; ++b) EXPECT_EQ(s.BlockClass[b], s.BlockBuildingNo[b] == 1 ? "B" : "M");
   EXPECT_FALSE(form->Command1->isHidden());
   EXPECT_EQ(Pixel(20, 30), (common::Rgb{255, 0, 0}));

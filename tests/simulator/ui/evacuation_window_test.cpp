@@ -176,6 +176,29 @@ TEST_F(EvacuationWindowTest, AnEvacueePlacedByClicksWalksItsRouteToAnExit) {
   ExpectTokenAtTheExit();
 }
 
+TEST_F(EvacuationWindowTest, TheSimulationTypeStaysTheRunsOwnUntilTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(FireInTheEastThenPlacement());
+  ASSERT_NO_FATAL_FAILURE(PlaceEvacuee());
+  form->Command1->click();
+  test_support::RunToEnd([&] { return model.ElapsedMinutes < 7; }, [&] { form->Timer1_Timer(); });
+  for (QAction* item : form->Menu_CC4) EXPECT_FALSE(item->isEnabled());
+  EXPECT_TRUE(form->Menu_SimSpeed[1]->isEnabled()) << "the run speed can still be changed";
+  // "火災シミュレーションのみ" chosen in the middle of the run changes nothing.
+  form->Menu_CC4[0]->trigger();
+  EXPECT_TRUE(form->Menu_CC4[1]->isChecked());
+  EXPECT_EQ(model.EvacueeCount, 1);
+  EXPECT_EQ(model.SimState, -1);
+
+  // The run ends at its end time with the evacuee's result.
+  ExpectSafeResult();
+  test_support::RunToEnd(*form->Timer1, 61 * 12);
+  EXPECT_EQ(model.Phase, simulator::RunPhase::Ended);
+  EXPECT_EQ(form->Frame6->Label5->text().toStdString(), "60");
+  ExpectTokenAtTheExit();
+  for (QAction* item : form->Menu_CC4) EXPECT_FALSE(item->isEnabled()) << "until the next load";
+}
+
 TEST_F(EvacuationWindowTest, ARepeatedRunTakesTheEvacueesBackFromTheirFile) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(FireInTheEastThenPlacement());

@@ -17,6 +17,9 @@
 
 #include "platform/dialogs.h"
 #include "platform/prompter.h"
+#include "platform/text.h"
+#include "simulator/condition_file.h"
+#include "simulator/conditions.h"
 #include "simulator/loader.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
@@ -413,31 +416,161 @@ TEST_F(Form1Test, OverviewShowsAndMovesTheView) {
   EXPECT_EQ(form->Command5->text().toStdString(), "全体図表示");
 }
 
-TEST_F(Form1Test, CloseBoxKeepsRunningAndRemovesOnlyItsOwnFiles) {
+TEST_F(Form1Test, CloseBoxAndExitRemoveTheRunFilesOfTheLoadedState) {
   MakeState("SampleData", "初期状態");
   const fs::path other = MakeState("SampleData", "耐火化").parent_path();
   prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   const fs::path state = model.StateFolder;
-  for (const fs::path& folder : {state, other}) {
-    WriteFile(folder / "Tmp.tmp", "x");
-    WriteFile(folder / "SimSet.txt", "x");
-  }
-  // Files this program did not write stay.
-  form->close();
-  EXPECT_TRUE(fs::exists(state / "Tmp.tmp"));
-  form->NoteRunFilesWritten();
-  form->show();
+  // Files that some earlier run left behind: not written by this window.
+  auto leave = [&] {
+    for (const fs::path& folder : {state, other}) {
+      WriteFile(folder / "Tmp.tmp", "x");
+      WriteFile(folder / "SimSet.txt", "x");
+    }
+  };
+  leave();
   EXPECT_FALSE(form->close());
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isVisible()) << "the close box leaves the program running";
   EXPECT_FALSE(navigator_.QuitRequested());
   EXPECT_FALSE(fs::exists(state / "Tmp.tmp"));
   EXPECT_FALSE(fs::exists(state / "SimSet.txt"));
-  EXPECT_TRUE(fs::exists(other / "Tmp.tmp"));
+  EXPECT_TRUE(fs::exists(other / "Tmp.tmp")) << "another state folder is not touched";
   EXPECT_TRUE(fs::exists(other / "SimSet.txt"));
+
+  leave();
   form->Command2_Click();
   EXPECT_TRUE(navigator_.QuitRequested());
   EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(fs::exists(state / "Tmp.tmp"));
+  EXPECT_FALSE(fs::exists(state / "SimSet.txt"));
+  EXPECT_TRUE(fs::exists(other / "Tmp.tmp"));
+}
+
+TEST_F(Form1Test, ReadingAConditionFileHidesTheOverviewWindow) {
+  MakeState("SampleData", "初期状態");
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  simulator::WriteConditionFile(model, 1);
+  form->Command5_Click();
+  ASSERT_TRUE(form->OverviewWindow()->isVisible());
+  dialogs_.ExpectOpenFile(model.StateFolder / "シミュレーション条件.txt");
+  prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
+  form->Menu_Edit_FConfigRead->trigger();
+  EXPECT_TRUE(form->Frame5->Check3->isChecked()) << "the file was read";
+  EXPECT_FALSE(form->OverviewWindow()->isVisible());
+  EXPECT_EQ(form->Command5->text().toStdString(), "全体図表示");
+  form->Command5_Click();
+  EXPECT_TRUE(form->OverviewWindow()->isVisible()) << "the next press shows it again";
+}
+
+TEST_F(Form1Test, ChangingUnitOrEndTimeWarnsBeforeTheChangePointsAreReset) {
+  MakeState("SampleData", "初期状態");
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
+  form->Frame5->Check3->click();
+  simulator::SetWindUntilNextChange(model.WindTable, 10, "北", 5);
+  form->Present();
+  auto choose = [](QComboBox* box, const char* text) {
+    box->setCurrentIndex(box->findText(QString::fromUtf8(text)));
+    emit box->activated(box->currentIndex());
+  };
+  struct Case {
+    QComboBox* box;
+    const char* text;
+    const char* warning;
+  };
+  const Case cases[] = {{form->Frame5->Combo3, "5", "　単位時間を変更すると　\r\n　条件設定が初期化されます！　"},
+                        {form->Frame5->Combo4, "1.0", "　終了時間を変更すると　\r\n　条件設定が初期化されます！　"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString before = c.box->currentText();
+    prompter_.Expect(c.warning, platform::MsgResult::Cancel);
+    choose(c.box, c.text);
+    EXPECT_EQ(prompter_.Asked().back().title, "注意!");
+    EXPECT_EQ(c.box->currentText(), before) << "Cancel keeps the former value";
+    EXPECT_EQ(model.WindTable[10].IsSet, simulator::kTrue) << "and the change points";
+  }
+  prompter_.Expect("終了時間を変更すると", platform::MsgResult::OK);
+  choose(form->Frame5->Combo4, "1.0");
+  EXPECT_EQ(model.EndTimeBox, "1.0");
+  EXPECT_EQ(model.WindTable.size(), 61u);
+  EXPECT_EQ(model.WindTable[10].IsSet, simulator::kFalse) << "OK resets them";
+}
+
+TEST_F(Form1Test, AMarkedCellBeyondTheMeshIsKeptButNeverDrawn) {
+  // The picture reaches 40 pixels beyond the 3 × 2 mesh of 20-pixel cells.
+  MakeState("SampleData", "初期状態",
+            [](sim_fixture::StateFolderBuilder& b) { b.Background = sim_fixture::StateFolderBuilder::Place::None; });
+  WriteFile(temp_ / "Data" / "SampleData" / "初期状態" / "背景.bmp", sim_fixture::WhiteBmp(100, 40));
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  const std::string text =
+      "\"単位時間(分)\",\"終了時間(時間)\"\r\n\"1\",\"1.0\"\r\n\r\n\"出火点数\"\r\n0\r\n\r\n"
+      "\"熱量影響距離計算地点数\"\r\n2\r\n\"番号I(→方向)\",\"番号J(↓方向)\"\r\n5,1\r\n2,1\r\n\r\n"
+      "\"時間(分)\",\"風向\",\"風速(メートル毎秒)\"\r\n0,\"西\",3\r\n";
+  const fs::path file = temp_ / "conditions.txt";
+  WriteFile(file, platform::Utf8ToCp932(text));
+  dialogs_.ExpectOpenFile(file);
+  prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
+  form->Menu_Edit_FConfigRead->trigger();
+  ASSERT_EQ(model.HeatPointCount, 2);
+
+  prompter_.Expect("輻射熱量の影響する距離を計算する", platform::MsgResult::OK);
+  form->Command13_Click();
+  EXPECT_EQ(Pixel(30, 10), (Rgb{0, 0, 255})) << "the cell in the mesh is marked";
+  EXPECT_EQ(Pixel(90, 10), (Rgb{255, 255, 255})) << "the one beyond it is not drawn";
+  // Leaving the marking saves the conditions: both rows as they were read.
+  prompter_.Expect("保存しました", platform::MsgResult::OK);
+  form->Command13_Click();
+  std::ifstream in(model.StateFolder / "シミュレーション条件.txt", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(platform::Cp932ToUtf8(saved), text);
+}
+
+TEST_F(Form1Test, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
+  // Intersections (0,20) - (30,20) - (60,20), none of them leading out of the area.
+  MakeState("SampleData", "初期状態", [](sim_fixture::StateFolderBuilder& b) {
+    b.WriteNetwork = true;
+    for (auto& n : b.Network.Intersections) n.OutsideConnection = 0;
+  });
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  ClickMap(10, 10);
+  ASSERT_EQ(model.FireStartCount, 1);
+  prompter_.Expect("避難シミュレーション設定を行います", platform::MsgResult::OK);
+  form->Menu_CC4[1]->trigger();
+  prompter_.Expect("避難者を設定する建物をクリック", platform::MsgResult::OK);
+  form->Command1->click();
+  prompter_.Expect("次に向かう交差点", platform::MsgResult::OK);
+  ClickMap(10, 10);
+  ASSERT_EQ(model.SimState, 2);
+
+  // The end of the road at the border: the route cannot end there.
+  ASSERT_EQ(Pixel(1, 17), (Rgb{0, 180, 100}));
+  prompter_.Expect(
+      "この道路網には領域外に接続する交差点がありません！\r\n経路は到着する建物をクリックして終了して下さい。",
+      platform::MsgResult::OK);
+  ClickMap(1, 17);
+  EXPECT_EQ(prompter_.Asked().back().title, "注意！");
+  EXPECT_EQ(model.SimState, 2);
+  EXPECT_FALSE(form->Command1->isEnabled());
+  // On to the middle intersection, then a click on it again (its mark, red now): the same word.
+  ClickMap(30, 24);
+  ASSERT_EQ(model.Evacuees[1].Route.back().Node, 2);
+  ASSERT_EQ(Pixel(30, 24), (Rgb{255, 0, 0}));
+  prompter_.Expect("この道路網には領域外に接続する交差点がありません", platform::MsgResult::OK);
+  ClickMap(30, 24);
+  EXPECT_EQ(model.Evacuees[1].Route.back().Node, 2);
+
+  // A destination building ends it.
+  prompter_.Expect("到着点の位置を修正して", platform::MsgResult::OK);
+  ClickMap(30, 10);
+  EXPECT_EQ(model.SimState, 4);
+  prompter_.Expect("保存が完了", platform::MsgResult::OK);
+  form->Frame8->Command10->click();
+  EXPECT_TRUE(form->Command1->isEnabled());
 }
 
 TEST_F(Form1Test, SnapshotIsAJpegOfTheMapInOutput) {

@@ -188,6 +188,37 @@ TEST_F(RunWindowTest, ATickWaitsWhileABoxOfTheTickBeforeIsUp) {
   prompter.ExpectNoMore();
 }
 
+TEST_F(RunWindowTest, AFireOnlyRunKeepsItsTypeAndItsBurningMap) {
+  OpenSample();
+  ClickFireStart();
+  simulator::ChooseEndTime(model, "1.0");
+  form->Present();
+  form->Command1->click();
+  test_support::RunToEnd([&] { return model.ElapsedMinutes < 10; }, [&] { form->Timer1_Timer(); });
+  EXPECT_FALSE(form->Menu_CC4[0]->isEnabled());
+  form->Menu_CC4[0]->trigger();
+  EXPECT_EQ(model.SimState, -1) << "the run's drawing state";
+  // A building the fire reached is drawn burning, also when the whole map is drawn again.
+  const std::int32_t start = model.BlockBuildingNo[static_cast<std::size_t>(model.FireStarts[1].BlockNo)];
+  std::int32_t reached = 0;
+  test_support::RunToEnd([&] { return reached == 0 && model.Phase == RunPhase::Running; },
+                         [&] {
+                           form->Timer1_Timer();
+                           for (std::int32_t b = 1; b <= model.BuildingCount && reached == 0; ++b) {
+                             double x = 0, y = 0;
+                             simulator::BuildingCentre(model, b, x, y);
+                             if (b != start && model.BuildingClass[static_cast<std::size_t>(b)] == "C" &&
+                                 simulator::BuildingAt(model, x, y) == b)
+                               reached = b;
+                           }
+                         });
+  ASSERT_GT(reached, 0);
+  form->DrawPicture();
+  double x = 0, y = 0;
+  simulator::BuildingCentre(model, reached, x, y);
+  EXPECT_EQ(form->Map->Picture1->Surface().Point(x, y), (common::Rgb{255, 0, 0}));
+}
+
 TEST_F(RunWindowTest, StartWithoutFireStartsOnlyWarns) {
   OpenSample();
   prompter_.Expect("出火点が設定されていません", MsgResult::OK);
@@ -312,6 +343,25 @@ TEST_F(RunWindowTest, UnitTimeFiveDisplaysEveryFifthMinuteAndSavesItsSnapshots) 
   for (int m = 0; m <= 60; m += 5)
     EXPECT_TRUE(fs::exists(simulator::SnapshotPath(model, simulator::SnapshotFileName(m)))) << m;
   EXPECT_FALSE(fs::exists(simulator::SnapshotPath(model, simulator::SnapshotFileName(1))));
+}
+
+TEST_F(RunWindowTest, SnapshotsThatCannotBeSavedAreToldOnceAndTheRunGoesOn) {
+  OpenSample();
+  ClickFireStart();
+  simulator::ChooseEndTime(model, "1.0");
+  simulator::ChooseUnitTime(model, "30");
+  model.SaveResults = false;
+  model.SaveImages = true;
+  form->Present();
+  // A folder stands where each snapshot of minutes 0, 30 and 60 would go.
+  for (int m : {0, 30, 60}) fs::create_directories(simulator::SnapshotPath(model, simulator::SnapshotFileName(m)));
+  prompter_.Expect("画像を保存できません", MsgResult::OK);
+  form->Command1->click();
+  test_support::RunToEnd(*form->Timer1, 100);
+  EXPECT_EQ(model.Phase, RunPhase::Ended);
+  EXPECT_EQ(form->Frame6->Label5->text().toStdString(), "60");
+  EXPECT_EQ(prompter_.Asked().back().title, "注意！");
+  prompter_.ExpectNoMore();
 }
 
 TEST_F(RunWindowTest, RepeatRunCountsDownRestartsAndStops) {

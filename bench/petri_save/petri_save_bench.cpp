@@ -1,0 +1,172 @@
+// The Petri net of a street grid of 10,081 roads (71 x 72 junctions 40 pixels
+// apart, 2 pixels per metre, the default 4 km/h and 10 m lanes) over a
+// 2840 x 2880 background picture:
+// - the save of the whole file set (SaveNetFiles) against a plain write of the
+//   same bytes (open, write, close per file), and against the same plain write
+//   with each file flushed to disk;
+// - the generation (BuildPetriNet) against a copy of the net it makes, the
+//   least work that fills the same tables.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/support/ratio_rows.h"
+#include "petri/generation.h"
+#include "petri/net_save.h"
+#include "platform/files.h"
+#include "store/data_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kColumns = 71, kRows = 72, kSpacing = 40;
+
+const fs::path& Base() {
+  static const fs::path base = fs::temp_directory_path() / ("varmo_petri_save_bench_" + std::to_string(::getpid()));
+  return base;
+}
+
+store::DataStore Network() {
+  store::DataStore s;
+  s.PixelsPerMetre = 2;
+  s.MeshWidth = 10;
+  s.DataName = "Grid";
+  s.ImageType = ".png";
+  s.StateFolder = Base() / "Grid" / "初期状態";
+  s.BackgroundPath = s.StateFolder / "背景.png";
+  fs::create_directories(s.StateFolder);
+  auto node = [](int c, int r) { return r * kColumns + c + 1; };
+  s.IntersectionCount = kColumns * kRows;
+  s.Intersections.resize(static_cast<std::size_t>(s.IntersectionCount) + 1);
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      auto& n = s.Intersections[static_cast<std::size_t>(node(c, r))];
+      n.X = kSpacing / 2 + c * kSpacing;
+      n.Y = kSpacing / 2 + r * kSpacing;
+    }
+  }
+  s.Roads.resize(1);
+  auto road = [&](int a, int b) {
+    store::EditorRoad rec;
+    rec.StartNode = a;
+    rec.EndNode = b;
+    s.Roads.push_back(rec);
+  };
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c + 1 < kColumns; ++c) road(node(c, r), node(c + 1, r));
+  for (int c = 0; c < kColumns; ++c)
+    for (int r = 0; r + 1 < kRows; ++r) road(node(c, r), node(c, r + 1));
+  s.RoadCount = static_cast<std::int32_t>(s.Roads.size() - 1);
+  s.EvacueePoints.resize(1);
+
+  // A background of streets on blocks, as a scanned map would look.
+  QImage picture(kColumns * kSpacing, kRows * kSpacing, QImage::Format_RGB32);
+  picture.fill(QColor(235, 230, 210));
+  QPainter p(&picture);
+  p.setPen(QPen(QColor(120, 120, 120), 6));
+  for (int c = 0; c < kColumns; ++c)
+    p.drawLine(kSpacing / 2 + c * kSpacing, 0, kSpacing / 2 + c * kSpacing, picture.height());
+  for (int r = 0; r < kRows; ++r)
+    p.drawLine(0, kSpacing / 2 + r * kSpacing, picture.width(), kSpacing / 2 + r * kSpacing);
+  p.end();
+  if (!picture.save(QString::fromStdString(s.BackgroundPath.string()))) std::abort();
+  return s;
+}
+
+store::DataStore& Generated() {
+  static store::DataStore s = [] {
+    store::DataStore n = Network();
+    const std::string problem = petri::NetworkProblem(n);
+    if (!problem.empty()) {
+      std::cerr << problem << "\n";
+      std::abort();
+    }
+    petri::BuildPetriNet(n, *petri::ComputeLaneSettings(petri::NetSettings{}, n.PixelsPerMetre), false);
+    std::cerr << "net: " << n.PlaceCount << " places, " << n.TransitionCount << " transitions, " << n.ArcCount
+              << " arcs\n";
+    return n;
+  }();
+  return s;
+}
+
+// Writes every (path, bytes) pair with open, write and close; with `sync`
+// each file is flushed to disk before it is closed.
+void PlainWrite(const std::vector<std::pair<fs::path, std::string>>& files, bool sync) {
+  for (const auto& [path, bytes] : files) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) std::abort();
+      done += static_cast<std::size_t>(n);
+    }
+    if (sync) ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+void BM_SaveNet(benchmark::State& state) {
+  store::DataStore& s = Generated();
+  petri::SaveNetFiles(s);
+  // The bytes of the set as the save wrote them, to be written plainly beside it.
+  std::vector<std::pair<fs::path, std::string>> files;
+  std::int64_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(s.StateFolder)) {
+    if (entry.path().filename().string().rfind("Grid.", 0) != 0) continue;
+    files.emplace_back(Base() / ("plain_" + entry.path().filename().string()), platform::ReadWholeFile(entry.path()));
+    bytes += static_cast<std::int64_t>(files.back().second.size());
+  }
+  std::cerr << "set: " << files.size() << " files, " << bytes / 1000 << " kB\n";
+  for (auto _ : state) {
+    const double plain = bench_rows::Seconds([&] { PlainWrite(files, false); });
+    const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
+    const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s); });
+    bench_rows::Add("saving the Petri net, 10 k roads / plain write", save, plain);
+    bench_rows::Add("saving the Petri net, 10 k roads / plain write with fsync", save, synced);
+    state.counters["ratio"] = save / plain;
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_SaveNet)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_GenerateNet(benchmark::State& state) {
+  const store::DataStore& net = Generated();
+  store::DataStore s = Network();
+  const petri::LaneSettings lane = *petri::ComputeLaneSettings(petri::NetSettings{}, s.PixelsPerMetre);
+  for (auto _ : state) {
+    store::PetriNet copy;
+    const double floor = bench_rows::Seconds([&] { copy = net; });
+    benchmark::DoNotOptimize(copy.Arcs.data());
+    store::DataStore fresh = s;
+    const double build = bench_rows::Seconds([&] { petri::BuildPetriNet(fresh, lane, false); });
+    if (fresh.Places != net.Places || fresh.Transitions != net.Transitions || fresh.Arcs != net.Arcs) std::abort();
+    bench_rows::Add("Petri-net generation, 10 k roads / copy of the net", build, floor);
+    state.counters["ratio"] = build / floor;
+  }
+}
+BENCHMARK(BM_GenerateNet)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  bench_rows::Print();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(Base(), ec);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Rows of "action against its floor" for the data benchmarks: every sample
+// times the action and its floor back to back, so a load change on the
+// machine touches both alike. After the run each row is printed as one
+// Markdown table line with min / median / max of the action, the floor and
+// their ratio.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench_rows {
+
+struct Sample {
+  double action = 0;  // seconds
+  double floor = 0;   // seconds
+};
+
+inline std::map<std::string, std::vector<Sample>>& Rows() {
+  static std::map<std::string, std::vector<Sample>> rows;
+  return rows;
+}
+
+inline void Add(const std::string& row, double actionSeconds, double floorSeconds) {
+  Rows()[row].push_back({actionSeconds, floorSeconds});
+}
+
+// Seconds taken by f().
+template <class F>
+double Seconds(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline std::string MinMedianMax(std::vector<double> v, const char* format) {
+  std::sort(v.begin(), v.end());
+  char text[128];
+  std::snprintf(text, sizeof text, "%s / %s / %s", format, format, format);
+  char out[160];
+  std::snprintf(out, sizeof out, text, v.front(), v[v.size() / 2], v.back());
+  return out;
+}
+
+// Prints the table (one line per row) with the current load average.
+inline void Print() {
+  std::printf(
+      "\n| action | samples | action s (min / median / max) | floor s (min / median / max) | "
+      "ratio (min / median / max) |\n|---|---|---|---|---|\n");
+  for (const auto& [row, samples] : Rows()) {
+    std::vector<double> action, floor, ratio;
+    for (const Sample& s : samples) {
+      action.push_back(s.action);
+      floor.push_back(s.floor);
+      ratio.push_back(s.floor > 0 ? s.action / s.floor : 0);
+    }
+    std::printf("| %s | %zu | %s | %s | %s |\n", row.c_str(), samples.size(), MinMedianMax(action, "%.3f").c_str(),
+                MinMedianMax(floor, "%.3f").c_str(), MinMedianMax(ratio, "%.2f").c_str());
+  }
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    char load[128] = {};
+    if (std::fgets(load, sizeof load, f)) std::printf("load average: %s", load);
+    std::fclose(f);
+  }
+}
+
+}  // namespace bench_rows

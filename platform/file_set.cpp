@@ -1,0 +1,546 @@
+#include "platform/file_set.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrefix = ".varmo-set-";
+// Staged entries keep their targets' names, which never start with a dot;
+// the set's own files do.
+const char* const kJournal = ".journal";
+const char* const kJournalNew = ".journal.new";
+constexpr std::string_view kEndLine = "end";
+
+std::mutex& OpenSetsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& OpenSets() {
+  static std::set<std::string> sets;
+  return sets;
+}
+
+std::atomic<int> stopAfter{-1};
+std::atomic<int> stepsTaken{0};
+
+[[noreturn]] void Fail(const fs::path& path, const std::string& what, int err) {
+  std::string msg = what + " " + PathText(path);
+  if (err != 0) msg += ": " + std::string(std::strerror(err));
+  throw FileError(msg);
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Writes a new file completely and flushes it; the file must not exist.
+void WriteNewFile(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(path, "cannot write", errno);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      Fail(path, "cannot write", err);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    const int err = errno;
+    ::close(fd);
+    Fail(path, "cannot write", err);
+  }
+  if (::close(fd) != 0) Fail(path, "cannot write", errno);
+}
+
+// The file a write of `path` replaces: the final target of symbolic links.
+fs::path FinalTarget(const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::error_code ec;
+    const fs::path link = fs::read_symlink(current, ec);
+    if (ec) Fail(path, "cannot write", ec.value());
+    current = link.is_absolute() ? link : current.parent_path() / link;
+  }
+  throw NotRegularFileError("cannot write " + PathText(path) + ": it is a loop of symbolic links", FileKind::LinkLoop);
+}
+
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Folder;
+  if (S_ISFIFO(mode)) return FileKind::NamedPipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Other;
+}
+
+[[noreturn]] void FailKind(const fs::path& path, FileKind kind) {
+  throw NotRegularFileError(
+      "cannot write " + PathText(path) + ": it is " + std::string(KindText(kind)) + ", not a regular file", kind);
+}
+
+fs::path FolderOf(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+// --- journal ---------------------------------------------------------------
+// One line per change: a letter (F file, D removal, R folder) and its fields,
+// each written as <length>:<bytes> so that any name survives; a last line
+// "end" marks it complete. Targets in the set's folder are kept as bare names,
+// so a set still recovers when its folder was moved or renamed meanwhile.
+
+void PutField(std::string& out, std::string_view text) {
+  out += ' ';
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
+
+struct JournalEntry {
+  char kind = 0;
+  std::string staged;
+  std::string target;
+};
+
+std::optional<std::vector<JournalEntry>> ParseJournal(std::string_view text) {
+  std::vector<JournalEntry> out;
+  std::size_t pos = 0;
+  auto field = [&](std::string& into) {
+    if (pos >= text.size() || text[pos] != ' ') return false;
+    ++pos;
+    std::size_t len = 0;
+    std::size_t digits = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 9) {
+      len = len * 10 + static_cast<std::size_t>(text[pos] - '0');
+      ++pos;
+      ++digits;
+    }
+    if (digits == 0 || pos >= text.size() || text[pos] != ':') return false;
+    ++pos;
+    if (text.size() - pos < len) return false;
+    into.assign(text.substr(pos, len));
+    pos += len;
+    return true;
+  };
+  while (pos < text.size()) {
+    if (text.substr(pos) == std::string(kEndLine) + "\n") return out;
+    JournalEntry e;
+    e.kind = text[pos++];
+    if (e.kind == 'F' || e.kind == 'R') {
+      if (!field(e.staged) || !field(e.target)) return std::nullopt;
+    } else if (e.kind == 'D') {
+      if (!field(e.target)) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    if (pos >= text.size() || text[pos] != '\n') return std::nullopt;
+    ++pos;
+    if (e.staged.find('/') != std::string::npos || e.staged == "." || e.staged == "..") return std::nullopt;
+    out.push_back(std::move(e));
+  }
+  return std::nullopt;  // no end line
+}
+
+fs::path TargetPath(const fs::path& folder, const std::string& target) {
+  const fs::path p(target);
+  return p.is_absolute() ? p : folder / p;
+}
+
+std::string TargetText(const fs::path& folder, const fs::path& target) {
+  if (target.has_filename() && target.parent_path() == folder) return target.filename().string();
+  return target.string();
+}
+
+bool Exists(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The owner process id and the name's validity of a staging folder name.
+pid_t OwnerOf(std::string_view name) {
+  if (name.substr(0, kPrefix.size()) != kPrefix) return 0;
+  name.remove_prefix(kPrefix.size());
+  long long pid = 0;
+  std::size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9' && digits < 12)
+    pid = pid * 10 + (name[digits++] - '0');
+  if (digits == 0 || digits >= name.size() || name[digits] != '-') return 0;
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Carries out the journal's changes from where they stand; every step is
+// skipped when already done. Returns the first failure (errno), 0 when all went.
+int RollForward(const fs::path& folder, const fs::path& staging, const std::vector<JournalEntry>& entries,
+                const std::function<void()>& step, fs::path& failed) {
+  int firstErr = 0;
+  auto note = [&](const fs::path& p, int err) {
+    if (firstErr == 0) {
+      firstErr = err;
+      failed = p;
+    }
+  };
+  std::set<fs::path> folders{folder};
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const JournalEntry& e = entries[k];
+    const fs::path target = TargetPath(folder, e.target);
+    folders.insert(FolderOf(target));
+    if (e.kind == 'D') {
+      if (Exists(target)) {
+        if (::unlink(target.c_str()) != 0 && errno != ENOENT) note(target, errno);
+        step();
+      }
+      continue;
+    }
+    const fs::path staged = staging / e.staged;
+    if (!Exists(staged)) continue;  // moved already
+    if (e.kind == 'R') {
+      const fs::path aside = staging / (".old-" + e.staged);
+      if (Exists(target)) {
+        std::error_code ec;
+        if (Exists(aside)) fs::remove_all(aside, ec);
+        if (::rename(target.c_str(), aside.c_str()) != 0) {
+          note(target, errno);
+          continue;
+        }
+        step();
+      }
+    }
+    if (::rename(staged.c_str(), target.c_str()) != 0) {
+      note(target, errno);
+      continue;
+    }
+    step();
+  }
+  for (const fs::path& f : folders) SyncFolder(f);
+  return firstErr;
+}
+
+// Deletes a finished or abandoned staging folder: the journal first, then the rest.
+void RemoveStaging(const fs::path& staging, const std::function<void()>& step) {
+  const fs::path journal = staging / kJournal;
+  if (Exists(journal)) {
+    ::unlink(journal.c_str());
+    SyncFolder(staging);
+    step();
+  }
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  step();
+}
+
+}  // namespace
+
+// --------------------------------------------------------------- the set ----
+
+namespace {
+
+// Journal entries must not depend on the working folder of the process that
+// recovers them.
+fs::path Absolute(const fs::path& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  return ec ? p : a;
+}
+
+}  // namespace
+
+FileSet::FileSet(fs::path folder) : folder_(Absolute(folder)) {}
+
+FileSet::~FileSet() {
+  if (!abandoned_ && !done_) {
+    try {
+      RollBack();
+    } catch (...) {
+    }
+  }
+  if (!stagingName_.empty()) {
+    std::lock_guard lock(OpenSetsMutex());
+    OpenSets().erase(PathText(staging_));
+  }
+}
+
+void FileSet::StopAfterStepsForTesting(int steps) {
+  stopAfter = steps;
+  stepsTaken = 0;
+}
+
+int FileSet::StepsForTesting() { return stepsTaken; }
+
+void FileSet::Step() {
+  ++stepsTaken;
+  int left = stopAfter.load();
+  if (left < 0) return;
+  if (left == 0) {
+    abandoned_ = true;
+    stopAfter = -1;
+    throw SimulatedKill{};
+  }
+  stopAfter = left - 1;
+}
+
+bool FileSet::IsStagingName(std::string_view name) { return OwnerOf(name) != 0; }
+
+const fs::path& FileSet::StagingFolder() {
+  if (!staging_.empty()) return staging_;
+  if (done_) throw FileError("the set of " + PathText(folder_) + " is already committed");
+  static std::atomic<unsigned> serial{0};
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "-" +
+                             std::to_string(random() & 0xffffff);
+    const fs::path candidate = folder_ / name;
+    {
+      std::lock_guard lock(OpenSetsMutex());
+      OpenSets().insert(PathText(candidate));
+    }
+    if (::mkdir(candidate.c_str(), 0777) == 0) {
+      staging_ = candidate;
+      stagingName_ = name;
+      Step();
+      return staging_;
+    }
+    const int err = errno;
+    {
+      std::lock_guard lock(OpenSetsMutex());
+      OpenSets().erase(PathText(candidate));
+    }
+    if (err != EEXIST) Fail(folder_, "cannot create a staging folder in", err);
+  }
+  Fail(folder_, "cannot create a staging folder in", 0);
+}
+
+std::string FileSet::StagedNameFor(const fs::path& target) const {
+  const std::string name = PathText(target.filename());
+  if (name.empty() || name[0] == '.') throw FileError("cannot stage " + PathText(target) + ": a hidden name");
+  for (const Entry& e : entries_)
+    if (e.staged == name) throw FileError("cannot stage " + PathText(target) + " twice in one set");
+  return name;
+}
+
+void FileSet::Write(const fs::path& target, std::string_view bytes) {
+  const std::string name = StagedNameFor(target);
+  const fs::path staged = StagingFolder() / fs::path(target.filename());
+  try {
+    WriteNewFile(staged, bytes);
+  } catch (const FileError& e) {
+    ::unlink(staged.c_str());
+    throw FileError("cannot write " + PathText(target) + " (" + e.what() + ")");
+  }
+  entries_.push_back({Kind::File, name, target, {}});
+  Step();
+}
+
+void FileSet::Adopt(const fs::path& target) {
+  const std::string name = StagedNameFor(target);
+  const fs::path staged = StagingFolder() / fs::path(target.filename());
+  struct stat st {};
+  if (::lstat(staged.c_str(), &st) != 0) Fail(target, "nothing staged for", errno);
+  if (!S_ISREG(st.st_mode)) Fail(target, "nothing staged for", 0);
+  entries_.push_back({Kind::File, name, target, {}});
+}
+
+void FileSet::Remove(const fs::path& target) {
+  StagingFolder();
+  entries_.push_back({Kind::Removal, {}, target, {}});
+}
+
+fs::path FileSet::StageFolder(const fs::path& target) {
+  const std::string name = StagedNameFor(target);
+  const fs::path staged = StagingFolder() / fs::path(target.filename());
+  if (::mkdir(staged.c_str(), 0777) != 0) Fail(target, "cannot create a folder for", errno);
+  entries_.push_back({Kind::Folder, name, target, {}});
+  Step();
+  return staged;
+}
+
+// Refuses a target that cannot be replaced, before anything changes.
+void FileSet::Check(Entry& e) const {
+  struct stat st {};
+  switch (e.kind) {
+    case Kind::Removal:
+      e.written = Absolute(e.target);
+      if (::lstat(e.target.c_str(), &st) != 0) {
+        if (errno != ENOENT) Fail(e.target, "cannot remove", errno);
+        return;
+      }
+      if (S_ISDIR(st.st_mode)) FailKind(e.target, FileKind::Folder);
+      break;
+    case Kind::Folder:
+      e.written = Absolute(e.target);
+      if (::lstat(e.target.c_str(), &st) != 0) {
+        if (errno != ENOENT) Fail(e.target, "cannot replace", errno);
+        break;
+      }
+      if (!S_ISDIR(st.st_mode)) Fail(e.target, "cannot replace a folder: something else stands at", 0);
+      break;
+    case Kind::File: {
+      e.written = Absolute(FinalTarget(e.target));
+      const fs::path staged = staging_ / e.staged;
+      if (::stat(e.written.c_str(), &st) == 0) {
+        const FileKind kind = KindOfMode(st.st_mode);
+        if (kind != FileKind::Regular) FailKind(e.target, kind);
+        // The permission bits, not access(): a privileged user may write
+        // anything, yet a file made read-only is meant to stay as it is.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(e.written.c_str(), W_OK) != 0)
+          throw ReadOnlyFileError("cannot write " + PathText(e.target) + ": the file is read-only");
+        if (::chmod(staged.c_str(), st.st_mode & 07777) != 0) Fail(e.target, "cannot write", errno);
+      } else if (errno != ENOENT) {
+        Fail(e.target, "cannot write", errno);
+      }
+      break;
+    }
+  }
+  // The rename must stay on one file system.
+  struct stat parent {};
+  struct stat own {};
+  if (::stat(FolderOf(e.written).c_str(), &parent) != 0) Fail(e.target, "cannot write", errno);
+  if (::stat(staging_.c_str(), &own) == 0 && own.st_dev != parent.st_dev)
+    Fail(e.target, "cannot write (another file system than its set)", 0);
+}
+
+void FileSet::Commit() {
+  if (done_) throw FileError("the set of " + PathText(folder_) + " is already committed");
+  if (entries_.empty()) {
+    RollBack();
+    done_ = true;
+    return;
+  }
+  try {
+    for (Entry& e : entries_) {
+      failed_ = e.target;
+      Check(e);
+    }
+  } catch (const FileError&) {
+    RollBack();
+    throw;
+  }
+  // The journal: written whole, flushed, then renamed into place.
+  std::string text;
+  for (const Entry& e : entries_) {
+    text += e.kind == Kind::File ? 'F' : e.kind == Kind::Removal ? 'D' : 'R';
+    if (e.kind != Kind::Removal) PutField(text, e.staged);
+    PutField(text, TargetText(folder_, e.written));
+    text += '\n';
+  }
+  text += kEndLine;
+  text += '\n';
+  const fs::path journalNew = staging_ / kJournalNew;
+  try {
+    WriteNewFile(journalNew, text);
+  } catch (const FileError&) {
+    RollBack();
+    throw;
+  }
+  failed_.clear();
+  SyncFolder(staging_);  // the staged files' names are durable before the commit point
+  Step();
+  if (::rename(journalNew.c_str(), (staging_ / kJournal).c_str()) != 0) {
+    const int err = errno;
+    RollBack();
+    Fail(folder_, "cannot commit the files of", err);
+  }
+  SyncFolder(staging_);
+  Step();
+  // Past the commit point: the new set is what stands, whatever happens now.
+  const auto entries = ParseJournal(text);
+  const int err = RollForward(
+      folder_, staging_, *entries, [this] { Step(); }, failed_);
+  if (err != 0) {
+    done_ = true;  // the staging folder stays for Recover
+    throw IncompleteCommitError("cannot replace " + PathText(failed_) + ": " + std::strerror(err) +
+                                " (the remaining files are replaced when the folder is opened next)");
+  }
+  RemoveStaging(staging_, [this] { Step(); });
+  done_ = true;
+}
+
+void FileSet::RollBack() {
+  if (abandoned_) return;  // stopped by the test hook: left as a kill leaves it
+  if (staging_.empty() || done_) {
+    done_ = true;
+    return;
+  }
+  entries_.clear();
+  RemoveStaging(staging_, [] {});
+  done_ = true;
+}
+
+// ---------------------------------------------------------------- recover ----
+
+bool FileSet::Recover(const fs::path& folder) {
+  std::vector<fs::path> sets;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const pid_t owner = OwnerOf(entry->d_name);
+      if (owner == 0) continue;
+      const fs::path path = folder / entry->d_name;
+      if (owner == ::getpid()) {
+        std::lock_guard lock(OpenSetsMutex());
+        if (OpenSets().count(PathText(path)) > 0) continue;  // a set this process has open
+      } else if (::kill(owner, 0) == 0 || errno != ESRCH) {
+        continue;  // its process is running (or not ours to judge)
+      }
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.push_back(path);
+    }
+    ::closedir(dir);
+  }
+  bool whole = true;
+  for (const fs::path& staging : sets) {
+    const fs::path journal = staging / kJournal;
+    if (Exists(journal)) {
+      std::optional<std::vector<JournalEntry>> entries;
+      try {
+        entries = ParseJournal(ReadWholeFile(journal));
+      } catch (const FileError&) {
+        whole = false;
+        continue;
+      }
+      if (!entries) {  // cannot be: the journal is renamed into place whole
+        whole = false;
+        continue;
+      }
+      fs::path failed;
+      if (RollForward(
+              folder, staging, *entries, [] {}, failed) != 0) {
+        whole = false;
+        continue;
+      }
+    }
+    RemoveStaging(staging, [] {});
+  }
+  return whole;
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// A set of files (and folders) in one folder that is replaced as one change:
+// after a failed save, and after the process is killed at any moment, either
+// every file of the set is the new one or every file is the old one.
+//
+// How it works
+// - New contents are staged in a hidden staging folder inside the set's
+//   folder, named ".varmo-set-<pid>-<serial>-<random>". Every staged file is
+//   complete and flushed to disk before the commit starts.
+// - Commit() first checks every target (a folder, device or read-only file in
+//   place of a file refuses the whole set while nothing is touched yet), then
+//   writes the journal, the list of the set's changes, as ".journal.new" in the
+//   staging folder, flushes it and renames it to ".journal". That rename is the
+//   commit point. Then every staged file is renamed over its target (a staged
+//   folder replaces its target folder, the old one moved into the staging
+//   folder first), every removal is carried out, the set's folder is flushed,
+//   the journal is deleted and at last the staging folder with it.
+// - Recover(folder) finishes what a killed or failed commit left: a staging
+//   folder whose owner is gone and that holds a ".journal" is rolled forward
+//   (each step is repeatable: a staged entry already moved is skipped, a
+//   removal of a missing file is done); one without a journal is deleted,
+//   which rolls the set back to the old files.
+//
+// Why a kill between any two system calls leaves a whole set
+// - Before the rename of ".journal.new" nothing outside the staging folder has
+//   changed: the old set is whole, and Recover deletes the staging folder.
+// - rename() is atomic: ".journal" either exists complete (flushed before the
+//   rename) or not at all, so a kill can never leave half a journal.
+// - After the rename every change is listed in the journal and every staged
+//   file is complete on disk, and Recover repeats the remaining steps until
+//   the new set is whole. Each step is a rename or an unlink and is done once
+//   whatever the point of the kill.
+// - The journal is deleted only after every change was carried out and
+//   flushed, and the staging folder only after the journal: a staging folder
+//   without journal is then either unused or finished, and deleting it is
+//   right in both cases.
+// The staging folder carries the owner's process id: Recover leaves alone the
+// sets of a live process (and the sets this process has open).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+
+// A commit that passed its commit point but could not carry out every
+// change; the rest is carried out by the next Recover of the folder.
+class IncompleteCommitError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// Thrown by the test hook in place of a kill; deliberately not a
+// std::exception, so no handler of the program treats it as an error to
+// clean up after.
+struct SimulatedKill {};
+
+class FileSet {
+ public:
+  // A set of changes in `folder`, the folder that holds the staging folder
+  // (and usually every target). Nothing is created before the first change.
+  explicit FileSet(std::filesystem::path folder);
+  // Rolls back when not committed.
+  ~FileSet();
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+
+  // The hidden staging folder (created on first use).
+  const std::filesystem::path& StagingFolder();
+
+  // Targets are named by their file names, which must not start with a dot
+  // and must differ within one set.
+  // `target` gets `bytes`: they are written and flushed in the staging folder now.
+  void Write(const std::filesystem::path& target, std::string_view bytes);
+  // `target` gets the file the caller wrote as StagingFolder()/target's file name.
+  void Adopt(const std::filesystem::path& target);
+  // `target` is deleted (nothing when it is missing).
+  void Remove(const std::filesystem::path& target);
+  // `target` (a folder, or nothing) is replaced by the folder returned, which
+  // the caller fills; the old folder and its contents are deleted.
+  std::filesystem::path StageFolder(const std::filesystem::path& target);
+
+  // Replaces every target as one change (see above). Throws ReadOnlyFileError,
+  // NotRegularFileError or FileError (naming the target) when a target cannot
+  // be replaced; nothing was changed then and the set is rolled back.
+  // Throws IncompleteCommitError when a change failed after the commit point.
+  void Commit();
+  // Deletes the staging folder; the targets stay as they are.
+  void RollBack();
+  // The target a failed Commit() names (empty when the failure concerns the set).
+  const std::filesystem::path& FailedTarget() const { return failed_; }
+
+  // Finishes or rolls back the sets that processes no longer running (or
+  // sets of this process that are closed) left in `folder`. Returns false when
+  // a set could not be finished (it is tried again next time).
+  static bool Recover(const std::filesystem::path& folder);
+  // True for the name of a staging folder (for lists that must skip them).
+  static bool IsStagingName(std::string_view name);
+
+  // Test hook: the next `steps` changes on disk (staging, commit and clean-up
+  // steps of every set of the process) happen, then SimulatedKill is thrown
+  // and the set is left exactly as a kill would leave it. -1 turns it off.
+  static void StopAfterStepsForTesting(int steps);
+  // Steps counted since the hook was last set.
+  static int StepsForTesting();
+
+ private:
+  enum class Kind { File, Removal, Folder };
+  struct Entry {
+    Kind kind;
+    std::string staged;             // name in the staging folder (File, Folder)
+    std::filesystem::path target;   // as given
+    std::filesystem::path written;  // what is replaced (a link's final target for File)
+  };
+  void Step();
+  void Check(Entry& e) const;
+  std::string StagedNameFor(const std::filesystem::path& target) const;
+
+  std::filesystem::path folder_;
+  std::filesystem::path staging_;
+  std::string stagingName_;
+  std::vector<Entry> entries_;
+  std::filesystem::path failed_;
+  bool done_ = false;
+  bool abandoned_ = false;
+};
+
+}  // namespace platform

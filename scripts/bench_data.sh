@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Speed of the data program's heavy actions against their floors, as Markdown
+# table rows: step 5's division of every building (20 k and 100 k buildings),
+# the Petri-net save and generation (10 k roads), and the read of a large state.
+# Builds Release in build-release (with the compiler cache) when needed.
+#   scripts/bench_data.sh [repetitions]     (default 5)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+reps="${1:-5}"
+if [[ ! -f build-release/build.ninja ]]; then
+  CMAKE_CXX_COMPILER_LAUNCHER=ccache cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build build-release -j 8 --target step5_bench petri_save_bench store_bench >/dev/null
+export QT_QPA_PLATFORM=offscreen
+common=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true)
+for run in "build-release/bin/step5_bench" \
+           "build-release/bin/petri_save_bench" \
+           "build-release/bin/store_bench --benchmark_filter=AgainstPlainRead"; do
+  # Only the table lines: the benchmark library's own report goes to stderr.
+  $run "${common[@]}" 2>/dev/null | grep -E '^\||^load average' || true
+done

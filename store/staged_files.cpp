@@ -1,0 +1,39 @@
+#include "store/staged_files.h"
+
+#include "store/csv_reader.h"
+#include "store/data_files.h"
+
+namespace store {
+
+namespace fs = std::filesystem;
+
+void StageDataFile(platform::FileSet& set, const fs::path& target, const std::function<void(const fs::path&)>& write) {
+  try {
+    write(set.StagingFolder());
+  } catch (const DataFileError& e) {
+    throw DataFileError(target, e.Problem(), e.Line(), e.Row(), e.Column());
+  } catch (const platform::FileError& e) {
+    throw DataFileError(target,
+                        std::string("ファイルを書き込めません（") + e.what() + "）。元のファイルはそのままです");
+  }
+  set.Adopt(target);
+}
+
+void CommitDataFiles(platform::FileSet& set) {
+  try {
+    set.Commit();
+  } catch (const platform::ReadOnlyFileError&) {
+    throw DataFileError(set.FailedTarget(), "読み取り専用のファイルなので書き込めません。どのファイルもそのままです");
+  } catch (const platform::NotRegularFileError& e) {
+    throw DataFileError(set.FailedTarget(),
+                        csv::NotAFileText(e.Kind()) + "。書き込めません。どのファイルもそのままです");
+  } catch (const platform::IncompleteCommitError& e) {
+    throw DataFileError(set.FailedTarget(), std::string("ファイルを置き換えられません（") + e.what() +
+                                                "）。残りのファイルは次に開くときに置き換えられます");
+  } catch (const platform::FileError& e) {
+    throw DataFileError(set.FailedTarget(),
+                        std::string("ファイルを書き込めません（") + e.what() + "）。どのファイルもそのままです");
+  }
+}
+
+}  // namespace store

@@ -1,0 +1,23 @@
+// Data files that are replaced together: the store's writers write them into
+// a staged set (platform/file_set.h), and the set replaces them as one change.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/file_set.h"
+
+namespace store {
+
+// Runs `write` with the set's staging folder, where it writes the file named
+// like `target` with the store's usual writers, and adds that file to the set.
+// A DataFileError of the write names `target`, never the staging folder.
+void StageDataFile(platform::FileSet& set, const std::filesystem::path& target,
+                   const std::function<void(const std::filesystem::path& stagingFolder)>& write);
+
+// Commits the set. A target that cannot be replaced (read-only, a folder in
+// its place) throws DataFileError naming it, with every file of the set left
+// as it was.
+void CommitDataFiles(platform::FileSet& set);
+
+}  // namespace store

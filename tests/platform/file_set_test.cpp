@@ -1,0 +1,211 @@
+#include "platform/file_set.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Tree = std::map<std::string, std::string>;
+using test_support::FolderTree;
+
+class FileSetTest : public ::testing::Test {
+ protected:
+  void TearDown() override { FileSet::StopAfterStepsForTesting(-1); }
+
+  // Old set: a.csv, b.csv, gone.csv and the folder "state" with one file.
+  void WriteOld() {
+    AtomicWriteFile(dir_ / "a.csv", "old a");
+    AtomicWriteFile(dir_ / "b.csv", "old b");
+    AtomicWriteFile(dir_ / "gone.csv", "old gone");
+    AtomicWriteFile(dir_ / "keep.txt", "not in the set");
+  }
+  // New set: a.csv and b.csv replaced, c.csv added, gone.csv removed.
+  void StageNew(FileSet& set) {
+    set.Write(dir_ / "a.csv", "new a");
+    AtomicWriteFile(set.StagingFolder() / "b.csv", "new b");  // as a store writer would
+    set.Adopt(dir_ / "b.csv");
+    set.Write(dir_ / "c.csv", "new c");
+    set.Remove(dir_ / "gone.csv");
+  }
+  Tree OldTree() const {
+    return {{"a.csv", "old a"}, {"b.csv", "old b"}, {"gone.csv", "old gone"}, {"keep.txt", "not in the set"}};
+  }
+  Tree NewTree() const {
+    return {{"a.csv", "new a"}, {"b.csv", "new b"}, {"c.csv", "new c"}, {"keep.txt", "not in the set"}};
+  }
+
+  test_support::TempFolder temp_;
+  const fs::path& dir_ = temp_.Path();
+};
+
+TEST_F(FileSetTest, CommitReplacesTheWholeSetAndLeavesNothingBehind) {
+  WriteOld();
+  {
+    FileSet set(dir_);
+    StageNew(set);
+    EXPECT_TRUE(FileSet::IsStagingName(set.StagingFolder().filename().string()));
+    EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");  // nothing changes before the commit
+    set.Commit();
+  }
+  EXPECT_EQ(FolderTree(dir_), NewTree());
+}
+
+TEST_F(FileSetTest, KeepsThePermissionBitsOfAReplacedFile) {
+  AtomicWriteFile(dir_ / "a.csv", "old");
+  fs::permissions(dir_ / "a.csv", fs::perms::owner_read | fs::perms::owner_write);
+  FileSet set(dir_);
+  set.Write(dir_ / "a.csv", "new");
+  set.Commit();
+  EXPECT_EQ(fs::status(dir_ / "a.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const fs::path& dir);
+    const char* failed;  // the target the refusal names
+  };
+  const Case cases[] = {
+      {"folder in place of the first file",
+       [](const fs::path& d) { fs::remove(d / "a.csv"), fs::create_directory(d / "a.csv"); }, "a.csv"},
+      {"folder in place of a later file",
+       [](const fs::path& d) { fs::remove(d / "b.csv"), fs::create_directory(d / "b.csv"); }, "b.csv"},
+      {"read-only later file", [](const fs::path& d) { fs::permissions(d / "b.csv", fs::perms::owner_read); }, "b.csv"},
+      {"folder in place of the removed file",
+       [](const fs::path& d) { fs::remove(d / "gone.csv"), fs::create_directory(d / "gone.csv"); }, "gone.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteOld();
+    c.spoil(dir_);
+    const Tree before = FolderTree(dir_);
+    FileSet set(dir_);
+    StageNew(set);
+    EXPECT_THROW(set.Commit(), FileError);
+    EXPECT_EQ(set.FailedTarget(), dir_ / c.failed);
+    EXPECT_EQ(FolderTree(dir_), before);
+  }
+}
+
+TEST_F(FileSetTest, ALinkIsWrittenThroughAndStays) {
+  fs::create_directory(dir_ / "real");
+  AtomicWriteFile(dir_ / "real" / "a.csv", "old");
+  fs::create_symlink("real/a.csv", dir_ / "a.csv");
+  FileSet set(dir_);
+  set.Write(dir_ / "a.csv", "new");
+  set.Commit();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "a.csv"));
+  EXPECT_EQ(ReadWholeFile(dir_ / "real" / "a.csv"), "new");
+}
+
+TEST_F(FileSetTest, DestroyedWithoutCommitLeavesTheOldSet) {
+  WriteOld();
+  {
+    FileSet set(dir_);
+    StageNew(set);
+  }
+  EXPECT_EQ(FolderTree(dir_), OldTree());
+}
+
+// A kill after every step of staging and commit, then the recovery the next
+// open runs: the old set or the new one, and nothing else.
+TEST_F(FileSetTest, AKillAtAnyStepRecoversToTheOldOrTheNewSet) {
+  WriteOld();
+  FileSet::StopAfterStepsForTesting(-1);
+  {
+    FileSet set(dir_);
+    StageNew(set);
+    set.Commit();
+  }
+  const int steps = FileSet::StepsForTesting();
+  ASSERT_GT(steps, 6);
+  bool sawOld = false, sawNew = false;
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteOld();
+    FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(
+        {
+          FileSet set(dir_);
+          StageNew(set);
+          set.Commit();
+        },
+        SimulatedKill);
+    EXPECT_TRUE(FileSet::Recover(dir_));
+    const Tree after = FolderTree(dir_);
+    EXPECT_TRUE(after == OldTree() || after == NewTree());
+    sawOld = sawOld || after == OldTree();
+    sawNew = sawNew || after == NewTree();
+    // A second recovery (killed again during the first) changes nothing.
+    EXPECT_TRUE(FileSet::Recover(dir_));
+    EXPECT_EQ(FolderTree(dir_), after);
+  }
+  EXPECT_TRUE(sawOld);
+  EXPECT_TRUE(sawNew);
+}
+
+TEST_F(FileSetTest, AStagedFolderReplacesItsTargetAtAnyKill) {
+  const Tree oldTree = {{"state", "<dir>"}, {"state/x.csv", "old x"}, {"state/y.csv", "old y"}};
+  const Tree newTree = {{"state", "<dir>"}, {"state/x.csv", "new x"}};
+  auto run = [&] {
+    FileSet set(dir_);
+    const fs::path built = set.StageFolder(dir_ / "state");
+    AtomicWriteFile(built / "x.csv", "new x");
+    set.Commit();
+  };
+  auto reset = [&] {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "state");
+    AtomicWriteFile(dir_ / "state" / "x.csv", "old x");
+    AtomicWriteFile(dir_ / "state" / "y.csv", "old y");
+  };
+  reset();
+  FileSet::StopAfterStepsForTesting(-1);
+  run();
+  EXPECT_EQ(FolderTree(dir_), newTree);
+  const int steps = FileSet::StepsForTesting();
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    reset();
+    FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(run(), SimulatedKill);
+    EXPECT_TRUE(FileSet::Recover(dir_));
+    const Tree after = FolderTree(dir_);
+    EXPECT_TRUE(after == oldTree || after == newTree);
+  }
+}
+
+TEST_F(FileSetTest, RecoverLeavesOpenSetsAndLiveProcessesAlone) {
+  WriteOld();
+  FileSet set(dir_);
+  StageNew(set);
+  // A set of a running process (pid 1 stands for one).
+  const fs::path foreign = dir_ / ".varmo-set-1-0-0";
+  fs::create_directory(foreign);
+  EXPECT_TRUE(FileSet::Recover(dir_));
+  EXPECT_TRUE(fs::exists(set.StagingFolder() / "a.csv"));
+  EXPECT_TRUE(fs::exists(foreign));
+  set.Commit();
+  fs::remove(foreign);
+  EXPECT_EQ(FolderTree(dir_), NewTree());
+  EXPECT_FALSE(FileSet::IsStagingName("交差点.csv"));
+  EXPECT_FALSE(FileSet::IsStagingName(".varmo-set-x"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,4 +1,5 @@
 #include "mesh_properties/estimation.h"
+#include "platform/files.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "map/district_painter.h"
 #include "map/map_transform.h"
 #include "platform/drawing_surface.h"
+#include "platform/files.h"
 #include "store/data_files.h"
 
 namespace mesh_properties {
@@ -305,7 +307,8 @@ void DeleteFilesDerivedAfterStep4(const std::filesystem::path& stateFolder) {
     const std::filesystem::path file = store::DataFilePath(stateFolder, code);
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    if (ec) throw EstimationError(std::string(common::DataFileName(code)) + " を削除できません: " + ec.message());
+    if (ec)
+      throw EstimationError(std::string(common::DataFileName(code)) + " を削除できません: " + platform::ErrorText(ec));
   }
 }
 

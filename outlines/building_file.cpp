@@ -27,7 +27,9 @@ void StageBuildingFile(platform::FileSet& set, const fs::path& stateFolder, std:
     if (fileName == kBuildingFileName) return;
     std::error_code ec;
     fs::rename(staging / U8Path(kBuildingFileName), staging / U8Path(fileName), ec);
-    if (ec) throw platform::FileError(ec.message());
+    if (ec)
+      throw platform::FileError("ファイル「" + platform::PathText(staging / U8Path(fileName)) +
+                                "」を書き込めません: " + platform::ErrorText(ec));
   });
 }
 

@@ -27,7 +27,8 @@ struct Vec {
 // The generation's view of one net under construction.
 class Builder {
  public:
-  Builder(store::DataStore& s, const LaneSettings& lane, bool block) : s_(s), lane_(lane), block_(block) {}
+  Builder(store::DataStore& s, const LaneSettings& lane, bool block, const BuildProgress& progress)
+      : s_(s), lane_(lane), block_(block), progress_(progress) {}
 
   BuildReport Run();
 
@@ -64,9 +65,21 @@ class Builder {
   std::int32_t EndTransition(std::int32_t E) const;
   void LanePlaceBlock(std::int32_t p, double angle, std::int32_t in, std::int32_t out);
 
+  // Counts one step of the generation and reports it now and then: about a
+  // hundred times in all, so that the window stays alive without slowing it.
+  void Step() {
+    ++done_;
+    if (!progress_) return;
+    const std::int64_t total = std::int64_t{s_.IntersectionCount} + s_.RoadCount;
+    const std::int64_t every = total / 100 + 1;
+    if (done_ % every == 0 || done_ == total) progress_(done_, total);
+  }
+
   store::DataStore& s_;
   LaneSettings lane_;
   bool block_;
+  const BuildProgress& progress_;
+  std::int64_t done_ = 0;
   std::vector<std::int32_t> fan_;  // EvacueeFanTransition, 0..EvacueePointCount
   // Lookups that spare the passes a scan of every arc, with the same results:
   // the lowest-numbered arc ending at each place, and the evacuee points of
@@ -100,10 +113,14 @@ BuildReport Builder::Run() {
   }
   ClearNet(s_);
   ReserveTables();
-  for (std::int32_t i = 1; i <= s_.IntersectionCount; ++i) Junction(i);
+  for (std::int32_t i = 1; i <= s_.IntersectionCount; ++i) {
+    Junction(i);
+    Step();
+  }
   for (std::int32_t r = 1; r <= s_.RoadCount; ++r) {
     Lane(r, 1);
     Lane(r, 2);
+    Step();
   }
   Finish();
   return report_;
@@ -534,6 +551,7 @@ std::optional<LaneSettings> ComputeLaneSettings(const NetSettings& settings, std
   };
   const std::optional<double> speed = ParseDecimal(settings.speedText);
   if (!speed || !(*speed > 0)) return fail("移動速度には 0 より大きい数値を入力して下さい。");
+  if (!(*speed <= kMaxSpeedKmPerHour)) return fail("移動速度は 1000 km/時 以下の数値を入力して下さい。");
   if (pixelsPerMetre <= 0) return fail("背景画像の縮尺（1メートルピクセル数）が設定されていません。");
   LaneSettings lane;
   lane.SpeedPixelsPerSecond = *speed * 1000 / 3600 * pixelsPerMetre;
@@ -586,22 +604,39 @@ std::string NetworkProblem(const store::DataStore& s) {
 }
 
 std::string SizeProblem(const store::DataStore& s, const LaneSettings& lane) {
-  // Each lane makes about one place and one transition per spacing.
+  // Each lane makes about one place and one transition per spacing; an
+  // evacuee point's subnet four places and four transitions.
   constexpr double kMaxLaneElements = 4.0e6;
   double elements = 0;
+  std::vector<std::int64_t> roadsAt(Ix(s.IntersectionCount) + 1, 0);
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
-    const auto& a = s.Intersections[Ix(s.Roads[Ix(r)].StartNode)];
-    const auto& b = s.Intersections[Ix(s.Roads[Ix(r)].EndNode)];
+    const auto& road = s.Roads[Ix(r)];
+    const auto& a = s.Intersections[Ix(road.StartNode)];
+    const auto& b = s.Intersections[Ix(road.EndNode)];
     elements += 4 * (std::hypot(b.X - a.X, b.Y - a.Y) / lane.LaneSpacing + 3);
+    ++roadsAt[Ix(road.StartNode)];
+    ++roadsAt[Ix(road.EndNode)];
   }
   if (elements > kMaxLaneElements) {
     return "作成間隔が道路の長さに対して短すぎるため、ペトリネットが大きくなりすぎます。作成間隔を大きくして下さい。";
   }
+  std::int64_t routing = 0;
+  for (const std::int64_t n : roadsAt) routing += n >= 3 ? n : 0;
+  for (std::int32_t e = 1; e <= s.EvacueePointCount; ++e) {
+    const std::int32_t r = s.EvacueePoints[Ix(e)].ConnectedRoad;
+    if (r >= 1 && r <= s.RoadCount) ++routing;
+  }
+  if (routing > kMaxRoutingTransitions) {
+    return "避難者と3本以上の道路が交わる交差点が多すぎるため、ペトリネットに収まりません（経路選択のトランジションが"
+           " " +
+           std::to_string(routing) + " 個、" + std::to_string(kMaxRoutingTransitions) + " 個まで）。";
+  }
   return {};
 }
 
-BuildReport BuildPetriNet(store::DataStore& store, const LaneSettings& lane, bool blockSections) {
-  return Builder(store, lane, blockSections).Run();
+BuildReport BuildPetriNet(store::DataStore& store, const LaneSettings& lane, bool blockSections,
+                          const BuildProgress& progress) {
+  return Builder(store, lane, blockSections, progress).Run();
 }
 
 }  // namespace petri

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,9 +45,18 @@ std::optional<LaneSettings> ComputeLaneSettings(const NetSettings& settings, std
 // finite number of reasonable size.
 std::string NetworkProblem(const store::DataStore& store);
 
-// Why the lanes would be too many to build (a spacing far too small for the
-// roads' lengths), as a message; empty when the net stays of a workable size.
+// Why the net would be too large to build or to save, as a message; empty
+// when it stays of a workable size: the lanes (a spacing far too small for the
+// roads' lengths) with the evacuee subnets, and the routing transitions, which
+// the file counts in 16 bits (kMaxRoutingTransitions): one per road end at a
+// junction of three or more roads and one per evacuee point on a road.
 std::string SizeProblem(const store::DataStore& store, const LaneSettings& lane);
+
+inline constexpr std::int32_t kMaxRoutingTransitions = 32767;
+
+// Fastest speed the settings take, km per hour: no one on a district's roads
+// moves faster, and beyond it every delay of the net rounds to nothing.
+inline constexpr double kMaxSpeedKmPerHour = 1000;
 
 struct BuildReport {
   // Evacuee points on a road whose hidden connection node is 0 (or names no
@@ -54,10 +64,16 @@ struct BuildReport {
   std::vector<std::int32_t> skippedEvacuees;
 };
 
+// Reports how far a long generation has come: `done` of `total` steps (the
+// junctions, then the roads), now and then and once at the end.
+using BuildProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
 // Builds the net into the store's Petri-net tables, replacing what they held,
 // and rewrites every intersection's road list, every road's LaneEnds and Angle.
-// The caller has checked NetworkProblem(store) is empty. blockSections makes
-// vehicle block sections and is only honoured without evacuee points.
-BuildReport BuildPetriNet(store::DataStore& store, const LaneSettings& lane, bool blockSections);
+// The caller has checked NetworkProblem(store) and SizeProblem are empty.
+// blockSections makes vehicle block sections and is only honoured without
+// evacuee points.
+BuildReport BuildPetriNet(store::DataStore& store, const LaneSettings& lane, bool blockSections,
+                          const BuildProgress& progress = {});
 
 }  // namespace petri

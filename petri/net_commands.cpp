@@ -67,7 +67,7 @@ bool GenerateNet(store::DataStore& s, const NetSettings& settings, NetServices& 
                                     MsgIcon::Question, "確認") == MsgResult::Yes;
   }
   services.showBusy(kBusyProcessing);
-  const BuildReport report = BuildPetriNet(s, *lane, blockSections);
+  const BuildReport report = BuildPetriNet(s, *lane, blockSections, services.progress);
   if (!report.skippedEvacuees.empty()) {
     std::string list;
     for (std::size_t k = 0; k < report.skippedEvacuees.size() && k < 20; ++k) {

@@ -35,6 +35,9 @@ struct NetServices {
   std::filesystem::path programFolder;
   // Shows the busy notice with the given caption and lets the window repaint.
   std::function<void(const std::string&)> showBusy = [](const std::string&) {};
+  // While a long generation runs: how far it has come (the window shows it and
+  // processes its events).
+  BuildProgress progress;
   // After a generation: no selection, screen state 7, full redraw, one repaint.
   std::function<void()> afterGeneration = [] {};
   // After a save attempt: screen state 7 and a redraw.

@@ -150,24 +150,26 @@ void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    throw FileError("cannot load the picture " + PathText(path) + ": " + std::strerror(err));
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + ErrorText(err));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw FileError("cannot load the picture " + PathText(path) + ": not a regular file");
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
   }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    throw FileError("cannot load the picture " + PathText(path) + ": " + file.errorString().toStdString());
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません（" + file.errorString().toStdString() +
+                    "）");
   }
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   reader.setAllocationLimit(kPictureLimitMb);
   QImage picture = reader.read();
   if (picture.isNull()) {
-    throw FileError("cannot load the picture " + PathText(path) + ": " + reader.errorString().toStdString());
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 画像として読めません（" +
+                    reader.errorString().toStdString() + "）");
   }
   SetPicture(picture);
 }
@@ -487,14 +489,15 @@ QImage DrawingSurface::ComposedImage() const {
 
 void DrawingSurface::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
   EndPainter();
-  if (image_.isNull()) throw FileError("cannot save " + PathText(path) + ": the picture is empty");
+  if (image_.isNull()) throw FileError("画像ファイル「" + PathText(path) + "」を保存できません: 画像がありません");
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   if (quality >= 0) writer.setQuality(quality);
   if (!writer.write(image_)) {
-    throw FileError("cannot save " + PathText(path) + ": " + writer.errorString().toStdString());
+    throw FileError("画像ファイル「" + PathText(path) + "」を保存できません（" + writer.errorString().toStdString() +
+                    "）");
   }
   buffer.close();
   AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

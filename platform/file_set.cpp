@@ -42,9 +42,11 @@ std::set<std::string>& OpenSets() {
 std::atomic<int> stopAfter{-1};
 std::atomic<int> stepsTaken{0};
 
-[[noreturn]] void Fail(const fs::path& path, const std::string& what, int err) {
-  std::string msg = what + " " + PathText(path);
-  if (err != 0) msg += ": " + std::string(std::strerror(err));
+// "<kind>「<path>」<what>: <reason>", in words for the user: `kind` names what
+// the path is ("ファイル", "フォルダ"), `what` says what could not be done.
+[[noreturn]] void Fail(const fs::path& path, const std::string& kind, const std::string& what, int err) {
+  std::string msg = kind + "「" + PathText(path) + "」" + what;
+  if (err != 0) msg += ": " + ErrorText(err);
   throw FileError(msg);
 }
 
@@ -58,7 +60,7 @@ void SyncFolder(const fs::path& folder) {
 // Writes a new file completely and flushes it; the file must not exist.
 void WriteNewFile(const fs::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(path, "cannot write", errno);
+  if (fd < 0) Fail(path, "ファイル", "を書き込めません", errno);
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -67,7 +69,7 @@ void WriteNewFile(const fs::path& path, std::string_view bytes) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      Fail(path, "cannot write", err);
+      Fail(path, "ファイル", "を書き込めません", err);
     }
     p += n;
     left -= static_cast<std::size_t>(n);
@@ -75,9 +77,9 @@ void WriteNewFile(const fs::path& path, std::string_view bytes) {
   if (::fsync(fd) != 0 && errno != EINVAL) {
     const int err = errno;
     ::close(fd);
-    Fail(path, "cannot write", err);
+    Fail(path, "ファイル", "を書き込めません", err);
   }
-  if (::close(fd) != 0) Fail(path, "cannot write", errno);
+  if (::close(fd) != 0) Fail(path, "ファイル", "を書き込めません", errno);
 }
 
 // The file a write of `path` replaces: the final target of symbolic links.
@@ -88,10 +90,12 @@ fs::path FinalTarget(const fs::path& path) {
     if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
     std::error_code ec;
     const fs::path link = fs::read_symlink(current, ec);
-    if (ec) Fail(path, "cannot write", ec.value());
+    if (ec) Fail(path, "ファイル", "を書き込めません", ec.value());
     current = link.is_absolute() ? link : current.parent_path() / link;
   }
-  throw NotRegularFileError("cannot write " + PathText(path) + ": it is a loop of symbolic links", FileKind::LinkLoop);
+  throw NotRegularFileError(
+      "ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(FileKind::LinkLoop)),
+      FileKind::LinkLoop);
 }
 
 FileKind KindOfMode(mode_t mode) {
@@ -104,8 +108,7 @@ FileKind KindOfMode(mode_t mode) {
 }
 
 [[noreturn]] void FailKind(const fs::path& path, FileKind kind) {
-  throw NotRegularFileError(
-      "cannot write " + PathText(path) + ": it is " + std::string(KindText(kind)) + ", not a regular file", kind);
+  throw NotRegularFileError("ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(kind)), kind);
 }
 
 fs::path FolderOf(const fs::path& path) {
@@ -313,7 +316,7 @@ bool FileSet::IsStagingName(std::string_view name) { return OwnerOf(name) != 0; 
 
 const fs::path& FileSet::StagingFolder() {
   if (!staging_.empty()) return staging_;
-  if (done_) throw FileError("the set of " + PathText(folder_) + " is already committed");
+  if (done_) throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組は既に書き込み済みです");
   static std::atomic<unsigned> serial{0};
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -335,16 +338,17 @@ const fs::path& FileSet::StagingFolder() {
       std::lock_guard lock(OpenSetsMutex());
       OpenSets().erase(PathText(candidate));
     }
-    if (err != EEXIST) Fail(folder_, "cannot create a staging folder in", err);
+    if (err != EEXIST) Fail(folder_, "フォルダ", "に作業用のフォルダを作れません", err);
   }
-  Fail(folder_, "cannot create a staging folder in", 0);
+  Fail(folder_, "フォルダ", "に作業用のフォルダを作れません", 0);
 }
 
 std::string FileSet::StagedNameFor(const fs::path& target) const {
   const std::string name = PathText(target.filename());
-  if (name.empty() || name[0] == '.') throw FileError("cannot stage " + PathText(target) + ": a hidden name");
+  if (name.empty() || name[0] == '.')
+    throw FileError("ファイル「" + PathText(target) + "」を書き込めません: 名前が「.」で始まっています");
   for (const Entry& e : entries_)
-    if (e.staged == name) throw FileError("cannot stage " + PathText(target) + " twice in one set");
+    if (e.staged == name) throw FileError("ファイル「" + PathText(target) + "」を一度に二回書き込むことはできません");
   return name;
 }
 
@@ -355,7 +359,7 @@ void FileSet::Write(const fs::path& target, std::string_view bytes) {
     WriteNewFile(staged, bytes);
   } catch (const FileError& e) {
     ::unlink(staged.c_str());
-    throw FileError("cannot write " + PathText(target) + " (" + e.what() + ")");
+    throw FileError("ファイル「" + PathText(target) + "」を書き込めません（" + e.what() + "）");
   }
   entries_.push_back({Kind::File, name, target, {}});
   Step();
@@ -365,8 +369,8 @@ void FileSet::Adopt(const fs::path& target) {
   const std::string name = StagedNameFor(target);
   const fs::path staged = StagingFolder() / fs::path(target.filename());
   struct stat st {};
-  if (::lstat(staged.c_str(), &st) != 0) Fail(target, "nothing staged for", errno);
-  if (!S_ISREG(st.st_mode)) Fail(target, "nothing staged for", 0);
+  if (::lstat(staged.c_str(), &st) != 0) Fail(target, "ファイル", "の書き込む内容がありません", errno);
+  if (!S_ISREG(st.st_mode)) Fail(target, "ファイル", "の書き込む内容がありません", 0);
   entries_.push_back({Kind::File, name, target, {}});
 }
 
@@ -378,7 +382,7 @@ void FileSet::Remove(const fs::path& target) {
 fs::path FileSet::StageFolder(const fs::path& target) {
   const std::string name = StagedNameFor(target);
   const fs::path staged = StagingFolder() / fs::path(target.filename());
-  if (::mkdir(staged.c_str(), 0777) != 0) Fail(target, "cannot create a folder for", errno);
+  if (::mkdir(staged.c_str(), 0777) != 0) Fail(target, "フォルダ", "を作れません", errno);
   entries_.push_back({Kind::Folder, name, target, {}});
   Step();
   return staged;
@@ -391,7 +395,7 @@ void FileSet::Check(Entry& e) const {
     case Kind::Removal:
       e.written = Absolute(e.target);
       if (::lstat(e.target.c_str(), &st) != 0) {
-        if (errno != ENOENT) Fail(e.target, "cannot remove", errno);
+        if (errno != ENOENT) Fail(e.target, "ファイル", "を削除できません", errno);
         return;
       }
       if (S_ISDIR(st.st_mode)) FailKind(e.target, FileKind::Folder);
@@ -399,10 +403,10 @@ void FileSet::Check(Entry& e) const {
     case Kind::Folder:
       e.written = Absolute(e.target);
       if (::lstat(e.target.c_str(), &st) != 0) {
-        if (errno != ENOENT) Fail(e.target, "cannot replace", errno);
+        if (errno != ENOENT) Fail(e.target, "", "を置き換えられません", errno);
         break;
       }
-      if (!S_ISDIR(st.st_mode)) Fail(e.target, "cannot replace a folder: something else stands at", 0);
+      if (!S_ISDIR(st.st_mode)) Fail(e.target, "フォルダ", "を置き換えられません: フォルダではないものがあります", 0);
       break;
     case Kind::File: {
       e.written = Absolute(FinalTarget(e.target));
@@ -413,10 +417,10 @@ void FileSet::Check(Entry& e) const {
         // The permission bits, not access(): a privileged user may write
         // anything, yet a file made read-only is meant to stay as it is.
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(e.written.c_str(), W_OK) != 0)
-          throw ReadOnlyFileError("cannot write " + PathText(e.target) + ": the file is read-only");
-        if (::chmod(staged.c_str(), st.st_mode & 07777) != 0) Fail(e.target, "cannot write", errno);
+          throw ReadOnlyFileError("ファイル「" + PathText(e.target) + "」を書き込めません: 読み取り専用のファイルです");
+        if (::chmod(staged.c_str(), st.st_mode & 07777) != 0) Fail(e.target, "ファイル", "を書き込めません", errno);
       } else if (errno != ENOENT) {
-        Fail(e.target, "cannot write", errno);
+        Fail(e.target, "ファイル", "を書き込めません", errno);
       }
       break;
     }
@@ -424,13 +428,13 @@ void FileSet::Check(Entry& e) const {
   // The rename must stay on one file system.
   struct stat parent {};
   struct stat own {};
-  if (::stat(FolderOf(e.written).c_str(), &parent) != 0) Fail(e.target, "cannot write", errno);
+  if (::stat(FolderOf(e.written).c_str(), &parent) != 0) Fail(e.target, "ファイル", "を書き込めません", errno);
   if (::stat(staging_.c_str(), &own) == 0 && own.st_dev != parent.st_dev)
-    Fail(e.target, "cannot write (another file system than its set)", 0);
+    Fail(e.target, "ファイル", "を書き込めません: 組の他のファイルと別のドライブ（ファイルシステム）にあります", 0);
 }
 
 void FileSet::Commit() {
-  if (done_) throw FileError("the set of " + PathText(folder_) + " is already committed");
+  if (done_) throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組は既に書き込み済みです");
   if (entries_.empty()) {
     RollBack();
     done_ = true;
@@ -468,7 +472,7 @@ void FileSet::Commit() {
   if (::rename(journalNew.c_str(), (staging_ / kJournal).c_str()) != 0) {
     const int err = errno;
     RollBack();
-    Fail(folder_, "cannot commit the files of", err);
+    Fail(folder_, "フォルダ", "のファイルの組を書き込めません", err);
   }
   SyncFolder(staging_);
   Step();
@@ -478,8 +482,8 @@ void FileSet::Commit() {
       folder_, staging_, *entries, [this] { Step(); }, failed_);
   if (err != 0) {
     done_ = true;  // the staging folder stays for Recover
-    throw IncompleteCommitError("cannot replace " + PathText(failed_) + ": " + std::strerror(err) +
-                                " (the remaining files are replaced when the folder is opened next)");
+    throw IncompleteCommitError("「" + PathText(failed_) + "」を置き換えられません: " + ErrorText(err) +
+                                "（残りのファイルは次にフォルダを開くときに置き換えられます）");
   }
   RemoveStaging(staging_, [this] { Step(); });
   done_ = true;

@@ -23,15 +23,20 @@ std::string PathText(const fs::path& path) {
 
 namespace {
 
+// "ファイル「<path>」を<what>: <reason>"; `what` says what could not be done
+// ("書き込めません", "読み込めません", ...).
+std::string FileText(const fs::path& path, const std::string& what) {
+  return "ファイル「" + PathText(path) + "」を" + what;
+}
+
 [[noreturn]] void Fail(const fs::path& path, const std::string& what, int err) {
-  std::string msg = what + " " + PathText(path);
-  if (err != 0) msg += ": " + std::string(std::strerror(err));
+  std::string msg = FileText(path, what);
+  if (err != 0) msg += ": " + ErrorText(err);
   throw FileError(msg);
 }
 
 [[noreturn]] void FailKind(const fs::path& path, const std::string& what, FileKind kind) {
-  throw NotRegularFileError(
-      what + " " + PathText(path) + ": it is " + std::string(KindText(kind)) + ", not a regular file", kind);
+  throw NotRegularFileError(FileText(path, what) + ": " + std::string(KindText(kind)), kind);
 }
 
 FileKind KindOfMode(mode_t mode) {
@@ -104,10 +109,10 @@ fs::path WriteTarget(const fs::path& path) {
     if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
     std::error_code ec;
     const fs::path link = fs::read_symlink(current, ec);
-    if (ec) Fail(path, "cannot write", ec.value());
+    if (ec) Fail(path, "書き込めません", ec.value());
     current = link.is_absolute() ? link : current.parent_path() / link;
   }
-  FailKind(path, "cannot write", FileKind::LinkLoop);
+  FailKind(path, "書き込めません", FileKind::LinkLoop);
 }
 
 }  // namespace
@@ -115,23 +120,98 @@ fs::path WriteTarget(const fs::path& path) {
 std::string_view KindText(FileKind kind) {
   switch (kind) {
     case FileKind::Missing:
-      return "missing";
+      return "ファイルが見つかりません";
     case FileKind::Regular:
       return "";
     case FileKind::Folder:
-      return "a folder";
+      return "通常のファイルではなくフォルダです";
     case FileKind::NamedPipe:
-      return "a named pipe";
+      return "通常のファイルではなく名前付きパイプです";
     case FileKind::Device:
-      return "a device";
+      return "通常のファイルではなくデバイスです";
     case FileKind::Socket:
-      return "a socket";
+      return "通常のファイルではなくソケットです";
     case FileKind::LinkLoop:
-      return "a loop of symbolic links";
+      return "シンボリックリンクが循環していて、ファイルにたどり着けません";
     case FileKind::Other:
       break;
   }
-  return "not a file";
+  return "通常のファイルではありません";
+}
+
+std::string ErrorText(int err) {
+  const char* reason = nullptr;
+  switch (err) {
+    case EACCES:
+      reason = "アクセスが許可されていません";
+      break;
+    case EPERM:
+      reason = "操作が許可されていません";
+      break;
+    case EROFS:
+      reason = "読み取り専用のドライブ（ファイルシステム）です";
+      break;
+    case ENOSPC:
+      reason = "ディスクの空き容量が足りません";
+      break;
+    case EDQUOT:
+      reason = "ディスクの使用量が上限に達しています";
+      break;
+    case EFBIG:
+      reason = "ファイルが大きすぎます";
+      break;
+    case ENAMETOOLONG:
+      reason = "ファイル名またはパスが長すぎます";
+      break;
+    case EISDIR:
+      reason = "ファイルではなくフォルダです";
+      break;
+    case ENOTDIR:
+      reason = "パスの途中にフォルダではないものがあります";
+      break;
+    case EEXIST:
+      reason = "同じ名前のものが既にあります";
+      break;
+    case ENOENT:
+      reason = "ファイルまたはフォルダが見つかりません";
+      break;
+    case ENOTEMPTY:
+      reason = "フォルダが空ではありません";
+      break;
+    case ELOOP:
+      reason = "シンボリックリンクが循環しています";
+      break;
+    case EBUSY:
+    case ETXTBSY:
+      reason = "使用中です";
+      break;
+    case EXDEV:
+      reason = "別のドライブ（ファイルシステム）をまたいでいます";
+      break;
+    case EMFILE:
+    case ENFILE:
+      reason = "開いているファイルが多すぎます";
+      break;
+    case ENOMEM:
+      reason = "メモリが足りません";
+      break;
+    case EIO:
+      reason = "装置の読み書きでエラーが起きました";
+      break;
+    case EINVAL:
+      reason = "この操作はできません";
+      break;
+    default:
+      break;
+  }
+  const std::string system = std::strerror(err);
+  if (reason == nullptr) return "システムのエラーです（" + std::to_string(err) + ": " + system + "）";
+  return std::string(reason) + "（" + system + "）";
+}
+
+std::string ErrorText(const std::error_code& ec) {
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category()) return ErrorText(ec.value());
+  return "エラーです（" + ec.message() + "）";
 }
 
 int OpenRegularForReading(const fs::path& path, FileKind& kind, int& err) {
@@ -173,48 +253,48 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     const FileKind kind = KindOfMode(st.st_mode);
-    if (kind != FileKind::Regular) FailKind(path, "cannot write", kind);
+    if (kind != FileKind::Regular) FailKind(path, "書き込めません", kind);
     // The permission bits, not access(): a privileged user may write anything,
     // yet a file made read-only is meant to stay as it is.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) {
-      throw ReadOnlyFileError("cannot write " + PathText(path) + ": the file is read-only");
+      throw ReadOnlyFileError(FileText(path, "書き込めません") + ": 読み取り専用のファイルです");
     }
     mode = st.st_mode & 07777;
     keepMode = true;
   } else if (errno != ENOENT) {
-    Fail(path, "cannot write", errno);
+    Fail(path, "書き込めません", errno);
   }
   RemoveStaleTemporaries(folder, target);
   fs::path temp = folder / TempName(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(path, "cannot write", errno);
+  if (fd < 0) Fail(path, "書き込めません", errno);
   auto abandon = [&](const char* what, int err) {
     ::close(fd);
     ::unlink(temp.c_str());
     Fail(path, what, err);
   };
-  if (keepMode && ::fchmod(fd, mode) != 0) abandon("cannot write", errno);
+  if (keepMode && ::fchmod(fd, mode) != 0) abandon("書き込めません", errno);
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      abandon("cannot write", errno);
+      abandon("書き込めません", errno);
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 && errno != EINVAL) abandon("cannot write", errno);
+  if (::fsync(fd) != 0 && errno != EINVAL) abandon("書き込めません", errno);
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    Fail(path, "cannot write", err);
+    Fail(path, "書き込めません", err);
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    Fail(path, "cannot replace", err);
+    Fail(path, "置き換えられません", err);
   }
   // Make the rename itself durable; the new file is complete either way.
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -233,8 +313,8 @@ int OpenForReading(const fs::path& path) {
   int err = 0;
   const int fd = OpenRegularForReading(path, kind, err);
   if (fd >= 0) return fd;
-  if (kind == FileKind::Missing || err != 0) Fail(path, "cannot read", err);
-  FailKind(path, "cannot read", kind);
+  if (kind == FileKind::Missing || err != 0) Fail(path, "読み込めません", err);
+  FailKind(path, "読み込めません", kind);
 }
 
 // Calls `chunk(data, size)` for the whole file, in order.
@@ -248,7 +328,7 @@ void ReadChunks(const fs::path& path, Chunk&& chunk) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      Fail(path, "cannot read", err);
+      Fail(path, "読み込めません", err);
     }
     if (n == 0) break;
     chunk(buf, static_cast<std::size_t>(n));

@@ -6,9 +6,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
+// Failures of the helpers below. what() is Japanese text for the user naming
+// the file: "ファイル「<path>」を書き込めません: <reason>".
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,9 +37,16 @@ class NotRegularFileError : public FileError {
   FileKind kind_;
 };
 
-// A short English description of a kind that is not a regular file ("a named
-// pipe", "a folder", ...), for messages; empty for Regular.
+// What stands at a path instead of a regular file, in words for the user
+// ("通常のファイルではなく名前付きパイプです", ...); empty for Regular.
 std::string_view KindText(FileKind kind);
+
+// The reason of a failed file operation for the user: a Japanese reason for
+// the errno values a user meets (no permission, read-only drive, disk full,
+// name too long, a folder in the way, ...), followed by the system's own words
+// in brackets; other values give their number and the system's words.
+std::string ErrorText(int err);
+std::string ErrorText(const std::error_code& ec);
 
 // Opens a regular file for reading and returns its descriptor (the caller
 // closes it). The open never blocks: a named pipe, device, socket or folder is

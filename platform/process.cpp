@@ -37,12 +37,12 @@ std::int64_t StartProcess(const std::filesystem::path& program, const std::vecto
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int err = ::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (err != 0) throw ProcessError("cannot start " + PathText(program) + ": " + std::strerror(err));
+  if (err != 0) throw ProcessError("プログラム「" + PathText(program) + "」を起動できません: " + ErrorText(err));
   return pid;
 }
 
 int WaitForProcess(std::int64_t id, std::chrono::milliseconds interval) {
-  if (id <= 0) throw ProcessError("no process to wait for");
+  if (id <= 0) throw ProcessError("終了を待つプログラムがありません");
   const pid_t pid = static_cast<pid_t>(id);
   while (true) {
     int status = 0;
@@ -54,7 +54,7 @@ int WaitForProcess(std::int64_t id, std::chrono::milliseconds interval) {
     }
     if (r < 0) {
       if (errno == EINTR) continue;
-      throw ProcessError("cannot wait for process " + std::to_string(id) + ": " + std::strerror(errno));
+      throw ProcessError("プログラム（プロセス " + std::to_string(id) + "）の終了を待てません: " + ErrorText(errno));
     }
     if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::this_thread::sleep_for(interval);
@@ -66,7 +66,7 @@ std::int64_t StartDetached(const std::filesystem::path& program, const std::vect
   for (const std::string& a : arguments) args << ToQString(a);
   qint64 pid = 0;
   if (!QProcess::startDetached(PathToQString(program), args, QString(), &pid)) {
-    throw ProcessError("cannot start " + PathText(program));
+    throw ProcessError("プログラム「" + PathText(program) + "」を起動できません");
   }
   return pid;
 }
@@ -197,7 +197,7 @@ std::int64_t ScriptedProcesses::Record(const std::filesystem::path& program, con
                                        bool detached) {
   if (failNext_) {
     failNext_ = false;
-    throw ProcessError("cannot start " + PathText(program) + ": No such file or directory");
+    throw ProcessError("プログラム「" + PathText(program) + "」を起動できません: " + ErrorText(ENOENT));
   }
   starts_.push_back(Started{program, arguments, detached, false});
   return static_cast<std::int64_t>(starts_.size());

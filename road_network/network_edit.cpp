@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <numbers>
 #include <system_error>
 #include <vector>
@@ -540,13 +541,29 @@ void SaveEvacuees(store::DataStore& s) {
   SaveNetworkFiles(s, {.status = false, .evacuees = true});
 }
 
-OpenResult OpenNetwork(store::DataStore& s) {
-  OpenResult result;
+namespace {
+
+void ClearRoads(store::DataStore& s) {
+  s.RoadCount = 0;
+  s.Roads.assign(1, store::EditorRoad{});
+}
+
+void ClearEvacuees(store::DataStore& s) {
+  s.EvacueePointCount = 0;
+  s.EvacueePoints.assign(1, store::EvacueePoint{});
+  s.EvacueeLinkCount = 0;
+  s.EvacueeLinks.assign(1, store::EvacueeLink{});
+}
+
+void ReadNetworkFiles(store::DataStore& s, OpenResult& result) {
   // A save that was interrupted is finished (or undone) before anything is read.
   if (!s.StateFolder.empty()) platform::FileSet::Recover(s.StateFolder);
-  std::error_code ec;
+  // Anything at a file's path counts as there: a folder, a pipe or a link
+  // that leads nowhere goes to the store's reader, which says what it is.
   auto exists = [&](DataFileCode code) {
-    return fs::is_regular_file(store::DataFilePath(s.StateFolder, static_cast<int>(code)), ec);
+    std::error_code ec;
+    return fs::symlink_status(store::DataFilePath(s.StateFolder, static_cast<int>(code)), ec).type() !=
+           fs::file_type::not_found;
   };
   auto load = [&](DataFileCode code) {
     try {
@@ -554,6 +571,18 @@ OpenResult OpenNetwork(store::DataStore& s) {
       return true;
     } catch (const store::DataFileError& e) {
       result.problem = e.what();
+      return false;
+    }
+  };
+  // The set checks: a file that does not fit the ones read before it is
+  // refused like a file that cannot be read, and its table stays empty.
+  auto fits = [&](auto&& check, auto&& clear) {
+    try {
+      check();
+      return true;
+    } catch (const store::DataFileError& e) {
+      result.problem = e.what();
+      clear();
       return false;
     }
   };
@@ -565,13 +594,23 @@ OpenResult OpenNetwork(store::DataStore& s) {
   ComputeBuildingCentres(s);
   ClearNetwork(s);
   petri::ClearNet(s);
-  if (!exists(DataFileCode::File_Intersections) || !load(DataFileCode::File_Intersections)) return result;
-  if (!exists(DataFileCode::File_Roads)) return result;
-  if (!load(DataFileCode::File_Roads)) return result;
+  if (!exists(DataFileCode::File_Intersections) || !load(DataFileCode::File_Intersections)) return;
+  if (!exists(DataFileCode::File_Roads)) return;
+  if (!load(DataFileCode::File_Roads)) return;
+  if (!fits([&] { store::CheckRoadEnds(s.StateFolder, s.Intersections, s.IntersectionCount, s.Roads, s.RoadCount); },
+            [&] { ClearRoads(s); }))
+    return;
   result.roadsRead = true;
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) RoadAngle(s, r);
-  if (!exists(DataFileCode::File_Evacuees)) return result;
-  if (!load(DataFileCode::File_Evacuees)) return result;
+  if (!exists(DataFileCode::File_Evacuees)) return;
+  if (!load(DataFileCode::File_Evacuees)) return;
+  if (!fits(
+          [&] {
+            store::CheckEvacueeLinks(s.StateFolder, s.Intersections, s.IntersectionCount, s.RoadCount, s.EvacueePoints,
+                                     s.EvacueePointCount);
+          },
+          [&] { ClearEvacuees(s); }))
+    return;
   s.EvacueeLinkCount = s.EvacueePointCount;
   s.EvacueeLinks.assign(static_cast<std::size_t>(s.EvacueeLinkCount) + 1, store::EvacueeLink{});
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
@@ -579,6 +618,22 @@ OpenResult OpenNetwork(store::DataStore& s) {
     link.StartNode = k;
     link.EndNode = s.EvacueePoints[k].ConnectionNode;
     if (ValidNode(s, link.EndNode)) link.Angle = petri::ElementDirectionAngle(s, 3, k, link.EndNode);
+  }
+}
+
+}  // namespace
+
+OpenResult OpenNetwork(store::DataStore& s) {
+  OpenResult result;
+  try {
+    ReadNetworkFiles(s, result);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the readers (the building centres, the links):
+    // the network is left empty and the user told, as for a file too large.
+    ClearNetwork(s);
+    petri::ClearNet(s);
+    result.roadsRead = false;
+    result.problem = "メモリが足りないため道路ネットワークを読み込めません（ファイルが大きすぎるか壊れています）";
   }
   return result;
 }

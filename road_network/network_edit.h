@@ -161,10 +161,14 @@ struct OpenResult {
   bool roadsRead = false;              // "道路.csv" was read: the saved net may be read next
   std::optional<std::string> problem;  // a file that could not be read, for the user
 };
-// Finishes or undoes an interrupted save of the state folder, then reads the buildings (when their file exists) and
-// their centres, empties the network and the net, then reads "交差点.csv", only then "道路.csv" (road angles), only
-// then "避難.csv" (links and their angles). A file that cannot be read leaves its table and the following ones empty
-// and is reported.
+// Finishes or undoes an interrupted save of the state folder, then reads the
+// buildings (when their file exists) and their centres, empties the network and
+// the net, then reads "交差点.csv", only then "道路.csv" (road angles), only then
+// "避難.csv" (links and their angles). A file that cannot be read, or that does
+// not fit the files read before it (store::CheckRoadEnds,
+// store::CheckEvacueeLinks), leaves its table and the following ones empty and
+// is reported; so is anything but a regular file at a file's path, and running
+// out of memory (the whole network then stays empty).
 OpenResult OpenNetwork(store::DataStore& s);
 // The screen state the window opens in.
 int InitialScreenState(const store::DataStore& s);

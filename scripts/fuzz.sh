@@ -3,8 +3,9 @@
 # build-fuzz, writes their seeds and runs each target for its share of the
 # given number of seconds in total (default 90): the data-file readers
 # (store_fuzz; a valid file of every code), the simulator's readers and loader
-# (sim_fuzz; a condition file, a "Tmp.tmp" and every file of a state folder)
-# and the Petri-net readers (petri_fuzz; the golden net and side files).
+# (sim_fuzz; a condition file, a "Tmp.tmp" and every file of a state folder),
+# the Petri-net readers (petri_fuzz; the golden net and side files) and the
+# road-network file sets as both programs read them (network_fuzz).
 # Fails on any crash, hang, leak or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,22 +17,25 @@ sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=unde
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARMO_BUILD_FUZZ=ON -DVARMO_BUILD_TESTS=OFF -DVARMO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
-cmake --build build-fuzz --target store_fuzz store_fuzz_seeds sim_fuzz sim_fuzz_seeds petri_fuzz -j "$jobs"
+cmake --build build-fuzz --target store_fuzz store_fuzz_seeds sim_fuzz sim_fuzz_seeds petri_fuzz \
+  network_fuzz network_fuzz_seeds -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 
-# The store's readers are the larger surface and get half; the simulator's and
-# the Petri net's share the rest (at least 10 s each).
+# The store's readers are the larger surface and get half; the simulator's,
+# the Petri net's and the network sets share the rest (at least 10 s each).
 store_seconds=$(( seconds / 2 ))
 [ "$store_seconds" -lt 10 ] && store_seconds=10
 rest=$(( seconds - store_seconds ))
-sim_seconds=$(( rest * 3 / 5 ))
+sim_seconds=$(( rest * 2 / 5 ))
 [ "$sim_seconds" -lt 10 ] && sim_seconds=10
-petri_seconds=$(( rest - sim_seconds ))
+petri_seconds=$(( rest / 5 ))
 [ "$petri_seconds" -lt 10 ] && petri_seconds=10
+network_seconds=$(( rest - sim_seconds - petri_seconds ))
+[ "$network_seconds" -lt 10 ] && network_seconds=10
 
 # Petri-net seeds: byte 0 picks the reader (0 the net as .Sdata, NUL, .Ndata;
 # 1 to 5 the side files in the order analysis, households, shelters,
@@ -80,5 +84,6 @@ run() {  # target seconds
 run store_fuzz "$store_seconds"
 run sim_fuzz "$sim_seconds"
 run petri_fuzz "$petri_seconds"
+run network_fuzz "$network_seconds"
 [ "$failed" -eq 0 ] || exit 1
 echo "fuzzing clean"

@@ -170,7 +170,7 @@ bool EvacueeEditor::ReloadNetwork() {
     Table<common::IntersectionRow> rows = store::ReadIntersectionFile(folder, nodes);
     const std::int32_t roadCount = store::DataRowCount(store::DataFilePath(folder, 12));
     Table<common::RoadRow> roads = store::ReadRoadFile(folder, roadCount, nodes);
-    if (nodes == 0 && roadCount > 0) return false;
+    store::CheckRoadEnds(folder, rows, nodes, roads, roadCount);
     model_.Intersections.clear();
     store::AssignStoredFields(model_.Intersections, rows);
     model_.Roads = std::move(roads);

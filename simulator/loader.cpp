@@ -393,14 +393,19 @@ struct NetworkPart {
 
 NetworkPart ReadNetwork(const fs::path& folder) {
   NetworkPart part;
-  if (!IsFile(folder / FileName(11)) || !IsFile(folder / FileName(12))) return part;
   try {
+    // Without either file there is no network; anything else than a regular
+    // file at either path (a folder, a pipe, a link loop) is reported by the
+    // reader, which says what stands there, rather than taken as no network.
+    for (const int code : {11, 12})
+      if (Present(folder / FileName(code)) && !IsFile(folder / FileName(code)))
+        store::DataRowCount(folder / FileName(code));
+    if (!IsFile(folder / FileName(11)) || !IsFile(folder / FileName(12))) return part;
     part.intersectionCount = store::DataRowCount(folder / FileName(11));
     store::AssignStoredFields(part.intersections, store::ReadIntersectionFile(folder, part.intersectionCount));
     part.roadCount = store::DataRowCount(folder / FileName(12));
     part.roads = store::ReadRoadFile(folder, part.roadCount, part.intersectionCount);
-    if (part.intersectionCount == 0 && part.roadCount > 0)
-      throw store::DataFileError(folder / FileName(12), "交差点がないのに道路があります");
+    store::CheckRoadEnds(folder, part.intersections, part.intersectionCount, part.roads, part.roadCount);
   } catch (const store::DataFileError& e) {
     throw BadFile(e);
   }

@@ -1,5 +1,10 @@
 #include "simulator/results.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -40,29 +45,56 @@ std::string Line(std::initializer_list<std::string> items) {
   return s;
 }
 
-// Appends bytes to a file; on failure the file is cut back to its former size.
-std::optional<std::string> AppendBytes(const fs::path& path, const std::string& bytes) {
-  std::error_code ec;
-  const bool existed = fs::exists(path, ec);
-  const std::uintmax_t before = existed ? fs::file_size(path, ec) : 0;
-  if (ec) return "結果ファイルを読み取れません: " + platform::PathText(path);
-  bool ok;
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    ok = static_cast<bool>(out);
-    if (ok) {
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
+// Where the rows of a log end: just after its last line end, found among the
+// last bytes of the file (a row is far shorter). A file that ends in a line
+// end (or holds none to go back to) ends there.
+off_t EndOfLastRow(int fd, off_t size) {
+  constexpr off_t kTail = 64 * 1024;
+  const off_t from = size > kTail ? size - kTail : 0;
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  std::size_t got = 0;
+  while (got < tail.size()) {
+    const ssize_t n = ::pread(fd, tail.data() + got, tail.size() - got, from + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return size;
+    got += static_cast<std::size_t>(n);
   }
-  if (ok) return std::nullopt;
-  std::error_code ignored;
-  if (existed)
-    fs::resize_file(path, before, ignored);
-  else
-    fs::remove(path, ignored);
-  return "結果ファイルに書き込めません: " + platform::PathText(path);
+  const std::size_t last = tail.find_last_of('\n');
+  if (last == std::string::npos || last + 1 == tail.size()) return size;
+  return from + static_cast<off_t>(last) + 1;
+}
+
+// Appends the rows of one step to a log with a single write, so that a program
+// killed meanwhile leaves the step's rows whole or not at all as far as the
+// system allows. A log that ends in the middle of a row (a run killed while it
+// wrote) has that partial row dropped first. On failure the file is cut back
+// to the rows it held.
+std::optional<std::string> AppendBytes(const fs::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return "結果ファイルに書き込めません: " + platform::PathText(path) + ": " + platform::ErrorText(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "結果ファイルを読み取れません: " + platform::PathText(path);
+  const off_t before = EndOfLastRow(fd, st.st_size);
+  if (before != st.st_size && ::ftruncate(fd, before) != 0)
+    return "結果ファイルの途中で切れた行を削除できません: " + platform::PathText(path);
+  std::size_t written = 0;
+  int error = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (written == bytes.size()) return std::nullopt;
+  [[maybe_unused]] const int ignored = ::ftruncate(fd, before);
+  return "結果ファイルに書き込めません: " + platform::PathText(path) + ": " + platform::ErrorText(error);
 }
 
 // A figure that is not finite has no number form: the line is not written.

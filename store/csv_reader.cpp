@@ -54,13 +54,14 @@ class OpenFile {
     fd_ = platform::OpenRegularForReading(path, kind, err);
     if (fd_ < 0) {
       if (kind == platform::FileKind::Missing && err == ENOENT) throw DataFileError(path, "ファイルが見つかりません");
-      if (err != 0) throw DataFileError(path, std::string("ファイルを開けません（") + std::strerror(err) + "）");
+      if (err != 0) throw DataFileError(path, "ファイルを開けません（" + platform::ErrorText(err) + "）");
       throw DataFileError(path, NotAFileText(kind));
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
+      const int err = errno;
       ::close(fd_);
-      throw DataFileError(path, "ファイルを開けません");
+      throw DataFileError(path, "ファイルを開けません（" + platform::ErrorText(err) + "）");
     }
     size_ = static_cast<std::size_t>(st.st_size);
   }
@@ -76,7 +77,7 @@ class OpenFile {
       const ssize_t got = ::read(fd_, buffer, n);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
-      throw DataFileError(path_, std::string("ファイルを読み込めません（") + std::strerror(errno) + "）");
+      throw DataFileError(path_, "ファイルを読み込めません（" + platform::ErrorText(errno) + "）");
     }
   }
 
@@ -196,15 +197,15 @@ std::string Reader::Text(std::span<const std::string_view> allowed) {
 }
 
 void Reader::ExpectEnd() {
+  if (rowOpen_) NoteExtraField();
   if (p_ >= end_) return;
-  if (RestIsBlank()) throw DataFileError(file_, kTrailingBlankLines, line_);
-  throw DataFileError(file_,
-                      "データ行が件数（" + std::to_string(expectedRows_) + " 件）より多くあります。" +
-                          "ファイルと他のデータが食い違っています",
-                      line_);
+  if (RestIsBlank()) FailAt(line_, kTrailingBlankLines);
+  FailAt(line_, "データ行が件数（" + std::to_string(expectedRows_) + " 件）より多くあります。" +
+                    "ファイルと他のデータが食い違っています");
 }
 
 void Reader::Fail(const std::string& problem) {
+  if (misRow_ != 0) FailAt(fieldLine_, problem);
   const auto& cells = HeaderCells(CodeNumber(code_));
   std::string column;
   if (column_ >= 1 && static_cast<std::size_t>(column_) <= cells.size()) column = cells[column_ - 1];
@@ -246,10 +247,56 @@ void Reader::BlankRow() {
   Fail("空の行です（データの行が必要です）");
 }
 
+void Reader::NoteExtraField() {
+  if (misRow_ != 0) return;
+  misRow_ = row_;
+  misLine_ = rowLine_;
+  misColumn_ = column_ + 1;
+  misText_ = "値が多すぎます: この行の値は " + std::to_string(column_) + " 個のはずですが、" +
+             std::to_string(column_ + 1) + " 個目があります";
+}
+
+void Reader::NoteMissingField() {
+  if (misRow_ != 0) return;
+  misRow_ = row_;
+  misLine_ = rowLine_;
+  misColumn_ = column_;
+  misText_ = "値が足りません: この行には " + std::to_string(column_ - 1) + " 個の値しかありません";
+}
+
+void Reader::FailAt(std::int64_t line, const std::string& problem) {
+  if (misRow_ == 0) throw DataFileError(file_, problem, line);
+  const auto& cells = HeaderCells(CodeNumber(code_));
+  std::string column;
+  if (misColumn_ >= 1 && static_cast<std::size_t>(misColumn_) <= cells.size()) column = cells[misColumn_ - 1];
+  throw DataFileError(
+      file_, misText_ + "。それより後の値がずれて読まれています（" + std::to_string(line) + "行目: " + problem + "）",
+      misLine_, misRow_, column);
+}
+
+std::int32_t Reader::FirstEmptyRow(std::int32_t firstRow) const {
+  std::int64_t row = firstRow;
+  bool empty = true;
+  for (const char* q = p_; q < end_; ++q) {
+    const char c = *q;
+    if (c == '\r' || c == '\n') {
+      if (empty) return static_cast<std::int32_t>(row);
+      if (c == '\r' && q + 1 < end_ && q[1] == '\n') ++q;
+      if (++row > std::numeric_limits<std::int32_t>::max()) return 0;
+      empty = true;
+    } else if (c != ' ' && c != '\t' && c != ',') {
+      empty = false;
+    }
+  }
+  return 0;  // a last line without line end holds a value, or is no row
+}
+
 void Reader::BadNumber(std::string_view v) {
   if (v.empty()) Fail("値がありません（空の欄）");
   Fail("数値として読めません: 「" + Printable(v) + "」");
 }
+
+void Reader::NotWhole(std::string_view v) { Fail("整数（番号）でなければなりません: 「" + Printable(v) + "」"); }
 
 void Reader::OutOfRange(std::string_view v, std::int64_t lo, std::int64_t hi) {
   Fail("値 " + Printable(v) + " は範囲外です（" + IntText(lo) + "〜" + IntText(hi) + "）");
@@ -265,6 +312,12 @@ void CheckRoom(Reader& r, std::int64_t rows, std::int64_t leastRowBytes) {
   r.SetExpectedRows(rows);
   if (rows > 0 && rows * leastRowBytes - 1 > static_cast<std::int64_t>(r.Remaining())) {
     if (r.EndsInBlankLine()) throw DataFileError(r.File(), kTrailingBlankLines);
+    // Rows without values make the count larger than what the file holds:
+    // that is the reason to give, at the first such row.
+    if (const std::int32_t empty = r.FirstEmptyRow(1)) {
+      throw DataFileError(r.File(), "空の行です（値がありません）。空の行もデータの行に数えられるため、削除して下さい",
+                          std::int64_t{empty} + 1, empty);
+    }
     throw DataFileError(r.File(),
                         "ファイルが短すぎます: データが " + IntText(rows) + " 件あるはずですが、入りきりません");
   }

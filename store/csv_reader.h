@@ -67,8 +67,10 @@ class Reader {
   std::string HeaderLine();
 
   void BeginRow(std::int32_t row) {
+    if (rowOpen_) NoteExtraField();  // the previous row's line has more values than its layout
     row_ = row;
     column_ = 0;
+    rowLine_ = line_;
     const char* q = p_;
     while (q < end_ && (*q == ' ' || *q == '\t')) ++q;
     if (p_ < end_ && (q == end_ || *q == '\r' || *q == '\n')) BlankRow();
@@ -78,9 +80,14 @@ class Reader {
   // two line ends, or after the last one following a data line).
   bool EndsInBlankLine() const;
 
+  // The first data row at or after the reading position that holds no value
+  // (blanks and commas only), counting from `firstRow`; 0 when there is none.
+  std::int32_t FirstEmptyRow(std::int32_t firstRow) const;
+
   // The next field's raw bytes (without quotes).
   std::string_view Next(bool* quoted = nullptr) {
     ++column_;
+    if (column_ > 1 && !rowOpen_) NoteMissingField();  // the row's line ended before this column
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\t')) ++p_;
     fieldLine_ = line_;
     if (p_ >= end_) Truncated();
@@ -105,11 +112,14 @@ class Reader {
       value = std::string_view(start, static_cast<std::size_t>(stop - start));
       if (quoted) *quoted = false;
     }
+    rowOpen_ = false;
     if (p_ < end_) {
-      if (*p_ == ',')
+      if (*p_ == ',') {
         ++p_;
-      else
+        rowOpen_ = true;
+      } else {
         EndLine();
+      }
     }
     return value;
   }
@@ -143,6 +153,26 @@ class Reader {
   std::int32_t Int32(std::int64_t lo = std::numeric_limits<std::int32_t>::min(),
                      std::int64_t hi = std::numeric_limits<std::int32_t>::max()) {
     return static_cast<std::int32_t>(Whole(lo, hi));
+  }
+  // A number written in whole digits (an optional minus sign, digits only), as
+  // the record numbers of the road-network files always are: a fraction or an
+  // exponent there is no number any program wrote.
+  std::int32_t Index32(std::int64_t lo, std::int64_t hi) {
+    std::string_view v = Next();
+    const std::size_t first = (!v.empty() && v[0] == '-') ? 1 : 0;
+    bool digits = v.size() > first && v.size() <= first + 10;
+    for (std::size_t k = first; digits && k < v.size(); ++k) digits = v[k] >= '0' && v[k] <= '9';
+    if (!digits) {
+      if (v.size() > first + 10 && v.find_first_not_of("0123456789", first) == std::string_view::npos)
+        OutOfRange(v, lo, hi);
+      if (common::ParseNumber(v)) NotWhole(v);
+      BadNumber(v);
+    }
+    std::int64_t result = 0;
+    for (std::size_t k = first; k < v.size(); ++k) result = result * 10 + (v[k] - '0');
+    if (first == 1) result = -result;
+    if (result < lo || result > hi) OutOfRange(v, lo, hi);
+    return static_cast<std::int32_t>(result);
   }
   std::int16_t Int16(std::int64_t lo = std::numeric_limits<std::int16_t>::min(),
                      std::int64_t hi = std::numeric_limits<std::int16_t>::max()) {
@@ -232,8 +262,10 @@ class Reader {
   bool TakeZero() {
     if (end_ - p_ < 2 || p_[0] != '0' || p_[1] != ',') return false;
     ++column_;
+    if (column_ > 1 && !rowOpen_) NoteMissingField();
     fieldLine_ = line_;
     p_ += 2;
+    rowOpen_ = true;
     return true;
   }
 
@@ -251,7 +283,15 @@ class Reader {
   bool RestIsBlank() const;
   [[noreturn]] void BlankRow();
   [[noreturn]] void Truncated();
+  // A row whose line holds more or fewer values than its layout. Fields are a
+  // stream, as the old runtime read them (a row split over two lines still
+  // reads), but once reading fails further on, the first such row is what is
+  // reported: the values after it were taken into the wrong columns.
+  void NoteExtraField();
+  void NoteMissingField();
+  [[noreturn]] void FailAt(std::int64_t line, const std::string& problem);
   [[noreturn]] void BadNumber(std::string_view v);
+  [[noreturn]] void NotWhole(std::string_view v);
   [[noreturn]] void OutOfRange(std::string_view v, std::int64_t lo, std::int64_t hi);
   [[noreturn]] void OutOfRange(double v, double lo, double hi);
 
@@ -262,6 +302,12 @@ class Reader {
   const char* end_ = nullptr;
   std::int64_t line_ = 1;
   std::int64_t fieldLine_ = 1;
+  std::int64_t rowLine_ = 1;  // the line the current row began on
+  bool rowOpen_ = false;      // the last field ended at a comma: the row's line goes on
+  std::int32_t misRow_ = 0;   // the first row whose line did not fit its layout (0: none)
+  std::int64_t misLine_ = 0;
+  int misColumn_ = 0;
+  std::string misText_;
   std::int32_t row_ = 0;
   int column_ = 0;
   std::int64_t expectedRows_ = 0;

@@ -17,11 +17,16 @@
 // Reading is all or nothing: a reader parses the whole file into fresh tables
 // and only replaces the caller's tables when every row was read and checked.
 // On any failure it throws DataFileError and the caller's tables, counts and
-// fields are exactly as before. Every count, index and reference is checked
+// fields are exactly as before. Fields are read as a stream, as the old
+// runtime read them (a row split over two lines still reads), but when reading
+// fails after a line that held more or fewer values than its row's layout,
+// that row is reported, since every value after it went into the wrong
+// column. Every count, index and reference is checked
 // against its range; a file with fewer or more rows than the count is an error,
 // and so are blank lines at its end (they count as rows, see DataRowCount). A
 // count the file's size cannot hold (at the least bytes a row of its layout
-// takes) is refused before any table is sized, and running out of memory is
+// takes) is refused before any table is sized (rows without values named as the
+// reason when there are any), and running out of memory is
 // the file's error too. Anything but a regular file (a named pipe, folder,
 // device, link loop) is refused without blocking, the message saying what it is.
 //
@@ -81,9 +86,14 @@ struct FormatOptions {
   // formatting with "0.000" and reading back). The coverage is never rounded.
   bool roundSharesOnRead = true;
   CheckColumnStyle meshBlockCheck = CheckColumnStyle::BooleanWord;
+  // Code 2: only finished outlines (0, or 3 to 25 vertices). The data program
+  // reads outlines still being traced, which the extraction program or an
+  // unfinished trace may leave with 1 or 2 vertices, and drops those when step
+  // 3 is finished; the simulator reads finished outlines only.
+  bool finishedOutlinesOnly = false;
 
-  static constexpr FormatOptions DataProgram() { return {true, CheckColumnStyle::BooleanWord}; }
-  static constexpr FormatOptions Simulator() { return {false, CheckColumnStyle::QuotedFalse}; }
+  static constexpr FormatOptions DataProgram() { return {true, CheckColumnStyle::BooleanWord, false}; }
+  static constexpr FormatOptions Simulator() { return {false, CheckColumnStyle::QuotedFalse, true}; }
 };
 
 // ---------------------------------------------------------------- paths ----
@@ -223,7 +233,11 @@ void CheckReferences(const common::DistrictTables& tables, const std::filesystem
 // References are checked against the counts given (0 = not checked):
 // road ends >= 1 and <= intersectionCount; evacuee BuildingNo >= 0 and
 // <= buildingCount, ConnectedRoad >= 0 and <= roadCount, ConnectionNode >= 0
-// and <= intersectionCount; coordinates within ±1E+07.
+// and <= intersectionCount; coordinates within ±1E+07. Record numbers must be
+// written as whole numbers ("1.5" is refused), a road must join two different
+// intersections, and "避難.csv" may hold at most kMaxEvacueePoints rows.
+// What ties the three files together is checked apart (CheckRoadEnds,
+// CheckEvacueeLinks), once the files it needs are read.
 common::Table<common::IntersectionRow> ReadIntersectionFile(const std::filesystem::path& stateFolder,
                                                             std::int32_t count);
 common::Table<common::RoadRow> ReadRoadFile(const std::filesystem::path& stateFolder, std::int32_t count,
@@ -231,6 +245,81 @@ common::Table<common::RoadRow> ReadRoadFile(const std::filesystem::path& stateFo
 common::Table<common::EvacueePoint> ReadEvacueeFile(const std::filesystem::path& stateFolder, std::int32_t count,
                                                     std::int32_t buildingCount, std::int32_t roadCount,
                                                     std::int32_t intersectionCount);
+
+// Most evacuee points a network may have: each becomes a routing transition
+// of the Petri net, whose file counts those in 16 bits.
+inline constexpr std::int32_t kMaxEvacueePoints = 32767;
+
+// Reports a record of a road-network file that does not fit the others: the
+// file of `code` (11 to 13) in `stateFolder`, its data row and column (1-based).
+[[noreturn]] void FailNetworkRecord(const std::filesystem::path& stateFolder, int code, std::int32_t row, int column,
+                                    const std::string& problem);
+
+// The roads against the intersections they were read with: every road end
+// names an intersection 1..nodeCount that is not the hidden connection node of
+// an evacuee point ("避難接続"), so a "道路.csv" of another network (or one left
+// from before the intersections were saved again) is refused. Throws
+// DataFileError naming "道路.csv", the row and the column.
+template <class Node, class Road>
+void CheckRoadEnds(const std::filesystem::path& stateFolder, const common::Table<Node>& nodes, std::int32_t nodeCount,
+                   const common::Table<Road>& roads, std::int32_t roadCount) {
+  for (std::int32_t r = 1; r <= roadCount; ++r) {
+    const Road& road = roads[static_cast<std::size_t>(r)];
+    const std::int32_t ends[] = {road.StartNode, road.EndNode};
+    for (int column = 1; column <= 2; ++column) {
+      const std::int32_t n = ends[column - 1];
+      if (n < 1 || n > nodeCount) {
+        FailNetworkRecord(stateFolder, 12, r, column,
+                          "交差点 " + std::to_string(n) + " がありません（交差点.csv は " + std::to_string(nodeCount) +
+                              " 件）。交差点.csv と道路.csv が食い違っています");
+      }
+      if (nodes[static_cast<std::size_t>(n)].EvacueeConnection != 0) {
+        FailNetworkRecord(
+            stateFolder, 12, r, column,
+            "交差点 " + std::to_string(n) +
+                " は避難者の接続点（避難接続）で、道路の端にはなりません。交差点.csv と道路.csv が食い違っています");
+      }
+    }
+  }
+}
+
+// The evacuee points against the intersections and roads: "接続道路番号" is 0
+// or a road 1..roadCount; "接続交差点番号" is 0 or a hidden connection node
+// ("避難接続") that no other point uses. Throws DataFileError naming
+// "避難.csv", the row and the column.
+template <class Node, class Point>
+void CheckEvacueeLinks(const std::filesystem::path& stateFolder, const common::Table<Node>& nodes,
+                       std::int32_t nodeCount, std::int32_t roadCount, const common::Table<Point>& points,
+                       std::int32_t pointCount) {
+  std::vector<std::int32_t> owner(static_cast<std::size_t>(nodeCount > 0 ? nodeCount : 0) + 1, 0);
+  for (std::int32_t k = 1; k <= pointCount; ++k) {
+    const Point& p = points[static_cast<std::size_t>(k)];
+    if (p.ConnectedRoad < 0 || p.ConnectedRoad > roadCount) {
+      FailNetworkRecord(stateFolder, 13, k, 4,
+                        "道路 " + std::to_string(p.ConnectedRoad) + " がありません（道路.csv は " +
+                            std::to_string(roadCount) + " 件）。道路.csv と避難.csv が食い違っています");
+    }
+    const std::int32_t n = p.ConnectionNode;
+    if (n == 0) continue;
+    if (n < 0 || n > nodeCount) {
+      FailNetworkRecord(stateFolder, 13, k, 5,
+                        "交差点 " + std::to_string(n) + " がありません（交差点.csv は " + std::to_string(nodeCount) +
+                            " 件）。交差点.csv と避難.csv が食い違っています");
+    }
+    if (nodes[static_cast<std::size_t>(n)].EvacueeConnection == 0) {
+      FailNetworkRecord(stateFolder, 13, k, 5,
+                        "交差点 " + std::to_string(n) +
+                            " は避難者の接続点（避難接続）ではありません。交差点.csv と避難.csv が食い違っています");
+    }
+    std::int32_t& first = owner[static_cast<std::size_t>(n)];
+    if (first != 0) {
+      FailNetworkRecord(stateFolder, 13, k, 5,
+                        "交差点 " + std::to_string(n) + " は避難者 " + std::to_string(first) +
+                            " の接続点でもあります。交差点.csv と避難.csv が食い違っています");
+    }
+    first = k;
+  }
+}
 
 // Writers: header, then records 1..count of the 1-based table. Throw
 // DataFileError when the table holds fewer than count + 1 elements.

@@ -1,5 +1,7 @@
 #include "store/data_store.h"
 
+#include "store/csv_reader.h"
+
 namespace store {
 
 namespace fs = std::filesystem;
@@ -68,17 +70,26 @@ void ReadDataFile(DataStore& store, int code) {
     return;
   }
   NeedStateFolder(store, code);
+  // The network records are larger than the rows read: running out of memory
+  // while they are sized is the file's error too.
+  const fs::path path = DataFilePath(store.StateFolder, code);
   switch (file) {
     case DataFileCode::File_Intersections:
-      AssignStoredFields(store.Intersections, ReadIntersectionFile(store.StateFolder, store.IntersectionCount));
+      csv::GuardMemory(path, [&] {
+        AssignStoredFields(store.Intersections, ReadIntersectionFile(store.StateFolder, store.IntersectionCount));
+      });
       break;
     case DataFileCode::File_Roads:
-      AssignStoredFields(store.Roads, ReadRoadFile(store.StateFolder, store.RoadCount, store.IntersectionCount));
+      csv::GuardMemory(path, [&] {
+        AssignStoredFields(store.Roads, ReadRoadFile(store.StateFolder, store.RoadCount, store.IntersectionCount));
+      });
       break;
     case DataFileCode::File_Evacuees:
-      AssignStoredFields(store.EvacueePoints,
-                         ReadEvacueeFile(store.StateFolder, store.EvacueePointCount, store.BuildingCount,
-                                         store.RoadCount, store.IntersectionCount));
+      csv::GuardMemory(path, [&] {
+        AssignStoredFields(store.EvacueePoints,
+                           ReadEvacueeFile(store.StateFolder, store.EvacueePointCount, store.BuildingCount,
+                                           store.RoadCount, store.IntersectionCount));
+      });
       break;
     default:
       ReadTableFile(store.StateFolder, code, store, kOptions);

@@ -60,8 +60,10 @@ Table<common::RoadRow> ReadRoadFile(const fs::path& stateFolder, std::int32_t co
     for (std::int32_t k = 1; k <= count; ++k) {
       r.BeginRow(k);
       auto& road = out[static_cast<std::size_t>(k)];
-      road.StartNode = r.Int32(1, nodes);
-      road.EndNode = r.Int32(1, nodes);
+      road.StartNode = r.Index32(1, nodes);
+      road.EndNode = r.Index32(1, nodes);
+      if (road.EndNode == road.StartNode)
+        r.Fail("始点と終点が同じ交差点 " + IntText(road.StartNode) + " です（道路は2つの交差点を結びます）");
     }
     r.ExpectEnd();
     return out;
@@ -74,21 +76,34 @@ Table<common::EvacueePoint> ReadEvacueeFile(const fs::path& stateFolder, std::in
   return csv::GuardMemory(file, [&] {
     Reader r(file, DataFileCode::File_Evacuees);
     r.HeaderLine();
+    if (count > kMaxEvacueePoints) {
+      throw DataFileError(file, "避難者が多すぎます: " + IntText(count) + " 件（" + IntText(kMaxEvacueePoints) +
+                                    " 件まで。ペトリネットに収まりません）");
+    }
     CheckRoom(r, count, LeastRowBytes(5, 0));
     Table<common::EvacueePoint> out;
     Fresh(out, static_cast<std::size_t>(count));
     for (std::int32_t k = 1; k <= count; ++k) {
       r.BeginRow(k);
       auto& e = out[static_cast<std::size_t>(k)];
-      e.BuildingNo = r.Int32(0, Limit(buildingCount));
+      e.BuildingNo = r.Index32(0, Limit(buildingCount));
       e.X = Coordinate(r);
       e.Y = Coordinate(r);
-      e.ConnectedRoad = r.Int32(0, Limit(roadCount));
-      e.ConnectionNode = r.Int32(0, Limit(intersectionCount));
+      e.ConnectedRoad = r.Index32(0, Limit(roadCount));
+      e.ConnectionNode = r.Index32(0, Limit(intersectionCount));
     }
     r.ExpectEnd();
     return out;
   });
+}
+
+void FailNetworkRecord(const fs::path& stateFolder, int code, std::int32_t row, int column,
+                       const std::string& problem) {
+  const auto& cells = HeaderCells(code);
+  const std::string name = column >= 1 && static_cast<std::size_t>(column) <= cells.size()
+                               ? cells[static_cast<std::size_t>(column - 1)]
+                               : "";
+  throw DataFileError(DataFilePath(stateFolder, code), problem, static_cast<std::int64_t>(row) + 1, row, name);
 }
 
 void WriteIntersectionFile(const fs::path& stateFolder, const Table<common::IntersectionRow>& nodes,

@@ -110,8 +110,12 @@ void ReadVertices(Reader& r, PolygonTables& t, int firstColumn) {
 // Vertex count, 25 vertex pairs, class.
 constexpr std::int64_t kPolygonRowBytes = LeastRowBytes(1 + 2 * common::kMaxVertices, 1);
 
+// A finished building outline has 3 to 25 vertices, or none (drawn as a
+// point); no window finishes one of 1 or 2.
+bool IsBuildingVertexCount(std::int32_t n) { return n == 0 || (n >= 3 && n <= common::kMaxVertices); }
+
 PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, std::int32_t count,
-                           std::span<const std::string_view> classes) {
+                           std::span<const std::string_view> classes, bool finishedOutlinesOnly = false) {
   Reader r(file, code);
   r.HeaderLine();
   CheckRoom(r, count, kPolygonRowBytes);
@@ -119,7 +123,11 @@ PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, std::int32_t
   t.Begin(count);
   for (std::int32_t k = 1; k <= count; ++k) {
     r.BeginRow(k);
-    t.vertexCount.push_back(r.Int32(0, common::kMaxVertices));
+    const std::int32_t vertices = r.Int32(0, common::kMaxVertices);
+    if (finishedOutlinesOnly && !IsBuildingVertexCount(vertices))
+      r.Fail("頂点数 " + IntText(vertices) + " の建物はありません（0 または 3〜" + IntText(common::kMaxVertices) +
+             "）");
+    t.vertexCount.push_back(vertices);
     ReadVertices(r, t, 2);
     t.cls.push_back(r.Text(classes));
   }
@@ -154,8 +162,9 @@ void CheckMesh(const fs::path& file, const DistrictTables& t) {
   }
 }
 
-void ReadBuildings(const fs::path& file, DistrictTables& t) {
-  PolygonTables p = ReadPolygons(file, DataFileCode::File_Buildings, t.BuildingCount, kBuildingClasses);
+void ReadBuildings(const fs::path& file, DistrictTables& t, bool finishedOutlinesOnly) {
+  PolygonTables p =
+      ReadPolygons(file, DataFileCode::File_Buildings, t.BuildingCount, kBuildingClasses, finishedOutlinesOnly);
   t.BuildingVertexCount = std::move(p.vertexCount);
   t.BuildingX = std::move(p.x);
   t.BuildingY = std::move(p.y);
@@ -311,7 +320,7 @@ void ReadTreePositions(const fs::path& file, DistrictTables& t) {
     i[x] = r.Int32(1, columns);
     j[x] = r.Int32(1, rows);
     distance[x] = Coordinate(r);
-    height[x] = Coordinate(r);
+    height[x] = r.Double(0, csv::kMaxCoordinate);  // a height below the ground is no tree
     width[x] = Coordinate(r);
     rate[x] = old ? std::int16_t{100} : r.Int16();
   }
@@ -594,7 +603,7 @@ void ReadTableFile(const fs::path& stateFolder, int number, DistrictTables& tabl
         break;
       }
       case DataFileCode::File_Buildings:
-        ReadBuildings(file, tables);
+        ReadBuildings(file, tables, options.finishedOutlinesOnly);
         break;
       case DataFileCode::File_Blocks:
         ReadBlocks(file, tables);

@@ -267,7 +267,7 @@ void DeleteTreeFiles(store::DataStore& s) {
     const fs::path file = store::DataFilePath(s.StateFolder, code);
     std::error_code ec;
     fs::remove(file, ec);
-    if (ec && !failure) failure.emplace(file, "ファイルを削除できません: " + ec.message());
+    if (ec && !failure) failure.emplace(file, "ファイルを削除できません: " + platform::ErrorText(ec));
   }
   if (!Exists(store::DataFilePath(s.StateFolder, 7)) && !Exists(store::DataFilePath(s.StateFolder, 8))) {
     s.SizeTrees(0);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -504,6 +505,10 @@ void Form8::Command3_Click() {
   settings.metresMode = Option2[0]->isChecked();
   petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
   net.showBusy = [this](const std::string& text) { ShowBusy(text); };
+  net.progress = [this](std::int64_t done, std::int64_t total) {
+    ShowBusy(std::string(petri::kBusyProcessing) + "（" +
+             std::to_string(done * 100 / std::max<std::int64_t>(total, 1)) + "%）");
+  };
   net.afterGeneration = [this] {
     sel_.ClearSelected();
     SetScreenState(7);

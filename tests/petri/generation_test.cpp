@@ -28,10 +28,10 @@ TEST(LaneSettings, RefusesWhatTheGenerationWouldDivideBy) {
     std::int16_t ppm;
   };
   const Case refused[] = {
-      {{"0", "10", "10", true}, 2},      {{"", "10", "10", true}, 2},   {{"abc", "10", "10", true}, 2},
+      {{"0", "10", "10", true}, 2},      {{"", "10", "10", true}, 2},     {{"abc", "10", "10", true}, 2},
       {{"4", "0", "10", true}, 2},       {{"4", "0.2", "10", true}, 2},  // 0.4 pixels rounds to 0
-      {{"4", "10", "0", false}, 2},      {{"4", "10", "-3", false}, 2}, {{"4", "10", "10", true}, 0},
-      {{"1e300", "10", "10", false}, 2},
+      {{"4", "10", "0", false}, 2},      {{"4", "10", "-3", false}, 2},   {{"4", "10", "10", true}, 0},
+      {{"1e300", "10", "10", false}, 2}, {{"1e20", "10", "10", true}, 2}, {{"1000.5", "10", "10", true}, 2},
   };
   for (const Case& c : refused) {
     std::string problem;
@@ -46,6 +46,7 @@ TEST(LaneSettings, RefusesWhatTheGenerationWouldDivideBy) {
   const auto seconds = petri::ComputeLaneSettings({"4.5", "99", "8", false}, 2);
   ASSERT_TRUE(seconds);
   EXPECT_DOUBLE_EQ(seconds->LaneSpacing, 20);
+  EXPECT_TRUE(petri::ComputeLaneSettings({"1000", "10", "99", true}, 2));  // the fastest speed taken
 }
 
 TEST(Generation, InboundDelayIsWholeSeconds) {
@@ -291,6 +292,35 @@ TEST(Generation, NetworkProblems) {
   const petri::LaneSettings onePixel = *petri::ComputeLaneSettings({"4", "0.5", "10", true}, 2);
   EXPECT_NE(petri::SizeProblem(Network({{0, 0}, {1e7, 0}}, {{1, 2}}), onePixel), "");
   EXPECT_EQ(petri::SizeProblem(Network({{0, 0}, {1e4, 0}}, {{1, 2}}), onePixel), "");
+}
+
+// The file counts routing transitions in 16 bits: one per evacuee point on a
+// road and one per road end at a junction of three or more roads.
+TEST(Generation, RoutingTransitionsBeyondWhatTheFileCountsAreRefused) {
+  const petri::LaneSettings lane = petri_fixture::DefaultLane();
+  store::DataStore s = Network({{0, 100}, {100, 100}, {100, 0}, {100, 200}}, {{1, 2}, {2, 3}, {2, 4}});
+  const std::int32_t junction = 3;  // the three road ends at intersection 2
+  auto evacuees = [&](std::int32_t n) {
+    s.EvacueePointCount = n;
+    s.EvacueePoints.assign(static_cast<std::size_t>(n) + 1, store::EvacueePoint{});
+    for (std::int32_t e = 1; e <= n; ++e) s.EvacueePoints[e].ConnectedRoad = 1;
+  };
+  evacuees(petri::kMaxRoutingTransitions - junction);
+  EXPECT_EQ(petri::SizeProblem(s, lane), "");
+  evacuees(petri::kMaxRoutingTransitions - junction + 1);
+  EXPECT_NE(petri::SizeProblem(s, lane).find("32767"), std::string::npos);
+  s.EvacueePoints.back().ConnectedRoad = 0;  // a point on no road gets no subnet
+  EXPECT_EQ(petri::SizeProblem(s, lane), "");
+}
+
+TEST(Generation, ReportsItsProgressUpToTheEnd) {
+  store::DataStore s = Network({{0, 100}, {100, 100}, {100, 0}, {100, 200}}, {{1, 2}, {2, 3}, {2, 4}});
+  std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false,
+                       [&](std::int64_t done, std::int64_t total) { seen.emplace_back(done, total); });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), (std::pair<std::int64_t, std::int64_t>{7, 7}));  // 4 junctions and 3 roads
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
 }  // namespace

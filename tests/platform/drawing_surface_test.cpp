@@ -322,7 +322,13 @@ TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
   const fs::path bad = dir_ / "背景.jpg";
   AtomicWriteFile(bad, "\"not\",\"a picture\"\r\n");
   EXPECT_THROW(surface_.LoadPicture(bad), FileError);
-  EXPECT_THROW(surface_.LoadPicture(dir_ / "missing.png"), FileError);
+  try {
+    surface_.LoadPicture(dir_ / "missing.png");
+    ADD_FAILURE() << "loaded";
+  } catch (const FileError& e) {  // the reason in the user's words, the system's after it
+    EXPECT_EQ(std::string(e.what()),
+              "画像ファイル「" + PathText(dir_ / "missing.png") + "」を読み込めません: " + ErrorText(ENOENT));
+  }
   const fs::path truncated = dir_ / "half.png";
   ASSERT_TRUE(Pattern(32, 24).save(QString::fromStdString(PathText(truncated)), "PNG"));
   AtomicWriteFile(truncated, ReadWholeFile(truncated).substr(0, 40));

@@ -75,15 +75,18 @@ TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
     const char* name;
     void (*spoil)(const fs::path& dir);
     const char* failed;  // the target the refusal names
+    const char* says;    // the reason, in the user's words
   };
   const Case cases[] = {
       {"folder in place of the first file",
-       [](const fs::path& d) { fs::remove(d / "a.csv"), fs::create_directory(d / "a.csv"); }, "a.csv"},
+       [](const fs::path& d) { fs::remove(d / "a.csv"), fs::create_directory(d / "a.csv"); }, "a.csv", "フォルダです"},
       {"folder in place of a later file",
-       [](const fs::path& d) { fs::remove(d / "b.csv"), fs::create_directory(d / "b.csv"); }, "b.csv"},
-      {"read-only later file", [](const fs::path& d) { fs::permissions(d / "b.csv", fs::perms::owner_read); }, "b.csv"},
+       [](const fs::path& d) { fs::remove(d / "b.csv"), fs::create_directory(d / "b.csv"); }, "b.csv", "フォルダです"},
+      {"read-only later file", [](const fs::path& d) { fs::permissions(d / "b.csv", fs::perms::owner_read); }, "b.csv",
+       "読み取り専用のファイルです"},
       {"folder in place of the removed file",
-       [](const fs::path& d) { fs::remove(d / "gone.csv"), fs::create_directory(d / "gone.csv"); }, "gone.csv"},
+       [](const fs::path& d) { fs::remove(d / "gone.csv"), fs::create_directory(d / "gone.csv"); }, "gone.csv",
+       "フォルダです"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,7 +97,14 @@ TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
     const Tree before = FolderTree(dir_);
     FileSet set(dir_);
     StageNew(set);
-    EXPECT_THROW(set.Commit(), FileError);
+    try {
+      set.Commit();
+      ADD_FAILURE() << "committed";
+    } catch (const FileError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("「" + PathText(dir_ / c.failed) + "」"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
     EXPECT_EQ(set.FailedTarget(), dir_ / c.failed);
     EXPECT_EQ(FolderTree(dir_), before);
   }

@@ -148,7 +148,7 @@ TEST_F(FilesTest, AReadOnlyFileIsRefusedAndLeftAsItIs) {
     AtomicWriteFile(file, "new");
     FAIL() << "a read-only file was replaced";
   } catch (const FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("読み取り専用"), std::string::npos) << e.what();
   }
   EXPECT_EQ(ReadWholeFile(file), "kept");
   EXPECT_EQ(ModeOf(file), 0444u);
@@ -189,6 +189,31 @@ TEST_F(FilesTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 1);
 }
 
+// A failed write says what failed and why in Japanese; the system's own words
+// come only after that, in brackets.
+TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
+  Write(dir_ / "plain", "x");
+  const std::pair<fs::path, const char*> cases[] = {
+      {dir_ / std::string(240, 'n'), "ファイル名またはパスが長すぎます（"},  // the name fits, its temporary does not
+      {dir_ / "plain" / "建物＿形態.csv", "パスの途中にフォルダではないものがあります（"},
+      {dir_ / "no folder" / "建物＿形態.csv", "ファイルまたはフォルダが見つかりません（"},
+  };
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(reason);
+    try {
+      AtomicWriteFile(path, "x");
+      ADD_FAILURE() << "written";
+    } catch (const FileError& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind("ファイル「" + PathText(path) + "」を書き込めません: " + reason, 0), 0u) << text;
+    }
+  }
+  EXPECT_EQ(ErrorText(EROFS).rfind("読み取り専用のドライブ", 0), 0u);
+  EXPECT_EQ(ErrorText(ENOSPC).rfind("ディスクの空き容量が足りません（", 0), 0u);
+  EXPECT_EQ(ErrorText(std::make_error_code(std::errc::permission_denied)).rfind("アクセスが許可されていません（", 0),
+            0u);
+}
+
 TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
   const fs::path pipe = dir_ / "pipe.csv";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
@@ -198,7 +223,7 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
   const fs::path device = dir_ / "device.csv";
   fs::create_symlink("/dev/null", device);
   const std::pair<fs::path, const char*> cases[] = {
-      {pipe, "named pipe"}, {loop, "loop"}, {device, "device"}, {dir_, "folder"}};
+      {pipe, "名前付きパイプ"}, {loop, "循環"}, {device, "デバイス"}, {dir_, "フォルダ"}};
   for (const auto& [path, says] : cases) {
     SCOPED_TRACE(says);
     for (bool write : {false, true}) {

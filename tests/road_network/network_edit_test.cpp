@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -403,6 +406,91 @@ TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfter
   EXPECT_EQ(bad.RoadCount, 0);
   EXPECT_GT(bad.IntersectionCount, 0);
   EXPECT_FALSE(result.roadsRead);
+}
+
+// Files of two different saves, or changed by hand, and things at a file's
+// path that are no file: the opening reports the file with its row and column
+// (or what stands there) and leaves that table and the following ones empty.
+TEST_F(SavedNetwork, AFileThatDoesNotFitTheOthersIsRefusedWithItsRowAndColumn) {
+  struct Case {
+    const char* name;
+    std::function<void(store::DataStore&)> change;  // written back as the three files
+    const char* says;
+    std::int32_t nodes, roads, points;  // what the opening keeps
+  } cases[] = {
+      {"roads of another network: the intersections saved again without them",
+       [](store::DataStore& w) {
+         w.IntersectionCount = 0;
+         w.Intersections.resize(1);
+       },
+       "道路.csv」 2行目（データ1件目）、列「始点交差点番号」", 0, 0, 0},
+      {"road ending at an evacuee point's connection node", [](store::DataStore& w) { w.Roads[2].EndNode = 4; },
+       "道路.csv」 3行目（データ2件目）、列「終点交差点番号」", 4, 0, 0},
+      {"road from an intersection to itself", [](store::DataStore& w) { w.Roads[1].EndNode = 1; },
+       "道路.csv」 2行目（データ1件目）、列「終点交差点番号」", 4, 0, 0},
+      {"evacuee point linked to an intersection of the roads",
+       [](store::DataStore& w) { w.EvacueePoints[1].ConnectionNode = 2; },
+       "避難.csv」 2行目（データ1件目）、列「接続交差点番号」", 4, 2, 0},
+      {"evacuee point on a road of another network", [](store::DataStore& w) { w.EvacueePoints[1].ConnectedRoad = 3; },
+       "避難.csv」 2行目（データ1件目）、列「接続道路番号」", 4, 2, 0},
+      {"two evacuee points on one connection node",
+       [](store::DataStore& w) {
+         w.EvacueePointCount = 2;
+         w.EvacueePoints.push_back(w.EvacueePoints[1]);
+       },
+       "避難.csv」 3行目（データ2件目）、列「接続交差点番号」", 4, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::DataStore w = s;
+    c.change(w);
+    for (int code : {11, 12, 13}) store::WriteDataFile(w, code);
+    store::DataStore r;
+    r.StatusFilePath = s.StatusFilePath;
+    store::ReadDataFile(r, 0);
+    const auto result = road_network::OpenNetwork(r);
+    ASSERT_TRUE(result.problem);
+    EXPECT_NE(result.problem->find(c.says), std::string::npos) << *result.problem;
+    EXPECT_EQ(r.IntersectionCount, c.nodes);
+    EXPECT_EQ(r.RoadCount, c.roads);
+    EXPECT_EQ(r.EvacueePointCount, c.points);
+    EXPECT_EQ(r.EvacueeLinkCount, c.points);
+    EXPECT_EQ(result.roadsRead, c.roads > 0);
+  }
+
+  // What the editor itself saves after the only road was deleted and a new
+  // one drawn (a point on a road without a connection node) still opens.
+  store::DataStore w = s;
+  w.EvacueePoints[1].ConnectionNode = 0;
+  store::WriteDataFile(w, 13);
+  EXPECT_EQ(Reopened().EvacueePointCount, 1);
+}
+
+TEST_F(SavedNetwork, SomethingOtherThanAFileAtANetworkPathIsReported) {
+  struct Case {
+    int code;
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  } cases[] = {
+      {11, "named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "名前付きパイプ"},
+      {12, "folder", [](const fs::path& p) { fs::create_directory(p); }, "フォルダ"},
+      {13, "link loop", [](const fs::path& p) { fs::create_symlink(p, p); }, "循環"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_fixture::WriteAll(s);
+    const fs::path odd = store::DataFilePath(s.StateFolder, c.code);
+    fs::remove(odd);
+    c.make(odd);
+    store::DataStore r;
+    r.StatusFilePath = s.StatusFilePath;
+    store::ReadDataFile(r, 0);
+    const auto result = road_network::OpenNetwork(r);  // returns: the pipe is not waited on
+    ASSERT_TRUE(result.problem);
+    EXPECT_NE(result.problem->find(c.says), std::string::npos) << *result.problem;
+    fs::remove(odd);
+  }
 }
 
 }  // namespace

@@ -145,6 +145,39 @@ TEST(FireResults, HeatLogWithTreesOnly) {
   }
 }
 
+// A log whose last row was cut (the program killed while it wrote) gets the
+// next minute's rows after its last whole row, not glued to the cut one.
+TEST(FireResults, TheNextMinuteDropsARowCutInTheMiddle) {
+  sim_fixture::TempFolder folder;
+  Model m = MakeModel(3, 3, 10, {}, "北", 3);
+  m.StateFolder = folder.Path();
+  m.SaveResults = true;
+  m.TreesEnabled = simulator::kTrue;
+  m.SpreadJudgement = simulator::kSpeedLimitOrHeat;
+  fire_test::AddFireStart(m, 2, 2);
+  simulator::FireEngine engine;
+  RunEngine(m, engine, 1);
+  const fs::path log = folder.Path() / "Output" / U8("受熱量結果.csv");
+  const std::string whole = platform::ReadWholeFile(log);
+  ASSERT_EQ(whole.substr(whole.size() - 2), "\r\n");
+  std::ofstream(log, std::ios::binary | std::ios::app) << "\"2\",\"2\",\"2\",\"1";
+  m.ElapsedMinutes = 2;
+  engine.SpreadStep(m);
+  EXPECT_TRUE(engine.Errors().empty());
+  const std::string text = platform::ReadWholeFile(log);
+  ASSERT_GT(text.size(), whole.size());
+  EXPECT_EQ(text.substr(0, whole.size()), whole);
+  const std::string added = text.substr(whole.size());
+  EXPECT_EQ(added.rfind("\"2\",\"", 0), 0u) << added;
+  for (std::size_t start = 0; start < added.size();) {  // every added line is a whole row of seven items
+    const std::size_t end = added.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string row = added.substr(start, end - start);
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 6) << row;
+    start = end + 2;
+  }
+}
+
 TEST(FireResults, UnwritableFolderIsReportedAndTheRunGoesOn) {
   sim_fixture::TempFolder folder;
   // "Output" exists as a file: the folder cannot be made.

@@ -341,6 +341,26 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
        [](auto& b) { b.Tables.TreePosShieldRate[1] = 150; }},
       {"road to a missing intersection", kLoadBadFile, "道路.csv", "3行目（データ2件目）",
        [](auto& b) { b.Network.Roads[1].EndNode = 5; }},
+      // The network files of two different saves: the intersections saved
+      // again without the roads.
+      {"roads of another network (header-only intersections)", kLoadBadFile, "道路.csv",
+       "2行目（データ1件目）、列「始点交差点番号」", [](auto& b) { b.Network.Intersections.clear(); }},
+      {"road ending at an evacuee point's connection node", kLoadBadFile, "道路.csv",
+       "3行目（データ2件目）、列「終点交差点番号」",
+       [](auto& b) { b.Network.Intersections[2].EvacueeConnection = -1; }},
+      {"road from an intersection to itself", kLoadBadFile, "道路.csv", "3行目（データ2件目）、列「終点交差点番号」",
+       [](auto& b) { b.Network.Roads[1].EndNode = 2; }},
+      {"road end that is no whole number", kLoadBadFile, "道路.csv", "2行目（データ1件目）、列「終点交差点番号」",
+       [](auto&) {},
+       [](const auto& b) {
+         std::string csv = sim_fixture::RoadsCsv(b.Network);
+         csv.replace(csv.find("1,2\r\n"), 3, "1,1.5");
+         b.WriteText("道路.csv", csv);
+       }},
+      {"building of two vertices", kLoadNoBuildings, "建物＿形態.csv", "3行目（データ2件目）、列「頂点数」",
+       [](auto& b) { b.Tables.BuildingVertexCount[2] = 2; }},
+      {"negative tree height", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）、列「植樹高さ」",
+       [](auto& b) { b.Tables.TreePosHeight[1] = -3; }},
   };
   // A good load first: a failed load leaves it in place.
   LoadOk(builder.Write());
@@ -391,6 +411,35 @@ TEST_F(LoaderTest, SomethingOtherThanAFileAtARequiredPathIsNamedNotCalledMissing
     EXPECT_EQ(Load(status).Code, kLoadNoBuildings);  // returns: the pipe is not waited on
     const std::string& text = prompter.Asked().back().text;
     EXPECT_NE(text.find(platform::PathText(buildings)), std::string::npos) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  }
+  prompter.ExpectNoMore();
+}
+
+TEST_F(LoaderTest, SomethingOtherThanAFileAtANetworkPathIsReportedNotTakenAsNoNetwork) {
+  struct Case {
+    const char* file;
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  } cases[] = {
+      {"交差点.csv", "named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "名前付きパイプ"},
+      {"道路.csv", "folder", [](const fs::path& p) { fs::create_directory(p); }, "フォルダ"},
+      {"交差点.csv", "link loop", [](const fs::path& p) { fs::create_symlink(p, p); }, "循環"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_fixture::TempFolder f;
+    StateFolderBuilder b(f.Path(), "Odd");
+    const fs::path status = b.Write();
+    const fs::path odd = b.StateFolder() / c.file;
+    b.Remove(c.file);
+    c.make(odd);
+    prompter.Expect("　データファイルを読み込めません！　エラー11\r\n", MsgResult::OK);
+    EXPECT_EQ(Load(status).Code, kLoadBadFile);  // returns: the pipe is not waited on
+    const std::string& text = prompter.Asked().back().text;
+    EXPECT_NE(text.find(platform::PathText(odd)), std::string::npos) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
   prompter.ExpectNoMore();

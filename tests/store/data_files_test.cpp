@@ -267,23 +267,30 @@ TEST(DataFiles, TheWritersNumberShortcutAgreesWithTheGeneralFormatting) {
 }
 
 TEST(DataFiles, IntegerColumnsTakeEveryNumberFormRoundedHalfToEven) {
+  // The tree number of "植樹＿位置.csv" against 12 tree polygons.
   TempDir dir;
   struct Case {
     const char* text;
     std::int32_t value;
   } cases[] = {{"1.5", 2},  {"2.5", 2}, {"3.5", 4}, {"2.4999", 2}, {"+3", 3},
                {"1E1", 10}, {".6", 1},  {" 7 ", 7}, {"4.5E0", 4},  {"0012", 12}};
-  std::string file = GoldenHeader(12);
-  for (const auto& c : cases) file += std::string("1,") + c.text + "\r\n";
-  Put(DataFilePath(dir.Path(), 12), file);
-  auto roads = ReadRoadFile(dir.Path(), static_cast<std::int32_t>(std::size(cases)), 12);
-  for (std::size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(roads[k + 1].EndNode, cases[k].value) << cases[k].text;
+  auto row = [](const std::string& tree) { return tree + ",1,1,1,1,0,0,0,100\r\n"; };
+  std::string file = GoldenHeader(8);
+  for (const auto& c : cases) file += row(c.text);
+  Put(DataFilePath(dir.Path(), 8), file);
+  common::DistrictTables t;
+  t.TreeCount = 12;
+  t.TreePositionCount = static_cast<std::int32_t>(std::size(cases));
+  ReadTableFile(dir.Path(), 8, t, FormatOptions::DataProgram());
+  for (std::size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(t.TreePosTreeNo[k + 1], cases[k].value) << cases[k].text;
 
-  // The range is checked after rounding: 12.5 rounds to 12, 12.6 to 13, beyond the 12 intersections.
-  Put(DataFilePath(dir.Path(), 12), GoldenHeader(12) + "1,12.5\r\n");
-  EXPECT_EQ(ReadRoadFile(dir.Path(), 1, 12)[1].EndNode, 12);
-  Put(DataFilePath(dir.Path(), 12), GoldenHeader(12) + "1,12.6\r\n");
-  EXPECT_THROW(ReadRoadFile(dir.Path(), 1, 12), DataFileError);
+  // The range is checked after rounding: 12.5 rounds to 12, 12.6 to 13, beyond the 12 tree polygons.
+  t.TreePositionCount = 1;
+  Put(DataFilePath(dir.Path(), 8), GoldenHeader(8) + row("12.5"));
+  ReadTableFile(dir.Path(), 8, t, FormatOptions::DataProgram());
+  EXPECT_EQ(t.TreePosTreeNo[1], 12);
+  Put(DataFilePath(dir.Path(), 8), GoldenHeader(8) + row("12.6"));
+  EXPECT_THROW(ReadTableFile(dir.Path(), 8, t, FormatOptions::DataProgram()), DataFileError);
 }
 
 TEST(StatusFile, FolderDerivationCountsCharactersAndDropsADoubledSeparator) {

@@ -109,6 +109,8 @@ TEST(HostileFiles, ValuesNoProgramWritesAreRefusedWithFileRowAndColumn) {
       {"intersection far away", 11, [](DataStore& s) { s.Intersections[2].X = -2e7; }, 2, "X座標"},
       {"evacuee far away", 13, [](DataStore& s) { s.EvacueePoints[1].Y = 5e9; }, 1, "Y座標"},
       {"tree distance 1E+200", 8, [](DataStore& s) { s.TreePosDistance[3] = 1e200; }, 3, "防護建物までの距離"},
+      {"negative tree height", 8, [](DataStore& s) { s.TreePosHeight[2] = -4; }, 2, "植樹高さ"},
+      {"road from an intersection to itself", 12, [](DataStore& s) { s.Roads[2].StartNode = 3; }, 2, "終点交差点番号"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,6 +129,111 @@ TEST(HostileFiles, ValuesNoProgramWritesAreRefusedWithFileRowAndColumn) {
       EXPECT_EQ(e.Column(), c.column) << e.what();
     }
     EXPECT_EQ(store_test::Differences(r, before), "");
+  }
+}
+
+TEST(HostileFiles, RecordNumbersOfTheNetworkAreWholeNumbers) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+  const std::string header = store_test::Get(roads).substr(0, store_test::Get(roads).find('\n') + 1);
+  for (const char* end : {"1.5", "2.0", "2E0", "+2", "x", "99999999999"}) {
+    SCOPED_TRACE(end);
+    store_test::Put(roads, header + "1," + end + "\r\n2,3\r\n");
+    DataStore r = SmallDataSet(dir.Path());
+    try {
+      store::LoadDataFile(r, 12);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.Row(), 1);
+      EXPECT_EQ(e.Column(), "終点交差点番号");
+    }
+  }
+  store_test::Put(roads, header + " 1 , 2 \r\n2,3\r\n");  // blanks around a number are no part of it
+  DataStore r = SmallDataSet(dir.Path());
+  store::LoadDataFile(r, 12);
+  EXPECT_EQ(r.Roads[1].EndNode, 2);
+}
+
+TEST(HostileFiles, MoreEvacueePointsThanThePetriNetHoldsAreRefused) {
+  // Each point becomes a routing transition, which the net's file counts in 16
+  // bits: a file of a few hundred kilobytes could otherwise ask for a net of
+  // millions of elements.
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  const fs::path points = store::DataFilePath(s.StateFolder, 13);
+  std::string bytes = store_test::Get(points);
+  const std::string header = bytes.substr(0, bytes.find('\n') + 1);
+  std::string rows;
+  for (std::int32_t k = 0; k < store::kMaxEvacueePoints; ++k) rows += "0,1,1,0,0\r\n";
+  store_test::Put(points, header + rows);
+  DataStore r = SmallDataSet(dir.Path());
+  store::LoadDataFile(r, 13);
+  EXPECT_EQ(r.EvacueePointCount, store::kMaxEvacueePoints);
+  store_test::Put(points, header + rows + "0,1,1,0,0\r\n");
+  DataStore more = SmallDataSet(dir.Path());
+  const std::string message = MessageOf([&] { store::LoadDataFile(more, 13); });
+  EXPECT_TRUE(Contains(message, "避難者が多すぎます: 32768 件")) << message;
+  EXPECT_EQ(more.EvacueePointCount, s.EvacueePointCount);
+}
+
+const std::string kIntersectionHeader = store_test::HeaderBytes({"X座標", "Y座標", "領域外接続", "避難接続"});
+const std::string kRoadHeader = store_test::HeaderBytes({"始点交差点番号", "終点交差点番号"});
+
+// A line with more or fewer values than its row's layout shifts every value
+// after it; the error names that row, not the row where the shift shows.
+TEST(HostileFiles, ARowWithTheWrongNumberOfValuesIsTheRowReported) {
+  struct Case {
+    const char* name;
+    int code;
+    std::string rows;
+    std::int32_t count, row;
+    const char* says;
+  } cases[] = {
+      {"an extra value on row 1", 11, "1,2,#FALSE#,#FALSE#,9\r\n3,4,#FALSE#,#FALSE#\r\n", 2, 1, "値が多すぎます"},
+      {"a value missing on row 2", 12, "1,2\r\n2\r\n2,3\r\n", 3, 2, "値が足りません"},
+      {"an extra value on the last row", 12, "1,2\r\n2,3,4\r\n", 2, 2, "値が多すぎます"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = store::DataFilePath(dir.Path(), c.code);
+    store_test::Put(file, (c.code == 11 ? kIntersectionHeader : kRoadHeader) + c.rows);
+    try {
+      if (c.code == 11)
+        store::ReadIntersectionFile(dir.Path(), c.count);
+      else
+        store::ReadRoadFile(dir.Path(), c.count, 5);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.Row(), c.row) << e.what();
+      EXPECT_EQ(e.Line(), c.row + 1) << e.what();
+      EXPECT_TRUE(Contains(e.Problem(), c.says)) << e.what();
+    }
+  }
+}
+
+TEST(HostileFiles, RowsWithoutValuesAreCalledSoNotAShortFile) {
+  // Rows of a comma alone are too short for the count of lines, so the file is
+  // found not to hold its rows before reading; the reason is the empty rows.
+  for (const char* empty : {",\r\n", ",\n"}) {
+    TempDir dir;
+    DataStore s = SmallDataSet(dir.Path());
+    WriteAll(s);
+    const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+    std::string rows;
+    for (int k = 0; k < 1200000; ++k) rows += empty;
+    store_test::Put(roads, kRoadHeader + "1,2\r\n" + rows + "2,3\r\n");
+    DataStore r = SmallDataSet(dir.Path());
+    try {
+      store::LoadDataFile(r, 12);
+      ADD_FAILURE() << "accepted";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.Row(), 2) << e.what();
+      EXPECT_TRUE(Contains(e.Problem(), "空の行です")) << e.what();
+    }
   }
 }
 

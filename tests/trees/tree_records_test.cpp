@@ -227,5 +227,17 @@ TEST_F(TreeFiles, DeletingRemovesBothFilesAndEmptiesTheTables) {
   EXPECT_EQ(s.TreePositionCount, 0);
 }
 
+TEST_F(TreeFiles, AFileThatCannotBeDeletedIsReportedInJapanese) {
+  fs::remove(File(8));
+  fs::create_directories(File(8) / "kept");  // a folder that is not empty stands in its place
+  try {
+    DeleteTreeFiles(s);
+    ADD_FAILURE() << "deleted";
+  } catch (const store::DataFileError& e) {
+    EXPECT_EQ(e.Problem().rfind("ファイルを削除できません: フォルダが空ではありません（", 0), 0u) << e.what();
+  }
+  fs::remove_all(File(8));
+}
+
 }  // namespace
 }  // namespace trees

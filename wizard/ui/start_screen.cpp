@@ -391,7 +391,8 @@ void Form1::Command1_Click() {
   fs::path data = services_.programFolder.Path() / "Data";
   if (!fs::is_directory(data, ec)) {
     fs::create_directory(data, ec);
-    if (ec) Warn("　Dataフォルダを作成できません！　\r\n" + platform::PathText(data) + "\r\n" + ec.message());
+    if (ec)
+      Warn("　Dataフォルダを作成できません！　\r\n" + platform::PathText(data) + "\r\n" + platform::ErrorText(ec));
   }
 }
 

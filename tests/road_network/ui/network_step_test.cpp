@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "road_network/mouse_editing.h"
 #include "store/data_files.h"
 #include "tests/support/recording_host.h"
@@ -245,6 +246,37 @@ TEST_F(Form8Test, AnEmptySettingsBoxDisablesTheNetGeneration) {
     form->Text1[k]->setText(before);
     EXPECT_TRUE(form->Command3->isEnabled());
   }
+}
+
+TEST_F(Form8Test, NetworkFilesOfTwoSavesAreRefusedWithAMessage) {
+  // The roads of a network whose intersections were all deleted and saved
+  // again without them.
+  WriteNetwork({{100, 100}, {300, 100}, {300, 200}}, {{1, 2}, {2, 3}});
+  WriteNetwork({}, {});
+  prompter_.Expect("道路.csv」 2行目（データ1件目）、列「始点交差点番号」: 交差点 1 がありません", MsgResult::OK);
+  Open();
+  EXPECT_EQ(s.IntersectionCount, 0);
+  EXPECT_EQ(s.RoadCount, 0);
+  EXPECT_EQ(host.led, std::vector<std::string>{"help8"});  // state 0, as without a network
+
+  // An evacuee point tied to an intersection of the roads (the evacuee file of
+  // another network) is refused the same way, the roads staying.
+  WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
+  std::ofstream(folder / "避難.csv", std::ios::binary) << platform::Utf8ToCp932(
+      "\"建物番号\",\"X座標\",\"Y座標\",\"接続道路番号\",\"接続交差点番号\"\r\n1,170,160,1,2\r\n");
+  prompter_.Expect("避難.csv」 2行目（データ1件目）、列「接続交差点番号」: 交差点 2 は避難者の接続点", MsgResult::OK);
+  Open();
+  EXPECT_EQ(s.RoadCount, 1);
+  EXPECT_EQ(s.EvacueePointCount, 0);
+}
+
+TEST_F(Form8Test, ASpeedNoOneMovesAtIsRefusedBeforeTheGeneration) {
+  WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
+  Open();
+  form->Text1[0]->setText("5000");
+  prompter_.Expect("移動速度は 1000 km/時 以下", MsgResult::OK);
+  form->Command3->click();
+  EXPECT_EQ(s.PlaceCount, 0);
 }
 
 TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,16 +31,11 @@ const char* const kSaveQuestion = "ペトリネットワーク作成が終了し
 class NetCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::path(::testing::TempDir()) /
-            ("petri_cmd_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(base_);
-    folder_ = base_ / "Town" / "初期状態";
     fs::create_directories(folder_);
     QImage image(8, 6, QImage::Format_RGB32);
     image.fill(QColor(10, 200, 30));
     ASSERT_TRUE(image.save(QString::fromStdString((folder_ / "背景.png").string())));
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   store::DataStore Store(bool evacuee) {
     store::DataStore s =
@@ -60,7 +56,9 @@ class NetCommands : public ::testing::Test {
   static std::map<std::string, std::string> Tree(const fs::path& root) { return test_support::FolderTree(root); }
   std::map<std::string, std::string> Listing() const { return Tree(folder_); }
 
-  fs::path base_, folder_;
+  test_support::TempFolder temp_;
+  const fs::path& base_ = temp_.Path();
+  fs::path folder_ = base_ / "Town" / "初期状態";
   platform::ScriptedPrompter prompter_;
   platform::ScriptedFileDialogs dialogs_;
   int generated_ = 0;

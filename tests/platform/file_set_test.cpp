@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -20,16 +21,7 @@ using test_support::FolderTree;
 
 class FileSetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varmo_file_set_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    FileSet::StopAfterStepsForTesting(-1);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { FileSet::StopAfterStepsForTesting(-1); }
 
   // Old set: a.csv, b.csv, gone.csv and the folder "state" with one file.
   void WriteOld() {
@@ -53,7 +45,8 @@ class FileSetTest : public ::testing::Test {
     return {{"a.csv", "new a"}, {"b.csv", "new b"}, {"c.csv", "new c"}, {"keep.txt", "not in the set"}};
   }
 
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path& dir_ = temp_.Path();
 };
 
 TEST_F(FileSetTest, CommitReplacesTheWholeSetAndLeavesNothingBehind) {

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/signals.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -19,14 +20,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varmo_files_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
@@ -40,7 +33,8 @@ class FilesTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path& dir_ = temp_.Path();
 };
 
 TEST_F(FilesTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {

@@ -124,7 +124,7 @@ TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
 // clearing only what the last tokens covered: after each step the overlay is
 // the one a fresh picture gets from the tokens where they now stand.
 TEST(TokenStamp, TokensRedrawnAsTheyWalkEqualAFreshDrawing) {
-  test_support::EnsureApplication();  // fonts
+  test_support::EnsureGuiApplication();  // fonts
   simulator::Model m = Crowd();
   platform::DrawingSurface kept;
   kept.SetPictureSize(200, 150);

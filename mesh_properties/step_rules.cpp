@@ -109,27 +109,17 @@ std::int32_t ScrollValueForCell(float cellStart, double view, double picture, fl
 }
 
 void RecordLeaving(store::DataStore& store, LeaveStep how) {
-  const std::int16_t current = store.CurrentStep;
   const std::int16_t furthest = store.FurthestStep;
   switch (how) {
     case LeaveStep::Next:
-      store.CurrentStep = 5;
-      store.FurthestStep = std::max<std::int16_t>(furthest, 5);
+      store::RecordSteps(store, 5, std::max<std::int16_t>(furthest, 5));
       break;
     case LeaveStep::Back:
-      store.CurrentStep = 3;
-      store.FurthestStep = std::max<std::int16_t>(furthest, 4);
+      store::RecordSteps(store, 3, std::max<std::int16_t>(furthest, 4));
       break;
     case LeaveStep::Exit:
-      store.CurrentStep = 4;
+      store::RecordSteps(store, 4, furthest);
       break;
-  }
-  try {
-    store::WriteDataFile(store, common::DataFileCode::File_Status);
-  } catch (...) {
-    store.CurrentStep = current;
-    store.FurthestStep = furthest;
-    throw;
   }
 }
 

@@ -126,13 +126,11 @@ FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBoun
   result.written = cleaned.BuildingCount;
   result.renumbered = cleaned.BuildingCount < store.BuildingCount && LaterStepFilesExist(store.StateFolder);
 
-  const std::int16_t oldCurrent = store.CurrentStep;
-  const std::int16_t oldFurthest = store.FurthestStep;
-  store.CurrentStep = 4;
-  if (result.renumbered || store.FurthestStep < 4) store.FurthestStep = 4;
-  // The backup of the drawn outlines, the cleaned outlines and the status
-  // that points to step 4 are replaced as one set.
-  try {
+  // Renumbered buildings make the later steps' files stale: step 4 is then the
+  // furthest. The backup of the drawn outlines, the cleaned outlines and the
+  // status that points to step 4 are replaced as one set.
+  const std::int16_t furthest = result.renumbered ? std::int16_t{4} : std::max<std::int16_t>(store.FurthestStep, 4);
+  store::RecordSteps(store, 4, furthest, [&] {
     platform::FileSet set(store.StateFolder);
     StageBuildingFile(set, store.StateFolder, kBuildingBackupName, BuildingTablesOf(store));
     StageBuildingFile(set, store.StateFolder, kBuildingFileName, cleaned);
@@ -144,11 +142,7 @@ FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBoun
       store::WriteStatusFile(staging / store.StatusFilePath.filename(), status);
     });
     store::CommitDataFiles(set);
-  } catch (...) {
-    store.CurrentStep = oldCurrent;
-    store.FurthestStep = oldFurthest;
-    throw;
-  }
+  });
   store.SizeBuildings(0);
   return result;
 }

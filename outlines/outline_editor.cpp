@@ -1,6 +1,7 @@
 // Editing model of the building outline step.
 #include "outlines/outline_editor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -328,23 +329,10 @@ DeleteOneResult OutlineEditor::DeleteOne() {
 
 bool OutlineEditor::Back() {
   if (panel_.CommitShown) return false;
-  const std::int16_t oldCurrent = store_.CurrentStep;
-  const std::int16_t oldFurthest = store_.FurthestStep;
-  store_.CurrentStep = 2;
-  if (store_.FurthestStep < 3) store_.FurthestStep = 3;
-  try {
-    store::WriteDataFile(store_, common::DataFileCode::File_Status);
-  } catch (...) {
-    store_.CurrentStep = oldCurrent;
-    store_.FurthestStep = oldFurthest;
-    throw;
-  }
+  store::RecordSteps(store_, 2, std::max<std::int16_t>(store_.FurthestStep, 3));
   return true;
 }
 
-void OutlineEditor::Exit() {
-  store_.CurrentStep = 3;
-  store::WriteDataFile(store_, common::DataFileCode::File_Status);
-}
+void OutlineEditor::Exit() { store::RecordSteps(store_, 3, store_.FurthestStep); }
 
 }  // namespace outlines

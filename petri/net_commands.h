@@ -37,7 +37,7 @@ struct NetServices {
   std::function<void(const std::string&)> showBusy = [](const std::string&) {};
   // While a long generation runs: how far it has come (the window shows it and
   // processes its events).
-  BuildProgress progress;
+  BuildProgress progress{};
   // After a generation: no selection, screen state 7, full redraw, one repaint.
   std::function<void()> afterGeneration = [] {};
   // After a save attempt: screen state 7 and a redraw.

@@ -5,8 +5,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <future>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,16 +69,33 @@ std::string BitmapBytes(const QImage& image) {
     put(static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
     put(0, 4);  // colours used
     put(0, 4);  // important colours
-    for (std::uint32_t y = height; y-- > 0;) {
-      const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y)));
-      unsigned char* row = b;
-      for (std::uint32_t x = 0; x < width; ++x) {
-        *row++ = static_cast<unsigned char>(qBlue(p[x]));
-        *row++ = static_cast<unsigned char>(qGreen(p[x]));
-        *row++ = static_cast<unsigned char>(qRed(p[x]));
+    // Rows from the bottom up; the padding stays zero.
+    unsigned char* const pixels = b;
+    auto convert = [&](std::uint32_t first, std::uint32_t end) {
+      for (std::uint32_t k = first; k < end; ++k) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(height - 1 - k)));
+        unsigned char* row = pixels + std::size_t{rowBytes} * k;
+        for (std::uint32_t x = 0; x < width; ++x) {
+          *row++ = static_cast<unsigned char>(qBlue(p[x]));
+          *row++ = static_cast<unsigned char>(qGreen(p[x]));
+          *row++ = static_cast<unsigned char>(qRed(p[x]));
+        }
       }
-      b += rowBytes;  // the padding stays zero
+    };
+    // A large picture is converted in bands of rows on several threads.
+    constexpr std::uint64_t kPixelsPerBand = std::uint64_t{1} << 20;
+    const std::uint64_t wanted = std::uint64_t{width} * height / kPixelsPerBand;
+    const auto bands = static_cast<std::uint32_t>(std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>({wanted, 4, std::max(1u, std::thread::hardware_concurrency())})));
+    std::vector<std::thread> helpers;
+    std::uint32_t band = 1;
+    try {
+      for (; band < bands; ++band) helpers.emplace_back(convert, height * band / bands, height * (band + 1) / bands);
+    } catch (const std::system_error&) {
+      convert(height * band / bands, height);  // no thread to be had: the rest here
     }
+    convert(0, height / bands);
+    for (std::thread& t : helpers) t.join();
     return out;
   }
   QByteArray bytes;
@@ -85,8 +105,16 @@ std::string BitmapBytes(const QImage& image) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::string BackgroundBitmap(const fs::path& background) {
-  QImageReader reader(QString::fromStdString(background.string()));
+namespace {
+
+// The bitmap of a picture's file bytes. Throws store::DataFileError naming
+// `background` when they are no picture.
+std::string PictureBitmap(const std::string& picture, const fs::path& background) {
+  // The bytes are read in place: the picture is not copied for the decoder.
+  QByteArray data = QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
   const QImage image = reader.read();
   if (image.isNull()) throw store::DataFileError(background, "背景画像を読み込めません。");
@@ -95,47 +123,71 @@ std::string BackgroundBitmap(const fs::path& background) {
   return bytes;
 }
 
+std::string ReadBackground(const fs::path& background) {
+  try {
+    return platform::ReadWholeFile(background);
+  } catch (const platform::FileError&) {
+    throw store::DataFileError(background, "背景画像を読み込めません。");
+  }
+}
+
+}  // namespace
+
+std::string BackgroundBitmap(const fs::path& background) {
+  return PictureBitmap(ReadBackground(background), background);
+}
+
 void SaveNetFiles(store::DataStore& s) {
   const fs::path stem = NetStem(s);
   std::error_code ec;
   const bool replacingSet = fs::exists(WithSuffix(stem, ".Sdata"), ec);
 
-  // Everything is encoded before any file is touched. The net is written as
-  // it is; its header counts and the side tables (which the side files update)
-  // are stored only once every file is in place.
+  // The net is written as it is; its header counts and the side tables (which
+  // the side files update) are stored only once every file is in place.
   const store::PetriNet& net = s;
   const SdataCounts counts = CountSdata(net);
   store::PetriSideTables side = s;
-  std::vector<std::pair<fs::path, std::string>> files;
-  files.emplace_back(WithSuffix(stem, ".Sdata"), FormatSdata(net, counts));
-  files.emplace_back(WithSuffix(stem, ".Ndata"), FormatNdata(net));
-  try {
-    files.emplace_back(WithSuffix(stem, s.ImageType), platform::ReadWholeFile(s.BackgroundPath));
-  } catch (const platform::FileError&) {
-    throw store::DataFileError(s.BackgroundPath, "背景画像を読み込めません。");
-  }
-  files.emplace_back(WithSuffix(stem, ".bmp"), BackgroundBitmap(s.BackgroundPath));
+
+  // The background is read once: its copy and its bitmap come from the same
+  // bytes. The slow parts, the picture's decoding and the node file, run on
+  // their own threads while the rest is encoded and staged (or here, when no
+  // thread can be started). The futures are declared after what they read,
+  // so they are waited for before it goes.
+  const std::string picture = ReadBackground(s.BackgroundPath);
+  auto bitmap = std::async(std::launch::async | std::launch::deferred,
+                           [&picture, &s] { return PictureBitmap(picture, s.BackgroundPath); });
+  auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
+
+  // The side files are encoded before anything is staged (their records may
+  // refuse to be written).
+  std::vector<std::pair<fs::path, std::string>> sideFiles;
   std::vector<fs::path> obsolete;
   for (SideFile kind :
        {SideFile::TranAnalysis, SideFile::Household, SideFile::Shelter, SideFile::Obstruction, SideFile::DangerZone}) {
     const fs::path path = SideFilePath(stem, kind);
     if (SideCount(side, kind) > 0) {
-      files.emplace_back(path, FormatSideFile(kind, side, net, s.MeshWidth, s.PixelsPerMetre, path));
+      sideFiles.emplace_back(path, FormatSideFile(kind, side, net, s.MeshWidth, s.PixelsPerMetre, path));
     } else if (replacingSet) {
       obsolete.push_back(path);
     }
   }
 
-  // The files are staged and then replaced as one set: a failure or a kill
-  // leaves the whole previous set or the whole new one.
+  // The files are staged (each one's write-back starts as it is written) and
+  // then replaced as one set: a failure or a kill leaves the whole previous
+  // set or the whole new one.
   platform::FileSet set(s.StateFolder);
-  for (const auto& [path, bytes] : files) {
+  auto stage = [&set](const fs::path& path, const std::string& bytes) {
     try {
       set.Write(path, bytes);
     } catch (const platform::FileError&) {
       throw store::DataFileError(path, "ファイルを書き込めません。");
     }
-  }
+  };
+  stage(WithSuffix(stem, ".Sdata"), FormatSdata(net, counts));
+  stage(WithSuffix(stem, ".Ndata"), ndata.get());
+  stage(WithSuffix(stem, s.ImageType), picture);
+  stage(WithSuffix(stem, ".bmp"), bitmap.get());
+  for (const auto& [path, bytes] : sideFiles) stage(path, bytes);
   for (const fs::path& path : obsolete) set.Remove(path);
   store::CommitDataFiles(set);
   static_cast<store::PetriNet&>(s).TokenHeaderCount = counts.TokenHeaderCount;

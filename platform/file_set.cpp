@@ -57,8 +57,11 @@ void SyncFolder(const fs::path& folder) {
   ::close(fd);
 }
 
-// Writes a new file completely and flushes it; the file must not exist.
-void WriteNewFile(const fs::path& path, std::string_view bytes) {
+// Writes a new file completely (the file must not exist) and returns it
+// open: the caller flushes it with FlushAndClose. The write-back to disk is
+// started at once, so the disk works on every file of a set while the next
+// ones are still being written.
+int WriteNewFileOpen(const fs::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "ファイル", "を書き込めません", errno);
   const char* p = bytes.data();
@@ -74,6 +77,13 @@ void WriteNewFile(const fs::path& path, std::string_view bytes) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  // Only a hint: the flush below is what makes the file durable.
+  if (!bytes.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return fd;
+}
+
+// Flushes a file written by WriteNewFileOpen to disk and closes it.
+void FlushAndClose(int fd, const fs::path& path) {
   if (::fsync(fd) != 0 && errno != EINVAL) {
     const int err = errno;
     ::close(fd);
@@ -81,6 +91,9 @@ void WriteNewFile(const fs::path& path, std::string_view bytes) {
   }
   if (::close(fd) != 0) Fail(path, "ファイル", "を書き込めません", errno);
 }
+
+// Writes a new file completely and flushes it; the file must not exist.
+void WriteNewFile(const fs::path& path, std::string_view bytes) { FlushAndClose(WriteNewFileOpen(path, bytes), path); }
 
 // The file a write of `path` replaces: the final target of symbolic links.
 fs::path FinalTarget(const fs::path& path) {
@@ -274,6 +287,7 @@ fs::path Absolute(const fs::path& p) {
 FileSet::FileSet(fs::path folder) : folder_(Absolute(folder)) {}
 
 FileSet::~FileSet() {
+  CloseUnflushed();
   if (!abandoned_ && !done_) {
     try {
       RollBack();
@@ -345,12 +359,14 @@ std::string FileSet::StagedNameFor(const fs::path& target) const {
 void FileSet::Write(const fs::path& target, std::string_view bytes) {
   const std::string name = StagedNameFor(target);
   const fs::path staged = StagingFolder() / fs::path(target.filename());
+  int fd = -1;
   try {
-    WriteNewFile(staged, bytes);
+    fd = WriteNewFileOpen(staged, bytes);
   } catch (const FileError& e) {
     ::unlink(staged.c_str());
     throw FileError("ファイル「" + PathText(target) + "」を書き込めません（" + e.what() + "）");
   }
+  unflushed_.push_back({fd, target});
   entries_.push_back({Kind::File, name, target, {}});
   Step();
 }
@@ -439,6 +455,19 @@ void FileSet::Commit() {
     RollBack();
     throw;
   }
+  // Every file Write staged is on disk before the journal exists: flushed
+  // together here, their write-back started when each was written.
+  while (!unflushed_.empty()) {
+    const Unflushed file = unflushed_.front();
+    unflushed_.erase(unflushed_.begin());  // closed by FlushAndClose whatever happens
+    try {
+      FlushAndClose(file.fd, file.target);
+    } catch (const FileError&) {
+      failed_ = file.target;
+      RollBack();
+      throw;
+    }
+  }
   // The journal: written whole, flushed, then renamed into place.
   std::string text;
   for (const Entry& e : entries_) {
@@ -479,7 +508,13 @@ void FileSet::Commit() {
   done_ = true;
 }
 
+void FileSet::CloseUnflushed() {
+  for (const Unflushed& file : unflushed_) ::close(file.fd);
+  unflushed_.clear();
+}
+
 void FileSet::RollBack() {
+  CloseUnflushed();
   if (abandoned_) return;  // stopped by the test hook: left as a kill leaves it
   if (staging_.empty() || done_) {
     done_ = true;

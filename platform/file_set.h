@@ -5,7 +5,9 @@
 // How it works
 // - New contents are staged in a hidden staging folder inside the set's
 //   folder, named ".varmo-set-<pid>-<serial>-<random>". Every staged file is
-//   complete and flushed to disk before the commit starts.
+//   complete and flushed to disk before the journal is written (Write's files
+//   are flushed together at the start of Commit, their write-back started as
+//   each was written).
 // - Commit() first checks every target (a folder, device or read-only file in
 //   place of a file refuses the whole set while nothing is touched yet), then
 //   writes the journal, the list of the set's changes, as ".journal.new" in the
@@ -73,7 +75,8 @@ class FileSet {
 
   // Targets are named by their file names, which must not start with a dot
   // and must differ within one set.
-  // `target` gets `bytes`: they are written and flushed in the staging folder now.
+  // `target` gets `bytes`: they are written in the staging folder now and
+  // flushed to disk by Commit, before its commit point.
   void Write(const std::filesystem::path& target, std::string_view bytes);
   // `target` gets the file the caller wrote as StagingFolder()/target's file name.
   void Adopt(const std::filesystem::path& target);
@@ -115,14 +118,21 @@ class FileSet {
     std::filesystem::path target;   // as given
     std::filesystem::path written;  // what is replaced (a link's final target for File)
   };
+  // A file Write staged, still open until Commit flushes it.
+  struct Unflushed {
+    int fd;
+    std::filesystem::path target;
+  };
   void Step();
   void Check(Entry& e) const;
+  void CloseUnflushed();
   std::string StagedNameFor(const std::filesystem::path& target) const;
 
   std::filesystem::path folder_;
   std::filesystem::path staging_;
   std::string stagingName_;
   std::vector<Entry> entries_;
+  std::vector<Unflushed> unflushed_;
   std::filesystem::path failed_;
   bool done_ = false;
   bool abandoned_ = false;

@@ -523,14 +523,13 @@ void SaveNetworkFiles(store::DataStore& s, NetworkSave what) {
 }  // namespace
 
 int SaveRoadNetwork(store::DataStore& s) {
-  s.CurrentStep = 9;
-  if (s.FurthestStep < 9) s.FurthestStep = 9;
   ClampIntersections(s);
   // "避難.csv" goes with the set: an edit since the last evacuee save may have
   // renumbered the intersections and roads its points refer to, and a file
   // left behind would tie them to the wrong ones (or be refused) at the next
   // opening.
-  SaveNetworkFiles(s, {.status = true, .evacuees = true});
+  store::RecordSteps(s, 9, std::max<std::int16_t>(s.FurthestStep, 9),
+                     [&] { SaveNetworkFiles(s, {.status = true, .evacuees = true}); });
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) ConnectEvacueeToRoad(s, k);
   if (s.IntersectionCount <= 1 || s.RoadCount == 0) return 1;
   return s.EvacueePointCount > 0 ? 4 : 3;

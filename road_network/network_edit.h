@@ -149,7 +149,8 @@ void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel);
 // set, so the evacuee points never refer to another save's numbers; every
 // evacuee point reconnected after the save. Returns the
 // next screen state (1, 3 or 4). Throws store::DataFileError when a file
-// cannot be written: then every file stays as it was; the tables keep their edits.
+// cannot be written: then every file and both step numbers stay as they were;
+// the tables keep their edits.
 int SaveRoadNetwork(store::DataStore& s);
 // "避難者設定を保存": negative coordinates become 0; "交差点.csv", "道路.csv"
 // and "避難.csv" saved as one set ("避難.csv" deleted with it when there is no

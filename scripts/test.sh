@@ -10,6 +10,32 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+# Runs the tests of a build once, then once more only those that failed. A
+# test that passes on its second run is reported as needing a rerun (a flaky
+# test, to be mended, not hidden); a test that fails twice fails the script.
+needed_rerun=()
+run_tests() {  # build folder, timeout in seconds, what the run is
+  local dir=$1 timeout=$2 what=$3
+  if ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout "$timeout"; then
+    return 0
+  fi
+  local failed_log=$dir/Testing/Temporary/LastTestsFailed.log failed=()
+  if [ -f "$failed_log" ]; then
+    mapfile -t failed < <(cut -d: -f2- "$failed_log")
+  fi
+  if [ ${#failed[@]} -eq 0 ]; then
+    echo "The tests ($what) failed without naming a failed test." >&2
+    return 1
+  fi
+  echo "== rerunning the ${#failed[@]} failed test(s) ($what)"
+  if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout "$timeout" --rerun-failed; then
+    echo "Failed twice ($what): $(cut -d: -f2- "$failed_log" | paste -sd' ')" >&2
+    return 1
+  fi
+  echo "needed a rerun ($what): ${failed[*]}"
+  needed_rerun+=("$what: ${failed[*]}")
+}
+
 echo "== formatting"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h' | grep -v '^./build')
 if [ ${#sources[@]} -gt 0 ]; then
@@ -17,14 +43,11 @@ if [ ${#sources[@]} -gt 0 ]; then
 fi
 
 echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMO_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== tests"
-# A test that fails is run once more before the run counts it as failed: the
-# window tests drive real dialogs through the event loop, and a machine under
-# heavy load has been seen to stall one of them once. A test that fails twice fails.
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
+run_tests build 300 "normal build"
 
 echo "== tests under a comma-decimal locale"
 # The programs take the C locale from the environment; a number written to or
@@ -43,18 +66,23 @@ if ! has_comma_locale; then
   echo "The locale $comma_locale could not be generated (localedef and the package locales are needed)." >&2
   exit 1
 fi
-LC_ALL=$comma_locale ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
+LC_ALL=$comma_locale run_tests build 300 "comma-decimal locale"
 
 echo "== sanitizer build and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARMO_SANITIZE=ON -DVARMO_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARMO_SANITIZE=ON -DVARMO_BUILD_BENCH=OFF \
+  -DVARMO_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
-ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
+run_tests build-asan 600 "sanitizer build"
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz"
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-90}"
+fi
+if [ ${#needed_rerun[@]} -gt 0 ]; then
+  echo "== needed a rerun (flaky, passed on the second run):"
+  printf '   %s\n' "${needed_rerun[@]}"
 fi
 echo "== all tests passed"

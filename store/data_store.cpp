@@ -126,6 +126,24 @@ void WriteDataFile(DataStore& store, int code) {
   }
 }
 
+void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest) {
+  RecordSteps(store, current, furthest, [&store] { WriteDataFile(store, DataFileCode::File_Status); });
+}
+
+void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest, const std::function<void()>& write) {
+  const std::int16_t oldCurrent = store.CurrentStep;
+  const std::int16_t oldFurthest = store.FurthestStep;
+  store.CurrentStep = current;
+  store.FurthestStep = furthest;
+  try {
+    write();
+  } catch (...) {
+    store.CurrentStep = oldCurrent;
+    store.FurthestStep = oldFurthest;
+    throw;
+  }
+}
+
 void LoadDataFile(DataStore& store, int code) {
   if (!IsDataFileCode(code)) return;
   std::int32_t* count = nullptr;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,17 @@ inline void ReadDataFile(DataStore& store, common::DataFileCode code) { ReadData
 // Throws DataFileError; the previous file then stays whole.
 void WriteDataFile(DataStore& store, int code);
 inline void WriteDataFile(DataStore& store, common::DataFileCode code) { WriteDataFile(store, static_cast<int>(code)); }
+
+// Records a move between steps: CurrentStep becomes `current`, FurthestStep
+// becomes `furthest` (as given: a caller that only raises it passes the larger
+// of the two) and the status file is written (code 0). When the write fails,
+// both are put back as they were, so the store never says a step the file does
+// not, and the error passes on (DataFileError; the previous file stays whole).
+void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest);
+// The same where the status file is written by `write`, with the new steps in
+// the store (as when it is replaced together with other files): when `write`
+// throws, both steps are put back and the exception passes on.
+void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest, const std::function<void()>& write);
 
 // Empties every shared table (district tables, cell check column, road
 // network, building centres, Petri net) and keeps the project fields, the

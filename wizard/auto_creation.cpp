@@ -112,10 +112,8 @@ AutoCheck CheckNewInitialState(store::DataStore& store, const fs::path& dataName
 }
 
 void PrepareReplay(store::DataStore& store, std::int32_t meshWidth) {
-  store.CurrentStep = 3;
-  store.FurthestStep = 3;
   store.AutoCreationMeshWidth = meshWidth;
-  store::WriteDataFile(store, 0);
+  store::RecordSteps(store, 3, 3);
 }
 
 const std::vector<ReplayStep>& ReplaySteps() {

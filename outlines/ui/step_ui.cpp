@@ -180,20 +180,33 @@ void Warn(platform::Prompter& prompter, const std::string& text) {
   prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
 }
 
+namespace {
+
+void WarnStatusNotWritten(platform::Prompter& prompter, const store::DataFileError& e) {
+  Warn(prompter, std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
+}
+
+}  // namespace
+
 bool WriteStatus(store::DataStore& store, platform::Prompter& prompter) {
   try {
     store::WriteDataFile(store, 0);
     return true;
   } catch (const store::DataFileError& e) {
-    Warn(prompter, std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
+    WarnStatusNotWritten(prompter, e);
     return false;
   }
 }
 
 bool RecordStep(store::DataStore& store, platform::Prompter& prompter, int step, int furthest) {
-  store.CurrentStep = static_cast<std::int16_t>(step);
-  if (store.FurthestStep < furthest) store.FurthestStep = static_cast<std::int16_t>(furthest);
-  return WriteStatus(store, prompter);
+  try {
+    store::RecordSteps(store, static_cast<std::int16_t>(step),
+                       std::max(store.FurthestStep, static_cast<std::int16_t>(furthest)));
+    return true;
+  } catch (const store::DataFileError& e) {
+    WarnStatusNotWritten(prompter, e);
+    return false;
+  }
 }
 
 void LeaveTo(QWidget* window, store::DataStore& store, const platform::Services& services, WizardHost& host, int step,

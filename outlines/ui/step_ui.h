@@ -164,7 +164,7 @@ bool WriteStatus(store::DataStore& store, platform::Prompter& prompter);
 
 // Records the move to `step` in the status file: CurrentStep becomes `step`
 // and FurthestStep at least `furthest`; false, after a warning, when the file
-// cannot be written.
+// cannot be written, and both steps are then as they were.
 bool RecordStep(store::DataStore& store, platform::Prompter& prompter, int step, int furthest);
 
 // Leaves `window` for the window of `step`: once the move is recorded

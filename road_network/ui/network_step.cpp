@@ -218,8 +218,6 @@ bool Form8::eventFilter(QObject* watched, QEvent* event) {
 
 void Form8::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
-bool Form8::WriteStatus() { return step_ui::WriteStatus(store_, services_.prompter); }
-
 road_network::ImageSize Form8::Image() const {
   return {static_cast<double>(Picture3->PictureWidth()), static_cast<double>(Picture3->PictureHeight())};
 }
@@ -535,8 +533,7 @@ void Form8::Command10_Click() {
 }
 
 void Form8::Command6_Click() {
-  store_.CurrentStep = 8;
-  WriteStatus();
+  step_ui::RecordStep(store_, services_.prompter, 8, store_.FurthestStep);
   host_.End();
 }
 

@@ -113,7 +113,6 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   void Present();
   void ShowBusy(const std::string& text);
   void Warn(const std::string& text);
-  bool WriteStatus();
   // Records `step` as the step to resume and raises the furthest step to
   // `furthest`, then leaves for that step (9: the help window's final page).
   void LeaveTo(int step, int furthest);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "store/data_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace cores {
 namespace {
@@ -169,8 +170,8 @@ TEST(BlockLinks, TablesSmallerThanTheirCountsAreRefused) {
 }
 
 TEST(BlockLinks, FileHoldsTheRowsInBlockOrder) {
-  const auto dir = std::filesystem::temp_directory_path() / ("cores_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::TempFolder temp;
+  const std::filesystem::path& dir = temp.Path();
   DistrictTables t = Make({"L"}, {{1, 40}, {1, 5}, {1, 35}, {1, 20}});
   BuildBlockLinks(t);
   WriteBlockLinkFile(dir, t);
@@ -179,7 +180,6 @@ TEST(BlockLinks, FileHoldsTheRowsInBlockOrder) {
   store::ReadTableFile(dir, 6, back, store::FormatOptions::DataProgram());
   EXPECT_EQ(back.BlockLinks, t.BlockLinks);
   EXPECT_EQ(back.BlockLinkCheck, t.BlockLinkCheck);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

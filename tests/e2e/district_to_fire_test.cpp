@@ -15,17 +15,15 @@
 #include "simulator/loader.h"
 #include "simulator/run_control.h"
 #include "store/data_files.h"
+#include "tests/support/run_to_end.h"
+#include "tests/support/temp_folder.h"
 #include "tools/sample_district.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path = fs::temp_directory_path() / ("district_to_fire_" + std::to_string(::getpid()));
-  TempFolder() { fs::create_directories(path); }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test_support::TempFolder;
 
 TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   TempFolder base;
@@ -34,7 +32,7 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   options.height = 360;
   options.buildings = 120;
   options.dataName = "E2E";
-  const tools::SampleReport report = tools::MakeSampleDistrict(base.path, options);
+  const tools::SampleReport report = tools::MakeSampleDistrict(base.Path(), options);
   ASSERT_GT(report.buildings, 60);
   EXPECT_EQ(report.divisionFaults, 0);
   EXPECT_EQ(report.overflowedCells, 0);
@@ -77,11 +75,7 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   simulator::InstallFireHooks(hooks, engine);
   simulator::RunControl run(model, prompter, hooks);
   run.PressStart();
-  int ticks = 0;
-  while (RunTimerOn(model) && ticks < 1000) {
-    run.Tick();
-    ++ticks;
-  }
+  const int ticks = test_support::RunToEnd([&] { return RunTimerOn(model); }, [&] { run.Tick(); }, 1000);
   EXPECT_EQ(ticks, 61);
   EXPECT_TRUE(engine.Errors().empty());
 

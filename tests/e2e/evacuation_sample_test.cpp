@@ -22,6 +22,8 @@
 #include "simulator/run_control.h"
 #include "simulator/snapshots.h"
 #include "store/data_files.h"
+#include "tests/support/run_to_end.h"
+#include "tests/support/temp_folder.h"
 #include "tools/sample_district.h"
 
 namespace {
@@ -29,11 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::MsgResult;
 
-struct TempFolder {
-  fs::path path = fs::temp_directory_path() / ("evacuation_sample_" + std::to_string(::getpid()));
-  TempFolder() { fs::create_directories(path); }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test_support::TempFolder;
 
 class OkPrompter : public platform::Prompter {
  public:
@@ -55,7 +53,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   options.buildings = 120;
   options.dataName = "Evac";
   options.roadNetwork = true;
-  const tools::SampleReport report = tools::MakeSampleDistrict(base.path, options);
+  const tools::SampleReport report = tools::MakeSampleDistrict(base.Path(), options);
   ASSERT_GT(report.intersections, 4);
 
   simulator::Model model;
@@ -169,12 +167,10 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   EXPECT_EQ(copy.Evacuees[1], saved);
 
   run.PressStart();  // "開始"
-  int ticks = 0;
-  while (simulator::RunTimerOn(model) && ticks < 2000) {
-    run.Tick();
-    ++ticks;
-  }
-  EXPECT_EQ(ticks, 2 + 59 * 12);  // one tick each while the minutes shown are 0, then twelve a minute
+  const auto running = [&] { return simulator::RunTimerOn(model); };
+  const auto tick = [&] { run.Tick(); };
+  EXPECT_EQ(test_support::RunToEnd(running, tick, 2000),
+            2 + 59 * 12);  // one tick each while the minutes shown are 0, then twelve a minute
   const simulator::Evacuee& e = model.Evacuees[1];
   EXPECT_EQ(e.Safe, -1);
   EXPECT_EQ(e.RouteIndex, e.RouteLast);
@@ -194,11 +190,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   run.PressStart();  // placement: the evacuee is there already, so no request to place one
   run.PressStart();  // the run, writing the hand-over file
   ASSERT_TRUE(simulator::RunTimerOn(model));
-  ticks = 0;
-  while (simulator::RunTimerOn(model) && ticks < 2000) {
-    run.Tick();
-    ++ticks;
-  }
+  test_support::RunToEnd(running, tick, 2000);
   for (int k = 0; k < 30 && !simulator::RunTimerOn(model); ++k) run.CountdownTick();
   ASSERT_TRUE(simulator::RunTimerOn(model)) << "the repeated run started again";
   ASSERT_EQ(model.EvacueeCount, 1);

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/platform/qt_app.h"
+#include "tests/support/gui_application.h"
 
 namespace map {
 namespace {
@@ -215,7 +215,7 @@ TEST_F(DistrictPainterTest, BoxesAndText) {
   EXPECT_EQ(At(30, 14), kWhite) << "outlined, not filled";
   EXPECT_EQ(At(40, 24), kRed);
 
-  platform_test::EnsureApp();
+  test_support::EnsureGuiApplication();
   surface_.Cls();
   surface_.SetFontSize(12);
   painter.Text(2, 2, "延焼", kRed);

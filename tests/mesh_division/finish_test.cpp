@@ -9,17 +9,14 @@
 #include "platform/files.h"
 #include "store/data_files.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace mesh_division {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path = fs::temp_directory_path() / ("mesh_division_finish_" + std::to_string(::getpid()));
-  TempFolder() { fs::create_directories(path); }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test_support::TempFolder;
 
 // 3 x 2 cells of 10 m at 2 px/m (20 px), every cell estimated "L" at 0.9.
 common::DistrictTables District(const std::vector<std::vector<std::pair<double, double>>>& outlines) {
@@ -54,14 +51,14 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
   auto t = District({{{12, 0}, {27, 0}, {27, 16}, {12, 16}},
                      {{5, 25}, {10, 25}, {15, 25}},
                      {{44, 24}, {58, 24}, {58, 38}, {44, 38}}});
-  const DivisionRunReport report = DivideAllBuildings(t, 2, dir.path);
+  const DivisionRunReport report = DivideAllBuildings(t, 2, dir.Path());
   ASSERT_EQ(report.buildingFaults.size(), 1u);
   EXPECT_EQ(report.buildingFaults[0].first, 2);
   EXPECT_EQ(report.buildingFaults[0].second, DivisionFault::ZeroArea);
   EXPECT_TRUE(report.registration.unregisteredBlocks.empty());
 
   ASSERT_EQ(t.BlockCount, 3);
-  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.path, 3)), 3);
+  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.Path(), 3)), 3);
   EXPECT_EQ(t.BlockBuildingNo[1], 1);  // the right part, then the left part
   EXPECT_EQ(t.BlockBuildingNo[3], 3);
   EXPECT_EQ(t.BlockArea[3], 49);  // 14 x 14 px at 2 px/m
@@ -80,9 +77,9 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
   common::DistrictTables back;
   back.MeshColumns = 3;
   back.MeshRows = 2;
-  store::LoadTableFile(dir.path, 3, back, store::FormatOptions::DataProgram());
-  store::ReadTableFile(dir.path, 5, back, store::FormatOptions::DataProgram());
-  store::ReadTableFile(dir.path, 4, back, store::FormatOptions::DataProgram());
+  store::LoadTableFile(dir.Path(), 3, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir.Path(), 5, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir.Path(), 4, back, store::FormatOptions::DataProgram());
   EXPECT_EQ(back.BlockX, t.BlockX);
   EXPECT_EQ(back.MeshBlocks, t.MeshBlocks);
   EXPECT_EQ(back.MeshClass, t.MeshClass);
@@ -92,56 +89,56 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
 TEST(FinishDivision, NoBuildingsGiveAHeaderOnlyBlockFileAndAMissingFolderIsReported) {
   TempFolder dir;
   auto t = District({});
-  DivideAllBuildings(t, 2, dir.path);
+  DivideAllBuildings(t, 2, dir.Path());
   EXPECT_EQ(t.BlockCount, 0);
-  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.path, 3)), 0);
+  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.Path(), 3)), 0);
   for (int j = 1; j <= 2; ++j) EXPECT_EQ(t.MeshClass(1, j), "N");
 
   auto u = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
-  EXPECT_THROW(DivideAllBuildings(u, 2, dir.path / "missing"), store::DataFileError);
+  EXPECT_THROW(DivideAllBuildings(u, 2, dir.Path() / "missing"), store::DataFileError);
 }
 
 TEST(FinishDivision, CellSlotsThatCannotBeWrittenLeaveNoNewBlockFileBesideTheOldSet) {
   TempFolder dir;
   // A folder in the way of "メッシュ＿ブロック.csv": nothing of the new set is
   // written and the folder is left alone.
-  fs::create_directories(store::DataFilePath(dir.path, 5));
+  fs::create_directories(store::DataFilePath(dir.Path(), 5));
   auto t = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
-  EXPECT_THROW(DivideAllBuildings(t, 2, dir.path), store::DataFileError);
-  EXPECT_FALSE(fs::exists(store::DataFilePath(dir.path, 3)));
-  EXPECT_TRUE(fs::is_directory(store::DataFilePath(dir.path, 5)));
+  EXPECT_THROW(DivideAllBuildings(t, 2, dir.Path()), store::DataFileError);
+  EXPECT_FALSE(fs::exists(store::DataFilePath(dir.Path(), 3)));
+  EXPECT_TRUE(fs::is_directory(store::DataFilePath(dir.Path(), 5)));
 }
 
 // A kill at any step of the save, then the recovery the next opening of the
 // data set runs: the old three files with the link file, or the new three.
 TEST(FinishDivision, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening) {
   TempFolder dir;
-  const fs::path links = store::DataFilePath(dir.path, static_cast<int>(common::DataFileCode::File_BlockLinks));
+  const fs::path links = store::DataFilePath(dir.Path(), static_cast<int>(common::DataFileCode::File_BlockLinks));
   auto reset = [&] {
-    fs::remove_all(dir.path);
-    fs::create_directories(dir.path);
+    fs::remove_all(dir.Path());
+    fs::create_directories(dir.Path());
     auto old = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
-    DivideAllBuildings(old, 2, dir.path);
+    DivideAllBuildings(old, 2, dir.Path());
     platform::AtomicWriteFile(links, "old links");
   };
   auto divide = [&] {
     auto t = District({{{2, 2}, {18, 2}, {18, 18}, {2, 18}}, {{22, 22}, {38, 22}, {38, 38}, {22, 38}}});
-    DivideAllBuildings(t, 2, dir.path);
+    DivideAllBuildings(t, 2, dir.Path());
   };
   reset();
-  const auto oldTree = test_support::FolderTree(dir.path);
+  const auto oldTree = test_support::FolderTree(dir.Path());
   platform::FileSet::StopAfterStepsForTesting(-1);
   divide();
   const int steps = platform::FileSet::StepsForTesting();
-  const auto newTree = test_support::FolderTree(dir.path);
+  const auto newTree = test_support::FolderTree(dir.Path());
   ASSERT_NE(oldTree, newTree);
   for (int k = 0; k < steps; ++k) {
     SCOPED_TRACE("killed after step " + std::to_string(k));
     reset();
     platform::FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(divide(), platform::SimulatedKill);
-    platform::FileSet::Recover(dir.path);
-    const auto after = test_support::FolderTree(dir.path);
+    platform::FileSet::Recover(dir.Path());
+    const auto after = test_support::FolderTree(dir.Path());
     EXPECT_TRUE(after == oldTree || after == newTree);
   }
   platform::FileSet::StopAfterStepsForTesting(-1);

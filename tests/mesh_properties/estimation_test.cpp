@@ -12,6 +12,7 @@
 #include "map/map_transform.h"
 #include "platform/drawing_surface.h"
 #include "store/data_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace mesh_properties {
 namespace {
@@ -208,8 +209,8 @@ TEST(Estimation, RefusesBadInputAndLeavesTheTablesAlone) {
 }
 
 TEST(Estimation, DeletesTheDerivedFilesAndWritesLayoutAndProperties) {
-  const auto dir = std::filesystem::temp_directory_path() / ("mesh_properties_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::TempFolder temp;
+  const std::filesystem::path& dir = temp.Path();
   for (int code : {2, 3, 4, 6, 8}) std::ofstream(store::DataFilePath(dir, code)) << "x";
   DeleteFilesDerivedAfterStep4(dir);
   for (int code : {1, 3, 4, 5, 6, 7, 8}) EXPECT_FALSE(std::filesystem::exists(store::DataFilePath(dir, code)));
@@ -224,7 +225,6 @@ TEST(Estimation, DeletesTheDerivedFilesAndWritesLayoutAndProperties) {
   EXPECT_EQ(back.MeshColumns, 3);
   EXPECT_EQ(back.MeshClass, t.MeshClass);
   EXPECT_EQ(back.MeshCoverage, t.MeshCoverage);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

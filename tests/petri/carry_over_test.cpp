@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "store/data_files.h"
 #include "tests/petri/petri_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -62,15 +63,6 @@ std::vector<std::int32_t> UniqueTransitions(const store::PetriNet& net) {
 
 class CarryOverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("petri_carry_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    stem_ = folder_ / "Old";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Writes `net` and the side tables that hold records as the earlier net.
   void WriteExisting(store::PetriNet net, store::PetriSideTables side, std::int32_t meshWidth = 10,
                      std::int16_t ppm = 2) {
@@ -91,7 +83,9 @@ class CarryOverTest : public ::testing::Test {
     return report.value_or(petri::CarryOverReport{});
   }
 
-  fs::path folder_, stem_;
+  test_support::TempFolder temp_;
+  const fs::path& folder_ = temp_.Path();
+  fs::path stem_ = folder_ / "Old";
 };
 
 TEST_F(CarryOverTest, OwnRegenerationCarriesEverything) {

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,16 +31,11 @@ const char* const kSaveQuestion = "ペトリネットワーク作成が終了し
 class NetCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::path(::testing::TempDir()) /
-            ("petri_cmd_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(base_);
-    folder_ = base_ / "Town" / "初期状態";
     fs::create_directories(folder_);
     QImage image(8, 6, QImage::Format_RGB32);
     image.fill(QColor(10, 200, 30));
     ASSERT_TRUE(image.save(QString::fromStdString((folder_ / "背景.png").string())));
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   store::DataStore Store(bool evacuee) {
     store::DataStore s =
@@ -60,7 +56,9 @@ class NetCommands : public ::testing::Test {
   static std::map<std::string, std::string> Tree(const fs::path& root) { return test_support::FolderTree(root); }
   std::map<std::string, std::string> Listing() const { return Tree(folder_); }
 
-  fs::path base_, folder_;
+  test_support::TempFolder temp_;
+  const fs::path& base_ = temp_.Path();
+  fs::path folder_ = base_ / "Town" / "初期状態";
   platform::ScriptedPrompter prompter_;
   platform::ScriptedFileDialogs dialogs_;
   int generated_ = 0;
@@ -178,6 +176,36 @@ TEST_F(NetCommands, FailedSaveKeepsThePreviousSet) {
   EXPECT_FALSE(petri::SaveNet(s, services));
   EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), sdata);
   EXPECT_EQ(Listing().size(), 5u);  // the background, three files of the set and the folder: nothing left behind
+}
+
+// The bitmap and the copy of the picture are made from the picture as it is at
+// each save, also when it was changed in place under the same name.
+TEST_F(NetCommands, SavingAgainAfterThePictureChangedWritesItsOwnBitmap) {
+  store::DataStore s = Store(false);
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  petri::SaveNetFiles(s);
+  const QString picture = QString::fromStdString(s.BackgroundPath.string());
+  EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), petri::BitmapBytes(QImage(picture)));
+
+  QImage changed(picture);
+  changed.setPixel(3, 2, qRgb(200, 10, 40));  // same size, same file
+  ASSERT_TRUE(changed.save(picture));
+  petri::SaveNetFiles(s);
+  EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), petri::BitmapBytes(QImage(picture)));
+  EXPECT_EQ(platform::ReadWholeFile(File(".png")), platform::ReadWholeFile(s.BackgroundPath));
+
+  // A picture spoiled since is refused, the saved set left as it was.
+  const auto saved = Listing();
+  platform::AtomicWriteFile(s.BackgroundPath, "no picture");
+  try {
+    petri::SaveNetFiles(s);
+    ADD_FAILURE() << "the save reported success";
+  } catch (const store::DataFileError& e) {
+    EXPECT_EQ(e.File(), s.BackgroundPath);
+  }
+  auto expected = saved;
+  expected["背景.png"] = "no picture";
+  EXPECT_EQ(Listing(), expected);
 }
 
 // A store whose saves differ: the old set has a household file and no

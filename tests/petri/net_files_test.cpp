@@ -102,10 +102,11 @@ TEST(NetWriter, BackgroundBitmapIsTheBitmapQtWrites) {
     QImage::Format format;
     int dotsPerMetre;  // 0: as the image comes
   };
-  const Case cases[] = {{1, 1, QImage::Format_RGB32, 0},    {2, 3, QImage::Format_RGB32, 0},
-                        {3, 2, QImage::Format_RGB32, 1234}, {4, 4, QImage::Format_RGB32, 0},
-                        {5, 3, QImage::Format_ARGB32, 0},   {7, 2, QImage::Format_ARGB32_Premultiplied, 0},
-                        {3, 3, QImage::Format_RGB888, 0},   {6, 5, QImage::Format_Indexed8, 0}};
+  const Case cases[] = {{1, 1, QImage::Format_RGB32, 0},       {2, 3, QImage::Format_RGB32, 0},
+                        {3, 2, QImage::Format_RGB32, 1234},    {4, 4, QImage::Format_RGB32, 0},
+                        {5, 3, QImage::Format_ARGB32, 0},      {7, 2, QImage::Format_ARGB32_Premultiplied, 0},
+                        {3, 3, QImage::Format_RGB888, 0},      {6, 5, QImage::Format_Indexed8, 0},
+                        {1031, 2039, QImage::Format_ARGB32, 0}};  // large: converted in bands
   for (const Case& c : cases) {
     QImage image(c.width, c.height, c.format == QImage::Format_Indexed8 ? QImage::Format_RGB32 : c.format);
     for (int y = 0; y < c.height; ++y)

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "store/data_files.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -185,9 +186,8 @@ TEST(SideFiles, MalformedFilesAreRefusedWithTheirLine) {
 }
 
 TEST(SideFiles, ReadSideFilesSkipsOnlyTheBadShelterFile) {
-  const fs::path folder = fs::path(::testing::TempDir()) / "petri_side_read";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const test_support::TempFolder temp;
+  const fs::path& folder = temp.Path();
   const fs::path stem = folder / "Net";
   const store::PetriNet net = SmallNet();
   store::PetriSideTables tables = SampleTables();
@@ -210,7 +210,6 @@ TEST(SideFiles, ReadSideFilesSkipsOnlyTheBadShelterFile) {
   EXPECT_EQ(none.tables.HouseholdCount + none.tables.ShelterCount + none.tables.ObstructionCount +
                 none.tables.DangerZoneCount + none.tables.TranAnalysisCount,
             0);
-  fs::remove_all(folder);
 }
 
 }  // namespace

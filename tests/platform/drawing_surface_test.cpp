@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/platform/qt_app.h"
+#include "tests/support/gui_application.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -49,7 +49,7 @@ std::string Name(Rgb c) {
 
 class DrawingSurfaceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { platform_test::EnsureApp(); }
+  static void SetUpTestSuite() { test_support::EnsureGuiApplication(); }
   void SetUp() override { surface_.SetPictureSize(60, 40); }
 
   test_support::TempFolder temp_;

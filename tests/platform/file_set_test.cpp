@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/folder_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -20,16 +21,7 @@ using test_support::FolderTree;
 
 class FileSetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varmo_file_set_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    FileSet::StopAfterStepsForTesting(-1);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { FileSet::StopAfterStepsForTesting(-1); }
 
   // Old set: a.csv, b.csv, gone.csv and the folder "state" with one file.
   void WriteOld() {
@@ -53,7 +45,8 @@ class FileSetTest : public ::testing::Test {
     return {{"a.csv", "new a"}, {"b.csv", "new b"}, {"c.csv", "new c"}, {"keep.txt", "not in the set"}};
   }
 
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path& dir_ = temp_.Path();
 };
 
 TEST_F(FileSetTest, CommitReplacesTheWholeSetAndLeavesNothingBehind) {
@@ -135,6 +128,49 @@ TEST_F(FileSetTest, DestroyedWithoutCommitLeavesTheOldSet) {
     StageNew(set);
   }
   EXPECT_EQ(FolderTree(dir_), OldTree());
+}
+
+// Written files stay open until the commit flushes them: whatever way the
+// set ends, none of them is left open.
+TEST_F(FileSetTest, StagedFilesAreClosedWhateverWayTheSetEnds) {
+  auto openFiles = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    void (*end)(FileSet& set, const fs::path& dir);
+  };
+  const Case cases[] = {
+      {"committed", [](FileSet& set, const fs::path&) { set.Commit(); }},
+      {"rolled back", [](FileSet& set, const fs::path&) { set.RollBack(); }},
+      {"destroyed", [](FileSet&, const fs::path&) {}},
+      {"refused at the commit",
+       [](FileSet& set, const fs::path& dir) {
+         fs::permissions(dir / "b.csv", fs::perms::owner_read);
+         EXPECT_THROW(set.Commit(), FileError);
+       }},
+      {"killed while staging",
+       [](FileSet& set, const fs::path& dir) {
+         FileSet::StopAfterStepsForTesting(0);
+         EXPECT_THROW(set.Write(dir / "d.csv", "new d"), SimulatedKill);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteOld();
+    const int before = openFiles();
+    {
+      FileSet set(dir_);
+      StageNew(set);
+      c.end(set, dir_);
+    }
+    FileSet::StopAfterStepsForTesting(-1);
+    EXPECT_EQ(openFiles(), before);
+  }
 }
 
 // A kill after every step of staging and commit, then the recovery the next

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/signals.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -19,14 +20,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varmo_files_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
@@ -40,7 +33,8 @@ class FilesTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path& dir_ = temp_.Path();
 };
 
 TEST_F(FilesTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
@@ -200,7 +194,7 @@ TEST_F(FilesTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
 TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
   Write(dir_ / "plain", "x");
   const std::pair<fs::path, const char*> cases[] = {
-      {dir_ / std::string(240, 'n'), "ファイル名またはパスが長すぎます（"},  // the name fits, its temporary does not
+      {dir_ / std::string(256, 'n'), "ファイル名またはパスが長すぎます（"},
       {dir_ / "plain" / "建物＿形態.csv", "パスの途中にフォルダではないものがあります（"},
       {dir_ / "no folder" / "建物＿形態.csv", "ファイルまたはフォルダが見つかりません（"},
   };
@@ -218,6 +212,20 @@ TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
   EXPECT_EQ(ErrorText(ENOSPC).rfind("ディスクの空き容量が足りません（", 0), 0u);
   EXPECT_EQ(ErrorText(std::make_error_code(std::errc::permission_denied)).rfind("アクセスが許可されていません（", 0),
             0u);
+}
+
+// A name close to the longest a file may have is written like any other, and
+// no temporary file is left beside it.
+TEST_F(FilesTest, ALongNameThatTheFileSystemAllowsIsWritten) {
+  std::string kana;
+  while (kana.size() + 3 + 4 <= 255) kana += "あ";  // three bytes each
+  for (const std::string& name : {std::string(251, 'n') + ".csv", kana + ".csv"}) {
+    SCOPED_TRACE(name.size());
+    AtomicWriteFile(dir_ / name, "x");
+    AtomicWriteFile(dir_ / name, "yz");
+    EXPECT_EQ(ReadWholeFile(dir_ / name), "yz");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "the two files alone";
 }
 
 TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "tests/platform/qt_app.h"
+#include "tests/support/gui_application.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 class ProcessTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { platform_test::EnsureApp(); }
+  static void SetUpTestSuite() { test_support::EnsureGuiApplication(); }
   test_support::TempFolder temp_;
   const fs::path dir_ = temp_.Path();
 };

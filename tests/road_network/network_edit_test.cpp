@@ -376,6 +376,25 @@ TEST_F(SavedNetwork, TheSimpleSaveAfterARenumberingEditLeavesASetThatOpensWithIt
   EXPECT_EQ(Reopened().EvacueePointCount, 0);
 }
 
+// A folder in the way of "道路.csv": nothing is saved, and the step numbers
+// stay those of the status file.
+TEST_F(SavedNetwork, AFailedSaveKeepsTheStepNumbers) {
+  road_network::OpenNetwork(s);
+  const std::int32_t a = road_network::AddIntersection(s, {20, 20}, kImage);
+  const std::int32_t b = road_network::AddIntersection(s, {20, 120}, kImage);
+  road_network::AddRoad(s, a, b);
+  s.CurrentStep = 8;
+  s.FurthestStep = 8;
+  store::WriteDataFile(s, common::DataFileCode::File_Status);
+  const std::filesystem::path roads = store::DataFilePath(s.StateFolder, 12);
+  std::filesystem::remove(roads);
+  std::filesystem::create_directories(roads / "blocker");
+  EXPECT_THROW(road_network::SaveRoadNetwork(s), store::DataFileError);
+  EXPECT_EQ(s.CurrentStep, 8);
+  EXPECT_EQ(s.FurthestStep, 8);
+  EXPECT_EQ(store::ReadStatusFile(s.StatusFilePath).CurrentStep, 8);
+}
+
 TEST_F(SavedNetwork, EverythingDeletedSavesHeaderRowsAndLeadsToStateOne) {
   road_network::OpenNetwork(s);
   road_network::Selection sel;

@@ -9,6 +9,7 @@
 #include "simulator/fire_engine.h"
 #include "simulator/loader.h"
 #include "simulator/run_control.h"
+#include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -44,11 +45,7 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   });
 
   run.PressStart();
-  int ticks = 0;
-  while (RunTimerOn(model) && ticks < 1000) {
-    run.Tick();
-    ++ticks;
-  }
+  const int ticks = test_support::RunToEnd([&] { return RunTimerOn(model); }, [&] { run.Tick(); }, 1000);
   EXPECT_EQ(ticks, 61);
   EXPECT_EQ(displays, 61);
   EXPECT_EQ(model.MeshFireStates(1, 1), 9) << "the fire-start cell has burnt out";

@@ -1,4 +1,5 @@
 #include "simulator/evacuation.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -343,10 +344,8 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
 }
 
 TEST_F(EvacueeEditorTest, SimulationTypeNeedsBothNetworkFiles) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "evacuation_type_test";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  model.StateFolder = folder;
+  const test_support::TempFolder folder;
+  model.StateFolder = folder.Path();
   prompter.Expect("交差点.csvファイルがありません！", MsgResult::OK);
   EXPECT_FALSE(editor.ChooseSimulationType(kFireAndChosen));
   EXPECT_EQ(model.SimulationType, kFireAndChosen);  // the menu keeps the new check
@@ -354,7 +353,6 @@ TEST_F(EvacueeEditorTest, SimulationTypeNeedsBothNetworkFiles) {
   EXPECT_TRUE(editor.ChooseSimulationType(kFireOnly));
   EXPECT_EQ(model.IntersectionCount, 0);
   EXPECT_EQ(model.SimState, simulator::SimStage::FireSettings);
-  std::filesystem::remove_all(folder);
   prompter.ExpectNoMore();
 }
 

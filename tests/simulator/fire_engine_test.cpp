@@ -11,6 +11,7 @@
 #include "simulator/conditions.h"
 #include "simulator/fire_engine.h"
 #include "simulator/run_control.h"
+#include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -48,11 +49,7 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
   platform::ScriptedPrompter prompter;
   simulator::RunControl run(m, prompter, hooks);
   run.PressStart();
-  int ticks = 0;
-  while (RunTimerOn(m) && ticks < 1000) {
-    run.Tick();
-    ++ticks;
-  }
+  const int ticks = test_support::RunToEnd([&] { return RunTimerOn(m); }, [&] { run.Tick(); }, 1000);
   EXPECT_EQ(ticks, 61);
   EXPECT_EQ(displayed.size(), 13u);
   EXPECT_TRUE(engine.Errors().empty());
@@ -119,7 +116,7 @@ TEST(FireEngine, ListenersRunOnceInTheirOrderHoweverTheyAreInstalled) {
     platform::ScriptedPrompter prompter;
     simulator::RunControl run(m, prompter, hooks);
     run.PressStart();
-    while (RunTimerOn(m)) run.Tick();
+    test_support::RunToEnd([&] { return RunTimerOn(m); }, [&] { run.Tick(); });
     std::vector<std::string> expected;
     for (int minute = 0; minute <= 60; minute += 5) {
       // Lines written before the line of the minute: none at minute 0, then

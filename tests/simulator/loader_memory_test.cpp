@@ -43,8 +43,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The small district on a mesh of cols × rows cells (the extra cells open "N"),
-// so that its cell tables take some megabytes.
-common::DistrictTables LargeDistrict(int cols, int rows) {
+// so that its cell tables take some megabytes. Unused where the test skips
+// itself under AddressSanitizer.
+[[maybe_unused]] common::DistrictTables LargeDistrict(int cols, int rows) {
   common::DistrictTables t = sim_fixture::SmallDistrict();
   const common::DistrictTables small = t;
   t.MeshColumns = cols;
@@ -92,7 +93,7 @@ std::size_t AddressSpaceInUse() {
 // the last one with success; 2 when std::bad_alloc escaped the
 // loader, 3 for any other exception, 4 when the limits did not bite, 5 when
 // the load fails without a limit.
-int LoadUnderLimits(const fs::path& status) {
+[[maybe_unused]] int LoadUnderLimits(const fs::path& status) {
   QuietPrompter prompter;
   // Fixed mmap threshold: big tables come and go as mappings, so the space in
   // use after a load is back where it was.

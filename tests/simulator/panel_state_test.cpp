@@ -7,6 +7,7 @@
 
 #include "simulator/conditions.h"
 #include "simulator/run_control.h"
+#include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -94,7 +95,7 @@ TEST(PanelState, RunPhases) {
   run.PressPause();
   check({"paused", "開始", false, "再開", true, 209, true, false, true, false, false, false, false, true, false});
   run.PressPause();
-  while (RunTimerOn(m)) run.Tick();
+  test_support::RunToEnd([&] { return RunTimerOn(m); }, [&] { run.Tick(); });
   ASSERT_EQ(m.Phase, RunPhase::RepeatCountdown);
   check({"repeat countdown", "開始", false, "一時停止", false, 209, true, false, false, false, false, false, false,
          true, false});

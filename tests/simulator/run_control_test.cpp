@@ -8,6 +8,7 @@
 #include "simulator/conditions.h"
 #include "simulator/evacuee_records.h"
 #include "simulator/panel_state.h"
+#include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -52,12 +53,7 @@ struct Recorder {
 
 // Ticks until the run timer stops; returns the number of ticks.
 int RunToEnd(RunControl& run, Model& m) {
-  int ticks = 0;
-  while (RunTimerOn(m) && ticks < 100000) {
-    run.Tick();
-    ++ticks;
-  }
-  return ticks;
+  return test_support::RunToEnd([&] { return RunTimerOn(m); }, [&] { run.Tick(); }, 100000);
 }
 
 std::vector<int> Range(int from, int to, int step = 1) {
@@ -186,7 +182,7 @@ TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
 void PauseAt(RunControl& run, Model& m, int minute) {
   SetWindUntilNextChange(m.WindTable, 30, "北", 5);
   run.PressStart();
-  while (m.ElapsedMinutes < minute) run.Tick();
+  test_support::RunToEnd([&] { return m.ElapsedMinutes < minute; }, [&] { run.Tick(); }, 100000);
   run.PressPause();
   ASSERT_EQ(PanelOf(m).Command3.Caption, "再開");
   ASSERT_FALSE(RunTimerOn(m));

@@ -1,8 +1,5 @@
 #include "tests/support/sim_fixture.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <fstream>
 #include <stdexcept>
 
@@ -56,18 +53,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-  static std::atomic<int> counter{0};
-  path_ = fs::temp_directory_path() / ("varmo_sim_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 common::DistrictTables SmallDistrict() {
   common::DistrictTables t;

@@ -12,21 +12,11 @@
 #include <vector>
 
 #include "common/district.h"
+#include "tests/support/temp_folder.h"
 
 namespace sim_fixture {
 
-// A fresh folder under the system temporary folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempFolder;
 
 // The small district. Buildings (20 px = 10 m squares inset by 2 px):
 //   1 "A" in cell (1, 1), 2 "B" in cell (2, 1), 3 "L" in cell (3, 2).

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QTimer>
 #include <cstdlib>
@@ -77,24 +76,6 @@ void WindowTest::CheckScripts() {
   }
   prompter_ = platform::ScriptedPrompter();
   dialogs_ = platform::ScriptedFileDialogs();
-}
-
-int RunToEnd(const std::function<bool()>& running, const std::function<void()>& tick, int limit) {
-  int ticks = 0;
-  while (running()) {
-    if (ticks == limit) {
-      ADD_FAILURE() << "still running after " << limit << " ticks";
-      break;
-    }
-    tick();
-    ++ticks;
-  }
-  return ticks;
-}
-
-int RunToEnd(QTimer& timer, int limit) {
-  return RunToEnd([&timer] { return timer.isActive(); },
-                  [&timer] { QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection); }, limit);
 }
 
 namespace {

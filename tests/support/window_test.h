@@ -13,6 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
+#include "tests/support/run_to_end.h"
 #include "tests/support/temp_folder.h"
 
 class QTimer;
@@ -61,14 +62,6 @@ class WindowTest : public ::testing::Test {
  private:
   QTimer* watchdog_ = nullptr;
 };
-
-// Runs a timer-driven controller to its end: calls `tick` while `running()`
-// holds. Fails the test when it still runs after `limit` ticks. Returns the
-// number of ticks.
-int RunToEnd(const std::function<bool()>& running, const std::function<void()>& tick, int limit = 1000000);
-// The same for a controller driven by `timer`: fires the timer (every slot
-// connected to its timeout runs, the event loop does not) while it is active.
-int RunToEnd(QTimer& timer, int limit = 1000000);
 
 // The mouse over a picture box, at picture pixels (the frame, when the box has
 // one, is added; a position left of or above the picture lands on the frame),

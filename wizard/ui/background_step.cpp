@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
@@ -461,9 +462,9 @@ bool Form2::SaveBackgroundImage() {
   return true;
 }
 
-bool Form2::WriteStatus() {
+bool Form2::RecordStep(std::int16_t step, std::int16_t furthest) {
   try {
-    store::WriteDataFile(store_, 0);
+    store::RecordSteps(store_, step, furthest);
     return true;
   } catch (const store::DataFileError& e) {
     services_.prompter.MsgBox(std::string("　データ作成状況ファイルを保存できません！　\r\n") + e.what(),
@@ -482,11 +483,7 @@ bool Form2::ApplyScale() {
   return true;
 }
 
-bool Form2::AdvanceToStep3() {
-  store_.CurrentStep = 3;
-  if (store_.FurthestStep < 3) store_.FurthestStep = 3;
-  return WriteStatus();
-}
+bool Form2::AdvanceToStep3() { return RecordStep(3, std::max<std::int16_t>(store_.FurthestStep, 3)); }
 
 void Form2::Command2_Click() {
   if (!view_.command2) return;  // no decided scale yet
@@ -503,8 +500,7 @@ void Form2::Menu_File_Save_Click() {
 }
 
 void Form2::Command3_Click() {
-  store_.CurrentStep = 2;
-  if (!WriteStatus()) return;
+  if (!RecordStep(2, store_.FurthestStep)) return;
   host_.End();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "platform/services.h"
@@ -84,7 +85,9 @@ class Form2 : public QDialog {
   void SelectOption(int index);
   void DrawMark();
   void Info(const std::string& text, const std::string& title = "次へ");
-  bool WriteStatus();
+  // Records `step` as current and `furthest` as reached in the status file; on
+  // a failed write both stay as they were and the user is told.
+  bool RecordStep(std::int16_t step, std::int16_t furthest);
   // The chosen scale and the saved background together: on a failure the
   // scale is put back (the user has been told) and the result is false.
   bool ApplyScale();

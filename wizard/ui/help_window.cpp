@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <system_error>
 
 #include "platform/program_folder.h"
@@ -148,10 +149,8 @@ void Form9::Command2_Click() {
 }
 
 void Form9::Command3_Click() {
-  store_.CurrentStep = 8;
-  if (store_.FurthestStep < 9) store_.FurthestStep = 9;
   try {
-    store::WriteDataFile(store_, 0);
+    store::RecordSteps(store_, 8, std::max<std::int16_t>(store_.FurthestStep, 9));
   } catch (const store::DataFileError& e) {
     services_.prompter.MsgBox(e.what(), platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     return;

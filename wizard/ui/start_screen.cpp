@@ -815,10 +815,8 @@ void Form1::Command11_Click() {
 
 void Form1::Command12_Click() {
   if (!ChooseAndOpenDataSet()) return;
-  store_.CurrentStep = 8;
-  store_.FurthestStep = 8;
   try {
-    store::WriteDataFile(store_, 0);
+    store::RecordSteps(store_, 8, 8);
   } catch (const std::exception& e) {
     Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + e.what());
     return;

@@ -300,4 +300,30 @@ TEST_F(Form5Test, NavigationWritesTheStepsAndEndWritesNothing) {
   EXPECT_EQ(host.led.size(), 3u);
 }
 
+// A status file that cannot be replaced: the move is not made and the steps
+// the window holds stay those of the file, so a later write does not record a
+// step the user never reached.
+TEST_F(Form5Test, AFailedStatusWriteKeepsTheStepsAndTheWindow) {
+  WriteBackground();
+  WriteState("初期状態", kTown, {}, true);
+  Open("初期状態");
+  const fs::path status = Folder(base, "初期状態") / "データ作成状況.csv";
+  fs::remove(status);
+  fs::create_directories(status / "blocker");
+  for (auto press : {&varmodata::Form5::Command1_Click, &varmodata::Form5::Command3_Click}) {
+    prompter_.Expect("データ作成状況.csvファイルが書き込めません", MsgResult::OK);
+    (form.get()->*press)();
+    CheckScripts();
+    EXPECT_EQ(s.CurrentStep, 5);
+    EXPECT_EQ(s.FurthestStep, 5);
+  }
+  EXPECT_TRUE(host.led.empty());
+  EXPECT_TRUE(navigator_.Requests().empty());
+
+  fs::remove_all(status);
+  form->Command1_Click();
+  EXPECT_EQ(Status("初期状態").CurrentStep, 6);
+  EXPECT_EQ(host.led, std::vector<std::string>{"step6"});
+}
+
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(EvacuationWindowTest, TheSimulationTypeStaysTheRunsOwnUntilTheEnd) {
   ASSERT_NO_FATAL_FAILURE(FireInTheEastThenPlacement());
   ASSERT_NO_FATAL_FAILURE(PlaceEvacuee());
   form->Command1->click();
-  while (model.ElapsedMinutes < 7) form->Timer1_Timer();
+  test_support::RunToEnd([&] { return model.ElapsedMinutes < 7; }, [&] { form->Timer1_Timer(); });
   for (QAction* item : form->Menu_CC4) EXPECT_FALSE(item->isEnabled());
   EXPECT_TRUE(form->Menu_SimSpeed[1]->isEnabled()) << "the run speed can still be changed";
   // "火災シミュレーションのみ" chosen in the middle of the run changes nothing.

@@ -194,23 +194,24 @@ TEST_F(RunWindowTest, AFireOnlyRunKeepsItsTypeAndItsBurningMap) {
   simulator::ChooseEndTime(model, "1.0");
   form->Present();
   form->Command1->click();
-  while (model.ElapsedMinutes < 10) form->Timer1_Timer();
+  test_support::RunToEnd([&] { return model.ElapsedMinutes < 10; }, [&] { form->Timer1_Timer(); });
   EXPECT_FALSE(form->Menu_CC4[0]->isEnabled());
   form->Menu_CC4[0]->trigger();
   EXPECT_EQ(model.SimState, simulator::SimStage::Running) << "the run's drawing state";
   // A building the fire reached is drawn burning, also when the whole map is drawn again.
   const std::int32_t start = model.BlockBuildingNo[static_cast<std::size_t>(model.FireStarts[1].BlockNo)];
   std::int32_t reached = 0;
-  while (reached == 0 && model.Phase == RunPhase::Running) {
-    form->Timer1_Timer();
-    for (std::int32_t b = 1; b <= model.BuildingCount && reached == 0; ++b) {
-      double x = 0, y = 0;
-      simulator::BuildingCentre(model, b, x, y);
-      if (b != start && model.BuildingClass[static_cast<std::size_t>(b)] == "C" &&
-          simulator::BuildingAt(model, x, y) == b)
-        reached = b;
-    }
-  }
+  test_support::RunToEnd([&] { return reached == 0 && model.Phase == RunPhase::Running; },
+                         [&] {
+                           form->Timer1_Timer();
+                           for (std::int32_t b = 1; b <= model.BuildingCount && reached == 0; ++b) {
+                             double x = 0, y = 0;
+                             simulator::BuildingCentre(model, b, x, y);
+                             if (b != start && model.BuildingClass[static_cast<std::size_t>(b)] == "C" &&
+                                 simulator::BuildingAt(model, x, y) == b)
+                               reached = b;
+                           }
+                         });
   ASSERT_GT(reached, 0);
   form->DrawPicture();
   double x = 0, y = 0;
@@ -291,7 +292,7 @@ TEST_F(RunWindowTest, ResumeWithAChangedWindFollowsTheAnswer) {
     simulator::SetWindUntilNextChange(model.WindTable, 30, "南", 5);
     form->Present();
     form->Command1->click();
-    while (model.ElapsedMinutes < 10) form->Timer1_Timer();
+    test_support::RunToEnd([&] { return model.ElapsedMinutes < 10; }, [&] { form->Timer1_Timer(); });
     form->Command3->click();
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(form->Command3->text().toStdString(), "再開");

@@ -239,5 +239,23 @@ TEST(ScrollBars, LongPicturesScaleTheBarAndAnEqualSizeGivesOffsetZero) {
   EXPECT_EQ(varmodata::ScrollOffset(0, 0, 0), 0);
 }
 
+// A status file that cannot be replaced: save and next stays on step 2 and
+// the store keeps the steps the file holds.
+TEST_F(BackgroundStepTest, AFailedStatusWriteKeepsStep2) {
+  varmodata::Form2 form(store, services, host, nullptr);
+  OpenFresh(form);
+  Decide(form, " 50mと表記された縮尺で決定します。");
+  fs::remove(state / "データ作成状況.csv");
+  fs::create_directories(state / "データ作成状況.csv" / "blocker");
+  prompter.Expect("個別に保存しますか？", MsgResult::No)
+      .Expect("データ作成状況ファイルを保存できません", MsgResult::OK);
+  form.Command2_Click();
+  CheckScripts();
+  EXPECT_EQ(store.CurrentStep, 2);
+  EXPECT_EQ(store.FurthestStep, 2);
+  EXPECT_TRUE(host.steps.empty());
+  EXPECT_TRUE(navigator_.Requests().empty());
+}
+
 }  // namespace
 }  // namespace wizard_ui_test

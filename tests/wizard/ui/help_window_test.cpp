@@ -79,5 +79,20 @@ TEST_F(HelpWindowTest, FinalPageEndsTheProgramOrGoesBackToStep8WritingTheStatus)
   EXPECT_EQ(ReadStatus(state).FurthestStep, 9);
 }
 
+// A status file that cannot be replaced: the final page stays, and so do the
+// steps the store holds.
+TEST_F(HelpWindowTest, AFailedStatusWriteOnTheFinalPageKeepsTheSteps) {
+  auto back = Open(9);
+  fs::remove(state / "データ作成状況.csv");
+  fs::create_directories(state / "データ作成状況.csv" / "blocker");
+  prompter.Expect("データ作成状況.csv", MsgResult::OK);
+  back->Command3_Click();
+  CheckScripts();
+  EXPECT_EQ(store.CurrentStep, 9);
+  EXPECT_EQ(store.FurthestStep, 8);
+  EXPECT_TRUE(host.steps.empty());
+  EXPECT_TRUE(navigator_.Requests().empty());
+}
+
 }  // namespace
 }  // namespace wizard_ui_test

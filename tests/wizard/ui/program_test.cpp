@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -252,7 +253,15 @@ TEST(VarmoDataProgram, RunsWithRealWindowsThroughANewDataSetToStep2) {
       (ok != nullptr ? ok : box->button(QMessageBox::Yes))->click();
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
       seen.push_back("file dialog");
-      files->selectFile(QString::fromStdString(picture.string()));
+      // selectFile() leaves the name box alone while it has the focus, which
+      // it may already have on a loaded machine: the name is typed instead.
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      if (name == nullptr) {
+        ADD_FAILURE() << "the file dialog has no name box";
+        files->reject();
+        return;
+      }
+      name->setText(QString::fromStdString(picture.string()));
       QMetaObject::invokeMethod(files, "accept");
     } else if (auto* help = qobject_cast<varmodata::Form9*>(modal)) {
       seen.push_back("Form9 page " + std::to_string(help->Page()));

@@ -9,7 +9,7 @@
 #include "platform/drawing_surface.h"
 #include "simulator/evacuee_movement.h"
 #include "simulator/surface_canvas.h"
-#include "tests/support/window_test.h"
+#include "tests/support/gui_application.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ Drawing Drawn(const simulator::Model& m, MapPicture picture, double points, bool
 }
 
 TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
-  test_support::EnsureApplication();  // fonts
+  test_support::EnsureGuiApplication();  // fonts
   struct Case {
     MapPicture picture;
     double points;
@@ -124,7 +124,7 @@ TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
 // clearing only what the last tokens covered: after each step the overlay is
 // the one a fresh picture gets from the tokens where they now stand.
 TEST(TokenStamp, TokensRedrawnAsTheyWalkEqualAFreshDrawing) {
-  test_support::EnsureApplication();  // fonts
+  test_support::EnsureGuiApplication();  // fonts
   simulator::Model m = Crowd();
   platform::DrawingSurface kept;
   kept.SetPictureSize(200, 150);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "common/error.h"
 
 #include "common/grid.h"
 #include "outlines/viewport.h"
@@ -53,9 +54,9 @@ struct EntryPanel {
 };
 
 // A typed value the editor refuses; what() is the message for the user.
-class EntryError : public std::runtime_error {
+class EntryError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // Question texts of the editor (title, text).

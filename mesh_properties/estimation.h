@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "common/error.h"
 
 #include "common/district.h"
+#include "common/error.h"
 #include "common/grid.h"
 
 namespace mesh_properties {

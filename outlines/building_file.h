@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include "common/error.h"
 
 #include "common/district.h"
+#include "common/error.h"
 #include "platform/file_set.h"
 #include "store/data_store.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "common/error.h"
 
+#include "common/error.h"
 #include "common/grid.h"
 #include "outlines/viewport.h"
 #include "store/data_store.h"

@@ -43,11 +43,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "common/error.h"
 
 #include "common/codes.h"
 #include "common/district.h"
+#include "common/error.h"
 #include "common/grid.h"
+#include "common/restore_on_failure.h"
 
 namespace store {
 
@@ -156,12 +157,8 @@ template <class Read>
 void ReadWithRowCount(const std::filesystem::path& file, std::int32_t& count, Read&& read) {
   const std::int32_t old = count;
   count = DataRowCount(file);
-  try {
-    read();
-  } catch (...) {
-    count = old;
-    throw;
-  }
+  common::RestoreOnFailure restore([&] { count = old; });
+  read();
 }
 
 // ------------------------------------------------------------ status file ----

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-#include "common/error.h"
 
+#include "common/error.h"
 #include "common/geometry.h"
 #include "common/grid.h"
 #include "data_change/edit_tables.h"

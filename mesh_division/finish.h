@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "common/error.h"
 
 #include "common/district.h"
+#include "common/error.h"
 #include "mesh_division/division.h"
 
 namespace mesh_division {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
 #include "common/error.h"
 
 namespace platform {

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "common/error.h"
 
+#include "common/error.h"
 #include "common/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/prompter.h"

@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include "common/error.h"
 
+#include "common/error.h"
 #include "platform/prompter.h"
 #include "simulator/model.h"
 

@@ -22,11 +22,11 @@
 #include "cores/block_links.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace varmodata {
 

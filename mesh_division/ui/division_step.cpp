@@ -19,11 +19,11 @@
 #include "map/district_painter.h"
 #include "map/map_transform.h"
 #include "mesh_division/step5.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace varmodata {
 

@@ -23,13 +23,12 @@
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
-#include "outlines/ui/outline_step.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace varmodata {
 

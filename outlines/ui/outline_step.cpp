@@ -21,7 +21,6 @@
 #include "outlines/building_file.h"
 #include "outlines/finaliser.h"
 #include "outlines/outline_map.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_folder.h"
@@ -29,6 +28,7 @@
 #include "store/data_files.h"
 #include "store/file_dialogs.h"
 #include "wizard/background.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace varmodata {
 

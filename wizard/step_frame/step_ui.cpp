@@ -1,5 +1,5 @@
 // Construction shared by the data program's map step windows.
-#include "outlines/ui/step_ui.h"
+#include "wizard/step_frame/step_ui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +27,7 @@
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
-#include "wizard/ui/host.h"
+#include "wizard/step_frame/host.h"
 
 namespace varmodata::step_ui {
 

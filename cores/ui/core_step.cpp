@@ -154,25 +154,25 @@ void Form6::BuildControls() {
   connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { List1_Click(List1->row(item)); });
   Picture2->MouseMove = [this](const platform::MouseArgs& a) { Picture2_MouseMove(a); };
   Picture2->Click = [this] { Picture2_Click(); };
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-  connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+  step_ui::BindClicks(this, {{Command1, &Form6::Command1_Click},
+                             {Command2, &Form6::Command2_Click},
+                             {Command3, &Form6::Command3_Click},
+                             {Command6, &Form6::Command6_Click},
+                             {Command7, &Form6::Command7_Click},
+                             {Command8, &Form6::Command8_Click},
+                             {Command9, &Form6::Command9_Click},
+                             {Command11, &Form6::Command11_Click}});
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
-  connect(Menu_Edit_Core1, &QAction::triggered, this, [this] { Command6_Click(); });
-  connect(Menu_Edit_Core2, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Edit_Transfer, &QAction::triggered, this, [this] { Command8_Click(); });
-  connect(Menu_Edit_Create, &QAction::triggered, this, [this] { Command11_Click(); });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Exit, &Form6::Command2_Click},
+                              {Menu_Image_Large, &Form6::Command4_Click},
+                              {Menu_Image_Min, &Form6::Command5_Click},
+                              {Menu_Edit_Core1, &Form6::Command6_Click},
+                              {Menu_Edit_Core2, &Form6::Command7_Click},
+                              {Menu_Edit_Transfer, &Form6::Command8_Click},
+                              {Menu_Edit_Create, &Form6::Command11_Click},
+                              {Menu_Back, &Form6::Command3_Click},
+                              {Menu_Next, &Form6::Command1_Click},
+                              {Menu_Help, &Form6::Command9_Click}});
 }
 
 void Form6::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }

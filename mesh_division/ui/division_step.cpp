@@ -154,22 +154,22 @@ void Form5::BuildControls() {
 
   // --- wiring ---
   for (int k = 0; k < 2; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  step_ui::BindClicks(this, {{Command1, &Form5::Command1_Click},
+                             {Command2, &Form5::Command2_Click},
+                             {Command3, &Form5::Command3_Click},
+                             {Command6, &Form5::Command6_Click},
+                             {Command7, &Form5::Command7_Click},
+                             {Command9, &Form5::Command9_Click}});
   step_ui::ConnectMapControls(this, presenting_);
   // Menu items run their button's action, also while the button is hidden.
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
-  connect(Menu_Edit_CutAll, &QAction::triggered, this, [this] { Command6_Click(); });
-  connect(Menu_Edit_Cut, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Exit, &Form5::Command2_Click},
+                              {Menu_Image_Large, &Form5::Command4_Click},
+                              {Menu_Image_Min, &Form5::Command5_Click},
+                              {Menu_Edit_CutAll, &Form5::Command6_Click},
+                              {Menu_Edit_Cut, &Form5::Command7_Click},
+                              {Menu_Back, &Form5::Command3_Click},
+                              {Menu_Next, &Form5::Command1_Click},
+                              {Menu_Help, &Form5::Command9_Click}});
 }
 
 void Form5::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }

@@ -257,24 +257,24 @@ void Form4::BuildControls() {
   for (QLineEdit* e : {Text1, Text2, Text3, Text4}) {
     connect(e, &QLineEdit::textEdited, this, [this, k = box++](const QString&) { Text_Change(k); });
   }
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  step_ui::BindClicks(this, {{Command1, &Form4::Command1_Click},
+                             {Command2, &Form4::Command2_Click},
+                             {Command3, &Form4::Command3_Click},
+                             {Command6, &Form4::Command6_Click},
+                             {Command7, &Form4::Command7_Click},
+                             {Command8, &Form4::Command8_Click},
+                             {Command9, &Form4::Command9_Click}});
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Save, &QAction::triggered, this, [this] { Menu_File_Save_Click(); });
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
-  connect(Menu_Edit_Create, &QAction::triggered, this, [this] { Command6_Click(); });
-  connect(Menu_Edit_Reset, &QAction::triggered, this, [this] { Command8_Click(); });
-  connect(Menu_Edit_Fix, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Save, &Form4::Menu_File_Save_Click},
+                              {Menu_File_Exit, &Form4::Command2_Click},
+                              {Menu_Image_Large, &Form4::Command4_Click},
+                              {Menu_Image_Min, &Form4::Command5_Click},
+                              {Menu_Edit_Create, &Form4::Command6_Click},
+                              {Menu_Edit_Reset, &Form4::Command8_Click},
+                              {Menu_Edit_Fix, &Form4::Command7_Click},
+                              {Menu_Back, &Form4::Command3_Click},
+                              {Menu_Next, &Form4::Command1_Click},
+                              {Menu_Help, &Form4::Command9_Click}});
 }
 
 bool Form4::eventFilter(QObject* watched, QEvent* event) {

@@ -183,23 +183,23 @@ void Form3::BuildControls() {
   connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
   connect(Combo3, &QComboBox::activated, this, [this](int) { Combo3_Click(); });
   for (int k = 0; k < 4; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  step_ui::BindClicks(this, {{Command1, &Form3::Command1_Click},
+                             {Command2, &Form3::Command2_Click},
+                             {Command3, &Form3::Command3_Click},
+                             {Command6, &Form3::Command6_Click},
+                             {Command7, &Form3::Command7_Click},
+                             {Command8, &Form3::Command8_Click},
+                             {Command9, &Form3::Command9_Click}});
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Open, &QAction::triggered, this, [this] { Menu_File_Open_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Open, &Form3::Menu_File_Open_Click}});
   connect(Menu_File_End, &QAction::triggered, this, [this] { Command6->click(); });
   connect(Menu_Edit_ZoomIn, &QAction::triggered, this, [this] { Command4->click(); });
   connect(Menu_Edit_ZoomOut, &QAction::triggered, this, [this] { Command5->click(); });
-  connect(Menu_Edit_Joint, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Edit_Delete, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Edit_Clear, &QAction::triggered, this, [this] { Command1_Click(); });
+  step_ui::BindActions(this, {{Menu_Edit_Joint, &Form3::Command2_Click},
+                              {Menu_Edit_Delete, &Form3::Command3_Click},
+                              {Menu_Edit_Clear, &Form3::Command1_Click}});
   connect(Menu_Back, &QAction::triggered, this, [this] { Command8->click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command7_Click(); });
+  step_ui::BindActions(this, {{Menu_Next, &Form3::Command7_Click}});
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9->click(); });
 }
 

@@ -193,9 +193,9 @@ void Form8::BuildControls() {
   for (const auto& [button, handler] : clicks)
     connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command6_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Minimum, &QAction::triggered, this, [this] { Command5_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Exit, &Form8::Command6_Click},
+                              {Menu_Image_Large, &Form8::Command4_Click},
+                              {Menu_Image_Minimum, &Form8::Command5_Click}});
   // A layer item ticks or unticks itself; the map follows.
   const std::pair<QAction*, road_network::MenuItemState road_network::ScreenControls::*> layers[] = {
       {Menu_View_S, &road_network::ScreenControls::viewS},
@@ -207,9 +207,9 @@ void Form8::BuildControls() {
       (controls_.*layer).checked = ticked;
       RedrawNetwork();
     });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command8_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(
+      this,
+      {{Menu_Back, &Form8::Command8_Click}, {Menu_Next, &Form8::Command7_Click}, {Menu_Help, &Form8::Command9_Click}});
 }
 
 bool Form8::eventFilter(QObject* watched, QEvent* event) {

@@ -234,14 +234,14 @@ void Form7::BuildControls() {
   for (const auto& [button, handler] : clicks)
     connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Minimum, &QAction::triggered, this, [this] { Command5_Click(); });
-  connect(Menu_Edit_Delete, &QAction::triggered, this, [this] { Command8_Click(); });
-  connect(Menu_Edit_Clear, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Exit, &Form7::Command2_Click},
+                              {Menu_Image_Large, &Form7::Command4_Click},
+                              {Menu_Image_Minimum, &Form7::Command5_Click},
+                              {Menu_Edit_Delete, &Form7::Command8_Click},
+                              {Menu_Edit_Clear, &Form7::Command7_Click},
+                              {Menu_Back, &Form7::Command3_Click},
+                              {Menu_Next, &Form7::Command1_Click},
+                              {Menu_Help, &Form7::Command9_Click}});
 }
 
 void Form7::BuildEntryFrame() {

@@ -5,6 +5,7 @@
 // warning box, the status-file write and the move to another step.
 #pragma once
 
+#include <QAction>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
@@ -12,9 +13,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/codes.h"
@@ -23,7 +26,6 @@
 #include "outlines/viewport.h"
 #include "store/data_store.h"
 
-class QAction;
 class QEvent;
 class QFrame;
 class QGroupBox;
@@ -153,6 +155,22 @@ void ConnectMapControls(Window* window, const bool& presenting) {
   });
   QObject::connect(window->Command4, &QPushButton::clicked, window, [window] { window->Command4_Click(); });
   QObject::connect(window->Command5, &QPushButton::clicked, window, [window] { window->Command5_Click(); });
+}
+
+// Binds each control of `table` to its handler on the window: a button's
+// click or a menu item's trigger runs the handler. A menu item runs its
+// handler also while the button of the same action is hidden.
+template <class Window>
+void BindClicks(Window* window, std::initializer_list<std::pair<QPushButton*, void (Window::*)()>> table) {
+  for (auto [button, handler] : table) {
+    QObject::connect(button, &QPushButton::clicked, window, [window, handler] { (window->*handler)(); });
+  }
+}
+template <class Window>
+void BindActions(Window* window, std::initializer_list<std::pair<QAction*, void (Window::*)()>> table) {
+  for (auto [action, handler] : table) {
+    QObject::connect(action, &QAction::triggered, window, [window, handler] { (window->*handler)(); });
+  }
 }
 
 // A step window's warning: `text` with the exclamation icon under "注意！".

@@ -61,29 +61,18 @@ void Form6::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar);
+  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Min");
   Menu_File_Exit = menus.exit;
   Menu_Image_Large = menus.zoomIn;
   Menu_Image_Min = menus.zoomOut;
-  QMenu* edit = menus.edit;
-  edit->addSeparator();
-  Menu_Edit_Core1 = edit->addAction(Q("コアなしデータ作成(&A)"));
-  Menu_Edit_Core1->setShortcut(QKeySequence("Ctrl+A"));
-  Menu_Edit_Core2 = edit->addAction(Q("コアありデータ自動作成(&B)"));
-  Menu_Edit_Core2->setShortcut(QKeySequence("Ctrl+B"));
-  edit->addSeparator();
-  Menu_Edit_Transfer = edit->addAction(Q("目的の建物を表示(&T)"));
-  Menu_Edit_Transfer->setShortcut(QKeySequence("Ctrl+T"));
-  edit->addSeparator();
-  Menu_Edit_Create = edit->addAction(Q("次の建物へ(&C)"));
-  Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
+  step_ui::AddMenuItems(menus.edit, {step_ui::kMenuSeparator,
+                                     {&Menu_Edit_Core1, "Menu_Edit_Core1", "コアなしデータ作成(&A)", "Ctrl+A"},
+                                     {&Menu_Edit_Core2, "Menu_Edit_Core2", "コアありデータ自動作成(&B)", "Ctrl+B"},
+                                     step_ui::kMenuSeparator,
+                                     {&Menu_Edit_Transfer, "Menu_Edit_Transfer", "目的の建物を表示(&T)", "Ctrl+T"},
+                                     step_ui::kMenuSeparator,
+                                     {&Menu_Edit_Create, "Menu_Edit_Create", "次の建物へ(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
-  for (auto [action, name] :
-       {std::pair{Menu_Image_Large, "Menu_Image_Large"}, std::pair{Menu_Image_Min, "Menu_Image_Min"},
-        std::pair{Menu_Edit_Core1, "Menu_Edit_Core1"}, std::pair{Menu_Edit_Core2, "Menu_Edit_Core2"},
-        std::pair{Menu_Edit_Transfer, "Menu_Edit_Transfer"}, std::pair{Menu_Edit_Create, "Menu_Edit_Create"}}) {
-    action->setObjectName(name);
-  }
 
   step_ui::BuildMapFrame(this, *this);
 

@@ -80,27 +80,15 @@ void Form5::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Exit = file->addAction(Q("終了"));
-  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  step_ui::AddMenu(bar, "Menu_File", "ファイル", {{&Menu_File_Exit, "Menu_File_Exit", "終了", "Ctrl+E"}});
+  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Image_Large", "Menu_Image_Min");
   Menu_Image_Large = zoom.zoomIn;
   Menu_Image_Min = zoom.zoomOut;
-  edit->addSeparator();
-  Menu_Edit_CutAll = edit->addAction(Q("全てのメッシュを分割"));
-  Menu_Edit_CutAll->setShortcut(QKeySequence("Ctrl+C"));
-  Menu_Edit_Cut = edit->addAction(Q("変更箇所のメッシュを分割"));
-  Menu_Edit_Cut->setShortcut(QKeySequence("Ctrl+K"));
+  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
+                               {&Menu_Edit_CutAll, "Menu_Edit_CutAll", "全てのメッシュを分割", "Ctrl+C"},
+                               {&Menu_Edit_Cut, "Menu_Edit_Cut", "変更箇所のメッシュを分割", "Ctrl+K"}});
   step_ui::AddMenuTail(bar, *this);
-  file->setObjectName("Menu_File");
-  edit->setObjectName("Menu_Edit");
-  for (auto [action, name] :
-       {std::pair{Menu_File_Exit, "Menu_File_Exit"}, std::pair{Menu_Image_Large, "Menu_Image_Large"},
-        std::pair{Menu_Image_Min, "Menu_Image_Min"}, std::pair{Menu_Edit_CutAll, "Menu_Edit_CutAll"},
-        std::pair{Menu_Edit_Cut, "Menu_Edit_Cut"}}) {
-    action->setObjectName(name);
-  }
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);

@@ -102,33 +102,19 @@ void Form4::BuildControls() {
 
   // --- menus ---
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Save = file->addAction(Q("データを保存して終了(&S)"));
-  Menu_File_Save->setShortcut(QKeySequence("Ctrl+S"));
-  Menu_File_Exit = file->addAction(Q("終了(&E)"));
-  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  step_ui::AddMenu(bar, "Menu_File", "ファイル",
+                   {{&Menu_File_Save, "Menu_File_Save", "データを保存して終了(&S)", "Ctrl+S"},
+                    {&Menu_File_Exit, "Menu_File_Exit", "終了(&E)", "Ctrl+E"}});
+  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Image_Large", "Menu_Image_Min");
   Menu_Image_Large = zoom.zoomIn;
   Menu_Image_Min = zoom.zoomOut;
-  edit->addSeparator();
-  Menu_Edit_Create = edit->addAction(Q("メッシュ性質データ作成(&C)"));
-  Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
-  edit->addSeparator();
-  Menu_Edit_Reset = edit->addAction(Q("項目を元に戻す(&R)"));
-  Menu_Edit_Reset->setShortcut(QKeySequence("Ctrl+R"));
-  Menu_Edit_Fix = edit->addAction(Q("データを修正(&F)"));
-  Menu_Edit_Fix->setShortcut(QKeySequence("Ctrl+F"));
+  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
+                               {&Menu_Edit_Create, "Menu_Edit_Create", "メッシュ性質データ作成(&C)", "Ctrl+C"},
+                               step_ui::kMenuSeparator,
+                               {&Menu_Edit_Reset, "Menu_Edit_Reset", "項目を元に戻す(&R)", "Ctrl+R"},
+                               {&Menu_Edit_Fix, "Menu_Edit_Fix", "データを修正(&F)", "Ctrl+F"}});
   step_ui::AddMenuTail(bar, *this);
-  file->setObjectName("Menu_File");
-  edit->setObjectName("Menu_Edit");
-  for (auto [action, name] :
-       {std::pair{Menu_File_Save, "Menu_File_Save"}, std::pair{Menu_File_Exit, "Menu_File_Exit"},
-        std::pair{Menu_Image_Large, "Menu_Image_Large"}, std::pair{Menu_Image_Min, "Menu_Image_Min"},
-        std::pair{Menu_Edit_Create, "Menu_Edit_Create"}, std::pair{Menu_Edit_Reset, "Menu_Edit_Reset"},
-        std::pair{Menu_Edit_Fix, "Menu_Edit_Fix"}}) {
-    action->setObjectName(name);
-  }
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);

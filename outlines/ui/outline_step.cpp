@@ -75,35 +75,20 @@ void Form3::BuildControls() {
 
   // --- menus ---
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Open = file->addAction(Q("既存のデータを開く(&O)..."));
-  Menu_File_Open->setShortcut(QKeySequence("Ctrl+O"));
-  file->addSeparator();
-  Menu_File_End = file->addAction(Q("終了(&E)"));
-  Menu_File_End->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  step_ui::AddMenu(bar, "Menu_File", "ファイル",
+                   {{&Menu_File_Open, "Menu_File_Open", "既存のデータを開く(&O)...", "Ctrl+O"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_File_End, "Menu_File_End", "終了(&E)", "Ctrl+E"}});
+  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Edit_ZoomIn", "Menu_Edit_ZoomOut");
   Menu_Edit_ZoomIn = zoom.zoomIn;
   Menu_Edit_ZoomOut = zoom.zoomOut;
-  edit->addSeparator();
-  Menu_Edit_Joint = edit->addAction(Q("始点と終点をつないで次へ(&J)"));
-  Menu_Edit_Joint->setShortcut(QKeySequence("Ctrl+J"));
-  edit->addSeparator();
-  Menu_Edit_Delete = edit->addAction(Q("建物データを 1件削除(&D)"));
-  Menu_Edit_Delete->setShortcut(QKeySequence("Ctrl+D"));
-  Menu_Edit_Clear = edit->addAction(Q("建物データを全件削除(&C)"));
-  Menu_Edit_Clear->setShortcut(QKeySequence("Ctrl+C"));
+  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
+                               {&Menu_Edit_Joint, "Menu_Edit_Joint", "始点と終点をつないで次へ(&J)", "Ctrl+J"},
+                               step_ui::kMenuSeparator,
+                               {&Menu_Edit_Delete, "Menu_Edit_Delete", "建物データを 1件削除(&D)", "Ctrl+D"},
+                               {&Menu_Edit_Clear, "Menu_Edit_Clear", "建物データを全件削除(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
-  for (auto [action, name] :
-       {std::pair{Menu_File_Open, "Menu_File_Open"}, std::pair{Menu_File_End, "Menu_File_End"},
-        std::pair{Menu_Edit_ZoomIn, "Menu_Edit_ZoomIn"}, std::pair{Menu_Edit_ZoomOut, "Menu_Edit_ZoomOut"},
-        std::pair{Menu_Edit_Joint, "Menu_Edit_Joint"}, std::pair{Menu_Edit_Delete, "Menu_Edit_Delete"},
-        std::pair{Menu_Edit_Clear, "Menu_Edit_Clear"}, std::pair{Menu_Back, "Menu_Back"},
-        std::pair{Menu_Next, "Menu_Next"}, std::pair{Menu_Help, "Menu_Help"}}) {
-    action->setObjectName(name);
-  }
-  file->setObjectName("Menu_File");
-  edit->setObjectName("Menu_Edit");
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);

@@ -142,24 +142,15 @@ void Form7::BuildControls() {
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   bar->setGeometry(0, 0, 818, 24);
-  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar);
+  const step_ui::FileAndImageMenus menus =
+      step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Minimum");
   Menu_File_Exit = menus.exit;
   Menu_Image_Large = menus.zoomIn;
   Menu_Image_Minimum = menus.zoomOut;
-  QMenu* edit = menus.edit;
-  edit->addSeparator();
-  Menu_Edit_Delete = edit->addAction(Q("植樹データを 1件削除(&D)"));
-  Menu_Edit_Delete->setShortcut(QKeySequence("Ctrl+D"));
-  Menu_Edit_Clear = edit->addAction(Q("植樹データを全件削除(&C)"));
-  Menu_Edit_Clear->setShortcut(QKeySequence("Ctrl+C"));
+  step_ui::AddMenuItems(menus.edit, {step_ui::kMenuSeparator,
+                                     {&Menu_Edit_Delete, "Menu_Edit_Delete", "植樹データを 1件削除(&D)", "Ctrl+D"},
+                                     {&Menu_Edit_Clear, "Menu_Edit_Clear", "植樹データを全件削除(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
-  for (auto [action, name] :
-       {std::pair{Menu_File_Exit, "Menu_File_Exit"}, std::pair{Menu_Image_Large, "Menu_Image_Large"},
-        std::pair{Menu_Image_Minimum, "Menu_Image_Minimum"}, std::pair{Menu_Edit_Delete, "Menu_Edit_Delete"},
-        std::pair{Menu_Edit_Clear, "Menu_Edit_Clear"}, std::pair{Menu_Back, "Menu_Back"},
-        std::pair{Menu_Next, "Menu_Next"}, std::pair{Menu_Help, "Menu_Help"}}) {
-    action->setObjectName(name);
-  }
 
   step_ui::BuildMapFrame(this, *this);
 

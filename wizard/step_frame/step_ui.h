@@ -198,12 +198,13 @@ QMenuBar* BuildMenuBar(QWidget* window);
 // 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
 void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
 
-// Adds 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) to a window's "編集" menu.
+// Adds 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) to a window's "編集"
+// menu under the object names the window gives them.
 struct ZoomItems {
   QAction* zoomIn = nullptr;
   QAction* zoomOut = nullptr;
 };
-ZoomItems AddZoomItems(QMenu* edit);
+ZoomItems AddZoomItems(QMenu* edit, const char* zoomInName, const char* zoomOutName);
 
 // The menus every map step window opens its menu bar with: "ファイル" with
 // 終了(&E) (Ctrl+E), and "編集" with 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M)
@@ -215,7 +216,24 @@ struct FileAndImageMenus {
   QAction* zoomIn = nullptr;
   QAction* zoomOut = nullptr;
 };
-FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar);
+FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar, const char* zoomInName, const char* zoomOutName);
+
+// One row of a menu table: the item's caption, its shortcut (null for none)
+// and object name; the item is stored into `*item`. A row with a null `item`
+// is a separator.
+struct MenuItem {
+  QAction** item = nullptr;
+  const char* name = nullptr;
+  std::string_view caption;
+  const char* shortcut = nullptr;
+};
+inline constexpr MenuItem kMenuSeparator{};
+
+// Adds the rows of `items` to `menu` in order.
+void AddMenuItems(QMenu* menu, std::initializer_list<MenuItem> items);
+
+// Adds the menu `caption` under the object name `name` to `bar`, with the rows of `items`.
+QMenu* AddMenu(QMenuBar* bar, const char* name, std::string_view caption, std::initializer_list<MenuItem> items);
 
 // The 25 rows of vertex boxes of a polygon under entry in `frame`: row k
 // (0-based) at top + 17·k, its number "k + 1" right-aligned in `rowLabel`

@@ -1,8 +1,9 @@
 // What the data program's map step windows (steps 3 to 8) share: the controls
 // they all have, the construction of the map frame with its scroll bars, the
-// bottom navigation buttons, the zoom frame, the progress track and the menus,
-// the small control makers, the background look-up, load and repaint, the
-// warning box, the status-file write and the move to another step.
+// bottom navigation buttons, the zoom frame, the progress track, the menus
+// built from tables, the tables that bind buttons and menu items to their
+// handlers, the small control makers, the background look-up, load and
+// repaint, the warning box, the status-file write and the move to another step.
 #pragma once
 
 #include <QAction>

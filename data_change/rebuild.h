@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/error.h"
 #include "common/geometry.h"
 #include "common/grid.h"
 #include "data_change/edit_tables.h"
@@ -31,9 +32,9 @@
 namespace data_change {
 
 // A rebuild that cannot go on; the message is plain text for the user.
-class RebuildError : public std::runtime_error {
+class RebuildError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // What the rebuild left out, reported to the user after it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/district.h"
+#include "common/error.h"
 #include "mesh_division/division.h"
 
 namespace mesh_division {
@@ -71,9 +72,9 @@ struct ChangedDivisionReport : DivisionRunReport {
   std::vector<std::int32_t> matched;  // per building 1..count: the initial outline it took, 0 = cut anew
 };
 
-class ChangedDivisionRefused : public std::runtime_error {
+class ChangedDivisionRefused : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // Why the initial state cannot serve the division of changed buildings, or

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/number.h"
+#include "common/restore_on_failure.h"
 #include "mesh_properties/step_rules.h"
 #include "store/data_files.h"
 
@@ -102,16 +103,14 @@ std::optional<std::string> CommitCellEdit(store::DataStore& store, std::string_v
   store.MeshRateA(i, j) = StoredShare(*Value(boxes.rateA), form);
   store.MeshRateB(i, j) = StoredShare(*Value(boxes.rateB), form);
   store.MeshRateC(i, j) = StoredShare(*Value(boxes.rateC), form);
-  try {
-    store::WriteDataFile(store, common::DataFileCode::File_MeshProperties);
-  } catch (...) {
+  common::RestoreOnFailure restore([&] {
     store.MeshClass(i, j) = oldClass;
     store.MeshCoverage(i, j) = old[0];
     store.MeshRateA(i, j) = old[1];
     store.MeshRateB(i, j) = old[2];
     store.MeshRateC(i, j) = old[3];
-    throw;
-  }
+  });
+  store::WriteDataFile(store, common::DataFileCode::File_MeshProperties);
   return std::nullopt;
 }
 

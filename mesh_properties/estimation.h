@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "common/district.h"
+#include "common/error.h"
 #include "common/grid.h"
 
 namespace mesh_properties {
 
-class EstimationError : public std::runtime_error {
+class EstimationError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // The frame of the hidden holder of the background picture: 2 pixels on each

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/district.h"
+#include "common/error.h"
 #include "platform/file_set.h"
 #include "store/data_store.h"
 
@@ -19,9 +20,9 @@ inline constexpr std::string_view kBuildingBackupName = "建物＿形態(元フ�
 
 // A building file that cannot be taken over, or a file operation of the
 // outline editor that failed. what() is plain Japanese text for the user.
-class OutlineFileError : public std::runtime_error {
+class OutlineFileError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // Writes the building rows 1..BuildingCount of `tables` in the form of

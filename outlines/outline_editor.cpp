@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/restore_on_failure.h"
 #include "common/vb.h"
 #include "outlines/building_file.h"
 #include "platform/files.h"
@@ -124,13 +125,11 @@ bool OutlineEditor::Open() {
   if (!exists) return false;
   panel_.DeleteAllShown = true;
   if (store_.BuildingCount == 0) {
-    try {
-      store::LoadDataFile(store_, common::DataFileCode::File_Buildings);
-    } catch (...) {
+    common::RestoreOnFailure restore([&] {
       store_.SizeBuildings(0);
       fileUnreadable_ = true;
-      throw;
-    }
+    });
+    store::LoadDataFile(store_, common::DataFileCode::File_Buildings);
   }
   FillBuildingList(store_.BuildingCount);
   panel_.BuildingNoText = std::to_string(store_.BuildingCount + 1);
@@ -246,11 +245,9 @@ void OutlineEditor::Commit() {
   store_.BuildingClass[i] = std::string(ClassOfOption(panel_.ClassOption));
   store_.BuildingX[i] = xs;
   store_.BuildingY[i] = ys;
-  try {
+  {
+    common::RestoreOnFailure restore([&] { RestoreRows(store_, std::move(before)); });
     store::WriteDataFile(store_, common::DataFileCode::File_Buildings);
-  } catch (...) {
-    RestoreRows(store_, std::move(before));
-    throw;
   }
 
   FillBuildingList(store_.BuildingCount);
@@ -296,11 +293,9 @@ DeleteOneResult OutlineEditor::DeleteOne() {
   // The table is read back, so it holds exactly what the file holds.
   BuildingRows before = SaveRows(store_);
   store_.SizeBuildings(0);
-  try {
+  {
+    common::RestoreOnFailure restore([&] { RestoreRows(store_, std::move(before)); });
     store::LoadDataFile(store_, common::DataFileCode::File_Buildings);
-  } catch (...) {
-    RestoreRows(store_, std::move(before));
-    throw;
   }
 
   DeleteOneResult result;

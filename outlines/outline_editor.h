@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
 #include "common/grid.h"
 #include "outlines/viewport.h"
 #include "store/data_store.h"
@@ -53,9 +54,9 @@ struct EntryPanel {
 };
 
 // A typed value the editor refuses; what() is the message for the user.
-class EntryError : public std::runtime_error {
+class EntryError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // Question texts of the editor (title, text).

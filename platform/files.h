@@ -8,13 +8,15 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/error.h"
+
 namespace platform {
 
 // Failures of the helpers below. what() is Japanese text for the user naming
 // the file: "ファイル「<path>」を書き込めません: <reason>".
-class FileError : public std::runtime_error {
+class FileError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // What stands at a path that is to be read or replaced as a file.

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
+
 namespace platform {
 
-class ProcessError : public std::runtime_error {
+class ProcessError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // Starts `program` with `arguments` as a child of this process and returns its

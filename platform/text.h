@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
+
 namespace platform {
 
 // A byte sequence that does not decode, or a character with no CP932 form.
-class EncodingError : public std::runtime_error {
+class EncodingError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 // CP932 bytes to UTF-8. Throws EncodingError on bytes that do not decode.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "common/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/prompter.h"
@@ -25,9 +26,9 @@ inline constexpr std::string_view kRepeatConditionFileName = "SimSet.txt";
 
 // A condition file that cannot be read or does not fit the loaded data. The
 // message (UTF-8, Japanese) says what is wrong and on which line.
-class ConditionFileError : public std::runtime_error {
+class ConditionFileError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 struct WindRow {

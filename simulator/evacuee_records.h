@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/error.h"
 #include "platform/prompter.h"
 #include "simulator/model.h"
 
@@ -25,9 +26,9 @@ namespace simulator {
 
 inline constexpr std::string_view kEvacueeFileName = "Tmp.tmp";
 
-class EvacueeFileError : public std::runtime_error {
+class EvacueeFileError : public common::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using common::Error::Error;
 };
 
 struct EvacueeFile {

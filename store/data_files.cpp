@@ -34,11 +34,8 @@ std::string ErrorText(const fs::path& file, std::int64_t line, std::int32_t row,
 
 DataFileError::DataFileError(fs::path file, std::string problem, std::int64_t line, std::int32_t row,
                              std::string column)
-    : std::runtime_error(ErrorText(file, line, row, column, problem)),
-      file_(std::move(file)),
+    : common::Error(ErrorText(file, line, row, column, problem), file, row, column),
       line_(line),
-      row_(row),
-      column_(std::move(column)),
       problem_(std::move(problem)) {}
 
 // ========================================================= header cells ====

@@ -46,30 +46,26 @@
 
 #include "common/codes.h"
 #include "common/district.h"
+#include "common/error.h"
 #include "common/grid.h"
+#include "common/restore_on_failure.h"
 
 namespace store {
 
 // A file that cannot be read or written. The message (what()) is plain
 // Japanese text for the user and names the file, and, where it applies, the
 // line of the file, the data row and the column.
-class DataFileError : public std::runtime_error {
+class DataFileError : public common::Error {
  public:
   // line: 1-based line of the file (0 = none); row: 1-based data row (0 = none).
   DataFileError(std::filesystem::path file, std::string problem, std::int64_t line = 0, std::int32_t row = 0,
                 std::string column = {});
 
-  const std::filesystem::path& File() const { return file_; }
   std::int64_t Line() const { return line_; }
-  std::int32_t Row() const { return row_; }
-  const std::string& Column() const { return column_; }
   const std::string& Problem() const { return problem_; }
 
  private:
-  std::filesystem::path file_;
   std::int64_t line_;
-  std::int32_t row_;
-  std::string column_;
   std::string problem_;
 };
 
@@ -161,12 +157,8 @@ template <class Read>
 void ReadWithRowCount(const std::filesystem::path& file, std::int32_t& count, Read&& read) {
   const std::int32_t old = count;
   count = DataRowCount(file);
-  try {
-    read();
-  } catch (...) {
-    count = old;
-    throw;
-  }
+  common::RestoreOnFailure restore([&] { count = old; });
+  read();
 }
 
 // ------------------------------------------------------------ status file ----

@@ -1,5 +1,6 @@
 #include "store/data_store.h"
 
+#include "common/restore_on_failure.h"
 #include "store/csv_reader.h"
 
 namespace store {
@@ -135,13 +136,11 @@ void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest, 
   const std::int16_t oldFurthest = store.FurthestStep;
   store.CurrentStep = current;
   store.FurthestStep = furthest;
-  try {
-    write();
-  } catch (...) {
+  common::RestoreOnFailure restore([&] {
     store.CurrentStep = oldCurrent;
     store.FurthestStep = oldFurthest;
-    throw;
-  }
+  });
+  write();
 }
 
 void LoadDataFile(DataStore& store, int code) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/number.h"
+#include "common/restore_on_failure.h"
 #include "common/vb.h"
 #include "platform/files.h"
 #include "store/data_files.h"
@@ -232,28 +233,24 @@ void CommitTreeChange(store::DataStore& s, const std::function<void(common::Dist
     }
   }
   common::DistrictTables saved = Save(s);
-  try {
+  {
+    common::RestoreOnFailure restore([&] { Restore(s, std::move(saved)); });
     change(s);
     store::WriteDataFile(s, 7);
-  } catch (...) {
-    Restore(s, std::move(saved));
-    throw;
   }
-  try {
-    store::WriteDataFile(s, 8);
-  } catch (...) {
-    Restore(s, std::move(saved));
-    try {
+  {
+    // The polygon file is put back as well; should that fail too, the
+    // position file's failure is the one reported.
+    common::RestoreOnFailure restore([&] {
+      Restore(s, std::move(saved));
       if (oldPolygons) {
         platform::AtomicWriteFile(polygons, *oldPolygons);
       } else {
         std::error_code ec;
         fs::remove(polygons, ec);
       }
-    } catch (...) {
-      // The position file's failure is the one to report.
-    }
-    throw;
+    });
+    store::WriteDataFile(s, 8);
   }
   // Both files are what the tables hold; reading them back keeps the tables
   // exactly in the form the next opening would read.

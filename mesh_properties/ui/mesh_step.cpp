@@ -20,6 +20,7 @@
 #include <limits>
 
 #include "common/codes.h"
+#include "common/restore_on_failure.h"
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
@@ -576,11 +577,9 @@ void Form4::Command6_Click() {
     };
     // The cells are estimated first: when that fails, no file has been
     // deleted and the stored mesh stays usable.
-    try {
+    {
+      common::RestoreOnFailure hideProgress([&] { progressShown_ = false; });
       mp::EstimateMeshClassesByPixels(store_, Picture3->Surface().Picture(), store_.PixelsPerMetre, *width, options);
-    } catch (...) {
-      progressShown_ = false;
-      throw;
     }
     mp::DeleteFilesDerivedAfterStep4(store_.StateFolder);
     mp::WriteMeshPropertyFiles(store_.StateFolder, store_);

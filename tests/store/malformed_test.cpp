@@ -190,6 +190,11 @@ TEST(MalformedFiles, TheMessageNamesFileLineRowAndColumn) {
     EXPECT_EQ(e.Line(), 3);
     EXPECT_EQ(e.Row(), 2);
     EXPECT_EQ(e.Column(), "頂点数");
+    // The common error base carries the same place.
+    const common::Error& base = e;
+    EXPECT_EQ(base.File(), dir.Path() / "建物＿形態.csv");
+    EXPECT_EQ(base.Row(), 2);
+    EXPECT_EQ(base.Column(), "頂点数");
     EXPECT_EQ(std::string(e.what()), "ファイル「" + (dir.Path() / "建物＿形態.csv").string() +
                                          "」 3行目（データ2件目）、列「頂点数」: 値 26 は範囲外です（0〜25）");
   }

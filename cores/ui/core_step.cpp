@@ -51,6 +51,7 @@ const char* const kOverwriteQuestion = "建物の構造データを自動作成�
 
 Form6::Form6(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
 
@@ -185,6 +186,9 @@ std::int32_t Form6::BuildingInCombo() const {
 
 void Form6::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
+  // The state's files are read while the background, started with the window,
+  // is decoded; a background that cannot be read still ends the opening first.
+  const cores::Step6Opening opening = cores::OpenStep6(store_);
   step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (!view_.backgroundLoaded) {
     Present();
@@ -193,7 +197,6 @@ void Form6::Form_Load() {
   step_ui::ResetMapView(viewport_, *Picture3);
   view_.opened = false;
   RepaintCoreView();
-  const cores::Step6Opening opening = cores::OpenStep6(store_);
   if (opening.problem) {
     view_.complete = false;
     Present();

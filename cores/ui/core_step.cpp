@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStringList>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
@@ -249,7 +250,11 @@ void Form6::Present() {
   // The building list: "1" to the building count once the files are read.
   if (view_.opened && Combo1->count() != store_.BuildingCount) {
     Combo1->clear();
-    for (std::int32_t b = 1; b <= store_.BuildingCount; ++b) Combo1->addItem(QString::number(b));
+    // One insertion for the whole list: a large district has 100,000 buildings.
+    QStringList numbers;
+    numbers.reserve(store_.BuildingCount);
+    for (std::int32_t b = 1; b <= store_.BuildingCount; ++b) numbers.append(QString::number(b));
+    Combo1->addItems(numbers);
   }
   if (choice_.building != 0) {
     Combo1->setCurrentIndex(choice_.building - 1);

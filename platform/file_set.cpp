@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -529,8 +530,9 @@ void FileSet::RollBack() {
 
 bool FileSet::Recover(const fs::path& folder) {
   std::vector<fs::path> sets;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
+  // Closed however the listing ends (running out of memory included).
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
+    while (const dirent* entry = ::readdir(dir.get())) {
       const pid_t owner = OwnerOf(entry->d_name);
       if (owner == 0) continue;
       const fs::path path = folder / entry->d_name;
@@ -543,7 +545,6 @@ bool FileSet::Recover(const fs::path& folder) {
       struct stat st {};
       if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.push_back(path);
     }
-    ::closedir(dir);
   }
   bool whole = true;
   for (const fs::path& staging : sets) {

@@ -49,7 +49,21 @@ FileKind KindOfMode(mode_t mode) {
 
 constexpr std::string_view kTempMark = ".tmp";
 
-std::string TempPrefix(const fs::path& path) { return "." + PathText(path.filename()) + std::string(kTempMark); }
+// ".<name>.tmp", with <name> cut (at a character boundary) so that the whole
+// temporary name stays within the 255 bytes a file name may have: a target
+// whose own name is long but allowed must still be writable. Two long names
+// that begin alike share a prefix; that only lets a writer remove the other's
+// leftovers of a dead process, which is what it does with its own.
+std::string TempPrefix(const fs::path& path) {
+  constexpr std::size_t kLongestNamePart = 200;  // 255 less the mark, the dot and the longest suffix
+  std::string name = PathText(path.filename());
+  if (name.size() > kLongestNamePart) {
+    std::size_t cut = kLongestNamePart;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return "." + name + std::string(kTempMark);
+}
 
 // ".<name>.tmp<pid>_<serial>_<random>": the writer's process id is in the
 // name, so a later writer can tell the leftovers of a dead one.

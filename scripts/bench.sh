@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 repeats="${1:-3}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
-CMAKE_CXX_COMPILER_LAUNCHER=ccache cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j 8 --target draw_bench >/dev/null
+CMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j "$(nproc)" --target draw_bench >/dev/null
 
 echo "load: $(cat /proc/loadavg)"
 echo

@@ -8,9 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 reps="${1:-5}"
 if [[ ! -f build-release/build.ninja ]]; then
-  CMAKE_CXX_COMPILER_LAUNCHER=ccache cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  CMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build build-release -j 8 --target step5_bench petri_save_bench store_bench >/dev/null
+cmake --build build-release -j "$(nproc)" --target step5_bench petri_save_bench store_bench >/dev/null
 export QT_QPA_PLATFORM=offscreen
 common=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true)
 for run in "build-release/bin/step5_bench" \

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: formatting check, the normal build with
+# Builds everything and runs every test: formatting check, the include
+# layering check (scripts/check_layers.sh), the normal build with
 # its tests (once under the C locale, once under a comma-decimal locale), the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
 # fuzz run of the data-file readers.
@@ -41,6 +42,9 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*
 if [ ${#sources[@]} -gt 0 ]; then
   clang-format --dry-run --Werror "${sources[@]}"
 fi
+
+echo "== layers"
+bash scripts/check_layers.sh
 
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMO_WERROR=ON >/dev/null

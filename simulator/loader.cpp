@@ -128,10 +128,10 @@ void RecoverDataSetFolder(const fs::path& dataNameFolder) {
   std::error_code ec;
   if (!fs::is_directory(dataNameFolder / common::StateKind::Initial, ec)) return;
   std::vector<std::string> names;
-  if (DIR* dir = opendir(dataNameFolder.c_str())) {
-    while (const dirent* entry = readdir(dir))
+  // Closed however the listing ends (running out of memory included).
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(dataNameFolder.c_str()), closedir); dir) {
+    while (const dirent* entry = readdir(dir.get()))
       if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
-    closedir(dir);
   }
   for (const std::string& name : names) {
     const OldWorkFolder w = ParseOldWorkFolder(name);

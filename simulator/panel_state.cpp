@@ -204,4 +204,11 @@ std::string CountdownText(int counted) {
          "秒後にシミュレーションを開始します。";
 }
 
+HeatDistanceState HeatDistanceStateOf(const Model& model, const MapSelection& selection, bool dataShown) {
+  HeatDistanceState state;
+  state.Texts = HeatDistancesAtCursor(model, selection);
+  state.Visible = state.Texts.has_value() && dataShown;
+  return state;
+}
+
 }  // namespace simulator

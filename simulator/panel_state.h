@@ -10,11 +10,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/version.h"
+#include "simulator/map_render.h"
 #include "simulator/model.h"
 
 namespace simulator {
@@ -144,6 +146,16 @@ struct PanelState {
 
 // The panel for the model. Pure: the same model always gives the same panel.
 PanelState PanelOf(const Model& model, const ProgramVersion& version = {});
+
+// Frame11 "熱量影響距離": the distances of the marked cell under the cursor.
+// Without texts the frame keeps the figures it shows.
+struct HeatDistanceState {
+  bool Visible = false;
+  std::optional<HeatDistanceTexts> Texts;
+};
+
+// Shown while the data is displayed and the cursor lies on a marked cell.
+HeatDistanceState HeatDistanceStateOf(const Model& model, const MapSelection& selection, bool dataShown);
 
 // ---- window texts ----
 // Notice shown while no data is loaded (Label7).

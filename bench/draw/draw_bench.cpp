@@ -47,7 +47,7 @@
 #include "store/data_store.h"
 #include "tools/sample_district.h"
 #include "trees/ui/tree_step.h"
-#include "wizard/ui/host.h"
+#include "wizard/step_frame/host.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "cores/block_links.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace varmodata {
 
@@ -63,29 +63,18 @@ void Form6::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar);
+  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Min");
   Menu_File_Exit = menus.exit;
   Menu_Image_Large = menus.zoomIn;
   Menu_Image_Min = menus.zoomOut;
-  QMenu* edit = menus.edit;
-  edit->addSeparator();
-  Menu_Edit_Core1 = edit->addAction(Q("コアなしデータ作成(&A)"));
-  Menu_Edit_Core1->setShortcut(QKeySequence("Ctrl+A"));
-  Menu_Edit_Core2 = edit->addAction(Q("コアありデータ自動作成(&B)"));
-  Menu_Edit_Core2->setShortcut(QKeySequence("Ctrl+B"));
-  edit->addSeparator();
-  Menu_Edit_Transfer = edit->addAction(Q("目的の建物を表示(&T)"));
-  Menu_Edit_Transfer->setShortcut(QKeySequence("Ctrl+T"));
-  edit->addSeparator();
-  Menu_Edit_Create = edit->addAction(Q("次の建物へ(&C)"));
-  Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
+  step_ui::AddMenuItems(menus.edit, {step_ui::kMenuSeparator,
+                                     {&Menu_Edit_Core1, "Menu_Edit_Core1", "コアなしデータ作成(&A)", "Ctrl+A"},
+                                     {&Menu_Edit_Core2, "Menu_Edit_Core2", "コアありデータ自動作成(&B)", "Ctrl+B"},
+                                     step_ui::kMenuSeparator,
+                                     {&Menu_Edit_Transfer, "Menu_Edit_Transfer", "目的の建物を表示(&T)", "Ctrl+T"},
+                                     step_ui::kMenuSeparator,
+                                     {&Menu_Edit_Create, "Menu_Edit_Create", "次の建物へ(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
-  for (auto [action, name] :
-       {std::pair{Menu_Image_Large, "Menu_Image_Large"}, std::pair{Menu_Image_Min, "Menu_Image_Min"},
-        std::pair{Menu_Edit_Core1, "Menu_Edit_Core1"}, std::pair{Menu_Edit_Core2, "Menu_Edit_Core2"},
-        std::pair{Menu_Edit_Transfer, "Menu_Edit_Transfer"}, std::pair{Menu_Edit_Create, "Menu_Edit_Create"}}) {
-    action->setObjectName(name);
-  }
 
   step_ui::BuildMapFrame(this, *this);
 
@@ -156,25 +145,25 @@ void Form6::BuildControls() {
   connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { List1_Click(List1->row(item)); });
   Picture2->MouseMove = [this](const platform::MouseArgs& a) { Picture2_MouseMove(a); };
   Picture2->Click = [this] { Picture2_Click(); };
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-  connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+  step_ui::BindClicks(this, {{Command1, &Form6::Command1_Click},
+                             {Command2, &Form6::Command2_Click},
+                             {Command3, &Form6::Command3_Click},
+                             {Command6, &Form6::Command6_Click},
+                             {Command7, &Form6::Command7_Click},
+                             {Command8, &Form6::Command8_Click},
+                             {Command9, &Form6::Command9_Click},
+                             {Command11, &Form6::Command11_Click}});
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
-  connect(Menu_Edit_Core1, &QAction::triggered, this, [this] { Command6_Click(); });
-  connect(Menu_Edit_Core2, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Edit_Transfer, &QAction::triggered, this, [this] { Command8_Click(); });
-  connect(Menu_Edit_Create, &QAction::triggered, this, [this] { Command11_Click(); });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Exit, &Form6::Command2_Click},
+                              {Menu_Image_Large, &Form6::Command4_Click},
+                              {Menu_Image_Min, &Form6::Command5_Click},
+                              {Menu_Edit_Core1, &Form6::Command6_Click},
+                              {Menu_Edit_Core2, &Form6::Command7_Click},
+                              {Menu_Edit_Transfer, &Form6::Command8_Click},
+                              {Menu_Edit_Create, &Form6::Command11_Click},
+                              {Menu_Back, &Form6::Command3_Click},
+                              {Menu_Next, &Form6::Command1_Click},
+                              {Menu_Help, &Form6::Command9_Click}});
 }
 
 void Form6::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "cores/manual_cores.h"
-#include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
-#include "wizard/ui/host.h"
+#include "wizard/step_frame/host.h"
+#include "wizard/step_frame/step_ui.h"
 
 class QAction;
 class QComboBox;

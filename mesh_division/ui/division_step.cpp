@@ -19,11 +19,11 @@
 #include "map/district_painter.h"
 #include "map/map_transform.h"
 #include "mesh_division/step5.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace varmodata {
 
@@ -81,27 +81,15 @@ void Form5::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Exit = file->addAction(Q("終了"));
-  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  step_ui::AddMenu(bar, "Menu_File", "ファイル", {{&Menu_File_Exit, "Menu_File_Exit", "終了", "Ctrl+E"}});
+  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Image_Large", "Menu_Image_Min");
   Menu_Image_Large = zoom.zoomIn;
   Menu_Image_Min = zoom.zoomOut;
-  edit->addSeparator();
-  Menu_Edit_CutAll = edit->addAction(Q("全てのメッシュを分割"));
-  Menu_Edit_CutAll->setShortcut(QKeySequence("Ctrl+C"));
-  Menu_Edit_Cut = edit->addAction(Q("変更箇所のメッシュを分割"));
-  Menu_Edit_Cut->setShortcut(QKeySequence("Ctrl+K"));
+  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
+                               {&Menu_Edit_CutAll, "Menu_Edit_CutAll", "全てのメッシュを分割", "Ctrl+C"},
+                               {&Menu_Edit_Cut, "Menu_Edit_Cut", "変更箇所のメッシュを分割", "Ctrl+K"}});
   step_ui::AddMenuTail(bar, *this);
-  file->setObjectName("Menu_File");
-  edit->setObjectName("Menu_Edit");
-  for (auto [action, name] :
-       {std::pair{Menu_File_Exit, "Menu_File_Exit"}, std::pair{Menu_Image_Large, "Menu_Image_Large"},
-        std::pair{Menu_Image_Min, "Menu_Image_Min"}, std::pair{Menu_Edit_CutAll, "Menu_Edit_CutAll"},
-        std::pair{Menu_Edit_Cut, "Menu_Edit_Cut"}}) {
-    action->setObjectName(name);
-  }
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
@@ -155,22 +143,22 @@ void Form5::BuildControls() {
 
   // --- wiring ---
   for (int k = 0; k < 2; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  step_ui::BindClicks(this, {{Command1, &Form5::Command1_Click},
+                             {Command2, &Form5::Command2_Click},
+                             {Command3, &Form5::Command3_Click},
+                             {Command6, &Form5::Command6_Click},
+                             {Command7, &Form5::Command7_Click},
+                             {Command9, &Form5::Command9_Click}});
   step_ui::ConnectMapControls(this, presenting_);
   // Menu items run their button's action, also while the button is hidden.
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
-  connect(Menu_Edit_CutAll, &QAction::triggered, this, [this] { Command6_Click(); });
-  connect(Menu_Edit_Cut, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Exit, &Form5::Command2_Click},
+                              {Menu_Image_Large, &Form5::Command4_Click},
+                              {Menu_Image_Min, &Form5::Command5_Click},
+                              {Menu_Edit_CutAll, &Form5::Command6_Click},
+                              {Menu_Edit_Cut, &Form5::Command7_Click},
+                              {Menu_Back, &Form5::Command3_Click},
+                              {Menu_Next, &Form5::Command1_Click},
+                              {Menu_Help, &Form5::Command9_Click}});
 }
 
 void Form5::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }

@@ -23,13 +23,12 @@
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
-#include "outlines/ui/outline_step.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace varmodata {
 
@@ -104,33 +103,19 @@ void Form4::BuildControls() {
 
   // --- menus ---
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Save = file->addAction(Q("データを保存して終了(&S)"));
-  Menu_File_Save->setShortcut(QKeySequence("Ctrl+S"));
-  Menu_File_Exit = file->addAction(Q("終了(&E)"));
-  Menu_File_Exit->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  step_ui::AddMenu(bar, "Menu_File", "ファイル",
+                   {{&Menu_File_Save, "Menu_File_Save", "データを保存して終了(&S)", "Ctrl+S"},
+                    {&Menu_File_Exit, "Menu_File_Exit", "終了(&E)", "Ctrl+E"}});
+  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Image_Large", "Menu_Image_Min");
   Menu_Image_Large = zoom.zoomIn;
   Menu_Image_Min = zoom.zoomOut;
-  edit->addSeparator();
-  Menu_Edit_Create = edit->addAction(Q("メッシュ性質データ作成(&C)"));
-  Menu_Edit_Create->setShortcut(QKeySequence("Ctrl+C"));
-  edit->addSeparator();
-  Menu_Edit_Reset = edit->addAction(Q("項目を元に戻す(&R)"));
-  Menu_Edit_Reset->setShortcut(QKeySequence("Ctrl+R"));
-  Menu_Edit_Fix = edit->addAction(Q("データを修正(&F)"));
-  Menu_Edit_Fix->setShortcut(QKeySequence("Ctrl+F"));
+  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
+                               {&Menu_Edit_Create, "Menu_Edit_Create", "メッシュ性質データ作成(&C)", "Ctrl+C"},
+                               step_ui::kMenuSeparator,
+                               {&Menu_Edit_Reset, "Menu_Edit_Reset", "項目を元に戻す(&R)", "Ctrl+R"},
+                               {&Menu_Edit_Fix, "Menu_Edit_Fix", "データを修正(&F)", "Ctrl+F"}});
   step_ui::AddMenuTail(bar, *this);
-  file->setObjectName("Menu_File");
-  edit->setObjectName("Menu_Edit");
-  for (auto [action, name] :
-       {std::pair{Menu_File_Save, "Menu_File_Save"}, std::pair{Menu_File_Exit, "Menu_File_Exit"},
-        std::pair{Menu_Image_Large, "Menu_Image_Large"}, std::pair{Menu_Image_Min, "Menu_Image_Min"},
-        std::pair{Menu_Edit_Create, "Menu_Edit_Create"}, std::pair{Menu_Edit_Reset, "Menu_Edit_Reset"},
-        std::pair{Menu_Edit_Fix, "Menu_Edit_Fix"}}) {
-    action->setObjectName(name);
-  }
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
@@ -259,24 +244,24 @@ void Form4::BuildControls() {
   for (QLineEdit* e : {Text1, Text2, Text3, Text4}) {
     connect(e, &QLineEdit::textEdited, this, [this, k = box++](const QString&) { Text_Change(k); });
   }
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  step_ui::BindClicks(this, {{Command1, &Form4::Command1_Click},
+                             {Command2, &Form4::Command2_Click},
+                             {Command3, &Form4::Command3_Click},
+                             {Command6, &Form4::Command6_Click},
+                             {Command7, &Form4::Command7_Click},
+                             {Command8, &Form4::Command8_Click},
+                             {Command9, &Form4::Command9_Click}});
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Save, &QAction::triggered, this, [this] { Menu_File_Save_Click(); });
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Min, &QAction::triggered, this, [this] { Command5_Click(); });
-  connect(Menu_Edit_Create, &QAction::triggered, this, [this] { Command6_Click(); });
-  connect(Menu_Edit_Reset, &QAction::triggered, this, [this] { Command8_Click(); });
-  connect(Menu_Edit_Fix, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Save, &Form4::Menu_File_Save_Click},
+                              {Menu_File_Exit, &Form4::Command2_Click},
+                              {Menu_Image_Large, &Form4::Command4_Click},
+                              {Menu_Image_Min, &Form4::Command5_Click},
+                              {Menu_Edit_Create, &Form4::Command6_Click},
+                              {Menu_Edit_Reset, &Form4::Command8_Click},
+                              {Menu_Edit_Fix, &Form4::Command7_Click},
+                              {Menu_Back, &Form4::Command3_Click},
+                              {Menu_Next, &Form4::Command1_Click},
+                              {Menu_Help, &Form4::Command9_Click}});
 }
 
 bool Form4::eventFilter(QObject* watched, QEvent* event) {

@@ -9,12 +9,12 @@
 #include "mesh_properties/cell_editor.h"
 #include "mesh_properties/estimation.h"
 #include "mesh_properties/step_rules.h"
-#include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
-#include "wizard/ui/host.h"
+#include "wizard/step_frame/host.h"
+#include "wizard/step_frame/step_ui.h"
 
 class QAction;
 class QComboBox;

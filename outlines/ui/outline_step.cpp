@@ -21,7 +21,6 @@
 #include "outlines/building_file.h"
 #include "outlines/finaliser.h"
 #include "outlines/outline_map.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_folder.h"
@@ -29,6 +28,7 @@
 #include "store/data_files.h"
 #include "store/file_dialogs.h"
 #include "wizard/background.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace varmodata {
 
@@ -75,35 +75,20 @@ void Form3::BuildControls() {
 
   // --- menus ---
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  QMenu* file = bar->addMenu(Q("ファイル"));
-  Menu_File_Open = file->addAction(Q("既存のデータを開く(&O)..."));
-  Menu_File_Open->setShortcut(QKeySequence("Ctrl+O"));
-  file->addSeparator();
-  Menu_File_End = file->addAction(Q("終了(&E)"));
-  Menu_File_End->setShortcut(QKeySequence("Ctrl+E"));
-  QMenu* edit = bar->addMenu(Q("編集"));
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit);
+  step_ui::AddMenu(bar, "Menu_File", "ファイル",
+                   {{&Menu_File_Open, "Menu_File_Open", "既存のデータを開く(&O)...", "Ctrl+O"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_File_End, "Menu_File_End", "終了(&E)", "Ctrl+E"}});
+  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
+  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Edit_ZoomIn", "Menu_Edit_ZoomOut");
   Menu_Edit_ZoomIn = zoom.zoomIn;
   Menu_Edit_ZoomOut = zoom.zoomOut;
-  edit->addSeparator();
-  Menu_Edit_Joint = edit->addAction(Q("始点と終点をつないで次へ(&J)"));
-  Menu_Edit_Joint->setShortcut(QKeySequence("Ctrl+J"));
-  edit->addSeparator();
-  Menu_Edit_Delete = edit->addAction(Q("建物データを 1件削除(&D)"));
-  Menu_Edit_Delete->setShortcut(QKeySequence("Ctrl+D"));
-  Menu_Edit_Clear = edit->addAction(Q("建物データを全件削除(&C)"));
-  Menu_Edit_Clear->setShortcut(QKeySequence("Ctrl+C"));
+  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
+                               {&Menu_Edit_Joint, "Menu_Edit_Joint", "始点と終点をつないで次へ(&J)", "Ctrl+J"},
+                               step_ui::kMenuSeparator,
+                               {&Menu_Edit_Delete, "Menu_Edit_Delete", "建物データを 1件削除(&D)", "Ctrl+D"},
+                               {&Menu_Edit_Clear, "Menu_Edit_Clear", "建物データを全件削除(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
-  for (auto [action, name] :
-       {std::pair{Menu_File_Open, "Menu_File_Open"}, std::pair{Menu_File_End, "Menu_File_End"},
-        std::pair{Menu_Edit_ZoomIn, "Menu_Edit_ZoomIn"}, std::pair{Menu_Edit_ZoomOut, "Menu_Edit_ZoomOut"},
-        std::pair{Menu_Edit_Joint, "Menu_Edit_Joint"}, std::pair{Menu_Edit_Delete, "Menu_Edit_Delete"},
-        std::pair{Menu_Edit_Clear, "Menu_Edit_Clear"}, std::pair{Menu_Back, "Menu_Back"},
-        std::pair{Menu_Next, "Menu_Next"}, std::pair{Menu_Help, "Menu_Help"}}) {
-    action->setObjectName(name);
-  }
-  file->setObjectName("Menu_File");
-  edit->setObjectName("Menu_Edit");
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
@@ -183,23 +168,23 @@ void Form3::BuildControls() {
   connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
   connect(Combo3, &QComboBox::activated, this, [this](int) { Combo3_Click(); });
   for (int k = 0; k < 4; ++k) connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  step_ui::BindClicks(this, {{Command1, &Form3::Command1_Click},
+                             {Command2, &Form3::Command2_Click},
+                             {Command3, &Form3::Command3_Click},
+                             {Command6, &Form3::Command6_Click},
+                             {Command7, &Form3::Command7_Click},
+                             {Command8, &Form3::Command8_Click},
+                             {Command9, &Form3::Command9_Click}});
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Open, &QAction::triggered, this, [this] { Menu_File_Open_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Open, &Form3::Menu_File_Open_Click}});
   connect(Menu_File_End, &QAction::triggered, this, [this] { Command6->click(); });
   connect(Menu_Edit_ZoomIn, &QAction::triggered, this, [this] { Command4->click(); });
   connect(Menu_Edit_ZoomOut, &QAction::triggered, this, [this] { Command5->click(); });
-  connect(Menu_Edit_Joint, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Edit_Delete, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Edit_Clear, &QAction::triggered, this, [this] { Command1_Click(); });
+  step_ui::BindActions(this, {{Menu_Edit_Joint, &Form3::Command2_Click},
+                              {Menu_Edit_Delete, &Form3::Command3_Click},
+                              {Menu_Edit_Clear, &Form3::Command1_Click}});
   connect(Menu_Back, &QAction::triggered, this, [this] { Command8->click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command7_Click(); });
+  step_ui::BindActions(this, {{Menu_Next, &Form3::Command7_Click}});
   connect(Menu_Help, &QAction::triggered, this, [this] { Command9->click(); });
 }
 

@@ -89,26 +89,20 @@ void Form8::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  const step_ui::FileAndImageMenus head = step_ui::BuildFileAndImageMenus(bar);
+  const step_ui::FileAndImageMenus head =
+      step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Minimum");
   Menu_File = head.file;
   Menu_File_Exit = head.exit;
   Menu_Edit = head.edit;
   Menu_Image_Large = head.zoomIn;
   Menu_Image_Minimum = head.zoomOut;
-  Menu_View = bar->addMenu(Q("表示"));
-  Menu_View_S = Menu_View->addAction(Q("建物表示"));
-  Menu_View_R = Menu_View->addAction(Q("交差点・道路表示"));
-  Menu_View_SZ = Menu_View->addAction(Q("避難者表示"));
-  Menu_View_P = Menu_View->addAction(Q("ペトリネット表示"));
+  Menu_View = step_ui::AddMenu(bar, "Menu_View", "表示",
+                               {{&Menu_View_S, "Menu_View_S", "建物表示"},
+                                {&Menu_View_R, "Menu_View_R", "交差点・道路表示"},
+                                {&Menu_View_SZ, "Menu_View_SZ", "避難者表示"},
+                                {&Menu_View_P, "Menu_View_P", "ペトリネット表示"}});
   for (QAction* item : {Menu_View_S, Menu_View_R, Menu_View_SZ, Menu_View_P}) item->setCheckable(true);
   step_ui::AddMenuTail(bar, *this);
-  Menu_View->setObjectName("Menu_View");
-  for (auto [action, name] :
-       {std::pair{Menu_Image_Large, "Menu_Image_Large"}, std::pair{Menu_Image_Minimum, "Menu_Image_Minimum"},
-        std::pair{Menu_View_S, "Menu_View_S"}, std::pair{Menu_View_R, "Menu_View_R"},
-        std::pair{Menu_View_SZ, "Menu_View_SZ"}, std::pair{Menu_View_P, "Menu_View_P"}}) {
-    action->setObjectName(name);
-  }
 
   step_ui::BuildMapFrame(this, *this);
   const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
@@ -194,9 +188,9 @@ void Form8::BuildControls() {
   for (const auto& [button, handler] : clicks)
     connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command6_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Minimum, &QAction::triggered, this, [this] { Command5_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Exit, &Form8::Command6_Click},
+                              {Menu_Image_Large, &Form8::Command4_Click},
+                              {Menu_Image_Minimum, &Form8::Command5_Click}});
   // A layer item ticks or unticks itself; the map follows.
   const std::pair<QAction*, road_network::MenuItemState road_network::ScreenControls::*> layers[] = {
       {Menu_View_S, &road_network::ScreenControls::viewS},
@@ -208,9 +202,9 @@ void Form8::BuildControls() {
       (controls_.*layer).checked = ticked;
       RedrawNetwork();
     });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command8_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(
+      this,
+      {{Menu_Back, &Form8::Command8_Click}, {Menu_Next, &Form8::Command7_Click}, {Menu_Help, &Form8::Command9_Click}});
 }
 
 bool Form8::eventFilter(QObject* watched, QEvent* event) {

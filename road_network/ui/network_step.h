@@ -6,7 +6,6 @@
 #include <array>
 #include <string>
 
-#include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
@@ -14,7 +13,8 @@
 #include "road_network/network_edit.h"
 #include "road_network/screen_state.h"
 #include "store/data_store.h"
-#include "wizard/ui/host.h"
+#include "wizard/step_frame/host.h"
+#include "wizard/step_frame/step_ui.h"
 
 class QAction;
 class QFrame;

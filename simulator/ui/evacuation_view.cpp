@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "simulator/conditions.h"
 #include "simulator/evacuee_movement.h"
 
 namespace varmo {
@@ -60,8 +61,31 @@ void EvacuationView::Changed() {
   if (changed_) changed_();
 }
 
-void EvacuationView::Present() {
+void EvacuationView::Present(const simulator::PanelState& panel) {
   presenting_ = true;
+  frame_.setVisible(panel.Frame8.Visible);
+  frame_.setEnabled(panel.Frame8.Enabled);
+  {
+    const QSignalBlocker b7(frame_.Combo7), b8(frame_.Combo8), b9(frame_.Combo9);
+    std::vector<std::string> numbers;
+    for (std::int32_t k = 1; k <= model_.EvacueeCount + 1; ++k) numbers.push_back(std::to_string(k));
+    SetItems(frame_.Combo7, numbers);
+    std::vector<std::string> starts;
+    for (std::int32_t m = 1; m <= simulator::LastMinute(model_); ++m) starts.push_back(std::to_string(m));
+    SetItems(frame_.Combo9, starts);
+    const int start = frame_.Combo9->findText(QString::number(model_.EvacuationStartBox));
+    if (start >= 0) frame_.Combo9->setCurrentIndex(start);
+    if (frame_.Combo8->currentIndex() < 0 || frame_.Combo8->currentText().isEmpty()) {
+      const int speed = frame_.Combo8->findText("2");
+      if (speed >= 0) frame_.Combo8->setCurrentIndex(speed);
+    }
+    frame_.Combo7->setEnabled(panel.Combo7.Enabled);
+    for (QWidget* w : {static_cast<QWidget*>(frame_.Label19), static_cast<QWidget*>(frame_.Combo9),
+                       static_cast<QWidget*>(frame_.Combo8), static_cast<QWidget*>(frame_.Combo10)})
+      w->setVisible(panel.EvacueeDetails.Visible);
+    frame_.Command9->setVisible(panel.Command9.Visible);
+    frame_.Command10->setVisible(panel.Command10.Visible);
+  }
   editor_.SyncNumbers();
   const simulator::EvacueePanel& p = editor_.Panel();
   const QSignalBlocker b7(frame_.Combo7), b8(frame_.Combo8), b9(frame_.Combo9), b10(frame_.Combo10);

@@ -12,6 +12,7 @@
 #include "simulator/map_canvas.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
+#include "simulator/panel_state.h"
 #include "simulator/ui/main_panels.h"
 
 namespace varmo {
@@ -25,8 +26,8 @@ class EvacuationView {
   simulator::EvacueeEditor& Editor() { return editor_; }
   // The frame as after a load.
   void ResetAfterLoad();
-  // Shows the editor's panel state in the frame.
-  void Present();
+  // Shows the window's panel state, then the editor's, in the frame.
+  void Present(const simulator::PanelState& panel);
   // The map's mouse events. MouseDown returns false when the click is not one
   // for placement and goes on to the fire-start clicks.
   bool MouseDown(const platform::MouseArgs& args, common::Rgb colour);

@@ -2,8 +2,11 @@
 #include "simulator/ui/main_panels.h"
 
 #include <QPainter>
+#include <QSignalBlocker>
 #include <cmath>
 
+#include "common/codes.h"
+#include "simulator/conditions.h"
 #include "simulator/main_layout.h"
 #include "simulator/map_render.h"
 #include "simulator/panel_state.h"
@@ -37,6 +40,26 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
 }
 
 QString Indexed(const char* name, int k) { return QString("%1(%2)").arg(name).arg(k); }
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void SetItems(QComboBox* combo, const std::vector<std::string>& items) {
+  bool same = combo->count() == static_cast<int>(items.size());
+  for (int k = 0; same && k < combo->count(); ++k) same = combo->itemText(k) == Q(items[static_cast<std::size_t>(k)]);
+  if (same) return;
+  combo->clear();
+  for (const auto& item : items) combo->addItem(Q(item));
+}
+
+void SelectText(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  if (index >= 0) combo->setCurrentIndex(index);
+}
+
+void Apply(QWidget* w, const simulator::ControlState& c) {
+  w->setVisible(c.Visible);
+  w->setEnabled(c.Enabled);
+}
 
 void SetupFrame(QGroupBox* frame, const char* name, const char* caption, int w, int h) {
   frame->setObjectName(name);
@@ -90,6 +113,18 @@ LegendPanel::LegendPanel(QWidget* parent) : QGroupBox(parent) {
     Label2[static_cast<std::size_t>(k)] =
         MakeLabel(this, Indexed("Label2", k), "", 6 + 62 * col - 2, 60, 64, 18, Qt::AlignHCenter | Qt::AlignVCenter);
   }
+  static const common::Rgb kLegend[11] = {common::ClassColour::A,
+                                          common::ClassColour::L,
+                                          common::ClassColour::M,
+                                          common::ClassColour::B,
+                                          {255, 255, 255},
+                                          {255, 0, 0},
+                                          {95, 235, 235},
+                                          {255, 100, 30},
+                                          {0, 128, 0},
+                                          {0, 0, 255},
+                                          {255, 0, 0}};
+  for (int k = 0; k < 11; ++k) Shape1[static_cast<std::size_t>(k)]->SetColour(kLegend[k]);
 }
 
 CellDataPanel::CellDataPanel(QWidget* parent) : QGroupBox(parent) {
@@ -251,10 +286,17 @@ ConditionsPanel::ConditionsPanel(QWidget* parent) : QGroupBox(parent) {
   Combo6 = MakeCombo(this, "Combo6", 50, 245, 200);
   Command7 = MakeButton(this, "Command7", "設定を変更", 50, 276, 100, 26);
   Command8 = MakeButton(this, "Command8", "設定を削除", 156, 276, 100, 26);
+  SetItems(Combo1, simulator::WindDirectionItems());
+  SetItems(Combo2, simulator::WindSpeedItems());
+  SetItems(Combo3, simulator::UnitTimeItems());
+  SetItems(Combo4, simulator::EndTimeItems());
 }
 
 ProgressPanel::ProgressPanel(QWidget* parent) : QGroupBox(parent) {
   SetupFrame(this, "Frame6", "シミュレーション進行", 305, 100);
+  // The frame lies over the two buttons above the view switches; it shows
+  // only during a run, opaque and on top.
+  setAutoFillBackground(true);
   auto row = [&](const char* name, const char* head, const char* unit, int y) {
     MakeLabel(this, QString(name) + "Head", QString::fromUtf8(head), 10, y, 110, 18);
     QLabel* v = MakeLabel(this, name, "0", 124, y, 90, 18, Qt::AlignRight | Qt::AlignVCenter);
@@ -285,6 +327,7 @@ EvacuationPanel::EvacuationPanel(QWidget* parent) : QGroupBox(parent) {
   Combo10 = MakeCombo(this, "Combo10", kBox, 125, 295 - kBox);
   Command9 = MakeButton(this, "Command9", "設定を削除", 90, 156, 100, 26);
   Command10 = MakeButton(this, "Command10", "設定を保存", 196, 156, 100, 26);
+  SetItems(Combo8, simulator::EvacuationSpeedItems());
 }
 
 HeatDistancePanel::HeatDistancePanel(QWidget* parent) : QGroupBox(parent) {
@@ -312,46 +355,219 @@ HeatDistancePanel::HeatDistancePanel(QWidget* parent) : QGroupBox(parent) {
   }
 }
 
-MapViewPanel::MapViewPanel(QWidget* parent) : QObject(parent) {
-  Picture2 = new QWidget(parent);
-  Picture2->setObjectName("Picture2");
-  Picture2->setAutoFillBackground(true);
-  QPalette p = Picture2->palette();
-  p.setColor(QPalette::Window, QColor(128, 128, 128));
-  Picture2->setPalette(p);
-  Picture1 = new platform::PictureBox(Picture2);
-  Picture1->setObjectName("Picture1");
-  HScroll1 = new QScrollBar(Qt::Horizontal, parent);
-  HScroll1->setObjectName("HScroll1");
-  HScroll1->resize(100, 17);
-  VScroll1 = new QScrollBar(Qt::Vertical, parent);
-  VScroll1->setObjectName("VScroll1");
-  VScroll1->resize(17, 100);
-  for (QScrollBar* s : {HScroll1, VScroll1}) {
-    s->setSingleStep(20);
-    s->setPageStep(200);
-    s->setRange(0, 0);
+// ---------------------------------------------------------------------------
+// Present: each frame from the window's panel state
+
+void LegendPanel::Present(const simulator::PanelState& panel) {
+  Apply(this, panel.Frame1);
+  resize(panel.Frame1Width, height());
+  for (std::size_t k = 0; k < 7; ++k) Label2[k]->setText(Q(panel.Label2[k]));
+}
+
+void CellDataPanel::Present(const simulator::PanelState& panel, const simulator::MapSelection& selection) {
+  Apply(this, panel.Frame7);
+  Label11[0]->setText(QString::number(selection.SelectedI));
+  Label11[1]->setText(QString::number(selection.SelectedJ));
+  for (std::size_t k = 0; k < 5; ++k) Label9[k]->setText(Q(selection.CellTexts[k]));
+  Label9[7]->setText(Q(panel.Label97));
+  Label9[8]->setText(Q(panel.Label98));
+}
+
+void IgnitionLegendPanel::Present(const simulator::PanelState& panel) { Apply(this, panel.Frame9); }
+
+void StatePanel::Present(const simulator::PanelState& panel, const simulator::Model& model) {
+  Apply(this, panel.Frame2);
+  const QSignalBlocker b(Combo11);
+  SetItems(Combo11, model.StateList);
+  SelectText(Combo11, Q(model.StateName));
+  Combo11->setEnabled(panel.Combo11.Enabled);
+}
+
+void BackgroundPanel::Present(const simulator::PanelState& panel, const simulator::Model& model) {
+  Apply(this, panel.Frame3);
+  const QSignalBlocker s0(Option2[0]), s1(Option2[1]);
+  const bool aerial = !model.AerialPhotoPath.empty() && model.BackgroundPath == model.AerialPhotoPath;
+  Option2[aerial ? 1 : 0]->setChecked(true);
+  Option2[1]->setEnabled(model.AerialPhotoAvailable);
+}
+
+void TreesPanel::Present(const simulator::PanelState& panel, const simulator::Model& model) {
+  Apply(this, panel.Frame4);
+  const QSignalBlocker s0(Option3[0]), s1(Option3[1]);
+  Option3[model.TreesChosen ? 1 : 0]->setChecked(true);
+  Option3[0]->setEnabled(panel.Option30.Enabled);
+  Option3[1]->setEnabled(panel.Option31.Enabled);
+}
+
+void TreesPanel::Bind(simulator::Model& model, Hooks hooks) {
+  model_ = &model;
+  hooks_ = std::move(hooks);
+  for (int k = 0; k < 2; ++k)
+    connect(Option3[static_cast<std::size_t>(k)], &QRadioButton::clicked, this, [this, k] { Option3_Click(k); });
+}
+
+void TreesPanel::Option3_Click(int index) {
+  if (!model_ || !(hooks_.dataShown && hooks_.dataShown())) return;
+  model_->TreesChosen = index == 1;
+  DrawTree(index == 1);
+  std::int64_t trees = 0;
+  if (index == 1)
+    for (std::size_t k = 1; k < model_->TreeArea.size(); ++k)
+      if (!(k < model_->TreeClass.size() && model_->TreeClass[k] == "N")) trees += model_->TreeArea[k];  // "N": unused
+  model_->GreenShareArea = trees;
+  if (hooks_.present) hooks_.present();
+  if (index == 1 && hooks_.showGreenMaterial) hooks_.showGreenMaterial();
+  if (hooks_.drawPicture) hooks_.drawPicture();
+}
+
+void TreesPanel::DrawTree(bool trees) {
+  platform::DrawingSurface& s = Picture4->Surface();
+  s.SetAutoRedraw(true);
+  s.Cls();
+  if (trees) {
+    // A small tree: a trunk and a round green crown.
+    s.Box(27, 22, 33, 34, {120, 72, 24}, true);
+    s.SetFillStyle(platform::FillStyle::Solid);
+    s.SetFillColor({0, 128, 0});
+    s.Circle(30, 14, 11, {0, 128, 0});
+    s.SetFillStyle(platform::FillStyle::Transparent);
   }
-  Picture3 = new platform::PictureBox(Picture2);
-  Picture3->setObjectName("Picture3");
-  Picture3->SetBorder(true);
-  Picture3->hide();
-  Shape2 = MakeViewFrame(Picture3, "Shape2");
-  Frame10 = new QGroupBox("次へ", Picture2);
-  Frame10->setObjectName("Frame10");
-  Frame10->resize(300, 110);
-  // The countdown lies over the map: opaque, with a border, so the map does not show through.
-  Frame10->setAutoFillBackground(true);
-  Frame10->setStyleSheet(
-      "QGroupBox#Frame10 { background: rgb(240,240,240); border: 1px solid rgb(96,96,96); margin-top: 0px;"
-      " padding-top: 16px; }"
-      "QGroupBox#Frame10::title { subcontrol-origin: padding; left: 8px; top: 2px; }");
-  Label24 = new QLabel(Frame10);
-  Label24->setObjectName("Label24");
-  Label24->setGeometry(10, 20, 280, 50);
-  Label24->setWordWrap(true);
-  Command12 = MakeButton(Frame10, "Command12", "リピートを停止", 100, 74, 100, 26);
-  Frame10->hide();
+  s.SetAutoRedraw(false);
+  Picture4->Refresh();
+}
+
+void ProgressPanel::Present(const simulator::PanelState& panel) {
+  Apply(this, panel.Frame6);
+  if (isVisible()) raise();
+  Label5->setText(Q(panel.Label5));
+  Label6->setText(Q(panel.Label6));
+  Label22->setText(Q(panel.Label22));
+  Label12->setText(Q(panel.Label12));
+}
+
+void HeatDistancePanel::Present(const simulator::HeatDistanceState& state) {
+  if (state.Texts) {
+    for (std::size_t d = 0; d < 3; ++d) Label26[3 * d + 2]->setText(Q(state.Texts->Current[d]));
+    for (std::size_t d = 0; d < 8; ++d) Label27[3 * d + 2]->setText(Q(state.Texts->Maxima[d]));
+  }
+  setVisible(state.Visible);
+}
+
+// ---------------------------------------------------------------------------
+// The conditions frame
+
+void ConditionsPanel::Bind(simulator::Model& model, platform::Prompter& prompter, Hooks hooks) {
+  model_ = &model;
+  prompter_ = &prompter;
+  hooks_ = std::move(hooks);
+  connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+  connect(Combo2, &QComboBox::activated, this, [this] { Combo2_Click(); });
+  connect(Combo3, &QComboBox::activated, this, [this] { Combo3_Click(); });
+  connect(Combo4, &QComboBox::activated, this, [this] { Combo4_Click(); });
+  for (int k = 0; k < 2; ++k)
+    connect(Check2[static_cast<std::size_t>(k)], &QCheckBox::clicked, this,
+            [this, k](bool on) { Check2_Click(k, on); });
+  connect(Check3, &QCheckBox::clicked, this, [this] { Check3_Click(); });
+  connect(Combo5, &QComboBox::activated, this, [this] { Combo5_Click(); });
+  connect(Combo6, &QComboBox::activated, this, [this] { Combo6_Click(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+}
+
+void ConditionsPanel::Changed() {
+  if (hooks_.present) hooks_.present();
+}
+
+void ConditionsPanel::Combo1_Click() {
+  simulator::ChooseWindDirection(*model_, Combo1->currentText().toStdString());
+  Changed();
+}
+
+void ConditionsPanel::Combo2_Click() {
+  simulator::ChooseWindSpeed(*model_, static_cast<std::int16_t>(Combo2->currentText().toInt()));
+  Changed();
+}
+
+void ConditionsPanel::Combo3_Click() { TimeBoxClick(Combo3, false); }
+
+void ConditionsPanel::Combo4_Click() { TimeBoxClick(Combo4, true); }
+
+void ConditionsPanel::TimeBoxClick(QComboBox* box, bool endTime) {
+  if (simulator::ConfirmTimeBoxFocus(*model_, *prompter_, endTime)) {
+    if (endTime)
+      simulator::ChooseEndTime(*model_, box->currentText().toStdString());
+    else
+      simulator::ChooseUnitTime(*model_, box->currentText().toStdString());
+  } else {
+    Combo5->setFocus();
+  }
+  Changed();
+}
+
+void ConditionsPanel::Check2_Click(int index, bool on) { (index == 0 ? model_->SaveResults : model_->SaveImages) = on; }
+
+void ConditionsPanel::Check3_Click() {
+  simulator::PressTimeVaryingBox(*model_, *prompter_, false);
+  Changed();
+  if (hooks_.refreshMap) hooks_.refreshMap();
+}
+
+void ConditionsPanel::Combo5_Click() {
+  simulator::ChooseChangeTime(*model_, Combo5->currentText().toInt());
+  Changed();
+  if (hooks_.repaintPictures) hooks_.repaintPictures();
+}
+
+void ConditionsPanel::Combo6_Click() {
+  simulator::ChooseConditionItem(*model_, Combo6->currentIndex());
+  Changed();
+  if (hooks_.repaintPictures) hooks_.repaintPictures();
+}
+
+void ConditionsPanel::Command7_Click() {
+  simulator::ApplyConditionChange(*model_, *prompter_);
+  Changed();
+}
+
+void ConditionsPanel::Command8_Click() {
+  simulator::DeleteConditionChange(*model_, *prompter_);
+  Changed();
+}
+
+void ConditionsPanel::Present(const simulator::PanelState& panel) {
+  Apply(this, panel.Frame5);
+  resize(width(), panel.Frame5Height);
+  if (!model_) return;
+  const simulator::Model& m = *model_;
+  const QSignalBlocker c1(Combo1), c2(Combo2), c3(Combo3), c4(Combo4), c5(Combo5), c6(Combo6);
+  SelectText(Combo1, Q(m.WindDirectionBox));
+  Arrows->SetDirection(Q(m.WindDirectionBox));
+  SelectText(Combo2, QString::number(m.WindSpeedBox));
+  SelectText(Combo3, Q(panel.Combo3Text));
+  SelectText(Combo4, Q(panel.Combo4Text));
+  Check2[0]->setChecked(m.SaveResults);
+  Check2[1]->setChecked(m.SaveImages);
+  Check3->setChecked(m.TimeVaryingMode);
+  Combo1->setEnabled(panel.Combo1.Enabled);
+  Combo2->setEnabled(panel.Combo2.Enabled);
+  Combo3->setEnabled(panel.Combo3.Enabled);
+  Combo4->setEnabled(panel.Combo4.Enabled);
+  Check2[0]->setEnabled(panel.Check20.Enabled);
+  Check2[1]->setEnabled(panel.Check21.Enabled);
+  Check3->setEnabled(panel.Check3.Enabled);
+  Label3[8]->setVisible(panel.Label38.Visible);
+  Combo5->setEnabled(panel.Combo5.Enabled);
+  Combo6->setEnabled(panel.Combo6.Enabled);
+  std::vector<std::string> times;
+  for (std::int32_t minute : simulator::ChangeTimeItems(m)) times.push_back(std::to_string(minute));
+  SetItems(Combo5, times);
+  if (m.ChangeTimeBox >= 0) SelectText(Combo5, QString::number(m.ChangeTimeBox));
+  SetItems(Combo6, simulator::ConditionListItems(m));
+  if (m.ConditionListIndex >= 0 && m.ConditionListIndex < Combo6->count())
+    Combo6->setCurrentIndex(m.ConditionListIndex);
+  Command7->setText(Q(panel.Command7.Caption));
+  Command7->setVisible(panel.Command7.Visible);
+  Command8->setVisible(panel.Command8.Visible);
 }
 
 }  // namespace varmo

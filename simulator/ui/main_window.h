@@ -1,7 +1,7 @@
-// The simulator's main window (Form1): opens a state folder, shows the district
-// on the map with its legends and condition frames, takes map clicks for fire
-// starts and heat-distance cells, switches views and overviews, and saves
-// snapshots of the map.
+// The simulator's main window (Form1): opens a state folder, runs the
+// simulation with its two timers, and composes the frames (each presenting
+// itself from the panel state) with the map view, which draws the district,
+// takes the map clicks, shows the overviews and saves the snapshots.
 #pragma once
 
 #include <QAction>
@@ -27,6 +27,7 @@
 #include "simulator/run_control.h"
 #include "simulator/ui/evacuation_view.h"
 #include "simulator/ui/main_panels.h"
+#include "simulator/ui/map_view.h"
 
 namespace varmo {
 
@@ -54,7 +55,7 @@ class Form1 : public QMainWindow {
   void Command2_Click();
   void Command4_Click() { Menu_Edit_Reset_Click(); }
   void Command5_Click();
-  void Command6_Click();
+  void Command6_Click() { Map->ToggleMeshView(); }
   void Command13_Click();
   // "データ変更": the data-change window, modal over this one.
   void Command11_Click();
@@ -70,52 +71,48 @@ class Form1 : public QMainWindow {
   void Timer1_Timer();
   void Timer2_Timer();
   // "樹木なし" (0) / "樹木あり" (1); the latter opens the green-area material window.
-  void Option3_Click(int index);
-  void Menu_Show_FTime_Click();
+  void Option3_Click(int index) { Frame4->Option3_Click(index); }
+  void Menu_Show_FTime_Click() { Map->ToggleIgnitionTime(); }
   void Menu_Show_AllArea_Click();
-  void Menu_Show_CL_Click(int item);  // 0 per minute, 1 maximum
-  void Option2_Click(int index);
-  void HScroll1_Change();
-  void VScroll1_Change();
-  void Picture1_MouseDown(const platform::MouseArgs& args);
-  void Picture1_MouseMove(const platform::MouseArgs& args);
-  void Picture1_MouseUp(const platform::MouseArgs& args);
-  void Picture3_MouseDown(const platform::MouseArgs& args);
-  void OverviewWindow_MouseDown(const platform::MouseArgs& args);
-  // Fits the map into the overview window, copies it and places the frame.
-  void SetPic();
+  void Menu_Show_CL_Click(int item) { Map->ToggleHeatDistances(item); }  // 0 per minute, 1 maximum
+  void Option2_Click(int index) { Map->ChooseBackground(index); }
+  // The map's own events, handled by the map view.
+  void HScroll1_Change() { Map->HScroll1_Change(); }
+  void VScroll1_Change() { Map->VScroll1_Change(); }
+  void Picture1_MouseDown(const platform::MouseArgs& args) { Map->Picture1_MouseDown(args); }
+  void Picture1_MouseMove(const platform::MouseArgs& args) { Map->Picture1_MouseMove(args); }
+  void Picture1_MouseUp(const platform::MouseArgs& args) { Map->Picture1_MouseUp(args); }
+  void Picture3_MouseDown(const platform::MouseArgs& args) { Map->Picture3_MouseDown(args); }
+  void OverviewWindow_MouseDown(const platform::MouseArgs& args) { Map->OverviewWindow_MouseDown(args); }
+  void SetPic() { Map->SetPic(); }
 
   // ---- drawing ----
   // Sets every control from the model and the window's own state.
   void Present();
-  // Redraws the map's stored image and copies it into the overviews; with
-  // `changesOnly`, draws over the stored image only what changed since its
-  // last drawing when that gives the same picture.
-  void DrawPicture(bool changesOnly = false);
-  // Draws pieces of the map's stored image again from their background up.
-  void RedrawPieces(const std::vector<QRect>& areas);
+  // The map's drawing and snapshots (see MapView).
+  void DrawPicture(bool changesOnly = false) { Map->DrawPicture(changesOnly); }
+  void RedrawPieces(const std::vector<QRect>& areas) { Map->RedrawPieces(areas); }
+  void CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind) {
+    Map->CopyMapToOverview(target, kind);
+  }
+  long SaveSnapshot(std::int32_t minute) { return Map->SaveSnapshot(minute); }
+  long SaveEndSnapshot() { return Map->SaveEndSnapshot(); }
+  long SavePictureJpeg(const platform::PictureBox* picture, const std::filesystem::path& file, int quality) {
+    return Map->SavePictureJpeg(picture, file, quality);
+  }
   void LayoutControls();
   void CenterOnMonitor(int which);
-  // Copies the map's stored image into an overview picture and repaints it.
-  void CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind);
-  // Snapshot of the map of a displayed minute, and of the end of a run (with
-  // the heat-influence lines): written into the state's "Output" folder.
-  // Returns 0 on success, 13 without a map picture, else a failure code; the
-  // first failure of a run is told to the user, the run goes on.
-  long SaveSnapshot(std::int32_t minute);
-  long SaveEndSnapshot();
-  long SavePictureJpeg(const platform::PictureBox* picture, const std::filesystem::path& file, int quality);
   // The result message of every evacuee at the end of a run with chosen evacuees.
   void ShowEvacueeResults();
 
   // ---- state for tests and the window tool ----
   simulator::Model& Model() { return model_; }
-  const simulator::MapSelection& Selection() const { return selection_; }
+  const simulator::MapSelection& Selection() const { return Map->Selection(); }
   bool DataShown() const { return display_ == Display::Data; }
   // How many displays drew only what changed over the stored map image.
-  std::int64_t PartialRedraws() const { return partialRedraws_; }
+  std::int64_t PartialRedraws() const { return Map->PartialRedraws(); }
   bool LoadInProgress() const { return loading_; }
-  Form2* OverviewWindow() const { return form2_.get(); }
+  Form2* OverviewWindow() const { return Map->OverviewWindow(); }
   Form4* GreenMaterialWindow() const { return form4_.get(); }
   const simulator::FireEngine& Engine() const { return engine_; }
   EvacuationView& Evacuation() { return *evacuation_; }
@@ -134,7 +131,7 @@ class Form1 : public QMainWindow {
   EvacuationPanel* Frame8;
   IgnitionLegendPanel* Frame9;
   HeatDistancePanel* Frame11;
-  MapViewPanel* Map;  // owned by mapPanel_: the panel is not a widget, its controls are
+  MapView* Map;  // owned by mapView_: the map is not a widget, its controls are
   QMenu *Menu_File, *Menu_Edit, *Menu_Show, *Menu_Check, *Menu_Check2, *Menu_Check3, *Menu_Check4;
   QAction *Menu_File_Open, *Menu_Edit_Reset, *Menu_Edit_FConfigSave, *Menu_Edit_FConfigRead;
   std::vector<QAction*> Menu_File_Others;  // 0 is the hidden template
@@ -157,44 +154,28 @@ class Form1 : public QMainWindow {
   void BuildMenus();
   void Wire();
   void LoadDataFolder(const std::filesystem::path& statusFile);
-  void PresentLists(const simulator::PanelState& panel);
-  void PlaceOverviewFrames();
-  void PaintMap();
-  void PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind);
-  void RepaintPictures();
-  void ShowOverviewWindow();
-  void ShowInlineOverview();
-  void OverviewClosed();
+  void PresentMenus(const simulator::PanelState& panel);
+  // The green-area material window, beside this one.
+  void ShowGreenMaterialWindow();
+  void RepaintPictures() { Map->RepaintPictures(); }
   // Starts, retimes or stops the two timers to match the run's phase.
   void SyncTimers();
   // The display of a minute during a run: the labels and the map.
   void DisplayMinute();
   void InstallRunHooks();
-  void OverviewClick(double x, double y, platform::PictureBox& picture, QFrame& frame, double windowScale);
-  void ReportSnapshotFailure(long status, const std::filesystem::path& file);
 
   simulator::Model& model_;
   platform::Services services_;
-  simulator::MapSelection selection_;
-  std::int64_t partialRedraws_ = 0;
-  simulator::StoredBuildingView storedView_;
-  std::unique_ptr<platform::DrawingSurface>
-      pieceSurface_;  // where pieces of the map are drawn again  // what the map's stored image shows
   Display display_ = Display::NoData;
   bool loading_ = false;
   bool presenting_ = false;
   bool closeAllowed_ = false;
-  bool overviewShown_ = false;
-  bool snapshotFailureShown_ = false;  // a snapshot of this run could not be saved and the user was told
-  bool ticking_ = false;  // a timer tick is under way (a message box it shows runs the event loop)  // the overview
-                          // button reads "全体図を消す"
-  std::unique_ptr<Form2> form2_;
+  bool ticking_ = false;  // a timer tick is under way (a message box it shows runs the event loop)
   std::unique_ptr<Form4> form4_;
   simulator::FireEngine engine_;
-  std::vector<std::int32_t> changedBuildings_;  // room for the engine's changed buildings
   std::unique_ptr<simulator::RunControl> run_;
   std::unique_ptr<EvacuationView> evacuation_;
-  std::unique_ptr<MapViewPanel> mapPanel_;
+  std::unique_ptr<MapView> mapView_;
 };
 
 }  // namespace varmo

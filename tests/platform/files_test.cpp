@@ -194,7 +194,7 @@ TEST_F(FilesTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
 TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
   Write(dir_ / "plain", "x");
   const std::pair<fs::path, const char*> cases[] = {
-      {dir_ / std::string(240, 'n'), "ファイル名またはパスが長すぎます（"},  // the name fits, its temporary does not
+      {dir_ / std::string(256, 'n'), "ファイル名またはパスが長すぎます（"},
       {dir_ / "plain" / "建物＿形態.csv", "パスの途中にフォルダではないものがあります（"},
       {dir_ / "no folder" / "建物＿形態.csv", "ファイルまたはフォルダが見つかりません（"},
   };
@@ -212,6 +212,20 @@ TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
   EXPECT_EQ(ErrorText(ENOSPC).rfind("ディスクの空き容量が足りません（", 0), 0u);
   EXPECT_EQ(ErrorText(std::make_error_code(std::errc::permission_denied)).rfind("アクセスが許可されていません（", 0),
             0u);
+}
+
+// A name close to the longest a file may have is written like any other, and
+// no temporary file is left beside it.
+TEST_F(FilesTest, ALongNameThatTheFileSystemAllowsIsWritten) {
+  std::string kana;
+  while (kana.size() + 3 + 4 <= 255) kana += "あ";  // three bytes each
+  for (const std::string& name : {std::string(251, 'n') + ".csv", kana + ".csv"}) {
+    SCOPED_TRACE(name.size());
+    AtomicWriteFile(dir_ / name, "x");
+    AtomicWriteFile(dir_ / name, "yz");
+    EXPECT_EQ(ReadWholeFile(dir_ / name), "yz");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "the two files alone";
 }
 
 TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {

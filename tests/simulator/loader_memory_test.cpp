@@ -16,26 +16,9 @@
 
 #include "common/geometry.h"
 #include "simulator/loader.h"
+#include "tests/support/failing_allocation.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/sim_fixture.h"
-
-// One allocation through operator new can be made to fail: the one numbered
-// gFailAt (counting from 0 once armed). Everything else allocates as usual.
-namespace {
-std::atomic<long> gFailAt{-1};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (gFailAt.load() >= 0 && gAllocations.fetch_add(1) == gFailAt.load()) {
-    gFailAt = -1;
-    throw std::bad_alloc();
-  }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace simulator {
 namespace {

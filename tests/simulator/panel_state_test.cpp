@@ -256,5 +256,42 @@ TEST(PanelState, ProgressTextsFollowTheDisplayedMinute) {
   EXPECT_EQ(m.LastTally.MeshCount, 6);
 }
 
+// The heat-distance frame shows while the data is displayed and the cursor
+// lies on a marked cell during a run; elsewhere it hides, and a cell that is
+// not marked leaves the figures it shows.
+TEST(PanelState, HeatDistanceFrameFollowsTheCursorOverAMarkedCell) {
+  Model m;
+  static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
+  m.PixelsPerMetre = 2;  // 20-pixel cells
+  HeatDistancePoint p;
+  p.MeshI = 2;
+  p.MeshJ = 1;
+  p.DownwindM = 23;
+  m.HeatPoints = {HeatDistancePoint{}, p};
+  m.HeatPointCount = 1;
+  m.SimState = SimStage::Running;
+  m.MeshView = kTrue;
+  struct Case {
+    int cursorX;
+    bool dataShown;
+    bool visible;
+    bool texts;
+  };
+  const Case cases[] = {{25, true, true, true}, {25, false, false, true}, {5, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursorX);
+    SCOPED_TRACE(c.dataShown);
+    MapSelection sel;
+    sel.CursorX = c.cursorX;
+    sel.CursorY = 5;
+    const HeatDistanceState state = HeatDistanceStateOf(m, sel, c.dataShown);
+    EXPECT_EQ(state.Visible, c.visible);
+    ASSERT_EQ(state.Texts.has_value(), c.texts);
+    if (c.texts) {
+      EXPECT_EQ(state.Texts->Current[0], "23");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace simulator

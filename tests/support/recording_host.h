@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "wizard/ui/host.h"
+#include "wizard/step_frame/host.h"
 
 namespace test_support {
 

@@ -33,9 +33,9 @@
 #include "store/data_store.h"
 #include "trees/ui/tree_step.h"
 #include "wizard/data_sets.h"
+#include "wizard/step_frame/host.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
-#include "wizard/ui/host.h"
 #include "wizard/ui/start_screen.h"
 #include "wizard/ui/widgets.h"
 

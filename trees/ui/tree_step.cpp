@@ -143,24 +143,15 @@ void Form7::BuildControls() {
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   bar->setGeometry(0, 0, 818, 24);
-  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar);
+  const step_ui::FileAndImageMenus menus =
+      step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Minimum");
   Menu_File_Exit = menus.exit;
   Menu_Image_Large = menus.zoomIn;
   Menu_Image_Minimum = menus.zoomOut;
-  QMenu* edit = menus.edit;
-  edit->addSeparator();
-  Menu_Edit_Delete = edit->addAction(Q("植樹データを 1件削除(&D)"));
-  Menu_Edit_Delete->setShortcut(QKeySequence("Ctrl+D"));
-  Menu_Edit_Clear = edit->addAction(Q("植樹データを全件削除(&C)"));
-  Menu_Edit_Clear->setShortcut(QKeySequence("Ctrl+C"));
+  step_ui::AddMenuItems(menus.edit, {step_ui::kMenuSeparator,
+                                     {&Menu_Edit_Delete, "Menu_Edit_Delete", "植樹データを 1件削除(&D)", "Ctrl+D"},
+                                     {&Menu_Edit_Clear, "Menu_Edit_Clear", "植樹データを全件削除(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
-  for (auto [action, name] :
-       {std::pair{Menu_File_Exit, "Menu_File_Exit"}, std::pair{Menu_Image_Large, "Menu_Image_Large"},
-        std::pair{Menu_Image_Minimum, "Menu_Image_Minimum"}, std::pair{Menu_Edit_Delete, "Menu_Edit_Delete"},
-        std::pair{Menu_Edit_Clear, "Menu_Edit_Clear"}, std::pair{Menu_Back, "Menu_Back"},
-        std::pair{Menu_Next, "Menu_Next"}, std::pair{Menu_Help, "Menu_Help"}}) {
-    action->setObjectName(name);
-  }
 
   step_ui::BuildMapFrame(this, *this);
 
@@ -235,14 +226,14 @@ void Form7::BuildControls() {
   for (const auto& [button, handler] : clicks)
     connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
   step_ui::ConnectMapControls(this, presenting_);
-  connect(Menu_File_Exit, &QAction::triggered, this, [this] { Command2_Click(); });
-  connect(Menu_Image_Large, &QAction::triggered, this, [this] { Command4_Click(); });
-  connect(Menu_Image_Minimum, &QAction::triggered, this, [this] { Command5_Click(); });
-  connect(Menu_Edit_Delete, &QAction::triggered, this, [this] { Command8_Click(); });
-  connect(Menu_Edit_Clear, &QAction::triggered, this, [this] { Command7_Click(); });
-  connect(Menu_Back, &QAction::triggered, this, [this] { Command3_Click(); });
-  connect(Menu_Next, &QAction::triggered, this, [this] { Command1_Click(); });
-  connect(Menu_Help, &QAction::triggered, this, [this] { Command9_Click(); });
+  step_ui::BindActions(this, {{Menu_File_Exit, &Form7::Command2_Click},
+                              {Menu_Image_Large, &Form7::Command4_Click},
+                              {Menu_Image_Minimum, &Form7::Command5_Click},
+                              {Menu_Edit_Delete, &Form7::Command8_Click},
+                              {Menu_Edit_Clear, &Form7::Command7_Click},
+                              {Menu_Back, &Form7::Command3_Click},
+                              {Menu_Next, &Form7::Command1_Click},
+                              {Menu_Help, &Form7::Command9_Click}});
 }
 
 void Form7::BuildEntryFrame() {

@@ -5,13 +5,13 @@
 #include <array>
 #include <string>
 
-#include "outlines/ui/step_ui.h"
 #include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
 #include "trees/tree_entry.h"
-#include "wizard/ui/host.h"
+#include "wizard/step_frame/host.h"
+#include "wizard/step_frame/step_ui.h"
 
 class QAction;
 class QComboBox;

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "outlines/outline_map.h"
-#include "outlines/ui/step_ui.h"
 #include "platform/files.h"
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
+#include "wizard/step_frame/step_ui.h"
 
 namespace {
 

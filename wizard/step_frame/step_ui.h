@@ -1,10 +1,12 @@
 // What the data program's map step windows (steps 3 to 8) share: the controls
 // they all have, the construction of the map frame with its scroll bars, the
-// bottom navigation buttons, the zoom frame, the progress track and the menus,
-// the small control makers, the background look-up, load and repaint, the
-// warning box, the status-file write and the move to another step.
+// bottom navigation buttons, the zoom frame, the progress track, the menus
+// built from tables, the tables that bind buttons and menu items to their
+// handlers, the small control makers, the background look-up, load and
+// repaint, the warning box, the status-file write and the move to another step.
 #pragma once
 
+#include <QAction>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
@@ -12,9 +14,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/codes.h"
@@ -23,7 +27,6 @@
 #include "outlines/viewport.h"
 #include "store/data_store.h"
 
-class QAction;
 class QEvent;
 class QFrame;
 class QGroupBox;
@@ -159,6 +162,22 @@ void ConnectMapControls(Window* window, const bool& presenting) {
   QObject::connect(window->Command5, &QPushButton::clicked, window, [window] { window->Command5_Click(); });
 }
 
+// Binds each control of `table` to its handler on the window: a button's
+// click or a menu item's trigger runs the handler. A menu item runs its
+// handler also while the button of the same action is hidden.
+template <class Window>
+void BindClicks(Window* window, std::initializer_list<std::pair<QPushButton*, void (Window::*)()>> table) {
+  for (auto [button, handler] : table) {
+    QObject::connect(button, &QPushButton::clicked, window, [window, handler] { (window->*handler)(); });
+  }
+}
+template <class Window>
+void BindActions(Window* window, std::initializer_list<std::pair<QAction*, void (Window::*)()>> table) {
+  for (auto [action, handler] : table) {
+    QObject::connect(action, &QAction::triggered, window, [window, handler] { (window->*handler)(); });
+  }
+}
+
 // A step window's warning: `text` with the exclamation icon under "注意！".
 void Warn(platform::Prompter& prompter, const std::string& text);
 
@@ -184,12 +203,13 @@ QMenuBar* BuildMenuBar(QWidget* window);
 // 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
 void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
 
-// Adds 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) to a window's "編集" menu.
+// Adds 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) to a window's "編集"
+// menu under the object names the window gives them.
 struct ZoomItems {
   QAction* zoomIn = nullptr;
   QAction* zoomOut = nullptr;
 };
-ZoomItems AddZoomItems(QMenu* edit);
+ZoomItems AddZoomItems(QMenu* edit, const char* zoomInName, const char* zoomOutName);
 
 // The menus every map step window opens its menu bar with: "ファイル" with
 // 終了(&E) (Ctrl+E), and "編集" with 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M)
@@ -201,7 +221,24 @@ struct FileAndImageMenus {
   QAction* zoomIn = nullptr;
   QAction* zoomOut = nullptr;
 };
-FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar);
+FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar, const char* zoomInName, const char* zoomOutName);
+
+// One row of a menu table: the item's caption, its shortcut (null for none)
+// and object name; the item is stored into `*item`. A row with a null `item`
+// is a separator.
+struct MenuItem {
+  QAction** item = nullptr;
+  const char* name = nullptr;
+  std::string_view caption;
+  const char* shortcut = nullptr;
+};
+inline constexpr MenuItem kMenuSeparator{};
+
+// Adds the rows of `items` to `menu` in order.
+void AddMenuItems(QMenu* menu, std::initializer_list<MenuItem> items);
+
+// Adds the menu `caption` under the object name `name` to `bar`, with the rows of `items`.
+QMenu* AddMenu(QMenuBar* bar, const char* name, std::string_view caption, std::initializer_list<MenuItem> items);
 
 // The 25 rows of vertex boxes of a polygon under entry in `frame`: row k
 // (0-based) at top + 17·k, its number "k + 1" right-aligned in `rowLabel`

@@ -1,5 +1,5 @@
 // Construction shared by the data program's map step windows.
-#include "outlines/ui/step_ui.h"
+#include "wizard/step_frame/step_ui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +27,7 @@
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
-#include "wizard/ui/host.h"
+#include "wizard/step_frame/host.h"
 
 namespace varmodata::step_ui {
 
@@ -237,16 +237,34 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Help->setObjectName("Menu_Help");
 }
 
-ZoomItems AddZoomItems(QMenu* edit) {
+ZoomItems AddZoomItems(QMenu* edit, const char* zoomInName, const char* zoomOutName) {
   ZoomItems items;
-  items.zoomIn = edit->addAction(Q("画像を拡大(&L)"));
-  items.zoomIn->setShortcut(QKeySequence("Ctrl+L"));
-  items.zoomOut = edit->addAction(Q("画像を縮小(&M)"));
-  items.zoomOut->setShortcut(QKeySequence("Ctrl+M"));
+  AddMenuItems(edit, {{&items.zoomIn, zoomInName, "画像を拡大(&L)", "Ctrl+L"},
+                      {&items.zoomOut, zoomOutName, "画像を縮小(&M)", "Ctrl+M"}});
   return items;
 }
 
-FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar) {
+void AddMenuItems(QMenu* menu, std::initializer_list<MenuItem> items) {
+  for (const MenuItem& row : items) {
+    if (row.item == nullptr) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(Q(row.caption));
+    action->setObjectName(row.name);
+    if (row.shortcut != nullptr) action->setShortcut(QKeySequence(row.shortcut));
+    *row.item = action;
+  }
+}
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, std::string_view caption, std::initializer_list<MenuItem> items) {
+  QMenu* menu = bar->addMenu(Q(caption));
+  menu->setObjectName(name);
+  AddMenuItems(menu, items);
+  return menu;
+}
+
+FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar, const char* zoomInName, const char* zoomOutName) {
   FileAndImageMenus menus;
   menus.file = bar->addMenu(Q("ファイル"));
   menus.file->setObjectName("Menu_File");
@@ -255,7 +273,7 @@ FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar) {
   menus.exit->setShortcut(QKeySequence("Ctrl+E"));
   menus.edit = bar->addMenu(Q("編集"));
   menus.edit->setObjectName("Menu_Edit");
-  const ZoomItems zoom = AddZoomItems(menus.edit);
+  const ZoomItems zoom = AddZoomItems(menus.edit, zoomInName, zoomOutName);
   menus.zoomIn = zoom.zoomIn;
   menus.zoomOut = zoom.zoomOut;
   return menus;

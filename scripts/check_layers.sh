@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Checks the direction of the includes between folders: no circle of folders
+# that include each other, and none of the includes the layering forbids (a
+# step window reaching up into the wizard's windows, the step frame reaching
+# into a window, logic reaching into widgets). The build cannot catch these for
+# header-only uses, as every target shares the repository root as include path.
+# Exits 1 and names each offending include when one is found.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Forbidden directions: a folder matching from[i] may not include a header
+# from a folder matching to[i], because of why[i].
+logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)$'
+from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame$' "$logic" '^common$')
+to=('^wizard/ui$' '/ui$' '/ui$|^platform/widgets$' '.')
+why=('a step window opens the others through the host in wizard/step_frame'
+  'the step frame lies below every window' 'logic has no widgets' 'common lies below everything')
+
+# One line per include of a project header from another folder:
+# "including-folder included-folder file:line".
+edges=$(mktemp)
+loop=$(mktemp)
+trap 'rm -f "$edges" "$loop"' EXIT
+while read -r file; do
+  dir=${file%/*}
+  while IFS= read -r line; do
+    header=${line#*\"}
+    header=${header%\"*}
+    [ -e "$header" ] || continue
+    header_dir=${header%/*}
+    if [ "$header_dir" != "$dir" ]; then echo "$dir $header_dir $file:${line%%:*}"; fi
+  done < <(grep -n '^#include "[^"]*"' "$file" || true)
+done < <(git ls-files '*.cpp' '*.h') >"$edges"
+
+status=0
+while read -r including included where; do
+  for i in "${!from[@]}"; do
+    if [[ $including =~ ${from[i]} && $included =~ ${to[i]} ]]; then
+      echo "forbidden include: $where ($including -> $included): ${why[i]}" >&2
+      status=1
+    fi
+  done
+done <"$edges"
+
+if ! cut -d' ' -f1,2 "$edges" | sort -u | tsort >/dev/null 2>"$loop"; then
+  echo "folders include each other in a circle:" >&2
+  grep -v 'input contains a loop' "$loop" | sed 's/^tsort: /  /' >&2
+  status=1
+fi
+
+if [ $status -eq 0 ]; then
+  echo "layers: no forbidden include, no circle of folders"
+fi
+exit $status

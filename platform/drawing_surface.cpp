@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -16,9 +17,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "common/vb.h"
 #include "platform/files.h"
@@ -172,7 +175,26 @@ void DrawingSurface::ResetImage(int width, int height) {
   if (overlay_.size() != image_.size()) overlay_ = QImage();
 }
 
-void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
+namespace {
+
+// What tells one file from another and from an earlier content of itself.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// Reads and decodes a picture file. Throws FileError with the message the
+// user sees; `identity` receives the file's identity as it was opened.
+QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identity) {
   // The reader takes only what it needs from the file, so a huge file that is
   // no picture fails at its first bytes. Opening without blocking and asking
   // for a regular file keeps a named pipe or a device from stalling the window.
@@ -186,6 +208,7 @@ void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
     ::close(fd);
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
   }
+  if (identity != nullptr) *identity = IdentityOf(st);
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
@@ -200,6 +223,82 @@ void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 画像として読めません（" +
                     reader.errorString().toStdString() + "）");
   }
+  return picture;
+}
+
+// A picture decoded ahead on a worker thread (PrefetchPicture). One at a
+// time: the GUI thread owns the slot and its thread, the worker fills in the
+// result.
+struct Prefetch {
+  std::filesystem::path path;
+  QImage picture;  // null when the decoding failed
+  FileIdentity identity;
+};
+struct PrefetchSlot {
+  std::filesystem::path path;
+  std::shared_ptr<Prefetch> result;
+  std::thread worker;
+  // Waits for the worker and empties the slot; returns what it decoded.
+  std::shared_ptr<Prefetch> Finish() {
+    if (worker.joinable()) worker.join();
+    path.clear();
+    return std::move(result);
+  }
+  ~PrefetchSlot() { Finish(); }
+};
+PrefetchSlot& Slot() {
+  static PrefetchSlot slot;
+  return slot;
+}
+
+// The prefetched picture of `path`, taken out of the slot, when its decoding
+// succeeded and the file is still the one decoded; else null.
+QImage TakePrefetched(const std::filesystem::path& path) {
+  PrefetchSlot& slot = Slot();
+  if (!slot.result || slot.path != path) return {};
+  const std::shared_ptr<Prefetch> prefetch = slot.Finish();
+  QImage picture = std::move(prefetch->picture);
+  struct stat st {};
+  if (picture.isNull() || ::stat(path.c_str(), &st) != 0 || IdentityOf(st) != prefetch->identity) return {};
+  return picture;
+}
+
+}  // namespace
+
+void PrefetchPicture(const std::filesystem::path& path) {
+  // The decoding needs the image plugins of a running application, and the
+  // worker must end while they are there: without one the load decodes.
+  if (QCoreApplication::instance() == nullptr) return;
+  static const bool endsWithTheApplication = [] {
+    qAddPostRoutine(DropPrefetchedPicture);
+    return true;
+  }();
+  (void)endsWithTheApplication;
+  PrefetchSlot& slot = Slot();
+  if (slot.result && slot.path == path) return;  // already under way
+  slot.Finish();
+  try {
+    auto prefetch = std::make_shared<Prefetch>();
+    prefetch->path = path;
+    slot.worker = std::thread([prefetch] {
+      try {
+        prefetch->picture = DecodePictureFile(prefetch->path, &prefetch->identity);
+      } catch (const std::exception&) {
+        prefetch->picture = QImage();  // LoadPicture reads the file again and reports what is wrong
+      }
+    });
+    slot.path = path;
+    slot.result = std::move(prefetch);
+  } catch (const std::exception&) {
+    slot.Finish();  // no worker to be had: LoadPicture decodes the file itself
+  }
+}
+
+void DropPrefetchedPicture() { Slot().Finish(); }
+
+void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
+  QImage picture = TakePrefetched(path);
+  if (picture.isNull()) picture = DecodePictureFile(path, nullptr);
   SetPicture(picture);
 }
 

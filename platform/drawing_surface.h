@@ -62,6 +62,18 @@ enum class FillStyle { Solid, Transparent, DiagonalCross };
 // every pixel keeps a colour of the source (the zoomed map views).
 enum class StretchMode { Halftone, Plain };
 
+// Starts decoding the picture file at `path` on a worker thread, so that a
+// LoadPicture() of the same path that follows (on any surface, GUI thread)
+// takes the decoded picture instead of decoding the file again, while the
+// caller reads its other files. A LoadPicture() finds out for itself what is
+// wrong with a file whose decoding failed, and reads a file again that
+// changed since; its results and errors are those of a load without a
+// prefetch. One picture is held at a time: a prefetch of another path
+// replaces it. Call from the GUI thread.
+void PrefetchPicture(const std::filesystem::path& path);
+// Drops the picture a PrefetchPicture() holds (after a failed opening).
+void DropPrefetchedPicture();
+
 // The drawing surface.
 //
 // Two layers make up the picture:

@@ -15,6 +15,7 @@
 
 #include "common/codes.h"
 #include "common/vb.h"
+#include "platform/drawing_surface.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/unique_name.h"
@@ -432,6 +433,13 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   const fs::path& folder = m.StateFolder;
   const fs::path dataNameFolder = store::DataNameFolderPath(m.BaseFolder, m.DataName);
 
+  // The background picture is decoded on a worker thread while the tables are
+  // read; the map's LoadPicture() of it takes the result. Where it is missing
+  // the load stops below as it would without this.
+  if (const auto background = store::FindPicture(m.BaseFolder, m.DataName, folder, store::kBackgroundStem, m.ImageType,
+                                                 store::PictureOrder::StateFolderFirst))
+    platform::PrefetchPicture(*background);
+
   common::DistrictTables tables = ReadRequiredTables(folder);
   TreePart trees = ReadTrees(folder, tables, m.PixelsPerMetre);
   static_cast<common::DistrictTables&>(m) = std::move(tables);
@@ -666,6 +674,7 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform:
   }
   result.Code = stop.code;
   if (!LoadSucceeded(stop.code)) {
+    platform::DropPrefetchedPicture();  // nobody shows it
     if (!failure.empty()) prompter.MsgBox(failure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     model.DataDisplayed = false;  // the no-data display; the tables loaded before stay
     return result;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStringList>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
@@ -51,6 +52,7 @@ const char* const kOverwriteQuestion = "建物の構造データを自動作成�
 
 Form6::Form6(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
 
@@ -174,6 +176,9 @@ std::int32_t Form6::BuildingInCombo() const {
 
 void Form6::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
+  // The state's files are read while the background, started with the window,
+  // is decoded; a background that cannot be read still ends the opening first.
+  const cores::Step6Opening opening = cores::OpenStep6(store_);
   step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (!view_.backgroundLoaded) {
     Present();
@@ -182,7 +187,6 @@ void Form6::Form_Load() {
   step_ui::ResetMapView(viewport_, *Picture3);
   view_.opened = false;
   RepaintCoreView();
-  const cores::Step6Opening opening = cores::OpenStep6(store_);
   if (opening.problem) {
     view_.complete = false;
     Present();
@@ -235,7 +239,11 @@ void Form6::Present() {
   // The building list: "1" to the building count once the files are read.
   if (view_.opened && Combo1->count() != store_.BuildingCount) {
     Combo1->clear();
-    for (std::int32_t b = 1; b <= store_.BuildingCount; ++b) Combo1->addItem(QString::number(b));
+    // One insertion for the whole list: a large district has 100,000 buildings.
+    QStringList numbers;
+    numbers.reserve(store_.BuildingCount);
+    for (std::int32_t b = 1; b <= store_.BuildingCount; ++b) numbers.append(QString::number(b));
+    Combo1->addItems(numbers);
   }
   if (choice_.building != 0) {
     Combo1->setCurrentIndex(choice_.building - 1);

@@ -70,6 +70,7 @@ std::string DivisionReportText(const mesh_division::DivisionRunReport& report) {
 
 Form5::Form5(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
 

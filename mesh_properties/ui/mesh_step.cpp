@@ -92,6 +92,7 @@ void SetText(QLineEdit* box, const std::string& text) {
 
 Form4::Form4(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
 

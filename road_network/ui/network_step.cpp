@@ -78,6 +78,7 @@ void Show(QAction* item, const road_network::MenuItemState& state) {
 
 Form8::Form8(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+  step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
 

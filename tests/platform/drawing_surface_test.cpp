@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -346,6 +348,63 @@ TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
   EXPECT_THROW(surface_.LoadPicture(huge), FileError);
   EXPECT_EQ(surface_.PictureWidth(), 60);
   EXPECT_EQ(*surface_.Point(2, 2), common::ClassColour::M);
+}
+
+// A picture decoded ahead on a worker thread is what a load of the file would
+// give at the time of the load, errors included.
+TEST_F(DrawingSurfaceTest, APrefetchedPictureLoadsAsTheFileIsWhenLoaded) {
+  const auto save = [&](const fs::path& path, QColor colour) {
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(QString::fromStdString(PathText(path)), "PNG"));
+  };
+  // Long enough for the worker to have decoded the small picture.
+  const auto decoded = [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); };
+  const fs::path path = dir_ / "背景.png";
+  save(path, QColor(255, 0, 0));
+  PrefetchPicture(path);
+  PrefetchPicture(path);  // a second start of the same file is no second decoding
+  surface_.LoadPicture(path);
+  EXPECT_EQ(surface_.PictureWidth(), 32);
+  EXPECT_EQ(*surface_.Point(3, 3), (Rgb{255, 0, 0}));
+
+  // Replaced after it was decoded: the new content.
+  PrefetchPicture(path);
+  decoded();
+  const fs::path next = dir_ / "next.png";
+  save(next, QColor(0, 0, 255));
+  fs::rename(next, path);
+  surface_.LoadPicture(path);
+  EXPECT_EQ(*surface_.Point(3, 3), (Rgb{0, 0, 255}));
+
+  // Missing when decoded, there when loaded; and the reverse, with the message
+  // of a load without a prefetch.
+  const fs::path late = dir_ / "late.png";
+  PrefetchPicture(late);
+  decoded();
+  save(late, QColor(0, 128, 0));
+  surface_.LoadPicture(late);
+  EXPECT_EQ(*surface_.Point(3, 3), (Rgb{0, 128, 0}));
+  PrefetchPicture(late);
+  decoded();
+  fs::remove(late);
+  try {
+    surface_.LoadPicture(late);
+    ADD_FAILURE() << "loaded";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "画像ファイル「" + PathText(late) + "」を読み込めません: " + ErrorText(ENOENT));
+  }
+  EXPECT_EQ(*surface_.Point(3, 3), (Rgb{0, 128, 0}));
+
+  // A prefetch of another file leaves a load of this one alone, and a dropped
+  // prefetch is decoded again.
+  PrefetchPicture(next);
+  surface_.LoadPicture(path);
+  EXPECT_EQ(*surface_.Point(3, 3), (Rgb{0, 0, 255}));
+  PrefetchPicture(path);
+  DropPrefetchedPicture();
+  surface_.LoadPicture(path);
+  EXPECT_EQ(*surface_.Point(3, 3), (Rgb{0, 0, 255}));
 }
 
 // Aerial photos can be larger than the image reader allows by default (128 MB

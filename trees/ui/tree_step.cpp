@@ -129,6 +129,7 @@ QPixmap PlanSketch(int width, int height) {
 
 Form7::Form7(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
     : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store), entry_(store) {
+  step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
 
@@ -409,13 +410,15 @@ void Form7::Run(Body&& body) {
 // --- opening and navigation --------------------------------------------------------
 
 void Form7::Form_Load() {
+  // The state's files are read while the background, started with the window,
+  // is decoded; a background that cannot be read still ends the opening first.
+  const trees::Step7Opening opening = trees::OpenStep7(store_);
   step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
   if (!backgroundLoaded_) {
     Present();
     return;
   }
   step_ui::ResetMapView(viewport_, *Picture3);
-  const trees::Step7Opening opening = trees::OpenStep7(store_);
   if (opening.problem) {
     RepaintBackground();
     Present();

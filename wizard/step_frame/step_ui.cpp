@@ -154,6 +154,10 @@ std::optional<std::filesystem::path> FindBackground(const store::DataStore& stor
                             store.ImageType, store::PictureOrder::DataNameFolderFirst);
 }
 
+void PrefetchBackground(const store::DataStore& store) {
+  if (const auto picture = FindBackground(store)) platform::PrefetchPicture(*picture);
+}
+
 void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded) {
   const auto picture = FindBackground(store);
   if (!picture) return;

@@ -128,6 +128,10 @@ QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControl
 // data-name folder first.
 std::optional<std::filesystem::path> FindBackground(const store::DataStore& store);
 
+// Starts decoding the data set's background (FindBackground) on a worker
+// thread, for the LoadBackground() of the window's opening that follows.
+void PrefetchBackground(const store::DataStore& store);
+
 // Loads the data set's background (FindBackground) into the hidden work
 // picture `work`: once read, its path goes to BackgroundPath and `loaded` is
 // set; when it cannot be read, `loaded` is cleared; with no picture found,

@@ -190,6 +190,19 @@ TEST_F(Form6Test, ALinkFileWithAnotherRowCountIsTreatedAsMissing) {
   EXPECT_TRUE(form->Command1->isHidden());
 }
 
+// A background that cannot be read ends the opening before anything is said
+// about the state's files, which are read while the picture is decoded.
+TEST_F(Form6Test, AnUnreadableBackgroundEndsTheOpeningBeforeTheFilesAreJudged) {
+  std::ofstream(folder / "背景.png", std::ios::binary | std::ios::trunc) << "no picture";
+  WriteLinks([](common::DistrictTables& l) {
+    l.BlockCount = 10;  // would be warned about
+    cores::BuildBlockLinks(l, {true});
+  });
+  Open();  // no message expected
+  EXPECT_EQ(form->Combo1->count(), 0);
+  EXPECT_TRUE(form->Command1->isHidden());
+}
+
 TEST_F(Form6Test, CreationWithCoresThenTheManualSettingToCompletion) {
   Open();
   form->Option1_Click(2);

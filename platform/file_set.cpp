@@ -96,31 +96,6 @@ void FlushAndClose(int fd, const fs::path& path) {
 // Writes a new file completely and flushes it; the file must not exist.
 void WriteNewFile(const fs::path& path, std::string_view bytes) { FlushAndClose(WriteNewFileOpen(path, bytes), path); }
 
-// The file a write of `path` replaces: the final target of symbolic links.
-fs::path FinalTarget(const fs::path& path) {
-  fs::path current = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::error_code ec;
-    const fs::path link = fs::read_symlink(current, ec);
-    if (ec) Fail(path, "ファイル", "を書き込めません", ec.value());
-    current = link.is_absolute() ? link : current.parent_path() / link;
-  }
-  throw NotRegularFileError(
-      "ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(FileKind::LinkLoop)),
-      FileKind::LinkLoop);
-}
-
-FileKind KindOfMode(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::Regular;
-  if (S_ISDIR(mode)) return FileKind::Folder;
-  if (S_ISFIFO(mode)) return FileKind::NamedPipe;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
-  if (S_ISSOCK(mode)) return FileKind::Socket;
-  return FileKind::Other;
-}
-
 [[noreturn]] void FailKind(const fs::path& path, FileKind kind) {
   throw NotRegularFileError("ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(kind)), kind);
 }
@@ -416,7 +391,7 @@ void FileSet::Check(Entry& e) const {
       if (!S_ISDIR(st.st_mode)) Fail(e.target, "フォルダ", "を置き換えられません: フォルダではないものがあります", 0);
       break;
     case Kind::File: {
-      e.written = Absolute(FinalTarget(e.target));
+      e.written = Absolute(WriteTarget(e.target));
       const fs::path staged = staging_ / e.staged;
       if (::stat(e.written.c_str(), &st) == 0) {
         const FileKind kind = KindOfMode(st.st_mode);

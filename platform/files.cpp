@@ -38,15 +38,6 @@ std::string FileText(const fs::path& path, const std::string& what) {
   throw NotRegularFileError(FileText(path, what) + ": " + std::string(KindText(kind)), kind);
 }
 
-FileKind KindOfMode(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::Regular;
-  if (S_ISDIR(mode)) return FileKind::Folder;
-  if (S_ISFIFO(mode)) return FileKind::NamedPipe;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
-  if (S_ISSOCK(mode)) return FileKind::Socket;
-  return FileKind::Other;
-}
-
 constexpr std::string_view kTempMark = ".tmp";
 
 // ".<name>.tmp", with <name> cut (at a character boundary) so that the whole
@@ -92,8 +83,17 @@ void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
   ::closedir(dir);
 }
 
-// The file a write of `path` replaces: `path` itself, or the final target of
-// the symbolic link(s) at `path` (relative targets taken from the link's folder).
+}  // namespace
+
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Folder;
+  if (S_ISFIFO(mode)) return FileKind::NamedPipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Other;
+}
+
 fs::path WriteTarget(const fs::path& path) {
   fs::path current = path;
   for (int hops = 0; hops < 40; ++hops) {
@@ -106,8 +106,6 @@ fs::path WriteTarget(const fs::path& path) {
   }
   FailKind(path, "書き込めません", FileKind::LinkLoop);
 }
-
-}  // namespace
 
 std::string_view KindText(FileKind kind) {
   switch (kind) {

@@ -1,6 +1,8 @@
 // File helpers: atomic replace, reading without blocking, line counting.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -56,6 +58,15 @@ std::string ErrorText(const std::error_code& ec);
 // and sets `kind` (Missing also for other open errors) and `err` (an errno value,
 // 0 when the kind alone says what is wrong).
 int OpenRegularForReading(const std::filesystem::path& path, FileKind& kind, int& err);
+
+// What a file of the given st_mode is.
+FileKind KindOfMode(mode_t mode);
+
+// The file a write of `path` replaces: `path` itself, or the final target of
+// the symbolic link(s) at `path` (relative targets taken from the link's
+// folder). Throws FileError when a link cannot be read, NotRegularFileError
+// for a loop of links.
+std::filesystem::path WriteTarget(const std::filesystem::path& path);
 
 // Replaces `path` with `bytes` atomically: the bytes go to a temporary file in
 // the same folder, are flushed, and the temporary file is renamed over `path`.

@@ -2,7 +2,8 @@
 # Checks the direction of the includes between folders: no circle of folders
 # that include each other, and none of the includes the layering forbids (a
 # step window reaching up into the wizard's windows, the step frame reaching
-# into a window, logic reaching into widgets). The build cannot catch these for
+# into a window, logic reaching into widgets, the platform reaching into the
+# store or a subsystem). The build cannot catch these for
 # header-only uses, as every target shares the repository root as include path.
 # Exits 1 and names each offending include when one is found.
 set -euo pipefail
@@ -11,10 +12,13 @@ cd "$(dirname "$0")/.."
 # Forbidden directions: a folder matching from[i] may not include a header
 # from a folder matching to[i], because of why[i].
 logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)$'
-from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame$' "$logic" '^common$')
-to=('^wizard/ui$' '/ui$' '/ui$|^platform/widgets$' '.')
+subsystems='^(map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
+from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame$' "$logic" '^common$'
+  '^platform(/widgets)?$')
+to=('^wizard/ui$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems")
 why=('a step window opens the others through the host in wizard/step_frame'
-  'the step frame lies below every window' 'logic has no widgets' 'common lies below everything')
+  'the step frame lies below every window' 'logic has no widgets' 'common lies below everything'
+  'the platform lies below the store and every subsystem')
 
 # One line per include of a project header from another folder:
 # "including-folder included-folder file:line".

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "store/key_filter.h"
+#include "platform/key_filter.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ bool DropNumericKey(const QLineEdit& box, const QKeyEvent& event, std::string_vi
   if (text.isEmpty()) return false;  // arrows, Delete and other keys without a character
   const auto key = static_cast<std::int16_t>(text.at(0).unicode());
   const QByteArray current = box.text().toUtf8();
-  store::KeyDecision d = store::FilterNumericKey(
+  platform::KeyDecision d = platform::FilterNumericKey(
       std::string_view(current.constData(), static_cast<std::size_t>(current.size())), box.cursorPosition(), mode, key);
   if (d.beep) QApplication::beep();
   return !d.accepted;

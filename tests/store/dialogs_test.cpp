@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/key_filter.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "store/file_dialogs.h"
-#include "store/key_filter.h"
 #include "store_test_util.h"
 #include "tests/support/store_fixture.h"
 
@@ -211,7 +211,7 @@ TEST(KeyFilter, FollowsTheTableOfEachMode) {
       {"12", 0, "", '.', true},
   };
   for (const auto& c : cases) {
-    KeyDecision d = FilterNumericKey(c.text, c.caret, c.mode, static_cast<std::int16_t>(c.key));
+    platform::KeyDecision d = platform::FilterNumericKey(c.text, c.caret, c.mode, static_cast<std::int16_t>(c.key));
     EXPECT_EQ(d.accepted, c.accepted) << "'" << c.text << "' caret " << c.caret << " mode " << c.mode << " key "
                                       << c.key;
     EXPECT_EQ(d.beep, !c.accepted);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace store {
+namespace platform {
 
 inline constexpr std::int16_t kKeyBackspace = 8;
 inline constexpr std::int16_t kKeyEnter = 13;
@@ -24,4 +24,4 @@ struct KeyDecision {
 // front of the first character); key: the character code of the key press.
 KeyDecision FilterNumericKey(std::string_view text, int caret, std::string_view mode, std::int16_t key);
 
-}  // namespace store
+}  // namespace platform

@@ -1,6 +1,6 @@
-#include "store/key_filter.h"
+#include "platform/key_filter.h"
 
-namespace store {
+namespace platform {
 
 namespace {
 
@@ -43,4 +43,4 @@ KeyDecision FilterNumericKey(std::string_view text, int caret, std::string_view 
   return d;
 }
 
-}  // namespace store
+}  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "common/number.h"
 #include "common/vb.h"
+#include "simulator/map_hit_tests.h"
 #include "simulator/map_render.h"
 #include "store/data_files.h"
 

@@ -6,6 +6,7 @@
 #include "common/geometry.h"
 #include "common/vb.h"
 #include "simulator/conditions.h"
+#include "simulator/map_hit_tests.h"
 
 namespace simulator {
 

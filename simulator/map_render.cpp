@@ -7,6 +7,7 @@
 
 #include "common/geometry.h"
 #include "map/district_painter.h"
+#include "simulator/map_hit_tests.h"
 
 namespace simulator {
 
@@ -124,15 +125,6 @@ class CellShapes {
   map::DistrictPainter* painter_;
 };
 
-bool BuildingHoldsFireStart(const Model& m, std::int32_t building) {
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
-    const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
-    if (InTable(block, m.BlockBuildingNo.size()) && m.BlockBuildingNo[static_cast<std::size_t>(block)] == building)
-      return true;
-  }
-  return false;
-}
-
 // End of a line of length f from (x0, y0) in compass step c (0 W, 1 NW, 2 N, ... 7 SW).
 QPointF CompassEnd(double x0, double y0, int c, double f) {
   const double d = f / std::sqrt(2.0);
@@ -192,74 +184,6 @@ std::int32_t CellSidePixels(const Model& model) {
   return static_cast<std::int32_t>(model.MeshWidth) * static_cast<std::int32_t>(model.PixelsPerMetre);
 }
 
-bool PointInBuilding(const Model& m, std::int32_t b, double x, double y) {
-  if (!InTable(b, m.BuildingX.size()) || !InTable(b, m.BuildingVertexCount.size())) return false;
-  const auto k = static_cast<std::size_t>(b);
-  return common::PolygonHitTest(VertexCount(m.BuildingVertexCount[k]), m.BuildingX[k], m.BuildingY[k],
-                                static_cast<float>(x), static_cast<float>(y));
-}
-
-bool PointInBlock(const Model& m, std::int32_t b, double x, double y) {
-  if (!InTable(b, m.BlockX.size()) || !InTable(b, m.BlockVertexCount.size())) return false;
-  const auto k = static_cast<std::size_t>(b);
-  return common::PolygonHitTest(VertexCount(m.BlockVertexCount[k]), m.BlockX[k], m.BlockY[k], static_cast<float>(x),
-                                static_cast<float>(y));
-}
-
-std::int32_t BuildingAt(const Model& m, double x, double y) {
-  const auto px = static_cast<float>(x);
-  const auto py = static_cast<float>(y);
-  // Buildings past the tables are in no outline.
-  const std::int32_t last = static_cast<std::int32_t>(
-      std::min<std::size_t>({static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1, m.BuildingX.size(),
-                             m.BuildingY.size(), m.BuildingVertexCount.size()}));
-  for (std::int32_t b = 1; b < last; ++b) {
-    // A point outside the box of the outline's corners is in no outline: the
-    // angles it sees the edges under add up to nothing. The box is far
-    // cheaper than the angles and rules out nearly every building, most of
-    // them by the x of their corners alone.
-    const auto k = static_cast<std::size_t>(b);
-    const int n = VertexCount(m.BuildingVertexCount[k]);
-    if (n > 0) {
-      const common::VertexRow& xs = m.BuildingX[k];
-      bool left = false, right = false;
-      for (int v = 1; v <= n; ++v) {
-        const auto vx = static_cast<float>(xs[static_cast<std::size_t>(v)]);
-        left = left || vx <= px;
-        right = right || vx >= px;
-      }
-      if (!left || !right) continue;
-      const common::VertexRow& ys = m.BuildingY[k];
-      bool above = false, below = false;
-      for (int v = 1; v <= n; ++v) {
-        const auto vy = static_cast<float>(ys[static_cast<std::size_t>(v)]);
-        above = above || vy <= py;
-        below = below || vy >= py;
-      }
-      if (!above || !below) continue;
-    }
-    if (PointInBuilding(m, b, x, y)) return b;
-  }
-  return 0;
-}
-
-std::int32_t BuildingAt(const Model& m, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes) {
-  if (m.BuildingCount <= 0 || boxes.size() != static_cast<std::size_t>(m.BuildingCount) + 1) return BuildingAt(m, x, y);
-  const auto px = static_cast<float>(x);
-  const auto py = static_cast<float>(y);
-  const std::int32_t last = static_cast<std::int32_t>(
-      std::min<std::size_t>({boxes.size(), m.BuildingX.size(), m.BuildingY.size(), m.BuildingVertexCount.size()}));
-  for (std::int32_t b = 1; b < last; ++b) {
-    // The box as BuildingAt takes it from the corners.
-    const StoredBuildingView::Corners& c = boxes[static_cast<std::size_t>(b)];
-    if (c.Empty || px < static_cast<float>(c.X1) || px > static_cast<float>(c.X2) || py < static_cast<float>(c.Y1) ||
-        py > static_cast<float>(c.Y2))
-      continue;
-    if (PointInBuilding(m, b, x, y)) return b;
-  }
-  return 0;
-}
-
 std::string DistanceText(float metres) { return QString::number(static_cast<double>(metres), 'g', 7).toStdString(); }
 
 void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
@@ -286,72 +210,6 @@ void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
       j = last + 1;
     }
   }
-}
-
-namespace {
-
-bool SetsFill(const std::string& code) { return code == "A" || code == "B" || code == "L" || code == "M"; }
-
-// The look of building b, given the fill that the buildings before it leave;
-// updates that fill. `compare`: buildings are compared with the initial state;
-// `white`: every building is filled white.
-BuildingLook LookOf(const Model& m, std::int32_t b, bool compare, bool white, Rgb& fill) {
-  const auto k = static_cast<std::size_t>(b);
-  BuildingLook look;
-  const std::string& code = m.BuildingClass[k];
-  if (code == "N") {
-    look.OutlineOnly = true;
-    return look;
-  }
-  if (white) {
-    fill = kWhite;
-  } else if (SetsFill(code)) {
-    fill = *common::ClassColourTable(code);
-  }
-  bool changed = false;
-  if (compare) {
-    changed =
-        b > m.InitialBuildingCount || (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
-  }
-  look.Fill = fill;
-  look.Pen = changed ? common::MapColour::ChangedOutline : kBlack;
-  look.PenWidth = changed ? 2 : 1;
-  if (code == "C") {
-    look.FireFill = kRed;
-  } else if (code == "D") {
-    if (!m.ShowIgnitionTime) {
-      look.FireFill = common::ClassColour::D;
-    } else {
-      const std::int32_t minute = InTable(b, m.BuildingIgnitionMinute.size()) ? m.BuildingIgnitionMinute[k] : 0;
-      if (minute != 0)
-        look.FireFill = (minute <= 30 && BuildingHoldsFireStart(m, b)) ? kBlack : IgnitionTimeColour(minute);
-    }
-  }
-  return look;
-}
-
-// Buildings are compared with the initial state only when the initial
-// classes of this data set are known.
-bool ComparesWithInitial(const Model& m) { return !m.InitialDataSetFolder.empty(); }
-bool FillsWhite(const Model& m) { return Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime; }
-
-// BuildingLooks into a vector of any size, whose room is used again.
-void BuildingLooksInto(const Model& m, std::vector<BuildingLook>& looks) {
-  looks.assign(static_cast<std::size_t>(std::max(m.BuildingCount, 0)) + 1, BuildingLook{});
-  if (m.BuildingCount <= 0) return;
-  const bool compare = ComparesWithInitial(m);
-  const bool white = FillsWhite(m);
-  Rgb fill = kWhite;  // a class without a colour of its own keeps the fill of the building before
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b)
-    looks[static_cast<std::size_t>(b)] = LookOf(m, b, compare, white, fill);
-}
-
-}  // namespace
-
-std::vector<BuildingLook> BuildingLooks(const Model& m) {
-  std::vector<BuildingLook> looks;
-  BuildingLooksInto(m, looks);
-  return looks;
 }
 
 namespace {

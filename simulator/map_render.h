@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/codes.h"
+#include "simulator/building_looks.h"
 #include "simulator/map_canvas.h"
 #include "simulator/model.h"
 
@@ -29,19 +30,6 @@ common::Rgb IgnitionTimeColour(std::int32_t minute);
 
 // Side of a mesh cell in map pixels (MeshWidth × PixelsPerMetre).
 std::int32_t CellSidePixels(const Model& model);
-
-// How a building is drawn on the stored image: its outline only (class N,
-// dotted), or filled with an outline, and, in a run, the fire-state fill drawn
-// over it (burning, burnt). Index 0 is unused.
-struct BuildingLook {
-  bool OutlineOnly = false;
-  common::Rgb Fill{255, 255, 255};
-  common::Rgb Pen{0, 0, 0};
-  int PenWidth = 1;
-  std::optional<common::Rgb> FireFill;
-  bool operator==(const BuildingLook&) const = default;
-};
-std::vector<BuildingLook> BuildingLooks(const Model& model);
 
 // What the stored image of the building view showed after its last drawing, so
 // that a displayed minute of a run redraws only the buildings whose look
@@ -169,14 +157,6 @@ struct HeatDistanceTexts {
   std::array<std::string, 8> Maxima;
 };
 std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& model, const MapSelection& selection);
-
-// First building, in index order, whose outline contains the point; 0 for none.
-std::int32_t BuildingAt(const Model& model, double x, double y);
-// The same, ruling buildings out by `boxes` (those of RememberBuildingView
-// for the model's outlines) when there is one for every building.
-std::int32_t BuildingAt(const Model& model, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes);
-bool PointInBuilding(const Model& model, std::int32_t building, double x, double y);
-bool PointInBlock(const Model& model, std::int32_t block, double x, double y);
 
 // Number of a distance as shown in the labels (shortest decimal form).
 std::string DistanceText(float metres);

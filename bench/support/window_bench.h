@@ -14,6 +14,7 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
+#include "simulator/map_hit_tests.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_window.h"

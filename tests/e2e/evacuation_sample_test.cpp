@@ -18,6 +18,7 @@
 #include "simulator/evacuee_records.h"
 #include "simulator/fire_engine.h"
 #include "simulator/loader.h"
+#include "simulator/map_hit_tests.h"
 #include "simulator/map_render.h"
 #include "simulator/run_control.h"
 #include "simulator/snapshots.h"

@@ -2,6 +2,7 @@
 // engine names equal those of comparing every building's look.
 #include <gtest/gtest.h>
 
+#include "simulator/building_looks.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 

@@ -27,6 +27,7 @@
 #include "simulator/evacuation.h"
 #include "simulator/evacuee_movement.h"
 #include "simulator/fire_engine.h"
+#include "simulator/map_hit_tests.h"
 #include "simulator/map_render.h"
 #include "simulator/model.h"
 #include "simulator/run_control.h"

@@ -21,6 +21,7 @@
 #include "simulator/conditions.h"
 #include "simulator/evacuation.h"
 #include "simulator/heat_flame.h"
+#include "simulator/map_hit_tests.h"
 #include "simulator/map_render.h"
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/main_panels.h"

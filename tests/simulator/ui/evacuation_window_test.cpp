@@ -16,6 +16,7 @@
 #include "simulator/conditions.h"
 #include "simulator/evacuee_movement.h"
 #include "simulator/evacuee_records.h"
+#include "simulator/map_hit_tests.h"
 #include "simulator/run_control.h"
 #include "simulator/ui/main_window.h"
 #include "tests/support/window_test.h"

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "simulator/conditions.h"
+#include "simulator/map_hit_tests.h"
 #include "simulator/map_render.h"
 #include "simulator/ui/main_window.h"
 #include "tests/support/window_test.h"

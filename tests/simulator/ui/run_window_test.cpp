@@ -17,6 +17,7 @@
 #include "simulator/evacuation.h"
 #include "simulator/fire_engine.h"
 #include "simulator/loader.h"
+#include "simulator/map_hit_tests.h"
 #include "simulator/map_render.h"
 #include "simulator/results.h"
 #include "simulator/run_control.h"

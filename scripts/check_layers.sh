@@ -11,9 +11,9 @@ cd "$(dirname "$0")/.."
 
 # Forbidden directions: a folder matching from[i] may not include a header
 # from a folder matching to[i], because of why[i].
-logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)$'
+logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard|wizard/step_frame)$'
 subsystems='^(map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
-from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame$' "$logic" '^common$'
+from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame(/ui)?$' "$logic" '^common$'
   '^platform(/widgets)?$')
 to=('^wizard/ui$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems")
 why=('a step window opens the others through the host in wizard/step_frame'
@@ -37,6 +37,20 @@ while read -r file; do
 done < <(git ls-files '*.cpp' '*.h') >"$edges"
 
 status=0
+# Widgets belong in a ui/ folder (or platform/widgets): a logic folder that
+# includes a header of Qt's widget module is refused, whatever it links.
+widget_headers=$(ls "$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)/QtWidgets" 2>/dev/null |
+  grep '^Q[A-Za-z]*$' | grep -vx 'QtWidgets.*' | paste -sd'|' || true)
+if [ -n "$widget_headers" ]; then
+  while IFS=: read -r file line text; do
+    dir=${file%/*}
+    if [[ $dir =~ $logic ]]; then
+      echo "forbidden include: $file:$line ($text): widgets belong in a ui/ folder" >&2
+      status=1
+    fi
+  done < <(git ls-files '*.cpp' '*.h' | xargs grep -nE "^#include <($widget_headers)>" || true)
+fi
+
 while read -r including included where; do
   for i in "${!from[@]}"; do
     if [[ $including =~ ${from[i]} && $included =~ ${to[i]} ]]; then

@@ -27,7 +27,7 @@
 #include "platform/prompter.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
-#include "wizard/step_frame/step_ui.h"
+#include "wizard/step_frame/ui/step_ui.h"
 
 namespace varmodata {
 

@@ -29,7 +29,7 @@
 #include "platform/widgets/key_filter_widget.h"
 #include "store/data_files.h"
 #include "wizard/background.h"
-#include "wizard/step_frame/step_ui.h"
+#include "wizard/step_frame/ui/step_ui.h"
 
 namespace varmodata {
 

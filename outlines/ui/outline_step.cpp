@@ -28,7 +28,7 @@
 #include "store/data_files.h"
 #include "store/file_dialogs.h"
 #include "wizard/background.h"
-#include "wizard/step_frame/step_ui.h"
+#include "wizard/step_frame/ui/step_ui.h"
 
 namespace varmodata {
 

@@ -14,7 +14,7 @@
 #include "road_network/screen_state.h"
 #include "store/data_store.h"
 #include "wizard/step_frame/host.h"
-#include "wizard/step_frame/step_ui.h"
+#include "wizard/step_frame/ui/step_ui.h"
 
 class QAction;
 class QFrame;

@@ -11,7 +11,7 @@
 #include "store/data_store.h"
 #include "trees/tree_entry.h"
 #include "wizard/step_frame/host.h"
-#include "wizard/step_frame/step_ui.h"
+#include "wizard/step_frame/ui/step_ui.h"
 
 class QAction;
 class QComboBox;

@@ -26,7 +26,7 @@
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
-#include "wizard/step_frame/step_ui.h"
+#include "wizard/step_frame/ui/step_ui.h"
 
 namespace {
 

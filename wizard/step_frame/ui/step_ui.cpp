@@ -1,5 +1,5 @@
 // Construction shared by the data program's map step windows.
-#include "wizard/step_frame/step_ui.h"
+#include "wizard/step_frame/ui/step_ui.h"
 
 #include <QAction>
 #include <QApplication>

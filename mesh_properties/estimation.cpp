@@ -1,5 +1,4 @@
 #include "mesh_properties/estimation.h"
-#include "platform/files.h"
 
 #include <QPainter>
 #include <algorithm>

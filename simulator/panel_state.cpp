@@ -189,7 +189,7 @@ std::string DataCaption(const Model& model, int major, int minor, int revision) 
 std::int64_t ChosenTreeArea(const Model& m) {
   std::int64_t trees = 0;
   for (std::size_t k = 1; k < m.TreeArea.size(); ++k)
-    if (!(k < m.TreeClass.size() && m.TreeClass[k] == "N")) trees += m.TreeArea[k];
+    if (!TreeNoLongerUsed(m, static_cast<std::int32_t>(k))) trees += m.TreeArea[k];
   return trees;
 }
 

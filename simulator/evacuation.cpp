@@ -38,6 +38,12 @@ RoutePoint NodePoint(const Model& m, std::int32_t j, std::int32_t road) {
   return RoutePoint{j, road, n.X, n.Y, kTrue};
 }
 
+// A click within 7 pixels of an intersection's mark is on the mark.
+bool OnMark(double markX, double markY, double x, double y) {
+  const double dx = markX - x, dy = markY - y;
+  return dx * dx + dy * dy <= 49;
+}
+
 // An intersection with no road but the one a route comes by.
 bool DeadEnd(const Model& m, std::int32_t j) { return m.Intersections[Z(j)].RoadList.size() <= 1; }
 
@@ -322,8 +328,7 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
   Evacuee& e = *ep;
   std::int32_t j = 0;
   for (std::int32_t k = 1; k <= model_.IntersectionCount && j == 0; ++k) {
-    const double dx = model_.Intersections[Z(k)].X - x, dy = model_.Intersections[Z(k)].Y - y;
-    if (dx * dx + dy * dy <= 49) j = k;
+    if (OnMark(model_.Intersections[Z(k)].X, model_.Intersections[Z(k)].Y, x, y)) j = k;
   }
   if (j == 0) return EvacueeEvent::Ignored;
 
@@ -435,7 +440,7 @@ EvacueeEvent EvacueeEditor::DestinationClick(double x, double y) {
   if (b == 0) {
     // A click on the mark of the intersection the route is at.
     const RoutePoint& at = e.Route[Z(from)];
-    if ((at.X - x) * (at.X - x) + (at.Y - y) * (at.Y - y) <= 49) TellNoExit();
+    if (OnMark(at.X, at.Y, x, y)) TellNoExit();
     return EvacueeEvent::Ignored;
   }
   double cx = 0, cy = 0;

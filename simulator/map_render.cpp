@@ -264,8 +264,7 @@ void DrawTrees(const Model& m, MapCanvas& canvas) {
   TableShapes shapes(m, canvas);
   // A polygon marked "N" is no longer used: it is not drawn as a tree.
   for (std::int32_t t = 1; t <= m.TreeCount; ++t)
-    if (!(static_cast<std::size_t>(t) < m.TreeClass.size() && m.TreeClass[static_cast<std::size_t>(t)] == "N"))
-      shapes.Tree(static_cast<std::size_t>(t), kGreen);
+    if (!TreeNoLongerUsed(m, t)) shapes.Tree(static_cast<std::size_t>(t), kGreen);
 }
 
 void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {

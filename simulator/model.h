@@ -275,5 +275,11 @@ inline bool RunStarted(const Model& model) {
 inline bool RunEnded(const Model& model) {
   return model.Phase == RunPhase::Ended || model.Phase == RunPhase::RepeatCountdown;
 }
+// A tree polygon marked "N" is no longer used: it is neither drawn, nor green,
+// nor a screen, but keeps its rows.
+inline bool TreeNoLongerUsed(const Model& model, std::int32_t tree) {
+  return tree >= 1 && static_cast<std::size_t>(tree) < model.TreeClass.size() &&
+         model.TreeClass[static_cast<std::size_t>(tree)] == "N";
+}
 
 }  // namespace simulator

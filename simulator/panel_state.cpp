@@ -186,6 +186,13 @@ std::string DataCaption(const Model& model, int major, int minor, int revision) 
          std::to_string(revision) + " ( " + model.DataName + " )";
 }
 
+std::int64_t ChosenTreeArea(const Model& m) {
+  std::int64_t trees = 0;
+  for (std::size_t k = 1; k < m.TreeArea.size(); ++k)
+    if (!TreeNoLongerUsed(m, static_cast<std::int32_t>(k))) trees += m.TreeArea[k];
+  return trees;
+}
+
 std::array<std::string, 7> ClassAreaShareTexts(const Model& m, std::int64_t s6) {
   std::array<std::string, 7> texts;
   const double t = static_cast<double>(m.MeshColumns) * m.MeshRows * m.MeshWidth * m.MeshWidth;

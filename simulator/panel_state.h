@@ -168,6 +168,9 @@ inline constexpr std::string_view kNoDataCaption = "火災延焼シミュレー�
 // "0 ％". `s6` is the green-area sum: the blocks of other classes after a load,
 // the tree polygons while trees are chosen.
 std::array<std::string, 7> ClassAreaShareTexts(const Model& model, std::int64_t s6);
+// The green-area sum while trees are chosen: the areas of the tree polygons
+// still in use (a polygon marked "N" is no longer used).
+std::int64_t ChosenTreeArea(const Model& model);
 // Text of the repeat countdown after `counted` seconds (1..9).
 std::string CountdownText(int counted);
 

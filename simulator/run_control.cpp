@@ -43,10 +43,7 @@ std::int32_t UsableTreePositions(const Model& m) {
 // rows give no green density.
 bool RetiredTreeRow(const Model& m, std::int32_t row) {
   const auto r = static_cast<std::size_t>(row);
-  if (r >= m.TreePosTreeNo.size()) return false;
-  const std::int32_t tree = m.TreePosTreeNo[r];
-  return tree >= 1 && static_cast<std::size_t>(tree) < m.TreeClass.size() &&
-         m.TreeClass[static_cast<std::size_t>(tree)] == "N";
+  return r < m.TreePosTreeNo.size() && TreeNoLongerUsed(m, m.TreePosTreeNo[r]);
 }
 
 template <class Grid>

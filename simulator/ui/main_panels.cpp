@@ -410,11 +410,7 @@ void TreesPanel::Option3_Click(int index) {
   if (!model_ || !(hooks_.dataShown && hooks_.dataShown())) return;
   model_->TreesChosen = index == 1;
   DrawTree(index == 1);
-  std::int64_t trees = 0;
-  if (index == 1)
-    for (std::size_t k = 1; k < model_->TreeArea.size(); ++k)
-      if (!(k < model_->TreeClass.size() && model_->TreeClass[k] == "N")) trees += model_->TreeArea[k];  // "N": unused
-  model_->GreenShareArea = trees;
+  model_->GreenShareArea = index == 1 ? simulator::ChosenTreeArea(*model_) : 0;
   if (hooks_.present) hooks_.present();
   if (index == 1 && hooks_.showGreenMaterial) hooks_.showGreenMaterial();
   if (hooks_.drawPicture) hooks_.drawPicture();

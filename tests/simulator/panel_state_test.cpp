@@ -293,5 +293,17 @@ TEST(PanelState, HeatDistanceFrameFollowsTheCursorOverAMarkedCell) {
   }
 }
 
+// The green area while trees are chosen sums the tree polygons in use; a
+// polygon marked "N" is no longer used and adds nothing.
+TEST(PanelState, ChosenTreeAreaLeavesOutPolygonsNoLongerUsed) {
+  Model m;
+  EXPECT_EQ(ChosenTreeArea(m), 0);
+  m.TreeArea.assign({0, 120, 30, 7});
+  m.TreeClass.assign({"", "Z1", "N", "Z2"});
+  EXPECT_EQ(ChosenTreeArea(m), 127);
+  m.TreeClass.resize(2);  // a polygon without a class counts
+  EXPECT_EQ(ChosenTreeArea(m), 157);
+}
+
 }  // namespace
 }  // namespace simulator

@@ -132,17 +132,25 @@ void DeleteIntersection(store::DataStore& s, std::int32_t n) {
   RemoveNode(s, n);
 }
 
+void ClearRoads(store::DataStore& s) {
+  s.RoadCount = 0;
+  s.Roads.assign(1, store::EditorRoad{});
+}
+
+void ClearEvacuees(store::DataStore& s) {
+  s.EvacueePointCount = 0;
+  s.EvacueePoints.assign(1, store::EvacueePoint{});
+  s.EvacueeLinkCount = 0;
+  s.EvacueeLinks.assign(1, store::EvacueeLink{});
+}
+
 }  // namespace
 
 void ClearNetwork(store::DataStore& s) {
   s.IntersectionCount = 0;
   s.Intersections.assign(1, store::EditorIntersection{});
-  s.RoadCount = 0;
-  s.Roads.assign(1, store::EditorRoad{});
-  s.EvacueePointCount = 0;
-  s.EvacueePoints.assign(1, store::EvacueePoint{});
-  s.EvacueeLinkCount = 0;
-  s.EvacueeLinks.assign(1, store::EvacueeLink{});
+  ClearRoads(s);
+  ClearEvacuees(s);
 }
 
 void ComputeBuildingCentres(store::DataStore& s) {
@@ -546,18 +554,6 @@ void SaveEvacuees(store::DataStore& s) {
 }
 
 namespace {
-
-void ClearRoads(store::DataStore& s) {
-  s.RoadCount = 0;
-  s.Roads.assign(1, store::EditorRoad{});
-}
-
-void ClearEvacuees(store::DataStore& s) {
-  s.EvacueePointCount = 0;
-  s.EvacueePoints.assign(1, store::EvacueePoint{});
-  s.EvacueeLinkCount = 0;
-  s.EvacueeLinks.assign(1, store::EvacueeLink{});
-}
 
 void ReadNetworkFiles(store::DataStore& s, OpenResult& result) {
   // A save that was interrupted is finished (or undone) before anything is read.

@@ -500,14 +500,7 @@ void SaveNetworkFiles(store::DataStore& s, NetworkSave what) {
   if (s.StateFolder.empty()) throw store::DataFileError(fs::path(), "状態フォルダが指定されていません");
   auto file = [&](DataFileCode code) { return store::DataFilePath(s.StateFolder, static_cast<int>(code)); };
   platform::FileSet set(s.StateFolder);
-  if (what.status) {
-    if (s.StatusFilePath.empty()) throw store::DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
-    const common::DataStatus status{s.DataName,    s.StateName,    s.ImageType,
-                                    s.CurrentStep, s.FurthestStep, s.PixelsPerMetre};
-    store::StageDataFile(set, s.StatusFilePath, [&](const fs::path& staging) {
-      store::WriteStatusFile(staging / s.StatusFilePath.filename(), status);
-    });
-  }
+  if (what.status) store::StageStatusFile(set, s);
   store::StageDataFile(set, file(DataFileCode::File_Intersections), [&](const fs::path& staging) {
     store::WriteIntersectionFile(staging, store::StoredFields<common::IntersectionRow>(s.Intersections),
                                  s.IntersectionCount);

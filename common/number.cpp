@@ -52,23 +52,22 @@ std::optional<double> ParseNumberTrimmed(std::string_view text) {
   return ParseNumber(text);
 }
 
-std::optional<std::int32_t> ParseWhole32(std::string_view text) {
+namespace {
+
+template <class Whole>
+std::optional<Whole> ParseWhole(std::string_view text) {
   const std::optional<double> v = ParseNumberTrimmed(text);
   if (!v) return std::nullopt;
   const double r = RoundHalfEven(*v);
-  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(r);
+  if (r < std::numeric_limits<Whole>::min() || r > std::numeric_limits<Whole>::max()) return std::nullopt;
+  return static_cast<Whole>(r);
 }
 
-std::optional<std::int16_t> ParseWhole16(std::string_view text) {
-  const std::optional<double> v = ParseNumberTrimmed(text);
-  if (!v) return std::nullopt;
-  const double r = RoundHalfEven(*v);
-  if (r < -32768 || r > 32767) return std::nullopt;
-  return static_cast<std::int16_t>(r);
-}
+}  // namespace
+
+std::optional<std::int32_t> ParseWhole32(std::string_view text) { return ParseWhole<std::int32_t>(text); }
+
+std::optional<std::int16_t> ParseWhole16(std::string_view text) { return ParseWhole<std::int16_t>(text); }
 
 std::optional<float> ParseSingle(std::string_view text) {
   const std::optional<double> v = ParseNumberTrimmed(text);

@@ -51,13 +51,6 @@ std::atomic<int> stepsTaken{0};
   throw FileError(msg);
 }
 
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Writes a new file completely (the file must not exist) and returns it
 // open: the caller flushes it with FlushAndClose. The write-back to disk is
 // started at once, so the disk works on every file of a set while the next
@@ -65,18 +58,9 @@ void SyncFolder(const fs::path& folder) {
 int WriteNewFileOpen(const fs::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "ファイル", "を書き込めません", errno);
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      Fail(path, "ファイル", "を書き込めません", err);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (const int err = WriteAll(fd, bytes); err != 0) {
+    ::close(fd);
+    Fail(path, "ファイル", "を書き込めません", err);
   }
   // Only a hint: the flush below is what makes the file durable.
   if (!bytes.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -233,6 +233,28 @@ int OpenRegularForReading(const fs::path& path, FileKind& kind, int& err) {
   return fd;
 }
 
+int WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
   const fs::path target = WriteTarget(path);
   fs::path folder = target.parent_path();
@@ -264,17 +286,7 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
     Fail(path, what, err);
   };
   if (keepMode && ::fchmod(fd, mode) != 0) abandon("書き込めません", errno);
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      abandon("書き込めません", errno);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (const int err = WriteAll(fd, bytes); err != 0) abandon("書き込めません", err);
   if (::fsync(fd) != 0 && errno != EINVAL) abandon("書き込めません", errno);
   if (::close(fd) != 0) {
     int err = errno;
@@ -287,11 +299,7 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
     Fail(path, "置き換えられません", err);
   }
   // Make the rename itself durable; the new file is complete either way.
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  SyncFolder(folder);
 }
 
 namespace {

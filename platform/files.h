@@ -68,6 +68,14 @@ FileKind KindOfMode(mode_t mode);
 // for a loop of links.
 std::filesystem::path WriteTarget(const std::filesystem::path& path);
 
+// Writes all of `bytes` to the open file `fd`, going on after interrupted
+// and partial writes. Returns 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes);
+
+// Flushes a folder's entries (a file created or renamed in it) to disk.
+// Best effort: a folder that cannot be opened or flushed is passed over.
+void SyncFolder(const std::filesystem::path& folder);
+
 // Replaces `path` with `bytes` atomically: the bytes go to a temporary file in
 // the same folder, are flushed, and the temporary file is renamed over `path`.
 // On any failure the previous file is left whole, the temporary file is

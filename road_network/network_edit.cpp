@@ -132,17 +132,25 @@ void DeleteIntersection(store::DataStore& s, std::int32_t n) {
   RemoveNode(s, n);
 }
 
+void ClearRoads(store::DataStore& s) {
+  s.RoadCount = 0;
+  s.Roads.assign(1, store::EditorRoad{});
+}
+
+void ClearEvacuees(store::DataStore& s) {
+  s.EvacueePointCount = 0;
+  s.EvacueePoints.assign(1, store::EvacueePoint{});
+  s.EvacueeLinkCount = 0;
+  s.EvacueeLinks.assign(1, store::EvacueeLink{});
+}
+
 }  // namespace
 
 void ClearNetwork(store::DataStore& s) {
   s.IntersectionCount = 0;
   s.Intersections.assign(1, store::EditorIntersection{});
-  s.RoadCount = 0;
-  s.Roads.assign(1, store::EditorRoad{});
-  s.EvacueePointCount = 0;
-  s.EvacueePoints.assign(1, store::EvacueePoint{});
-  s.EvacueeLinkCount = 0;
-  s.EvacueeLinks.assign(1, store::EvacueeLink{});
+  ClearRoads(s);
+  ClearEvacuees(s);
 }
 
 void ComputeBuildingCentres(store::DataStore& s) {
@@ -492,14 +500,7 @@ void SaveNetworkFiles(store::DataStore& s, NetworkSave what) {
   if (s.StateFolder.empty()) throw store::DataFileError(fs::path(), "状態フォルダが指定されていません");
   auto file = [&](DataFileCode code) { return store::DataFilePath(s.StateFolder, static_cast<int>(code)); };
   platform::FileSet set(s.StateFolder);
-  if (what.status) {
-    if (s.StatusFilePath.empty()) throw store::DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
-    const common::DataStatus status{s.DataName,    s.StateName,    s.ImageType,
-                                    s.CurrentStep, s.FurthestStep, s.PixelsPerMetre};
-    store::StageDataFile(set, s.StatusFilePath, [&](const fs::path& staging) {
-      store::WriteStatusFile(staging / s.StatusFilePath.filename(), status);
-    });
-  }
+  if (what.status) store::StageStatusFile(set, s);
   store::StageDataFile(set, file(DataFileCode::File_Intersections), [&](const fs::path& staging) {
     store::WriteIntersectionFile(staging, store::StoredFields<common::IntersectionRow>(s.Intersections),
                                  s.IntersectionCount);
@@ -546,18 +547,6 @@ void SaveEvacuees(store::DataStore& s) {
 }
 
 namespace {
-
-void ClearRoads(store::DataStore& s) {
-  s.RoadCount = 0;
-  s.Roads.assign(1, store::EditorRoad{});
-}
-
-void ClearEvacuees(store::DataStore& s) {
-  s.EvacueePointCount = 0;
-  s.EvacueePoints.assign(1, store::EvacueePoint{});
-  s.EvacueeLinkCount = 0;
-  s.EvacueeLinks.assign(1, store::EvacueeLink{});
-}
 
 void ReadNetworkFiles(store::DataStore& s, OpenResult& result) {
   // A save that was interrupted is finished (or undone) before anything is read.

@@ -2,6 +2,7 @@
 
 #include "common/restore_on_failure.h"
 #include "store/csv_reader.h"
+#include "store/staged_files.h"
 
 namespace store {
 
@@ -98,14 +99,22 @@ void ReadDataFile(DataStore& store, int code) {
   }
 }
 
+namespace {
+
+// The six fields of the status file; throws when the store has no status file.
+common::DataStatus StatusOf(const DataStore& store) {
+  if (store.StatusFilePath.empty()) throw DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
+  return {store.DataName,    store.StateName,    store.ImageType,
+          store.CurrentStep, store.FurthestStep, store.PixelsPerMetre};
+}
+
+}  // namespace
+
 void WriteDataFile(DataStore& store, int code) {
   if (!IsDataFileCode(code)) return;
   const auto file = static_cast<DataFileCode>(code);
   if (file == DataFileCode::File_Status) {
-    if (store.StatusFilePath.empty()) throw DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
-    common::DataStatus status{store.DataName,    store.StateName,    store.ImageType,
-                              store.CurrentStep, store.FurthestStep, store.PixelsPerMetre};
-    WriteStatusFile(store.StatusFilePath, status);
+    WriteStatusFile(store.StatusFilePath, StatusOf(store));
     return;
   }
   NeedStateFolder(store, code);
@@ -141,6 +150,12 @@ void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest, 
     store.FurthestStep = oldFurthest;
   });
   write();
+}
+
+void StageStatusFile(platform::FileSet& set, const DataStore& store) {
+  const common::DataStatus status = StatusOf(store);
+  StageDataFile(set, store.StatusFilePath,
+                [&](const fs::path& staging) { WriteStatusFile(staging / store.StatusFilePath.filename(), status); });
 }
 
 void LoadDataFile(DataStore& store, int code) {

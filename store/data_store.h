@@ -24,6 +24,10 @@
 #include "store/data_files.h"
 #include "store/petri_records.h"
 
+namespace platform {
+class FileSet;
+}
+
 namespace store {
 
 using common::CellGrid;
@@ -146,6 +150,11 @@ void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest);
 // the store (as when it is replaced together with other files): when `write`
 // throws, both steps are put back and the exception passes on.
 void RecordSteps(DataStore& store, std::int16_t current, std::int16_t furthest, const std::function<void()>& write);
+
+// Stages the status file (code 0) with the store's steps as they stand in
+// `set`, to be replaced together with the set's other files. Throws
+// DataFileError when the store has no status file path.
+void StageStatusFile(platform::FileSet& set, const DataStore& store);
 
 // Empties every shared table (district tables, cell check column, road
 // network, building centres, Petri net) and keeps the project fields, the

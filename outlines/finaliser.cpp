@@ -134,13 +134,7 @@ FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBoun
     platform::FileSet set(store.StateFolder);
     StageBuildingFile(set, store.StateFolder, kBuildingBackupName, BuildingTablesOf(store));
     StageBuildingFile(set, store.StateFolder, kBuildingFileName, cleaned);
-    if (store.StatusFilePath.empty())
-      throw store::DataFileError(fs::path(), "データ作成状況ファイルが指定されていません");
-    const common::DataStatus status{store.DataName,    store.StateName,    store.ImageType,
-                                    store.CurrentStep, store.FurthestStep, store.PixelsPerMetre};
-    store::StageDataFile(set, store.StatusFilePath, [&](const fs::path& staging) {
-      store::WriteStatusFile(staging / store.StatusFilePath.filename(), status);
-    });
+    store::StageStatusFile(set, store);
     store::CommitDataFiles(set);
   });
   store.SizeBuildings(0);

@@ -14,11 +14,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/dialogs.h"
+#include "bench/support/unattended.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
-#include "platform/prompter.h"
 #include "platform/services.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_window.h"
@@ -28,21 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OkPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
-    return platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-class NoDialogs : public platform::FileDialogs {
- public:
-  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
-  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
-};
+using bench_support::NoDialogs;
+using bench_support::OkPrompter;
 
 struct BigMap {
   fs::path folder = fs::temp_directory_path() / "varmo_map_bench";

@@ -15,13 +15,12 @@
 #include <string>
 
 #include "bench/support/ratio_rows.h"
+#include "bench/support/unattended.h"
 #include "mesh_division/division.h"
 #include "mesh_division/ui/division_step.h"
-#include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
-#include "platform/prompter.h"
 #include "platform/services.h"
 #include "store/data_files.h"
 #include "tools/sample_district.h"
@@ -30,21 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OkPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
-    return platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-class NoDialogs : public platform::FileDialogs {
- public:
-  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
-  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
-};
+using bench_support::NoDialogs;
+using bench_support::OkPrompter;
 
 class IdleHost : public varmodata::WizardHost {
  public:

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/crowd.h"
 #include "bench/support/window_bench.h"
 #include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
@@ -151,39 +152,6 @@ class TickCount : public QObject {
   int ticks = 0;
 };
 
-std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
-
-// `count` evacuees, each from a building onto its nearest road and then along
-// 200 streets of a random walk through the network, at 4 km/h from minute 1.
-void PlaceCrowd(simulator::Model& model, int count) {
-  std::mt19937 rng(7);
-  model.Evacuees.resize(1);
-  for (int k = 0; k < count; ++k) {
-    simulator::Evacuee e;
-    const std::int32_t b = k % model.BuildingCount + 1;
-    simulator::BuildingCentre(model, b, e.X, e.Y);
-    e.BuildingNo = b;
-    const simulator::RoadPoint f = simulator::NearestRoadPointOnAnyRoad(model, e.X, e.Y);
-    e.Route.push_back({0, 0, e.X, e.Y, simulator::kTrue});
-    e.Route.push_back({0, f.Road, f.X, f.Y, simulator::kFalse});
-    std::int32_t at = model.Roads[Z(f.Road)].EndNode;
-    std::int32_t via = f.Road;
-    for (int s = 0; s < 200; ++s) {
-      const auto& n = model.Intersections[Z(at)];
-      e.Route.push_back({at, via, n.X, n.Y, simulator::kTrue});
-      via = n.RoadList[rng() % n.RoadList.size()];
-      at = model.Roads[Z(via)].StartNode == at ? model.Roads[Z(via)].EndNode : model.Roads[Z(via)].StartNode;
-    }
-    e.RouteLast = static_cast<std::int32_t>(e.Route.size()) - 1;
-    e.SpeedKmh = 4;
-    e.StartMinute = 1;
-    e.Safe = simulator::kTrue;
-    e.Created = simulator::kTrue;
-    model.Evacuees.push_back(std::move(e));
-  }
-  model.EvacueeCount = count;
-}
-
 void SetFireStarts(varmo::Form1& form, const simulator::Model& model, int count) {
   for (std::int32_t k = 1; k <= count; ++k) {
     for (std::int32_t b = model.BuildingCount * k / (count + 1); b <= model.BuildingCount; ++b)
@@ -209,7 +177,7 @@ void RunWithEvacuees(const District& d, int repeats) {
     model.SaveImages = false;
     form.Menu_CC4[1]->trigger();
     form.Command1_Click();  // into the placement stage
-    PlaceCrowd(model, 10000);
+    bench_support::PlaceCrowd(model, 10000);
     form.Present();
     QApplication::processEvents();
     const TickCount count(*form.Timer1);

@@ -47,6 +47,7 @@
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "tools/sample_district.h"
+#include "tools/unattended_wizard.h"
 #include "trees/ui/tree_step.h"
 #include "wizard/step_frame/host.h"
 
@@ -332,38 +333,16 @@ void OpenSimulator(const District& d, int repeats) {
       floor);
 }
 
-// Answers every question with OK or Yes.
-class AgreeingPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
-                             const std::string&) override {
-    return buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel
-               ? platform::MsgResult::Yes
-               : platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& text) override {
-    return text;
-  }
-};
-
-class QuietHost : public varmodata::WizardHost {
- public:
-  void OpenStep(int) override {}
-  void OpenHelp(QWidget*) override {}
-  void RestartStartScreen() override {}
-  void End() override {}
-};
-
 struct DataServices {
   explicit DataServices(const fs::path& status)
       : programFolder(status.parent_path().parent_path().parent_path().parent_path()) {}
-  AgreeingPrompter prompter;
+  tools::AgreeingPrompter prompter;
   bench_support::NoDialogs dialogs;
   platform::ScriptedProcesses processes;
   platform::ScriptedNavigator navigator;
   platform::ProgramFolder programFolder;
   platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
-  QuietHost host;
+  tools::QuietHost host;
 };
 
 void ReadState(store::DataStore& store, const fs::path& status) {

@@ -24,6 +24,7 @@
 #include "platform/services.h"
 #include "store/data_files.h"
 #include "tools/sample_district.h"
+#include "tools/unattended_wizard.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ namespace fs = std::filesystem;
 
 using bench_support::NoDialogs;
 using bench_support::OkPrompter;
-
-class IdleHost : public varmodata::WizardHost {
- public:
-  void OpenStep(int) override {}
-  void OpenHelp(QWidget*) override {}
-  void RestartStartScreen() override {}
-  void End() override {}
-};
 
 const fs::path& Base() {
   static const fs::path base = fs::temp_directory_path() / ("varmo_step5_bench_" + std::to_string(::getpid()));
@@ -69,7 +62,7 @@ void BM_Step5DivideEveryBuilding(benchmark::State& state) {
   platform::ScriptedNavigator navigator;
   const platform::ProgramFolder programFolder(Base());
   const platform::Services services{prompter, dialogs, processes, programFolder, navigator, platform::EventLoopYield()};
-  IdleHost host;
+  tools::QuietHost host;
   const std::string row = "step 5, divide every building, " + std::to_string(state.range(0) / 1000) + " k";
   for (auto _ : state) {
     state.PauseTiming();

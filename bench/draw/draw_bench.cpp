@@ -350,6 +350,14 @@ void ReadState(store::DataStore& store, const fs::path& status) {
   store::ReadDataFile(store, 0);
 }
 
+// Step window `Form` on `store`, loaded.
+template <class Form>
+std::unique_ptr<QDialog> LoadStep(store::DataStore& store, DataServices& s) {
+  auto f = std::make_unique<Form>(store, s.services, s.host, nullptr);
+  f->Form_Load();
+  return f;
+}
+
 // Opening each of the data program's map steps 4 to 8 on the district: the
 // window's load, shown and painted once. Floor: reading and decoding its background picture.
 void OpenSteps(const District& d, int repeats) {
@@ -362,36 +370,21 @@ void OpenSteps(const District& d, int repeats) {
     t.start();
     std::unique_ptr<QDialog> w;
     switch (step) {
-      case 4: {
-        auto f = std::make_unique<varmodata::Form4>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      case 4:
+        w = LoadStep<varmodata::Form4>(store, s);
         break;
-      }
-      case 5: {
-        auto f = std::make_unique<varmodata::Form5>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      case 5:
+        w = LoadStep<varmodata::Form5>(store, s);
         break;
-      }
-      case 6: {
-        auto f = std::make_unique<varmodata::Form6>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      case 6:
+        w = LoadStep<varmodata::Form6>(store, s);
         break;
-      }
-      case 7: {
-        auto f = std::make_unique<varmodata::Form7>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      case 7:
+        w = LoadStep<varmodata::Form7>(store, s);
         break;
-      }
-      default: {
-        auto f = std::make_unique<varmodata::Form8>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      default:
+        w = LoadStep<varmodata::Form8>(store, s);
         break;
-      }
     }
     w->show();
     QApplication::processEvents();

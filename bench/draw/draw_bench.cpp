@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bare_fill.h"
 #include "bench/support/crowd.h"
 #include "bench/support/window_bench.h"
 #include "cores/ui/core_step.h"
@@ -114,16 +115,7 @@ double BareFill(const simulator::Model& m, QSize size) {
   t.start();
   image.fill(Qt::white);
   QPainter p(&image);
-  p.setPen(Qt::black);
-  p.setBrush(QColor(204, 153, 102));
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
-    const auto k = static_cast<std::size_t>(b);
-    points.clear();
-    for (int v = 1; v <= m.BuildingVertexCount[k]; ++v)
-      points.emplace_back(static_cast<int>(m.BuildingX[k][static_cast<std::size_t>(v)]),
-                          static_cast<int>(m.BuildingY[k][static_cast<std::size_t>(v)]));
-    p.drawPolygon(points.data(), static_cast<int>(points.size()));
-  }
+  bench_support::FillBuildings(p, m, points);
   p.end();
   return Ms(t);
 }
@@ -244,15 +236,11 @@ void StartAndLongRun(const District& d, int repeats, bool start, bool longRun) {
 double BareFillCells(const simulator::Model& m, QSize size) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);  // its memory touched before the clock starts
-  const int side = m.MeshWidth * m.PixelsPerMetre;
   QElapsedTimer t;
   t.start();
   image.fill(Qt::white);
   QPainter p(&image);
-  for (int i = 1; i <= m.MeshColumns; ++i)
-    for (int j = 1; j <= m.MeshRows; ++j)
-      if (m.MeshClass(i, j) != "N")
-        p.fillRect(QRect(side * (i - 1), side * (j - 1), side + 1, side + 1), QColor(204, 153, 102));
+  bench_support::FillCells(p, m);
   p.end();
   return Ms(t);
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/support/bare_fill.h"
 #include "bench/support/unattended.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
@@ -77,17 +78,7 @@ void BM_BareFill(benchmark::State& state) {
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::black);
-    for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
-      const auto k = static_cast<std::size_t>(b);
-      points.clear();
-      for (int v = 1; v <= m.BuildingVertexCount[k]; ++v)
-        points.emplace_back(static_cast<int>(m.BuildingX[k][static_cast<std::size_t>(v)]),
-                            static_cast<int>(m.BuildingY[k][static_cast<std::size_t>(v)]));
-      p.setBrush(QColor(204, 153, 102));
-      p.drawPolygon(points.data(), static_cast<int>(points.size()));
-    }
+    bench_support::FillBuildings(p, m, points);
     p.end();
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -98,14 +89,10 @@ BENCHMARK(BM_BareFill)->Unit(benchmark::kMillisecond);
 void BM_BareFillCells(benchmark::State& state) {
   const simulator::Model& m = Big().model;
   QImage image(Big().form->Map->Picture1->Surface().Image().size(), QImage::Format_RGB32);
-  const int side = m.MeshWidth * m.PixelsPerMetre;
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter p(&image);
-    for (int i = 1; i <= m.MeshColumns; ++i)
-      for (int j = 1; j <= m.MeshRows; ++j)
-        if (m.MeshClass(i, j) != "N")
-          p.fillRect(QRect(side * (i - 1), side * (j - 1), side + 1, side + 1), QColor(204, 153, 102));
+    bench_support::FillCells(p, m);
     p.end();
     benchmark::DoNotOptimize(image.constBits());
   }

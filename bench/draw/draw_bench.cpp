@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bare_fill.h"
+#include "bench/support/crowd.h"
 #include "bench/support/window_bench.h"
 #include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
@@ -46,6 +48,7 @@
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "tools/sample_district.h"
+#include "tools/unattended_wizard.h"
 #include "trees/ui/tree_step.h"
 #include "wizard/step_frame/host.h"
 
@@ -112,16 +115,7 @@ double BareFill(const simulator::Model& m, QSize size) {
   t.start();
   image.fill(Qt::white);
   QPainter p(&image);
-  p.setPen(Qt::black);
-  p.setBrush(QColor(204, 153, 102));
-  for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
-    const auto k = static_cast<std::size_t>(b);
-    points.clear();
-    for (int v = 1; v <= m.BuildingVertexCount[k]; ++v)
-      points.emplace_back(static_cast<int>(m.BuildingX[k][static_cast<std::size_t>(v)]),
-                          static_cast<int>(m.BuildingY[k][static_cast<std::size_t>(v)]));
-    p.drawPolygon(points.data(), static_cast<int>(points.size()));
-  }
+  bench_support::FillBuildings(p, m, points);
   p.end();
   return Ms(t);
 }
@@ -151,39 +145,6 @@ class TickCount : public QObject {
   int ticks = 0;
 };
 
-std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
-
-// `count` evacuees, each from a building onto its nearest road and then along
-// 200 streets of a random walk through the network, at 4 km/h from minute 1.
-void PlaceCrowd(simulator::Model& model, int count) {
-  std::mt19937 rng(7);
-  model.Evacuees.resize(1);
-  for (int k = 0; k < count; ++k) {
-    simulator::Evacuee e;
-    const std::int32_t b = k % model.BuildingCount + 1;
-    simulator::BuildingCentre(model, b, e.X, e.Y);
-    e.BuildingNo = b;
-    const simulator::RoadPoint f = simulator::NearestRoadPointOnAnyRoad(model, e.X, e.Y);
-    e.Route.push_back({0, 0, e.X, e.Y, simulator::kTrue});
-    e.Route.push_back({0, f.Road, f.X, f.Y, simulator::kFalse});
-    std::int32_t at = model.Roads[Z(f.Road)].EndNode;
-    std::int32_t via = f.Road;
-    for (int s = 0; s < 200; ++s) {
-      const auto& n = model.Intersections[Z(at)];
-      e.Route.push_back({at, via, n.X, n.Y, simulator::kTrue});
-      via = n.RoadList[rng() % n.RoadList.size()];
-      at = model.Roads[Z(via)].StartNode == at ? model.Roads[Z(via)].EndNode : model.Roads[Z(via)].StartNode;
-    }
-    e.RouteLast = static_cast<std::int32_t>(e.Route.size()) - 1;
-    e.SpeedKmh = 4;
-    e.StartMinute = 1;
-    e.Safe = simulator::kTrue;
-    e.Created = simulator::kTrue;
-    model.Evacuees.push_back(std::move(e));
-  }
-  model.EvacueeCount = count;
-}
-
 void SetFireStarts(varmo::Form1& form, const simulator::Model& model, int count) {
   for (std::int32_t k = 1; k <= count; ++k) {
     for (std::int32_t b = model.BuildingCount * k / (count + 1); b <= model.BuildingCount; ++b)
@@ -209,7 +170,7 @@ void RunWithEvacuees(const District& d, int repeats) {
     model.SaveImages = false;
     form.Menu_CC4[1]->trigger();
     form.Command1_Click();  // into the placement stage
-    PlaceCrowd(model, 10000);
+    bench_support::PlaceCrowd(model, 10000);
     form.Present();
     QApplication::processEvents();
     const TickCount count(*form.Timer1);
@@ -275,15 +236,11 @@ void StartAndLongRun(const District& d, int repeats, bool start, bool longRun) {
 double BareFillCells(const simulator::Model& m, QSize size) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);  // its memory touched before the clock starts
-  const int side = m.MeshWidth * m.PixelsPerMetre;
   QElapsedTimer t;
   t.start();
   image.fill(Qt::white);
   QPainter p(&image);
-  for (int i = 1; i <= m.MeshColumns; ++i)
-    for (int j = 1; j <= m.MeshRows; ++j)
-      if (m.MeshClass(i, j) != "N")
-        p.fillRect(QRect(side * (i - 1), side * (j - 1), side + 1, side + 1), QColor(204, 153, 102));
+  bench_support::FillCells(p, m);
   p.end();
   return Ms(t);
 }
@@ -364,43 +321,29 @@ void OpenSimulator(const District& d, int repeats) {
       floor);
 }
 
-// Answers every question with OK or Yes.
-class AgreeingPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
-                             const std::string&) override {
-    return buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel
-               ? platform::MsgResult::Yes
-               : platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& text) override {
-    return text;
-  }
-};
-
-class QuietHost : public varmodata::WizardHost {
- public:
-  void OpenStep(int) override {}
-  void OpenHelp(QWidget*) override {}
-  void RestartStartScreen() override {}
-  void End() override {}
-};
-
 struct DataServices {
   explicit DataServices(const fs::path& status)
       : programFolder(status.parent_path().parent_path().parent_path().parent_path()) {}
-  AgreeingPrompter prompter;
+  tools::AgreeingPrompter prompter;
   bench_support::NoDialogs dialogs;
   platform::ScriptedProcesses processes;
   platform::ScriptedNavigator navigator;
   platform::ProgramFolder programFolder;
   platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
-  QuietHost host;
+  tools::QuietHost host;
 };
 
 void ReadState(store::DataStore& store, const fs::path& status) {
   store.StatusFilePath = status;
   store::ReadDataFile(store, 0);
+}
+
+// Step window `Form` on `store`, loaded.
+template <class Form>
+std::unique_ptr<QDialog> LoadStep(store::DataStore& store, DataServices& s) {
+  auto f = std::make_unique<Form>(store, s.services, s.host, nullptr);
+  f->Form_Load();
+  return f;
 }
 
 // Opening each of the data program's map steps 4 to 8 on the district: the
@@ -415,36 +358,21 @@ void OpenSteps(const District& d, int repeats) {
     t.start();
     std::unique_ptr<QDialog> w;
     switch (step) {
-      case 4: {
-        auto f = std::make_unique<varmodata::Form4>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      case 4:
+        w = LoadStep<varmodata::Form4>(store, s);
         break;
-      }
-      case 5: {
-        auto f = std::make_unique<varmodata::Form5>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      case 5:
+        w = LoadStep<varmodata::Form5>(store, s);
         break;
-      }
-      case 6: {
-        auto f = std::make_unique<varmodata::Form6>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      case 6:
+        w = LoadStep<varmodata::Form6>(store, s);
         break;
-      }
-      case 7: {
-        auto f = std::make_unique<varmodata::Form7>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      case 7:
+        w = LoadStep<varmodata::Form7>(store, s);
         break;
-      }
-      default: {
-        auto f = std::make_unique<varmodata::Form8>(store, s.services, s.host, nullptr);
-        f->Form_Load();
-        w = std::move(f);
+      default:
+        w = LoadStep<varmodata::Form8>(store, s);
         break;
-      }
     }
     w->show();
     QApplication::processEvents();

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bench/support/crowd.h"
 #include "bench/support/window_bench.h"
 #include "platform/dialogs.h"
 #include "platform/drawing_surface.h"
@@ -38,40 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kEvacuees = 10000;
-constexpr int kStreets = 200;
 
 std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
-
-// 10,000 evacuees, each from a building onto its nearest road and then along
-// kStreets streets of a random walk through the network, at 4 km/h from minute 1.
-void PlaceCrowd(simulator::Model& model, int count = kEvacuees) {
-  std::mt19937 rng(7);
-  model.Evacuees.resize(1);
-  for (int k = 0; k < count; ++k) {
-    simulator::Evacuee e;
-    const std::int32_t b = k % model.BuildingCount + 1;
-    simulator::BuildingCentre(model, b, e.X, e.Y);
-    e.BuildingNo = b;
-    const simulator::RoadPoint f = simulator::NearestRoadPointOnAnyRoad(model, e.X, e.Y);
-    e.Route.push_back({0, 0, e.X, e.Y, simulator::kTrue});
-    e.Route.push_back({0, f.Road, f.X, f.Y, simulator::kFalse});
-    std::int32_t at = model.Roads[Z(f.Road)].EndNode;
-    std::int32_t via = f.Road;
-    for (int s = 0; s < kStreets; ++s) {
-      const auto& n = model.Intersections[Z(at)];
-      e.Route.push_back({at, via, n.X, n.Y, simulator::kTrue});
-      via = n.RoadList[rng() % n.RoadList.size()];
-      at = model.Roads[Z(via)].StartNode == at ? model.Roads[Z(via)].EndNode : model.Roads[Z(via)].StartNode;
-    }
-    e.RouteLast = static_cast<std::int32_t>(e.Route.size()) - 1;
-    e.SpeedKmh = 4;
-    e.StartMinute = 1;
-    e.Safe = simulator::kTrue;
-    e.Created = simulator::kTrue;
-    model.Evacuees.push_back(std::move(e));
-  }
-  model.EvacueeCount = count;
-}
 
 struct Crowd {
   fs::path folder = fs::temp_directory_path() / "varmo_evac_bench";
@@ -89,7 +58,7 @@ struct Crowd {
       std::fprintf(stderr, "the sample district did not load\n");
       std::exit(1);
     }
-    PlaceCrowd(model);
+    bench_support::PlaceCrowd(model, kEvacuees);
     model.DisplayedMinute = 1;
     model.SimState = simulator::SimStage::Running;
     start = model.Evacuees;
@@ -260,7 +229,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     model.SaveImages = false;
     form.Menu_CC4[1]->trigger();
     form.Command1_Click();  // into the placement stage
-    PlaceCrowd(model, static_cast<int>(state.range(0)));
+    bench_support::PlaceCrowd(model, static_cast<int>(state.range(0)));
     if (model.Phase != simulator::RunPhase::Placement || model.FireStartCount != 1) {
       state.SkipWithError("no placement stage");
       break;

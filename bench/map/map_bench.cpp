@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/dialogs.h"
+#include "bench/support/bare_fill.h"
+#include "bench/support/unattended.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
-#include "platform/prompter.h"
 #include "platform/services.h"
 #include "simulator/model.h"
 #include "simulator/ui/main_window.h"
@@ -28,21 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OkPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
-    return platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-class NoDialogs : public platform::FileDialogs {
- public:
-  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
-  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
-};
+using bench_support::NoDialogs;
+using bench_support::OkPrompter;
 
 struct BigMap {
   fs::path folder = fs::temp_directory_path() / "varmo_map_bench";
@@ -91,17 +78,7 @@ void BM_BareFill(benchmark::State& state) {
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::black);
-    for (std::int32_t b = 1; b <= m.BuildingCount; ++b) {
-      const auto k = static_cast<std::size_t>(b);
-      points.clear();
-      for (int v = 1; v <= m.BuildingVertexCount[k]; ++v)
-        points.emplace_back(static_cast<int>(m.BuildingX[k][static_cast<std::size_t>(v)]),
-                            static_cast<int>(m.BuildingY[k][static_cast<std::size_t>(v)]));
-      p.setBrush(QColor(204, 153, 102));
-      p.drawPolygon(points.data(), static_cast<int>(points.size()));
-    }
+    bench_support::FillBuildings(p, m, points);
     p.end();
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -112,14 +89,10 @@ BENCHMARK(BM_BareFill)->Unit(benchmark::kMillisecond);
 void BM_BareFillCells(benchmark::State& state) {
   const simulator::Model& m = Big().model;
   QImage image(Big().form->Map->Picture1->Surface().Image().size(), QImage::Format_RGB32);
-  const int side = m.MeshWidth * m.PixelsPerMetre;
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter p(&image);
-    for (int i = 1; i <= m.MeshColumns; ++i)
-      for (int j = 1; j <= m.MeshRows; ++j)
-        if (m.MeshClass(i, j) != "N")
-          p.fillRect(QRect(side * (i - 1), side * (j - 1), side + 1, side + 1), QColor(204, 153, 102));
+    bench_support::FillCells(p, m);
     p.end();
     benchmark::DoNotOptimize(image.constBits());
   }

@@ -15,44 +15,23 @@
 #include <string>
 
 #include "bench/support/ratio_rows.h"
+#include "bench/support/unattended.h"
 #include "mesh_division/division.h"
 #include "mesh_division/ui/division_step.h"
-#include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
-#include "platform/prompter.h"
 #include "platform/services.h"
 #include "store/data_files.h"
 #include "tools/sample_district.h"
+#include "tools/unattended_wizard.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class OkPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
-    return platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-class NoDialogs : public platform::FileDialogs {
- public:
-  std::optional<fs::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
-  std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
-};
-
-class IdleHost : public varmodata::WizardHost {
- public:
-  void OpenStep(int) override {}
-  void OpenHelp(QWidget*) override {}
-  void RestartStartScreen() override {}
-  void End() override {}
-};
+using bench_support::NoDialogs;
+using bench_support::OkPrompter;
 
 const fs::path& Base() {
   static const fs::path base = fs::temp_directory_path() / ("varmo_step5_bench_" + std::to_string(::getpid()));
@@ -83,7 +62,7 @@ void BM_Step5DivideEveryBuilding(benchmark::State& state) {
   platform::ScriptedNavigator navigator;
   const platform::ProgramFolder programFolder(Base());
   const platform::Services services{prompter, dialogs, processes, programFolder, navigator, platform::EventLoopYield()};
-  IdleHost host;
+  tools::QuietHost host;
   const std::string row = "step 5, divide every building, " + std::to_string(state.range(0) / 1000) + " k";
   for (auto _ : state) {
     state.PauseTiming();

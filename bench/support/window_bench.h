@@ -5,14 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
 
-#include "platform/dialogs.h"
+#include "bench/support/unattended.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
-#include "platform/prompter.h"
 #include "platform/services.h"
 #include "simulator/map_hit_tests.h"
 #include "simulator/map_render.h"
@@ -20,24 +17,6 @@
 #include "simulator/ui/main_window.h"
 
 namespace bench_support {
-
-class OkPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons, platform::MsgIcon, const std::string&) override {
-    return platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-class NoDialogs : public platform::FileDialogs {
- public:
-  std::optional<std::filesystem::path> OpenFile(const platform::OpenFileRequest&) override { return std::nullopt; }
-  std::optional<std::filesystem::path> PickFolder(const std::string&, const std::filesystem::path&) override {
-    return std::nullopt;
-  }
-};
 
 // The services of an unattended window run on the state whose status file is
 // `status`; the program folder is the one that holds its "Data" folder.

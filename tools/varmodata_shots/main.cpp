@@ -41,22 +41,12 @@
 
 namespace fs = std::filesystem;
 #include "tools/command_line.h"
+#include "tools/unattended_wizard.h"
 
 namespace {
 
-// Answers every question with OK or Yes.
-class AgreeingPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
-                             const std::string&) override {
-    return buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel
-               ? platform::MsgResult::Yes
-               : platform::MsgResult::OK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& text) override {
-    return text;
-  }
-};
+using tools::AgreeingPrompter;
+using tools::QuietHost;
 
 // Answers every file dialog with one file.
 class FixedDialogs : public platform::FileDialogs {
@@ -67,15 +57,6 @@ class FixedDialogs : public platform::FileDialogs {
 
  private:
   fs::path file_;
-};
-
-// Opens nothing: each window is shot on its own.
-class QuietHost : public varmodata::WizardHost {
- public:
-  void OpenStep(int) override {}
-  void OpenHelp(QWidget*) override {}
-  void RestartStartScreen() override {}
-  void End() override {}
 };
 
 // Copies the sample state into `folder` as "SampleData/初期状態" and returns

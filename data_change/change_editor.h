@@ -19,7 +19,7 @@
 
 #include "common/grid.h"
 #include "data_change/edit_tables.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 
 namespace data_change {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/grid.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 
 namespace data_change {
 

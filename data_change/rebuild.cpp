@@ -11,7 +11,7 @@
 #include "outlines/finaliser.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
-#include "simulator/loader.h"
+#include "simulator/scenario/loader.h"
 #include "store/data_files.h"
 
 namespace data_change {

@@ -27,7 +27,7 @@
 #include "data_change/edit_tables.h"
 #include "mesh_division/division.h"
 #include "platform/prompter.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 
 namespace data_change {
 

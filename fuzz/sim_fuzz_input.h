@@ -10,8 +10,8 @@
 
 #include "common/codes.h"
 #include "platform/prompter.h"
-#include "simulator/condition_file.h"
-#include "simulator/evacuee_records.h"
+#include "simulator/scenario/condition_file.h"
+#include "simulator/scenario/evacuee_records.h"
 
 namespace sim_fuzz {
 

@@ -10,9 +10,9 @@
 
 #include "fuzz/sim_fuzz_input.h"
 #include "platform/prompter.h"
-#include "simulator/condition_file.h"
-#include "simulator/evacuee_records.h"
-#include "simulator/loader.h"
+#include "simulator/scenario/condition_file.h"
+#include "simulator/scenario/evacuee_records.h"
+#include "simulator/scenario/loader.h"
 #include "tests/support/sim_fixture.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
 
 int main(int argc, char** argv) {

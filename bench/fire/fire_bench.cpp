@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "simulator/conditions.h"
-#include "simulator/fire_engine.h"
-#include "simulator/model.h"
-#include "simulator/run_control.h"
-#include "simulator/spread_geometry.h"
+#include "simulator/fire/fire_engine.h"
+#include "simulator/fire/spread_geometry.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/model.h"
+#include "simulator/scenario/run_control.h"
 
 namespace {
 

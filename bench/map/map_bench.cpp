@@ -20,7 +20,7 @@
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/services.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
 #include "tools/sample_district.h"
 

@@ -20,11 +20,11 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
-#include "simulator/conditions.h"
-#include "simulator/evacuation.h"
-#include "simulator/map_render.h"
-#include "simulator/model.h"
+#include "simulator/evacuation/evacuation.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
+#include "simulator/view/map_render.h"
 #include "tools/sample_district.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 
 namespace bench_support {
 

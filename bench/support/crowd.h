@@ -8,8 +8,8 @@
 #include <random>
 #include <utility>
 
-#include "simulator/evacuation.h"
-#include "simulator/model.h"
+#include "simulator/evacuation/evacuation.h"
+#include "simulator/scenario/model.h"
 
 namespace bench_support {
 

@@ -11,10 +11,10 @@
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/services.h"
-#include "simulator/map_hit_tests.h"
-#include "simulator/map_render.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
+#include "simulator/view/map_hit_tests.h"
+#include "simulator/view/map_render.h"
 
 namespace bench_support {
 

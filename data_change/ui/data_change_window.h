@@ -13,7 +13,7 @@
 #include "data_change/rebuild.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 
 class QComboBox;
 class QGroupBox;

@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "platform/services.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 
 class QLabel;
 class QLineEdit;

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "simulator/conditions.h"
-#include "simulator/evacuee_movement.h"
+#include "simulator/evacuation/evacuee_movement.h"
+#include "simulator/scenario/conditions.h"
 
 namespace varmo {
 

@@ -8,12 +8,12 @@
 
 #include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
-#include "simulator/evacuation.h"
-#include "simulator/map_canvas.h"
-#include "simulator/map_render.h"
-#include "simulator/model.h"
-#include "simulator/panel_state.h"
+#include "simulator/evacuation/evacuation.h"
+#include "simulator/scenario/model.h"
 #include "simulator/ui/main_panels.h"
+#include "simulator/view/map_canvas.h"
+#include "simulator/view/map_render.h"
+#include "simulator/view/panel_state.h"
 
 namespace varmo {
 

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
-#include "simulator/trees_shielding.h"
+#include "simulator/fire/trees_shielding.h"
 
 namespace varmo {
 

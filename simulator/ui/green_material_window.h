@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "platform/prompter.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 
 namespace varmo {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "common/codes.h"
-#include "simulator/conditions.h"
-#include "simulator/main_layout.h"
-#include "simulator/map_render.h"
-#include "simulator/panel_state.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/view/main_layout.h"
+#include "simulator/view/map_render.h"
+#include "simulator/view/panel_state.h"
 
 namespace varmo {
 

@@ -18,8 +18,8 @@
 
 #include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
-#include "simulator/model.h"
-#include "simulator/panel_state.h"
+#include "simulator/scenario/model.h"
+#include "simulator/view/panel_state.h"
 
 namespace varmo {
 

@@ -10,16 +10,16 @@
 
 #include "data_change/ui/data_change_window.h"
 #include "platform/files.h"
-#include "simulator/condition_file.h"
-#include "simulator/conditions.h"
-#include "simulator/evacuee_movement.h"
-#include "simulator/loader.h"
-#include "simulator/main_layout.h"
-#include "simulator/panel_state.h"
-#include "simulator/results.h"
-#include "simulator/snapshots.h"
+#include "simulator/evacuation/evacuee_movement.h"
+#include "simulator/fire/results.h"
+#include "simulator/scenario/condition_file.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/loader.h"
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/overview_window.h"
+#include "simulator/view/main_layout.h"
+#include "simulator/view/panel_state.h"
+#include "simulator/view/snapshots.h"
 
 namespace varmo {
 

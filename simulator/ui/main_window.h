@@ -19,15 +19,15 @@
 
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
-#include "simulator/fire_engine.h"
-#include "simulator/map_render.h"
-#include "simulator/model.h"
-#include "simulator/own_run_files.h"
-#include "simulator/panel_state.h"
-#include "simulator/run_control.h"
+#include "simulator/fire/fire_engine.h"
+#include "simulator/scenario/model.h"
+#include "simulator/scenario/own_run_files.h"
+#include "simulator/scenario/run_control.h"
 #include "simulator/ui/evacuation_view.h"
 #include "simulator/ui/main_panels.h"
 #include "simulator/ui/map_view.h"
+#include "simulator/view/map_render.h"
+#include "simulator/view/panel_state.h"
 
 namespace varmo {
 

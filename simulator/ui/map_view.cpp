@@ -9,15 +9,15 @@
 #include "common/vb.h"
 #include "common/version.h"
 #include "platform/files.h"
-#include "simulator/evacuee_movement.h"
-#include "simulator/main_layout.h"
-#include "simulator/map_clicks.h"
-#include "simulator/results.h"
-#include "simulator/snapshots.h"
-#include "simulator/surface_canvas.h"
+#include "simulator/evacuation/evacuee_movement.h"
+#include "simulator/fire/results.h"
 #include "simulator/ui/evacuation_view.h"
 #include "simulator/ui/main_panels.h"
 #include "simulator/ui/overview_window.h"
+#include "simulator/view/main_layout.h"
+#include "simulator/view/map_clicks.h"
+#include "simulator/view/snapshots.h"
+#include "simulator/view/surface_canvas.h"
 
 namespace varmo {
 

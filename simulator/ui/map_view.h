@@ -22,10 +22,10 @@
 #include "platform/drawing_surface.h"
 #include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
-#include "simulator/fire_engine.h"
-#include "simulator/map_render.h"
-#include "simulator/model.h"
-#include "simulator/panel_state.h"
+#include "simulator/fire/fire_engine.h"
+#include "simulator/scenario/model.h"
+#include "simulator/view/map_render.h"
+#include "simulator/view/panel_state.h"
 
 namespace varmo {
 

@@ -7,7 +7,7 @@
 #include "cores/block_links.h"
 #include "mesh_division/finish.h"
 #include "platform/files.h"
-#include "simulator/loader.h"
+#include "simulator/scenario/loader.h"
 
 namespace rebuild_fixture {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data_change/edit_tables.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 #include "tests/support/sim_fixture.h"
 
 namespace rebuild_fixture {

@@ -5,7 +5,7 @@
 #include "data_change/rebuild.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "simulator/panel_state.h"
+#include "simulator/view/panel_state.h"
 #include "store/data_files.h"
 #include "tests/support/sim_fixture.h"
 

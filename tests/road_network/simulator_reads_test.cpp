@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "road_network/network_edit.h"
-#include "simulator/loader.h"
+#include "simulator/scenario/loader.h"
 #include "store/data_files.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sample_district.h"

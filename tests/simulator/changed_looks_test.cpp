@@ -2,9 +2,9 @@
 // engine names equal those of comparing every building's look.
 #include <gtest/gtest.h>
 
-#include "simulator/building_looks.h"
-#include "simulator/map_render.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
+#include "simulator/view/building_looks.h"
+#include "simulator/view/map_render.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "simulator/condition_file.h"
+#include "simulator/scenario/condition_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "simulator/conditions.h"
-#include "simulator/panel_state.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/view/panel_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {

@@ -1,8 +1,8 @@
-#include "simulator/conditions.h"
+#include "simulator/scenario/conditions.h"
 
 #include <gtest/gtest.h>
 
-#include "simulator/panel_state.h"
+#include "simulator/view/panel_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "simulator/condition_file.h"
-#include "simulator/conditions.h"
-#include "simulator/fire_engine.h"
-#include "simulator/loader.h"
-#include "simulator/run_control.h"
+#include "simulator/fire/fire_engine.h"
+#include "simulator/scenario/condition_file.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/loader.h"
+#include "simulator/scenario/run_control.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "simulator/evacuation.h"
+#include "simulator/evacuation/evacuation.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "simulator/evacuee_movement.h"
+#include "simulator/evacuation/evacuee_movement.h"
 
 #include <gtest/gtest.h>
 

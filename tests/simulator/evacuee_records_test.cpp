@@ -1,4 +1,4 @@
-#include "simulator/evacuee_records.h"
+#include "simulator/scenario/evacuee_records.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/text.h"
-#include "simulator/conditions.h"
-#include "simulator/fire_engine.h"
-#include "simulator/run_control.h"
+#include "simulator/fire/fire_engine.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/run_control.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 

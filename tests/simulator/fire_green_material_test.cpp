@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fire_test_model.h"
-#include "simulator/trees_shielding.h"
+#include "simulator/fire/trees_shielding.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "fire_test_model.h"
-#include "simulator/fire_burn.h"
-#include "simulator/heat_distance.h"
-#include "simulator/heat_radiant.h"
-#include "simulator/heat_received.h"
+#include "simulator/fire/fire_burn.h"
+#include "simulator/fire/heat_distance.h"
+#include "simulator/fire/heat_radiant.h"
+#include "simulator/fire/heat_received.h"
 
 namespace {
 

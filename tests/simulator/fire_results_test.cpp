@@ -8,8 +8,8 @@
 #include "fire_test_model.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "simulator/fire_engine.h"
-#include "simulator/results.h"
+#include "simulator/fire/fire_engine.h"
+#include "simulator/fire/results.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "fire_test_model.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "simulator/fire_engine.h"
+#include "simulator/fire/fire_engine.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/source_dir.h"
 

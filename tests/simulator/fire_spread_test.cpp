@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "fire_test_model.h"
-#include "simulator/heat_received.h"
-#include "simulator/spread_step.h"
+#include "simulator/fire/heat_received.h"
+#include "simulator/fire/spread_step.h"
 
 namespace {
 

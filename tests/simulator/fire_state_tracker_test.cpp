@@ -6,8 +6,8 @@
 #include <set>
 
 #include "fire_test_model.h"
-#include "simulator/fire_states.h"
-#include "simulator/spread_step.h"
+#include "simulator/fire/fire_states.h"
+#include "simulator/fire/spread_step.h"
 
 namespace {
 

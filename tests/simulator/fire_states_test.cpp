@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "fire_test_model.h"
-#include "simulator/fire_engine.h"
-#include "simulator/fire_states.h"
+#include "simulator/fire/fire_engine.h"
+#include "simulator/fire/fire_states.h"
 
 namespace {
 

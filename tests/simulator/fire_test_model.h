@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "simulator/conditions.h"
-#include "simulator/model.h"
-#include "simulator/run_control.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/model.h"
+#include "simulator/scenario/run_control.h"
 
 namespace fire_test {
 

@@ -15,7 +15,7 @@
 #include <new>
 
 #include "common/geometry.h"
-#include "simulator/loader.h"
+#include "simulator/scenario/loader.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/sim_fixture.h"

@@ -1,4 +1,4 @@
-#include "simulator/loader.h"
+#include "simulator/scenario/loader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,12 +10,12 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "simulator/condition_file.h"
-#include "simulator/conditions.h"
-#include "simulator/heat_flame.h"
-#include "simulator/panel_state.h"
-#include "simulator/run_control.h"
-#include "simulator/trees_shielding.h"
+#include "simulator/fire/heat_flame.h"
+#include "simulator/fire/trees_shielding.h"
+#include "simulator/scenario/condition_file.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/run_control.h"
+#include "simulator/view/panel_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {

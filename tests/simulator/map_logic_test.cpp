@@ -11,13 +11,13 @@
 
 #include "mesh_properties/estimation.h"
 #include "platform/drawing_surface.h"
-#include "simulator/main_layout.h"
-#include "simulator/map_clicks.h"
-#include "simulator/map_render.h"
-#include "simulator/model.h"
-#include "simulator/panel_state.h"
-#include "simulator/snapshots.h"
-#include "simulator/surface_canvas.h"
+#include "simulator/scenario/model.h"
+#include "simulator/view/main_layout.h"
+#include "simulator/view/map_clicks.h"
+#include "simulator/view/map_render.h"
+#include "simulator/view/panel_state.h"
+#include "simulator/view/snapshots.h"
+#include "simulator/view/surface_canvas.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The main window's panel as a function of the model: run phases, the
 // condition-edit mode, the marking mode and the two displays, checked as
 // tables without widgets.
-#include "simulator/panel_state.h"
+#include "simulator/view/panel_state.h"
 
 #include <gtest/gtest.h>
 
-#include "simulator/conditions.h"
-#include "simulator/run_control.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/run_control.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 

@@ -1,13 +1,13 @@
-#include "simulator/run_control.h"
+#include "simulator/scenario/run_control.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/files.h"
-#include "simulator/conditions.h"
-#include "simulator/evacuee_records.h"
-#include "simulator/panel_state.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/evacuee_records.h"
+#include "simulator/view/panel_state.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/drawing_surface.h"
-#include "simulator/evacuee_movement.h"
-#include "simulator/surface_canvas.h"
+#include "simulator/evacuation/evacuee_movement.h"
+#include "simulator/view/surface_canvas.h"
 #include "tests/support/gui_application.h"
 
 namespace {

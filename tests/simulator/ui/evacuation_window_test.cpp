@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <cmath>
 
-#include "simulator/conditions.h"
-#include "simulator/evacuee_movement.h"
-#include "simulator/evacuee_records.h"
-#include "simulator/map_hit_tests.h"
-#include "simulator/run_control.h"
+#include "simulator/evacuation/evacuee_movement.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/evacuee_records.h"
+#include "simulator/scenario/run_control.h"
 #include "simulator/ui/main_window.h"
+#include "simulator/view/map_hit_tests.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "simulator/main_layout.h"
-#include "simulator/model.h"
-#include "simulator/panel_state.h"
+#include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
+#include "simulator/view/main_layout.h"
+#include "simulator/view/panel_state.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/window_test.h"
 

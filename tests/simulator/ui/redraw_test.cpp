@@ -7,10 +7,10 @@
 #include <QImage>
 #include <set>
 
-#include "simulator/conditions.h"
-#include "simulator/map_hit_tests.h"
-#include "simulator/map_render.h"
+#include "simulator/scenario/conditions.h"
 #include "simulator/ui/main_window.h"
+#include "simulator/view/map_hit_tests.h"
+#include "simulator/view/map_render.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
 

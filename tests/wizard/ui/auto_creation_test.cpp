@@ -17,7 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "simulator/panel_state.h"
+#include "simulator/view/panel_state.h"
 #include "store/data_files.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/auto_creation.h"

@@ -18,7 +18,7 @@
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
 #include "road_network/ui/network_step.h"
-#include "simulator/model.h"
+#include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/overview_window.h"
 #include "store/data_store.h"

@@ -1,0 +1,110 @@
+// Fire conditions: the lists of the condition boxes, the wind table (one wind
+// per simulated minute) and every operation the condition frame and the
+// judgement menus perform on it. The functions work on the model's box values
+// (WindDirectionBox, WindSpeedBox, UnitTimeBox, EndTimeBox, TimeVaryingMode,
+// ChangeTimeBox) and the condition-list selection, and ask the user through
+// the prompter where the main window asks. What the buttons of the frame show
+// follows from these in PanelOf (panel_state.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/prompter.h"
+#include "simulator/scenario/model.h"
+
+namespace simulator {
+
+// ---- box lists ----
+// Wind direction box: "東", "西", "南", "北", "南東", "北東", "南西", "北西".
+const std::vector<std::string>& WindDirectionItems();
+// Wind speed box: "2" .. "15".
+const std::vector<std::string>& WindSpeedItems();
+// Unit time box: "1", "5", "10", "15", "30".
+const std::vector<std::string>& UnitTimeItems();
+// End time box: "1.0", "1.5", ... "14.5", "15.0".
+const std::vector<std::string>& EndTimeItems();
+// Evacuation speed box: "1", "1.1", ... "9.9", "10".
+const std::vector<std::string>& EvacuationSpeedItems();
+
+inline constexpr std::int16_t kMinWindSpeed = 2;
+inline constexpr std::int16_t kMaxWindSpeed = 15;
+
+// Direction number of a wind name (北 0, 北東 1, 東 2, 南東 3, 南 4, 南西 5, 西 6,
+// 北西 7); empty for any other text.
+std::optional<std::int16_t> WindDirectionCode(std::string_view name);
+// Minutes of a unit-time item; empty for a text that is no item of the box.
+std::optional<std::int32_t> UnitMinutesOf(std::string_view text);
+// Last minute E = CInt(CSng(hours) × 60) of an end-time item; empty for a text
+// that is no item of the box.
+std::optional<std::int32_t> EndMinutesOf(std::string_view text);
+
+// The item texts of a unit time (minutes) and of a last minute of the boxes;
+// empty for a value that is no item of its box.
+std::string UnitTimeText(std::int32_t minutes);
+std::string EndTimeText(std::int32_t lastMinute);
+
+// Unit time u and last minute E of the boxes.
+std::int32_t UnitMinutes(const Model& model);
+std::int32_t LastMinute(const Model& model);
+
+// ---- wind table ----
+// Re-creates the table for minutes 0..E with one wind, minute 0 the only change point.
+void FillWindTable(WindTable& table, std::int32_t lastMinute, const std::string& direction, std::int16_t speed);
+// Minute `from` becomes a change point with the wind; every later minute up to the
+// next change point (not included), or through the end, takes it as a plain entry.
+void SetWindUntilNextChange(WindTable& table, std::int32_t from, const std::string& direction, std::int16_t speed);
+// Minute `from` becomes a change point with the wind; every later minute through
+// the end takes it as a plain entry (later change points are dropped).
+void SetWindToEnd(WindTable& table, std::int32_t from, const std::string& direction, std::int16_t speed);
+
+// ---- change-point time box and condition list ----
+// Minutes offered by the change-point time box: 0, u, 2u, ... not beyond E.
+std::vector<std::int32_t> ChangeTimeItems(const Model& model);
+// Item text of a change point, e.g. "0分後・西・3(m/s)".
+std::string ConditionItemText(std::int32_t minute, const WindCondition& wind);
+// One item per change point in minute order, then "新規追加".
+std::vector<std::string> ConditionListItems(const Model& model);
+inline constexpr std::string_view kNewConditionItem = "新規追加";
+
+// ---- the user's choices ----
+// Direction and speed boxes: the table step (whole table while the mode is off,
+// the minutes after the displayed one during a pause, only the change button's
+// visibility while the mode is on).
+void ChooseWindDirection(Model& model, const std::string& direction);
+void ChooseWindSpeed(Model& model, std::int16_t speed);
+// Unit-time and end-time boxes; texts that are no item of their box are ignored.
+void ChooseUnitTime(Model& model, const std::string& text);
+void ChooseEndTime(Model& model, const std::string& text);
+// Warning shown before the unit-time (endTime false) or end-time box takes a
+// choice in the time-varying mode, whose change points the choice resets;
+// false when the user cancelled (the box keeps its former value).
+bool ConfirmTimeBoxFocus(Model& model, platform::Prompter& prompter, bool endTime);
+// Pressing the time-varying box. `loadInProgress` suppresses the information box.
+void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadInProgress);
+// Time box: a change-point minute chosen by the user (or set from code).
+void ChooseChangeTime(Model& model, std::int32_t minute);
+// Condition list: item `index` of ConditionListItems.
+void ChooseConditionItem(Model& model, std::int32_t index);
+// The change button adds a change point (rather than changing one): the
+// condition list shows "新規追加".
+bool AddingConditionChange(const Model& model);
+// "設定を変更" / "設定を追加" and "設定を削除" for the selected minute.
+void ApplyConditionChange(Model& model, platform::Prompter& prompter);
+void DeleteConditionChange(Model& model, platform::Prompter& prompter);
+
+// ---- judgement menus ----
+void ChooseSpreadJudgement(Model& model, std::int16_t item);
+// "受熱量判定の設定" is enabled only while the spread judgement uses the received heat.
+bool ReceivedHeatMenuEnabled(const Model& model);
+
+// ---- fire-start area ----
+// Sum of BlockArea over the blocks of all fire starts (blocks out of range count 0).
+std::int64_t FireStartArea(const Model& model);
+// The legend text of an area: the number followed by " (㎡)".
+std::string AreaLegendText(std::int64_t area);
+
+}  // namespace simulator

@@ -1,0 +1,690 @@
+#include "simulator/scenario/loader.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "common/codes.h"
+#include "common/vb.h"
+#include "platform/drawing_surface.h"
+#include "platform/file_set.h"
+#include "platform/files.h"
+#include "platform/unique_name.h"
+#include "simulator/scenario/condition_file.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/evacuee_records.h"
+#include "simulator/scenario/run_control.h"
+#include "store/data_files.h"
+
+namespace simulator {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStatusName(common::kStatusFileName);
+const char* const kClosingLines =
+    "　メニューから読み込みたいデータフォルダ内の　\r\n　データ作成状況.csv　ファイルを指定して下さい！　";
+
+bool IsFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// A load that stops with a code. For a file that exists but cannot be used,
+// `file` names it and `reason` says what is wrong with it.
+struct LoadStop {
+  int code;
+  fs::path file;
+  std::string reason;
+};
+
+std::string FileName(int code) { return std::string(common::DataFileName(code)); }
+
+// What is wrong with a data file, with its line, row and column but without
+// the file name (the message shows the path on a line of its own).
+std::string Reason(const store::DataFileError& e) {
+  std::string text;
+  if (e.Line() > 0) {
+    text += std::to_string(e.Line()) + "行目";
+    if (e.Row() > 0) text += "（データ" + std::to_string(e.Row()) + "件目）";
+  }
+  if (!e.Column().empty()) text += (text.empty() ? "列「" : "、列「") + e.Column() + "」";
+  if (!text.empty()) text += ": ";
+  return text + e.Problem();
+}
+
+// A data file that exists but cannot be used stops the load with the code of
+// that file when it is a required one (1 to 6), so the user sees the same
+// message as for a missing file plus the reason; the optional tree and
+// road-network files have no failure code of their own and give kLoadBadFile.
+LoadStop BadFile(const store::DataFileError& e) {
+  int code = kLoadBadFile;
+  for (int c = kLoadNoMeshLayout; c <= kLoadNoBlockLinks; ++c)
+    if (e.File().filename() == fs::path(FileName(c))) code = c;
+  return LoadStop{code, e.File(), Reason(e)};
+}
+
+// True when anything stands at the path, a link that leads nowhere included;
+// a path that cannot be examined counts too, so the reader reports why.
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// Reads a required data file; a missing file stops the load with its code.
+// Whatever else stands at the path (a folder, a pipe, a device, a link loop)
+// goes to the store's reader, which refuses it without blocking and says why.
+void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tables) {
+  if (!Present(folder / FileName(code))) throw LoadStop{code, {}, {}};
+  try {
+    store::LoadTableFile(folder, code, tables, store::FormatOptions::Simulator());
+  } catch (const store::DataFileError& e) {
+    throw BadFile(e);
+  }
+}
+
+// The owner's process id of a work folder name ".<state>.<tag>-<pid>-<n>-<r>"
+// of a rebuild of an earlier version, and the state's name; pid 0 when the
+// name is not one.
+struct OldWorkFolder {
+  pid_t owner = 0;
+  std::string state;
+  bool aside = false;  // ".old": the replaced state moved aside
+};
+
+OldWorkFolder ParseOldWorkFolder(const std::string& name) {
+  OldWorkFolder w;
+  if (name.size() < 2 || name[0] != '.') return w;
+  for (const char* tag : {".rebuild-", ".old-"}) {
+    const std::size_t at = name.rfind(tag);
+    if (at == std::string::npos || at < 2) continue;
+    const pid_t owner = platform::UniqueSuffixOwner(std::string_view(name).substr(at + std::strlen(tag)), '-');
+    if (owner == 0) continue;
+    w.owner = owner;
+    w.state = name.substr(1, at - 1);
+    w.aside = std::strcmp(tag, ".old-") == 0;
+    return w;
+  }
+  return w;
+}
+
+}  // namespace
+
+void RecoverDataSetFolder(const fs::path& dataNameFolder) {
+  if (dataNameFolder.empty()) return;
+  platform::FileSet::Recover(dataNameFolder);
+  // Old work folders are looked for in a data set's folder only (one holding
+  // "初期状態"), never in whatever folder a status file was opened from.
+  std::error_code ec;
+  if (!fs::is_directory(dataNameFolder / common::StateKind::Initial, ec)) return;
+  std::vector<std::string> names;
+  // Closed however the listing ends (running out of memory included).
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(dataNameFolder.c_str()), closedir); dir) {
+    while (const dirent* entry = readdir(dir.get()))
+      if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : names) {
+    const OldWorkFolder w = ParseOldWorkFolder(name);
+    if (w.owner == 0 || w.owner == ::getpid()) continue;
+    if (::kill(w.owner, 0) == 0 || errno != ESRCH) continue;  // its rebuild may still run
+    const fs::path folder = dataNameFolder / name;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) continue;
+    // A state moved aside whose place is empty was stopped before the new
+    // folder took its place: it is put back. Anything else is a leftover.
+    const fs::path state = dataNameFolder / w.state;
+    if (w.aside && !fs::exists(fs::symlink_status(state, ec))) {
+      fs::rename(folder, state, ec);
+      if (!ec) continue;
+    }
+    fs::remove_all(folder, ec);
+  }
+}
+
+namespace {
+
+// The state folders of a data set: "初期状態" first, then every other sub-folder
+// holding a status file, in name order. Hidden folders (work folders of saves
+// and rebuilds among them) are never states. A folder that cannot be listed gives
+// "初期状態" alone. The folder is read with opendir: the standard library's
+// directory iterator ends the program when memory runs out while it opens a
+// folder, where the load has to report it.
+std::vector<std::string> ListStates(const fs::path& dataNameFolder) {
+  std::vector<std::string> others;
+  if (DIR* dir = opendir(dataNameFolder.c_str())) {
+    struct Closer {
+      DIR* dir;
+      ~Closer() { closedir(dir); }
+    } closer{dir};
+    while (const dirent* entry = readdir(dir)) {
+      const std::string file = entry->d_name;
+      if (file.empty() || file[0] == '.') continue;
+      const fs::path folder = dataNameFolder / file;
+      std::error_code ec;
+      if (!fs::is_directory(folder, ec)) continue;
+      const std::string name = platform::PathText(folder.filename());
+      if (name == common::StateKind::Initial) continue;
+      if (IsFile(folder / kStatusName)) others.push_back(name);
+    }
+  }
+  std::sort(others.begin(), others.end());
+  std::vector<std::string> list{std::string(common::StateKind::Initial)};
+  list.insert(list.end(), others.begin(), others.end());
+  return list;
+}
+
+// Folder names taken from the path of the status file itself.
+struct FolderNames {
+  bool valid = false;
+  std::string dataName, stateName;
+  fs::path baseFolder, stateFolder;
+};
+
+FolderNames NamesFromPath(const fs::path& statusFilePath) {
+  FolderNames names;
+  const fs::path stateFolder = statusFilePath.parent_path();
+  const fs::path dataNameFolder = stateFolder.parent_path();
+  names.stateName = platform::PathText(stateFolder.filename());
+  names.dataName = platform::PathText(dataNameFolder.filename());
+  if (!store::IsSafeFolderName(names.stateName) || !store::IsSafeFolderName(names.dataName)) return names;
+  names.baseFolder = dataNameFolder.parent_path();
+  names.stateFolder = stateFolder;
+  names.valid = true;
+  return names;
+}
+
+// ---- the stages of a load, each returning its part ----
+
+// The status file, the folders it names (checked against its own place, with
+// the user's consent to take the names from the folders) and its fields.
+struct ProjectPart {
+  common::DataStatus status;
+  fs::path baseFolder;
+  fs::path stateFolder;
+};
+
+ProjectPart ReadProject(const fs::path& statusFilePath, platform::Prompter& prompter) {
+  ProjectPart part;
+  try {
+    part.status = store::ReadStatusFile(statusFilePath);
+  } catch (const store::DataFileError& e) {
+    throw LoadStop{kLoadNoStatus, statusFilePath, Reason(e)};
+  }
+  common::DataStatus& status = part.status;
+  bool derived = false;
+  try {
+    const store::StatusFolders folders = store::DeriveFolders(statusFilePath, status.DataName, status.StateName);
+    part.baseFolder = folders.BaseFolder;
+    part.stateFolder = folders.StateFolder;
+    derived = platform::PathText(part.stateFolder / kStatusName) == platform::PathText(statusFilePath);
+  } catch (const store::DataFileError&) {
+    derived = false;
+  }
+  if (!derived) {
+    const auto answer = prompter.MsgBox(
+        " 読み込んだデータ作成状況.csvファイルのパスと\r\n "
+        "データ作成状況.csvファイルに記述されている内容が一致しません！\r\n\r\n"
+        " データ作成状況.csvファイル内容を読み込んだパスへと変更して\r\n 読み込みを続行しますか？",
+        platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, "確認");
+    if (answer != platform::MsgResult::Yes) throw LoadStop{kLoadRefused, {}, {}};
+    const FolderNames names = NamesFromPath(statusFilePath);
+    if (!names.valid) throw LoadStop{kLoadNoStatus, statusFilePath, "フォルダ名をデータ名・状態名として使えません"};
+    status.DataName = names.dataName;
+    status.StateName = names.stateName;
+    part.baseFolder = names.baseFolder;
+    part.stateFolder = names.stateFolder;
+    try {
+      store::WriteStatusFile(statusFilePath, status);
+    } catch (const store::DataFileError& e) {
+      prompter.MsgBox(std::string("　データ作成状況.csvファイルを書き換えられませんでした。　\r\n　") + e.what() +
+                          "\r\n　読み込みはフォルダ名のまま続けます。",
+                      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    }
+  }
+  if (status.PixelsPerMetre <= 0) {
+    throw LoadStop{kLoadNoStatus, statusFilePath,
+                   "2行目（データ1件目）、列「1メートルピクセル数」: " + std::to_string(status.PixelsPerMetre) +
+                       " は1以上でなければなりません"};
+  }
+  return part;
+}
+
+// The six required data files (steps 3 to 6 of the data program).
+common::DistrictTables ReadRequiredTables(const fs::path& folder) {
+  common::DistrictTables tables;
+  ReadRequired(folder, 1, tables);
+  if (tables.MeshColumns == 0 || tables.MeshRows == 0) {
+    // No cell to simulate; such a layout would also make the cell tables of the
+    // other dimension as long as it says, whatever the files hold.
+    throw LoadStop{kLoadNoMeshLayout, folder / FileName(1), "2行目（データ1件目）: メッシュ列数または行数が0です"};
+  }
+  for (int code = 2; code <= 6; ++code) ReadRequired(folder, code, tables);
+  return tables;
+}
+
+// Block areas by class for the legend shares.
+struct ClassAreas {
+  std::int64_t a = 0, l = 0, m = 0, b = 0, other = 0;
+};
+
+ClassAreas SumClassAreas(const common::DistrictTables& t) {
+  ClassAreas areas;
+  for (std::int32_t k = 1; k <= t.BlockCount; ++k) {
+    const std::string& c = t.BlockClass[static_cast<std::size_t>(k)];
+    const std::int64_t area = t.BlockArea[static_cast<std::size_t>(k)];
+    if (c == "A")
+      areas.a += area;
+    else if (c == "L")
+      areas.l += area;
+    else if (c == "M")
+      areas.m += area;
+    else if (c == "B")
+      areas.b += area;
+    else
+      areas.other += area;
+  }
+  return areas;
+}
+
+// The optional tree files, read into the tables' tree part; the polygon
+// areas; then the references between all files and the cell values.
+struct TreePart {
+  int code = kLoadOk;
+  bool available = false;
+  Table<std::int32_t> areas;
+};
+
+TreePart ReadTrees(const fs::path& folder, common::DistrictTables& t, std::int16_t pixelsPerMetre) {
+  TreePart part;
+  try {
+    if (!IsFile(folder / FileName(7))) {
+      part.code = kLoadNoTreePolygons;
+    } else {
+      store::LoadTableFile(folder, 7, t, store::FormatOptions::Simulator());
+      if (!IsFile(folder / FileName(8))) {
+        part.code = kLoadNoTreePositions;
+      } else {
+        store::LoadTableFile(folder, 8, t, store::FormatOptions::Simulator());
+        for (std::int32_t k = 1; k <= t.TreePositionCount; ++k) {
+          const auto rate = t.TreePosShieldRate[static_cast<std::size_t>(k)];
+          if (rate < 0 || rate > 100)
+            throw store::DataFileError(folder / FileName(8), "遮蔽率 " + std::to_string(rate) + " が0～100の範囲外です",
+                                       k + 1, k, "遮蔽率");
+        }
+        part.available = true;
+      }
+    }
+    if (!part.available) {
+      t.SizeTrees(0);
+      t.SizeTreePositions(0);
+    }
+    common::SizeTable(part.areas, static_cast<std::size_t>(t.TreeCount), 0);
+    for (std::int32_t k = 1; k <= t.TreeCount; ++k)
+      part.areas[static_cast<std::size_t>(k)] =
+          TreeArea(t.TreeVertexCount[static_cast<std::size_t>(k)], t.TreeX[static_cast<std::size_t>(k)],
+                   t.TreeY[static_cast<std::size_t>(k)], pixelsPerMetre);
+    store::CheckReferences(t, folder);
+    const std::vector<std::string>& columns = store::HeaderCells(4);
+    std::int32_t row = 0;
+    for (int i = 1; i <= t.MeshColumns; ++i)
+      for (int j = 1; j <= t.MeshRows; ++j) {
+        ++row;
+        const double values[] = {t.MeshCoverage(i, j), t.MeshRateA(i, j), t.MeshRateB(i, j), t.MeshRateC(i, j)};
+        for (std::size_t v = 0; v < 4; ++v)
+          if (!(values[v] >= 0))
+            throw store::DataFileError(folder / FileName(4), "値 " + store::FormatDouble(values[v]) + " が負です",
+                                       row + 1, row, columns[v + 1]);
+      }
+  } catch (const store::DataFileError& e) {
+    throw BadFile(e);
+  }
+  return part;
+}
+
+// The background picture (required) and the aerial photo (optional).
+struct PicturePart {
+  fs::path background, aerialPhoto;  // aerialPhoto empty when there is none
+};
+
+PicturePart FindPictures(const fs::path& baseFolder, const std::string& dataName, const fs::path& folder,
+                         const std::string& imageType) {
+  PicturePart part;
+  const auto background = store::FindPicture(baseFolder, dataName, folder, store::kBackgroundStem, imageType,
+                                             store::PictureOrder::StateFolderFirst);
+  if (!background) throw LoadStop{kLoadNoBackground, {}, {}};
+  part.background = *background;
+  part.aerialPhoto = store::FindPicture(baseFolder, dataName, folder, store::kAerialPhotoStem, imageType,
+                                        store::PictureOrder::StateFolderFirst)
+                         .value_or(fs::path());
+  return part;
+}
+
+// The road network, when both of its files are there.
+struct NetworkPart {
+  bool available = false;
+  std::int32_t intersectionCount = 0;
+  Table<SimIntersection> intersections = Table<SimIntersection>(1);
+  std::int32_t roadCount = 0;
+  Table<common::RoadRow> roads = Table<common::RoadRow>(1);
+};
+
+NetworkPart ReadNetwork(const fs::path& folder) {
+  NetworkPart part;
+  try {
+    // Without either file there is no network; anything else than a regular
+    // file at either path (a folder, a pipe, a link loop) is reported by the
+    // reader, which says what stands there, rather than taken as no network.
+    for (const int code : {11, 12})
+      if (Present(folder / FileName(code)) && !IsFile(folder / FileName(code)))
+        store::DataRowCount(folder / FileName(code));
+    if (!IsFile(folder / FileName(11)) || !IsFile(folder / FileName(12))) return part;
+    part.intersectionCount = store::DataRowCount(folder / FileName(11));
+    store::AssignStoredFields(part.intersections, store::ReadIntersectionFile(folder, part.intersectionCount));
+    part.roadCount = store::DataRowCount(folder / FileName(12));
+    part.roads = store::ReadRoadFile(folder, part.roadCount, part.intersectionCount);
+    store::CheckRoadEnds(folder, part.intersections, part.intersectionCount, part.roads, part.roadCount);
+  } catch (const store::DataFileError& e) {
+    throw BadFile(e);
+  }
+  for (std::int32_t r = 1; r <= part.roadCount; ++r) {
+    const common::RoadRow& road = part.roads[static_cast<std::size_t>(r)];
+    part.intersections[static_cast<std::size_t>(road.StartNode)].RoadList.push_back(r);
+    part.intersections[static_cast<std::size_t>(road.EndNode)].RoadList.push_back(r);
+  }
+  part.available = true;
+  return part;
+}
+
+// The whole load into `m`, a fresh model that holds only what outlives a load.
+// Every table of the loaded model holds the count its file gave; a table that
+// does not stops the load rather than a run later on.
+void CheckCounts(const Model& m) {
+  if (const std::string table = CountMismatch(m); !table.empty())
+    throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + table + " の件数がファイルの件数と一致しません"};
+}
+
+void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, LoadResult& result) {
+  // Saves and rebuilds that were interrupted are finished (or undone) first,
+  // so that the state is read whole.
+  const fs::path stateFolderOfPath = statusFilePath.parent_path();
+  if (!stateFolderOfPath.empty()) {
+    RecoverDataSetFolder(stateFolderOfPath.parent_path());
+    platform::FileSet::Recover(stateFolderOfPath);
+  }
+  const ProjectPart project = ReadProject(statusFilePath, prompter);
+  m.StatusFilePath = statusFilePath;
+  m.DataName = project.status.DataName;
+  m.StateName = project.status.StateName;
+  m.ImageType = project.status.ImageType;
+  m.CurrentStep = project.status.CurrentStep;
+  m.FurthestStep = project.status.FurthestStep;
+  m.PixelsPerMetre = project.status.PixelsPerMetre;
+  m.BaseFolder = project.baseFolder;
+  m.StateFolder = project.stateFolder;
+  const fs::path& folder = m.StateFolder;
+  const fs::path dataNameFolder = store::DataNameFolderPath(m.BaseFolder, m.DataName);
+
+  // The background picture is decoded on a worker thread while the tables are
+  // read; the map's LoadPicture() of it takes the result. Where it is missing
+  // the load stops below as it would without this.
+  if (const auto background = store::FindPicture(m.BaseFolder, m.DataName, folder, store::kBackgroundStem, m.ImageType,
+                                                 store::PictureOrder::StateFolderFirst))
+    platform::PrefetchPicture(*background);
+
+  common::DistrictTables tables = ReadRequiredTables(folder);
+  TreePart trees = ReadTrees(folder, tables, m.PixelsPerMetre);
+  static_cast<common::DistrictTables&>(m) = std::move(tables);
+  m.TreesAvailable = trees.available;
+  m.TreeArea = std::move(trees.areas);
+  int code = trees.code;
+
+  SizeRunTables(m);
+  if (m.StateName == common::StateKind::Initial) {
+    m.InitialBuildingCount = m.BuildingCount;
+    m.InitialBuildingClass = m.BuildingClass;
+    m.InitialDataSetFolder = dataNameFolder;
+  }
+  const ClassAreas areas = SumClassAreas(m);
+  m.AreaA = areas.a;
+  m.AreaL = areas.l;
+  m.AreaM = areas.m;
+  m.AreaB = areas.b;
+  m.AreaOther = areas.other;
+  m.GreenShareArea = m.AreaOther;
+
+  // The names first: the message of a missing background shows them.
+  m.BackgroundFileName = std::string(store::kBackgroundStem) + m.ImageType;
+  m.AerialPhotoFileName = std::string(store::kAerialPhotoStem) + m.ImageType;
+  const PicturePart pictures = FindPictures(m.BaseFolder, m.DataName, folder, m.ImageType);
+  m.BackgroundPath = pictures.background;
+  m.MapPicturePath = pictures.background;
+  m.AerialPhotoAvailable = !pictures.aerialPhoto.empty();
+  m.AerialPhotoPath = pictures.aerialPhoto;
+  if (!m.AerialPhotoAvailable) code = kLoadNoAerialPhoto;
+
+  NetworkPart network = ReadNetwork(folder);
+  m.NetworkAvailable = network.available;
+  m.IntersectionCount = network.intersectionCount;
+  m.Intersections = std::move(network.intersections);
+  m.RoadCount = network.roadCount;
+  m.Roads = std::move(network.roads);
+  m.SimulationType = network.available ? kFireAndChosen : kFireOnly;
+  common::SizeTable(m.Evacuees, 0);
+
+  // State list: rebuilt for "初期状態" and for another data set.
+  if (m.StateName == common::StateKind::Initial || m.StateListDataSetFolder != dataNameFolder) {
+    m.StateList = ListStates(dataNameFolder);
+    m.StateListDataSetFolder = dataNameFolder;
+  }
+
+  // Run state and the boxes at their start values.
+  m.RedrawEnabled = kTrue;
+  m.MeshView = kFalse;
+  m.SimState = SimStage::FireSettings;
+  m.HeatDistanceMode = kFalse;
+  ChooseEndTime(m, EndTimeText(m.EndTimeBox));
+  m.EvacuationStartBox = 5;
+
+  // Condition file: the repeat copy while the repeat flag is set.
+  const bool repeat = m.RepeatRun == kTrue;
+  const fs::path conditionPath = ConditionFilePathOf(m, repeat ? 2 : 1);
+  if (IsFile(conditionPath)) {
+    result.ConditionFileRead = ReadConditionFileForLoad(m, conditionPath, prompter);
+    if (!repeat) m.ConditionFilePath = result.ConditionFileRead ? conditionPath : fs::path();
+  } else {
+    m.ConditionFilePath.clear();
+    m.ConditionSaveAvailable = false;
+  }
+  CheckCounts(m);
+  result.Code = code;
+}
+
+}  // namespace
+
+std::string CountMismatch(const Model& m) {
+  std::string table = m.CountMismatch();
+  if (!table.empty()) return table;
+  if (!m.TreeArea.Holds(m.TreeCount)) return "TreeArea";
+  if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
+  if (m.NetworkAvailable && !m.Intersections.Holds(m.IntersectionCount)) return "Intersections";
+  if (m.NetworkAvailable && !m.Roads.Holds(m.RoadCount)) return "Roads";
+  if (!m.FireStarts.Holds(m.FireStartCount)) return "FireStarts";
+  if (!m.HeatPoints.Holds(m.HeatPointCount)) return "HeatPoints";
+  return {};
+}
+
+std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
+                      std::int16_t pixelsPerMetre) {
+  const int n = std::clamp(vertexCount, 0, common::kMaxVertices);
+  double sum = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int next = k < n ? k + 1 : 1;
+    sum = common::RoundHalfEven(sum + (x[k] * y[next] - x[next] * y[k]) / 2);
+  }
+  const double ppm = pixelsPerMetre;
+  const double area = ppm > 0 ? common::RoundHalfEven(sum / (ppm * ppm)) : 0;
+  if (area < 1) return 1;
+  if (area > 2147483647.0) return 2147483647;
+  return static_cast<std::int32_t>(area);
+}
+
+std::vector<fs::path> ScanDataFolders(const fs::path& programFolder) {
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(programFolder / "Data", ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_directory(ec)) continue;
+    if (IsFile(it->path() / std::string(common::StateKind::Initial) / kStatusName)) folders.push_back(it->path());
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+fs::path StartupStatusFilePath(const std::string& commandLine, const fs::path& programFolder) {
+  const std::string path = StripQuotes(commandLine);
+  if (!path.empty()) return fs::path(path);
+  const fs::path sample = programFolder / "Data" / "SampleData" / std::string(common::StateKind::Initial) / kStatusName;
+  return IsFile(sample) ? sample : fs::path();
+}
+
+fs::path InitialStatusFilePath(const fs::path& dataNameFolder) {
+  return dataNameFolder / std::string(common::StateKind::Initial) / kStatusName;
+}
+
+fs::path StateStatusFilePath(const Model& model, const std::string& stateName) {
+  if (stateName == model.StateName || !store::IsSafeFolderName(stateName) || model.DataName.empty()) return {};
+  return store::StateFolderPath(model.BaseFolder, model.DataName, stateName) / kStatusName;
+}
+
+void DeleteRunFiles(const Model& model) {
+  if (model.StateFolder.empty()) return;
+  std::error_code ec;
+  fs::remove(model.StateFolder / std::string(kEvacueeFileName), ec);
+  fs::remove(model.StateFolder / std::string(kRepeatConditionFileName), ec);
+}
+
+void ShowOpenDataHint(platform::Prompter& prompter) {
+  prompter.MsgBox("　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。",
+                  platform::MsgButtons::OK, platform::MsgIcon::Information, "確認");
+}
+
+bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName) {
+  return prompter.MsgBox("  データフォルダ名：" + folderName + " の\r\n　シミュレーションを実行してもいいですか？　",
+                         platform::MsgButtons::OKCancel, platform::MsgIcon::Question,
+                         "確認") == platform::MsgResult::OK;
+}
+
+std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath, const std::string& reason,
+                               const fs::path& badFile) {
+  const std::string reasonLine = reason.empty() ? std::string() : "\r\n　" + reason;
+  if (code == kLoadNoStatus || code == kLoadRefused)
+    return "　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　" +
+           platform::PathText(statusFilePath) + reasonLine + "\r\n\r\n" + kClosingLines;
+  if (code >= kLoadNoMeshLayout && code <= kLoadNoBlockLinks)
+    return "　実行に必要なデータが揃っていません！　エラー" + std::to_string(code) +
+           "\r\n　失敗したファイルパス:\r\n　" + platform::PathText(m.StateFolder / FileName(code)) + reasonLine +
+           "\r\n\r\n" + kClosingLines;
+  if (code == kLoadNoBackground)
+    return "　実行に必要なデータが揃っていません！　エラー9\r\n　失敗したファイルパス1:\r\n　" +
+           platform::PathText(m.StateFolder / m.BackgroundFileName) + "\r\n　失敗したファイルパス2:\r\n　" +
+           platform::PathText(store::DataNameFolderPath(m.BaseFolder, m.DataName) / m.BackgroundFileName) + "\r\n\r\n" +
+           kClosingLines;
+  if (code == kLoadOutOfMemory)
+    return "　データを読み込むためのメモリが足りません！　エラー12\r\n　失敗したフォルダパス:\r\n　" +
+           platform::PathText(badFile) + "\r\n\r\n" + kClosingLines;
+  if (code == kLoadBadFile)
+    return "　データファイルを読み込めません！　エラー11\r\n　失敗したファイルパス:\r\n　" +
+           platform::PathText(badFile) + reasonLine + "\r\n\r\n" + kClosingLines;
+  return {};
+}
+
+namespace {
+
+// After a successful load: the initial-state classes and the state list belong
+// to their data set; marked cells survive a load that read none, as long as
+// they lie in the new mesh.
+void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result) {
+  const fs::path dataNameFolder = store::DataNameFolderPath(next.BaseFolder, next.DataName);
+  if (next.InitialDataSetFolder != dataNameFolder) {
+    next.InitialBuildingCount = 0;
+    next.InitialBuildingClass.clear();
+    next.InitialDataSetFolder.clear();
+  }
+  if (!result.ConditionFileRead || next.HeatPointCount == 0) {
+    common::SizeTable(next.HeatPoints, 0);
+    for (std::int32_t k = 1; k <= model.HeatPointCount; ++k) {
+      const HeatDistancePoint& old = model.HeatPoints[static_cast<std::size_t>(k)];
+      if (!next.MeshClass.InMesh(old.MeshI, old.MeshJ)) continue;
+      HeatDistancePoint p;
+      p.MeshI = old.MeshI;
+      p.MeshJ = old.MeshJ;
+      next.HeatPoints.push_back(p);
+    }
+    next.HeatPointCount = static_cast<std::int32_t>(next.HeatPoints.size()) - 1;
+  }
+}
+
+}  // namespace
+
+LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform::Prompter& prompter) {
+  LoadResult result;
+  LoadStop stop{kLoadNoStatus, {}, {}};
+  // The new model is built apart and replaces the caller's only when the whole
+  // load succeeded. Running out of memory anywhere on the way is a failed load
+  // like any other: the half-built model is dropped first, so the message can
+  // still be made. The texts shown afterwards are made inside, too.
+  std::unique_ptr<Model> next;
+  std::string failure;
+  std::string greeting;
+  try {
+    const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
+    next = std::make_unique<Model>();
+    static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);
+    if (!statusFilePath.empty()) {
+      try {
+        Load(*next, statusFilePath, prompter, result);
+        stop.code = result.Code;
+      } catch (const LoadStop& s) {
+        stop = s;
+      }
+    }
+    if (LoadSucceeded(stop.code)) {
+      UpdateCarriedOver(model, *next, result);
+      if (next->RepeatRun != kTrue)
+        greeting = "出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。";
+    } else {
+      failure = LoadFailureMessage(stop.code, *next, statusFilePath, stop.reason, stop.file);
+    }
+  } catch (const std::bad_alloc&) {
+    next.reset();
+    stop = LoadStop{kLoadOutOfMemory, {}, {}};
+    try {
+      failure = LoadFailureMessage(kLoadOutOfMemory, model, requestedPath, {}, requestedPath.parent_path());
+    } catch (const std::bad_alloc&) {
+      failure.clear();  // nothing left even for the message; the code still tells
+    }
+  }
+  result.Code = stop.code;
+  if (!LoadSucceeded(stop.code)) {
+    platform::DropPrefetchedPicture();  // nobody shows it
+    if (!failure.empty()) prompter.MsgBox(failure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    model.DataDisplayed = false;  // the no-data display; the tables loaded before stay
+    return result;
+  }
+  next->HasData = true;
+  next->DataDisplayed = true;
+  model = std::move(*next);
+  if (!greeting.empty())
+    prompter.MsgBox(greeting, platform::MsgButtons::OK, platform::MsgIcon::Information, "はじめに");
+  return result;
+}
+
+}  // namespace simulator

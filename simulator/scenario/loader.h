@@ -1,0 +1,120 @@
+// The data-folder loader: makes the simulator ready for one state folder. It
+// reads the data-status file, checks that the file lies where its own names say
+// (offering to rewrite it), reads every data file into a fresh model, checks
+// every reference between the files, finds the pictures, reads the road network
+// and the condition file, and replaces the caller's model only when all of that
+// succeeded. Messages go through the prompter; the result code tells the window
+// which display to show.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/district.h"
+#include "platform/prompter.h"
+#include "simulator/scenario/model.h"
+
+namespace simulator {
+
+// Load result codes.
+enum LoadCode : int {
+  kLoadRefused = -2,   // the user refused the path correction
+  kLoadNoStatus = -1,  // no status path, or no readable status file
+  kLoadOk = 0,
+  kLoadNoMeshLayout = 1,      // "メッシュ＿構成.csv" missing
+  kLoadNoBuildings = 2,       // "建物＿形態.csv"
+  kLoadNoBlocks = 3,          // "ブロック＿形態.csv"
+  kLoadNoMeshProperties = 4,  // "メッシュ＿性質.csv"
+  kLoadNoMeshBlocks = 5,      // "メッシュ＿ブロック.csv"
+  kLoadNoBlockLinks = 6,      // "建物＿ブロック.csv"
+  kLoadNoTreePolygons = 7,    // success without "植樹＿形態.csv"
+  kLoadNoTreePositions = 8,   // success without "植樹＿位置.csv" (tree polygons dropped too)
+  kLoadNoBackground = 9,      // no background picture
+  kLoadNoAerialPhoto = 10,    // success without the aerial photo
+  // An optional tree or road-network file that exists but cannot be used. A
+  // required file that cannot be used gives its own code (1 to 6) and a bad
+  // status file -1, each with the reason added to the message.
+  kLoadBadFile = 11,
+  // Memory ran out during the load (the tables of a very large district).
+  kLoadOutOfMemory = 12,
+};
+
+// True for the codes that end in the data display.
+constexpr bool LoadSucceeded(int code) {
+  return code == kLoadOk || code == kLoadNoTreePolygons || code == kLoadNoTreePositions || code == kLoadNoAerialPhoto;
+}
+
+struct LoadResult {
+  int Code = kLoadNoStatus;
+  bool ConditionFileRead = false;  // a condition file was found and read
+  bool Succeeded() const { return LoadSucceeded(Code); }
+};
+
+// Loads the state folder of the status file at `statusFilePath` into `model`.
+// An interrupted save of the state folder or rebuild in its data set's folder
+// is finished (or undone) first (RecoverDataSetFolder), and the state list
+// never holds a hidden folder.
+// While model.RepeatRun is set (the reload of a repeated run) the repeat copy
+// "SimSet.txt" is read in place of "シミュレーション条件.txt", the condition file
+// in use stays as it was when that copy exists, and no greeting is shown.
+// On success the model is replaced by the freshly loaded one, keeping only what
+// outlives a load: the data-folder list, the run-speed and distance-display
+// menus, the repeat flag, the initial-state classes and the state list of the
+// same data set, and the heat-distance points that lie inside the new mesh
+// (with their distances cleared) when no condition file replaces them. On
+// failure the failure message has been shown and the model is left as it was,
+// except that the data display is off (DataDisplayed).
+LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath, platform::Prompter& prompter);
+
+// Finishes or undoes what interrupted rebuilds of processes no longer running
+// left in a data set's folder: staged sets (platform/file_set.h) and the
+// hidden work folders of earlier versions, ".<state>.rebuild-…" (deleted) and
+// ".<state>.old-…" (put back as <state> when that folder is missing, else deleted).
+void RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
+
+// The name of the first table of the model that does not hold its count (the
+// shared tables, the tree areas, the run's ignition minutes, the network while
+// it is available, the fire starts and the marked cells), or empty. A load and
+// a rebuild leave the model so; the code past them relies on it.
+std::string CountMismatch(const Model& model);
+
+// Area of a tree polygon in whole m²: the half cross products of its edges
+// (closing edge last) added with the running sum rounded after every edge,
+// divided by PixelsPerMetre² and rounded; below 1 gives 1. No absolute value is
+// taken, so a polygon drawn anticlockwise on screen gets 1.
+std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
+                      std::int16_t pixelsPerMetre);
+
+// ---- start-up and the commands that choose a folder ----
+// The data-name folders in programFolder/"Data" whose "初期状態" holds a status
+// file, as full paths in name order (the other-data items of the File menu).
+std::vector<std::filesystem::path> ScanDataFolders(const std::filesystem::path& programFolder);
+// The status file to open at start-up: the command line with one leading and one
+// trailing double quote removed; when that is empty, the sample data's status
+// file beside the program when it exists; else empty.
+std::filesystem::path StartupStatusFilePath(const std::string& commandLine, const std::filesystem::path& programFolder);
+// Status file of an entry of the other-data menu.
+std::filesystem::path InitialStatusFilePath(const std::filesystem::path& dataNameFolder);
+// Status file of a state chosen in the state list; empty when the choice loads
+// nothing (the loaded state itself, or a name that is no plain folder name).
+std::filesystem::path StateStatusFilePath(const Model& model, const std::string& stateName);
+// The exit command: removes "Tmp.tmp" and "SimSet.txt" of the loaded state folder.
+void DeleteRunFiles(const Model& model);
+
+// ---- messages around loading ----
+// The hint shown before the status-file dialog of "任意のフォルダにあるデータを開く".
+void ShowOpenDataHint(platform::Prompter& prompter);
+// The question of an other-data menu item; true on OK.
+bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName);
+
+// The message of a failed load (codes -2, -1, 1 to 6, 9, 11 and 12); empty for
+// the others. `reason` (what is wrong with a file that exists, with its line
+// and row) is added under the path when given; `badFile` is the path shown for
+// 11 and 12.
+std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath,
+                               const std::string& reason = {}, const std::filesystem::path& badFile = {});
+
+}  // namespace simulator

@@ -1,0 +1,24 @@
+// Evacuee tokens drawn by stamping. A run redraws thousands of tokens at every
+// 5-second sub-step; drawing each circle and number through a painter takes
+// far longer than the timer's tick. The pixels of one circle of each radius and
+// of each number are taken once from the surface's own drawing of them, kept,
+// and copied to every token, so a stamped token is the same pixels as a drawn one.
+#pragma once
+
+#include <vector>
+
+#include "platform/drawing_surface.h"
+#include "simulator/view/map_canvas.h"
+
+namespace simulator {
+
+// Draws the tokens on the surface's current layer as SurfaceCanvas's Circle()
+// and Text() would draw them one after the other, and leaves the surface's
+// drawing state as those calls would (the font size set to `points` when a
+// number is written). Returns false, having drawn nothing,
+// when the radius is no size or it or the font is too large for a stamp (over
+// 1000 pixels): the caller then draws them one by one.
+bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>& tokens, double radius,
+                 common::Rgb numberColour, double points);
+
+}  // namespace simulator

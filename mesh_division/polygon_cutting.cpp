@@ -68,13 +68,13 @@ struct WorkPiece {
 
 int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-double Cross(const Point& o, const Point& a, const Point& b) {
-  return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
-}
-
 }  // namespace
 
 namespace internal {
+
+double Cross(const Point& o, const Point& a, const Point& b) {
+  return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
+}
 
 // Twice the signed shoelace area; positive for an outline that runs clockwise
 // on screen (y downward).
@@ -121,116 +121,11 @@ std::int64_t CellSide(int pixelsPerMetre, int meshWidth) {
 namespace {
 
 using internal::CellSide;
+using internal::Cross;
 using internal::SignedArea2;
 using internal::Simplified;
-
-bool OnSegment(const Point& a, const Point& b, const Point& p) {
-  return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
-         p.Y <= std::max(a.Y, b.Y);
-}
-
-// True when the segments a-b and c-d share any point.
-bool SegmentsTouch(const Point& a, const Point& b, const Point& c, const Point& d) {
-  const double d1 = Cross(c, d, a), d2 = Cross(c, d, b), d3 = Cross(a, b, c), d4 = Cross(a, b, d);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
-  if (d1 == 0 && OnSegment(c, d, a)) return true;
-  if (d2 == 0 && OnSegment(c, d, b)) return true;
-  if (d3 == 0 && OnSegment(a, b, c)) return true;
-  if (d4 == 0 && OnSegment(a, b, d)) return true;
-  return false;
-}
-
-// Even-odd test of a point strictly inside a polygon (points on the outline
-// count as outside).
-bool StrictlyInside(const std::vector<Point>& poly, const Point& p) {
-  bool inside = false;
-  const std::size_t n = poly.size();
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const Point& a = poly[i];
-    const Point& b = poly[j];
-    if (Cross(a, b, p) == 0 && OnSegment(a, b, p)) return false;
-    if ((a.Y > p.Y) != (b.Y > p.Y)) {
-      const double x = a.X + (p.Y - a.Y) * (b.X - a.X) / (b.Y - a.Y);
-      if (p.X < x) inside = !inside;
-    }
-  }
-  return inside;
-}
-
-// True when the chord between vertices a and b (a < b) runs inside the polygon
-// and meets its outline only at its two ends.
-bool IsDiagonal(const std::vector<Point>& poly, std::size_t a, std::size_t b) {
-  const std::size_t n = poly.size();
-  const Point& pa = poly[a];
-  const Point& pb = poly[b];
-  if (pa == pb) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t j = (i + 1) % n;
-    if (i == a || j == a || i == b || j == b) {
-      // Edges at the chord's ends may only touch it there; a collinear edge
-      // running along the chord is refused.
-      const std::size_t other = (i == a || i == b) ? j : i;
-      if (other == a || other == b) continue;
-      if (Cross(pa, pb, poly[other]) == 0 && OnSegment(pa, pb, poly[other])) return false;
-      continue;
-    }
-    if (SegmentsTouch(pa, pb, poly[i], poly[j])) return false;
-  }
-  return StrictlyInside(poly, Point{(pa.X + pb.X) / 2, (pa.Y + pb.Y) / 2});
-}
-
-// Drops repeated consecutive points and points in the middle of a straight run.
-std::vector<Point> WithoutRedundantPoints(const std::vector<Point>& pts) {
-  std::vector<Point> out;
-  for (const Point& p : pts)
-    if (out.empty() || !(out.back() == p)) out.push_back(p);
-  while (out.size() > 1 && out.front() == out.back()) out.pop_back();
-  bool changed = true;
-  while (changed && out.size() > 3) {
-    changed = false;
-    for (std::size_t i = 0; i < out.size() && out.size() > 3; ++i) {
-      const Point& prev = out[(i + out.size() - 1) % out.size()];
-      const Point& next = out[(i + 1) % out.size()];
-      if (Cross(prev, out[i], next) == 0) {
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
-        changed = true;
-        break;
-      }
-    }
-  }
-  return out;
-}
-
-// Splits a simple polygon along inner diagonals into polygons of at most
-// kMaxBlockPoints points; the parts cover the polygon exactly. False when no
-// diagonal can be found.
-bool SplitPolygon(const std::vector<Point>& poly, std::vector<std::vector<Point>>& out) {
-  if (poly.size() <= static_cast<std::size_t>(kMaxBlockPoints)) {
-    out.push_back(poly);
-    return true;
-  }
-  const std::size_t n = poly.size();
-  // Try the chords in order of how evenly they halve the point count.
-  std::vector<std::pair<std::size_t, std::size_t>> chords;
-  for (std::size_t a = 0; a < n; ++a)
-    for (std::size_t b = a + 2; b < n; ++b)
-      if (!(a == 0 && b == n - 1)) chords.emplace_back(a, b);
-  auto imbalance = [n](const std::pair<std::size_t, std::size_t>& c) {
-    const long span = static_cast<long>(c.second - c.first);
-    return std::labs(2 * span - static_cast<long>(n));
-  };
-  std::stable_sort(chords.begin(), chords.end(),
-                   [&](const auto& l, const auto& r) { return imbalance(l) < imbalance(r); });
-  for (const auto& [a, b] : chords) {
-    if (!IsDiagonal(poly, a, b)) continue;
-    std::vector<Point> first(poly.begin() + static_cast<std::ptrdiff_t>(a),
-                             poly.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-    std::vector<Point> second(poly.begin() + static_cast<std::ptrdiff_t>(b), poly.end());
-    second.insert(second.end(), poly.begin(), poly.begin() + static_cast<std::ptrdiff_t>(a) + 1);
-    return SplitPolygon(first, out) && SplitPolygon(second, out);
-  }
-  return false;
-}
+using internal::SplitPolygon;
+using internal::WithoutRedundantPoints;
 
 class Cutter {
  public:
@@ -604,74 +499,6 @@ class Cutter {
   int corners_ = 0;
 };
 
-// A cell or part of one: x from x0 to x1, y from y0 to y1.
-struct Rect {
-  double x0, y0, x1, y1;
-};
-
-// One half-plane pass of the polygon clip: keeps the side where inside(p)
-// holds and puts the points where an edge crosses the border.
-template <class Inside, class Cut>
-std::vector<Point> ClipSide(const std::vector<Point>& in, Inside inside, Cut cut) {
-  std::vector<Point> out;
-  const std::size_t n = in.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const Point& a = in[k];
-    const Point& b = in[(k + 1) % n];
-    const bool ia = inside(a), ib = inside(b);
-    if (ia) out.push_back(a);
-    if (ia != ib) out.push_back(cut(a, b));
-  }
-  return out;
-}
-
-// The polygon clipped to the rectangle. An outline that enters the rectangle
-// several times comes out as one polygon whose stretches are joined along the
-// rectangle's border; those joins enclose nothing, so the area is exact.
-std::vector<Point> ClipToRect(const std::vector<Point>& poly, const Rect& r) {
-  auto atX = [](double x) {
-    return [x](const Point& a, const Point& b) { return Point{x, a.Y + (b.Y - a.Y) * (x - a.X) / (b.X - a.X)}; };
-  };
-  auto atY = [](double y) {
-    return [y](const Point& a, const Point& b) { return Point{a.X + (b.X - a.X) * (y - a.Y) / (b.Y - a.Y), y}; };
-  };
-  std::vector<Point> p = poly;
-  p = ClipSide(
-      p, [&](const Point& q) { return q.X >= r.x0; }, atX(r.x0));
-  if (p.empty()) return p;
-  p = ClipSide(
-      p, [&](const Point& q) { return q.X <= r.x1; }, atX(r.x1));
-  if (p.empty()) return p;
-  p = ClipSide(
-      p, [&](const Point& q) { return q.Y >= r.y0; }, atY(r.y0));
-  if (p.empty()) return p;
-  return ClipSide(
-      p, [&](const Point& q) { return q.Y <= r.y1; }, atY(r.y1));
-}
-
-// The part of `poly` in `r` as pieces of at most 25 points: a part with more
-// is clipped again against the two halves of `r`.
-void PiecesIn(const std::vector<Point>& poly, const Rect& r, int depth, std::vector<std::vector<Point>>& out) {
-  std::vector<Point> part = Simplified(ClipToRect(poly, r));
-  if (part.empty() || PolygonArea(part) <= 0) return;
-  if (static_cast<int>(part.size()) <= common::kMaxVertices || depth >= 16) {
-    if (static_cast<int>(part.size()) <= common::kMaxVertices) out.push_back(std::move(part));
-    return;
-  }
-  Rect a = r, b = r;
-  if (r.x1 - r.x0 >= r.y1 - r.y0) {
-    const double mid = std::round((r.x0 + r.x1) / 2 * 10) / 10;
-    a.x1 = mid;
-    b.x0 = mid;
-  } else {
-    const double mid = std::round((r.y0 + r.y1) / 2 * 10) / 10;
-    a.y1 = mid;
-    b.y0 = mid;
-  }
-  PiecesIn(part, a, depth + 1, out);
-  PiecesIn(part, b, depth + 1, out);
-}
-
 }  // namespace
 
 DivisionGrid MakeDivisionGrid(int pixelsPerMetre, int meshWidth, int columns, int rows) {
@@ -789,43 +616,6 @@ OutlineCut CutOutline(int n, const common::VertexRow& xs, const common::VertexRo
     return bad;
   }
   return CutOutline(n, xs.data() + 1, ys.data() + 1, grid);
-}
-
-std::vector<ClippedPiece> ClipOutlineToCells(int n, const double* xs, const double* ys, const DivisionGrid& grid) {
-  std::vector<ClippedPiece> result;
-  if (n < 3 || grid.columns < 1 || grid.rows < 1) return result;
-  std::vector<Point> outline;
-  double minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
-  for (int v = 0; v < n; ++v) {
-    if (!std::isfinite(xs[v]) || !std::isfinite(ys[v])) return result;
-    outline.push_back({xs[v], ys[v]});
-    minX = std::min(minX, xs[v]);
-    maxX = std::max(maxX, xs[v]);
-    minY = std::min(minY, ys[v]);
-    maxY = std::max(maxY, ys[v]);
-  }
-  auto first = [](double lo, const std::vector<double>& lines, int count) {
-    int k = 1;
-    while (k < count && lines[static_cast<std::size_t>(k) + 1] <= lo) ++k;
-    return k;
-  };
-  auto last = [](double hi, const std::vector<double>& lines, int count) {
-    int k = count;
-    while (k > 1 && lines[static_cast<std::size_t>(k)] >= hi) --k;
-    return k;
-  };
-  const int c0 = first(minX, grid.GridX, grid.columns), c1 = last(maxX, grid.GridX, grid.columns);
-  const int r0 = first(minY, grid.GridY, grid.rows), r1 = last(maxY, grid.GridY, grid.rows);
-  for (int c = c0; c <= c1; ++c) {
-    for (int r = r0; r <= r1; ++r) {
-      const Rect cell{grid.GridX[static_cast<std::size_t>(c)], grid.GridY[static_cast<std::size_t>(r)],
-                      grid.GridX[static_cast<std::size_t>(c) + 1], grid.GridY[static_cast<std::size_t>(r) + 1]};
-      std::vector<std::vector<Point>> parts;
-      PiecesIn(outline, cell, 0, parts);
-      for (auto& p : parts) result.push_back({std::move(p), c, r});
-    }
-  }
-  return result;
 }
 
 }  // namespace mesh_division

@@ -6,8 +6,6 @@
 #include <limits>
 #include <system_error>
 
-#include "common/vb.h"
-
 namespace common {
 
 namespace {
@@ -200,6 +198,17 @@ std::string FormatWhole(long long value, int minDigits) {
   std::string digits(buf, end);
   if (static_cast<int>(digits.size()) < minDigits) digits.insert(0, minDigits - digits.size(), '0');
   return value < 0 ? "-" + digits : digits;
+}
+
+double RoundHalfEven(double x) {
+  if (!std::isfinite(x)) return x;
+  return std::nearbyint(x);  // the default rounding mode: to nearest, ties to even
+}
+
+double RoundHalfEven(double x, int digits) {
+  if (!std::isfinite(x) || x == 0.0) return x;
+  double v = FromScaledDigits(ScaledDecimalDigits(x, digits, true), digits);
+  return x < 0 ? -v : v;
 }
 
 }  // namespace common

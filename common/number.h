@@ -101,4 +101,10 @@ std::string ScaledDecimalDigits(double x, int digits, bool halfEven);
 // Reads the digits of ScaledDecimalDigits back as |x| rounded to `digits` decimals.
 double FromScaledDigits(const std::string& scaled, int digits);
 
+// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double RoundHalfEven(double x);
+
+// Round to `digits` decimals, halves to even on the decimal value.
+double RoundHalfEven(double x, int digits);
+
 }  // namespace common

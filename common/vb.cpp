@@ -6,17 +6,6 @@
 
 namespace common {
 
-double RoundHalfEven(double x) {
-  if (!std::isfinite(x)) return x;
-  return std::nearbyint(x);  // the default rounding mode: to nearest, ties to even
-}
-
-double RoundHalfEven(double x, int digits) {
-  if (!std::isfinite(x) || x == 0.0) return x;
-  double v = FromScaledDigits(ScaledDecimalDigits(x, digits, true), digits);
-  return x < 0 ? -v : v;
-}
-
 std::int16_t CInt(double x) {
   double r = RoundHalfEven(x);
   if (!(r >= -32768.0 && r <= 32767.0)) throw NumericOverflow("value does not fit a 16-bit integer");

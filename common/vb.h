@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/number.h"  // Format000, RoundVia000
+#include "common/number.h"  // RoundHalfEven, Format000, RoundVia000
 
 namespace common {
 
@@ -17,12 +17,6 @@ class NumericOverflow : public std::overflow_error {
  public:
   using std::overflow_error::overflow_error;
 };
-
-// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-double RoundHalfEven(double x);
-
-// Round to `digits` decimals, halves to even on the decimal value.
-double RoundHalfEven(double x, int digits);
 
 // CInt: 16-bit, halves to even. Throws NumericOverflow outside -32768..32767 or on NaN.
 std::int16_t CInt(double x);

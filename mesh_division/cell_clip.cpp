@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/district.h"
-#include "mesh_division/division_internal.h"
 #include "mesh_division/polygon_cutting.h"
+#include "mesh_division/polygon_geometry.h"
 
 namespace mesh_division {
 

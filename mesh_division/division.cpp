@@ -9,7 +9,7 @@
 #include "common/codes.h"
 #include "common/geometry.h"
 #include "common/vb.h"
-#include "mesh_division/division_internal.h"
+#include "mesh_division/polygon_geometry.h"
 
 namespace mesh_division {
 

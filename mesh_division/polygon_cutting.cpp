@@ -9,7 +9,7 @@
 #include "common/codes.h"
 #include "common/geometry.h"
 #include "common/vb.h"
-#include "mesh_division/division_internal.h"
+#include "mesh_division/polygon_geometry.h"
 
 namespace mesh_division {
 
@@ -69,54 +69,6 @@ struct WorkPiece {
 int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 }  // namespace
-
-namespace internal {
-
-double Cross(const Point& o, const Point& a, const Point& b) {
-  return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
-}
-
-// Twice the signed shoelace area; positive for an outline that runs clockwise
-// on screen (y downward).
-double SignedArea2(const std::vector<Point>& pts) {
-  double s = 0;
-  const std::size_t n = pts.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point& a = pts[i];
-    const Point& b = pts[(i + 1) % n];
-    s += a.X * b.Y - b.X * a.Y;
-  }
-  return s;
-}
-
-// Drops repeated points and points that continue or turn back on the line of
-// their neighbours: none of them changes the enclosed area.
-std::vector<Point> Simplified(std::vector<Point> p) {
-  bool changed = true;
-  while (changed && p.size() >= 3) {
-    changed = false;
-    for (std::size_t k = 0; k < p.size() && p.size() >= 3; ++k) {
-      const Point& a = p[(k + p.size() - 1) % p.size()];
-      const Point& b = p[k];
-      const Point& c = p[(k + 1) % p.size()];
-      if (b == a || Cross(a, b, c) == 0) {
-        p.erase(p.begin() + static_cast<std::ptrdiff_t>(k));
-        changed = true;
-        --k;
-      }
-    }
-  }
-  if (p.size() < 3) p.clear();
-  return p;
-}
-
-// The cell side in pixels, the whole-number product of the scale and the
-// width, formed without overflow.
-std::int64_t CellSide(int pixelsPerMetre, int meshWidth) {
-  return static_cast<std::int64_t>(pixelsPerMetre) * static_cast<std::int64_t>(meshWidth);
-}
-
-}  // namespace internal
 
 namespace {
 

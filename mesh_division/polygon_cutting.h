@@ -9,14 +9,9 @@
 
 #include "common/district.h"
 #include "common/grid.h"
+#include "mesh_division/point.h"
 
 namespace mesh_division {
-
-struct Point {
-  double X = 0;
-  double Y = 0;
-  bool operator==(const Point&) const = default;
-};
 
 // The grid lines of a division: GridX(k) = s × (k − 1) for k = 1..columns + 1
 // and GridY(k) likewise for rows (1-based, element 0 unused).

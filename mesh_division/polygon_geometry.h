@@ -1,11 +1,11 @@
-// Helpers shared by the polygon cutting and the block registration of the
-// mesh division; not part of the module's interface.
+// Plane geometry shared by the polygon cutting, the cell clip and the block
+// registration of the mesh division; not part of the module's interface.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "mesh_division/polygon_cutting.h"
+#include "mesh_division/point.h"
 
 namespace mesh_division::internal {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data_change/change_editor.h"
+#include "data_change/picture_cells.h"
 #include "data_change/rebuild.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"

@@ -132,6 +132,8 @@ class Form5 : public QDialog {
   void LayoutControls();
   void LoadMapPicture();
   void PresentTarget();
+  // An information under "次へ".
+  void Notice(const std::string& text);
   void Warn(data_change::Refusal refusal);
   void CloseWindow();
   void Closing();

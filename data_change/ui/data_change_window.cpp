@@ -67,15 +67,11 @@ QRadioButton* MakeOption(QWidget* parent, const QString& name, const char* capti
   return o;
 }
 
+// The entries 1..count (kept when the box has as many already).
 void SetNumbers(QComboBox* box, int count) {
   if (box->count() == count) return;
   box->clear();
   for (int k = 1; k <= count; ++k) box->addItem(QString::number(k));
-}
-
-void FillRange(QComboBox* box, int last) {
-  box->clear();
-  for (int k = 1; k <= last; ++k) box->addItem(QString::number(k));
 }
 
 // The frame heights of the stages: each reveals the buttons of its stage.
@@ -208,10 +204,10 @@ void Form5::BuildControls() {
   Command9->setGeometry(12, 364, 226, 32);
   Command10 = MakeButton(Frame5, "Command10", "決定");
   Command10->setGeometry(12, 399, 226, 32);
-  FillRange(Combo6, 100);
-  FillRange(Combo8, 20);
-  FillRange(Combo9, 30);
-  FillRange(Combo10, 100);
+  SetNumbers(Combo6, 100);
+  SetNumbers(Combo8, 20);
+  SetNumbers(Combo9, 30);
+  SetNumbers(Combo10, 100);
 
   // --- green area details ---
   Frame6 = new QGroupBox(ToQString("緑地の詳細設定"), this);
@@ -225,7 +221,7 @@ void Form5::BuildControls() {
   Command11->setGeometry(12, 220, 226, 32);
   Command12 = MakeButton(Frame6, "Command12", "決定");
   Command12->setGeometry(12, 255, 226, 32);
-  FillRange(Combo12, 100);
+  SetNumbers(Combo12, 100);
 
   // --- progress ---
   Frame2 = new QGroupBox(ToQString("変更データ作成状況"), this);

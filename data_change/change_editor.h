@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <QImage>
-
 #include "common/grid.h"
 #include "data_change/edit_tables.h"
 #include "simulator/scenario/model.h"
@@ -63,32 +61,6 @@ bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l);
 // Class letters of the option buttons, in index order.
 inline constexpr std::array<const char*, 5> kBuildingClasses{"A", "B", "L", "M", "N"};
 inline constexpr std::array<const char*, 3> kTreeClasses{"Z1", "Z2", "N"};
-
-// The provisional cell properties of the detail views, counted from the
-// picture of the edited buildings.
-struct ProvisionalCells {
-  common::CellGrid<std::string> Class;
-  common::CellGrid<double> Coverage, RateA, RateB, RateC;
-};
-
-// Counts, for every cell of the mesh, the pixels of the four building colours
-// on `picture` over the cell square (side s = meshWidth × pixelsPerMetre in
-// single precision, each bound rounded half to even, both ends included, pixels
-// outside the picture not counted): coverage = round(t / s² × 1000) / 1000; a
-// coverage below 0.1 is "N" with the rates 0; one class takes its rates, several
-// are "E" with the rates weighted by the counts (each to "0.000").
-ProvisionalCells CountMeshClasses(const QImage& picture, std::int32_t columns, std::int32_t rows,
-                                  std::int32_t meshWidth, std::int16_t pixelsPerMetre);
-
-// Whether a background picture of width × height pixels covers the mesh of
-// `model`: the grid rule of the mesh step, applied to the picture with the
-// mesh's cell side, gives at least the mesh's columns and rows. A smaller
-// picture would leave cells of the mesh where the map cannot be scrolled to
-// or clicked.
-bool PictureCoversMesh(int width, int height, const simulator::Model& model);
-
-// The loaded cell properties as provisional cells (nothing changed).
-ProvisionalCells LoadedMeshClasses(const simulator::Model& model);
 
 // What an outline frame has selected: the entry of its number list (0 none),
 // the vertex number and the number of entries of its vertex list, and the

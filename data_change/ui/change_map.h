@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data_change/change_editor.h"
+#include "data_change/picture_cells.h"
 #include "platform/drawing_surface.h"
 
 namespace varmo {

@@ -1,4 +1,5 @@
-// The simulator's data-change window (Form5).
+// The simulator's data-change window (Form5): its controls and layout, the
+// presenting, the editing handlers, the mouse on the map and the closing.
 #include "data_change/ui/data_change_window.h"
 
 #include <QApplication>
@@ -18,11 +19,8 @@
 #include "common/number.h"
 #include "common/version.h"
 #include "data_change/ui/change_map.h"
-#include "data_change/ui/new_state_dialog.h"
-#include "platform/dialogs.h"
 #include "platform/prompter.h"
 #include "platform/qt_text.h"
-#include "store/data_files.h"
 
 namespace varmo {
 
@@ -39,8 +37,6 @@ constexpr int kMargin = 10;  // 150 twips
 constexpr int kPanelWidth = 250;
 
 constexpr const char* kNextTitle = "次へ";
-constexpr const char* kImageFilter =
-    "画像ファイル(.bmp;.jpg;.jpeg;.gif;.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png|すべてのファイル(*.*)|*.*";
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(ToQString(caption), parent);
@@ -71,15 +67,11 @@ QRadioButton* MakeOption(QWidget* parent, const QString& name, const char* capti
   return o;
 }
 
+// The entries 1..count (kept when the box has as many already).
 void SetNumbers(QComboBox* box, int count) {
   if (box->count() == count) return;
   box->clear();
   for (int k = 1; k <= count; ++k) box->addItem(QString::number(k));
-}
-
-void FillRange(QComboBox* box, int last) {
-  box->clear();
-  for (int k = 1; k <= last; ++k) box->addItem(QString::number(k));
 }
 
 // The frame heights of the stages: each reveals the buttons of its stage.
@@ -212,10 +204,10 @@ void Form5::BuildControls() {
   Command9->setGeometry(12, 364, 226, 32);
   Command10 = MakeButton(Frame5, "Command10", "決定");
   Command10->setGeometry(12, 399, 226, 32);
-  FillRange(Combo6, 100);
-  FillRange(Combo8, 20);
-  FillRange(Combo9, 30);
-  FillRange(Combo10, 100);
+  SetNumbers(Combo6, 100);
+  SetNumbers(Combo8, 20);
+  SetNumbers(Combo9, 30);
+  SetNumbers(Combo10, 100);
 
   // --- green area details ---
   Frame6 = new QGroupBox(ToQString("緑地の詳細設定"), this);
@@ -229,7 +221,7 @@ void Form5::BuildControls() {
   Command11->setGeometry(12, 220, 226, 32);
   Command12 = MakeButton(Frame6, "Command12", "決定");
   Command12->setGeometry(12, 255, 226, 32);
-  FillRange(Combo12, 100);
+  SetNumbers(Combo12, 100);
 
   // --- progress ---
   Frame2 = new QGroupBox(ToQString("変更データ作成状況"), this);
@@ -453,6 +445,10 @@ void Form5::PresentTarget() {
   for (QRadioButton* o : Option2) o->setEnabled(e.TargetButtonsEnabled());
 }
 
+void Form5::Notice(const std::string& text) {
+  services_.prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Information, kNextTitle);
+}
+
 void Form5::Warn(data_change::Refusal refusal) {
   if (refusal == data_change::Refusal::None) return;
   services_.prompter.MsgBox(data_change::RefusalText(refusal), platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
@@ -490,8 +486,7 @@ void Form5::EstimateMeshClassesByPixels() {
   Label2->setText(ToQString("データ設定中です。"));
   Frame2->setVisible(true);
   Frame2->raise();
-  services_.prompter.MsgBox("　必要なデータを設定します。\r\n　しばらくお待ち下さい。", platform::MsgButtons::OK,
-                            platform::MsgIcon::Information, kNextTitle);
+  Notice("　必要なデータを設定します。\r\n　しばらくお待ち下さい。");
   setEnabled(false);
   services_.Yield();
   if (editor_->Tag() == data_change::ChangeTag::None) {
@@ -506,8 +501,7 @@ void Form5::EstimateMeshClassesByPixels() {
   setEnabled(true);
   busy_ = false;
   Frame2->setVisible(false);
-  services_.prompter.MsgBox("　データ処理が完了しました。\r\n　防火樹木設定を行って下さい。", platform::MsgButtons::OK,
-                            platform::MsgIcon::Information, kNextTitle);
+  Notice("　データ処理が完了しました。\r\n　防火樹木設定を行って下さい。");
 }
 
 void Form5::Combo1_Click() {
@@ -560,12 +554,9 @@ void Form5::Command8_Click() {
   // The notice comes before the detail frame replaces the outline frame.
   const auto detail = editor_->Detail();
   if (detail == DetailFrame::TreeBelt)
-    services_.prompter.MsgBox(
-        "　植樹の防護対象となるメッシュ位置をクリックして　\r\n　詳細データを選択して下さい。(複数可)　",
-        platform::MsgButtons::OK, platform::MsgIcon::Information, kNextTitle);
+    Notice("　植樹の防護対象となるメッシュ位置をクリックして　\r\n　詳細データを選択して下さい。(複数可)　");
   else if (detail == DetailFrame::GreenArea)
-    services_.prompter.MsgBox("　緑地とするメッシュをクリックして　\r\n　緑地密度を選択して下さい。(複数可)　",
-                              platform::MsgButtons::OK, platform::MsgIcon::Information, kNextTitle);
+    Notice("　緑地とするメッシュをクリックして　\r\n　緑地密度を選択して下さい。(複数可)　");
   Present();
 }
 
@@ -635,121 +626,7 @@ void Form5::Timer1_Timer() {
 }
 
 // ---------------------------------------------------------------------------
-// Reset, pictures, apply and closing
-
-void Form5::Command1_Click() {
-  const bool toInitial = !resetToLoaded_;
-  const std::filesystem::path folder =
-      toInitial ? store::DataNameFolderPath(model_.BaseFolder, model_.DataName) / "初期状態" : model_.StateFolder;
-  try {
-    editor_->ResetFrom(folder, model_.BackgroundPath, model_.ImageType);
-  } catch (const std::exception& e) {
-    services_.prompter.MsgBox(std::string("データを読み込めません。\r\n") + e.what(), platform::MsgButtons::OK,
-                              platform::MsgIcon::Exclamation, "注意!!");
-    return;
-  }
-  resetToLoaded_ = toInitial && model_.StateName != "初期状態";
-  Timer1->stop();
-  auto& surface = Picture1->Surface();
-  try {
-    surface.LoadPicture(editor_->Tables().EditBackgroundPath);
-  } catch (const std::exception&) {
-    // The picture of the loaded state stays on the map.
-  }
-  LayoutControls();
-  Present();
-}
-
-void Form5::Command6_Click() {
-  platform::OpenFileRequest request;
-  request.filter = kImageFilter;
-  request.initialFolder = services_.programFolder.Path();
-  request.fileMustExist = true;
-  if (const auto chosen = services_.dialogs.OpenFile(request)) {
-    // The picture is read aside first: one that cannot be read, or that does
-    // not cover the mesh, leaves the map, its scroll position and the edits
-    // as they were.
-    platform::DrawingSurface picture;
-    try {
-      picture.LoadPicture(*chosen);
-    } catch (const std::exception& e) {
-      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
-                                platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
-      Present();
-      return;
-    }
-    if (!data_change::PictureCoversMesh(picture.PictureWidth(), picture.PictureHeight(), model_)) {
-      const std::int64_t side = static_cast<std::int64_t>(model_.MeshWidth) * model_.PixelsPerMetre;
-      services_.prompter.MsgBox(
-          "　この画像はメッシュの範囲を覆っていないため、背景画像にできません！　\r\n　画像の大きさ：" +
-              std::to_string(picture.PictureWidth()) + " × " + std::to_string(picture.PictureHeight()) +
-              " ピクセル\r\n　メッシュの範囲：" + std::to_string(model_.MeshColumns * side) + " × " +
-              std::to_string(model_.MeshRows * side) +
-              " ピクセル\r\n　メッシュの範囲を覆う大きさの画像を選んで下さい。",
-          platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
-      Present();
-      return;
-    }
-    Picture1->Surface().SetPicture(picture.Image());
-    editor_->SetBackground(*chosen);
-    LayoutControls();
-  }
-  Present();
-  const auto answer = services_.prompter.MsgBox("航空写真も追加しますか？", platform::MsgButtons::YesNo,
-                                                platform::MsgIcon::Question, "確認");
-  if (answer == platform::MsgResult::Yes) {
-    if (const auto aerial = services_.dialogs.OpenFile(request)) editor_->SetAerialPhoto(*aerial);
-  } else {
-    editor_->SetAerialPhoto({});
-  }
-  Present();
-}
-
-void Form5::Command3_Click() {
-  // An edit not yet confirmed or undone is refused before anything else: it
-  // is not in the tables yet, so with nothing else changed the window would
-  // close and drop it.
-  if (const auto refusal = editor_->ApplyRefusal(); refusal != data_change::Refusal::None) {
-    Warn(refusal);
-    return;
-  }
-  if (editor_->Tag() == data_change::ChangeTag::None) {
-    CloseWindow();
-    return;
-  }
-  services_.prompter.MsgBox("変更したデータを保存するためのフォルダ名を設定して下さい。", platform::MsgButtons::OK,
-                            platform::MsgIcon::Information, kNextTitle);
-  services_.navigator.ShowModal(
-      "Form6", [this] { return std::make_unique<Form6>(*this, model_, services_); }, this);
-}
-
-data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, const std::function<void()>& started) {
-  data_change::RebuildHooks hooks;
-  bool begun = false;
-  hooks.showStep = [this, &begun, &started](const std::string& caption) {
-    if (!begun && started) started();
-    begun = true;
-    busy_ = true;
-    Label2->setText(ToQString(caption));
-    Frame2->setVisible(true);
-    Frame2->raise();
-    setEnabled(false);
-  };
-  hooks.yield = [this] { services_.Yield(); };
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const data_change::RebuildResult result =
-      data_change::ChangeData(model_, editor_->Tables(), stateName, services_.prompter, hooks);
-  QApplication::restoreOverrideCursor();
-  busy_ = false;
-  setEnabled(true);
-  Frame2->setVisible(false);
-  return result.outcome;
-}
-
-void Form5::FinishApplied() {
-  if (hooks_.reload) hooks_.reload();
-  CloseWindow();
-}
+// Closing (the reset, the pictures and "適用" are in data_change_window_files.cpp)
 
 void Form5::Command2_Click() { CloseWindow(); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data_change/change_editor.h"
+#include "data_change/picture_cells.h"
 #include "data_change/rebuild.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
@@ -131,6 +132,8 @@ class Form5 : public QDialog {
   void LayoutControls();
   void LoadMapPicture();
   void PresentTarget();
+  // An information under "次へ".
+  void Notice(const std::string& text);
   void Warn(data_change::Refusal refusal);
   void CloseWindow();
   void Closing();

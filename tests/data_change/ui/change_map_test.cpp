@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "data_change/change_editor.h"
+#include "data_change/picture_cells.h"
 #include "data_change/ui/change_map.h"
 #include "platform/drawing_surface.h"
 #include "tests/data_change/rebuild_fixture.h"

@@ -1,0 +1,144 @@
+// The data-change window's file commands: the reset from a state folder, the
+// choice of the background and aerial photo, and "適用" with the rebuild into
+// a new state folder.
+#include "data_change/ui/data_change_window.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+#include <cstdint>
+#include <string>
+
+#include "data_change/picture_cells.h"
+#include "data_change/ui/new_state_dialog.h"
+#include "platform/dialogs.h"
+#include "platform/prompter.h"
+#include "platform/qt_text.h"
+#include "store/data_files.h"
+
+namespace varmo {
+
+namespace {
+
+using platform::ToQString;
+
+constexpr const char* kImageFilter =
+    "画像ファイル(.bmp;.jpg;.jpeg;.gif;.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png|すべてのファイル(*.*)|*.*";
+
+}  // namespace
+
+void Form5::Command1_Click() {
+  const bool toInitial = !resetToLoaded_;
+  const std::filesystem::path folder =
+      toInitial ? store::DataNameFolderPath(model_.BaseFolder, model_.DataName) / "初期状態" : model_.StateFolder;
+  try {
+    editor_->ResetFrom(folder, model_.BackgroundPath, model_.ImageType);
+  } catch (const std::exception& e) {
+    services_.prompter.MsgBox(std::string("データを読み込めません。\r\n") + e.what(), platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, "注意!!");
+    return;
+  }
+  resetToLoaded_ = toInitial && model_.StateName != "初期状態";
+  Timer1->stop();
+  auto& surface = Picture1->Surface();
+  try {
+    surface.LoadPicture(editor_->Tables().EditBackgroundPath);
+  } catch (const std::exception&) {
+    // The picture of the loaded state stays on the map.
+  }
+  LayoutControls();
+  Present();
+}
+
+void Form5::Command6_Click() {
+  platform::OpenFileRequest request;
+  request.filter = kImageFilter;
+  request.initialFolder = services_.programFolder.Path();
+  request.fileMustExist = true;
+  if (const auto chosen = services_.dialogs.OpenFile(request)) {
+    // The picture is read aside first: one that cannot be read, or that does
+    // not cover the mesh, leaves the map, its scroll position and the edits
+    // as they were.
+    platform::DrawingSurface picture;
+    try {
+      picture.LoadPicture(*chosen);
+    } catch (const std::exception& e) {
+      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
+                                platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
+      Present();
+      return;
+    }
+    if (!data_change::PictureCoversMesh(picture.PictureWidth(), picture.PictureHeight(), model_)) {
+      const std::int64_t side = static_cast<std::int64_t>(model_.MeshWidth) * model_.PixelsPerMetre;
+      services_.prompter.MsgBox(
+          "　この画像はメッシュの範囲を覆っていないため、背景画像にできません！　\r\n　画像の大きさ：" +
+              std::to_string(picture.PictureWidth()) + " × " + std::to_string(picture.PictureHeight()) +
+              " ピクセル\r\n　メッシュの範囲：" + std::to_string(model_.MeshColumns * side) + " × " +
+              std::to_string(model_.MeshRows * side) +
+              " ピクセル\r\n　メッシュの範囲を覆う大きさの画像を選んで下さい。",
+          platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
+      Present();
+      return;
+    }
+    Picture1->Surface().SetPicture(picture.Image());
+    editor_->SetBackground(*chosen);
+    LayoutControls();
+  }
+  Present();
+  const auto answer = services_.prompter.MsgBox("航空写真も追加しますか？", platform::MsgButtons::YesNo,
+                                                platform::MsgIcon::Question, "確認");
+  if (answer == platform::MsgResult::Yes) {
+    if (const auto aerial = services_.dialogs.OpenFile(request)) editor_->SetAerialPhoto(*aerial);
+  } else {
+    editor_->SetAerialPhoto({});
+  }
+  Present();
+}
+
+void Form5::Command3_Click() {
+  // An edit not yet confirmed or undone is refused before anything else: it
+  // is not in the tables yet, so with nothing else changed the window would
+  // close and drop it.
+  if (const auto refusal = editor_->ApplyRefusal(); refusal != data_change::Refusal::None) {
+    Warn(refusal);
+    return;
+  }
+  if (editor_->Tag() == data_change::ChangeTag::None) {
+    CloseWindow();
+    return;
+  }
+  Notice("変更したデータを保存するためのフォルダ名を設定して下さい。");
+  services_.navigator.ShowModal(
+      "Form6", [this] { return std::make_unique<Form6>(*this, model_, services_); }, this);
+}
+
+data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, const std::function<void()>& started) {
+  data_change::RebuildHooks hooks;
+  bool begun = false;
+  hooks.showStep = [this, &begun, &started](const std::string& caption) {
+    if (!begun && started) started();
+    begun = true;
+    busy_ = true;
+    Label2->setText(ToQString(caption));
+    Frame2->setVisible(true);
+    Frame2->raise();
+    setEnabled(false);
+  };
+  hooks.yield = [this] { services_.Yield(); };
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const data_change::RebuildResult result =
+      data_change::ChangeData(model_, editor_->Tables(), stateName, services_.prompter, hooks);
+  QApplication::restoreOverrideCursor();
+  busy_ = false;
+  setEnabled(true);
+  Frame2->setVisible(false);
+  return result.outcome;
+}
+
+void Form5::FinishApplied() {
+  if (hooks_.reload) hooks_.reload();
+  CloseWindow();
+}
+
+}  // namespace varmo

@@ -62,15 +62,6 @@ bool ParseCellText(const std::string& text, std::int32_t& k, std::int32_t& l);
 inline constexpr std::array<const char*, 5> kBuildingClasses{"A", "B", "L", "M", "N"};
 inline constexpr std::array<const char*, 3> kTreeClasses{"Z1", "Z2", "N"};
 
-// What an outline frame has selected: the entry of its number list (0 none),
-// the vertex number and the number of entries of its vertex list, and the
-// class option (-1 none).
-struct OutlineSelection {
-  std::int32_t item = 0, vertex = 0, entries = 0;
-  bool vertexEnabled = false;
-  int option = 0;
-};
-
 class ChangeEditor {
  public:
   // Opens on the loaded state: the window's tables (OpenEditTables), target

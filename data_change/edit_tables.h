@@ -65,6 +65,15 @@ std::vector<TreePosRow> TreePosRows(const EditTables& t);
 std::vector<TreePosRow> TreePosRows(const common::DistrictTables& t);
 void SetTreePosRows(EditTables& t, const std::vector<TreePosRow>& rows);
 
+// What an outline frame has selected: the entry of its number list (0 none),
+// the vertex number and the number of entries of its vertex list, and the
+// class option (-1 none).
+struct OutlineSelection {
+  std::int32_t item = 0, vertex = 0, entries = 0;
+  bool vertexEnabled = false;
+  int option = 0;
+};
+
 // The window's building or tree table through references, so that the code
 // that sizes, fills, grows and shrinks one serves both.
 struct EditPolygons {

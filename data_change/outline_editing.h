@@ -11,7 +11,6 @@
 #include <string>
 
 #include "common/grid.h"
-#include "data_change/change_editor.h"
 #include "data_change/edit_tables.h"
 
 namespace data_change::internal {

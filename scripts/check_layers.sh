@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 # Forbidden directions: a folder matching from[i] may not include a header
 # from a folder matching to[i], because of why[i].
-logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard|wizard/step_frame)$'
+logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|wizard/step_frame)$'
 subsystems='^(map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
 from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame(/ui)?$' "$logic" '^common$'
   '^platform(/widgets)?$')

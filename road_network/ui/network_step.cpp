@@ -218,7 +218,14 @@ road_network::ImageSize Form8::Image() const {
 }
 
 void Form8::Form_Load() {
+  // The file's stamp before and after the loading: when both are the same,
+  // the picture held is that of the file with this stamp.
+  const std::optional<fs::path> found = step_ui::FindBackground(store_);
+  const std::optional<petri::FileStamp> stamp = found ? petri::StampOf(*found) : std::nullopt;
   step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
+  background_ = {};
+  if (backgroundLoaded_ && stamp && found == store_.BackgroundPath && petri::StampOf(*found) == stamp)
+    background_ = {*found, Picture3->Surface().Picture(), *stamp};
   setWindowTitle(Q(wizard::StepCaption(store_, 8)));
   if (!backgroundLoaded_) {
     SetScreenState(-1);
@@ -499,6 +506,7 @@ void Form8::Command3_Click() {
   settings.secondsText = Text1[2]->text().toStdString();
   settings.metresMode = Option2[0]->isChecked();
   petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
+  net.background = &background_;
   net.showBusy = [this](const std::string& text) { ShowBusy(text); };
   net.progress = [this](std::int64_t done, std::int64_t total) {
     ShowBusy(std::string(petri::kBusyProcessing) + "（" +
@@ -519,6 +527,7 @@ void Form8::Command3_Click() {
 
 void Form8::Command10_Click() {
   petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
+  net.background = &background_;
   net.showBusy = [this](const std::string& text) { ShowBusy(text); };
   net.afterSave = [this] {
     SetScreenState(7);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "petri/net_save.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "road_network/mouse_editing.h"
 #include "store/data_files.h"
@@ -277,6 +279,25 @@ TEST_F(Form8Test, ASpeedNoOneMovesAtIsRefusedBeforeTheGeneration) {
   prompter_.Expect("移動速度は 1000 km/時 以下", MsgResult::OK);
   form->Command3->click();
   EXPECT_EQ(s.PlaceCount, 0);
+}
+
+// The Petri-net save writes the bitmap of the background as the file is at
+// the save, also after it was rewritten since the window opened.
+TEST_F(Form8Test, ThePetriNetSaveWritesTheBitmapOfTheBackgroundAsItIsThen) {
+  Open();
+  const fs::path background = folder / "背景.png";
+  const QString picture = QString::fromStdString(background.string());
+  prompter_.Expect("保存が完了しました！", MsgResult::OK);
+  form->Command10_Click();
+  EXPECT_EQ(platform::ReadWholeFile(folder / "Town.bmp"), petri::BitmapBytes(QImage(picture)));
+
+  QImage changed(400, 300, QImage::Format_RGB32);
+  changed.fill(QColor(90, 120, 150));
+  ASSERT_TRUE(changed.save(picture));
+  prompter_.Expect("保存が完了しました！", MsgResult::OK);
+  form->Command10_Click();
+  EXPECT_EQ(platform::ReadWholeFile(folder / "Town.bmp"), petri::BitmapBytes(QImage(picture)));
+  CheckScripts();
 }
 
 TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "common/vb.h"
 #include "map/district_painter.h"
@@ -222,6 +224,11 @@ void Form8::Form_Load() {
   // the picture held is that of the file with this stamp.
   const std::optional<fs::path> found = step_ui::FindBackground(store_);
   const std::optional<petri::FileStamp> stamp = found ? petri::StampOf(*found) : std::nullopt;
+  // The network files are read while the background is still being decoded
+  // (on the worker the constructor started); the store takes them only once
+  // the background has loaded, so a window without one has read nothing.
+  std::optional<road_network::NetworkReadApart> network;
+  if (found) network = road_network::ReadNetworkApart(store_);
   step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
   background_ = {};
   if (backgroundLoaded_ && stamp && found == store_.BackgroundPath && petri::StampOf(*found) == stamp)
@@ -237,7 +244,8 @@ void Form8::Form_Load() {
   figureScale_ = 1;
   figureLabel_ = "倍率×1";
   sel_ = road_network::Selection{};
-  const road_network::OpenResult opened = road_network::OpenNetwork(store_);
+  const road_network::OpenResult opened =
+      network ? road_network::TakeNetwork(store_, std::move(*network)) : road_network::OpenNetwork(store_);
   if (opened.problem) Warn("　データファイルが読み込めません！　\r\n" + *opened.problem);
   if (opened.roadsRead) petri::LoadSavedNet(store_, services_.prompter);
   const int state = road_network::InitialScreenState(store_);

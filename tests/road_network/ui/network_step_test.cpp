@@ -314,6 +314,17 @@ TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {
   prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
   Open();
   EXPECT_TRUE(Shown(form->Command8));
+
+  // A background that is no picture: the network, though its files are there
+  // (one of them spoiled), is neither taken nor reported.
+  std::ofstream(folder / "背景.png") << "no picture";
+  WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
+  std::ofstream(store::DataFilePath(folder, 12)) << "spoiled";
+  prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
+  Open();
+  CheckScripts();
+  EXPECT_EQ(s.IntersectionCount, 0);
+  EXPECT_FALSE(Shown(form->Frame1));
 }
 
 TEST_F(Form8Test, SavingANetworkWithoutABorderIntersectionWarnsAndSaves) {

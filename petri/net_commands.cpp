@@ -121,7 +121,7 @@ bool SaveNet(store::DataStore& s, NetServices& services) {
   services.showBusy(kBusySaving);
   bool saved = false;
   try {
-    SaveNetFiles(s);
+    SaveNetFiles(s, services.background);
     saved = true;
   } catch (const store::DataFileError& e) {
     // The error itself says whether every file is as it was or the rest of

@@ -16,6 +16,8 @@
 
 namespace petri {
 
+struct DecodedBackground;
+
 // Captions of the settings frame and the two buttons, for the window.
 inline constexpr const char* kSettingsFrameCaption = "ぺトリネット設定";
 inline constexpr const char* kSpeedLabel = "移動速度";
@@ -42,6 +44,9 @@ struct NetServices {
   std::function<void()> afterGeneration = [] {};
   // After a save attempt: screen state 7 and a redraw.
   std::function<void()> afterSave = [] {};
+  // The background picture the window decoded when it opened, if any: the
+  // save takes its bitmap from it while the file is unchanged.
+  const DecodedBackground* background = nullptr;
 };
 
 // The click of "ペトリネット作成". Refuses an empty network ("moss") and
@@ -52,9 +57,9 @@ struct NetServices {
 // was generated.
 bool GenerateNet(store::DataStore& store, const NetSettings& settings, NetServices& services);
 
-// The click of "ペトリネット保存": writes the file set (SaveNetFiles) and shows
-// "保存が完了しました！", or a message naming the file that failed (the
-// previous set then stays). Returns true when saved.
+// The click of "ペトリネット保存": writes the file set (SaveNetFiles, with
+// services.background) and shows "保存が完了しました！", or a message naming
+// the file that failed (the previous set then stays). Returns true when saved.
 bool SaveNet(store::DataStore& store, NetServices& services);
 
 // The step-8 window's opening: empties the net and, when <DataName>.Sdata and

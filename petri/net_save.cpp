@@ -1,10 +1,12 @@
 #include "petri/net_save.h"
 
+#include <sys/stat.h>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+
 #include <algorithm>
 #include <cstdint>
 #include <future>
@@ -32,6 +34,18 @@ fs::path NetStem(const store::DataStore& s) {
     throw store::DataFileError(s.StatusFilePath, "画像タイプがファイル名の拡張子として使えません。");
   }
   return s.StateFolder / fs::path(s.DataName);
+}
+
+std::optional<FileStamp> StampOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return stamp;
 }
 
 std::string BitmapBytes(const QImage& image) {
@@ -123,6 +137,19 @@ std::string PictureBitmap(const std::string& picture, const fs::path& background
   return bytes;
 }
 
+// Whether `decoded` is what the decoding of `picture`, the bytes of its file,
+// gives: the header says the same format and size. A window may hold a
+// picture made opaque for showing in place of the one decoded; its format
+// then differs from the file's.
+bool DecodesAs(const std::string& picture, const QImage& decoded) {
+  QByteArray data = QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  return !decoded.isNull() && reader.imageFormat() == decoded.format() && reader.size() == decoded.size();
+}
+
 std::string ReadBackground(const fs::path& background) {
   try {
     return platform::ReadWholeFile(background);
@@ -137,7 +164,7 @@ std::string BackgroundBitmap(const fs::path& background) {
   return PictureBitmap(ReadBackground(background), background);
 }
 
-void SaveNetFiles(store::DataStore& s) {
+void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   const fs::path stem = NetStem(s);
   std::error_code ec;
   const bool replacingSet = fs::exists(WithSuffix(stem, ".Sdata"), ec);
@@ -149,13 +176,23 @@ void SaveNetFiles(store::DataStore& s) {
   store::PetriSideTables side = s;
 
   // The background is read once: its copy and its bitmap come from the same
-  // bytes. The slow parts, the picture's decoding and the node file, run on
-  // their own threads while the rest is encoded and staged (or here, when no
-  // thread can be started). The futures are declared after what they read,
-  // so they are waited for before it goes.
+  // bytes, or from the picture decoded before when the file is unchanged
+  // since (its stamp is the same before and after the read). The slow parts,
+  // the bitmap and the node file, run on their own threads while the rest is
+  // encoded and staged (or here, when no thread can be started). The futures
+  // are declared after what they read, so they are waited for before it goes.
+  const bool stamped =
+      decoded != nullptr && decoded->path == s.BackgroundPath && StampOf(s.BackgroundPath) == decoded->stamp;
   const std::string picture = ReadBackground(s.BackgroundPath);
-  auto bitmap = std::async(std::launch::async | std::launch::deferred,
-                           [&picture, &s] { return PictureBitmap(picture, s.BackgroundPath); });
+  const QImage* held = stamped && StampOf(s.BackgroundPath) == decoded->stamp && DecodesAs(picture, decoded->picture)
+                           ? &decoded->picture
+                           : nullptr;
+  auto bitmap = std::async(std::launch::async | std::launch::deferred, [&picture, &s, held] {
+    if (held == nullptr) return PictureBitmap(picture, s.BackgroundPath);
+    std::string bytes = BitmapBytes(*held);
+    if (bytes.empty()) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
+    return bytes;
+  });
   auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
 
   // The side files are encoded before anything is staged (their records may

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "store/data_store.h"
@@ -16,6 +18,28 @@ namespace petri {
 // ImageType not a plain extension, so neither can move a file elsewhere.
 std::filesystem::path NetStem(const store::DataStore& store);
 
+// What tells a file's content apart without reading it: its device, inode,
+// size and modification time. Rewriting or replacing the file changes it.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path`; none when it cannot be looked at.
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
+
+// A background picture decoded already (the step-8 window decodes it when it
+// opens), with the stamp its file had then.
+struct DecodedBackground {
+  std::filesystem::path path;
+  QImage picture;
+  FileStamp stamp;
+};
+
 // Writes the whole set as one change (platform/file_set.h): every file is
 // staged first and then all replace the old ones together; a side file whose
 // table is empty is deleted with them, but only when it belongs to the set
@@ -25,7 +49,11 @@ std::filesystem::path NetStem(const store::DataStore& store);
 // of households and shelters (those of their set places). Throws
 // store::DataFileError naming the file that failed; the previous set is then
 // left as it was.
-void SaveNetFiles(store::DataStore& store);
+// The bitmap comes from `decoded` instead of a decoding of the background
+// when that is the picture of store.BackgroundPath as the file still is (same
+// path and stamp) and the file decodes to its format and size; the bytes are
+// the same either way.
+void SaveNetFiles(store::DataStore& store, const DecodedBackground* decoded = nullptr);
 
 // The background image as Windows bitmap bytes. Throws store::DataFileError
 // when the image cannot be read.

@@ -6,6 +6,7 @@
 #include <new>
 #include <numbers>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/geometry.h"
@@ -548,7 +549,7 @@ void SaveEvacuees(store::DataStore& s) {
 
 namespace {
 
-void ReadNetworkFiles(store::DataStore& s, OpenResult& result) {
+void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFailed) {
   // A save that was interrupted is finished (or undone) before anything is read.
   if (!s.StateFolder.empty()) platform::FileSet::Recover(s.StateFolder);
   // Anything at a file's path counts as there: a folder, a pipe or a link
@@ -581,6 +582,7 @@ void ReadNetworkFiles(store::DataStore& s, OpenResult& result) {
   };
   if (exists(DataFileCode::File_Buildings)) {
     result.buildingsRead = load(DataFileCode::File_Buildings);
+    buildingsFailed = !result.buildingsRead;
   } else {
     s.SizeBuildings(0);
   }
@@ -619,7 +621,8 @@ void ReadNetworkFiles(store::DataStore& s, OpenResult& result) {
 OpenResult OpenNetwork(store::DataStore& s) {
   OpenResult result;
   try {
-    ReadNetworkFiles(s, result);
+    bool buildingsFailed = false;
+    ReadNetworkFiles(s, result, buildingsFailed);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the readers (the building centres, the links):
     // the network is left empty and the user told, as for a file too large.
@@ -629,6 +632,52 @@ OpenResult OpenNetwork(store::DataStore& s) {
     result.problem = "メモリが足りないため道路ネットワークを読み込めません（ファイルが大きすぎるか壊れています）";
   }
   return result;
+}
+
+NetworkReadApart ReadNetworkApart(const store::DataStore& s) {
+  NetworkReadApart read;
+  store::DataStore& t = read.tables;
+  t.StatusFilePath = s.StatusFilePath;
+  t.BaseFolder = s.BaseFolder;
+  t.StateFolder = s.StateFolder;
+  t.DataName = s.DataName;
+  t.StateName = s.StateName;
+  t.ImageType = s.ImageType;
+  t.CurrentStep = s.CurrentStep;
+  t.FurthestStep = s.FurthestStep;
+  t.PixelsPerMetre = s.PixelsPerMetre;
+  t.BackgroundPath = s.BackgroundPath;
+  try {
+    ReadNetworkFiles(t, read.result, read.readAgain);
+  } catch (const std::bad_alloc&) {
+    read.readAgain = true;
+  }
+  return read;
+}
+
+OpenResult TakeNetwork(store::DataStore& s, NetworkReadApart&& read) {
+  if (read.readAgain) return OpenNetwork(s);
+  // Everything ReadNetworkFiles sets: the buildings and their centres, the
+  // network, and the net it empties.
+  store::DataStore& t = read.tables;
+  s.BuildingCount = t.BuildingCount;
+  s.BuildingVertexCount = std::move(t.BuildingVertexCount);
+  s.BuildingX = std::move(t.BuildingX);
+  s.BuildingY = std::move(t.BuildingY);
+  s.BuildingClass = std::move(t.BuildingClass);
+  s.BuildingCentreX = std::move(t.BuildingCentreX);
+  s.BuildingCentreY = std::move(t.BuildingCentreY);
+  s.BuildingInView = std::move(t.BuildingInView);
+  s.IntersectionCount = t.IntersectionCount;
+  s.Intersections = std::move(t.Intersections);
+  s.RoadCount = t.RoadCount;
+  s.Roads = std::move(t.Roads);
+  s.EvacueePointCount = t.EvacueePointCount;
+  s.EvacueePoints = std::move(t.EvacueePoints);
+  s.EvacueeLinkCount = t.EvacueeLinkCount;
+  s.EvacueeLinks = std::move(t.EvacueeLinks);
+  petri::ClearNet(s);
+  return std::move(read.result);
 }
 
 int InitialScreenState(const store::DataStore& s) {

@@ -172,6 +172,20 @@ struct OpenResult {
 // is reported; so is anything but a regular file at a file's path, and running
 // out of memory (the whole network then stays empty).
 OpenResult OpenNetwork(store::DataStore& s);
+// The same reading into a store of its own that has the folders and names of
+// `s`, so that it can go on while the window still decodes its background,
+// and `s` changes only once that succeeded (TakeNetwork); `s` is not changed.
+struct NetworkReadApart {
+  store::DataStore tables;
+  OpenResult result;
+  // The reading went on with the buildings of the store it was for (their
+  // file could not be read) or ran out of memory: it is done again there.
+  bool readAgain = false;
+};
+NetworkReadApart ReadNetworkApart(const store::DataStore& s);
+// Puts what ReadNetworkApart read into `s`: the store and the result are
+// those OpenNetwork(s) gives (it runs OpenNetwork where readAgain is set).
+OpenResult TakeNetwork(store::DataStore& s, NetworkReadApart&& read);
 // The screen state the window opens in.
 int InitialScreenState(const store::DataStore& s);
 

@@ -1,9 +1,10 @@
 // The Petri net of a street grid of 10,081 roads (71 x 72 junctions 40 pixels
 // apart, 2 pixels per metre, the default 4 km/h and 10 m lanes) over a
 // 2840 x 2880 background picture:
-// - the save of the whole file set (SaveNetFiles) against a plain write of the
-//   same bytes (open, write, close per file), and against the same plain write
-//   with each file flushed to disk;
+// - the save of the whole file set (SaveNetFiles) from the step-8 window, which
+//   holds the background it decoded when it opened, against a plain write of
+//   the same bytes (open, write, close per file), and against the same plain
+//   write with each file flushed to disk (the save flushes every file);
 // - the generation (BuildPetriNet) against a copy of the net it makes, the
 //   least work that fills the same tables.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "bench/support/ratio_rows.h"
 #include "petri/generation.h"
 #include "petri/net_save.h"
+#include "platform/drawing_surface.h"
 #include "platform/files.h"
 #include "store/data_store.h"
 
@@ -118,7 +120,11 @@ void PlainWrite(const std::vector<std::pair<fs::path, std::string>>& files, bool
 
 void BM_SaveNet(benchmark::State& state) {
   store::DataStore& s = Generated();
-  petri::SaveNetFiles(s);
+  // The background as the window decodes it at its opening.
+  platform::DrawingSurface surface;
+  surface.LoadPicture(s.BackgroundPath);
+  const petri::DecodedBackground decoded{s.BackgroundPath, surface.Picture(), *petri::StampOf(s.BackgroundPath)};
+  petri::SaveNetFiles(s, &decoded);
   // The bytes of the set as the save wrote them, to be written plainly beside it.
   std::vector<std::pair<fs::path, std::string>> files;
   std::int64_t bytes = 0;
@@ -131,7 +137,7 @@ void BM_SaveNet(benchmark::State& state) {
   for (auto _ : state) {
     const double plain = bench_rows::Seconds([&] { PlainWrite(files, false); });
     const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
-    const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s); });
+    const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s, &decoded); });
     bench_rows::Add("saving the Petri net, 10 k roads / plain write", save, plain);
     bench_rows::Add("saving the Petri net, 10 k roads / plain write with fsync", save, synced);
     state.counters["ratio"] = save / plain;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "outlines/viewport.h"
+#include "petri/net_save.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "road_network/mouse_editing.h"
@@ -140,6 +141,8 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   float figureScale_ = 1;
   std::string figureLabel_ = "倍率×1";
   bool backgroundLoaded_ = false;
+  // The background as decoded at the opening, for the Petri-net save.
+  petri::DecodedBackground background_;
   bool busy_ = false;
   std::string busyText_;
   bool presenting_ = false;

@@ -13,6 +13,7 @@
 #include "petri/net_model.h"
 #include "petri/net_save.h"
 #include "petri/side_files.h"
+#include "platform/drawing_surface.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "tests/petri/petri_fixture.h"
@@ -206,6 +207,62 @@ TEST_F(NetCommands, SavingAgainAfterThePictureChangedWritesItsOwnBitmap) {
   auto expected = saved;
   expected["背景.png"] = "no picture";
   EXPECT_EQ(Listing(), expected);
+}
+
+// A save given the picture the window decoded writes the same set as one that
+// decodes the file: for an opaque picture (held as decoded) and for one with
+// transparency (held made opaque for showing, so the file is decoded again).
+TEST_F(NetCommands, ASaveFromTheDecodedPictureWritesTheSameSetAsOneThatDecodes) {
+  const struct {
+    const char* name;
+    QImage::Format format;
+    QColor colour;
+  } pictures[] = {{"opaque", QImage::Format_RGB32, QColor(10, 200, 30)},
+                  {"transparent", QImage::Format_ARGB32, QColor(200, 30, 10, 90)}};
+  for (const auto& p : pictures) {
+    store::DataStore s = Store(true);
+    QImage image(9, 5, p.format);
+    image.fill(p.colour);
+    image.setPixelColor(2, 3, QColor(1, 2, 3));
+    ASSERT_TRUE(image.save(QString::fromStdString(s.BackgroundPath.string())));
+    petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+    petri::SaveNetFiles(s);
+    const auto decodedSave = Listing();
+
+    platform::DrawingSurface surface;
+    surface.LoadPicture(s.BackgroundPath);
+    const petri::DecodedBackground held{s.BackgroundPath, surface.Picture(), *petri::StampOf(s.BackgroundPath)};
+    petri::SaveNetFiles(s, &held);
+    EXPECT_EQ(Listing(), decodedSave) << p.name;
+  }
+}
+
+// The picture held is taken only while it is that of the background file as
+// it is: another path or a file written since (same bytes, new stamp) is
+// decoded again.
+TEST_F(NetCommands, TheDecodedPictureIsTakenOnlyForTheUnchangedFile) {
+  store::DataStore s = Store(false);
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  const QString path = QString::fromStdString(s.BackgroundPath.string());
+  QImage marked(path);
+  marked.setPixel(1, 1, qRgb(255, 0, 0));  // tells the held picture from the file's
+  const std::string fromFile = petri::BitmapBytes(QImage(path));
+  const std::string fromHeld = petri::BitmapBytes(marked);
+  ASSERT_NE(fromFile, fromHeld);
+
+  petri::DecodedBackground held{s.BackgroundPath, marked, *petri::StampOf(s.BackgroundPath)};
+  petri::SaveNetFiles(s, &held);
+  EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), fromHeld);
+
+  held.path = folder_ / "other.png";
+  petri::SaveNetFiles(s, &held);
+  EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), fromFile);
+
+  held.path = s.BackgroundPath;
+  platform::AtomicWriteFile(s.BackgroundPath, platform::ReadWholeFile(s.BackgroundPath));
+  ASSERT_NE(petri::StampOf(s.BackgroundPath), held.stamp);
+  petri::SaveNetFiles(s, &held);
+  EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), fromFile);
 }
 
 // A store whose saves differ: the old set has a household file and no

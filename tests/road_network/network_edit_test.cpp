@@ -495,6 +495,80 @@ TEST_F(SavedNetwork, AFileThatDoesNotFitTheOthersIsRefusedWithItsRowAndColumn) {
   EXPECT_EQ(Reopened().EvacueePointCount, 1);
 }
 
+// The reading apart, taken into the store afterwards, leaves the store and
+// the result of the opening: with good files, missing or refused ones, and a
+// building file that cannot be read (the buildings held before then stay).
+TEST_F(SavedNetwork, ReadingApartThenTakingIsTheOpening) {
+  auto same = [](const store::DataStore& a, const store::DataStore& b) {
+    EXPECT_EQ(a.BuildingCount, b.BuildingCount);
+    EXPECT_EQ(a.BuildingVertexCount, b.BuildingVertexCount);
+    EXPECT_EQ(a.BuildingX, b.BuildingX);
+    EXPECT_EQ(a.BuildingY, b.BuildingY);
+    EXPECT_EQ(a.BuildingClass, b.BuildingClass);
+    EXPECT_EQ(a.BuildingCentreX, b.BuildingCentreX);
+    EXPECT_EQ(a.BuildingCentreY, b.BuildingCentreY);
+    EXPECT_EQ(a.BuildingInView, b.BuildingInView);
+    EXPECT_EQ(a.IntersectionCount, b.IntersectionCount);
+    EXPECT_EQ(a.Intersections, b.Intersections);
+    EXPECT_EQ(a.RoadCount, b.RoadCount);
+    EXPECT_EQ(a.Roads, b.Roads);
+    EXPECT_EQ(a.EvacueePointCount, b.EvacueePointCount);
+    EXPECT_EQ(a.EvacueePoints, b.EvacueePoints);
+    EXPECT_EQ(a.EvacueeLinkCount, b.EvacueeLinkCount);
+    EXPECT_EQ(a.EvacueeLinks, b.EvacueeLinks);
+    EXPECT_EQ(static_cast<const store::PetriNet&>(a), static_cast<const store::PetriNet&>(b));
+  };
+  const fs::path buildings = store::DataFilePath(s.StateFolder, 2);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"every file good", [] {}},
+      {"road that does not fit",
+       [&] {
+         store::DataStore w = s;
+         w.Roads[1].EndNode = 1;
+         store::WriteDataFile(w, 12);
+       }},
+      {"evacuee point that does not fit",
+       [&] {
+         store::DataStore w = s;
+         w.EvacueePoints[1].ConnectionNode = 2;
+         store::WriteDataFile(w, 13);
+       }},
+      {"no intersection file", [&] { fs::remove(store::DataFilePath(s.StateFolder, 11)); }},
+      {"no building file", [&] { fs::remove(buildings); }},
+      {"a folder at the building file's path",
+       [&] {
+         fs::remove(buildings);
+         fs::create_directory(buildings);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(buildings);
+    store_fixture::WriteAll(s);
+    c.change();
+    // A store that holds another district and net before the opening.
+    store::DataStore held = s;
+    held.SizeBuildings(1);
+    held.BuildingVertexCount[1] = 1;
+    held.BuildingClass[1] = "A";
+    held.PlaceCount = 1;
+    held.Places.resize(2);
+    held.TokenHeaderCount = 7;
+    store::DataStore opened = held, taken = held;
+    const road_network::OpenResult expected = road_network::OpenNetwork(opened);
+    road_network::NetworkReadApart read = road_network::ReadNetworkApart(taken);
+    same(taken, held);
+    const road_network::OpenResult result = road_network::TakeNetwork(taken, std::move(read));
+    same(taken, opened);
+    EXPECT_EQ(result.buildingsRead, expected.buildingsRead);
+    EXPECT_EQ(result.roadsRead, expected.roadsRead);
+    EXPECT_EQ(result.problem, expected.problem);
+  }
+}
+
 TEST_F(SavedNetwork, SomethingOtherThanAFileAtANetworkPathIsReported) {
   struct Case {
     int code;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "petri/net_save.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "road_network/mouse_editing.h"
 #include "store/data_files.h"
@@ -279,6 +281,25 @@ TEST_F(Form8Test, ASpeedNoOneMovesAtIsRefusedBeforeTheGeneration) {
   EXPECT_EQ(s.PlaceCount, 0);
 }
 
+// The Petri-net save writes the bitmap of the background as the file is at
+// the save, also after it was rewritten since the window opened.
+TEST_F(Form8Test, ThePetriNetSaveWritesTheBitmapOfTheBackgroundAsItIsThen) {
+  Open();
+  const fs::path background = folder / "背景.png";
+  const QString picture = QString::fromStdString(background.string());
+  prompter_.Expect("保存が完了しました！", MsgResult::OK);
+  form->Command10_Click();
+  EXPECT_EQ(platform::ReadWholeFile(folder / "Town.bmp"), petri::BitmapBytes(QImage(picture)));
+
+  QImage changed(400, 300, QImage::Format_RGB32);
+  changed.fill(QColor(90, 120, 150));
+  ASSERT_TRUE(changed.save(picture));
+  prompter_.Expect("保存が完了しました！", MsgResult::OK);
+  form->Command10_Click();
+  EXPECT_EQ(platform::ReadWholeFile(folder / "Town.bmp"), petri::BitmapBytes(QImage(picture)));
+  CheckScripts();
+}
+
 TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {
   fs::remove(folder / "背景.png");
   prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
@@ -293,6 +314,17 @@ TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {
   prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
   Open();
   EXPECT_TRUE(Shown(form->Command8));
+
+  // A background that is no picture: the network, though its files are there
+  // (one of them spoiled), is neither taken nor reported.
+  std::ofstream(folder / "背景.png") << "no picture";
+  WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
+  std::ofstream(store::DataFilePath(folder, 12)) << "spoiled";
+  prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
+  Open();
+  CheckScripts();
+  EXPECT_EQ(s.IntersectionCount, 0);
+  EXPECT_FALSE(Shown(form->Frame1));
 }
 
 TEST_F(Form8Test, SavingANetworkWithoutABorderIntersectionWarnsAndSaves) {

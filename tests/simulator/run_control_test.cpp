@@ -179,6 +179,30 @@ TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
   prompter.ExpectNoMore();
 }
 
+// A button that asks stops at its question: nothing starts before the answer,
+// and an answer takes effect once.
+TEST_F(RunControlTest, TheStartWaitsForItsAnswerWhichCountsOnce) {
+  model.SimulationType = kFireAndChosen;
+  model.Phase = RunPhase::Placement;
+  RunControl run(model, rec.Hooks());
+  const Outcome asked = run.PressStart();
+  ASSERT_TRUE(asked.Ask);
+  EXPECT_EQ(asked.Ask->Buttons, QuestionButtons::OkCancel);
+  EXPECT_TRUE(asked.Notices.empty());
+  EXPECT_EQ(model.Phase, RunPhase::Placement);
+  EXPECT_EQ(rec.redraws, 0);
+  const Outcome started = run.Answer(Reply::Yes);
+  EXPECT_FALSE(started.Ask);
+  EXPECT_EQ(model.Phase, RunPhase::Running);
+  EXPECT_EQ(model.SimulationType, kFireOnly);
+  EXPECT_EQ(rec.redraws, 1);
+  const Outcome late = run.Answer(Reply::No);  // nothing waits any more
+  EXPECT_TRUE(late.Notices.empty());
+  EXPECT_FALSE(late.Ask);
+  EXPECT_EQ(model.Phase, RunPhase::Running);
+  EXPECT_EQ(rec.redraws, 1);
+}
+
 // Runs to the pause before minute `minute` with change points at 0 and 30.
 void PauseAt(PromptedRun& run, Model& m, int minute) {
   SetWindUntilNextChange(m.WindTable, 30, "北", 5);

@@ -89,7 +89,7 @@ enum class EvacueeEvent {
 };
 
 // What an action of the editor did, and what it has for the user.
-struct EvacueeOutcome : Outcome {
+struct [[nodiscard]] EvacueeOutcome : Outcome {
   EvacueeEvent Event = EvacueeEvent::Ignored;
 };
 

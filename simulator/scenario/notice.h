@@ -12,8 +12,9 @@ namespace simulator {
 
 enum class NoticeIcon { None, Information, Exclamation, Question };
 
-// A message box with an OK button. All texts UTF-8.
-struct Notice {
+// A message box with an OK button. All texts UTF-8. The compiler refuses to
+// drop a returned one (nor an Outcome): that would be a message never shown.
+struct [[nodiscard]] Notice {
   std::string Text;
   std::string Title;
   NoticeIcon Icon = NoticeIcon::None;
@@ -35,7 +36,7 @@ struct Question {
 // What a user action left for the user: messages to show in order, then
 // possibly a question; its answer goes back to the object that asked it, which
 // carries on from there (and may leave more of the same).
-struct Outcome {
+struct [[nodiscard]] Outcome {
   std::vector<Notice> Notices;
   std::optional<Question> Ask;
 

@@ -648,9 +648,8 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const Con
   std::string greeting;
   try {
     const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
-    // Room for every message of a load (a status file not rewritten, a refused
-    // condition file, the failure or the greeting), so that none of them needs
-    // memory once the load is over.
+    // Room for all a load may say (status not rewritten, condition file refused,
+    // failure or greeting): no message needs memory once the load is over.
     result.Notices.reserve(3);
     next = std::make_unique<Model>();
     static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "fuzz/sim_fuzz_input.h"
-#include "platform/prompter.h"
 #include "platform/text.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/evacuee_records.h"
@@ -39,8 +38,7 @@ struct World {
       std::ifstream in(builder.StateFolder() / name, std::ios::binary);
       pristine.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    sim_fuzz::FirstButtonPrompter prompter;
-    if (!simulator::LoadDataFolder(loaded, status, prompter).Succeeded()) std::abort();
+    if (!simulator::LoadDataFolder(loaded, status, sim_fuzz::TakeFolderNames).Succeeded()) std::abort();
   }
 };
 
@@ -82,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const fs::path path = world.builder.StateFolder() / world.names[which];
       Put(path, data + 2, size - 2);
       simulator::Model model = world.loaded;
-      sim_fuzz::FirstButtonPrompter prompter;
-      const simulator::LoadResult result = simulator::LoadDataFolder(model, world.status, prompter);
+      const simulator::LoadResult result = simulator::LoadDataFolder(model, world.status, sim_fuzz::TakeFolderNames);
       if (!result.Succeeded() &&
           (model.StateFolder != world.loaded.StateFolder || model.BuildingCount != world.loaded.BuildingCount ||
            model.BlockCount != world.loaded.BlockCount || model.MeshColumns != world.loaded.MeshColumns ||

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/codes.h"
-#include "platform/prompter.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/evacuee_records.h"
+#include "simulator/scenario/notice.h"
 
 namespace sim_fuzz {
 
@@ -30,27 +30,8 @@ inline std::vector<std::string> StateFiles() {
   return names;
 }
 
-// Answers every message box with its first button (OK, Yes, Abort, Retry),
-// cancels every input box: the loader's questions then go on as far as they can.
-class FirstButtonPrompter : public platform::Prompter {
- public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
-                             const std::string&) override {
-    switch (buttons) {
-      case platform::MsgButtons::YesNo:
-      case platform::MsgButtons::YesNoCancel:
-        return platform::MsgResult::Yes;
-      case platform::MsgButtons::AbortRetryIgnore:
-        return platform::MsgResult::Abort;
-      case platform::MsgButtons::RetryCancel:
-        return platform::MsgResult::Retry;
-      default:
-        return platform::MsgResult::OK;
-    }
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-};
+// Answers the loader's question (take the folder names over) with its first
+// button, Yes: the load then goes on as far as it can.
+inline bool TakeFolderNames(const simulator::Question&) { return true; }
 
 }  // namespace sim_fuzz

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "fuzz/sim_fuzz_input.h"
-#include "platform/prompter.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/scenario/loader.h"
@@ -40,8 +39,7 @@ int main(int argc, char** argv) {
   sim_fixture::StateFolderBuilder builder(folder.Path());
   const fs::path status = builder.Write();
   simulator::Model model;
-  sim_fuzz::FirstButtonPrompter prompter;
-  if (!simulator::LoadDataFolder(model, status, prompter).Succeeded()) {
+  if (!simulator::LoadDataFolder(model, status, sim_fuzz::TakeFolderNames).Succeeded()) {
     std::fprintf(stderr, "the fixture's state folder does not load\n");
     return 1;
   }

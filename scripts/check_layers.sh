@@ -3,7 +3,7 @@
 # that include each other, and none of the includes the layering forbids (a
 # step window reaching up into the wizard's windows, the step frame reaching
 # into a window, logic reaching into widgets, the platform reaching into the
-# store or a subsystem). The build cannot catch these for
+# store or a subsystem, the simulator's logic showing message boxes). The build cannot catch these for
 # header-only uses, as every target shares the repository root as include path.
 # Exits 1 and names each offending include when one is found.
 set -euo pipefail
@@ -50,6 +50,26 @@ if [ -n "$widget_headers" ]; then
     fi
   done < <(git ls-files '*.cpp' '*.h' | xargs grep -nE "^#include <($widget_headers)>" || true)
 fi
+
+# Forbidden headers: a file in a folder matching hfrom[i] may not include the
+# headers matching hto[i], because of hwhy[i].
+hfrom=('^simulator/(scenario|fire|view|evacuation)$')
+hto=('^platform/(prompter|dialogs)\.h$')
+hwhy=('the simulator'"'"'s logic returns its messages and questions; simulator/ui shows and asks them')
+while read -r file; do
+  dir=${file%/*}
+  for i in "${!hfrom[@]}"; do
+    [[ $dir =~ ${hfrom[i]} ]] || continue
+    while IFS= read -r line; do
+      header=${line#*\"}
+      header=${header%\"*}
+      if [[ $header =~ ${hto[i]} ]]; then
+        echo "forbidden include: $file:${line%%:*} ($header): ${hwhy[i]}" >&2
+        status=1
+      fi
+    done < <(grep -n '^#include "[^"]*"' "$file" || true)
+  done
+done < <(git ls-files '*.cpp' '*.h')
 
 while read -r including included where; do
   for i in "${!from[@]}"; do

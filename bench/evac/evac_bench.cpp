@@ -31,6 +31,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/ui/main_window.h"
+#include "simulator/ui/prompts.h"
 #include "simulator/view/surface_canvas.h"
 #include "store/data_files.h"
 #include "tools/sample_district.h"
@@ -54,7 +55,7 @@ struct Crowd {
     o.roadNetwork = true;
     const tools::SampleReport report = tools::MakeSampleDistrict(folder, o);
     bench_support::OkPrompter prompter;
-    if (!simulator::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter).Succeeded()) {
+    if (!varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter).Succeeded()) {
       std::fprintf(stderr, "the sample district did not load\n");
       std::exit(1);
     }

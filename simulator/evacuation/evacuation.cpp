@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "common/number.h"
 #include "common/vb.h"
@@ -14,9 +15,6 @@
 namespace simulator {
 
 namespace fs = std::filesystem;
-using platform::MsgButtons;
-using platform::MsgIcon;
-using platform::MsgResult;
 
 namespace {
 
@@ -193,10 +191,11 @@ bool EvacueeEditor::ReloadNetwork() {
   }
 }
 
-bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
+EvacueeOutcome EvacueeEditor::ChooseSimulationType(std::int16_t type) {
+  EvacueeOutcome out;
   // A run under way (also paused or ended) keeps its type: changing it would
   // drop its evacuees and its drawing state in the middle of the run.
-  if (RunStarted(model_)) return false;
+  if (RunStarted(model_)) return out;
   model_.SimulationType = type;
   model_.SimState = SimStage::FireSettings;
   if (model_.Phase == RunPhase::Placement) model_.Phase = RunPhase::FireSettings;
@@ -208,30 +207,31 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
     common::SizeTable(model_.Roads, 0);
     common::SizeTable(model_.Evacuees, 0);
     ResetAfterLoad();
-    return true;
+    out.Event = EvacueeEvent::Changed;
+    return out;
   }
   std::error_code ec;
   if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, 11), ec)) {
-    prompter_.MsgBox("交差点.csvファイルがありません！", MsgButtons::OK, MsgIcon::Exclamation, kCaution);
-    return false;
+    out.Tell("交差点.csvファイルがありません！", kCaution, NoticeIcon::Exclamation);
+    return out;
   }
   if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, 12), ec)) {
-    prompter_.MsgBox("道路.csvファイルがありません！", MsgButtons::OK, MsgIcon::Exclamation, kCaution);
-    return false;
+    out.Tell("道路.csvファイルがありません！", kCaution, NoticeIcon::Exclamation);
+    return out;
   }
   // The fire-only choice empties the network; routes need it again.
   if (model_.IntersectionCount == 0 && !ReloadNetwork()) {
-    prompter_.MsgBox("交差点.csvまたは道路.csvを読み込めません！", MsgButtons::OK, MsgIcon::Exclamation, kCaution);
-    return false;
+    out.Tell("交差点.csvまたは道路.csvを読み込めません！", kCaution, NoticeIcon::Exclamation);
+    return out;
   }
   if (type == kFireAndChosen) {
     model_.EvacueeCount = 0;
     common::SizeTable(model_.Evacuees, 0);
     ResetAfterLoad();
-    prompter_.MsgBox("火災シミュレーション設定の後に\r\n避難シミュレーション設定を行います。", MsgButtons::OK,
-                     MsgIcon::None, kNext);
+    out.Tell("火災シミュレーション設定の後に\r\n避難シミュレーション設定を行います。", kNext, NoticeIcon::None);
   }
-  return true;
+  out.Event = EvacueeEvent::Changed;
+  return out;
 }
 
 void EvacueeEditor::ResetControls(std::int32_t startMinute) {
@@ -269,28 +269,59 @@ std::vector<std::int32_t> EvacueeEditor::ArrivalRoads(const Evacuee& e) const {
   return roads;
 }
 
-EvacueeEvent EvacueeEditor::MouseDown(common::Rgb colour, double x, double y) {
+EvacueeOutcome EvacueeEditor::MouseDown(common::Rgb colour, double x, double y) {
+  EvacueeOutcome out;
   switch (model_.SimState) {
     case SimStage::PickBuilding:
-      return PlaceNew(x, y);
+      out.Event = PlaceNew(x, y, out);
+      break;
     case SimStage::RouteOpen:
-      if (colour == kIntersectionColour) return IntersectionClick(x, y);
-      if (colour == kEvacueeColour) return EvacueeClick(x, y);
-      return DestinationClick(x, y);
+      if (colour == kIntersectionColour)
+        out.Event = IntersectionClick(x, y, out);
+      else if (colour == kEvacueeColour)
+        out.Event = EvacueeClick(x, y, out);
+      else
+        out.Event = DestinationClick(x, y, out);
+      break;
     case SimStage::RouteToBuilding:
       if (colour == kArrivalColour) {
-        if (!EndsAtBuilding(*Current())) return EvacueeEvent::Ignored;
+        if (!EndsAtBuilding(*Current())) break;
         model_.SimState = SimStage::DraggingArrival;
         panel_.NumbersEnabled = false;
-        return EvacueeEvent::Changed;
+        out.Event = EvacueeEvent::Changed;
+        break;
       }
-      return ChangeDestination(x, y);
+      out.Event = ChangeDestination(x, y);
+      break;
     default:
-      return EvacueeEvent::Ignored;
+      break;
   }
+  return out;
 }
 
-EvacueeEvent EvacueeEditor::PlaceNew(double x, double y) {
+EvacueeOutcome EvacueeEditor::Answer(Reply reply) {
+  EvacueeOutcome out;
+  const Waiting waiting = std::exchange(waiting_, Waiting::Nothing);
+  if (reply != Reply::Yes) return out;
+  switch (waiting) {
+    case Waiting::EndAtExit:
+      EndAtExit(out);
+      out.Event = EvacueeEvent::Changed;
+      break;
+    case Waiting::BuildAgain:
+      out.Event = BuildAgain();
+      break;
+    case Waiting::Delete:
+      DeleteCurrent(out);
+      out.Event = EvacueeEvent::Changed;
+      break;
+    case Waiting::Nothing:
+      break;
+  }
+  return out;
+}
+
+EvacueeEvent EvacueeEditor::PlaceNew(double x, double y, Outcome& out) {
   const std::int32_t b = BuildingAt(model_, x, y);
   if (b == 0) return EvacueeEvent::NotMine;
   Evacuee e;
@@ -317,12 +348,11 @@ EvacueeEvent EvacueeEditor::PlaceNew(double x, double y) {
   panel_.RouteVisible = true;
   model_.NewEvacueePending = true;  // start and back wait until it is saved or deleted
   model_.SimState = SimStage::RouteOpen;
-  prompter_.MsgBox("避難者の位置を調整し、次に向かう交差点をクリックして下さい。", MsgButtons::OK, MsgIcon::Information,
-                   kNext);
+  out.Tell("避難者の位置を調整し、次に向かう交差点をクリックして下さい。", kNext, NoticeIcon::Information);
   return EvacueeEvent::Changed;
 }
 
-EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
+EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y, Outcome& out) {
   Evacuee* ep = Current();
   if (ep == nullptr) return EvacueeEvent::Ignored;
   Evacuee& e = *ep;
@@ -376,50 +406,49 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
 
   // From a dead end, or from the same intersection again, the route can only
   // go back: in a network without exits the user is told where it can end.
-  if (e.Route[Z(e.RouteLast)].Node == j && (again || DeadEnd(model_, j))) TellNoExit();
-  if (LeavesArea(model_, j) && prompter_.MsgBox("領域外に接続する交差点が選択されました。\r\n経路選択を終了しますか？",
-                                                MsgButtons::YesNo, MsgIcon::Question, "確認") == MsgResult::Yes) {
-    prompter_.MsgBox(
-        "避難する速度とタイミングを選択して設定を保存して下さい。\r\n経路を修正する場合は，避難シミュレーション設定の\r"
-        "\n"
-        "経路の表示を変更して、交差点を選択して下さい。",
-        MsgButtons::OK, MsgIcon::Information, kNext);
-    model_.SimState = SimStage::RouteToOutside;
-    panel_.SaveVisible = true;
-  }
+  if (e.Route[Z(e.RouteLast)].Node == j && (again || DeadEnd(model_, j))) TellNoExit(out);
   panel_.NumbersEnabled = false;
   SelectLastRouteEntry();
+  if (LeavesArea(model_, j)) {
+    out.Ask = Question{"領域外に接続する交差点が選択されました。\r\n経路選択を終了しますか？", "確認",
+                       QuestionButtons::YesNo, NoticeIcon::Question};
+    waiting_ = Waiting::EndAtExit;
+  }
   return EvacueeEvent::Changed;
 }
 
-void EvacueeEditor::TellNoExit() {
+void EvacueeEditor::EndAtExit(Outcome& out) {
+  out.Tell(
+      "避難する速度とタイミングを選択して設定を保存して下さい。\r\n経路を修正する場合は，避難シミュレーション設定の\r"
+      "\n"
+      "経路の表示を変更して、交差点を選択して下さい。",
+      kNext, NoticeIcon::Information);
+  model_.SimState = SimStage::RouteToOutside;
+  panel_.SaveVisible = true;
+}
+
+void EvacueeEditor::TellNoExit(Outcome& out) const {
   // Without an exit in the network, a click that can neither end the route
   // nor take it further says where a route can end.
   if (NetworkHasExit(model_)) return;
-  prompter_.MsgBox(
-      "この道路網には領域外に接続する交差点がありません！\r\n経路は到着する建物をクリックして終了して下さい。",
-      MsgButtons::OK, MsgIcon::Exclamation, kCaution);
+  out.Tell("この道路網には領域外に接続する交差点がありません！\r\n経路は到着する建物をクリックして終了して下さい。",
+           kCaution, NoticeIcon::Exclamation);
 }
 
-EvacueeEvent EvacueeEditor::EvacueeClick(double x, double y) {
+EvacueeEvent EvacueeEditor::EvacueeClick(double x, double y, Outcome& out) {
   Evacuee* ep = Current();
   if (ep == nullptr) return EvacueeEvent::Ignored;
   Evacuee& e = *ep;
   const double dx = e.X - x, dy = e.Y - y;
   if (dx * dx + dy * dy > 100) {
-    prompter_.MsgBox("設定を行っている途中です！\r\n現在の設定の削除・保存を行って下さい！", MsgButtons::OK,
-                     MsgIcon::Exclamation, kCaution);
+    out.Tell("設定を行っている途中です！\r\n現在の設定の削除・保存を行って下さい！", kCaution, NoticeIcon::Exclamation);
     return EvacueeEvent::Ignored;
   }
   if (e.RouteLast > 1) {
-    if (prompter_.MsgBox("経路作成中です！　 経路設定をやり直しますか？", MsgButtons::YesNo, MsgIcon::Question,
-                         kCaution) != MsgResult::Yes)
-      return EvacueeEvent::Ignored;
-    CutBack(e, 1);
-    RebuildRouteList(e);
-    SelectLastRouteEntry();
-    model_.SimState = SimStage::DraggingStart;
-    return EvacueeEvent::Changed;
+    out.Ask = Question{"経路作成中です！　 経路設定をやり直しますか？", kCaution, QuestionButtons::YesNo,
+                       NoticeIcon::Question};
+    waiting_ = Waiting::BuildAgain;
+    return EvacueeEvent::Ignored;
   }
   // Only the evacuee being set is dragged, even when an earlier one lies as near.
   e.X = x;
@@ -429,7 +458,17 @@ EvacueeEvent EvacueeEditor::EvacueeClick(double x, double y) {
   return EvacueeEvent::Changed;
 }
 
-EvacueeEvent EvacueeEditor::DestinationClick(double x, double y) {
+EvacueeEvent EvacueeEditor::BuildAgain() {
+  Evacuee* e = Current();
+  if (e == nullptr) return EvacueeEvent::Ignored;
+  CutBack(*e, 1);
+  RebuildRouteList(*e);
+  SelectLastRouteEntry();
+  model_.SimState = SimStage::DraggingStart;
+  return EvacueeEvent::Changed;
+}
+
+EvacueeEvent EvacueeEditor::DestinationClick(double x, double y, Outcome& out) {
   Evacuee* ep = Current();
   if (ep == nullptr) return EvacueeEvent::Ignored;
   Evacuee& e = *ep;
@@ -440,7 +479,7 @@ EvacueeEvent EvacueeEditor::DestinationClick(double x, double y) {
   if (b == 0) {
     // A click on the mark of the intersection the route is at.
     const RoutePoint& at = e.Route[Z(from)];
-    if (OnMark(at.X, at.Y, x, y)) TellNoExit();
+    if (OnMark(at.X, at.Y, x, y)) TellNoExit(out);
     return EvacueeEvent::Ignored;
   }
   double cx = 0, cy = 0;
@@ -459,10 +498,10 @@ EvacueeEvent EvacueeEditor::DestinationClick(double x, double y) {
   SelectLastRouteEntry();
   panel_.SaveVisible = true;
   model_.SimState = SimStage::RouteToBuilding;
-  prompter_.MsgBox(
+  out.Tell(
       "必要ならば到着点の位置を修正して、避難速度等の設定を行ってから\r\n保存して下さい。 "
       "経路を修正する場合は避難シミュレーション設定の\r\n経路の表示を変更して、交差点を選択して下さい。",
-      MsgButtons::OK, MsgIcon::Information, kNext);
+      kNext, NoticeIcon::Information);
   return EvacueeEvent::Changed;
 }
 
@@ -572,7 +611,8 @@ void EvacueeEditor::ChooseNumber(std::int32_t index) {
   model_.SimState = EndsAtBuilding(*e) ? SimStage::RouteToBuilding : SimStage::RouteToOutside;
 }
 
-void EvacueeEditor::Save() {
+Outcome EvacueeEditor::Save() {
+  Outcome out;
   model_.SimState = SimStage::PickBuilding;
   if (Evacuee* e = Current()) {
     e->SpeedKmh = common::ParseNumberTrimmed(panel_.Speed).value_or(2);
@@ -586,14 +626,21 @@ void EvacueeEditor::Save() {
   panel_.NumberIndex = static_cast<std::int32_t>(panel_.Numbers.size()) - 1;
   ResetControls(1);
   model_.NewEvacueePending = false;
-  prompter_.MsgBox("避難者設定の保存が完了しました。", MsgButtons::OK, MsgIcon::Information, kNext);
+  out.Tell("避難者設定の保存が完了しました。", kNext, NoticeIcon::Information);
+  return out;
 }
 
-void EvacueeEditor::Delete() {
+Outcome EvacueeEditor::Delete() {
+  Outcome out;
+  if (panel_.Numbers.empty()) return out;
+  out.Ask = Question{"設定中の避難者情報を削除してもいいですか？", kCaution, QuestionButtons::OkCancel,
+                     NoticeIcon::Exclamation};
+  waiting_ = Waiting::Delete;
+  return out;
+}
+
+void EvacueeEditor::DeleteCurrent(Outcome& out) {
   if (panel_.Numbers.empty()) return;
-  if (prompter_.MsgBox("設定中の避難者情報を削除してもいいですか？", MsgButtons::OKCancel, MsgIcon::Exclamation,
-                       kCaution) != MsgResult::OK)
-    return;
   const std::int32_t i = panel_.NumberIndex + 1;
   if (Current() != nullptr) {
     model_.Evacuees.erase(model_.Evacuees.begin() + i);
@@ -607,7 +654,7 @@ void EvacueeEditor::Delete() {
   panel_.NumbersEnabled = true;
   ResetControls(5);
   model_.NewEvacueePending = false;
-  prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", MsgButtons::OK, MsgIcon::Information, kNext);
+  out.Tell("避難者を設定する建物をクリックして下さい。", kNext, NoticeIcon::Information);
 }
 
 }  // namespace simulator

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/codes.h"
-#include "platform/prompter.h"
 #include "simulator/scenario/model.h"
+#include "simulator/scenario/notice.h"
 
 namespace simulator {
 
@@ -88,11 +88,17 @@ enum class EvacueeEvent {
   NotMine,  // a click in placement outside every building: it goes on to the fire-start clicks
 };
 
-// Work on the model's evacuees and the settings frame. Every message and
-// question goes through the prompter.
+// What an action of the editor did, and what it has for the user.
+struct [[nodiscard]] EvacueeOutcome : Outcome {
+  EvacueeEvent Event = EvacueeEvent::Ignored;
+};
+
+// Work on the model's evacuees and the settings frame. The actions return
+// their messages; an action that needs an answer stops at its question, and
+// Answer() carries it on.
 class EvacueeEditor {
  public:
-  EvacueeEditor(Model& model, platform::Prompter& prompter) : model_(model), prompter_(prompter) {}
+  explicit EvacueeEditor(Model& model) : model_(model) {}
 
   EvacueePanel& Panel() { return panel_; }
   const EvacueePanel& Panel() const { return panel_; }
@@ -105,14 +111,16 @@ class EvacueeEditor {
   Evacuee* Current();
   const Evacuee* Current() const;
 
-  // The simulation-type menu. Returns true when the map should be redrawn (false
-  // when a network file is missing; the type is taken over all the same).
-  // Ignored once a run has started, until the next load.
-  bool ChooseSimulationType(std::int16_t type);
+  // The simulation-type menu. The event is Changed when the map should be
+  // redrawn (Ignored when a network file is missing; the type is taken over all
+  // the same). Ignored once a run has started, until the next load.
+  EvacueeOutcome ChooseSimulationType(std::int16_t type);
 
   // The map's mouse events at (x, y); `colour` is the composed picture's colour
-  // under a press.
-  EvacueeEvent MouseDown(common::Rgb colour, double x, double y);
+  // under a press. A press on an intersection that leads out of the area asks
+  // whether the route ends there; a press on the evacuee of a route being built
+  // asks whether to build it again.
+  EvacueeOutcome MouseDown(common::Rgb colour, double x, double y);
   EvacueeEvent MouseMove(double x, double y);
   EvacueeEvent MouseUp(double x, double y);
 
@@ -120,15 +128,20 @@ class EvacueeEditor {
   void ChooseRouteEntry(std::int32_t s);
   // The number list: entry `index` (0-based) chosen.
   void ChooseNumber(std::int32_t index);
-  // "設定を保存" and "設定を削除".
-  void Save();
-  void Delete();
+  // "設定を保存" and "設定を削除" (which asks first).
+  Outcome Save();
+  Outcome Delete();
+  // The answer to the question of the last outcome; the action carries on.
+  // Without a question waiting it does nothing.
+  EvacueeOutcome Answer(Reply reply);
 
  private:
-  EvacueeEvent PlaceNew(double x, double y);
-  EvacueeEvent IntersectionClick(double x, double y);
-  EvacueeEvent EvacueeClick(double x, double y);
-  EvacueeEvent DestinationClick(double x, double y);
+  enum class Waiting { Nothing, EndAtExit, BuildAgain, Delete };
+
+  EvacueeEvent PlaceNew(double x, double y, Outcome& out);
+  EvacueeEvent IntersectionClick(double x, double y, Outcome& out);
+  EvacueeEvent EvacueeClick(double x, double y, Outcome& out);
+  EvacueeEvent DestinationClick(double x, double y, Outcome& out);
   EvacueeEvent ChangeDestination(double x, double y);
   void CutBack(Evacuee& e, std::int32_t last);
   void RebuildRouteList(const Evacuee& e);
@@ -137,12 +150,16 @@ class EvacueeEditor {
   std::vector<std::int32_t> ArrivalRoads(const Evacuee& e) const;
   void ResetControls(std::int32_t startMinute);
   // Tells that a route can end only at a building when no intersection leads out of the area.
-  void TellNoExit();
+  void TellNoExit(Outcome& out) const;
+  // The continuations of the questions.
+  void EndAtExit(Outcome& out);
+  EvacueeEvent BuildAgain();
+  void DeleteCurrent(Outcome& out);
   bool ReloadNetwork();
 
   Model& model_;
-  platform::Prompter& prompter_;
   EvacueePanel panel_;
+  Waiting waiting_ = Waiting::Nothing;
 };
 
 }  // namespace simulator

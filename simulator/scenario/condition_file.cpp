@@ -123,7 +123,8 @@ class LineReader {
 
 // Applies validated contents as the loader or the menu reader does. Only the
 // mode presses differ between the two, so they are passed in.
-void ApplyContents(Model& model, const ConditionFileContents& c, platform::Prompter& prompter, bool byLoader) {
+void ApplyContents(Model& model, const ConditionFileContents& c, bool loadInProgress, bool resetConfirmed,
+                   std::optional<Notice>& notice) {
   ChooseUnitTime(model, c.UnitTimeText);
   ChooseEndTime(model, c.EndTimeText);
 
@@ -158,7 +159,7 @@ void ApplyContents(Model& model, const ConditionFileContents& c, platform::Promp
   for (std::size_t m = 1; m < table.size(); ++m)
     if (table[m].IsSet != kTrue) table[m] = WindCondition{table[m - 1].Direction, table[m - 1].Speed, kFalse};
 
-  PressTimeVaryingBox(model, prompter, byLoader);
+  if (!model.TimeVaryingMode || resetConfirmed) notice = PressTimeVaryingBox(model, loadInProgress);
 
   const auto items = static_cast<std::int32_t>(ConditionListItems(model).size());
   if (items >= 2) ChooseConditionItem(model, items - 2);
@@ -166,27 +167,10 @@ void ApplyContents(Model& model, const ConditionFileContents& c, platform::Promp
   ChooseChangeTime(model, 0);
 }
 
-void ReportBadFile(platform::Prompter& prompter, const fs::path& path, const std::string& reason) {
-  prompter.MsgBox("　シミュレーション条件ファイルを読み込めません！　\r\n　ファイルパス:\r\n　" +
-                      platform::PathText(path) + "\r\n　" + reason + "\r\n\r\n　条件は変更されていません。",
-                  platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-}
-
-// Reads, parses and validates; reports and returns nothing on failure.
-std::optional<ConditionFileContents> LoadContents(const Model& model, const fs::path& path,
-                                                  platform::Prompter& prompter) {
-  try {
-    ConditionFileContents contents = ParseConditionFile(platform::ReadWholeFile(path));
-    ValidateConditionFile(contents, model);
-    return contents;
-  } catch (const ConditionFileError& e) {
-    ReportBadFile(prompter, path, e.what());
-  } catch (const platform::EncodingError& e) {
-    ReportBadFile(prompter, path, "文字コードがShift_JISではありません");
-  } catch (const platform::FileError& e) {
-    ReportBadFile(prompter, path, e.what());
-  }
-  return std::nullopt;
+Notice BadFileNotice(const fs::path& path, const std::string& reason) {
+  return Notice{"　シミュレーション条件ファイルを読み込めません！　\r\n　ファイルパス:\r\n　" +
+                    platform::PathText(path) + "\r\n　" + reason + "\r\n\r\n　条件は変更されていません。",
+                "注意！", NoticeIcon::Exclamation};
 }
 
 }  // namespace
@@ -326,34 +310,54 @@ void ValidateConditionFile(const ConditionFileContents& c, const Model& model) {
   }
 }
 
-bool ReadConditionFileForLoad(Model& model, const fs::path& path, platform::Prompter& prompter) {
-  auto contents = LoadContents(model, path, prompter);
-  if (!contents) return false;
-  ApplyContents(model, *contents, prompter, true);
+ConditionFileRead ReadConditionFileContents(const Model& model, const fs::path& path) {
+  ConditionFileRead read;
+  try {
+    ConditionFileContents contents = ParseConditionFile(platform::ReadWholeFile(path));
+    ValidateConditionFile(contents, model);
+    read.Contents = std::move(contents);
+  } catch (const ConditionFileError& e) {
+    read.Refusal = BadFileNotice(path, e.what());
+  } catch (const platform::EncodingError& e) {
+    read.Refusal = BadFileNotice(path, "文字コードがShift_JISではありません");
+  } catch (const platform::FileError& e) {
+    read.Refusal = BadFileNotice(path, e.what());
+  }
+  return read;
+}
+
+std::optional<Notice> ApplyConditionFile(Model& model, const ConditionFileContents& contents, bool loadInProgress,
+                                         bool resetConfirmed) {
+  std::optional<Notice> notice;
+  ApplyContents(model, contents, loadInProgress, resetConfirmed, notice);
+  return notice;
+}
+
+bool ReadConditionFileForLoad(Model& model, const fs::path& path, std::optional<Notice>& refusal) {
+  ConditionFileRead read = ReadConditionFileContents(model, path);
+  if (!read.Contents) {
+    refusal = std::move(read.Refusal);
+    return false;
+  }
+  // A load starts from a fresh model with the mode off: the press turns it on.
+  ApplyConditionFile(model, *read.Contents, true, false);
   return true;
 }
 
-void ReadConditionFile(Model& model, platform::Prompter& prompter) {
-  const fs::path path = model.ConditionFilePath;
+bool ConditionFileToRead(const Model& model) {
   std::error_code ec;
-  if (path.empty() || !fs::is_regular_file(path, ec)) return;
-  auto contents = LoadContents(model, path, prompter);
-  if (!contents) return;
-  if (model.TimeVaryingMode) PressTimeVaryingBox(model, prompter, false);
-  ApplyContents(model, *contents, prompter, false);
+  return !model.ConditionFilePath.empty() && fs::is_regular_file(model.ConditionFilePath, ec);
 }
 
-void SaveConditionFileCommand(const Model& model, platform::Prompter& prompter) {
+Notice SaveConditionFileCommand(const Model& model) {
   try {
     WriteConditionFile(model, 1);
   } catch (const std::exception& e) {
-    prompter.MsgBox("　シミュレーション条件ファイルを保存できませんでした！　\r\n　" +
-                        platform::PathText(ConditionFilePathOf(model, 1)) + "\r\n　" + e.what(),
-                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-    return;
+    return Notice{"　シミュレーション条件ファイルを保存できませんでした！　\r\n　" +
+                      platform::PathText(ConditionFilePathOf(model, 1)) + "\r\n　" + e.what(),
+                  "注意！", NoticeIcon::Exclamation};
   }
-  prompter.MsgBox("データフォルダ内にシミュレーション条件ファイルを保存しました！", platform::MsgButtons::OK,
-                  platform::MsgIcon::None, "確認");
+  return Notice{"データフォルダ内にシミュレーション条件ファイルを保存しました！", "確認", NoticeIcon::None};
 }
 
 std::string StripQuotes(std::string text) {
@@ -362,52 +366,17 @@ std::string StripQuotes(std::string text) {
   return text;
 }
 
-void ShowNoDataChosen(platform::Prompter& prompter) {
-  prompter.MsgBox(
+Notice NoDataChosenNotice() {
+  return Notice{
       "　実行データが選択されませんでした！　\r\n\r\n　ファイルメニュー  から読み込みたいデータフォルダ内の　\r\n"
       "　データ作成状況.csv　ファイルを指定して下さい！　",
-      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+      "注意！", NoticeIcon::Exclamation};
 }
 
-namespace {
 fs::path DialogFolder(const fs::path& programFolder) {
   std::error_code ec;
   const fs::path data = programFolder / "Data";
   return fs::is_directory(data, ec) ? data : fs::path();
-}
-}  // namespace
-
-std::optional<fs::path> ChooseStatusFile(platform::FileDialogs& dialogs, platform::Prompter& prompter,
-                                         const fs::path& programFolder) {
-  platform::OpenFileRequest request;
-  request.filter = "データ作成状況ファイル(.csv)|データ作成状況.csv|全てのファイル(*.*)|*.*";
-  request.initialFolder = DialogFolder(programFolder);
-  request.fileMustExist = true;
-  auto chosen = dialogs.OpenFile(request);
-  if (!chosen) {
-    ShowNoDataChosen(prompter);
-    return std::nullopt;
-  }
-  return fs::path(StripQuotes(platform::PathText(*chosen)));
-}
-
-void ChooseConditionFile(Model& model, platform::FileDialogs& dialogs, const fs::path& programFolder) {
-  platform::OpenFileRequest request;
-  request.filter = "シミュレーション条件ファイル(.txt)|シミュレーション条件.txt|全てのファイル(*.*)|*.*";
-  request.initialFolder = DialogFolder(programFolder);
-  request.fileMustExist = true;
-  auto chosen = dialogs.OpenFile(request);
-  if (!chosen) return;
-  model.ConditionFilePath = fs::path(StripQuotes(platform::PathText(*chosen)));
-}
-
-void ReadConditionFileCommand(Model& model, platform::FileDialogs& dialogs, platform::Prompter& prompter,
-                              const fs::path& programFolder) {
-  ChooseConditionFile(model, dialogs, programFolder);
-  if (model.ConditionFilePath.empty())
-    model.ConditionSaveAvailable = false;
-  else
-    ReadConditionFile(model, prompter);
 }
 
 }  // namespace simulator

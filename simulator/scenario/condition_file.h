@@ -3,7 +3,7 @@
 // the change points of the wind table, as CP932 CSV lines ended by CR LF.
 // Reading validates the whole file against the loaded tables before anything
 // is changed: a bad file is refused with a message naming it and leaves the
-// conditions as they were. Also the two open-file dialogs of the main window.
+// conditions as they were.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,8 @@
 
 #include "common/error.h"
 #include "common/geometry.h"
-#include "platform/dialogs.h"
-#include "platform/prompter.h"
 #include "simulator/scenario/model.h"
+#include "simulator/scenario/notice.h"
 
 namespace simulator {
 
@@ -69,28 +68,40 @@ ConditionFileContents ParseConditionFile(const std::string& bytes);
 // are kept with the others (and written back) but never computed or drawn.
 void ValidateConditionFile(const ConditionFileContents& contents, const Model& model);
 
+// The result of reading a condition file: its contents, or the message that
+// refuses it (naming the file and what is wrong; the conditions stay unchanged).
+struct ConditionFileRead {
+  std::optional<ConditionFileContents> Contents;
+  std::optional<Notice> Refusal;
+};
+// Reads, parses and validates the file at `path`, changing nothing.
+ConditionFileRead ReadConditionFileContents(const Model& model, const std::filesystem::path& path);
+// Applies contents read by ReadConditionFileContents: boxes, fire starts, heat
+// points, change points, then a press of the time-varying box (as the loader
+// when `loadInProgress`: no information box). A press while the mode is still
+// on would reset it: that happens only with `resetConfirmed` (the window has
+// asked TimeVaryingResetQuestion). Returns the information box of the press.
+std::optional<Notice> ApplyConditionFile(Model& model, const ConditionFileContents& contents, bool loadInProgress,
+                                         bool resetConfirmed);
 // Reads the condition file at `path` as the loader does (time-varying mode off,
-// no information box). Returns false after telling the user when the file is
-// bad; the conditions are then unchanged.
-bool ReadConditionFileForLoad(Model& model, const std::filesystem::path& path, platform::Prompter& prompter);
-// "シミュレーション条件ファイルを読み込む": reads the file at ConditionFilePath, asking
-// the mode questions. A missing file does nothing; a bad one is refused with a message.
-void ReadConditionFile(Model& model, platform::Prompter& prompter);
-// "シミュレーション条件ファイルを保存(&S)": writes kind 1 and confirms, or reports the failure.
-void SaveConditionFileCommand(const Model& model, platform::Prompter& prompter);
+// no information box). Returns false when the file is bad, with the refusal in
+// `refusal`; the conditions are then unchanged.
+bool ReadConditionFileForLoad(Model& model, const std::filesystem::path& path, std::optional<Notice>& refusal);
+// Whether ConditionFilePath names a file to read ("シミュレーション条件ファイルを読み込む"
+// does nothing without one).
+bool ConditionFileToRead(const Model& model);
+// "シミュレーション条件ファイルを保存(&S)": writes kind 1; the box that confirms it or
+// reports the failure.
+Notice SaveConditionFileCommand(const Model& model);
 
-// Open dialogs. Kind 1 chooses a data-status file and returns its path (the
-// caller then loads it; on cancel the warning is shown here and nothing is
-// returned). Kind 2 chooses a condition file and sets ConditionFilePath.
-std::optional<std::filesystem::path> ChooseStatusFile(platform::FileDialogs& dialogs, platform::Prompter& prompter,
-                                                      const std::filesystem::path& programFolder);
-void ChooseConditionFile(Model& model, platform::FileDialogs& dialogs, const std::filesystem::path& programFolder);
-// "シミュレーション条件ファイルを読み込む...": the dialog, then the reading of the chosen
-// (or previously used) file; without any condition file in use the save command is disabled.
-void ReadConditionFileCommand(Model& model, platform::FileDialogs& dialogs, platform::Prompter& prompter,
-                              const std::filesystem::path& programFolder);
+// The open dialogs start in programFolder/"Data" when it exists, else anywhere (empty).
+std::filesystem::path DialogFolder(const std::filesystem::path& programFolder);
+inline constexpr std::string_view kStatusFileFilter =
+    "データ作成状況ファイル(.csv)|データ作成状況.csv|全てのファイル(*.*)|*.*";
+inline constexpr std::string_view kConditionFileFilter =
+    "シミュレーション条件ファイル(.txt)|シミュレーション条件.txt|全てのファイル(*.*)|*.*";
 // The warning of a cancelled status-file dialog.
-void ShowNoDataChosen(platform::Prompter& prompter);
+Notice NoDataChosenNotice();
 // Strips one leading and one trailing double quote.
 std::string StripQuotes(std::string text);
 

@@ -235,34 +235,35 @@ void ChooseEndTime(Model& model, const std::string& text) {
   model.EvacuationStartBox = 15;
 }
 
-bool ConfirmTimeBoxFocus(Model& model, platform::Prompter& prompter, bool endTime) {
-  if (!model.TimeVaryingMode) return true;
+std::optional<Question> TimeBoxFocusQuestion(const Model& model, bool endTime) {
+  if (!model.TimeVaryingMode) return std::nullopt;
   const std::string text = std::string(endTime ? "　終了時間を変更すると　" : "　単位時間を変更すると　") +
                            "\r\n　条件設定が初期化されます！　";
-  return prompter.MsgBox(text, platform::MsgButtons::OKCancel, platform::MsgIcon::Exclamation, "注意!") ==
-         platform::MsgResult::OK;
+  return Question{text, "注意!", QuestionButtons::OkCancel, NoticeIcon::Exclamation};
 }
 
-void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadInProgress) {
+Question TimeVaryingResetQuestion() {
+  return Question{"  変更すると時間経過による条件設定は初期化されます。\r\n　設定を変更してもいいですか？　", "確認",
+                  QuestionButtons::OkCancel, NoticeIcon::Question};
+}
+
+std::optional<Notice> PressTimeVaryingBox(Model& model, bool loadInProgress) {
   if (!model.TimeVaryingMode) {
     model.TimeVaryingMode = true;
     model.ConditionListIndex = -1;  // the list is rebuilt
     const std::int32_t index = ItemIndexOf(model, model.ChangeTimeBox);
     ShowConditionItem(model, index >= 0 ? index : ChangePointCount(model));
+    std::optional<Notice> notice;
     if (!loadInProgress) {
-      prompter.MsgBox(
+      notice = Notice{
           "　条件を変更する時刻を選択して、\r\n　風向・風速を選択してから　\r\n　「設定を変更」ボタン押して下さい。　\r"
           "\n\r\n"
           "　出火点は建物を選択した時点で表示している　\r\n　時間から出火するようになります。　",
-          platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
+          "次へ", NoticeIcon::Information};
     }
     model.ConditionSaveAvailable = true;
-    return;
+    return notice;
   }
-  const auto answer =
-      prompter.MsgBox("  変更すると時間経過による条件設定は初期化されます。\r\n　設定を変更してもいいですか？　",
-                      platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
-  if (answer != platform::MsgResult::OK) return;
   ChooseChangeTime(model, 0);
   ResetTableToBoxes(model);
   for (std::int32_t k = 1; k <= model.FireStartCount; ++k) {
@@ -277,6 +278,7 @@ void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadIn
   common::SizeTable(model.FireStarts, 0);
   model.TimeVaryingMode = false;
   model.ConditionSaveAvailable = false;
+  return std::nullopt;
 }
 
 void ChooseChangeTime(Model& model, std::int32_t minute) {
@@ -303,20 +305,19 @@ void ChooseConditionItem(Model& model, std::int32_t index) {
   }
 }
 
-void ApplyConditionChange(Model& model, platform::Prompter& prompter) {
+std::optional<Notice> ApplyConditionChange(Model& model) {
   const std::int32_t m = model.ChangeTimeBox;
-  if (!WindAt(model, m)) return;
+  if (!WindAt(model, m)) return std::nullopt;
   const bool adding = AddingConditionChange(model);
   SetWindUntilNextChange(model.WindTable, m, model.WindDirectionBox, model.WindSpeedBox);
-  prompter.MsgBox(adding ? "　設定を追加しました。　" : "　設定を変更しました。　", platform::MsgButtons::OK,
-                  platform::MsgIcon::Information, "次へ");
   model.ConditionListIndex = -1;  // the list is rebuilt
   ChooseConditionItem(model, ItemIndexOf(model, m));
+  return Notice{adding ? "　設定を追加しました。　" : "　設定を変更しました。　", "次へ", NoticeIcon::Information};
 }
 
-void DeleteConditionChange(Model& model, platform::Prompter& prompter) {
+std::optional<Notice> DeleteConditionChange(Model& model) {
   const std::int32_t m = model.ChangeTimeBox;
-  if (m <= 0 || !IsChangePoint(model, m)) return;
+  if (m <= 0 || !IsChangePoint(model, m)) return std::nullopt;
   const WindCondition before = model.WindTable[static_cast<std::size_t>(m - 1)];
   model.WindTable[static_cast<std::size_t>(m)].IsSet = kFalse;
   for (std::size_t k = static_cast<std::size_t>(m); k < model.WindTable.size(); ++k) {
@@ -326,7 +327,7 @@ void DeleteConditionChange(Model& model, platform::Prompter& prompter) {
   model.ConditionListIndex = -1;  // the list is rebuilt
   ChooseConditionItem(model, ChangePointCount(model));
   model.ChangeTimeBox = m;
-  prompter.MsgBox("　設定を削除しました。　", platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
+  return Notice{"　設定を削除しました。　", "次へ", NoticeIcon::Information};
 }
 
 void ChooseSpreadJudgement(Model& model, std::int16_t item) {

@@ -2,8 +2,8 @@
 // per simulated minute) and every operation the condition frame and the
 // judgement menus perform on it. The functions work on the model's box values
 // (WindDirectionBox, WindSpeedBox, UnitTimeBox, EndTimeBox, TimeVaryingMode,
-// ChangeTimeBox) and the condition-list selection, and ask the user through
-// the prompter where the main window asks. What the buttons of the frame show
+// ChangeTimeBox) and the condition-list selection; the messages and questions
+// they have for the user come back as values. What the buttons of the frame show
 // follows from these in PanelOf (panel_state.h).
 #pragma once
 
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/prompter.h"
 #include "simulator/scenario/model.h"
+#include "simulator/scenario/notice.h"
 
 namespace simulator {
 
@@ -79,12 +79,16 @@ void ChooseWindSpeed(Model& model, std::int16_t speed);
 // Unit-time and end-time boxes; texts that are no item of their box are ignored.
 void ChooseUnitTime(Model& model, const std::string& text);
 void ChooseEndTime(Model& model, const std::string& text);
-// Warning shown before the unit-time (endTime false) or end-time box takes a
+// Warning to show before the unit-time (endTime false) or end-time box takes a
 // choice in the time-varying mode, whose change points the choice resets;
-// false when the user cancelled (the box keeps its former value).
-bool ConfirmTimeBoxFocus(Model& model, platform::Prompter& prompter, bool endTime);
-// Pressing the time-varying box. `loadInProgress` suppresses the information box.
-void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadInProgress);
+// none outside that mode. On a cancel the box keeps its former value.
+std::optional<Question> TimeBoxFocusQuestion(const Model& model, bool endTime);
+// Pressing the time-varying box. While the mode is on, the press resets the
+// change points and the later fire starts and turns the mode off; the window
+// asks TimeVaryingResetQuestion first and presses only on OK. Turning the mode
+// on gives an information box unless `loadInProgress`.
+std::optional<Notice> PressTimeVaryingBox(Model& model, bool loadInProgress);
+Question TimeVaryingResetQuestion();
 // Time box: a change-point minute chosen by the user (or set from code).
 void ChooseChangeTime(Model& model, std::int32_t minute);
 // Condition list: item `index` of ConditionListItems.
@@ -93,8 +97,9 @@ void ChooseConditionItem(Model& model, std::int32_t index);
 // condition list shows "新規追加".
 bool AddingConditionChange(const Model& model);
 // "設定を変更" / "設定を追加" and "設定を削除" for the selected minute.
-void ApplyConditionChange(Model& model, platform::Prompter& prompter);
-void DeleteConditionChange(Model& model, platform::Prompter& prompter);
+// Each gives the box that confirms it, or none when there was nothing to do.
+std::optional<Notice> ApplyConditionChange(Model& model);
+std::optional<Notice> DeleteConditionChange(Model& model);
 
 // ---- judgement menus ----
 void ChooseSpreadJudgement(Model& model, std::int16_t item);

@@ -183,7 +183,7 @@ void WriteEvacueeFile(const Model& model) {
   platform::AtomicWriteFile(EvacueeFilePath(model), FormatEvacueeFile(file));
 }
 
-bool ReadEvacueeFile(Model& model, platform::Prompter& prompter) {
+bool ReadEvacueeFile(Model& model, std::optional<Notice>& refusal) {
   const fs::path path = EvacueeFilePath(model);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
@@ -195,9 +195,9 @@ bool ReadEvacueeFile(Model& model, platform::Prompter& prompter) {
     model.SimulationType = file.SimulationType;
     return true;
   } catch (const std::exception& e) {
-    prompter.MsgBox("　避難者の設定ファイルを読み込めません！　\r\n　ファイルパス:\r\n　" + platform::PathText(path) +
-                        "\r\n　" + e.what(),
-                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    refusal = Notice{"　避難者の設定ファイルを読み込めません！　\r\n　ファイルパス:\r\n　" + platform::PathText(path) +
+                         "\r\n　" + e.what(),
+                     "注意！", NoticeIcon::Exclamation};
     return false;
   }
 }

@@ -15,12 +15,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "common/error.h"
-#include "platform/prompter.h"
 #include "simulator/scenario/model.h"
+#include "simulator/scenario/notice.h"
 
 namespace simulator {
 
@@ -54,8 +55,8 @@ void ValidateEvacueeFile(const EvacueeFile& file, const Model& model);
 // (atomic replace). Throws platform::FileError when it cannot.
 void WriteEvacueeFile(const Model& model);
 // Reads "Tmp.tmp" of the state folder into EvacueeCount, Evacuees and
-// SimulationType. Returns false when there is none, or, after telling the user,
-// when it is bad (the model is then unchanged).
-bool ReadEvacueeFile(Model& model, platform::Prompter& prompter);
+// SimulationType. Returns false when there is none, or when it is bad: the
+// model is then unchanged and `refusal` holds the message that says why.
+bool ReadEvacueeFile(Model& model, std::optional<Notice>& refusal);
 
 }  // namespace simulator

@@ -212,7 +212,8 @@ struct ProjectPart {
   fs::path stateFolder;
 };
 
-ProjectPart ReadProject(const fs::path& statusFilePath, platform::Prompter& prompter) {
+ProjectPart ReadProject(const fs::path& statusFilePath, const ConfirmFolderNames& takeFolderNames,
+                        std::vector<Notice>& notices) {
   ProjectPart part;
   try {
     part.status = store::ReadStatusFile(statusFilePath);
@@ -230,12 +231,12 @@ ProjectPart ReadProject(const fs::path& statusFilePath, platform::Prompter& prom
     derived = false;
   }
   if (!derived) {
-    const auto answer = prompter.MsgBox(
+    const Question question{
         " 読み込んだデータ作成状況.csvファイルのパスと\r\n "
         "データ作成状況.csvファイルに記述されている内容が一致しません！\r\n\r\n"
         " データ作成状況.csvファイル内容を読み込んだパスへと変更して\r\n 読み込みを続行しますか？",
-        platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, "確認");
-    if (answer != platform::MsgResult::Yes) throw LoadStop{kLoadRefused, {}, {}};
+        "確認", QuestionButtons::YesNo, NoticeIcon::Exclamation};
+    if (!takeFolderNames || !takeFolderNames(question)) throw LoadStop{kLoadRefused, {}, {}};
     const FolderNames names = NamesFromPath(statusFilePath);
     if (!names.valid) throw LoadStop{kLoadNoStatus, statusFilePath, "フォルダ名をデータ名・状態名として使えません"};
     status.DataName = names.dataName;
@@ -245,9 +246,9 @@ ProjectPart ReadProject(const fs::path& statusFilePath, platform::Prompter& prom
     try {
       store::WriteStatusFile(statusFilePath, status);
     } catch (const store::DataFileError& e) {
-      prompter.MsgBox(std::string("　データ作成状況.csvファイルを書き換えられませんでした。　\r\n　") + e.what() +
-                          "\r\n　読み込みはフォルダ名のまま続けます。",
-                      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+      notices.push_back(Notice{std::string("　データ作成状況.csvファイルを書き換えられませんでした。　\r\n　") +
+                                   e.what() + "\r\n　読み込みはフォルダ名のまま続けます。",
+                               "注意！", NoticeIcon::Exclamation});
     }
   }
   if (status.PixelsPerMetre <= 0) {
@@ -412,7 +413,7 @@ void CheckCounts(const Model& m) {
     throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + table + " の件数がファイルの件数と一致しません"};
 }
 
-void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter, LoadResult& result) {
+void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& takeFolderNames, LoadResult& result) {
   // Saves and rebuilds that were interrupted are finished (or undone) first,
   // so that the state is read whole.
   const fs::path stateFolderOfPath = statusFilePath.parent_path();
@@ -420,7 +421,7 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
     RecoverDataSetFolder(stateFolderOfPath.parent_path());
     platform::FileSet::Recover(stateFolderOfPath);
   }
-  const ProjectPart project = ReadProject(statusFilePath, prompter);
+  const ProjectPart project = ReadProject(statusFilePath, takeFolderNames, result.Notices);
   m.StatusFilePath = statusFilePath;
   m.DataName = project.status.DataName;
   m.StateName = project.status.StateName;
@@ -498,7 +499,9 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   const bool repeat = m.RepeatRun == kTrue;
   const fs::path conditionPath = ConditionFilePathOf(m, repeat ? 2 : 1);
   if (IsFile(conditionPath)) {
-    result.ConditionFileRead = ReadConditionFileForLoad(m, conditionPath, prompter);
+    std::optional<Notice> refusal;
+    result.ConditionFileRead = ReadConditionFileForLoad(m, conditionPath, refusal);
+    if (refusal) result.Notices.push_back(std::move(*refusal));
     if (!repeat) m.ConditionFilePath = result.ConditionFileRead ? conditionPath : fs::path();
   } else {
     m.ConditionFilePath.clear();
@@ -571,15 +574,14 @@ void DeleteRunFiles(const Model& model) {
   fs::remove(model.StateFolder / std::string(kRepeatConditionFileName), ec);
 }
 
-void ShowOpenDataHint(platform::Prompter& prompter) {
-  prompter.MsgBox("　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。",
-                  platform::MsgButtons::OK, platform::MsgIcon::Information, "確認");
+Notice OpenDataHint() {
+  return Notice{"　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。", "確認",
+                NoticeIcon::Information};
 }
 
-bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName) {
-  return prompter.MsgBox("  データフォルダ名：" + folderName + " の\r\n　シミュレーションを実行してもいいですか？　",
-                         platform::MsgButtons::OKCancel, platform::MsgIcon::Question,
-                         "確認") == platform::MsgResult::OK;
+Question OtherDataQuestion(const std::string& folderName) {
+  return Question{"  データフォルダ名：" + folderName + " の\r\n　シミュレーションを実行してもいいですか？　", "確認",
+                  QuestionButtons::OkCancel, NoticeIcon::Question};
 }
 
 std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath, const std::string& reason,
@@ -634,7 +636,7 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
 
 }  // namespace
 
-LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform::Prompter& prompter) {
+LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const ConfirmFolderNames& takeFolderNames) {
   LoadResult result;
   LoadStop stop{kLoadNoStatus, {}, {}};
   // The new model is built apart and replaces the caller's only when the whole
@@ -646,11 +648,14 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform:
   std::string greeting;
   try {
     const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
+    // Room for all a load may say (status not rewritten, condition file refused,
+    // failure or greeting): no message needs memory once the load is over.
+    result.Notices.reserve(3);
     next = std::make_unique<Model>();
     static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);
     if (!statusFilePath.empty()) {
       try {
-        Load(*next, statusFilePath, prompter, result);
+        Load(*next, statusFilePath, takeFolderNames, result);
         stop.code = result.Code;
       } catch (const LoadStop& s) {
         stop = s;
@@ -675,15 +680,18 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, platform:
   result.Code = stop.code;
   if (!LoadSucceeded(stop.code)) {
     platform::DropPrefetchedPicture();  // nobody shows it
-    if (!failure.empty()) prompter.MsgBox(failure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    try {
+      if (!failure.empty()) result.Notices.push_back(Notice{std::move(failure), "注意！", NoticeIcon::Exclamation});
+    } catch (const std::bad_alloc&) {
+      // no room left for the message; the code still tells
+    }
     model.DataDisplayed = false;  // the no-data display; the tables loaded before stay
     return result;
   }
   next->HasData = true;
   next->DataDisplayed = true;
   model = std::move(*next);
-  if (!greeting.empty())
-    prompter.MsgBox(greeting, platform::MsgButtons::OK, platform::MsgIcon::Information, "はじめに");
+  if (!greeting.empty()) result.Notices.push_back(Notice{std::move(greeting), "はじめに", NoticeIcon::Information});
   return result;
 }
 

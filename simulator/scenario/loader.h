@@ -3,19 +3,20 @@
 // (offering to rewrite it), reads every data file into a fresh model, checks
 // every reference between the files, finds the pictures, reads the road network
 // and the condition file, and replaces the caller's model only when all of that
-// succeeded. Messages go through the prompter; the result code tells the window
-// which display to show.
+// succeeded. The messages of a load come back with its result, in order; the
+// result code tells the window which display to show.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/district.h"
-#include "platform/prompter.h"
 #include "simulator/scenario/model.h"
+#include "simulator/scenario/notice.h"
 
 namespace simulator {
 
@@ -50,6 +51,9 @@ constexpr bool LoadSucceeded(int code) {
 struct LoadResult {
   int Code = kLoadNoStatus;
   bool ConditionFileRead = false;  // a condition file was found and read
+  // What the user is to be told, in order: a status file that could not be
+  // rewritten, a refused condition file, then the failure or the greeting.
+  std::vector<Notice> Notices;
   bool Succeeded() const { return LoadSucceeded(Code); }
 };
 
@@ -65,9 +69,14 @@ struct LoadResult {
 // menus, the repeat flag, the initial-state classes and the state list of the
 // same data set, and the heat-distance points that lie inside the new mesh
 // (with their distances cleared) when no condition file replaces them. On
-// failure the failure message has been shown and the model is left as it was,
-// except that the data display is off (DataDisplayed).
-LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath, platform::Prompter& prompter);
+// failure the result's notices end with the failure message and the model is
+// left as it was, except that the data display is off (DataDisplayed).
+// A status file that names other folders than the ones it lies in is taken
+// over with the names of its folders only when `takeFolderNames` answers the
+// question it is given with true; without anyone to ask the load is refused.
+using ConfirmFolderNames = std::function<bool(const Question&)>;
+LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath,
+                          const ConfirmFolderNames& takeFolderNames = {});
 
 // Finishes or undoes what interrupted rebuilds of processes no longer running
 // left in a data set's folder: staged sets (platform/file_set.h) and the
@@ -106,9 +115,9 @@ void DeleteRunFiles(const Model& model);
 
 // ---- messages around loading ----
 // The hint shown before the status-file dialog of "任意のフォルダにあるデータを開く".
-void ShowOpenDataHint(platform::Prompter& prompter);
-// The question of an other-data menu item; true on OK.
-bool ConfirmOtherData(platform::Prompter& prompter, const std::string& folderName);
+Notice OpenDataHint();
+// The question of an other-data menu item; the folder is loaded on OK.
+Question OtherDataQuestion(const std::string& folderName);
 
 // The message of a failed load (codes -2, -1, 1 to 6, 9, 11 and 12); empty for
 // the others. `reason` (what is wrong with a file that exists, with its line

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 #include "simulator/scenario/condition_file.h"
@@ -132,54 +133,71 @@ void MinuteListeners::operator()(Model& model) const {
   for (const Entry& e : entries_) e.listener(model);
 }
 
-RunControl::RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload)
-    : model_(model), prompter_(prompter), hooks_(std::move(hooks)), reload_(std::move(reload)) {}
+RunControl::RunControl(Model& model, FireMinuteHooks hooks, Reload reload)
+    : model_(model), hooks_(std::move(hooks)), reload_(std::move(reload)) {}
 
-void RunControl::PressStart() {
+Outcome RunControl::PressStart() {
+  Outcome out;
   const RunPhase phase = model_.Phase;
-  if (phase != RunPhase::FireSettings && phase != RunPhase::Placement) return;
-  if (phase == RunPhase::Placement && model_.NewEvacueePending) return;
+  if (phase != RunPhase::FireSettings && phase != RunPhase::Placement) return out;
+  if (phase == RunPhase::Placement && model_.NewEvacueePending) return out;
   if (model_.FireStartCount == 0) {
-    prompter_.MsgBox("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　",
-                     platform::MsgButtons::OK, platform::MsgIcon::None, "注意！");
-    return;
+    out.Tell("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　", "注意！",
+             NoticeIcon::None);
+    return out;
   }
   if (PlacementComesFirst(model_))
-    EnterPlacement();
+    EnterPlacement(out);
   else
-    StartRun();
+    StartRun(out);
+  return out;
 }
 
-void RunControl::EnterPlacement() {
+Outcome RunControl::Answer(Reply reply) {
+  Outcome out;
+  const Waiting waiting = std::exchange(waiting_, Waiting::Nothing);
+  if (waiting == Waiting::FireOnly) {
+    if (reply != Reply::Yes) {
+      out.Tell("避難者を設定する建物をクリックして下さい。", "次へ", NoticeIcon::Information);
+      return out;
+    }
+    model_.SimulationType = kFireOnly;
+    StartRunFromSettings(out);
+  } else if (waiting == Waiting::WindChange) {
+    ResumeWith(reply);
+  }
+  return out;
+}
+
+void RunControl::EnterPlacement(Outcome& out) {
   model_.SimState = SimStage::PickBuilding;
   model_.Phase = RunPhase::Placement;
   Call(hooks_.Redraw);
   std::error_code ec;
   if (model_.EvacueeCount == 0 && !fs::exists(EvacueeFilePath(model_), ec))
-    prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", platform::MsgButtons::OK,
-                     platform::MsgIcon::Information, "次へ");
+    out.Tell("避難者を設定する建物をクリックして下さい。", "次へ", NoticeIcon::Information);
 }
 
-void RunControl::StartRun() {
+void RunControl::StartRun(Outcome& out) {
   if (model_.EvacueeCount == 0 && model_.SimulationType != kFireOnly && model_.RepeatRun != kTrue) {
-    const auto answer = prompter_.MsgBox("避難設定がされていません！\r\n火災シミュレーションのみ行います。",
-                                         platform::MsgButtons::OKCancel, platform::MsgIcon::Exclamation, "注意！");
-    if (answer != platform::MsgResult::OK) {
-      prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", platform::MsgButtons::OK,
-                       platform::MsgIcon::Information, "次へ");
-      return;
-    }
-    model_.SimulationType = kFireOnly;
+    out.Ask = Question{"避難設定がされていません！\r\n火災シミュレーションのみ行います。", "注意！",
+                       QuestionButtons::OkCancel, NoticeIcon::Exclamation};
+    waiting_ = Waiting::FireOnly;
+    return;
   }
+  StartRunFromSettings(out);
+}
+
+void RunControl::StartRunFromSettings(Outcome& out) {
   if (model_.RepeatRun == kTrue) {
     try {
       WriteConditionFile(model_, 2);
       WriteEvacueeFile(model_);
     } catch (const std::exception& e) {
       model_.RepeatRun = kFalse;
-      prompter_.MsgBox(std::string("　リピート実行用のファイルを保存できません！　\r\n　") + e.what() +
-                           "\r\n\r\n　リピート実行を停止して、このシミュレーションだけを行います。",
-                       platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+      out.Tell(std::string("　リピート実行用のファイルを保存できません！　\r\n　") + e.what() +
+                   "\r\n\r\n　リピート実行を停止して、このシミュレーションだけを行います。",
+               "注意！", NoticeIcon::Exclamation);
     }
   }
   if (auto code = WindDirectionCode(model_.WindDirectionBox)) model_.WindDirection = *code;
@@ -230,16 +248,17 @@ void RunControl::EndRun() {
   }
 }
 
-void RunControl::PressPause() {
+Outcome RunControl::PressPause() {
+  Outcome out;
   switch (model_.Phase) {
     case RunPhase::Running:
       model_.Phase = RunPhase::Paused;
       break;
     case RunPhase::Paused:
-      Resume();
+      Resume(out);
       break;
     case RunPhase::Placement:
-      if (model_.NewEvacueePending) return;
+      if (model_.NewEvacueePending) return out;
       model_.SimState = SimStage::FireSettings;
       model_.Phase = RunPhase::FireSettings;
       model_.ConditionSaveAvailable = true;
@@ -248,27 +267,40 @@ void RunControl::PressPause() {
     default:
       break;
   }
+  return out;
 }
 
-void RunControl::Resume() {
+void RunControl::Resume(Outcome& out) {
+  const WindTable& table = model_.WindTable;
+  const std::int32_t t = model_.ElapsedMinutes;
+  if (model_.TimeVaryingMode && t >= 0 && t < static_cast<std::int32_t>(table.size())) {
+    const WindCondition& current = table[static_cast<std::size_t>(t)];
+    const bool changed = current.Direction != model_.WindDirectionBox || current.Speed != model_.WindSpeedBox;
+    if (changed && model_.ElapsedMinutes < model_.EndMinutes) {
+      out.Ask = Question{
+          "気象条件が変更されています！\r\n実行開始前に設定した気象条件を破棄しますか？\r\n\r\n"
+          "はい　　　：変更した条件で最後までシミュレーションを行います。\r\n\r\n"
+          "いいえ　　：次に設定された時間まで、変更した条件で\r\n　　　　　　シミュレーションを行います。\r\n\r\n"
+          "キャンセル：変更した条件を元に戻してシミュレーションを行います。",
+          "注意！", QuestionButtons::YesNoCancel, NoticeIcon::Question};
+      waiting_ = Waiting::WindChange;
+      return;
+    }
+  }
+  // Outside the time-varying mode changed boxes hold to the end of the run.
+  ResumeWith(Reply::Yes);
+}
+
+void RunControl::ResumeWith(Reply reply) {
   WindTable& table = model_.WindTable;
   const std::int32_t t = model_.ElapsedMinutes;
   if (t >= 0 && t < static_cast<std::int32_t>(table.size())) {
     const WindCondition current = table[static_cast<std::size_t>(t)];
     const bool changed = current.Direction != model_.WindDirectionBox || current.Speed != model_.WindSpeedBox;
     if (changed && model_.ElapsedMinutes < model_.EndMinutes) {
-      platform::MsgResult answer = platform::MsgResult::Yes;
-      if (model_.TimeVaryingMode) {
-        answer = prompter_.MsgBox(
-            "気象条件が変更されています！\r\n実行開始前に設定した気象条件を破棄しますか？\r\n\r\n"
-            "はい　　　：変更した条件で最後までシミュレーションを行います。\r\n\r\n"
-            "いいえ　　：次に設定された時間まで、変更した条件で\r\n　　　　　　シミュレーションを行います。\r\n\r\n"
-            "キャンセル：変更した条件を元に戻してシミュレーションを行います。",
-            platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question, "注意！");
-      }
-      if (answer == platform::MsgResult::Yes) {
+      if (reply == Reply::Yes) {
         SetWindToEnd(table, t, model_.WindDirectionBox, model_.WindSpeedBox);
-      } else if (answer == platform::MsgResult::No) {
+      } else if (reply == Reply::No) {
         const bool nextIsChange =
             t + 1 < static_cast<std::int32_t>(table.size()) && table[static_cast<std::size_t>(t + 1)].IsSet == kTrue;
         if (!nextIsChange) SetWindUntilNextChange(table, t, model_.WindDirectionBox, model_.WindSpeedBox);
@@ -281,41 +313,47 @@ void RunControl::Resume() {
   model_.Phase = RunPhase::Running;
 }
 
-void RunControl::CountdownTick() {
-  if (model_.Phase != RunPhase::RepeatCountdown) return;
+Outcome RunControl::CountdownTick() {
+  Outcome out;
+  if (model_.Phase != RunPhase::RepeatCountdown) return out;
   ++model_.RepeatCountdown;
-  if (model_.RepeatCountdown < 10) return;
-  RestartRepeat();
+  if (model_.RepeatCountdown < 10) return out;
+  RestartRepeat(out);
+  return out;
 }
 
-void RunControl::RestartRepeat() {
+void RunControl::RestartRepeat(Outcome& out) {
   if (!reload_ || !reload_(model_)) {
-    StopRepeatWithMessage("　データフォルダを読み込み直せませんでした。");
+    StopRepeatWithMessage(out, "　データフォルダを読み込み直せませんでした。");
     return;
   }
   if (model_.FireStartCount == 0) {
-    StopRepeatWithMessage("　リピート実行用のシミュレーション条件(SimSet.txt)に出火点がありません。");
+    StopRepeatWithMessage(out, "　リピート実行用のシミュレーション条件(SimSet.txt)に出火点がありません。");
     return;
   }
+  // The repeat flag holds through the reload, so neither press asks anything.
   if (PlacementComesFirst(model_)) {
-    PressStart();
+    Outcome placement = PressStart();
+    out.Notices.insert(out.Notices.end(), placement.Notices.begin(), placement.Notices.end());
     std::error_code ec;
     if (fs::exists(EvacueeFilePath(model_), ec)) {
-      if (!ReadEvacueeFile(model_, prompter_)) {  // the user has been told what is wrong
+      std::optional<Notice> refusal;
+      if (!ReadEvacueeFile(model_, refusal)) {
+        out.Tell(std::move(refusal));
         StopRepeat();
         return;
       }
       model_.SimState = SimStage::PickBuilding;
     }
   }
-  PressStart();
+  Outcome start = PressStart();
+  out.Notices.insert(out.Notices.end(), start.Notices.begin(), start.Notices.end());
   model_.RepeatCountdown = 0;
 }
 
-void RunControl::StopRepeatWithMessage(const std::string& reason) {
+void RunControl::StopRepeatWithMessage(Outcome& out, const std::string& reason) {
   StopRepeat();
-  prompter_.MsgBox("　リピート実行を停止しました！　\r\n" + reason, platform::MsgButtons::OK,
-                   platform::MsgIcon::Exclamation, "注意！");
+  out.Tell("　リピート実行を停止しました！　\r\n" + reason, "注意！", NoticeIcon::Exclamation);
 }
 
 void RunControl::StopRepeat() {

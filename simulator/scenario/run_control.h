@@ -9,6 +9,11 @@
 // each, the display and the clock in the twelfth). The display of a minute
 // comes when the minute is a multiple of the unit time. The run ends in the
 // tick that raises ElapsedMinutes past EndMinutes.
+//
+// The buttons and the countdown return what the user is to be told. Where a
+// button needs an answer first (the fire-only question at the start, the wind
+// question at a resume) it stops there and returns the question; the window
+// passes the answer to Answer(), which carries on from that point.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/prompter.h"
 #include "simulator/scenario/model.h"
+#include "simulator/scenario/notice.h"
 
 namespace simulator {
 
@@ -108,19 +113,24 @@ class RunControl {
   // file); true when the load succeeded.
   using Reload = std::function<bool(Model&)>;
 
-  RunControl(Model& model, platform::Prompter& prompter, FireMinuteHooks hooks, Reload reload = {});
+  RunControl(Model& model, FireMinuteHooks hooks, Reload reload = {});
 
   // The start button: enters evacuee placement first when the run includes
   // evacuees (PlacementComesFirst), else starts the run. Does nothing outside
   // the fire-settings and placement phases, or while a new evacuee is pending.
-  void PressStart();
+  // A run with evacuees but none set asks whether to run the fire alone.
+  Outcome PressStart();
   // The pause button: pauses a running run, resumes a paused one (with the
-  // wind-table rules), or goes back from placement to the fire settings.
-  void PressPause();
+  // wind-table rules, asking in the time-varying mode what becomes of changed
+  // wind boxes), or goes back from placement to the fire settings.
+  Outcome PressPause();
+  // The answer to the question of the last outcome; the button carries on.
+  // Without a question waiting it does nothing.
+  Outcome Answer(Reply reply);
   // One tick of the simulation timer.
   void Tick();
   // One tick (one second) of the repeat countdown.
-  void CountdownTick();
+  Outcome CountdownTick();
   // "リピートを停止".
   void StopRepeat();
   // "シミュレーションをリピート実行する": inverts RepeatRun.
@@ -128,17 +138,21 @@ class RunControl {
 
  private:
   void Call(const MinuteListeners& listeners) { listeners(model_); }
-  void EnterPlacement();
-  void StartRun();
-  void Resume();
+  enum class Waiting { Nothing, FireOnly, WindChange };
+
+  void EnterPlacement(Outcome& out);
+  void StartRun(Outcome& out);
+  void StartRunFromSettings(Outcome& out);
+  void Resume(Outcome& out);
+  void ResumeWith(Reply reply);
   void EndRun();
-  void RestartRepeat();
-  void StopRepeatWithMessage(const std::string& reason);
+  void RestartRepeat(Outcome& out);
+  void StopRepeatWithMessage(Outcome& out, const std::string& reason);
 
   Model& model_;
-  platform::Prompter& prompter_;
   FireMinuteHooks hooks_;
   Reload reload_;
+  Waiting waiting_ = Waiting::Nothing;
 };
 
 }  // namespace simulator

@@ -7,6 +7,7 @@
 
 #include "simulator/evacuation/evacuee_movement.h"
 #include "simulator/scenario/conditions.h"
+#include "simulator/ui/prompts.h"
 
 namespace varmo {
 
@@ -30,7 +31,7 @@ void ShowChild(QWidget& frame, const char* name, bool visible) {
 
 EvacuationView::EvacuationView(simulator::Model& model, platform::Prompter& prompter, EvacuationPanel& frame,
                                std::function<void()> changed)
-    : model_(model), frame_(frame), editor_(model, prompter), changed_(std::move(changed)) {
+    : model_(model), prompter_(prompter), frame_(frame), editor_(model), changed_(std::move(changed)) {
   QObject::connect(frame_.Combo7, &QComboBox::activated, &frame_, [this](int index) {
     editor_.ChooseNumber(index);
     Changed();
@@ -46,16 +47,20 @@ EvacuationView::EvacuationView(simulator::Model& model, platform::Prompter& prom
     if (!presenting_) editor_.Panel().Speed = frame_.Combo8->currentText().toStdString();
   });
   QObject::connect(frame_.Command9, &QPushButton::clicked, &frame_, [this] {
-    editor_.Delete();
+    Settle(prompter_, editor_, {editor_.Delete()});
     Changed();
   });
   QObject::connect(frame_.Command10, &QPushButton::clicked, &frame_, [this] {
-    editor_.Save();
+    Settle(prompter_, editor_, {editor_.Save()});
     Changed();
   });
 }
 
 void EvacuationView::ResetAfterLoad() { editor_.ResetAfterLoad(); }
+
+bool EvacuationView::ChooseSimulationType(std::int16_t type) {
+  return Settle(prompter_, editor_, editor_.ChooseSimulationType(type)) == simulator::EvacueeEvent::Changed;
+}
 
 void EvacuationView::Changed() {
   if (changed_) changed_();
@@ -110,7 +115,7 @@ void EvacuationView::Present(const simulator::PanelState& panel) {
 
 bool EvacuationView::MouseDown(const platform::MouseArgs& args, common::Rgb colour) {
   if (!simulator::Placing(model_.SimState)) return false;
-  const simulator::EvacueeEvent event = editor_.MouseDown(colour, args.x, args.y);
+  const simulator::EvacueeEvent event = Settle(prompter_, editor_, editor_.MouseDown(colour, args.x, args.y));
   if (event == simulator::EvacueeEvent::NotMine) return false;
   if (event == simulator::EvacueeEvent::Changed) Changed();
   return true;

@@ -4,6 +4,7 @@
 // roads, routes and evacuee tokens on the map.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/prompter.h"
@@ -24,6 +25,8 @@ class EvacuationView {
                  std::function<void()> changed);
 
   simulator::EvacueeEditor& Editor() { return editor_; }
+  // The simulation-type menu; true when the map should be redrawn.
+  bool ChooseSimulationType(std::int16_t type);
   // The frame as after a load.
   void ResetAfterLoad();
   // Shows the window's panel state, then the editor's, in the frame.
@@ -43,6 +46,7 @@ class EvacuationView {
   void Changed();
 
   simulator::Model& model_;
+  platform::Prompter& prompter_;
   EvacuationPanel& frame_;
   simulator::EvacueeEditor editor_;
   std::function<void()> changed_;

@@ -7,6 +7,7 @@
 
 #include "common/codes.h"
 #include "simulator/scenario/conditions.h"
+#include "simulator/ui/prompts.h"
 #include "simulator/view/main_layout.h"
 #include "simulator/view/map_render.h"
 #include "simulator/view/panel_state.h"
@@ -489,7 +490,7 @@ void ConditionsPanel::Combo3_Click() { TimeBoxClick(Combo3, false); }
 void ConditionsPanel::Combo4_Click() { TimeBoxClick(Combo4, true); }
 
 void ConditionsPanel::TimeBoxClick(QComboBox* box, bool endTime) {
-  if (simulator::ConfirmTimeBoxFocus(*model_, *prompter_, endTime)) {
+  if (ConfirmTimeBoxFocus(*model_, *prompter_, endTime)) {
     if (endTime)
       simulator::ChooseEndTime(*model_, box->currentText().toStdString());
     else
@@ -503,7 +504,7 @@ void ConditionsPanel::TimeBoxClick(QComboBox* box, bool endTime) {
 void ConditionsPanel::Check2_Click(int index, bool on) { (index == 0 ? model_->SaveResults : model_->SaveImages) = on; }
 
 void ConditionsPanel::Check3_Click() {
-  simulator::PressTimeVaryingBox(*model_, *prompter_, false);
+  PressTimeVaryingBox(*model_, *prompter_);
   Changed();
   if (hooks_.refreshMap) hooks_.refreshMap();
 }
@@ -521,12 +522,12 @@ void ConditionsPanel::Combo6_Click() {
 }
 
 void ConditionsPanel::Command7_Click() {
-  simulator::ApplyConditionChange(*model_, *prompter_);
+  Show(*prompter_, simulator::ApplyConditionChange(*model_));
   Changed();
 }
 
 void ConditionsPanel::Command8_Click() {
-  simulator::DeleteConditionChange(*model_, *prompter_);
+  Show(*prompter_, simulator::DeleteConditionChange(*model_));
   Changed();
 }
 

@@ -17,6 +17,7 @@
 #include "simulator/scenario/loader.h"
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/overview_window.h"
+#include "simulator/ui/prompts.h"
 #include "simulator/view/main_layout.h"
 #include "simulator/view/panel_state.h"
 #include "simulator/view/snapshots.h"
@@ -147,13 +148,12 @@ void Form1::InstallRunHooks() {
   hooks.EvacueeResults.Add(MinuteListeners::kDisplaySlot, "window",
                            [this](simulator::Model&) { ShowEvacueeResults(); });
   hooks.EndSnapshot.Add(MinuteListeners::kSnapshotSlot, "window", [this](simulator::Model&) { SaveEndSnapshot(); });
-  run_ = std::make_unique<simulator::RunControl>(model_, services_.prompter, std::move(hooks),
-                                                 [this](simulator::Model& m) {
-                                                   if (m.StatusFilePath.empty()) return false;
-                                                   LoadDataFolder(m.StatusFilePath);
-                                                   services_.Yield();
-                                                   return display_ == Display::Data;
-                                                 });
+  run_ = std::make_unique<simulator::RunControl>(model_, std::move(hooks), [this](simulator::Model& m) {
+    if (m.StatusFilePath.empty()) return false;
+    LoadDataFolder(m.StatusFilePath);
+    services_.Yield();
+    return display_ == Display::Data;
+  });
 }
 
 void Form1::SyncTimers() {
@@ -178,13 +178,13 @@ void Form1::DisplayMinute() {
 
 void Form1::Command1_Click() {
   if (display_ != Display::Data) return;
-  run_->PressStart();
+  Settle(services_.prompter, *run_, run_->PressStart());
   Present();
   SyncTimers();
 }
 
 void Form1::Command3_Click() {
-  run_->PressPause();
+  Settle(services_.prompter, *run_, run_->PressPause());
   Present();
   SyncTimers();
 }
@@ -216,7 +216,7 @@ void Form1::Timer1_Timer() {
 void Form1::Timer2_Timer() {
   if (ticking_) return;
   ticking_ = true;
-  run_->CountdownTick();
+  Settle(services_.prompter, *run_, run_->CountdownTick());
   ticking_ = false;
   Present();
   SyncTimers();
@@ -270,11 +270,11 @@ void Form1::Wire() {
   connect(Menu_File_Open, &QAction::triggered, this, [this] { Menu_File_Open_Click(); });
   connect(Menu_Edit_Reset, &QAction::triggered, this, [this] { Menu_Edit_Reset_Click(); });
   connect(Menu_Edit_FConfigSave, &QAction::triggered, this, [this] {
-    simulator::SaveConditionFileCommand(model_, services_.prompter);
+    Show(services_.prompter, simulator::SaveConditionFileCommand(model_));
     Present();
   });
   connect(Menu_Edit_FConfigRead, &QAction::triggered, this, [this] {
-    simulator::ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder.Path());
+    ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder.Path());
     Map->CloseOverviewWindow();
     Present();
     DrawPicture();
@@ -311,7 +311,7 @@ void Form1::Wire() {
   });
   for (std::size_t k = 0; k < Menu_CC4.size(); ++k)
     connect(Menu_CC4[k], &QAction::triggered, this, [this, k] {
-      if (evacuation_->Editor().ChooseSimulationType(static_cast<std::int16_t>(k))) DrawPicture();
+      if (evacuation_->ChooseSimulationType(static_cast<std::int16_t>(k))) DrawPicture();
       Present();
     });
   connect(Menu_Sim_Repeat, &QAction::triggered, this, [this] { Menu_Sim_Repeat_Click(); });
@@ -371,7 +371,7 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
   setWindowTitle("");
   // What the stored image was drawn with belongs to the outlines loaded before.
   Map->ForgetStoredImage();
-  const simulator::LoadResult result = simulator::LoadDataFolder(model_, statusFile, services_.prompter);
+  const simulator::LoadResult result = varmo::LoadDataFolder(model_, statusFile, services_.prompter);
   bool ok = result.Succeeded();
   if (ok) {
     try {
@@ -399,9 +399,8 @@ void Form1::LoadDataFolder(const fs::path& statusFile) {
 }
 
 void Form1::Menu_File_Open_Click() {
-  simulator::ShowOpenDataHint(services_.prompter);
-  const auto chosen =
-      simulator::ChooseStatusFile(services_.dialogs, services_.prompter, services_.programFolder.Path());
+  Show(services_.prompter, simulator::OpenDataHint());
+  const auto chosen = ChooseStatusFile(services_.dialogs, services_.prompter, services_.programFolder.Path());
   if (!chosen) {
     // Cancelled: the data stays in memory but is not shown.
     display_ = Display::Reduced;
@@ -414,9 +413,8 @@ void Form1::Menu_File_Open_Click() {
 void Form1::Menu_File_Others_Click(int k) {
   if (k < 1 || k >= static_cast<int>(Menu_File_Others.size()) || k > static_cast<int>(model_.DataFolderList.size()))
     return;
-  if (!simulator::ConfirmOtherData(services_.prompter,
-                                   Menu_File_Others[static_cast<std::size_t>(k)]->text().toStdString()))
-    return;
+  const std::string folderName = Menu_File_Others[static_cast<std::size_t>(k)]->text().toStdString();
+  if (Ask(services_.prompter, simulator::OtherDataQuestion(folderName)) != simulator::Reply::Yes) return;
   LoadDataFolder(simulator::InitialStatusFilePath(model_.DataFolderList[static_cast<std::size_t>(k - 1)]));
 }
 
@@ -537,7 +535,7 @@ void Form1::Command13_Click() {
     model_.HeatDistanceMode = kTrue;
   } else {
     model_.HeatDistanceMode = simulator::kFalse;
-    simulator::SaveConditionFileCommand(model_, services_.prompter);
+    Show(services_.prompter, simulator::SaveConditionFileCommand(model_));
   }
   Present();
   DrawPicture();

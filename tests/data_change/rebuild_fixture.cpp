@@ -32,10 +32,8 @@ std::vector<std::pair<double, double>> Box(double left, double top, double right
 
 simulator::Model Load(const fs::path& statusFile) {
   simulator::Model model;
-  platform::ScriptedPrompter prompter;
-  prompter.Expect("出火点を指定", platform::MsgResult::OK);
-  const simulator::LoadResult r = simulator::LoadDataFolder(model, statusFile, prompter);
-  EXPECT_TRUE(r.Succeeded()) << r.Code << " " << (prompter.Asked().empty() ? "" : prompter.Asked().back().text);
+  const simulator::LoadResult r = simulator::LoadDataFolder(model, statusFile);
+  EXPECT_TRUE(r.Succeeded()) << r.Code << " " << (r.Notices.empty() ? "" : r.Notices.back().Text);
   return model;
 }
 

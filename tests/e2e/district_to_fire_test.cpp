@@ -14,7 +14,9 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/run_control.h"
+#include "simulator/ui/prompts.h"
 #include "store/data_files.h"
+#include "tests/simulator/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sample_district.h"
@@ -42,7 +44,7 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   platform::ScriptedPrompter prompter;
   prompter.Expect("出火点を指定", platform::MsgResult::OK);
   const simulator::LoadResult loaded =
-      simulator::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter);
+      varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter);
   ASSERT_TRUE(loaded.Succeeded()) << loaded.Code;
   EXPECT_EQ(model.BuildingCount, report.buildings);
   EXPECT_EQ(model.BlockCount, report.blocks);
@@ -73,7 +75,7 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   simulator::FireEngine engine;
   simulator::FireMinuteHooks hooks;
   simulator::InstallFireHooks(hooks, engine);
-  simulator::RunControl run(model, prompter, hooks);
+  simulator::PromptedRun run(model, prompter, hooks);
   run.PressStart();
   const int ticks = test_support::RunToEnd([&] { return RunTimerOn(model); }, [&] { run.Tick(); }, 1000);
   EXPECT_EQ(ticks, 61);

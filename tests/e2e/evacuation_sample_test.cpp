@@ -19,10 +19,12 @@
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/run_control.h"
+#include "simulator/ui/prompts.h"
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
 #include "simulator/view/snapshots.h"
 #include "store/data_files.h"
+#include "tests/simulator/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sample_district.h"
@@ -60,7 +62,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   simulator::Model model;
   platform::ScriptedPrompter prompter;
   prompter.Expect("出火点を指定", MsgResult::OK);
-  ASSERT_TRUE(simulator::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter).Succeeded());
+  ASSERT_TRUE(varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter).Succeeded());
   ASSERT_TRUE(model.NetworkAvailable);
   EXPECT_EQ(model.SimulationType, simulator::kFireAndChosen);
   ASSERT_EQ(model.IntersectionCount, report.intersections);
@@ -95,11 +97,11 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   simulator::InstallEvacuationHooks(hooks);
   // A repeated run reloads the state folder (the loader's own greeting is not looked at here).
   const fs::path status = store::DataFilePath(report.stateFolder, 0);
-  simulator::RunControl run(model, prompter, hooks, [&status](simulator::Model& m) {
+  simulator::PromptedRun run(model, prompter, hooks, [&status](simulator::Model& m) {
     OkPrompter quiet;
-    return simulator::LoadDataFolder(m, status, quiet).Succeeded();
+    return varmo::LoadDataFolder(m, status, quiet).Succeeded();
   });
-  simulator::EvacueeEditor editor(model, prompter);
+  simulator::EvacueeEditor editor(model);
   editor.ResetAfterLoad();
   prompter.Expect("避難者を設定する建物をクリック", MsgResult::OK);
   run.PressStart();  // "次へ"
@@ -119,12 +121,13 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   double hx = 0, hy = 0;
   simulator::BuildingCentre(model, home, hx, hy);
   prompter.Expect("次に向かう交差点", MsgResult::OK);
-  ASSERT_EQ(editor.MouseDown(common::Rgb{128, 128, 128}, hx, hy), simulator::EvacueeEvent::Changed);
+  ASSERT_EQ(varmo::Settle(prompter, editor, editor.MouseDown(common::Rgb{128, 128, 128}, hx, hy)),
+            simulator::EvacueeEvent::Changed);
 
   // Clicks on intersections: first the western end of the start's road, then westwards to the border.
   const auto click = [&](std::int32_t j) {
     const auto& n = model.Intersections[Z(j)];
-    return editor.MouseDown(simulator::kIntersectionColour, n.X, n.Y);
+    return varmo::Settle(prompter, editor, editor.MouseDown(simulator::kIntersectionColour, n.X, n.Y));
   };
   const common::RoadRow start = model.Roads[Z(editor.Current()->Route[1].Road)];
   std::int32_t at = model.Intersections[Z(start.StartNode)].X <= model.Intersections[Z(start.EndNode)].X
@@ -154,7 +157,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   editor.Panel().Speed = "4";
   editor.Panel().StartMinute = 1;
   prompter.Expect("保存が完了", MsgResult::OK);
-  editor.Save();
+  varmo::Settle(prompter, editor, {editor.Save()});
   ASSERT_EQ(model.EvacueeCount, 1);
   const simulator::Evacuee saved = model.Evacuees[1];
   EXPECT_GT(saved.RouteLengthM, 0);
@@ -164,7 +167,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   simulator::Model copy = model;
   copy.EvacueeCount = 0;
   copy.Evacuees.clear();
-  ASSERT_TRUE(simulator::ReadEvacueeFile(copy, prompter));
+  ASSERT_TRUE(varmo::ReadEvacueeFile(copy, prompter));
   EXPECT_EQ(copy.Evacuees[1], saved);
 
   run.PressStart();  // "開始"

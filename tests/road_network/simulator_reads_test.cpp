@@ -39,9 +39,7 @@ TEST(SimulatorReads, TheEditedNetworkWithHiddenNodes) {
   road_network::SaveEvacuees(s);
 
   simulator::Model model;
-  platform::ScriptedPrompter prompter;
-  prompter.Expect("出火点を指定", platform::MsgResult::OK);
-  ASSERT_TRUE(simulator::LoadDataFolder(model, s.StatusFilePath, prompter).Succeeded());
+  ASSERT_TRUE(simulator::LoadDataFolder(model, s.StatusFilePath).Succeeded());
   ASSERT_EQ(model.IntersectionCount, s.IntersectionCount);
   ASSERT_EQ(model.RoadCount, s.RoadCount);
   for (std::int32_t n = 1; n <= s.IntersectionCount; ++n) {

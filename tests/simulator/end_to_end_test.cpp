@@ -9,6 +9,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/run_control.h"
+#include "tests/simulator/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
@@ -39,7 +40,7 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   hooks.DisplayMinute.Add(simulator::MinuteListeners::kDisplaySlot, "test", [&displays](Model&) { ++displays; });
   InstallFireHooks(hooks, engine);
   int reloads = 0;
-  RunControl run(model, prompter, hooks, [&](Model& m) {
+  PromptedRun run(model, prompter, hooks, [&](Model& m) {
     ++reloads;
     return LoadDataFolder(m, m.StatusFilePath, prompter).Succeeded();
   });

@@ -1,4 +1,6 @@
 #include "simulator/evacuation/evacuation.h"
+#include "platform/prompter.h"
+#include "simulator/ui/prompts.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -72,18 +74,28 @@ class EvacueeEditorTest : public ::testing::Test {
   // Places an evacuee in building 1 and takes its route to intersection 2.
   void PlaceAndGoTo2() {
     prompter.Expect("次に向かう交差点をクリック", MsgResult::OK);
-    ASSERT_EQ(editor.MouseDown(kGround, 150, 140), EvacueeEvent::Changed);
+    ASSERT_EQ(Down(kGround, 150, 140), EvacueeEvent::Changed);
     Node(2);
   }
   EvacueeEvent Node(std::int32_t j) {
     const SimIntersection& n = model.Intersections[static_cast<std::size_t>(j)];
-    return editor.MouseDown(kIntersectionColour, n.X + 3, n.Y - 3);  // within the 7-pixel circle
+    return Down(kIntersectionColour, n.X + 3, n.Y - 3);  // within the 7-pixel circle
   }
   const Evacuee& E() { return *editor.Current(); }
+  // The editor's actions as the window takes them: messages shown and
+  // questions asked through the prompter.
+  EvacueeEvent Down(common::Rgb colour, double x, double y) {
+    return varmo::Settle(prompter, editor, editor.MouseDown(colour, x, y));
+  }
+  void Save() { varmo::Settle(prompter, editor, {editor.Save()}); }
+  void Delete() { varmo::Settle(prompter, editor, {editor.Delete()}); }
+  bool ChooseType(std::int16_t type) {
+    return varmo::Settle(prompter, editor, editor.ChooseSimulationType(type)) == EvacueeEvent::Changed;
+  }
 
   Model model = NetworkModel();
   platform::ScriptedPrompter prompter;
-  EvacueeEditor editor{model, prompter};
+  EvacueeEditor editor{model};
 };
 
 TEST(NearestRoadPoint, ClampsToTheEndsTakesTheFirstOfEqualRoadsAndSurvivesAPointRoad) {
@@ -123,8 +135,8 @@ TEST(RouteLength, SumsTheStepsInMetres) {
 
 TEST_F(EvacueeEditorTest, PlacingAnEvacueeStartsItsRouteOnTheNearestRoad) {
   prompter.Expect("次に向かう交差点をクリック", MsgResult::OK);
-  EXPECT_EQ(editor.MouseDown(kGround, 10, 10), EvacueeEvent::NotMine);  // outside every building
-  ASSERT_EQ(editor.MouseDown(kGround, 145, 135), EvacueeEvent::Changed);
+  EXPECT_EQ(Down(kGround, 10, 10), EvacueeEvent::NotMine);  // outside every building
+  ASSERT_EQ(Down(kGround, 145, 135), EvacueeEvent::Changed);
   ASSERT_EQ(model.EvacueeCount, 1);
   const Evacuee& e = E();
   EXPECT_EQ(e.BuildingNo, 1);
@@ -179,7 +191,7 @@ TEST_F(EvacueeEditorTest, IntersectionClicksExtendReplaceStepBackAndCutBack) {
   EXPECT_EQ(E().Route[3].Road, 3);
   EXPECT_EQ(editor.Panel().Route,
             (std::vector<std::string>{"出発点 → (150,100)", "(150,100) → 交差点2", "交差点2 → 交差点4"}));
-  EXPECT_EQ(editor.MouseDown(kIntersectionColour, 500, 500), EvacueeEvent::Ignored);  // no circle there
+  EXPECT_EQ(Down(kIntersectionColour, 500, 500), EvacueeEvent::Ignored);  // no circle there
   prompter.ExpectNoMore();
 }
 
@@ -211,11 +223,11 @@ TEST_F(EvacueeEditorTest, AnExitAsksWhetherTheRouteEndsThere) {
 
 TEST_F(EvacueeEditorTest, DestinationBuildingAndDraggedArrival) {
   prompter.Expect("次に向かう交差点をクリック", MsgResult::OK);
-  editor.MouseDown(kGround, 150, 140);
-  EXPECT_EQ(editor.MouseDown(kGround, 250, 180), EvacueeEvent::Ignored);  // no intersection yet
+  Down(kGround, 150, 140);
+  EXPECT_EQ(Down(kGround, 250, 180), EvacueeEvent::Ignored);  // no intersection yet
   Node(2);
   prompter.Expect("到着点の位置を修正して", MsgResult::OK);
-  ASSERT_EQ(editor.MouseDown(kGround, 250, 180), EvacueeEvent::Changed);
+  ASSERT_EQ(Down(kGround, 250, 180), EvacueeEvent::Changed);
   EXPECT_EQ(model.SimState, simulator::SimStage::RouteToBuilding);
   EXPECT_EQ(E().RouteLast, 4);
   EXPECT_EQ(E().Route[3], (RoutePoint{-2, 3, 200, 180, 0}));
@@ -224,12 +236,12 @@ TEST_F(EvacueeEditorTest, DestinationBuildingAndDraggedArrival) {
   EXPECT_TRUE(editor.Panel().SaveVisible);
 
   // A new destination: the roads of intersection 2 but the one the route came by.
-  editor.MouseDown(kGround, 150, 140);
+  Down(kGround, 150, 140);
   EXPECT_EQ(E().Route[3], (RoutePoint{-1, 3, 200, 140, 0}));
   EXPECT_EQ(E().Route[4], (RoutePoint{-1, 3, 150, 140, 0}));
 
   // Dragging the arrival point.
-  editor.MouseDown(kArrivalColour, 150, 140);
+  Down(kArrivalColour, 150, 140);
   EXPECT_EQ(model.SimState, simulator::SimStage::DraggingArrival);
   editor.MouseMove(260, 60);
   EXPECT_EQ(E().Route[3], (RoutePoint{-1, 2, 260, 100, 0}));
@@ -245,18 +257,18 @@ TEST_F(EvacueeEditorTest, DestinationBuildingAndDraggedArrival) {
 TEST_F(EvacueeEditorTest, DraggingTheStartAndTheBlueClickWarnings) {
   PlaceAndGoTo2();
   prompter.Expect("現在の設定の削除・保存を行って下さい！", MsgResult::OK);
-  editor.MouseDown(kEvacueeColour, 300, 300);  // another token, far from this one
+  Down(kEvacueeColour, 300, 300);  // another token, far from this one
   EXPECT_EQ(model.SimState, simulator::SimStage::RouteOpen);
 
   prompter.Expect("経路設定をやり直しますか？", MsgResult::No);
-  editor.MouseDown(kEvacueeColour, 152, 142);
+  Down(kEvacueeColour, 152, 142);
   EXPECT_EQ(E().RouteLast, 2);
 
   prompter.Expect("経路設定をやり直しますか？", MsgResult::Yes);
-  editor.MouseDown(kEvacueeColour, 152, 142);
+  Down(kEvacueeColour, 152, 142);
   EXPECT_EQ(model.SimState, simulator::SimStage::DraggingStart);
   EXPECT_EQ(E().RouteLast, 1);
-  EXPECT_EQ(editor.MouseDown(kEvacueeColour, 152, 142), EvacueeEvent::Ignored);  // a press while dragging
+  EXPECT_EQ(Down(kEvacueeColour, 152, 142), EvacueeEvent::Ignored);  // a press while dragging
   editor.MouseMove(250, 175);
   EXPECT_EQ(E().X, 250);
   EXPECT_EQ(E().Route[1], (RoutePoint{0, 3, 200, 175, 0}));
@@ -268,7 +280,7 @@ TEST_F(EvacueeEditorTest, DraggingTheStartAndTheBlueClickWarnings) {
   EXPECT_EQ(editor.Panel().Route, std::vector<std::string>{"出発点 → (200,175)"});
 
   // Without an intersection yet, a click on the token drags it at once.
-  editor.MouseDown(kEvacueeColour, 255, 178);
+  Down(kEvacueeColour, 255, 178);
   EXPECT_EQ(model.SimState, simulator::SimStage::DraggingStart);
   prompter.ExpectNoMore();
 }
@@ -277,11 +289,11 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   EXPECT_EQ(editor.Panel().StartMinute, 5);  // after a load
   PlaceAndGoTo2();
   prompter.Expect("到着点の位置を修正して", MsgResult::OK);
-  editor.MouseDown(kGround, 250, 180);
+  Down(kGround, 250, 180);
   editor.Panel().Speed = "4";
   editor.Panel().StartMinute = 3;
   prompter.Expect("避難者設定の保存が完了しました。", MsgResult::OK);
-  editor.Save();
+  Save();
   const Evacuee& first = model.Evacuees[1];
   // (150,140)-(150,100) 40, -(200,100) 50, -(200,180) 80, -(250,180) 50: 220 px at 2 per metre.
   EXPECT_DOUBLE_EQ(first.RouteLengthM, 110);
@@ -302,7 +314,7 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   EXPECT_EQ(editor.Panel().Speed, "4");
   EXPECT_EQ(editor.Panel().Route.size(), 4u);
   prompter.Expect("保存が完了", MsgResult::OK);
-  editor.Save();
+  Save();
   EXPECT_DOUBLE_EQ(model.Evacuees[1].RouteLengthM, 110);
   EXPECT_EQ(editor.Panel().Numbers.size(), 2u);
 
@@ -312,20 +324,20 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
 
   // A second evacuee, then delete the first: the second becomes number 1.
   prompter.Expect("次に向かう交差点", MsgResult::OK);
-  editor.MouseDown(kGround, 250, 180);
+  Down(kGround, 250, 180);
   prompter.Expect("領域外に接続する", MsgResult::Yes).Expect("設定を保存して下さい", MsgResult::OK);
   Node(4);
   Node(2);
   Node(5);
   prompter.Expect("保存が完了", MsgResult::OK);
-  editor.Save();
+  Save();
   ASSERT_EQ(model.EvacueeCount, 2);
   editor.ChooseNumber(0);
   prompter.Expect("削除してもいいですか？", MsgResult::Cancel);
-  editor.Delete();
+  Delete();
   EXPECT_EQ(model.EvacueeCount, 2);
   prompter.Expect("削除してもいいですか？", MsgResult::OK).Expect("避難者を設定する建物をクリック", MsgResult::OK);
-  editor.Delete();
+  Delete();
   ASSERT_EQ(model.EvacueeCount, 1);
   EXPECT_EQ(model.Evacuees[1].BuildingNo, 2);
   EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2"}));
@@ -347,10 +359,10 @@ TEST_F(EvacueeEditorTest, SimulationTypeNeedsBothNetworkFiles) {
   const test_support::TempFolder folder;
   model.StateFolder = folder.Path();
   prompter.Expect("交差点.csvファイルがありません！", MsgResult::OK);
-  EXPECT_FALSE(editor.ChooseSimulationType(kFireAndChosen));
+  EXPECT_FALSE(ChooseType(kFireAndChosen));
   EXPECT_EQ(model.SimulationType, kFireAndChosen);  // the menu keeps the new check
 
-  EXPECT_TRUE(editor.ChooseSimulationType(kFireOnly));
+  EXPECT_TRUE(ChooseType(kFireOnly));
   EXPECT_EQ(model.IntersectionCount, 0);
   EXPECT_EQ(model.SimState, simulator::SimStage::FireSettings);
   prompter.ExpectNoMore();

@@ -11,6 +11,7 @@
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/run_control.h"
+#include "tests/simulator/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
@@ -47,7 +48,7 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
   simulator::FireEngine engine;
   simulator::InstallFireHooks(hooks, engine);
   platform::ScriptedPrompter prompter;
-  simulator::RunControl run(m, prompter, hooks);
+  simulator::PromptedRun run(m, prompter, hooks);
   run.PressStart();
   const int ticks = test_support::RunToEnd([&] { return RunTimerOn(m); }, [&] { run.Tick(); }, 1000);
   EXPECT_EQ(ticks, 61);
@@ -114,7 +115,7 @@ TEST(FireEngine, ListenersRunOnceInTheirOrderHoweverTheyAreInstalled) {
     EXPECT_EQ(hooks.SpreadStep.Size(), 1u);
     EXPECT_EQ(hooks.DisplayMinute.Size(), 3u);
     platform::ScriptedPrompter prompter;
-    simulator::RunControl run(m, prompter, hooks);
+    simulator::PromptedRun run(m, prompter, hooks);
     run.PressStart();
     test_support::RunToEnd([&] { return RunTimerOn(m); }, [&] { run.Tick(); });
     std::vector<std::string> expected;

@@ -16,6 +16,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/run_control.h"
 #include "simulator/view/panel_state.h"
+#include "tests/simulator/prompted.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -302,6 +303,15 @@ TEST_F(LoaderTest, MovedStatusFileIsRewrittenOnlyWhenTheUserAgrees) {
   prompter.Expect("実行可能なデータフォルダがありません", MsgResult::OK);
   EXPECT_EQ(Load(realStatus).Code, kLoadRefused);
   prompter.ExpectNoMore();
+
+  // With nobody to ask (an unattended load) the file is refused and left as it
+  // is; the failure comes back as the load's one message.
+  const std::string before = platform::ReadWholeFile(realStatus);
+  const LoadResult unattended = simulator::LoadDataFolder(model, realStatus);
+  EXPECT_EQ(unattended.Code, kLoadRefused);
+  ASSERT_EQ(unattended.Notices.size(), 1u);
+  EXPECT_NE(unattended.Notices[0].Text.find("実行可能なデータフォルダがありません"), std::string::npos);
+  EXPECT_EQ(platform::ReadWholeFile(realStatus), before);
 }
 
 TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {

@@ -7,6 +7,7 @@
 
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/run_control.h"
+#include "tests/simulator/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
@@ -41,7 +42,7 @@ TEST(PanelState, RunPhases) {
   m.ConditionSaveAvailable = true;
   m.RepeatRun = kTrue;
   platform::ScriptedPrompter prompter;
-  RunControl run(m, prompter, {}, [](Model&) { return false; });
+  PromptedRun run(m, prompter, {}, [](Model&) { return false; });
 
   struct Row {
     const char* phase;
@@ -114,7 +115,7 @@ TEST(PanelState, FireOnlyStartsAtOnceAndKeepsTheChosenTreeOption) {
   m.SimulationType = kFireOnly;
   m.TreesChosen = true;
   platform::ScriptedPrompter prompter;
-  RunControl run(m, prompter, {});
+  PromptedRun run(m, prompter, {});
   PanelState p = PanelOf(m);
   EXPECT_EQ(p.Command1.Caption, "開始");
   EXPECT_TRUE(p.Option30.Enabled);
@@ -246,7 +247,7 @@ TEST(PanelState, ProgressTextsFollowTheDisplayedMinute) {
     model.LastTally.MeshCount = model.ElapsedMinutes;
     model.LastTally.BurningMeshArea = model.ElapsedMinutes * 100.125;
   });
-  RunControl run(m, prompter, hooks);
+  PromptedRun run(m, prompter, hooks);
   run.PressStart();
   for (int k = 0; k < 7; ++k) run.Tick();  // minutes 0..6
   const PanelState p = PanelOf(m);

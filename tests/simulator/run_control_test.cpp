@@ -8,6 +8,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/view/panel_state.h"
+#include "tests/simulator/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
@@ -52,7 +53,7 @@ struct Recorder {
 };
 
 // Ticks until the run timer stops; returns the number of ticks.
-int RunToEnd(RunControl& run, Model& m) {
+int RunToEnd(PromptedRun& run, Model& m) {
   return test_support::RunToEnd([&] { return RunTimerOn(m); }, [&] { run.Tick(); }, 100000);
 }
 
@@ -71,7 +72,7 @@ class RunControlTest : public ::testing::Test {
 };
 
 TEST_F(RunControlTest, OneHourRunsMinutesZeroToSixtyAndEndsAtSixtyOne) {
-  RunControl run(model, prompter, rec.Hooks());
+  PromptedRun run(model, prompter, rec.Hooks());
   run.PressStart();
   EXPECT_EQ(model.SimState, simulator::SimStage::Running);
   EXPECT_FALSE(PanelOf(model).Command1.Enabled);
@@ -102,7 +103,7 @@ TEST_F(RunControlTest, OneHourRunsMinutesZeroToSixtyAndEndsAtSixtyOne) {
 
 TEST_F(RunControlTest, UnitTimeFiveDisplaysEveryFifthMinute) {
   ChooseUnitTime(model, "5");
-  RunControl run(model, prompter, rec.Hooks());
+  PromptedRun run(model, prompter, rec.Hooks());
   run.PressStart();
   run.Tick();
   model.RunSpeed = 1;  // the speed menu during a run: it takes effect at the next display
@@ -122,7 +123,7 @@ TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
   model.Evacuees.assign(2, Evacuee{});
   model.SaveImages = true;
   model.HeatPointCount = 1;
-  RunControl run(model, prompter, rec.Hooks());
+  PromptedRun run(model, prompter, rec.Hooks());
   run.PressStart();  // evacuee placement
   run.PressStart();
   const int ticks = RunToEnd(run, model);
@@ -138,7 +139,7 @@ TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
 
 TEST_F(RunControlTest, StartNeedsAFireStart) {
   model.FireStartCount = 0;
-  RunControl run(model, prompter, rec.Hooks());
+  PromptedRun run(model, prompter, rec.Hooks());
   prompter.Expect("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　", MsgResult::OK);
   run.PressStart();
   EXPECT_EQ(prompter.Asked().back().title, "注意！");
@@ -149,7 +150,7 @@ TEST_F(RunControlTest, StartNeedsAFireStart) {
 
 TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
   model.SimulationType = kFireAndChosen;
-  RunControl run(model, prompter, rec.Hooks());
+  PromptedRun run(model, prompter, rec.Hooks());
   model.ConditionSaveAvailable = true;
   prompter.Expect("避難者を設定する建物をクリックして下さい。", MsgResult::OK);
   run.PressStart();
@@ -178,8 +179,32 @@ TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
   prompter.ExpectNoMore();
 }
 
+// A button that asks stops at its question: nothing starts before the answer,
+// and an answer takes effect once.
+TEST_F(RunControlTest, TheStartWaitsForItsAnswerWhichCountsOnce) {
+  model.SimulationType = kFireAndChosen;
+  model.Phase = RunPhase::Placement;
+  RunControl run(model, rec.Hooks());
+  const Outcome asked = run.PressStart();
+  ASSERT_TRUE(asked.Ask);
+  EXPECT_EQ(asked.Ask->Buttons, QuestionButtons::OkCancel);
+  EXPECT_TRUE(asked.Notices.empty());
+  EXPECT_EQ(model.Phase, RunPhase::Placement);
+  EXPECT_EQ(rec.redraws, 0);
+  const Outcome started = run.Answer(Reply::Yes);
+  EXPECT_FALSE(started.Ask);
+  EXPECT_EQ(model.Phase, RunPhase::Running);
+  EXPECT_EQ(model.SimulationType, kFireOnly);
+  EXPECT_EQ(rec.redraws, 1);
+  const Outcome late = run.Answer(Reply::No);  // nothing waits any more
+  EXPECT_TRUE(late.Notices.empty());
+  EXPECT_FALSE(late.Ask);
+  EXPECT_EQ(model.Phase, RunPhase::Running);
+  EXPECT_EQ(rec.redraws, 1);
+}
+
 // Runs to the pause before minute `minute` with change points at 0 and 30.
-void PauseAt(RunControl& run, Model& m, int minute) {
+void PauseAt(PromptedRun& run, Model& m, int minute) {
   SetWindUntilNextChange(m.WindTable, 30, "北", 5);
   run.PressStart();
   test_support::RunToEnd([&] { return m.ElapsedMinutes < minute; }, [&] { run.Tick(); }, 100000);
@@ -211,7 +236,7 @@ TEST_F(RunControlTest, ResumeRulesForAChangedWind) {
     Model m = ReadyModel(folder.Path());
     m.TimeVaryingMode = c.mode;
     platform::ScriptedPrompter p;
-    RunControl run(m, p, {});
+    PromptedRun run(m, p, {});
     PauseAt(run, m, c.minute);
     m.WindDirectionBox = "東";  // chosen during the pause
     if (c.mode) p.Expect("気象条件が変更されています！", c.answer);
@@ -234,7 +259,7 @@ TEST_F(RunControlTest, ResumeRulesForAChangedWind) {
   Model m = ReadyModel(folder.Path());
   m.TimeVaryingMode = true;
   platform::ScriptedPrompter p;
-  RunControl run(m, p, {});
+  PromptedRun run(m, p, {});
   PauseAt(run, m, 10);
   run.PressPause();
   EXPECT_TRUE(RunTimerOn(m));
@@ -245,7 +270,7 @@ TEST_F(RunControlTest, RepeatCountdownShowsNineToOneAndRestarts) {
   model.SimulationType = kFireOnly;
   const Model fresh = model;
   int reloads = 0;
-  RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
+  PromptedRun run(model, prompter, rec.Hooks(), [&](Model& m) {
     ++reloads;
     m = fresh;
     return true;
@@ -283,7 +308,7 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   model.IntersectionCount = 3;
   model.RoadCount = 2;
   const Model started = model;
-  RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
+  PromptedRun run(model, prompter, rec.Hooks(), [&](Model& m) {
     m = started;  // the reloaded state: no evacuees yet
     m.EvacueeCount = 0;
     m.Evacuees.assign(1, Evacuee{});
@@ -314,7 +339,7 @@ TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
   model.IntersectionCount = 3;
   model.RoadCount = 2;
   const Model started = model;
-  RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
+  PromptedRun run(model, prompter, rec.Hooks(), [&](Model& m) {
     m = started;
     m.EvacueeCount = 0;
     m.Evacuees.assign(1, Evacuee{});
@@ -345,7 +370,7 @@ TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
 
 TEST_F(RunControlTest, RepeatStopsWhenTheReloadFails) {
   model.RepeatRun = kTrue;
-  RunControl run(model, prompter, rec.Hooks(), [](Model&) { return false; });
+  PromptedRun run(model, prompter, rec.Hooks(), [](Model&) { return false; });
   run.PressStart();
   RunToEnd(run, model);
   for (int k = 0; k < 9; ++k) run.CountdownTick();

@@ -21,9 +21,11 @@
 #include "simulator/scenario/run_control.h"
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/main_window.h"
+#include "simulator/ui/prompts.h"
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
 #include "simulator/view/snapshots.h"
+#include "tests/simulator/prompted.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
@@ -130,7 +132,7 @@ TEST_F(RunWindowTest, AWholeRunThroughTheTimersWritesWhatTheHeadlessEngineWrites
   simulator::Model headless;
   platform::ScriptedPrompter quiet;
   quiet.Expect("出火点を指定", MsgResult::OK);
-  ASSERT_TRUE(simulator::LoadDataFolder(headless, model.StatusFilePath, quiet).Succeeded());
+  ASSERT_TRUE(varmo::LoadDataFolder(headless, model.StatusFilePath, quiet).Succeeded());
   headless.FireStartCount = model.FireStartCount;
   headless.FireStarts = model.FireStarts;
   simulator::ChooseEndTime(headless, "1.0");
@@ -140,7 +142,7 @@ TEST_F(RunWindowTest, AWholeRunThroughTheTimersWritesWhatTheHeadlessEngineWrites
   simulator::FireEngine engine;
   simulator::FireMinuteHooks hooks;
   simulator::InstallFireHooks(hooks, engine);
-  simulator::RunControl run(headless, quiet, hooks);
+  simulator::PromptedRun run(headless, quiet, hooks);
   run.PressStart();
   test_support::RunToEnd([&] { return simulator::RunTimerOn(headless); }, [&] { run.Tick(); });
   EXPECT_EQ(ReadBytes(SpreadAreaFile()), windowBytes);

@@ -1,0 +1,162 @@
+#include "simulator/ui/prompts.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/files.h"
+#include "simulator/scenario/condition_file.h"
+#include "simulator/scenario/conditions.h"
+#include "simulator/scenario/evacuee_records.h"
+
+namespace varmo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+platform::MsgIcon IconOf(simulator::NoticeIcon icon) {
+  switch (icon) {
+    case simulator::NoticeIcon::Information:
+      return platform::MsgIcon::Information;
+    case simulator::NoticeIcon::Exclamation:
+      return platform::MsgIcon::Exclamation;
+    case simulator::NoticeIcon::Question:
+      return platform::MsgIcon::Question;
+    case simulator::NoticeIcon::None:
+      break;
+  }
+  return platform::MsgIcon::None;
+}
+
+platform::MsgButtons ButtonsOf(simulator::QuestionButtons buttons) {
+  switch (buttons) {
+    case simulator::QuestionButtons::YesNo:
+      return platform::MsgButtons::YesNo;
+    case simulator::QuestionButtons::YesNoCancel:
+      return platform::MsgButtons::YesNoCancel;
+    case simulator::QuestionButtons::OkCancel:
+      break;
+  }
+  return platform::MsgButtons::OKCancel;
+}
+
+}  // namespace
+
+void Show(platform::Prompter& prompter, const simulator::Notice& notice) {
+  prompter.MsgBox(notice.Text, platform::MsgButtons::OK, IconOf(notice.Icon), notice.Title);
+}
+
+void Show(platform::Prompter& prompter, const std::optional<simulator::Notice>& notice) {
+  if (notice) Show(prompter, *notice);
+}
+
+void Show(platform::Prompter& prompter, const std::vector<simulator::Notice>& notices) {
+  for (const simulator::Notice& notice : notices) Show(prompter, notice);
+}
+
+simulator::Reply Ask(platform::Prompter& prompter, const simulator::Question& question) {
+  switch (prompter.MsgBox(question.Text, ButtonsOf(question.Buttons), IconOf(question.Icon), question.Title)) {
+    case platform::MsgResult::OK:
+    case platform::MsgResult::Yes:
+      return simulator::Reply::Yes;
+    case platform::MsgResult::No:
+      return simulator::Reply::No;
+    default:
+      return simulator::Reply::Cancel;
+  }
+}
+
+void Settle(platform::Prompter& prompter, simulator::RunControl& run, simulator::Outcome outcome) {
+  for (;;) {
+    Show(prompter, outcome.Notices);
+    if (!outcome.Ask) return;
+    outcome = run.Answer(Ask(prompter, *outcome.Ask));
+  }
+}
+
+simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeEditor& editor,
+                               simulator::EvacueeOutcome outcome) {
+  simulator::EvacueeEvent event = outcome.Event;
+  for (;;) {
+    Show(prompter, outcome.Notices);
+    if (!outcome.Ask) return event;
+    outcome = editor.Answer(Ask(prompter, *outcome.Ask));
+    if (outcome.Event == simulator::EvacueeEvent::Changed) event = simulator::EvacueeEvent::Changed;
+  }
+}
+
+simulator::LoadResult LoadDataFolder(simulator::Model& model, const fs::path& statusFilePath,
+                                     platform::Prompter& prompter) {
+  simulator::LoadResult result = simulator::LoadDataFolder(
+      model, statusFilePath,
+      [&prompter](const simulator::Question& question) { return Ask(prompter, question) == simulator::Reply::Yes; });
+  Show(prompter, result.Notices);
+  return result;
+}
+
+bool ReadEvacueeFile(simulator::Model& model, platform::Prompter& prompter) {
+  std::optional<simulator::Notice> refusal;
+  const bool read = simulator::ReadEvacueeFile(model, refusal);
+  Show(prompter, refusal);
+  return read;
+}
+
+void PressTimeVaryingBox(simulator::Model& model, platform::Prompter& prompter) {
+  if (model.TimeVaryingMode && Ask(prompter, simulator::TimeVaryingResetQuestion()) != simulator::Reply::Yes) return;
+  Show(prompter, simulator::PressTimeVaryingBox(model, false));
+}
+
+bool ConfirmTimeBoxFocus(const simulator::Model& model, platform::Prompter& prompter, bool endTime) {
+  const std::optional<simulator::Question> question = simulator::TimeBoxFocusQuestion(model, endTime);
+  return !question || Ask(prompter, *question) == simulator::Reply::Yes;
+}
+
+void ReadConditionFile(simulator::Model& model, platform::Prompter& prompter) {
+  if (!simulator::ConditionFileToRead(model)) return;
+  const simulator::ConditionFileRead read = simulator::ReadConditionFileContents(model, model.ConditionFilePath);
+  if (!read.Contents) {
+    Show(prompter, read.Refusal);
+    return;
+  }
+  // The mode is pressed once before the file is taken over and once more by
+  // the taking over: with the mode on, each press asks for the reset.
+  if (model.TimeVaryingMode) PressTimeVaryingBox(model, prompter);
+  const bool resetConfirmed =
+      model.TimeVaryingMode && Ask(prompter, simulator::TimeVaryingResetQuestion()) == simulator::Reply::Yes;
+  Show(prompter, simulator::ApplyConditionFile(model, *read.Contents, false, resetConfirmed));
+}
+
+std::optional<fs::path> ChooseStatusFile(platform::FileDialogs& dialogs, platform::Prompter& prompter,
+                                         const fs::path& programFolder) {
+  platform::OpenFileRequest request;
+  request.filter = std::string(simulator::kStatusFileFilter);
+  request.initialFolder = simulator::DialogFolder(programFolder);
+  request.fileMustExist = true;
+  auto chosen = dialogs.OpenFile(request);
+  if (!chosen) {
+    Show(prompter, simulator::NoDataChosenNotice());
+    return std::nullopt;
+  }
+  return fs::path(simulator::StripQuotes(platform::PathText(*chosen)));
+}
+
+void ChooseConditionFile(simulator::Model& model, platform::FileDialogs& dialogs, const fs::path& programFolder) {
+  platform::OpenFileRequest request;
+  request.filter = std::string(simulator::kConditionFileFilter);
+  request.initialFolder = simulator::DialogFolder(programFolder);
+  request.fileMustExist = true;
+  auto chosen = dialogs.OpenFile(request);
+  if (!chosen) return;
+  model.ConditionFilePath = fs::path(simulator::StripQuotes(platform::PathText(*chosen)));
+}
+
+void ReadConditionFileCommand(simulator::Model& model, platform::FileDialogs& dialogs, platform::Prompter& prompter,
+                              const fs::path& programFolder) {
+  ChooseConditionFile(model, dialogs, programFolder);
+  if (model.ConditionFilePath.empty())
+    model.ConditionSaveAvailable = false;
+  else
+    ReadConditionFile(model, prompter);
+}
+
+}  // namespace varmo

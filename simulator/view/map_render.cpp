@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "common/geometry.h"
-#include "map/district_painter.h"
 #include "simulator/view/map_hit_tests.h"
 
 namespace simulator {
@@ -26,15 +25,6 @@ bool InTable(std::int32_t index, std::size_t size) { return index >= 1 && static
 
 int VertexCount(std::int32_t n) { return std::clamp(n, 0, common::kMaxVertices); }
 
-std::vector<QPointF> Points(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale) {
-  const int count = VertexCount(n);
-  std::vector<QPointF> points;
-  points.reserve(static_cast<std::size_t>(count) + 1);
-  for (int v = 1; v <= count; ++v)
-    points.emplace_back(xs[static_cast<std::size_t>(v)] * scale, ys[static_cast<std::size_t>(v)] * scale);
-  return points;
-}
-
 bool Running(const Model& m) { return m.SimState == SimStage::Running; }
 // A marked cell that a condition file names outside this mesh is kept for the
 // file but never drawn.
@@ -50,79 +40,54 @@ int CellColumns(const Model& m, const CellGrid<std::int32_t>& grid) {
 }
 int CellRows(const Model& m, const CellGrid<std::int32_t>& grid) { return std::min({m.MeshRows, grid.Rows()}); }
 
-// The shapes of the district tables on a canvas at a picture's scale: drawn by
-// the canvas's district painter where it has one, else handed to the canvas as
-// points and boxes in picture pixels, on the same pixels.
+// The shapes of the district tables on a canvas at a picture's scale.
 class TableShapes {
  public:
-  TableShapes(const Model& m, MapCanvas& canvas, double scale = 1)
-      : m_(m),
-        canvas_(canvas),
-        scale_(scale),
-        painter_(canvas.Painter(scale)),
-        pieces_(dynamic_cast<const PieceCanvas*>(&canvas)) {}
+  TableShapes(const Model& m, MapCanvas& canvas, double scale = 1) : m_(m), canvas_(canvas), scale_(scale) {}
 
   void Building(std::size_t k, Rgb fill, Rgb pen, int width) {
-    if (painter_) return painter_->Building(m_, static_cast<int>(k), fill, map::Pen{pen, width});
-    // A canvas of pieces would drop a shape that misses them: its points are not even made.
-    if (pieces_ && pieces_->MissesBuilding(m_, k, scale_, width)) return;
-    canvas_.FillPolygon(Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_), fill, pen, width);
+    canvas_.TablePolygon(m_, MapCanvas::Table::Buildings, k, scale_, fill, pen, width, false);
   }
   void BuildingOutline(std::size_t k, Rgb pen, bool dotted) {
-    if (painter_)
-      return painter_->Building(m_, static_cast<int>(k), std::nullopt,
-                                map::Pen{pen, 1, dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid});
-    if (pieces_ && pieces_->MissesBuilding(m_, k, scale_, 1)) return;
-    std::vector<QPointF> points = Points(m_.BuildingVertexCount[k], m_.BuildingX[k], m_.BuildingY[k], scale_);
-    if (!points.empty()) points.push_back(points.front());
-    canvas_.Polyline(points, pen, 1, dotted);
+    canvas_.TablePolygon(m_, MapCanvas::Table::Buildings, k, scale_, std::nullopt, pen, 1, dotted);
   }
   // A block filled and outlined in one colour.
   void Block(std::size_t k, Rgb colour) {
-    if (painter_) return painter_->Block(m_, static_cast<int>(k), colour, map::Pen{colour});
-    if (pieces_ && pieces_->MissesOutline(m_.BlockVertexCount[k], m_.BlockX[k], m_.BlockY[k], scale_, 1)) return;
-    canvas_.FillPolygon(Points(m_.BlockVertexCount[k], m_.BlockX[k], m_.BlockY[k], scale_), colour, colour, 1);
+    canvas_.TablePolygon(m_, MapCanvas::Table::Blocks, k, scale_, colour, colour, 1, false);
   }
   // A tree polygon outlined black.
   void Tree(std::size_t k, Rgb fill) {
-    if (painter_) return painter_->Tree(m_, static_cast<int>(k), fill, map::kBlackPen);
-    if (pieces_ && pieces_->MissesOutline(m_.TreeVertexCount[k], m_.TreeX[k], m_.TreeY[k], scale_, 1)) return;
-    canvas_.FillPolygon(Points(m_.TreeVertexCount[k], m_.TreeX[k], m_.TreeY[k], scale_), fill, kBlack, 1);
+    canvas_.TablePolygon(m_, MapCanvas::Table::Trees, k, scale_, fill, kBlack, 1, false);
   }
 
  private:
   const Model& m_;
   MapCanvas& canvas_;
   double scale_;
-  map::DistrictPainter* painter_;
-  const PieceCanvas* pieces_;
 };
 
 // The cells of a picture: boxes of `side` picture pixels, the side already at
 // the picture's scale, so they are drawn at scale 1.
 class CellShapes {
  public:
-  CellShapes(MapCanvas& canvas, double side) : canvas_(canvas), side_(side), painter_(canvas.Painter(1)) {}
+  CellShapes(MapCanvas& canvas, double side) : canvas_(canvas), side_(side) {}
 
   // Cell (i, j) filled, both corners included.
   void Fill(std::int32_t i, std::int32_t j, Rgb colour) { FillRun(i, j, j, colour); }
   // Cells (i, first) to (i, last) down a column, filled as one box.
   void FillRun(std::int32_t i, std::int32_t first, std::int32_t last, Rgb colour) {
     const double s = side_;
-    if (painter_) return painter_->Box(s * (i - 1), s * (first - 1), s * i, s * last, colour, true);
     canvas_.FillBox(s * (i - 1), s * (first - 1), s * i, s * last, colour);
   }
   // Cell (i, j) outlined, `width` pixels.
   void Frame(std::int32_t i, std::int32_t j, Rgb colour, int width) {
     const double s = side_;
-    if (painter_) return painter_->Cell(i, j, s, colour, false, width);
     canvas_.FrameBox(s * (i - 1), s * (j - 1), s * i, s * j, colour, width);
   }
 
  private:
   MapCanvas& canvas_;
   double side_;
-  map::DistrictPainter* painter_;
 };
 
 // End of a line of length f from (x0, y0) in compass step c (0 W, 1 NW, 2 N, ... 7 SW).
@@ -666,7 +631,7 @@ bool PieceCanvas::MissesOutline(std::int32_t n, const common::VertexRow& xs, con
   return c.Empty || Misses(c.X1, c.Y1, c.X2, c.Y2, penWidth + 2);
 }
 
-bool PieceCanvas::MissesBuilding(const Model& m, std::size_t k, double scale, int penWidth) const {
+bool PieceCanvas::MissesBuilding(const common::DistrictTables& m, std::size_t k, double scale, int penWidth) const {
   if (boxes_ && scale == 1 && k < boxes_->size()) {
     const StoredBuildingView::Corners& c = (*boxes_)[k];
     return c.Empty || Misses(c.X1, c.Y1, c.X2, c.Y2, penWidth + 2);
@@ -688,6 +653,18 @@ bool MissesPoints(const std::vector<QPointF>& points,
   return misses(x1, y1, x2, y2);
 }
 }  // namespace
+
+void PieceCanvas::TablePolygon(const common::DistrictTables& t, Table table, std::size_t k, double scale,
+                               std::optional<common::Rgb> fill, common::Rgb pen, int penWidth, bool dotted) {
+  // A shape that misses every piece is dropped before its points are even made.
+  if (table == Table::Buildings) {
+    if (MissesBuilding(t, k, scale, penWidth)) return;
+  } else {
+    const TableCorners c = PolygonOf(t, table, k);
+    if (MissesOutline(c.count, c.xs, c.ys, scale, penWidth)) return;
+  }
+  MapCanvas::TablePolygon(t, table, k, scale, fill, pen, penWidth, dotted);
+}
 
 void PieceCanvas::FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) {
   if (MissesPoints(points, [&](double a, double b, double c, double d) { return Misses(a, b, c, d, penWidth + 2); }))

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/geometry.h"
+#include "common/hit_tests.h"
 #include "cores/block_links.h"
 #include "store/data_files.h"
 
@@ -197,14 +197,6 @@ Step6Opening OpenStep6(store::DataStore& s) {
     }
   }
   return result;
-}
-
-std::int32_t BlockAt(const common::DistrictTables& tables, double x, double y) {
-  for (std::int32_t k = 1; k <= tables.BlockCount; ++k)
-    if (common::PolygonHitTest(tables.BlockVertexCount[k], tables.BlockX[k], tables.BlockY[k], static_cast<float>(x),
-                               static_cast<float>(y)))
-      return k;
-  return 0;
 }
 
 std::int32_t CountBuildingsWithBlocks(const common::DistrictTables& tables,

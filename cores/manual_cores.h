@@ -78,10 +78,6 @@ std::int32_t FirstBuildingWithCheck(const common::DistrictTables& tables, const 
 // Every block row reads "True" (buildings without blocks need nothing).
 bool LinksComplete(const common::DistrictTables& tables);
 
-// The lowest-numbered block whose outline holds the background point (x, y),
-// or 0 when none does.
-std::int32_t BlockAt(const common::DistrictTables& tables, double x, double y);
-
 // How many of `buildings` have at least one block: a building without blocks
 // has no link row to finish, so it never waits for manual cores.
 std::int32_t CountBuildingsWithBlocks(const common::DistrictTables& tables, const std::vector<std::int32_t>& buildings);

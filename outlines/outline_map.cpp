@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "common/geometry.h"
+#include "common/hit_tests.h"
 #include "common/vb.h"
 
 namespace outlines {
@@ -47,9 +47,7 @@ std::vector<EntryMark> EntryToDraw(const EntryPanel& panel, const MapViewport& v
 bool get_a1(const common::DistrictTables& tables, const MapViewport& view, std::int32_t n, float x, float y) {
   if (n < 1 || n > tables.BuildingCount) return false;
   if (!view.ExtendedViewWindow().Contains(x, y)) return false;
-  const std::int32_t count = std::clamp(tables.BuildingVertexCount[n], 0, common::kMaxVertices);
-  if (count < 2) return false;
-  return common::PolygonHitTest(count, tables.BuildingX[n], tables.BuildingY[n], x, y);
+  return common::PointInBuilding(tables, n, x, y);
 }
 
 std::optional<std::int32_t> PickBuilding(const common::DistrictTables& tables, const MapViewport& view,

@@ -1,5 +1,7 @@
 #include "road_network/mouse_editing.h"
 
+#include "common/hit_tests.h"
+
 namespace road_network {
 
 using platform::MsgButtons;
@@ -90,7 +92,7 @@ EditOutcome MouseDownLeft(store::DataStore& s, Selection& sel, Mode mode, std::o
     case kCreateRoad:
       return CreateRoad(s, sel, colour, p, prompter);
     case kCreateEvacuee:
-      AddEvacueePoint(s, p, BuildingAt(s, p), true);
+      AddEvacueePoint(s, p, common::BuildingAt(s, p.x, p.y), true);
       return {Redraw::Full, 4};
     case kNoMode:
       break;

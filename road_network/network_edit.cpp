@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/geometry.h"
+#include "common/hit_tests.h"
 #include "petri/net_model.h"
 #include "platform/file_set.h"
 #include "store/data_files.h"
@@ -332,15 +332,6 @@ bool RoadJoins(const store::DataStore& s, std::int32_t a, std::int32_t b) {
     if ((road.StartNode == a && road.EndNode == b) || (road.StartNode == b && road.EndNode == a)) return true;
   }
   return false;
-}
-
-std::int32_t BuildingAt(const store::DataStore& s, Point p) {
-  for (std::int32_t b = 1; b <= s.BuildingCount; ++b) {
-    if (common::PolygonHitTest(s.BuildingVertexCount[b], s.BuildingX[b], s.BuildingY[b], static_cast<float>(p.x),
-                               static_cast<float>(p.y)))
-      return b;
-  }
-  return 0;
 }
 
 std::int32_t AddEvacueePoint(store::DataStore& s, Point p, std::int32_t buildingNo, bool outside) {

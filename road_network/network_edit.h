@@ -118,8 +118,6 @@ std::int32_t AddRoad(store::DataStore& s, std::int32_t a, std::int32_t b);
 std::int32_t RoadsAt(const store::DataStore& s, std::int32_t n);
 // True when a road joins a and b in either direction.
 bool RoadJoins(const store::DataStore& s, std::int32_t a, std::int32_t b);
-// The first building whose outline holds p (angle-sum test), 0 when none.
-std::int32_t BuildingAt(const store::DataStore& s, Point p);
 // Appends an evacuee point at p with the building that holds it; when
 // intersections and roads exist, also its hidden node (OutsideConnection
 // `outside`) and link, and connects it to its nearest road. Returns its number.

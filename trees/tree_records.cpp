@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/hit_tests.h"
 #include "common/number.h"
 #include "common/restore_on_failure.h"
 #include "common/vb.h"
@@ -217,9 +218,7 @@ void RemovePolygon(common::DistrictTables& t, std::int32_t n) {
 
 std::int32_t TreeAt(const common::DistrictTables& t, float x, float y, const outlines::ViewWindow& window) {
   if (!window.Contains(x, y)) return 0;
-  for (std::int32_t k = 1; k <= t.TreeCount; ++k)
-    if (common::PolygonHitTest(t.TreeVertexCount[k], t.TreeX[k], t.TreeY[k], x, y)) return k;
-  return 0;
+  return common::TreeAt(t, x, y);
 }
 
 void CommitTreeChange(store::DataStore& s, const std::function<void(common::DistrictTables&)>& change) {

@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "common/geometry.h"
+#include "common/hit_tests.h"
 #include "common/vb.h"
 #include "cores/block_links.h"
 #include "map/district_painter.h"
@@ -381,7 +382,7 @@ void Form6::Picture2_MouseMove(const platform::MouseArgs& args) {
   const outlines::PointD p = viewport_.CursorPoint();
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
   if (!window.Contains(p.x, p.y)) return;
-  const std::int32_t k = cores::BlockAt(store_, p.x, p.y);
+  const std::int32_t k = common::BlockAt(store_, p.x, p.y);
   if (k == 0) return;
   view_.cursorBlock = k;
   Text2->setText(QString::number(k));

@@ -1,22 +1,23 @@
 // The drawing target of the simulator's map routines: a picture in pixel scale
 // that fills and outlines polygons and boxes, draws lines and text, all without
-// antialiasing, so every class colour stays exact. On a drawing surface it is
-// the district painter that draws (SurfaceCanvas). The map picture, the inline
-// overview and the overview window's picture each stand behind one of these; a
-// plain image stands behind one where no window is involved (tests, benchmarks).
+// antialiasing, so every class colour stays exact. It is the one interface the
+// map routines draw through. On a drawing surface it is the district painter
+// that draws (SurfaceCanvas); a canvas of pieces passes on what reaches them
+// (PieceCanvas). The map picture, the inline overview and the overview
+// window's picture each stand behind one of these; a plain image stands behind
+// one where no window is involved (tests, benchmarks).
 #pragma once
 
 #include <QPointF>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/codes.h"
-
-namespace map {
-class DistrictPainter;
-}
+#include "common/district.h"
 
 namespace simulator {
 
@@ -68,15 +69,24 @@ class MapCanvas {
       if (t.number > 0) Text(t.numberX, t.numberY, std::to_string(t.number), numberColour, points);
     }
   }
-  // The district painter over the same picture with `scale` picture pixels per
-  // background pixel, which draws buildings, blocks, trees and cells straight
-  // from the district tables. None by default: such a canvas gets those shapes
-  // as points and boxes in picture pixels (a recording canvas, or one that
-  // must see each shape to pick the pieces it reaches).
-  virtual map::DistrictPainter* Painter(double scale) {
-    (void)scale;
-    return nullptr;
-  }
+  // Which polygon table of the district a shape is taken from.
+  enum class Table { Buildings, Blocks, Trees };
+  // Polygon k of `table` at `scale` picture pixels per background pixel
+  // (corners 1..VertexCount, clamped to the row): filled in `fill` and
+  // outlined with a solid pen of `pen`, `penWidth` pixels; without a fill its
+  // outline alone, closed through the first corner, dotted or solid. By
+  // default the corners go to FillPolygon or Polyline in picture pixels; a
+  // canvas that draws straight from the tables gives the same pixels faster.
+  virtual void TablePolygon(const common::DistrictTables& t, Table table, std::size_t k, double scale,
+                            std::optional<common::Rgb> fill, common::Rgb pen, int penWidth, bool dotted);
 };
+
+// The corner count and rows of polygon k of a table of the district.
+struct TableCorners {
+  std::int32_t count;
+  const common::VertexRow& xs;
+  const common::VertexRow& ys;
+};
+TableCorners PolygonOf(const common::DistrictTables& t, MapCanvas::Table table, std::size_t k);
 
 }  // namespace simulator

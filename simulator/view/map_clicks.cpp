@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/geometry.h"
+#include "common/hit_tests.h"
 #include "common/vb.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/view/map_hit_tests.h"
@@ -64,7 +65,7 @@ void ShowCellData(const Model& m, MapSelection& sel, double x, double y) {
 void RemoveFireStart(Model& m, double x, double y) {
   for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
     const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
-    if (!PointInBlock(m, f.BlockNo, x, y)) continue;
+    if (!common::PointInBlock(m, f.BlockNo, x, y)) continue;
     if (m.MeshClass.InMesh(f.MeshI, f.MeshJ)) m.MeshClass(f.MeshI, f.MeshJ) = f.OrigMeshClass;
     m.FireStarts.erase(m.FireStarts.begin() + k);
     m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.Count());
@@ -85,7 +86,7 @@ bool AddFireStart(Model& m, std::string_view letter, double x, double y) {
   for (int slot = 1; slot <= common::kCellBlockSlots; ++slot) {
     const std::int32_t block = m.MeshBlocks[static_cast<std::size_t>(no)][static_cast<std::size_t>(slot)];
     if (!InTable(block, m.BlockBuildingNo.size())) continue;
-    if (!PointInBuilding(m, m.BlockBuildingNo[static_cast<std::size_t>(block)], x, y)) continue;
+    if (!common::PointInBuilding(m, m.BlockBuildingNo[static_cast<std::size_t>(block)], x, y)) continue;
     f.BlockNo = block;
   }
   if (f.BlockNo == 0) return false;

@@ -3,30 +3,15 @@
 #include <algorithm>
 
 #include "common/geometry.h"
+#include "common/hit_tests.h"
 
 namespace simulator {
 
 namespace {
 
-bool InTable(std::int32_t index, std::size_t size) { return index >= 1 && static_cast<std::size_t>(index) < size; }
-
 int VertexCount(std::int32_t n) { return std::clamp(n, 0, common::kMaxVertices); }
 
 }  // namespace
-
-bool PointInBuilding(const Model& m, std::int32_t b, double x, double y) {
-  if (!InTable(b, m.BuildingX.size()) || !InTable(b, m.BuildingVertexCount.size())) return false;
-  const auto k = static_cast<std::size_t>(b);
-  return common::PolygonHitTest(VertexCount(m.BuildingVertexCount[k]), m.BuildingX[k], m.BuildingY[k],
-                                static_cast<float>(x), static_cast<float>(y));
-}
-
-bool PointInBlock(const Model& m, std::int32_t b, double x, double y) {
-  if (!InTable(b, m.BlockX.size()) || !InTable(b, m.BlockVertexCount.size())) return false;
-  const auto k = static_cast<std::size_t>(b);
-  return common::PolygonHitTest(VertexCount(m.BlockVertexCount[k]), m.BlockX[k], m.BlockY[k], static_cast<float>(x),
-                                static_cast<float>(y));
-}
 
 std::int32_t BuildingAt(const Model& m, double x, double y) {
   const auto px = static_cast<float>(x);
@@ -60,7 +45,7 @@ std::int32_t BuildingAt(const Model& m, double x, double y) {
       }
       if (!above || !below) continue;
     }
-    if (PointInBuilding(m, b, x, y)) return b;
+    if (common::PointInBuilding(m, b, x, y)) return b;
   }
   return 0;
 }
@@ -77,7 +62,7 @@ std::int32_t BuildingAt(const Model& m, double x, double y, const std::vector<St
     if (c.Empty || px < static_cast<float>(c.X1) || px > static_cast<float>(c.X2) || py < static_cast<float>(c.Y1) ||
         py > static_cast<float>(c.Y2))
       continue;
-    if (PointInBuilding(m, b, x, y)) return b;
+    if (common::PointInBuilding(m, b, x, y)) return b;
   }
   return 0;
 }

@@ -1,5 +1,7 @@
-// Which building or block of the district a point of the map (in map pixels
-// at scale 1) lies in, by the outlines of the model's tables.
+// The building of the district under a point of the map (in map pixels at
+// scale 1), found fast: a building whose corners' box does not hold the point
+// is passed over before its outline is tested (common::PointInBuilding). The
+// other hit tests of the tables are in common/hit_tests.h.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,5 @@ std::int32_t BuildingAt(const Model& model, double x, double y);
 // The same, ruling buildings out by `boxes` (those of RememberBuildingView
 // for the model's outlines) when there is one for every building.
 std::int32_t BuildingAt(const Model& model, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes);
-bool PointInBuilding(const Model& model, std::int32_t building, double x, double y);
-bool PointInBlock(const Model& model, std::int32_t block, double x, double y);
 
 }  // namespace simulator

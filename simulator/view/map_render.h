@@ -104,14 +104,17 @@ class PieceCanvas : public MapCanvas {
   void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
   void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
   void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
+  // Passed on as points, unless it misses every piece (tested without making them).
+  void TablePolygon(const common::DistrictTables& t, Table table, std::size_t k, double scale,
+                    std::optional<common::Rgb> fill, common::Rgb pen, int penWidth, bool dotted) override;
   // Whether a polygon of the district tables at `scale`, outlined `penWidth`
   // pixels wide, would be dropped: the same test as FillPolygon and Polyline
   // make on its points, without making them.
   bool MissesOutline(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys, double scale,
                      int penWidth) const;
-  // The same for building k of the model, by its box among `boxes` (those of
+  // The same for building k of the tables, by its box among `boxes` (those of
   // the stored view, for the model's outlines at scale 1) where it is there.
-  bool MissesBuilding(const Model& model, std::size_t k, double scale, int penWidth) const;
+  bool MissesBuilding(const common::DistrictTables& tables, std::size_t k, double scale, int penWidth) const;
   void UseBuildingBoxes(const std::vector<StoredBuildingView::Corners>* boxes) { boxes_ = boxes; }
 
  private:

@@ -40,10 +40,25 @@ void SurfaceCanvas::Circle(double x, double y, double radius, common::Rgb fill, 
   pixels_.Circle(x, y, radius, fill, SolidPen(pen, 1));
 }
 
-map::DistrictPainter* SurfaceCanvas::Painter(double scale) {
-  if (scale == 1) return &pixels_;
+map::DistrictPainter& SurfaceCanvas::Painter(double scale) {
+  if (scale == 1) return pixels_;
   if (!scaled_ || scaled_->Transform().Zoom != scale) scaled_.emplace(surface_, map::MapTransform{scale});
-  return &*scaled_;
+  return *scaled_;
+}
+
+void SurfaceCanvas::TablePolygon(const common::DistrictTables& t, Table table, std::size_t k, double scale,
+                                 std::optional<common::Rgb> fill, common::Rgb pen, int penWidth, bool dotted) {
+  map::DistrictPainter& painter = Painter(scale);
+  const map::Pen p{pen, penWidth, dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid};
+  const int n = static_cast<int>(k);
+  switch (table) {
+    case Table::Buildings:
+      return painter.Building(t, n, fill, p);
+    case Table::Blocks:
+      return painter.Block(t, n, fill, p);
+    case Table::Trees:
+      return painter.Tree(t, n, fill, p);
+  }
 }
 
 void SurfaceCanvas::Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour,

@@ -24,9 +24,13 @@ class SurfaceCanvas : public MapCanvas {
   void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
   // Stamped: see simulator/token_stamp.h.
   void Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour, double points) override;
-  map::DistrictPainter* Painter(double scale) override;
+  // Straight from the tables by the district painter at the scale.
+  void TablePolygon(const common::DistrictTables& t, Table table, std::size_t k, double scale,
+                    std::optional<common::Rgb> fill, common::Rgb pen, int penWidth, bool dotted) override;
 
  private:
+  map::DistrictPainter& Painter(double scale);
+
   platform::DrawingSurface& surface_;
   map::DistrictPainter pixels_;                 // picture pixels: the primitives and scale 1
   std::optional<map::DistrictPainter> scaled_;  // the last other scale asked for

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/hit_tests.h"
 #include "cores/block_links.h"
 
 namespace cores {
@@ -48,11 +49,11 @@ void PlaceSquares(common::DistrictTables& t, const std::vector<std::pair<double,
 TEST(ManualCores, TheBlockUnderAPointIsTheLowestNumberedThatHoldsIt) {
   auto t = Town({{50, 50}, {50}});
   PlaceSquares(t, {{0, 0}, {5, 0}, {40, 40}});  // blocks 1 and 2 overlap
-  EXPECT_EQ(BlockAt(t, 2, 5), 1);
-  EXPECT_EQ(BlockAt(t, 7, 5), 1);
-  EXPECT_EQ(BlockAt(t, 12, 5), 2);
-  EXPECT_EQ(BlockAt(t, 45, 45), 3);
-  EXPECT_EQ(BlockAt(t, 30, 30), 0);
+  EXPECT_EQ(common::BlockAt(t, 2, 5), 1);
+  EXPECT_EQ(common::BlockAt(t, 7, 5), 1);
+  EXPECT_EQ(common::BlockAt(t, 12, 5), 2);
+  EXPECT_EQ(common::BlockAt(t, 45, 45), 3);
+  EXPECT_EQ(common::BlockAt(t, 30, 30), 0);
 }
 
 TEST(ManualCores, OnlyBuildingsWithBlocksCountAsUnresolved) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_canvas.h"
+
 namespace simulator {
 namespace {
 
@@ -146,22 +148,7 @@ TEST(EvacueeMovement, AWalkEndingExactlyOnABurningExitMeetsTheFire) {
   }
 }
 
-// Records what is drawn.
-struct RecordingCanvas : MapCanvas {
-  std::vector<common::Rgb> fills;
-  std::vector<std::string> texts;
-  std::vector<QPointF> textAt;
-  int lines = 0;
-  void FillPolygon(const std::vector<QPointF>&, common::Rgb fill, common::Rgb, int) override { fills.push_back(fill); }
-  void Polyline(const std::vector<QPointF>&, common::Rgb, int, bool) override {}
-  void FillBox(double, double, double, double, common::Rgb) override {}
-  void FrameBox(double, double, double, double, common::Rgb, int) override {}
-  void Line(double, double, double, double, common::Rgb, int) override { ++lines; }
-  void Text(double x, double y, const std::string& text, common::Rgb, double) override {
-    texts.push_back(text);
-    textAt.emplace_back(x, y);
-  }
-};
+using test_support::RecordingCanvas;
 
 TEST(EvacueeDrawing, TokensAreBlueOrRedAndNumberedExceptOnTheInlineOverview) {
   Model m = MeshModel();
@@ -172,21 +159,21 @@ TEST(EvacueeDrawing, TokensAreBlueOrRedAndNumberedExceptOnTheInlineOverview) {
   m.EvacueeCount = 2;
   RecordingCanvas map;
   DrawToken(m, map, MapPicture::Map, 9);
-  EXPECT_EQ(map.fills, (std::vector<common::Rgb>{{0, 0, 255}, {255, 0, 0}}));
-  EXPECT_EQ(map.texts, (std::vector<std::string>{"1", "2"}));
-  EXPECT_DOUBLE_EQ(map.textAt[0].x(), 30 - 3);
-  EXPECT_DOUBLE_EQ(map.textAt[0].y(), -4.5);
+  EXPECT_EQ(map.Fills(), (std::vector<common::Rgb>{{0, 0, 255}, {255, 0, 0}}));
+  EXPECT_EQ(map.Texts(), (std::vector<std::string>{"1", "2"}));
+  EXPECT_DOUBLE_EQ(map.TextCorners()[0].x(), 30 - 3);
+  EXPECT_DOUBLE_EQ(map.TextCorners()[0].y(), -4.5);
   RecordingCanvas inlineOverview;
   DrawToken(m, inlineOverview, MapPicture::InlineOverview, 9);
-  EXPECT_EQ(inlineOverview.fills.size(), 2u);
-  EXPECT_TRUE(inlineOverview.texts.empty());
+  EXPECT_EQ(inlineOverview.Fills().size(), 2u);
+  EXPECT_TRUE(inlineOverview.Texts().empty());
 }
 
 TEST(EvacueeDrawing, RoadsOnlyWithANetworkAndHiddenNodesNotDrawn) {
   Model m;
   RecordingCanvas empty;
   DrawRoad(m, empty, MapPicture::Map, 0, 0);  // fire only: no network
-  EXPECT_EQ(empty.lines, 0);
+  EXPECT_EQ(empty.Count("line"), 0);
   m.Intersections.resize(3);
   m.Intersections[2].X = 100;
   m.Intersections[2].EvacueeConnection = -1;
@@ -195,8 +182,8 @@ TEST(EvacueeDrawing, RoadsOnlyWithANetworkAndHiddenNodesNotDrawn) {
   m.RoadCount = 1;
   RecordingCanvas c;
   DrawRoad(m, c, MapPicture::Map, 0, 0);
-  EXPECT_EQ(c.lines, 1);
-  EXPECT_EQ(c.fills.size(), 1u);  // intersection 1 only
+  EXPECT_EQ(c.Count("line"), 1);
+  EXPECT_EQ(c.Fills().size(), 1u);  // intersection 1 only
 }
 
 }  // namespace

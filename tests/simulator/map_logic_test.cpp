@@ -18,6 +18,7 @@
 #include "simulator/view/panel_state.h"
 #include "simulator/view/snapshots.h"
 #include "simulator/view/surface_canvas.h"
+#include "tests/support/recording_canvas.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -299,36 +300,7 @@ TEST(MeshAttributesTest, RunsDownAColumnGiveTheSamePixelsAsCellByCell) {
 
 namespace {
 
-// Records what the map routines draw.
-class RecordingCanvas : public simulator::MapCanvas {
- public:
-  struct Shape {
-    std::string kind;
-    std::vector<QPointF> points;
-    Rgb colour;  // fill, or line colour
-    int width = 1;
-    std::string text;
-  };
-  void FillPolygon(const std::vector<QPointF>& p, Rgb fill, Rgb, int w) override {
-    shapes.push_back({"polygon", p, fill, w, {}});
-  }
-  void Polyline(const std::vector<QPointF>& p, Rgb pen, int w, bool) override {
-    shapes.push_back({"polyline", p, pen, w, {}});
-  }
-  void FillBox(double x1, double y1, double x2, double y2, Rgb c) override {
-    shapes.push_back({"box", {{x1, y1}, {x2, y2}}, c, 1, {}});
-  }
-  void FrameBox(double x1, double y1, double x2, double y2, Rgb c, int w) override {
-    shapes.push_back({"frame", {{x1, y1}, {x2, y2}}, c, w, {}});
-  }
-  void Line(double x1, double y1, double x2, double y2, Rgb c, int w) override {
-    shapes.push_back({"line", {{x1, y1}, {x2, y2}}, c, w, {}});
-  }
-  void Text(double x, double y, const std::string& t, Rgb c, double) override {
-    shapes.push_back({"text", {{x, y}}, c, 1, t});
-  }
-  std::vector<Shape> shapes;
-};
+using test_support::RecordingCanvas;
 
 class MapRenderTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <set>
 
+#include "common/hit_tests.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/view/map_hit_tests.h"
@@ -123,7 +124,7 @@ TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
     for (double x = 0.25; x < 800; x += 3.5) {
       std::int32_t first = 0;
       for (std::int32_t b = 1; b <= model.BuildingCount && first == 0; ++b)
-        if (simulator::PointInBuilding(model, b, x, y)) first = b;
+        if (common::PointInBuilding(model, b, x, y)) first = b;
       ASSERT_EQ(simulator::BuildingAt(model, x, y), first) << x << ", " << y;
       ASSERT_EQ(simulator::BuildingAt(model, x, y, view.Boxes), first) << x << ", " << y;
       inside += first != 0;

@@ -1,8 +1,7 @@
 #include "simulator/view/building_looks.h"
 
 #include <algorithm>
-
-#include "simulator/view/map_render.h"
+#include <array>
 
 namespace simulator {
 
@@ -89,6 +88,20 @@ std::vector<BuildingLook> BuildingLooks(const Model& m) {
   std::vector<BuildingLook> looks;
   BuildingLooksInto(m, looks);
   return looks;
+}
+
+common::Rgb IgnitionTimeColour(std::int32_t minute) {
+  static constexpr std::array<Rgb, 30> kBins{{
+      {85, 43, 0},   {170, 85, 0},  {255, 128, 0},   {255, 153, 0},   {255, 176, 0},   {255, 200, 0},
+      {255, 223, 0}, {255, 255, 0}, {204, 255, 0},   {153, 255, 0},   {102, 255, 0},   {51, 255, 0},
+      {0, 255, 0},   {0, 204, 51},  {0, 153, 102},   {0, 102, 153},   {0, 51, 204},    {0, 0, 255},
+      {0, 0, 200},   {0, 0, 153},   {0, 0, 102},     {51, 0, 132},    {102, 0, 163},   {153, 0, 193},
+      {204, 0, 224}, {255, 0, 255}, {204, 100, 230}, {255, 200, 200}, {255, 135, 135}, {255, 70, 70},
+  }};
+  if (minute > 900) return kRed;
+  if (minute <= 30) return kBins[0];
+  // Bin k (0-based) holds the minutes 30k + 1 .. 30(k + 1).
+  return kBins[static_cast<std::size_t>((minute - 1) / 30)];
 }
 
 }  // namespace simulator

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "simulator/scenario/model.h"
-#include "simulator/view/map_render.h"
+#include "simulator/view/building_looks.h"
 
 namespace simulator {
 

@@ -25,44 +25,9 @@ namespace simulator {
 enum class MapPicture { Map, InlineOverview, OverviewWindow };
 double PictureScale(const Model& model, MapPicture picture);
 
-// Colour of an ignition minute, in 30-minute bins (each bin holds its upper bound).
-common::Rgb IgnitionTimeColour(std::int32_t minute);
-
 // Side of a mesh cell in map pixels (MeshWidth × PixelsPerMetre).
 std::int32_t CellSidePixels(const Model& model);
 
-// What the stored image of the building view showed after its last drawing, so
-// that a displayed minute of a run redraws only the buildings whose look
-// changed instead of the whole district. Everything else the stored image
-// depends on is in the key; a changed key, a building that shares pixels with
-// another shape, or a look that would not cover the old one asks for a full
-// redraw instead.
-struct StoredBuildingView {
-  struct Key {
-    bool Eligible = false;
-    bool ZeroShown = false;  // minute 0 is shown, with the outlines of the fire starts' buildings
-    bool White = false;
-    bool ShowIgnitionTime = false;
-    bool TreesChosen = false;
-    std::int32_t TreeCount = 0;
-    std::int32_t BuildingCount = 0;
-    std::int32_t ChangeTimeBox = 0;
-    std::vector<FireStart> FireStarts;
-    int Width = 0;
-    int Height = 0;
-    bool operator==(const Key&) const = default;
-  };
-  Key Stored;
-  std::vector<BuildingLook> Looks;
-  // The box of the corners of each building's outline on the picture, which
-  // the pieces test every building against; `Empty` for an outline without corners.
-  struct Corners {
-    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    bool Empty = true;
-  };
-  std::vector<Corners> Boxes;
-  std::vector<BuildingLook> Spare;  // room for the next minute's looks
-};
 // Map state kept by the main window beside the model: the selected cell (the
 // cell-position labels, "1" and "1" after a load), the cell data texts shown
 // for it, and the last mouse position over the map in whole pixels.

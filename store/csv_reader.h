@@ -26,8 +26,6 @@ namespace store::csv {
 
 using Code = common::DataFileCode;
 
-inline int CodeNumber(Code code) { return static_cast<int>(code); }
-
 std::string IntText(std::int64_t v);
 
 // What stands at a path instead of a regular file, for the user.

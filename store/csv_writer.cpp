@@ -120,7 +120,7 @@ void Writer::Quoted(std::string_view utf8) {
 }
 
 void Writer::Fail(const std::string& problem) {
-  const auto& cells = HeaderCells(static_cast<int>(code_));
+  const auto& cells = HeaderCells(code_);
   std::string column;
   if (column_ >= 1 && static_cast<std::size_t>(column_) <= cells.size()) column = cells[column_ - 1];
   throw DataFileError(file_, problem + "。ファイルは書き換えていません", row_ + 1, row_, column);

@@ -98,13 +98,12 @@ const Headers& AllHeaders() {
 
 }  // namespace
 
-const std::vector<std::string>& HeaderCells(int code) {
+const std::vector<std::string>& HeaderCells(common::DataFileCode code) {
   static const std::vector<std::string> none;
-  if (code < 0 || code >= 14) return none;
-  return AllHeaders().cells[code];
+  const int number = static_cast<int>(code);
+  if (number < 0 || number >= 14) return none;
+  return AllHeaders().cells[number];
 }
-
-bool IsDataFileCode(int code) { return (code >= 0 && code <= 8) || (code >= 11 && code <= 13); }
 
 const std::string& csv::HeaderBytes(common::DataFileCode code) { return AllHeaders().bytes[static_cast<int>(code)]; }
 
@@ -152,9 +151,9 @@ fs::path StateFolderPath(const fs::path& baseFolder, std::string_view dataName, 
   return fs::path(platform::PathText(baseFolder) + "/" + std::string(dataName) + "/" + std::string(stateName));
 }
 
-fs::path DataFilePath(const fs::path& stateFolder, int code) {
-  if (!IsDataFileCode(code)) return {};
+fs::path DataFilePath(const fs::path& stateFolder, common::DataFileCode code) {
   std::string_view name = common::DataFileName(code);
+  if (name.empty()) return {};
   return fs::path(platform::PathText(stateFolder) + "/" + std::string(name));
 }
 

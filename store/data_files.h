@@ -113,11 +113,8 @@ std::filesystem::path StateFolderPath(const std::filesystem::path& baseFolder, s
                                       std::string_view stateName);
 
 // The file of a code inside a state folder ("<stateFolder>/<file name>"); code 0
-// gives the status file name. Empty for codes that do not exist.
-std::filesystem::path DataFilePath(const std::filesystem::path& stateFolder, int code);
-
-// True for the codes that have a file (0 to 8, 11 to 13).
-bool IsDataFileCode(int code);
+// gives the status file name. Empty for a value that is no code of a file.
+std::filesystem::path DataFilePath(const std::filesystem::path& stateFolder, common::DataFileCode code);
 
 // Folders derived from the path of a status file and the two names stored in
 // it, by counting characters (not bytes) from the end of the path:
@@ -192,13 +189,13 @@ void WriteStatusFile(const std::filesystem::path& statusFilePath, const common::
 // coverages outside 0..100, coordinates and tree distances, heights and widths
 // beyond ±1E+07, block areas outside 0..1E+08 m², a block listed twice in a cell.
 // Other codes: nothing happens.
-void ReadTableFile(const std::filesystem::path& stateFolder, int code, common::DistrictTables& tables,
+void ReadTableFile(const std::filesystem::path& stateFolder, common::DataFileCode code, common::DistrictTables& tables,
                    const FormatOptions& options);
 
 // Like ReadTableFile, but for codes 2, 3, 7 and 8 first counts the file's rows
 // (DataRowCount) and, on success only, stores that count in the count variable.
 // Codes 1, 4, 5 and 6 read as ReadTableFile (code 6 with BlockCount).
-void LoadTableFile(const std::filesystem::path& stateFolder, int code, common::DistrictTables& tables,
+void LoadTableFile(const std::filesystem::path& stateFolder, common::DataFileCode code, common::DistrictTables& tables,
                    const FormatOptions& options);
 
 // Writes the file of `code` (1 to 8) from `tables`: header row, then rows
@@ -209,8 +206,9 @@ void LoadTableFile(const std::filesystem::path& stateFolder, int code, common::D
 // a table is smaller than its count, a vertex count is outside 0..25, or a
 // string holds a double quote, a line break or a character without a CP932 form.
 // Other codes: nothing happens, no file is made.
-void WriteTableFile(const std::filesystem::path& stateFolder, int code, const common::DistrictTables& tables,
-                    const FormatOptions& options, const common::Table<common::Flag>* meshBlockCheck = nullptr);
+void WriteTableFile(const std::filesystem::path& stateFolder, common::DataFileCode code,
+                    const common::DistrictTables& tables, const FormatOptions& options,
+                    const common::Table<common::Flag>* meshBlockCheck = nullptr);
 
 // Cross-file references of a fully loaded state, counts taken as final (a
 // count of 0 means no record): block -> building, cell slot -> block, link ->
@@ -244,8 +242,8 @@ inline constexpr std::int32_t kMaxEvacueePoints = 32767;
 
 // Reports a record of a road-network file that does not fit the others: the
 // file of `code` (11 to 13) in `stateFolder`, its data row and column (1-based).
-[[noreturn]] void FailNetworkRecord(const std::filesystem::path& stateFolder, int code, std::int32_t row, int column,
-                                    const std::string& problem);
+[[noreturn]] void FailNetworkRecord(const std::filesystem::path& stateFolder, common::DataFileCode code,
+                                    std::int32_t row, int column, const std::string& problem);
 
 // The roads against the intersections they were read with: every road end
 // names an intersection 1..nodeCount that is not the hidden connection node of
@@ -261,13 +259,13 @@ void CheckRoadEnds(const std::filesystem::path& stateFolder, const common::Table
     for (int column = 1; column <= 2; ++column) {
       const std::int32_t n = ends[column - 1];
       if (n < 1 || n > nodeCount) {
-        FailNetworkRecord(stateFolder, 12, r, column,
+        FailNetworkRecord(stateFolder, common::DataFileCode::File_Roads, r, column,
                           "交差点 " + std::to_string(n) + " がありません（交差点.csv は " + std::to_string(nodeCount) +
                               " 件）。交差点.csv と道路.csv が食い違っています");
       }
       if (nodes[static_cast<std::size_t>(n)].EvacueeConnection != 0) {
         FailNetworkRecord(
-            stateFolder, 12, r, column,
+            stateFolder, common::DataFileCode::File_Roads, r, column,
             "交差点 " + std::to_string(n) +
                 " は避難者の接続点（避難接続）で、道路の端にはなりません。交差点.csv と道路.csv が食い違っています");
       }
@@ -287,25 +285,25 @@ void CheckEvacueeLinks(const std::filesystem::path& stateFolder, const common::T
   for (std::int32_t k = 1; k <= pointCount; ++k) {
     const Point& p = points[static_cast<std::size_t>(k)];
     if (p.ConnectedRoad < 0 || p.ConnectedRoad > roadCount) {
-      FailNetworkRecord(stateFolder, 13, k, 4,
+      FailNetworkRecord(stateFolder, common::DataFileCode::File_Evacuees, k, 4,
                         "道路 " + std::to_string(p.ConnectedRoad) + " がありません（道路.csv は " +
                             std::to_string(roadCount) + " 件）。道路.csv と避難.csv が食い違っています");
     }
     const std::int32_t n = p.ConnectionNode;
     if (n == 0) continue;
     if (n < 0 || n > nodeCount) {
-      FailNetworkRecord(stateFolder, 13, k, 5,
+      FailNetworkRecord(stateFolder, common::DataFileCode::File_Evacuees, k, 5,
                         "交差点 " + std::to_string(n) + " がありません（交差点.csv は " + std::to_string(nodeCount) +
                             " 件）。交差点.csv と避難.csv が食い違っています");
     }
     if (nodes[static_cast<std::size_t>(n)].EvacueeConnection == 0) {
-      FailNetworkRecord(stateFolder, 13, k, 5,
+      FailNetworkRecord(stateFolder, common::DataFileCode::File_Evacuees, k, 5,
                         "交差点 " + std::to_string(n) +
                             " は避難者の接続点（避難接続）ではありません。交差点.csv と避難.csv が食い違っています");
     }
     std::int32_t& first = owner[static_cast<std::size_t>(n)];
     if (first != 0) {
-      FailNetworkRecord(stateFolder, 13, k, 5,
+      FailNetworkRecord(stateFolder, common::DataFileCode::File_Evacuees, k, 5,
                         "交差点 " + std::to_string(n) + " は避難者 " + std::to_string(first) +
                             " の接続点でもあります。交差点.csv と避難.csv が食い違っています");
     }
@@ -351,6 +349,6 @@ void AssignStoredFields(common::Table<Rec>& dst, const common::Table<Base>& src)
 std::string FormatDouble(double value);
 
 // Header cells of a code (UTF-8), in column order; empty for codes without a file.
-const std::vector<std::string>& HeaderCells(int code);
+const std::vector<std::string>& HeaderCells(common::DataFileCode code);
 
 }  // namespace store

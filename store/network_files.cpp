@@ -21,9 +21,7 @@ namespace {
 
 double Coordinate(Reader& r) { return r.Double(-csv::kMaxCoordinate, csv::kMaxCoordinate); }
 
-fs::path FileOf(const fs::path& stateFolder, DataFileCode code) {
-  return DataFilePath(stateFolder, static_cast<int>(code));
-}
+fs::path FileOf(const fs::path& stateFolder, DataFileCode code) { return DataFilePath(stateFolder, code); }
 
 }  // namespace
 
@@ -97,7 +95,7 @@ Table<common::EvacueePoint> ReadEvacueeFile(const fs::path& stateFolder, std::in
   });
 }
 
-void FailNetworkRecord(const fs::path& stateFolder, int code, std::int32_t row, int column,
+void FailNetworkRecord(const fs::path& stateFolder, DataFileCode code, std::int32_t row, int column,
                        const std::string& problem) {
   const auto& cells = HeaderCells(code);
   const std::string name = column >= 1 && static_cast<std::size_t>(column) <= cells.size()

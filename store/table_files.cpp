@@ -579,21 +579,21 @@ void WriteStatusFile(const fs::path& statusFilePath, const common::DataStatus& s
 
 namespace {
 
-// The table codes 1 to 8; nothing for other numbers.
-std::optional<DataFileCode> TableCode(int code) {
-  if (code < 1 || code > 8) return std::nullopt;
-  return static_cast<DataFileCode>(code);
+// True for the table codes 1 to 8.
+bool IsTableCode(DataFileCode code) {
+  const int number = static_cast<int>(code);
+  return number >= 1 && number <= 8;
 }
 
 }  // namespace
 
-void ReadTableFile(const fs::path& stateFolder, int number, DistrictTables& tables, const FormatOptions& options) {
-  const auto code = TableCode(number);
-  if (!code) return;
-  const fs::path file = DataFilePath(stateFolder, number);
+void ReadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTables& tables,
+                   const FormatOptions& options) {
+  if (!IsTableCode(code)) return;
+  const fs::path file = DataFilePath(stateFolder, code);
   // Each reader builds fresh tables and moves them in only after the last row.
   csv::GuardMemory(file, [&] {
-    switch (*code) {
+    switch (code) {
       case DataFileCode::File_MeshLayout: {
         DistrictTables layout;
         ReadMeshLayout(file, layout);
@@ -629,11 +629,11 @@ void ReadTableFile(const fs::path& stateFolder, int number, DistrictTables& tabl
   });
 }
 
-void LoadTableFile(const fs::path& stateFolder, int number, DistrictTables& tables, const FormatOptions& options) {
-  const auto code = TableCode(number);
-  if (!code) return;
+void LoadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTables& tables,
+                   const FormatOptions& options) {
+  if (!IsTableCode(code)) return;
   std::int32_t* count = nullptr;
-  switch (*code) {
+  switch (code) {
     case DataFileCode::File_Buildings:
       count = &tables.BuildingCount;
       break;
@@ -647,25 +647,23 @@ void LoadTableFile(const fs::path& stateFolder, int number, DistrictTables& tabl
       count = &tables.TreePositionCount;
       break;
     default:
-      ReadTableFile(stateFolder, number, tables, options);
+      ReadTableFile(stateFolder, code, tables, options);
       return;
   }
-  ReadWithRowCount(DataFilePath(stateFolder, number), *count,
-                   [&] { ReadTableFile(stateFolder, number, tables, options); });
+  ReadWithRowCount(DataFilePath(stateFolder, code), *count, [&] { ReadTableFile(stateFolder, code, tables, options); });
 }
 
-void WriteTableFile(const fs::path& stateFolder, int number, const DistrictTables& t, const FormatOptions& options,
-                    const Table<common::Flag>* meshBlockCheck) {
-  const auto code = TableCode(number);
-  if (!code) return;
-  const fs::path file = DataFilePath(stateFolder, number);
+void WriteTableFile(const fs::path& stateFolder, DataFileCode code, const DistrictTables& t,
+                    const FormatOptions& options, const Table<common::Flag>* meshBlockCheck) {
+  if (!IsTableCode(code)) return;
+  const fs::path file = DataFilePath(stateFolder, code);
   csv::GuardMemory(file, [&] {
-    switch (*code) {
+    switch (code) {
       case DataFileCode::File_MeshLayout:
         WriteMeshLayout(file, t);
         break;
       case DataFileCode::File_Buildings:
-        WritePolygons(file, *code, t.BuildingCount, t.BuildingVertexCount, t.BuildingX, t.BuildingY, t.BuildingClass);
+        WritePolygons(file, code, t.BuildingCount, t.BuildingVertexCount, t.BuildingX, t.BuildingY, t.BuildingClass);
         break;
       case DataFileCode::File_Blocks:
         WriteBlocks(file, t);
@@ -680,7 +678,7 @@ void WriteTableFile(const fs::path& stateFolder, int number, const DistrictTable
         WriteBlockLinks(file, t);
         break;
       case DataFileCode::File_TreePolygons:
-        WritePolygons(file, *code, t.TreeCount, t.TreeVertexCount, t.TreeX, t.TreeY, t.TreeClass);
+        WritePolygons(file, code, t.TreeCount, t.TreeVertexCount, t.TreeX, t.TreeY, t.TreeClass);
         break;
       case DataFileCode::File_TreePositions:
         WriteTreePositions(file, t);
@@ -692,20 +690,21 @@ void WriteTableFile(const fs::path& stateFolder, int number, const DistrictTable
 }
 
 void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {
-  auto fail = [&](int code, std::int32_t row, int column, const std::string& problem) {
+  auto fail = [&](DataFileCode code, std::int32_t row, int column, const std::string& problem) {
     const auto& cells = HeaderCells(code);
     std::string name = column >= 1 && static_cast<std::size_t>(column) <= cells.size() ? cells[column - 1] : "";
     throw DataFileError(DataFilePath(stateFolder, code), problem, row + 1, row, name);
   };
-  auto tableFail = [&](int code, const std::string& problem) {
+  auto tableFail = [&](DataFileCode code, const std::string& problem) {
     throw DataFileError(DataFilePath(stateFolder, code), problem);
   };
   if (static_cast<std::int64_t>(t.BlockBuildingNo.size()) < t.BlockCount + 1)
-    tableFail(3, "ブロックの表が件数に足りません");
+    tableFail(DataFileCode::File_Blocks, "ブロックの表が件数に足りません");
   for (std::int32_t k = 1; k <= t.BlockCount; ++k) {
     std::int32_t b = t.BlockBuildingNo[static_cast<std::size_t>(k)];
     if (b < 1 || b > t.BuildingCount) {
-      fail(3, k, 1, "建物番号 " + IntText(b) + " の建物はありません（建物数 " + IntText(t.BuildingCount) + "）");
+      fail(DataFileCode::File_Blocks, k, 1,
+           "建物番号 " + IntText(b) + " の建物はありません（建物数 " + IntText(t.BuildingCount) + "）");
     }
   }
   const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
@@ -713,28 +712,28 @@ void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {
   if (!gridOk(t.MeshClass.Columns(), t.MeshClass.Rows()) || !gridOk(t.MeshCoverage.Columns(), t.MeshCoverage.Rows()) ||
       !gridOk(t.MeshRateA.Columns(), t.MeshRateA.Rows()) || !gridOk(t.MeshRateB.Columns(), t.MeshRateB.Rows()) ||
       !gridOk(t.MeshRateC.Columns(), t.MeshRateC.Rows())) {
-    tableFail(4, "メッシュ性質の表がメッシュ数に合いません");
+    tableFail(DataFileCode::File_MeshProperties, "メッシュ性質の表がメッシュ数に合いません");
   }
   if (static_cast<std::int64_t>(t.MeshBlocks.size()) < cells + 1)
-    tableFail(5, "メッシュ＿ブロックの表がメッシュ数に足りません");
+    tableFail(DataFileCode::File_MeshBlocks, "メッシュ＿ブロックの表がメッシュ数に足りません");
   for (std::int64_t cell = 1; cell <= cells; ++cell) {
     const auto& s = t.MeshBlocks[static_cast<std::size_t>(cell)];
     for (int k = 1; k <= common::kCellBlockSlots; ++k) {
       std::int32_t b = s[static_cast<std::size_t>(k)];
       if (b < 0 || b > t.BlockCount) {
-        fail(5, static_cast<std::int32_t>(cell), k + 1,
+        fail(DataFileCode::File_MeshBlocks, static_cast<std::int32_t>(cell), k + 1,
              "ブロック番号 " + IntText(b) + " のブロックはありません（ブロック数 " + IntText(t.BlockCount) + "）");
       }
     }
   }
   if (static_cast<std::int64_t>(t.BlockLinks.size()) < t.BlockCount + 1)
-    tableFail(6, "建物＿ブロックの表が件数に足りません");
+    tableFail(DataFileCode::File_BlockLinks, "建物＿ブロックの表が件数に足りません");
   for (std::int32_t k = 1; k <= t.BlockCount; ++k) {
     const auto& s = t.BlockLinks[static_cast<std::size_t>(k)];
     for (int n = 1; n <= common::kBlockLinkSlots; ++n) {
       std::int32_t b = s[static_cast<std::size_t>(n)];
       if (b < 0 || b > t.BlockCount) {
-        fail(6, k, n + 2,
+        fail(DataFileCode::File_BlockLinks, k, n + 2,
              "ブロック番号 " + IntText(b) + " のブロックはありません（ブロック数 " + IntText(t.BlockCount) + "）");
       }
     }
@@ -743,19 +742,19 @@ void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {
   if (static_cast<std::int64_t>(t.TreePosTreeNo.size()) < n8 + 1 ||
       static_cast<std::int64_t>(t.TreePosK.size()) < n8 + 1 || static_cast<std::int64_t>(t.TreePosL.size()) < n8 + 1 ||
       static_cast<std::int64_t>(t.TreePosI.size()) < n8 + 1 || static_cast<std::int64_t>(t.TreePosJ.size()) < n8 + 1) {
-    tableFail(8, "植樹＿位置の表が件数に足りません");
+    tableFail(DataFileCode::File_TreePositions, "植樹＿位置の表が件数に足りません");
   }
   for (std::int32_t k = 1; k <= t.TreePositionCount; ++k) {
     const std::size_t x = static_cast<std::size_t>(k);
     if (t.TreePosTreeNo[x] < 1 || t.TreePosTreeNo[x] > t.TreeCount) {
-      fail(8, k, 1,
+      fail(DataFileCode::File_TreePositions, k, 1,
            "植樹番号 " + IntText(t.TreePosTreeNo[x]) + " の植樹はありません（植樹数 " + IntText(t.TreeCount) + "）");
     }
     const std::int32_t cellsIJ[4] = {t.TreePosK[x], t.TreePosL[x], t.TreePosI[x], t.TreePosJ[x]};
     for (int c = 0; c < 4; ++c) {
       const std::int32_t limit = c % 2 == 0 ? t.MeshColumns : t.MeshRows;
       if (cellsIJ[c] < 1 || cellsIJ[c] > limit) {
-        fail(8, k, c + 2,
+        fail(DataFileCode::File_TreePositions, k, c + 2,
              "メッシュ番号 " + IntText(cellsIJ[c]) + " はメッシュの範囲外です（1〜" + IntText(limit) + "）");
       }
     }

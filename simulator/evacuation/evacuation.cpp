@@ -173,9 +173,10 @@ const Evacuee* EvacueeEditor::Current() const { return const_cast<EvacueeEditor*
 bool EvacueeEditor::ReloadNetwork() {
   try {
     const fs::path folder = model_.StateFolder;
-    const std::int32_t nodes = store::DataRowCount(store::DataFilePath(folder, 11));
+    const std::int32_t nodes =
+        store::DataRowCount(store::DataFilePath(folder, common::DataFileCode::File_Intersections));
     Table<common::IntersectionRow> rows = store::ReadIntersectionFile(folder, nodes);
-    const std::int32_t roadCount = store::DataRowCount(store::DataFilePath(folder, 12));
+    const std::int32_t roadCount = store::DataRowCount(store::DataFilePath(folder, common::DataFileCode::File_Roads));
     Table<common::RoadRow> roads = store::ReadRoadFile(folder, roadCount, nodes);
     store::CheckRoadEnds(folder, rows, nodes, roads, roadCount);
     model_.Intersections.clear();
@@ -211,11 +212,11 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
     return true;
   }
   std::error_code ec;
-  if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, 11), ec)) {
+  if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, common::DataFileCode::File_Intersections), ec)) {
     prompter_.MsgBox("交差点.csvファイルがありません！", MsgButtons::OK, MsgIcon::Exclamation, kCaution);
     return false;
   }
-  if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, 12), ec)) {
+  if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, common::DataFileCode::File_Roads), ec)) {
     prompter_.MsgBox("道路.csvファイルがありません！", MsgButtons::OK, MsgIcon::Exclamation, kCaution);
     return false;
   }

@@ -177,7 +177,7 @@ TEST(BlockLinks, FileHoldsTheRowsInBlockOrder) {
   WriteBlockLinkFile(dir, t);
   DistrictTables back;
   back.BlockCount = 4;
-  store::ReadTableFile(dir, 6, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir, common::DataFileCode::File_BlockLinks, back, store::FormatOptions::DataProgram());
   EXPECT_EQ(back.BlockLinks, t.BlockLinks);
   EXPECT_EQ(back.BlockLinkCheck, t.BlockLinkCheck);
 }

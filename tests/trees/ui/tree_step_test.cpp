@@ -54,7 +54,7 @@ class Form7Test : public test_support::WindowTest {
     image.save(QString::fromStdString((s.StateFolder / "背景.jpg").string()), "JPG", 100);
     store::ClearDataTables(s);
   }
-  fs::path File(int code) const { return store::DataFilePath(s.StateFolder, code); }
+  fs::path File(int code) const { return store::DataFilePath(s.StateFolder, common::ToDataFileCode(code)); }
 
   void Open() {
     form = std::make_unique<varmodata::Form7>(s, services_, host, nullptr);

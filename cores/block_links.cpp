@@ -8,6 +8,7 @@
 
 #include "common/codes.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace cores {
 

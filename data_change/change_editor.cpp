@@ -9,6 +9,7 @@
 #include "common/vb.h"
 #include "mesh_properties/estimation.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "trees/tree_entry.h"
 
 namespace data_change {

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "simulator/scenario/loader.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace data_change {
 

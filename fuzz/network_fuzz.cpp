@@ -17,6 +17,7 @@
 #include "road_network/network_edit.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/network_files.h"
 
 namespace fs = std::filesystem;
 

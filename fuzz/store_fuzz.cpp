@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_input.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 
 namespace fs = std::filesystem;
 

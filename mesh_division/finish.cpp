@@ -7,6 +7,7 @@
 #include "platform/file_set.h"
 #include "store/data_files.h"
 #include "store/staged_files.h"
+#include "store/table_files.h"
 
 namespace mesh_division {
 

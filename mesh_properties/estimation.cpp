@@ -15,6 +15,7 @@
 #include "platform/drawing_surface.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace mesh_properties {
 

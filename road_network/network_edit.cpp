@@ -12,6 +12,7 @@
 #include "petri/net_model.h"
 #include "platform/file_set.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
 #include "store/staged_files.h"
 
 namespace road_network {

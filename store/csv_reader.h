@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "common/codes.h"
+#include "common/district.h"
 #include "common/grid.h"
 #include "common/number.h"
 #include "common/vb.h"

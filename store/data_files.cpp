@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "common/district.h"
 #include "common/number.h"
 #include "platform/files.h"
 #include "platform/text.h"

@@ -2,7 +2,9 @@
 
 #include "common/restore_on_failure.h"
 #include "store/csv_reader.h"
+#include "store/network_files.h"
 #include "store/staged_files.h"
+#include "store/table_files.h"
 
 namespace store {
 

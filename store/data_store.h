@@ -125,7 +125,7 @@ struct DataStore : common::DistrictTables, PetriNet, PetriSideTables {
 //      fields of existing records are kept). Road ends and evacuee references
 //      are checked against the counts that are loaded (above 0); what ties
 //      the three files together is checked apart, once they are read
-//      (CheckRoadEnds, CheckEvacueeLinks in data_files.h). Running out of
+//      (CheckRoadEnds, CheckEvacueeLinks in network_files.h). Running out of
 //      memory is the file's error.
 // The counts are never changed. Codes 9, 10 and any other value do nothing.
 // Throws DataFileError; on failure nothing in the store has changed.

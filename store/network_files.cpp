@@ -1,7 +1,8 @@
 // The road-network files of codes 11 to 13: intersections, roads and evacuee points.
+#include "store/network_files.h"
+
 #include "store/csv_reader.h"
 #include "store/csv_writer.h"
-#include "store/data_files.h"
 
 namespace store {
 

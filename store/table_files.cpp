@@ -10,7 +10,7 @@
 #include "common/vb.h"
 #include "store/csv_reader.h"
 #include "store/csv_writer.h"
-#include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace store {
 

@@ -16,6 +16,8 @@
 #include "mesh_properties/estimation.h"
 #include "platform/drawing_surface.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
+#include "store/table_files.h"
 
 namespace tools {
 

@@ -6,6 +6,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace wizard {
 

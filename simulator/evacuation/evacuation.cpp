@@ -10,6 +10,7 @@
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
 
 namespace simulator {
 

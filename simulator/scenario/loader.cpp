@@ -24,6 +24,8 @@
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/scenario/run_control.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
+#include "store/table_files.h"
 
 namespace simulator {
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace cores {

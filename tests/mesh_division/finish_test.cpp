@@ -8,6 +8,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 

@@ -12,6 +12,7 @@
 #include "map/map_transform.h"
 #include "platform/drawing_surface.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace mesh_properties {

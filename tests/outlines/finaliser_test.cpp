@@ -12,6 +12,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/folder_tree.h"
 

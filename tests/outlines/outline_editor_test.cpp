@@ -11,6 +11,7 @@
 
 #include "outlines/building_file.h"
 #include "platform/files.h"
+#include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 
 namespace {

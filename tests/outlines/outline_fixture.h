@@ -12,6 +12,7 @@
 #include "common/district.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 #include "tests/support/store_fixture.h"
 
 namespace outline_fixture {

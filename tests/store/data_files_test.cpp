@@ -11,6 +11,8 @@
 #include "store/csv_writer.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/network_files.h"
+#include "store/table_files.h"
 #include "store_test_util.h"
 #include "tests/support/store_fixture.h"
 

@@ -16,6 +16,7 @@
 
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/network_files.h"
 #include "store_test_util.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/store_fixture.h"

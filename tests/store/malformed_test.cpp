@@ -4,6 +4,7 @@
 
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 #include "store_test_util.h"
 #include "tests/support/store_fixture.h"
 

@@ -31,6 +31,7 @@
 #include "road_network/ui/network_step.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 #include "trees/ui/tree_step.h"
 #include "wizard/data_sets.h"
 #include "wizard/step_frame/host.h"

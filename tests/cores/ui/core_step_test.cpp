@@ -21,6 +21,7 @@
 
 #include "cores/block_links.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_test.h"

@@ -27,6 +27,7 @@
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
 

@@ -22,6 +22,7 @@
 #include "mesh_division/division.h"
 #include "mesh_division/finish.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_test.h"

@@ -24,6 +24,7 @@
 #include "common/number.h"
 #include "mesh_properties/estimation.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"

@@ -23,6 +23,7 @@
 
 #include "outlines/outline_map.h"
 #include "platform/files.h"
+#include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"

@@ -25,6 +25,8 @@
 #include "platform/text.h"
 #include "road_network/mouse_editing.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
 

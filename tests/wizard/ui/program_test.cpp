@@ -12,6 +12,7 @@
 
 #include "platform/widgets/program_services.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"

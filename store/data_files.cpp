@@ -9,7 +9,6 @@
 #include "common/number.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "store/csv_writer.h"
 
 namespace store {
 
@@ -63,7 +62,6 @@ std::vector<std::string> NumberedHeader(std::vector<std::string> first, const st
 
 struct Headers {
   std::vector<std::string> cells[14];
-  std::string bytes[14];  // CP932 header row with its CR LF
 };
 
 const Headers& AllHeaders() {
@@ -83,15 +81,6 @@ const Headers& AllHeaders() {
     h.cells[11] = {"X座標", "Y座標", "領域外接続", "避難接続"};
     h.cells[12] = {"始点交差点番号", "終点交差点番号"};
     h.cells[13] = {"建物番号", "X座標", "Y座標", "接続道路番号", "接続交差点番号"};
-    for (int code = 0; code < 14; ++code) {
-      if (h.cells[code].empty()) continue;
-      std::string line;
-      for (std::size_t c = 0; c < h.cells[code].size(); ++c) {
-        if (c > 0) line += ',';
-        line += '"' + h.cells[code][c] + '"';
-      }
-      h.bytes[code] = platform::Utf8ToCp932(line) + "\r\n";
-    }
     return h;
   }();
   return headers;
@@ -105,8 +94,6 @@ const std::vector<std::string>& HeaderCells(common::DataFileCode code) {
   if (number < 0 || number >= 14) return none;
   return AllHeaders().cells[number];
 }
-
-const std::string& csv::HeaderBytes(common::DataFileCode code) { return AllHeaders().bytes[static_cast<int>(code)]; }
 
 std::string FormatDouble(double value) { return common::FormatNumber(value); }
 

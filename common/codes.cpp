@@ -1,5 +1,8 @@
 #include "common/codes.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace common {
 
 std::optional<Rgb> ClassColourTable(std::string_view code) {
@@ -14,35 +17,41 @@ std::optional<Rgb> ClassColourTable(std::string_view code) {
   return std::nullopt;
 }
 
-std::string_view DataFileName(int code) {
+bool IsDataFileCode(int number) { return (number >= 0 && number <= 8) || (number >= 11 && number <= 13); }
+
+DataFileCode ToDataFileCode(int number) {
+  if (!IsDataFileCode(number)) throw std::out_of_range("no data file has the code " + std::to_string(number));
+  return static_cast<DataFileCode>(number);
+}
+
+std::string_view DataFileName(DataFileCode code) {
   switch (code) {
-    case 0:
+    case DataFileCode::File_Status:
       return "データ作成状況.csv";
-    case 1:
+    case DataFileCode::File_MeshLayout:
       return "メッシュ＿構成.csv";
-    case 2:
+    case DataFileCode::File_Buildings:
       return "建物＿形態.csv";
-    case 3:
+    case DataFileCode::File_Blocks:
       return "ブロック＿形態.csv";
-    case 4:
+    case DataFileCode::File_MeshProperties:
       return "メッシュ＿性質.csv";
-    case 5:
+    case DataFileCode::File_MeshBlocks:
       return "メッシュ＿ブロック.csv";
-    case 6:
+    case DataFileCode::File_BlockLinks:
       return "建物＿ブロック.csv";
-    case 7:
+    case DataFileCode::File_TreePolygons:
       return "植樹＿形態.csv";
-    case 8:
+    case DataFileCode::File_TreePositions:
       return "植樹＿位置.csv";
-    case 11:
+    case DataFileCode::File_Intersections:
       return "交差点.csv";
-    case 12:
+    case DataFileCode::File_Roads:
       return "道路.csv";
-    case 13:
+    case DataFileCode::File_Evacuees:
       return "避難.csv";
-    default:
-      return {};
   }
+  return {};
 }
 
 std::optional<ClassRates> ClassRateTable(std::string_view code) {

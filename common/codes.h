@@ -82,8 +82,16 @@ enum class DataFileCode : int {
   File_Evacuees = 13,
 };
 
-// File name of a code (UTF-8); empty for codes that do not exist.
-std::string_view DataFileName(int code);
+// True for the numbers that are file codes (0 to 8, 11 to 13).
+bool IsDataFileCode(int number);
+
+// The file code of a number read from a file or taken from a list of numbers.
+// Throws std::out_of_range for a number IsDataFileCode refuses, so no number
+// that names no file travels on as a code.
+DataFileCode ToDataFileCode(int number);
+
+// File name of a code (UTF-8); empty for a value that is no code of a file.
+std::string_view DataFileName(DataFileCode code);
 
 inline constexpr std::string_view kStatusFileName = "データ作成状況.csv";
 

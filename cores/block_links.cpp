@@ -8,6 +8,7 @@
 
 #include "common/codes.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace cores {
 
@@ -134,7 +135,7 @@ BlockLinkResult BuildBlockLinks(common::DistrictTables& t, const BlockLinkOption
 }
 
 void WriteBlockLinkFile(const std::filesystem::path& stateFolder, const common::DistrictTables& tables) {
-  store::WriteTableFile(stateFolder, static_cast<int>(common::DataFileCode::File_BlockLinks), tables,
+  store::WriteTableFile(stateFolder, common::DataFileCode::File_BlockLinks, tables,
                         store::FormatOptions::DataProgram());
 }
 

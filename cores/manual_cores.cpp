@@ -159,28 +159,28 @@ Step6Opening OpenStep6(store::DataStore& s) {
   const Input inputs[] = {
       {2, "建物＿形態.csv"}, {3, "ブロック＿形態.csv"}, {1, "メッシュ＿構成.csv"}, {4, "メッシュ＿性質.csv"}};
   for (const Input& in : inputs) {
-    if (!fs::exists(store::DataFilePath(s.StateFolder, in.code), ec)) {
+    if (!fs::exists(store::DataFilePath(s.StateFolder, common::ToDataFileCode(in.code)), ec)) {
       result.problem = "　" + std::string(in.name) + "ファイルが見つかりません！　";
       return result;
     }
     try {
-      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, 2);
-      if (in.code == 3 && s.BlockCount == 0) store::LoadDataFile(s, 3);
-      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, 1);
-      if (in.code == 4) store::ReadDataFile(s, 4);
+      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Buildings);
+      if (in.code == 3 && s.BlockCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Blocks);
+      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, common::DataFileCode::File_MeshLayout);
+      if (in.code == 4) store::ReadDataFile(s, common::DataFileCode::File_MeshProperties);
     } catch (const store::DataFileError& e) {
       result.problem = "　" + std::string(in.name) + "ファイルが読み込めません！　\r\n" + e.what();
       return result;
     }
   }
-  const fs::path links = store::DataFilePath(s.StateFolder, 6);
+  const fs::path links = store::DataFilePath(s.StateFolder, common::DataFileCode::File_BlockLinks);
   if (fs::exists(links, ec)) {
     try {
       const std::int32_t rows = store::DataRowCount(links);
       if (rows != s.BlockCount) {
         result.linkWarning = "　建物＿ブロック.csvファイルの行数がブロック数と合わないため、作成し直して下さい。　";
       } else {
-        store::ReadDataFile(s, 6);
+        store::ReadDataFile(s, common::DataFileCode::File_BlockLinks);
         result.linksRead = true;
       }
     } catch (const store::DataFileError& e) {

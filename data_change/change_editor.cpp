@@ -11,6 +11,8 @@
 #include "common/geometry.h"
 #include "data_change/outline_editing.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
+#include "trees/tree_entry.h"
 
 namespace data_change {
 
@@ -184,13 +186,15 @@ void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::fil
   common::DistrictTables read;
   read.MeshColumns = loaded_.MeshColumns;
   read.MeshRows = loaded_.MeshRows;
-  store::LoadTableFile(folder, 2, read, options);
+  store::LoadTableFile(folder, common::DataFileCode::File_Buildings, read, options);
   std::error_code ec;
-  const bool trees = std::filesystem::is_regular_file(folder / std::string(common::DataFileName(7)), ec) &&
-                     std::filesystem::is_regular_file(folder / std::string(common::DataFileName(8)), ec);
+  const bool trees = std::filesystem::is_regular_file(
+                         folder / std::string(common::DataFileName(common::DataFileCode::File_TreePolygons)), ec) &&
+                     std::filesystem::is_regular_file(
+                         folder / std::string(common::DataFileName(common::DataFileCode::File_TreePositions)), ec);
   if (trees) {
-    store::LoadTableFile(folder, 7, read, options);
-    store::LoadTableFile(folder, 8, read, options);
+    store::LoadTableFile(folder, common::DataFileCode::File_TreePolygons, read, options);
+    store::LoadTableFile(folder, common::DataFileCode::File_TreePositions, read, options);
   }
   EditTables e = t_;
   TakePolygons(EditBuildings(e), LoadedBuildings(read), read.BuildingCount);

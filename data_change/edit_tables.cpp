@@ -129,8 +129,8 @@ EditTables OpenEditTables(const simulator::Model& m) {
   if (!std::filesystem::is_regular_file(e.EditBackgroundPath, ec) && !m.BackgroundPath.empty())
     e.EditBackgroundPath = m.BackgroundPath;
   e.EditAerialPhotoPath = folder / m.AerialPhotoFileName;
-  e.SourceIntersectionPath = folder / std::string(common::DataFileName(11));
-  e.SourceRoadPath = folder / std::string(common::DataFileName(12));
+  e.SourceIntersectionPath = folder / std::string(common::DataFileName(common::DataFileCode::File_Intersections));
+  e.SourceRoadPath = folder / std::string(common::DataFileName(common::DataFileCode::File_Roads));
 
   TakePolygons(EditTrees(e), LoadedTrees(m), m.TreeCount);
   // One row per tree and protected cell: the first loaded row of each.

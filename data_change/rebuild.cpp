@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "simulator/scenario/loader.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace data_change {
 
@@ -20,16 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMeshLayout = static_cast<int>(common::DataFileCode::File_MeshLayout);
-constexpr int kBuildings = static_cast<int>(common::DataFileCode::File_Buildings);
-constexpr int kBlocks = static_cast<int>(common::DataFileCode::File_Blocks);
-constexpr int kMeshProperties = static_cast<int>(common::DataFileCode::File_MeshProperties);
-constexpr int kMeshBlocks = static_cast<int>(common::DataFileCode::File_MeshBlocks);
-constexpr int kBlockLinks = static_cast<int>(common::DataFileCode::File_BlockLinks);
-constexpr int kTreePolygons = static_cast<int>(common::DataFileCode::File_TreePolygons);
-constexpr int kTreePositions = static_cast<int>(common::DataFileCode::File_TreePositions);
-constexpr int kIntersections = static_cast<int>(common::DataFileCode::File_Intersections);
-constexpr int kRoads = static_cast<int>(common::DataFileCode::File_Roads);
+constexpr common::DataFileCode kMeshLayout = common::DataFileCode::File_MeshLayout;
+constexpr common::DataFileCode kBuildings = common::DataFileCode::File_Buildings;
+constexpr common::DataFileCode kBlocks = common::DataFileCode::File_Blocks;
+constexpr common::DataFileCode kMeshProperties = common::DataFileCode::File_MeshProperties;
+constexpr common::DataFileCode kMeshBlocks = common::DataFileCode::File_MeshBlocks;
+constexpr common::DataFileCode kBlockLinks = common::DataFileCode::File_BlockLinks;
+constexpr common::DataFileCode kTreePolygons = common::DataFileCode::File_TreePolygons;
+constexpr common::DataFileCode kTreePositions = common::DataFileCode::File_TreePositions;
+constexpr common::DataFileCode kIntersections = common::DataFileCode::File_Intersections;
+constexpr common::DataFileCode kRoads = common::DataFileCode::File_Roads;
 
 constexpr std::int16_t kSavedStep = 7;  // the data program resumes a saved state at its step 7
 const char* const kBuildingBackupName = "建物＿形態(元ファイル).csv";
@@ -42,7 +43,7 @@ void BeforeWrite(RebuildContext& context, const fs::path& file) {
   if (context.beforeWrite) context.beforeWrite(file);
 }
 
-void WriteTable(const simulator::Model& model, RebuildContext& context, int code) {
+void WriteTable(const simulator::Model& model, RebuildContext& context, common::DataFileCode code) {
   BeforeWrite(context, store::DataFilePath(context.folder, code));
   store::WriteTableFile(context.folder, code, model, kOptions);
 }
@@ -432,8 +433,8 @@ void WriteTreeFiles(simulator::Model& m, const EditTables& e, RebuildContext& co
 }
 
 void CopyNetworkFiles(const EditTables& e, RebuildContext& context) {
-  const std::pair<const fs::path*, int> files[] = {{&e.SourceIntersectionPath, kIntersections},
-                                                   {&e.SourceRoadPath, kRoads}};
+  const std::pair<const fs::path*, common::DataFileCode> files[] = {{&e.SourceIntersectionPath, kIntersections},
+                                                                    {&e.SourceRoadPath, kRoads}};
   for (const auto& [source, code] : files)
     if (IsFile(*source)) CopyInto(*source, store::DataFilePath(context.folder, code), context);
 }

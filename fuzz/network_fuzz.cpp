@@ -17,6 +17,7 @@
 #include "road_network/network_edit.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/network_files.h"
 
 namespace fs = std::filesystem;
 
@@ -55,9 +56,10 @@ void CheckKept(const store::DataStore& s) {
 // The simulator's way: intersections, then roads, then the set check.
 void SimulatorRead() {
   try {
-    const std::int32_t nodes = store::DataRowCount(store::DataFilePath(Folder(), 11));
+    const std::int32_t nodes =
+        store::DataRowCount(store::DataFilePath(Folder(), common::DataFileCode::File_Intersections));
     const auto intersections = store::ReadIntersectionFile(Folder(), nodes);
-    const std::int32_t roadCount = store::DataRowCount(store::DataFilePath(Folder(), 12));
+    const std::int32_t roadCount = store::DataRowCount(store::DataFilePath(Folder(), common::DataFileCode::File_Roads));
     const auto roads = store::ReadRoadFile(Folder(), roadCount, nodes);
     store::CheckRoadEnds(Folder(), intersections, nodes, roads, roadCount);
   } catch (const store::DataFileError&) {
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const network_fuzz::Files files = network_fuzz::Split(data, size);
   for (std::size_t k = 0; k < 3; ++k) {
-    const fs::path path = store::DataFilePath(Folder(), network_fuzz::kFileCodes[k]);
+    const fs::path path = store::DataFilePath(Folder(), common::ToDataFileCode(network_fuzz::kFileCodes[k]));
     if (files.present[k]) {
       std::ofstream(path, std::ios::binary | std::ios::trunc) << files.bytes[k];
     } else {
@@ -86,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A whole network saves and opens again to the same stored fields.
   try {
-    for (const int code : network_fuzz::kFileCodes) store::WriteDataFile(s, code);
+    for (const int code : network_fuzz::kFileCodes) store::WriteDataFile(s, common::ToDataFileCode(code));
   } catch (const store::DataFileError&) {
     return 0;
   }

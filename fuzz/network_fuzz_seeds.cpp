@@ -19,8 +19,9 @@ namespace {
 network_fuzz::Files Saved(store::DataStore& s) {
   network_fuzz::Files files;
   for (std::size_t k = 0; k < 3; ++k) {
-    store::WriteDataFile(s, network_fuzz::kFileCodes[k]);
-    std::ifstream in(store::DataFilePath(s.StateFolder, network_fuzz::kFileCodes[k]), std::ios::binary);
+    store::WriteDataFile(s, common::ToDataFileCode(network_fuzz::kFileCodes[k]));
+    std::ifstream in(store::DataFilePath(s.StateFolder, common::ToDataFileCode(network_fuzz::kFileCodes[k])),
+                     std::ios::binary);
     files.bytes[k] = std::string(std::istreambuf_iterator<char>(in), {});
     files.present[k] = true;
   }

@@ -25,7 +25,8 @@ enum Mode : std::uint8_t {
 // The files of a state folder the input may replace (byte 1 modulo their count).
 inline std::vector<std::string> StateFiles() {
   std::vector<std::string> names{std::string(common::kStatusFileName)};
-  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13}) names.emplace_back(common::DataFileName(code));
+  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13})
+    names.emplace_back(common::DataFileName(common::ToDataFileCode(code)));
   names.emplace_back(simulator::kConditionFileName);
   return names;
 }

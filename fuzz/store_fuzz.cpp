@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_input.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 
 namespace fs = std::filesystem;
 
@@ -48,16 +49,16 @@ void Prepare(store::DataStore& s, std::uint8_t shape) {
 // shares, the check column of "メッシュ＿ブロック.csv" written as "False").
 void Load(store::DataStore& s, int code, bool simulator) {
   if (simulator) {
-    store::LoadTableFile(Folder(), code, s, store::FormatOptions::Simulator());
+    store::LoadTableFile(Folder(), common::ToDataFileCode(code), s, store::FormatOptions::Simulator());
   } else {
-    store::LoadDataFile(s, code);
+    store::LoadDataFile(s, common::ToDataFileCode(code));
   }
 }
 void Write(store::DataStore& s, int code, bool simulator) {
   if (simulator) {
-    store::WriteTableFile(Folder(), code, s, store::FormatOptions::Simulator());
+    store::WriteTableFile(Folder(), common::ToDataFileCode(code), s, store::FormatOptions::Simulator());
   } else {
-    store::WriteDataFile(s, code);
+    store::WriteDataFile(s, common::ToDataFileCode(code));
   }
 }
 
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code = store_fuzz::kCodes[data[0] % store_fuzz::kCodeCount];
   const std::uint8_t shape = data[1];
   const bool simulator = store_fuzz::SimulatorOptions(shape) && code >= 1 && code <= 8;
-  const fs::path file = store::DataFilePath(Folder(), code);
+  const fs::path file = store::DataFilePath(Folder(), common::ToDataFileCode(code));
   Put(file, data + 2, size - 2);
 
   store::DataStore s;

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   store_fixture::WriteAll(s);
   for (int index = 0; index < store_fuzz::kCodeCount; ++index) {
     const int code = store_fuzz::kCodes[index];
-    std::ifstream in(store::DataFilePath(s.StateFolder, code), std::ios::binary);
+    std::ifstream in(store::DataFilePath(s.StateFolder, common::ToDataFileCode(code)), std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
     for (const std::uint8_t shape : {store_fuzz::kSeedShape, store_fuzz::kSimulatorSeedShape}) {
       const std::string name = "code" + std::to_string(code) + (shape == store_fuzz::kSeedShape ? "" : "_simulator");

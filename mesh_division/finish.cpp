@@ -7,15 +7,16 @@
 #include "platform/file_set.h"
 #include "store/data_files.h"
 #include "store/staged_files.h"
+#include "store/table_files.h"
 
 namespace mesh_division {
 
 namespace {
 
-constexpr int kBlocks = static_cast<int>(common::DataFileCode::File_Blocks);
-constexpr int kMeshBlocks = static_cast<int>(common::DataFileCode::File_MeshBlocks);
-constexpr int kMeshProperties = static_cast<int>(common::DataFileCode::File_MeshProperties);
-constexpr int kBlockLinks = static_cast<int>(common::DataFileCode::File_BlockLinks);
+constexpr common::DataFileCode kBlocks = common::DataFileCode::File_Blocks;
+constexpr common::DataFileCode kMeshBlocks = common::DataFileCode::File_MeshBlocks;
+constexpr common::DataFileCode kMeshProperties = common::DataFileCode::File_MeshProperties;
+constexpr common::DataFileCode kBlockLinks = common::DataFileCode::File_BlockLinks;
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
   const auto options = store::FormatOptions::DataProgram();
   std::error_code ec;
   if (!fs::is_directory(stateFolder, ec)) throw store::DataFileError(stateFolder, "フォルダがありません");
-  for (int code : {kBlocks, kMeshBlocks, kMeshProperties, kBlockLinks}) {
+  for (common::DataFileCode code : {kBlocks, kMeshBlocks, kMeshProperties, kBlockLinks}) {
     const fs::path file = store::DataFilePath(stateFolder, code);
     if (fs::exists(fs::symlink_status(file, ec)) && !fs::is_regular_file(fs::symlink_status(file, ec)))
       throw store::DataFileError(file, "ファイルではないものがあるため書き込めません");
@@ -82,7 +83,8 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
     UpdateMeshCoverage(t);
     store::WriteTableFile(staging, kMeshProperties, t, options);
     store::ReadTableFile(staging, kMeshProperties, t, options);
-    for (int code : {kBlocks, kMeshBlocks, kMeshProperties}) set.Adopt(store::DataFilePath(stateFolder, code));
+    for (common::DataFileCode code : {kBlocks, kMeshBlocks, kMeshProperties})
+      set.Adopt(store::DataFilePath(stateFolder, code));
     set.Remove(store::DataFilePath(stateFolder, kBlockLinks));
     store::CommitDataFiles(set);
   } catch (...) {
@@ -138,8 +140,8 @@ InitialState ReadInitialState(const fs::path& folder) {
   InitialState s;
   const common::DataStatus status = store::ReadStatusFile(folder / "データ作成状況.csv");
   s.pixelsPerMetre = status.PixelsPerMetre;
-  store::ReadTableFile(folder, static_cast<int>(common::DataFileCode::File_MeshLayout), s.tables, options);
-  store::LoadTableFile(folder, static_cast<int>(common::DataFileCode::File_Buildings), s.tables, options);
+  store::ReadTableFile(folder, common::DataFileCode::File_MeshLayout, s.tables, options);
+  store::LoadTableFile(folder, common::DataFileCode::File_Buildings, s.tables, options);
   store::LoadTableFile(folder, kBlocks, s.tables, options);
   return s;
 }

@@ -38,24 +38,25 @@ Step5Opening OpenStep5(store::DataStore& s) {
   };
   const Input inputs[] = {{2, "建物＿形態.csv"}, {1, "メッシュ＿構成.csv"}, {4, "メッシュ＿性質.csv"}};
   for (const Input& in : inputs) {
-    if (!fs::exists(store::DataFilePath(s.StateFolder, in.code), ec)) {
+    if (!fs::exists(store::DataFilePath(s.StateFolder, common::ToDataFileCode(in.code)), ec)) {
       result.problem = Missing(in.name);
       return result;
     }
     try {
-      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, 2);
-      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, 1);
-      if (in.code == 4) store::ReadDataFile(s, 4);
+      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Buildings);
+      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, common::DataFileCode::File_MeshLayout);
+      if (in.code == 4) store::ReadDataFile(s, common::DataFileCode::File_MeshProperties);
     } catch (const store::DataFileError& e) {
       result.problem = Unreadable(in.name, e);
       return result;
     }
   }
-  if (fs::exists(store::DataFilePath(s.StateFolder, 3), ec) && fs::exists(store::DataFilePath(s.StateFolder, 5), ec)) {
+  if (fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Blocks), ec) &&
+      fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshBlocks), ec)) {
     try {
       if (s.BlockCount == 0) {
-        store::LoadDataFile(s, 3);
-        store::ReadDataFile(s, 5);
+        store::LoadDataFile(s, common::DataFileCode::File_Blocks);
+        store::ReadDataFile(s, common::DataFileCode::File_MeshBlocks);
       }
       result.blocksExist = true;
     } catch (const store::DataFileError& e) {

@@ -15,6 +15,7 @@
 #include "platform/drawing_surface.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace mesh_properties {
 
@@ -303,18 +304,19 @@ const std::vector<int>& FilesDerivedAfterStep4() {
 
 void DeleteFilesDerivedAfterStep4(const std::filesystem::path& stateFolder) {
   for (int code : FilesDerivedAfterStep4()) {
-    const std::filesystem::path file = store::DataFilePath(stateFolder, code);
+    const std::filesystem::path file = store::DataFilePath(stateFolder, common::ToDataFileCode(code));
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (ec)
-      throw EstimationError(std::string(common::DataFileName(code)) + " を削除できません: " + platform::ErrorText(ec));
+      throw EstimationError(std::string(common::DataFileName(common::ToDataFileCode(code))) +
+                            " を削除できません: " + platform::ErrorText(ec));
   }
 }
 
 void WriteMeshPropertyFiles(const std::filesystem::path& stateFolder, const common::DistrictTables& tables) {
   const auto options = store::FormatOptions::DataProgram();
-  store::WriteTableFile(stateFolder, static_cast<int>(common::DataFileCode::File_MeshLayout), tables, options);
-  store::WriteTableFile(stateFolder, static_cast<int>(common::DataFileCode::File_MeshProperties), tables, options);
+  store::WriteTableFile(stateFolder, common::DataFileCode::File_MeshLayout, tables, options);
+  store::WriteTableFile(stateFolder, common::DataFileCode::File_MeshProperties, tables, options);
 }
 
 }  // namespace mesh_properties

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "store/data_files.h"
 #include "store/staged_files.h"
+#include "store/table_files.h"
 
 namespace outlines {
 
@@ -23,7 +24,7 @@ void StageBuildingFile(platform::FileSet& set, const fs::path& stateFolder, std:
   const fs::path target = stateFolder / U8Path(fileName);
   store::StageDataFile(set, target, [&](const fs::path& staging) {
     // The store's writer names the file "建物＿形態.csv"; another name is given after.
-    store::WriteTableFile(staging, 2, tables, store::FormatOptions::DataProgram());
+    store::WriteTableFile(staging, common::DataFileCode::File_Buildings, tables, store::FormatOptions::DataProgram());
     if (fileName == kBuildingFileName) return;
     std::error_code ec;
     fs::rename(staging / U8Path(kBuildingFileName), staging / U8Path(fileName), ec);
@@ -48,7 +49,8 @@ common::DistrictTables CheckedCopy(const fs::path& chosen, const fs::path& folde
   }
   const fs::path copy = folder / U8Path(kBuildingFileName);
   // The header row as the store writes it, to compare the picked file's with.
-  store::WriteTableFile(folder, 2, common::DistrictTables{}, store::FormatOptions::DataProgram());
+  store::WriteTableFile(folder, common::DataFileCode::File_Buildings, common::DistrictTables{},
+                        store::FormatOptions::DataProgram());
   const std::string header = platform::ReadWholeFile(copy);
   if (!fs::copy_file(chosen, copy, fs::copy_options::overwrite_existing, ec) || ec) {
     throw OutlineFileError("　選択したファイルを読み込めません：　" + platform::PathText(chosen));
@@ -59,7 +61,7 @@ common::DistrictTables CheckedCopy(const fs::path& chosen, const fs::path& folde
   }
   common::DistrictTables tables;
   try {
-    store::LoadTableFile(folder, 2, tables, store::FormatOptions::DataProgram());
+    store::LoadTableFile(folder, common::DataFileCode::File_Buildings, tables, store::FormatOptions::DataProgram());
   } catch (const store::DataFileError& e) {
     throw OutlineFileError("　選択したファイルは建物＿形態ファイルとして読み込めません。　\r\n" + e.Problem() +
                            (e.Row() > 0 ? "（" + std::to_string(e.Row()) + "件目）" : std::string()));
@@ -87,7 +89,7 @@ TakeOverResult TakeOverBuildingFile(const fs::path& stateFolder, const fs::path&
 bool LaterStepFilesExist(const fs::path& stateFolder) {
   for (int code : {1, 3, 4, 5, 6, 7, 8, 11, 12, 13}) {
     std::error_code ec;
-    if (fs::exists(store::DataFilePath(stateFolder, code), ec)) return true;
+    if (fs::exists(store::DataFilePath(stateFolder, common::ToDataFileCode(code)), ec)) return true;
   }
   return false;
 }

@@ -121,7 +121,8 @@ bool OutlineEditor::Open() {
   panel_ = EntryPanel{};
   fileUnreadable_ = false;
   std::error_code ec;
-  const bool exists = std::filesystem::exists(store::DataFilePath(store_.StateFolder, 2), ec);
+  const bool exists =
+      std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings), ec);
   if (!exists) return false;
   panel_.DeleteAllShown = true;
   if (store_.BuildingCount == 0) {
@@ -262,7 +263,7 @@ void OutlineEditor::Commit() {
 }
 
 void OutlineEditor::DeleteAll() {
-  const std::filesystem::path file = store::DataFilePath(store_.StateFolder, 2);
+  const std::filesystem::path file = store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings);
   std::error_code ec;
   std::filesystem::remove(file, ec);
   if (ec) throw OutlineFileError("　建物＿形態.csvファイルを削除できません。　\r\n" + platform::PathText(file));

@@ -483,7 +483,8 @@ std::optional<CarryOverReport> CarryOverNetSettings(store::DataStore& s) {
   job.Shelters(side.tables, report);
   job.Obstructions(side.tables, report);
   report.dangerZones = side.tables.DangerZoneCount;
-  if (side.tables.DangerZoneCount != 0 && fs::exists(store::DataFilePath(s.StateFolder, 1), ec)) {
+  if (side.tables.DangerZoneCount != 0 &&
+      fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshLayout), ec)) {
     job.DangerZones(side.tables, side.dangerMesh);
   }
   if (side.tables.TranAnalysisCount != 0) job.Analysis(side.tables, report);

@@ -13,6 +13,7 @@
 #include "petri/net_model.h"
 #include "platform/file_set.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
 #include "store/staged_files.h"
 
 namespace road_network {
@@ -490,7 +491,7 @@ struct NetworkSave {
 
 void SaveNetworkFiles(store::DataStore& s, NetworkSave what) {
   if (s.StateFolder.empty()) throw store::DataFileError(fs::path(), "状態フォルダが指定されていません");
-  auto file = [&](DataFileCode code) { return store::DataFilePath(s.StateFolder, static_cast<int>(code)); };
+  auto file = [&](DataFileCode code) { return store::DataFilePath(s.StateFolder, code); };
   platform::FileSet set(s.StateFolder);
   if (what.status) store::StageStatusFile(set, s);
   store::StageDataFile(set, file(DataFileCode::File_Intersections), [&](const fs::path& staging) {
@@ -547,8 +548,7 @@ void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFa
   // that leads nowhere goes to the store's reader, which says what it is.
   auto exists = [&](DataFileCode code) {
     std::error_code ec;
-    return fs::symlink_status(store::DataFilePath(s.StateFolder, static_cast<int>(code)), ec).type() !=
-           fs::file_type::not_found;
+    return fs::symlink_status(store::DataFilePath(s.StateFolder, code), ec).type() != fs::file_type::not_found;
   };
   auto load = [&](DataFileCode code) {
     try {

@@ -206,7 +206,7 @@ void Reader::ExpectEnd() {
 
 void Reader::Fail(const std::string& problem) {
   if (misRow_ != 0) FailAt(fieldLine_, problem);
-  const auto& cells = HeaderCells(CodeNumber(code_));
+  const auto& cells = HeaderCells(code_);
   std::string column;
   if (column_ >= 1 && static_cast<std::size_t>(column_) <= cells.size()) column = cells[column_ - 1];
   throw DataFileError(file_, problem, fieldLine_, row_, column);
@@ -266,7 +266,7 @@ void Reader::NoteMissingField() {
 
 void Reader::FailAt(std::int64_t line, const std::string& problem) {
   if (misRow_ == 0) throw DataFileError(file_, problem, line);
-  const auto& cells = HeaderCells(CodeNumber(code_));
+  const auto& cells = HeaderCells(code_);
   std::string column;
   if (misColumn_ >= 1 && static_cast<std::size_t>(misColumn_) <= cells.size()) column = cells[misColumn_ - 1];
   throw DataFileError(

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "common/codes.h"
+#include "common/district.h"
 #include "common/grid.h"
 #include "common/number.h"
 #include "common/vb.h"
@@ -25,8 +26,6 @@
 namespace store::csv {
 
 using Code = common::DataFileCode;
-
-inline int CodeNumber(Code code) { return static_cast<int>(code); }
 
 std::string IntText(std::int64_t v);
 

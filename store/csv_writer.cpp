@@ -1,10 +1,12 @@
 #include "store/csv_writer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <new>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/number.h"
 #include "platform/files.h"
@@ -74,6 +76,25 @@ void AppendNumber(std::string& out, double v) {
   out += common::FormatNumber(v);
 }
 
+const std::string& HeaderBytes(common::DataFileCode code) {
+  // The header rows of every code, encoded once.
+  static const std::array<std::string, 14> rows = [] {
+    std::array<std::string, 14> out;
+    for (int number = 0; number < 14; ++number) {
+      const std::vector<std::string>& cells = HeaderCells(static_cast<common::DataFileCode>(number));
+      if (cells.empty()) continue;
+      std::string line;
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (c > 0) line += ',';
+        line += '"' + cells[c] + '"';
+      }
+      out[static_cast<std::size_t>(number)] = platform::Utf8ToCp932(line) + "\r\n";
+    }
+    return out;
+  }();
+  return rows[static_cast<std::size_t>(code)];
+}
+
 Writer::Writer(fs::path file, common::DataFileCode code) : file_(std::move(file)), code_(code) {
   out_ = HeaderBytes(code);
 }
@@ -120,7 +141,7 @@ void Writer::Quoted(std::string_view utf8) {
 }
 
 void Writer::Fail(const std::string& problem) {
-  const auto& cells = HeaderCells(static_cast<int>(code_));
+  const auto& cells = HeaderCells(code_);
   std::string column;
   if (column_ >= 1 && static_cast<std::size_t>(column_) <= cells.size()) column = cells[column_ - 1];
   throw DataFileError(file_, problem + "。ファイルは書き換えていません", row_ + 1, row_, column);

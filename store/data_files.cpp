@@ -5,10 +5,10 @@
 
 #include <utility>
 
+#include "common/district.h"
 #include "common/number.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "store/csv_writer.h"
 
 namespace store {
 
@@ -62,7 +62,6 @@ std::vector<std::string> NumberedHeader(std::vector<std::string> first, const st
 
 struct Headers {
   std::vector<std::string> cells[14];
-  std::string bytes[14];  // CP932 header row with its CR LF
 };
 
 const Headers& AllHeaders() {
@@ -82,15 +81,6 @@ const Headers& AllHeaders() {
     h.cells[11] = {"X座標", "Y座標", "領域外接続", "避難接続"};
     h.cells[12] = {"始点交差点番号", "終点交差点番号"};
     h.cells[13] = {"建物番号", "X座標", "Y座標", "接続道路番号", "接続交差点番号"};
-    for (int code = 0; code < 14; ++code) {
-      if (h.cells[code].empty()) continue;
-      std::string line;
-      for (std::size_t c = 0; c < h.cells[code].size(); ++c) {
-        if (c > 0) line += ',';
-        line += '"' + h.cells[code][c] + '"';
-      }
-      h.bytes[code] = platform::Utf8ToCp932(line) + "\r\n";
-    }
     return h;
   }();
   return headers;
@@ -98,15 +88,12 @@ const Headers& AllHeaders() {
 
 }  // namespace
 
-const std::vector<std::string>& HeaderCells(int code) {
+const std::vector<std::string>& HeaderCells(common::DataFileCode code) {
   static const std::vector<std::string> none;
-  if (code < 0 || code >= 14) return none;
-  return AllHeaders().cells[code];
+  const int number = static_cast<int>(code);
+  if (number < 0 || number >= 14) return none;
+  return AllHeaders().cells[number];
 }
-
-bool IsDataFileCode(int code) { return (code >= 0 && code <= 8) || (code >= 11 && code <= 13); }
-
-const std::string& csv::HeaderBytes(common::DataFileCode code) { return AllHeaders().bytes[static_cast<int>(code)]; }
 
 std::string FormatDouble(double value) { return common::FormatNumber(value); }
 
@@ -152,9 +139,9 @@ fs::path StateFolderPath(const fs::path& baseFolder, std::string_view dataName, 
   return fs::path(platform::PathText(baseFolder) + "/" + std::string(dataName) + "/" + std::string(stateName));
 }
 
-fs::path DataFilePath(const fs::path& stateFolder, int code) {
-  if (!IsDataFileCode(code)) return {};
+fs::path DataFilePath(const fs::path& stateFolder, common::DataFileCode code) {
   std::string_view name = common::DataFileName(code);
+  if (name.empty()) return {};
   return fs::path(platform::PathText(stateFolder) + "/" + std::string(name));
 }
 

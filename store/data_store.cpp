@@ -2,7 +2,9 @@
 
 #include "common/restore_on_failure.h"
 #include "store/csv_reader.h"
+#include "store/network_files.h"
 #include "store/staged_files.h"
+#include "store/table_files.h"
 
 namespace store {
 
@@ -13,7 +15,7 @@ namespace {
 
 constexpr FormatOptions kOptions = FormatOptions::DataProgram();
 
-void NeedStateFolder(const DataStore& store, int code) {
+void NeedStateFolder(const DataStore& store, DataFileCode code) {
   if (store.StateFolder.empty()) {
     throw DataFileError(fs::path(std::string(common::DataFileName(code))), "状態フォルダが決まっていません");
   }
@@ -64,10 +66,9 @@ void ClearDataTables(DataStore& store) {
   store = std::move(fresh);
 }
 
-void ReadDataFile(DataStore& store, int code) {
-  if (!IsDataFileCode(code)) return;
-  const auto file = static_cast<DataFileCode>(code);
-  if (file == DataFileCode::File_Status) {
+void ReadDataFile(DataStore& store, DataFileCode code) {
+  if (!common::IsDataFileCode(static_cast<int>(code))) return;
+  if (code == DataFileCode::File_Status) {
     ReadStatus(store);
     return;
   }
@@ -75,7 +76,7 @@ void ReadDataFile(DataStore& store, int code) {
   // The network records are larger than the rows read: running out of memory
   // while they are sized is the file's error too.
   const fs::path path = DataFilePath(store.StateFolder, code);
-  switch (file) {
+  switch (code) {
     case DataFileCode::File_Intersections:
       csv::GuardMemory(path, [&] {
         AssignStoredFields(store.Intersections, ReadIntersectionFile(store.StateFolder, store.IntersectionCount));
@@ -110,15 +111,14 @@ common::DataStatus StatusOf(const DataStore& store) {
 
 }  // namespace
 
-void WriteDataFile(DataStore& store, int code) {
-  if (!IsDataFileCode(code)) return;
-  const auto file = static_cast<DataFileCode>(code);
-  if (file == DataFileCode::File_Status) {
+void WriteDataFile(DataStore& store, DataFileCode code) {
+  if (!common::IsDataFileCode(static_cast<int>(code))) return;
+  if (code == DataFileCode::File_Status) {
     WriteStatusFile(store.StatusFilePath, StatusOf(store));
     return;
   }
   NeedStateFolder(store, code);
-  switch (file) {
+  switch (code) {
     case DataFileCode::File_Intersections:
       WriteIntersectionFile(store.StateFolder, StoredFields<common::IntersectionRow>(store.Intersections),
                             store.IntersectionCount);
@@ -158,10 +158,10 @@ void StageStatusFile(platform::FileSet& set, const DataStore& store) {
                 [&](const fs::path& staging) { WriteStatusFile(staging / store.StatusFilePath.filename(), status); });
 }
 
-void LoadDataFile(DataStore& store, int code) {
-  if (!IsDataFileCode(code)) return;
+void LoadDataFile(DataStore& store, DataFileCode code) {
+  if (!common::IsDataFileCode(static_cast<int>(code))) return;
   std::int32_t* count = nullptr;
-  switch (static_cast<DataFileCode>(code)) {
+  switch (code) {
     case DataFileCode::File_Intersections:
       count = &store.IntersectionCount;
       break;

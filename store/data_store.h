@@ -125,20 +125,18 @@ struct DataStore : common::DistrictTables, PetriNet, PetriSideTables {
 //      fields of existing records are kept). Road ends and evacuee references
 //      are checked against the counts that are loaded (above 0); what ties
 //      the three files together is checked apart, once they are read
-//      (CheckRoadEnds, CheckEvacueeLinks in data_files.h). Running out of
+//      (CheckRoadEnds, CheckEvacueeLinks in network_files.h). Running out of
 //      memory is the file's error.
 // The counts are never changed. Codes 9, 10 and any other value do nothing.
 // Throws DataFileError; on failure nothing in the store has changed.
-void ReadDataFile(DataStore& store, int code);
-inline void ReadDataFile(DataStore& store, common::DataFileCode code) { ReadDataFile(store, static_cast<int>(code)); }
+void ReadDataFile(DataStore& store, common::DataFileCode code);
 
 // Writes the file of `code` from the store: code 0 to StatusFilePath (the six
 // status fields; BaseFolder and StateFolder are neither used nor changed),
 // others to StateFolder/<file> (the check column of "メッシュ＿ブロック.csv" from
 // MeshBlockCheck as #TRUE#/#FALSE#). Codes 9, 10 and others write nothing.
 // Throws DataFileError; the previous file then stays whole.
-void WriteDataFile(DataStore& store, int code);
-inline void WriteDataFile(DataStore& store, common::DataFileCode code) { WriteDataFile(store, static_cast<int>(code)); }
+void WriteDataFile(DataStore& store, common::DataFileCode code);
 
 // Records a move between steps: CurrentStep becomes `current`, FurthestStep
 // becomes `furthest` (as given: a caller that only raises it passes the larger
@@ -167,7 +165,6 @@ void ClearDataTables(DataStore& store);
 // its count variable only on success: codes 2, 3, 7, 8, 11, 12, 13. Other codes
 // are read as ReadDataFile reads them (6 with BlockCount). For the step
 // windows that open a file while its table is still empty.
-void LoadDataFile(DataStore& store, int code);
-inline void LoadDataFile(DataStore& store, common::DataFileCode code) { LoadDataFile(store, static_cast<int>(code)); }
+void LoadDataFile(DataStore& store, common::DataFileCode code);
 
 }  // namespace store

@@ -1,7 +1,8 @@
 // The road-network files of codes 11 to 13: intersections, roads and evacuee points.
+#include "store/network_files.h"
+
 #include "store/csv_reader.h"
 #include "store/csv_writer.h"
-#include "store/data_files.h"
 
 namespace store {
 
@@ -21,9 +22,7 @@ namespace {
 
 double Coordinate(Reader& r) { return r.Double(-csv::kMaxCoordinate, csv::kMaxCoordinate); }
 
-fs::path FileOf(const fs::path& stateFolder, DataFileCode code) {
-  return DataFilePath(stateFolder, static_cast<int>(code));
-}
+fs::path FileOf(const fs::path& stateFolder, DataFileCode code) { return DataFilePath(stateFolder, code); }
 
 }  // namespace
 
@@ -97,7 +96,7 @@ Table<common::EvacueePoint> ReadEvacueeFile(const fs::path& stateFolder, std::in
   });
 }
 
-void FailNetworkRecord(const fs::path& stateFolder, int code, std::int32_t row, int column,
+void FailNetworkRecord(const fs::path& stateFolder, DataFileCode code, std::int32_t row, int column,
                        const std::string& problem) {
   const auto& cells = HeaderCells(code);
   const std::string name = column >= 1 && static_cast<std::size_t>(column) <= cells.size()

@@ -16,6 +16,8 @@
 #include "mesh_properties/estimation.h"
 #include "platform/drawing_surface.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
+#include "store/table_files.h"
 
 namespace tools {
 
@@ -274,7 +276,7 @@ SampleReport MakeSampleDistrict(const fs::path& baseFolder, const SampleOptions&
                                writer.errorString().toStdString());
   }
   const auto options = store::FormatOptions::DataProgram();
-  store::WriteTableFile(folder, static_cast<int>(common::DataFileCode::File_Buildings), t, options);
+  store::WriteTableFile(folder, common::DataFileCode::File_Buildings, t, options);
 
   mesh_properties::EstimateMeshClassesByPixels(t, d.picture, o.pixelsPerMetre, o.meshWidth);
   mesh_properties::WriteMeshPropertyFiles(folder, t);
@@ -303,7 +305,7 @@ SampleReport MakeSampleDistrict(const fs::path& baseFolder, const SampleOptions&
   status.CurrentStep = 7;
   status.FurthestStep = 7;
   status.PixelsPerMetre = static_cast<std::int16_t>(o.pixelsPerMetre);
-  store::WriteStatusFile(store::DataFilePath(folder, 0), status);
+  store::WriteStatusFile(store::DataFilePath(folder, common::DataFileCode::File_Status), status);
 
   // The fresh data set takes the place of the old one only now that it is
   // complete. Its status file names the final data name.

@@ -222,7 +222,7 @@ std::int32_t TreeAt(const common::DistrictTables& t, float x, float y, const out
 }
 
 void CommitTreeChange(store::DataStore& s, const std::function<void(common::DistrictTables&)>& change) {
-  const fs::path polygons = store::DataFilePath(s.StateFolder, 7);
+  const fs::path polygons = store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePolygons);
   std::optional<std::string> oldPolygons;
   if (Exists(polygons)) {
     try {
@@ -235,7 +235,7 @@ void CommitTreeChange(store::DataStore& s, const std::function<void(common::Dist
   {
     common::RestoreOnFailure restore([&] { Restore(s, std::move(saved)); });
     change(s);
-    store::WriteDataFile(s, 7);
+    store::WriteDataFile(s, common::DataFileCode::File_TreePolygons);
   }
   {
     // The polygon file is put back as well; should that fail too, the
@@ -249,23 +249,24 @@ void CommitTreeChange(store::DataStore& s, const std::function<void(common::Dist
         fs::remove(polygons, ec);
       }
     });
-    store::WriteDataFile(s, 8);
+    store::WriteDataFile(s, common::DataFileCode::File_TreePositions);
   }
   // Both files are what the tables hold; reading them back keeps the tables
   // exactly in the form the next opening would read.
-  store::LoadDataFile(s, 7);
-  store::LoadDataFile(s, 8);
+  store::LoadDataFile(s, common::DataFileCode::File_TreePolygons);
+  store::LoadDataFile(s, common::DataFileCode::File_TreePositions);
 }
 
 void DeleteTreeFiles(store::DataStore& s) {
   std::optional<store::DataFileError> failure;
   for (int code : {8, 7}) {
-    const fs::path file = store::DataFilePath(s.StateFolder, code);
+    const fs::path file = store::DataFilePath(s.StateFolder, common::ToDataFileCode(code));
     std::error_code ec;
     fs::remove(file, ec);
     if (ec && !failure) failure.emplace(file, "ファイルを削除できません: " + platform::ErrorText(ec));
   }
-  if (!Exists(store::DataFilePath(s.StateFolder, 7)) && !Exists(store::DataFilePath(s.StateFolder, 8))) {
+  if (!Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePolygons)) &&
+      !Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePositions))) {
     s.SizeTrees(0);
     s.SizeTreePositions(0);
   }
@@ -284,21 +285,22 @@ Step7Opening OpenStep7(store::DataStore& s) {
                           {4, "メッシュ＿性質.csv"},
                           {5, "メッシュ＿ブロック.csv"}};
   for (const Input& in : inputs) {
-    if (!Exists(store::DataFilePath(s.StateFolder, in.code))) {
+    if (!Exists(store::DataFilePath(s.StateFolder, common::ToDataFileCode(in.code)))) {
       result.problem = "　" + std::string(in.name) + "ファイルが見つかりません！　";
       return result;
     }
     try {
-      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, 2);
-      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, 1);
-      if (in.code == 3 && s.BlockCount == 0) store::LoadDataFile(s, 3);
-      if (in.code == 4) store::ReadDataFile(s, 4);
+      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Buildings);
+      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, common::DataFileCode::File_MeshLayout);
+      if (in.code == 3 && s.BlockCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Blocks);
+      if (in.code == 4) store::ReadDataFile(s, common::DataFileCode::File_MeshProperties);
     } catch (const store::DataFileError& e) {
       result.problem = "　" + std::string(in.name) + "ファイルが読み込めません！　\r\n" + e.what();
       return result;
     }
   }
-  if (!Exists(store::DataFilePath(s.StateFolder, 7)) || !Exists(store::DataFilePath(s.StateFolder, 8))) {
+  if (!Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePolygons)) ||
+      !Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePositions))) {
     s.SizeTrees(0);
     s.SizeTreePositions(0);
     return result;
@@ -306,8 +308,8 @@ Step7Opening OpenStep7(store::DataStore& s) {
   const Input treeFiles[] = {{7, "植樹＿形態.csv"}, {8, "植樹＿位置.csv"}};
   for (const Input& in : treeFiles) {
     try {
-      if (in.code == 7 && s.TreeCount == 0) store::LoadDataFile(s, 7);
-      if (in.code == 8 && s.TreePositionCount == 0) store::LoadDataFile(s, 8);
+      if (in.code == 7 && s.TreeCount == 0) store::LoadDataFile(s, common::DataFileCode::File_TreePolygons);
+      if (in.code == 8 && s.TreePositionCount == 0) store::LoadDataFile(s, common::DataFileCode::File_TreePositions);
     } catch (const store::DataFileError& e) {
       result.problem = "　" + std::string(in.name) + "ファイルが読み込めません！　\r\n" + e.what();
       return result;

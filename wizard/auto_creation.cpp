@@ -57,7 +57,7 @@ std::string FreeDataName(const fs::path& folder, const std::string& name) {
 
 AutoCheck CopySourceInitialState(const AutoCreationSource& source, const fs::path& dataNameFolder) {
   const fs::path background = Child(source.StateFolder, Background(source.ImageType));
-  const fs::path outlines = store::DataFilePath(source.StateFolder, 2);
+  const fs::path outlines = store::DataFilePath(source.StateFolder, common::DataFileCode::File_Buildings);
   if (!store::IsSafeImageType(source.ImageType) || !IsFile(source.StatusFile) || !IsFile(background) ||
       !IsFile(outlines)) {
     return AutoCheck::SourceMissing;
@@ -65,7 +65,7 @@ AutoCheck CopySourceInitialState(const AutoCreationSource& source, const fs::pat
   const fs::path target = Child(dataNameFolder, kInitialState);
   fs::create_directories(target);
   CopyFileReplacing(source.StatusFile, Child(target, common::kStatusFileName));
-  CopyFileReplacing(outlines, store::DataFilePath(target, 2));
+  CopyFileReplacing(outlines, store::DataFilePath(target, common::DataFileCode::File_Buildings));
   CopyFileReplacing(background, Child(target, Background(source.ImageType)));
   return AutoCheck::Ok;
 }
@@ -74,7 +74,8 @@ AutoCheck CheckNewInitialState(store::DataStore& store, const fs::path& dataName
                                const AutoCreationSource* source) {
   const fs::path stateFolder = Child(dataNameFolder, kInitialState);
   const fs::path statusFile = Child(stateFolder, common::kStatusFileName);
-  if (!IsFile(store::DataFilePath(stateFolder, 2)) || !IsFile(statusFile)) return AutoCheck::InitialStateMissing;
+  if (!IsFile(store::DataFilePath(stateFolder, common::DataFileCode::File_Buildings)) || !IsFile(statusFile))
+    return AutoCheck::InitialStateMissing;
 
   const std::string dataName = dataNameFolder.filename().string();
   std::string imageType;
@@ -85,7 +86,7 @@ AutoCheck CheckNewInitialState(store::DataStore& store, const fs::path& dataName
     store::DataStore scratch;
     scratch.StatusFilePath = statusFile;
     try {
-      store::ReadDataFile(scratch, 0);
+      store::ReadDataFile(scratch, common::DataFileCode::File_Status);
     } catch (const std::exception&) {
       return AutoCheck::InitialStateMissing;
     }
@@ -128,7 +129,8 @@ const std::vector<ReplayStep>& ReplaySteps() {
 
 std::optional<std::string> MissingStepFile(const fs::path& stateFolder, const ReplayStep& step) {
   for (int code : step.files) {
-    if (!IsFile(store::DataFilePath(stateFolder, code))) return std::string(common::DataFileName(code));
+    if (!IsFile(store::DataFilePath(stateFolder, common::ToDataFileCode(code))))
+      return std::string(common::DataFileName(common::ToDataFileCode(code)));
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace wizard {
 
@@ -98,7 +99,7 @@ std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& 
   // A save of the state folder that was interrupted is finished (or undone) first.
   if (!path.parent_path().empty()) platform::FileSet::Recover(path.parent_path());
   try {
-    store::ReadDataFile(store, 0);
+    store::ReadDataFile(store, common::DataFileCode::File_Status);
   } catch (const store::DataFileError& e) {
     ClearProjectFields(store);
     return std::string("　データ作成状況ファイルを読み込めません！　\r\n") + e.what();
@@ -184,7 +185,7 @@ void CreateInitialState(store::DataStore& store, const fs::path& baseFolder, con
   store.FurthestStep = 2;
   store.ImageType.clear();
   store.PixelsPerMetre = 0;
-  store::WriteDataFile(store, 0);
+  store::WriteDataFile(store, common::DataFileCode::File_Status);
 }
 
 VariantCheck ExamineVariantSource(const fs::path& chosenStatusFile) {
@@ -210,7 +211,7 @@ VariantCheck ExamineVariantSource(const fs::path& chosenStatusFile) {
     check.error = "　データ名「" + source.Status.DataName + "」はフォルダ名として使えません！　";
     return check;
   }
-  source.Outlines = Child(initialFolder, common::DataFileName(2));
+  source.Outlines = Child(initialFolder, common::DataFileName(common::DataFileCode::File_Buildings));
   if (!IsFile(source.Outlines)) {
     check.error =
         "　『初期状態』に 建物＿形態.csv "
@@ -253,7 +254,7 @@ void MakeVariantState(store::DataStore& store, const VariantSource& source, std:
   } else {
     store.BackgroundPath = source.SharedBackground;
   }
-  CopyFileReplacing(source.Outlines, Child(stateFolder, common::DataFileName(2)));
+  CopyFileReplacing(source.Outlines, Child(stateFolder, common::DataFileName(common::DataFileCode::File_Buildings)));
   store.DataName = source.Status.DataName;
   store.StateName = std::string(stateName);
   store.ImageType = type;
@@ -263,7 +264,7 @@ void MakeVariantState(store::DataStore& store, const VariantSource& source, std:
   store.BaseFolder = source.DataNameFolder.parent_path();
   store.StateFolder = stateFolder;
   store.StatusFilePath = Child(stateFolder, common::kStatusFileName);
-  store::WriteDataFile(store, 0);
+  store::WriteDataFile(store, common::DataFileCode::File_Status);
 }
 
 bool IsSameFile(const fs::path& a, const fs::path& b) {

@@ -335,7 +335,7 @@ struct DataServices {
 
 void ReadState(store::DataStore& store, const fs::path& status) {
   store.StatusFilePath = status;
-  store::ReadDataFile(store, 0);
+  store::ReadDataFile(store, common::DataFileCode::File_Status);
 }
 
 // Step window `Form` on `store`, loaded.

@@ -55,7 +55,7 @@ struct Crowd {
     o.roadNetwork = true;
     const tools::SampleReport report = tools::MakeSampleDistrict(folder, o);
     bench_support::OkPrompter prompter;
-    if (!varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter).Succeeded()) {
+    if (!varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status), prompter).Succeeded()) {
       std::fprintf(stderr, "the sample district did not load\n");
       std::exit(1);
     }
@@ -213,7 +213,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
   tools::SampleOptions o;
   o.roadNetwork = true;
   const tools::SampleReport report = tools::MakeSampleDistrict(base / "Data", o);
-  const fs::path status = store::DataFilePath(report.stateFolder, 0);
+  const fs::path status = store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status);
   const bench_support::UnattendedServices unattended(status);
   const platform::Services& services = unattended.services;
   for (auto _ : state) {

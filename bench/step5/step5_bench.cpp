@@ -68,7 +68,7 @@ void BM_Step5DivideEveryBuilding(benchmark::State& state) {
     state.PauseTiming();
     store::DataStore s;
     s.StatusFilePath = status;
-    store::ReadDataFile(s, 0);
+    store::ReadDataFile(s, common::DataFileCode::File_Status);
     varmodata::Form5 form(s, services, host);
     form.show();
     form.Form_Load();

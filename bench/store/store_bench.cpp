@@ -126,11 +126,11 @@ struct Folder {
     fs::remove_all(base);
     state = LargeState(base);
     fs::create_directories(state.StateFolder);
-    for (int code : kCodes) store::WriteDataFile(state, code);
+    for (int code : kCodes) store::WriteDataFile(state, common::ToDataFileCode(code));
     for (int code : kCodes) bytes += static_cast<std::int64_t>(fs::file_size(Path(code)));
   }
   ~Folder() { fs::remove_all(base); }
-  fs::path Path(int code) const { return store::DataFilePath(state.StateFolder, code); }
+  fs::path Path(int code) const { return store::DataFilePath(state.StateFolder, common::ToDataFileCode(code)); }
 };
 
 Folder& TheFolder() {
@@ -153,7 +153,7 @@ void PlainRead(Folder& f, std::string& buffer) {
 void ReadState(Folder& f) {
   store::DataStore s;
   s.StatusFilePath = f.state.StatusFilePath;
-  for (int code : kCodes) store::LoadDataFile(s, code);
+  for (int code : kCodes) store::LoadDataFile(s, common::ToDataFileCode(code));
   benchmark::DoNotOptimize(s.BlockX.data());
 }
 
@@ -209,7 +209,7 @@ void BM_SizeTablesOnly(benchmark::State& st) {
 void BM_WriteState(benchmark::State& st) {
   Folder& f = TheFolder();
   for (auto _ : st) {
-    for (int code : kCodes) store::WriteDataFile(f.state, code);
+    for (int code : kCodes) store::WriteDataFile(f.state, common::ToDataFileCode(code));
   }
   st.SetBytesProcessed(st.iterations() * f.bytes);
 }

@@ -318,13 +318,13 @@ void Form5::Scrolled(bool moved) {
 void Form5::ReloadBlocks() {
   view_.blocksShown = false;
   std::error_code ec;
-  if (!std::filesystem::exists(store::DataFilePath(store_.StateFolder, 3), ec) ||
-      !std::filesystem::exists(store::DataFilePath(store_.StateFolder, 5), ec))
+  if (!std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Blocks), ec) ||
+      !std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_MeshBlocks), ec))
     return;
   try {
-    store::LoadDataFile(store_, 3);
-    store::ReadDataFile(store_, 5);
-    store::ReadDataFile(store_, 4);
+    store::LoadDataFile(store_, common::DataFileCode::File_Blocks);
+    store::ReadDataFile(store_, common::DataFileCode::File_MeshBlocks);
+    store::ReadDataFile(store_, common::DataFileCode::File_MeshProperties);
     view_.blocksShown = true;
   } catch (const store::DataFileError&) {
     store_.BlockCount = 0;

@@ -307,7 +307,7 @@ void Form4::Form_Load() {
     step_ui::ResetMapView(viewport_, *Picture3);
     RepaintMap(true);
 
-    const auto buildingFile = store::DataFilePath(store_.StateFolder, 2);
+    const auto buildingFile = store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings);
     std::error_code ec;
     if (!std::filesystem::exists(buildingFile, ec)) {
       Warn("　建物＿形態.csvファイルが見つかりません！　");
@@ -317,8 +317,10 @@ void Form4::Form_Load() {
     ready_ = true;
     SetNumberItems(Combo3, mp::kFirstListedWidth, mp::kLastListedWidth);
 
-    const bool layoutFile = std::filesystem::exists(store::DataFilePath(store_.StateFolder, 1), ec);
-    const bool propertyFile = std::filesystem::exists(store::DataFilePath(store_.StateFolder, 4), ec);
+    const bool layoutFile =
+        std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_MeshLayout), ec);
+    const bool propertyFile =
+        std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_MeshProperties), ec);
     bool meshRead = false;
     if (layoutFile && propertyFile) {
       try {

@@ -508,7 +508,7 @@ void Form3::Menu_File_Open_Click() {
   Run([&] {
     ReadPanel();
     std::error_code ec;
-    if (std::filesystem::exists(store::DataFilePath(store_.StateFolder, 2), ec)) {
+    if (std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings), ec)) {
       const auto answer = services_.prompter.MsgBox(std::string(outlines::kDiscardQuestion),
                                                     platform::MsgButtons::YesNo, platform::MsgIcon::None, "確認");
       if (answer != platform::MsgResult::Yes) return;

@@ -255,7 +255,8 @@ void Form8::SetScreenState(int state) {
   in.intersectionCount = store_.IntersectionCount;
   std::error_code ec;
   in.blockFileExists =
-      !store_.StateFolder.empty() && fs::is_regular_file(store::DataFilePath(store_.StateFolder, 3), ec);
+      !store_.StateFolder.empty() &&
+      fs::is_regular_file(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Blocks), ec);
   const road_network::ScreenStateResult result = road_network::ApplyScreenState(state, in, controls_);
   controls_ = result.controls;
   busy_ = false;

@@ -11,6 +11,7 @@
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
 
 namespace simulator {
 
@@ -171,9 +172,10 @@ const Evacuee* EvacueeEditor::Current() const { return const_cast<EvacueeEditor*
 bool EvacueeEditor::ReloadNetwork() {
   try {
     const fs::path folder = model_.StateFolder;
-    const std::int32_t nodes = store::DataRowCount(store::DataFilePath(folder, 11));
+    const std::int32_t nodes =
+        store::DataRowCount(store::DataFilePath(folder, common::DataFileCode::File_Intersections));
     Table<common::IntersectionRow> rows = store::ReadIntersectionFile(folder, nodes);
-    const std::int32_t roadCount = store::DataRowCount(store::DataFilePath(folder, 12));
+    const std::int32_t roadCount = store::DataRowCount(store::DataFilePath(folder, common::DataFileCode::File_Roads));
     Table<common::RoadRow> roads = store::ReadRoadFile(folder, roadCount, nodes);
     store::CheckRoadEnds(folder, rows, nodes, roads, roadCount);
     model_.Intersections.clear();
@@ -211,11 +213,11 @@ EvacueeOutcome EvacueeEditor::ChooseSimulationType(std::int16_t type) {
     return out;
   }
   std::error_code ec;
-  if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, 11), ec)) {
+  if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, common::DataFileCode::File_Intersections), ec)) {
     out.Tell("交差点.csvファイルがありません！", kCaution, NoticeIcon::Exclamation);
     return out;
   }
-  if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, 12), ec)) {
+  if (!fs::is_regular_file(store::DataFilePath(model_.StateFolder, common::DataFileCode::File_Roads), ec)) {
     out.Tell("道路.csvファイルがありません！", kCaution, NoticeIcon::Exclamation);
     return out;
   }

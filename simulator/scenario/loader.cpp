@@ -24,6 +24,8 @@
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/scenario/run_control.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
+#include "store/table_files.h"
 
 namespace simulator {
 
@@ -48,7 +50,7 @@ struct LoadStop {
   std::string reason;
 };
 
-std::string FileName(int code) { return std::string(common::DataFileName(code)); }
+std::string FileName(int code) { return std::string(common::DataFileName(common::ToDataFileCode(code))); }
 
 // What is wrong with a data file, with its line, row and column but without
 // the file name (the message shows the path on a line of its own).
@@ -87,7 +89,7 @@ bool Present(const fs::path& path) {
 void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tables) {
   if (!Present(folder / FileName(code))) throw LoadStop{code, {}, {}};
   try {
-    store::LoadTableFile(folder, code, tables, store::FormatOptions::Simulator());
+    store::LoadTableFile(folder, common::ToDataFileCode(code), tables, store::FormatOptions::Simulator());
   } catch (const store::DataFileError& e) {
     throw BadFile(e);
   }
@@ -310,11 +312,11 @@ TreePart ReadTrees(const fs::path& folder, common::DistrictTables& t, std::int16
     if (!IsFile(folder / FileName(7))) {
       part.code = kLoadNoTreePolygons;
     } else {
-      store::LoadTableFile(folder, 7, t, store::FormatOptions::Simulator());
+      store::LoadTableFile(folder, common::DataFileCode::File_TreePolygons, t, store::FormatOptions::Simulator());
       if (!IsFile(folder / FileName(8))) {
         part.code = kLoadNoTreePositions;
       } else {
-        store::LoadTableFile(folder, 8, t, store::FormatOptions::Simulator());
+        store::LoadTableFile(folder, common::DataFileCode::File_TreePositions, t, store::FormatOptions::Simulator());
         for (std::int32_t k = 1; k <= t.TreePositionCount; ++k) {
           const auto rate = t.TreePosShieldRate[static_cast<std::size_t>(k)];
           if (rate < 0 || rate > 100)
@@ -334,7 +336,7 @@ TreePart ReadTrees(const fs::path& folder, common::DistrictTables& t, std::int16
           TreeArea(t.TreeVertexCount[static_cast<std::size_t>(k)], t.TreeX[static_cast<std::size_t>(k)],
                    t.TreeY[static_cast<std::size_t>(k)], pixelsPerMetre);
     store::CheckReferences(t, folder);
-    const std::vector<std::string>& columns = store::HeaderCells(4);
+    const std::vector<std::string>& columns = store::HeaderCells(common::DataFileCode::File_MeshProperties);
     std::int32_t row = 0;
     for (int i = 1; i <= t.MeshColumns; ++i)
       for (int j = 1; j <= t.MeshRows; ++j) {

@@ -84,7 +84,8 @@ TEST_F(CommaDecimalLocale, DataFilesAreWrittenAndReadAsInTheCLocale) {
   store::DataStore s = store_fixture::SmallDataSet(comma.Path());
   store_fixture::WriteAll(s);
   store::DataStore back = store_fixture::SmallDataSet(comma.Path());
-  for (int code : store_fixture::kAllCodes) ASSERT_NO_THROW(store::LoadDataFile(back, code)) << code;
+  for (int code : store_fixture::kAllCodes)
+    ASSERT_NO_THROW(store::LoadDataFile(back, common::ToDataFileCode(code))) << code;
   EXPECT_EQ(back.MeshCoverage(1, 1), s.MeshCoverage(1, 1));
   EXPECT_EQ(back.BuildingX[1], s.BuildingX[1]);
 
@@ -92,8 +93,8 @@ TEST_F(CommaDecimalLocale, DataFilesAreWrittenAndReadAsInTheCLocale) {
   store::DataStore p = store_fixture::SmallDataSet(plain.Path());
   store_fixture::WriteAll(p);
   for (int code : store_fixture::kAllCodes) {
-    const fs::path a = code == 0 ? s.StatusFilePath : store::DataFilePath(s.StateFolder, code);
-    const fs::path b = code == 0 ? p.StatusFilePath : store::DataFilePath(p.StateFolder, code);
+    const fs::path a = code == 0 ? s.StatusFilePath : store::DataFilePath(s.StateFolder, common::ToDataFileCode(code));
+    const fs::path b = code == 0 ? p.StatusFilePath : store::DataFilePath(p.StateFolder, common::ToDataFileCode(code));
     EXPECT_EQ(platform::ReadWholeFile(a), platform::ReadWholeFile(b)) << code;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "common/codes.h"
 
 using namespace common;
@@ -71,8 +73,23 @@ TEST(ClassColours, TableValuesAndUnfilledCodes) {
   EXPECT_EQ(*ClassColourTable("D"), (Rgb{95, 235, 235}));
   EXPECT_FALSE(ClassColourTable("N").has_value());
   EXPECT_FALSE(ClassColourTable("Q").has_value());
-  EXPECT_EQ(DataFileName(4), "メッシュ＿性質.csv");
-  EXPECT_TRUE(DataFileName(9).empty());
-  EXPECT_TRUE(DataFileName(10).empty());
-  EXPECT_TRUE(DataFileName(14).empty());
+  EXPECT_EQ(DataFileName(common::DataFileCode::File_MeshProperties), "メッシュ＿性質.csv");
+  EXPECT_TRUE(DataFileName(static_cast<common::DataFileCode>(9)).empty());
+  EXPECT_TRUE(DataFileName(static_cast<common::DataFileCode>(10)).empty());
+  EXPECT_TRUE(DataFileName(static_cast<common::DataFileCode>(14)).empty());
+}
+
+// Numbers become file codes only where a file has that code: the gaps 9 and
+// 10 and anything outside 0..13 are refused instead of travelling on.
+TEST(DataFileCodes, NumbersConvertOnlyWhenAFileHasTheCode) {
+  for (int number = -1; number <= 14; ++number) {
+    const bool isCode = (number >= 0 && number <= 8) || (number >= 11 && number <= 13);
+    EXPECT_EQ(IsDataFileCode(number), isCode) << number;
+    if (isCode) {
+      EXPECT_EQ(static_cast<int>(ToDataFileCode(number)), number);
+      EXPECT_FALSE(DataFileName(ToDataFileCode(number)).empty()) << number;
+    } else {
+      EXPECT_THROW(ToDataFileCode(number), std::out_of_range) << number;
+    }
+  }
 }

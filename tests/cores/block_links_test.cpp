@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace cores {
@@ -177,7 +178,7 @@ TEST(BlockLinks, FileHoldsTheRowsInBlockOrder) {
   WriteBlockLinkFile(dir, t);
   DistrictTables back;
   back.BlockCount = 4;
-  store::ReadTableFile(dir, 6, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir, common::DataFileCode::File_BlockLinks, back, store::FormatOptions::DataProgram());
   EXPECT_EQ(back.BlockLinks, t.BlockLinks);
   EXPECT_EQ(back.BlockLinkCheck, t.BlockLinkCheck);
 }

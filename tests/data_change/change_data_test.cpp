@@ -20,6 +20,7 @@
 #include "simulator/fire/trees_shielding.h"
 #include "simulator/view/panel_state.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/data_change/rebuild_fixture.h"
 #include "tests/support/source_dir.h"
 

@@ -38,13 +38,14 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   ASSERT_GT(report.buildings, 60);
   EXPECT_EQ(report.divisionFaults, 0);
   EXPECT_EQ(report.overflowedCells, 0);
-  for (int code : {0, 1, 2, 3, 4, 5, 6}) EXPECT_TRUE(fs::exists(store::DataFilePath(report.stateFolder, code))) << code;
+  for (int code : {0, 1, 2, 3, 4, 5, 6})
+    EXPECT_TRUE(fs::exists(store::DataFilePath(report.stateFolder, common::ToDataFileCode(code)))) << code;
 
   simulator::Model model;
   platform::ScriptedPrompter prompter;
   prompter.Expect("出火点を指定", platform::MsgResult::OK);
   const simulator::LoadResult loaded =
-      varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter);
+      varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status), prompter);
   ASSERT_TRUE(loaded.Succeeded()) << loaded.Code;
   EXPECT_EQ(model.BuildingCount, report.buildings);
   EXPECT_EQ(model.BlockCount, report.blocks);

@@ -62,7 +62,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   simulator::Model model;
   platform::ScriptedPrompter prompter;
   prompter.Expect("出火点を指定", MsgResult::OK);
-  ASSERT_TRUE(varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter).Succeeded());
+  ASSERT_TRUE(varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status), prompter).Succeeded());
   ASSERT_TRUE(model.NetworkAvailable);
   EXPECT_EQ(model.SimulationType, simulator::kFireAndChosen);
   ASSERT_EQ(model.IntersectionCount, report.intersections);
@@ -96,7 +96,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   simulator::InstallFireHooks(hooks, engine);
   simulator::InstallEvacuationHooks(hooks);
   // A repeated run reloads the state folder (the loader's own greeting is not looked at here).
-  const fs::path status = store::DataFilePath(report.stateFolder, 0);
+  const fs::path status = store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status);
   simulator::PromptedRun run(model, prompter, hooks, [&status](simulator::Model& m) {
     OkPrompter quiet;
     return varmo::LoadDataFolder(m, status, quiet).Succeeded();

@@ -14,6 +14,7 @@
 #include "common/geometry.h"
 #include "mesh_division/finish.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace mesh_division {
@@ -184,7 +185,7 @@ TEST(FinishDivision, ReplacesTheThreeFilesAndRemovesTheStaleLinkFile) {
   auto t = District(3, 2, {{{12, 2}, {27, 2}, {27, 16}, {12, 16}}});
   DivideAllBuildings(t, kPpm, dir.Path());
   store::WriteTableFile(
-      dir.Path(), 6,
+      dir.Path(), common::DataFileCode::File_BlockLinks,
       [&] {
         auto copy = t;
         copy.SizeBlockLinks(copy.BlockCount);
@@ -209,7 +210,7 @@ TEST(FinishDivision, AFailedWriteLeavesTheOldSetWholeAndTheTablesToBeReadAgain) 
   auto t = District(3, 2, {{{12, 2}, {27, 2}, {27, 16}, {12, 16}}});
   DivideAllBuildings(t, kPpm, dir.Path());
   t.SizeBlockLinks(t.BlockCount);
-  store::WriteTableFile(dir.Path(), 6, t, kOptions);
+  store::WriteTableFile(dir.Path(), common::DataFileCode::File_BlockLinks, t, kOptions);
   std::vector<std::string> before;
   for (const char* f : {"ブロック＿形態.csv", "メッシュ＿ブロック.csv", "メッシュ＿性質.csv", "建物＿ブロック.csv"})
     before.push_back(Bytes(dir.Path() / f));
@@ -245,8 +246,8 @@ struct DataSet {
     fs::create_directories(derived);
     initialTables = District(3, 2, outlines, {"A", "L", "M"});
     WriteStatus(initial, kPpm);
-    store::WriteTableFile(initial, 1, initialTables, kOptions);
-    store::WriteTableFile(initial, 2, initialTables, kOptions);
+    store::WriteTableFile(initial, common::DataFileCode::File_MeshLayout, initialTables, kOptions);
+    store::WriteTableFile(initial, common::DataFileCode::File_Buildings, initialTables, kOptions);
     DivideAllBuildings(initialTables, kPpm, initial);
     // the division moved no vertex (none lies on a grid line): the stored
     // outlines are those of the table
@@ -259,7 +260,7 @@ struct DataSet {
   // given edits, on the same mesh.
   DistrictTables Derived() const {
     DistrictTables t = District(3, 2, {});
-    store::LoadTableFile(initial, 2, t, kOptions);
+    store::LoadTableFile(initial, common::DataFileCode::File_Buildings, t, kOptions);
     return t;
   }
 };

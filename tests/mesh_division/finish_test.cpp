@@ -8,6 +8,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 
@@ -58,7 +59,7 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
   EXPECT_TRUE(report.registration.unregisteredBlocks.empty());
 
   ASSERT_EQ(t.BlockCount, 3);
-  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.Path(), 3)), 3);
+  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.Path(), common::DataFileCode::File_Blocks)), 3);
   EXPECT_EQ(t.BlockBuildingNo[1], 1);  // the right part, then the left part
   EXPECT_EQ(t.BlockBuildingNo[3], 3);
   EXPECT_EQ(t.BlockArea[3], 49);  // 14 x 14 px at 2 px/m
@@ -77,9 +78,10 @@ TEST(FinishDivision, FilesHoldTheBlocksWithoutEmptySlotsAndTheCoverageFromTheirA
   common::DistrictTables back;
   back.MeshColumns = 3;
   back.MeshRows = 2;
-  store::LoadTableFile(dir.Path(), 3, back, store::FormatOptions::DataProgram());
-  store::ReadTableFile(dir.Path(), 5, back, store::FormatOptions::DataProgram());
-  store::ReadTableFile(dir.Path(), 4, back, store::FormatOptions::DataProgram());
+  store::LoadTableFile(dir.Path(), common::DataFileCode::File_Blocks, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir.Path(), common::DataFileCode::File_MeshBlocks, back, store::FormatOptions::DataProgram());
+  store::ReadTableFile(dir.Path(), common::DataFileCode::File_MeshProperties, back,
+                       store::FormatOptions::DataProgram());
   EXPECT_EQ(back.BlockX, t.BlockX);
   EXPECT_EQ(back.MeshBlocks, t.MeshBlocks);
   EXPECT_EQ(back.MeshClass, t.MeshClass);
@@ -91,7 +93,7 @@ TEST(FinishDivision, NoBuildingsGiveAHeaderOnlyBlockFileAndAMissingFolderIsRepor
   auto t = District({});
   DivideAllBuildings(t, 2, dir.Path());
   EXPECT_EQ(t.BlockCount, 0);
-  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.Path(), 3)), 0);
+  EXPECT_EQ(store::DataRowCount(store::DataFilePath(dir.Path(), common::DataFileCode::File_Blocks)), 0);
   for (int j = 1; j <= 2; ++j) EXPECT_EQ(t.MeshClass(1, j), "N");
 
   auto u = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
@@ -102,18 +104,18 @@ TEST(FinishDivision, CellSlotsThatCannotBeWrittenLeaveNoNewBlockFileBesideTheOld
   TempFolder dir;
   // A folder in the way of "メッシュ＿ブロック.csv": nothing of the new set is
   // written and the folder is left alone.
-  fs::create_directories(store::DataFilePath(dir.Path(), 5));
+  fs::create_directories(store::DataFilePath(dir.Path(), common::DataFileCode::File_MeshBlocks));
   auto t = District({{{12, 4}, {27, 4}, {27, 16}, {12, 16}}});
   EXPECT_THROW(DivideAllBuildings(t, 2, dir.Path()), store::DataFileError);
-  EXPECT_FALSE(fs::exists(store::DataFilePath(dir.Path(), 3)));
-  EXPECT_TRUE(fs::is_directory(store::DataFilePath(dir.Path(), 5)));
+  EXPECT_FALSE(fs::exists(store::DataFilePath(dir.Path(), common::DataFileCode::File_Blocks)));
+  EXPECT_TRUE(fs::is_directory(store::DataFilePath(dir.Path(), common::DataFileCode::File_MeshBlocks)));
 }
 
 // A kill at any step of the save, then the recovery the next opening of the
 // data set runs: the old three files with the link file, or the new three.
 TEST(FinishDivision, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening) {
   TempFolder dir;
-  const fs::path links = store::DataFilePath(dir.Path(), static_cast<int>(common::DataFileCode::File_BlockLinks));
+  const fs::path links = store::DataFilePath(dir.Path(), common::DataFileCode::File_BlockLinks);
   auto reset = [&] {
     fs::remove_all(dir.Path());
     fs::create_directories(dir.Path());

@@ -52,7 +52,7 @@ class CellEditorTest : public ::testing::Test {
     r.StateFolder = s.StateFolder;
     r.MeshColumns = s.MeshColumns;
     r.MeshRows = s.MeshRows;
-    store::ReadDataFile(r, 4);
+    store::ReadDataFile(r, common::DataFileCode::File_MeshProperties);
     return r;
   }
 };
@@ -112,7 +112,8 @@ TEST_F(CellEditorTest, CommitStoresAndRewritesThePropertyFile) {
 }
 
 TEST_F(CellEditorTest, RefusalsStoreAndWriteNothing) {
-  const auto before = std::filesystem::last_write_time(store::DataFilePath(s.StateFolder, 4));
+  const auto before =
+      std::filesystem::last_write_time(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshProperties));
   const store::DataStore old = s;
   EXPECT_EQ(CommitCellEdit(s, "4", "1", Boxes("0.5", "1", "0", "0"), ShareForm::AsTyped), CellOutsideMeshMessage(s));
   EXPECT_EQ(CommitCellEdit(s, "1", "1", Boxes("1.5", "1", "0", "0"), ShareForm::AsTyped),
@@ -121,7 +122,9 @@ TEST_F(CellEditorTest, RefusalsStoreAndWriteNothing) {
             std::string(kShareSumMessage));
   EXPECT_EQ(s.MeshCoverage, old.MeshCoverage);
   EXPECT_EQ(s.MeshRateA, old.MeshRateA);
-  EXPECT_EQ(std::filesystem::last_write_time(store::DataFilePath(s.StateFolder, 4)), before);
+  EXPECT_EQ(
+      std::filesystem::last_write_time(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshProperties)),
+      before);
 }
 
 TEST_F(CellEditorTest, AFailedWriteLeavesTheCellAsItWas) {

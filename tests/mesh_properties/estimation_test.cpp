@@ -12,6 +12,7 @@
 #include "map/map_transform.h"
 #include "platform/drawing_surface.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace mesh_properties {
@@ -211,17 +212,19 @@ TEST(Estimation, RefusesBadInputAndLeavesTheTablesAlone) {
 TEST(Estimation, DeletesTheDerivedFilesAndWritesLayoutAndProperties) {
   const test_support::TempFolder temp;
   const std::filesystem::path& dir = temp.Path();
-  for (int code : {2, 3, 4, 6, 8}) std::ofstream(store::DataFilePath(dir, code)) << "x";
+  for (int code : {2, 3, 4, 6, 8}) std::ofstream(store::DataFilePath(dir, common::ToDataFileCode(code))) << "x";
   DeleteFilesDerivedAfterStep4(dir);
-  for (int code : {1, 3, 4, 5, 6, 7, 8}) EXPECT_FALSE(std::filesystem::exists(store::DataFilePath(dir, code)));
-  EXPECT_TRUE(std::filesystem::exists(store::DataFilePath(dir, 2)));  // the buildings stay
+  for (int code : {1, 3, 4, 5, 6, 7, 8})
+    EXPECT_FALSE(std::filesystem::exists(store::DataFilePath(dir, common::ToDataFileCode(code))));
+  EXPECT_TRUE(
+      std::filesystem::exists(store::DataFilePath(dir, common::DataFileCode::File_Buildings)));  // the buildings stay
 
   DistrictTables t = Buildings({{"L", Rect(15, 15, 45, 45)}});
   EstimateMeshClassesByPixels(t, Background(36, 36), 2, 10);
   WriteMeshPropertyFiles(dir, t);
   DistrictTables back;
-  store::LoadTableFile(dir, 1, back, store::FormatOptions::DataProgram());
-  store::LoadTableFile(dir, 4, back, store::FormatOptions::DataProgram());
+  store::LoadTableFile(dir, common::DataFileCode::File_MeshLayout, back, store::FormatOptions::DataProgram());
+  store::LoadTableFile(dir, common::DataFileCode::File_MeshProperties, back, store::FormatOptions::DataProgram());
   EXPECT_EQ(back.MeshColumns, 3);
   EXPECT_EQ(back.MeshClass, t.MeshClass);
   EXPECT_EQ(back.MeshCoverage, t.MeshCoverage);

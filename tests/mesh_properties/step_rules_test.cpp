@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/store_fixture.h"
 
 namespace mesh_properties {

@@ -12,6 +12,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/folder_tree.h"
 
@@ -109,7 +110,7 @@ class FinaliseFilesTest : public ::testing::Test {
     AddBuilding(s, {{0, 0}, {10, 0}, {0, 10}}, "A");
     AddBuilding(s, {{20, 20}, {30, 20}}, "B");
     AddBuilding(s, {{40, 0}, {40, 10}, {50, 0}}, "L");
-    store::WriteDataFile(s, 2);
+    store::WriteDataFile(s, common::DataFileCode::File_Buildings);
   }
 };
 
@@ -145,7 +146,7 @@ TEST_F(FinaliseFilesTest, NoBuildingWritesHeadersAndStillRecordsStepFour) {
 TEST_F(FinaliseFilesTest, LeftOutOutlinesUnderLaterFilesBringTheFurthestStepBack) {
   WriteBuildings();
   s.FurthestStep = 7;
-  std::ofstream(store::DataFilePath(s.StateFolder, 3)) << "blocks";
+  std::ofstream(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Blocks)) << "blocks";
   const auto result = outlines::FinaliseOutlines(s, outlines::ImageBounds{104, 84});
   EXPECT_TRUE(result.renumbered);
   EXPECT_EQ(store::ReadStatusFile(s.StatusFilePath).FurthestStep, 4);
@@ -196,7 +197,7 @@ TEST_F(FinaliseFilesTest, AFileThatCannotBeReplacedLeavesAllThreeAsTheyWere) {
     WriteBuildings();
     outlines::FinaliseOutlines(s, std::nullopt);  // an earlier backup, status at step 4
     s.CurrentStep = 3;
-    store::WriteDataFile(s, 0);
+    store::WriteDataFile(s, common::DataFileCode::File_Status);
     AddBuilding(s, {{1, 1}, {9, 1}, {1, 9}}, "M");
     const fs::path file = s.StateFolder / c.file;
     if (c.folder) {
@@ -220,7 +221,7 @@ TEST_F(FinaliseFilesTest, AKillAtAnyStepLeavesTheOldOrTheNewFilesAfterTheNextOpe
     WriteBuildings();
     outlines::FinaliseOutlines(s, std::nullopt);
     s.CurrentStep = 3;
-    store::WriteDataFile(s, 0);
+    store::WriteDataFile(s, common::DataFileCode::File_Status);
     AddBuilding(s, {{1, 1}, {9, 1}, {1, 9}}, "M");
   };
   reset();

@@ -11,6 +11,7 @@
 
 #include "outlines/building_file.h"
 #include "platform/files.h"
+#include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 
 namespace {
@@ -34,7 +35,7 @@ class OutlineEditorTest : public ::testing::Test {
     AddBuilding(s, {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, "A");
     AddBuilding(s, {{100, 10}, {150, 10}, {120, 60}}, "B");
     AddBuilding(s, {{200, 10}, {250, 10}, {250, 50}, {225, 70}, {200, 50}}, "M");
-    store::WriteDataFile(s, 2);
+    store::WriteDataFile(s, common::DataFileCode::File_Buildings);
     s.SizeBuildings(0);
     ASSERT_TRUE(editor.Open());
   }
@@ -267,7 +268,7 @@ TEST_F(OutlineEditorTest, DeleteOne) {
 
 TEST_F(OutlineEditorTest, DeletingTheOnlyBuilding) {
   AddBuilding(s, {{10, 10}, {50, 10}, {50, 50}}, "A");
-  store::WriteDataFile(s, 2);
+  store::WriteDataFile(s, common::DataFileCode::File_Buildings);
   editor.Open();
   editor.SelectBuilding("1");
   EXPECT_EQ(editor.DeleteOne().shown, 0);
@@ -285,7 +286,7 @@ TEST_F(OutlineEditorTest, DeletingTheOnlyBuilding) {
 TEST_F(OutlineEditorTest, DeletingUnderLaterFilesBringsTheFurthestStepBack) {
   ThreeBuildings();
   s.FurthestStep = 8;
-  std::ofstream(store::DataFilePath(s.StateFolder, 13)) << "evacuees";
+  std::ofstream(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Evacuees)) << "evacuees";
   const std::string backupPath = (s.StateFolder / "建物＿形態(元ファイル).csv").string();
   editor.SelectBuilding("2");
   EXPECT_TRUE(editor.DeleteOne().renumbered);
@@ -350,7 +351,8 @@ TEST_F(OutlineEditorTest, TakeOverChecksThePickedFileFirst) {
   }
   common::DistrictTables zclass;
   AddBuilding(zclass, {{1, 1}, {5, 1}, {1, 5}}, "Z1");
-  store::WriteTableFile(other.Path(), 2, zclass, store::FormatOptions::DataProgram());
+  store::WriteTableFile(other.Path(), common::DataFileCode::File_Buildings, zclass,
+                        store::FormatOptions::DataProgram());
   EXPECT_THROW(outlines::TakeOverBuildingFile(s.StateFolder, other.Path() / "建物＿形態.csv"),
                outlines::OutlineFileError);
   EXPECT_EQ(platform::ReadWholeFile(outline_fixture::BuildingFile(s)), own);
@@ -364,7 +366,7 @@ TEST_F(OutlineEditorTest, TakeOverChecksThePickedFileFirst) {
   // A good file of any name replaces it.
   common::DistrictTables good;
   AddBuilding(good, {{1, 1}, {5, 1}, {1, 5}}, "B");
-  store::WriteTableFile(other.Path(), 2, good, store::FormatOptions::DataProgram());
+  store::WriteTableFile(other.Path(), common::DataFileCode::File_Buildings, good, store::FormatOptions::DataProgram());
   fs::rename(other.Path() / "建物＿形態.csv", other.Path() / "picked.csv");
   EXPECT_EQ(outlines::TakeOverBuildingFile(s.StateFolder, other.Path() / "picked.csv"),
             outlines::TakeOverResult::Replaced);

@@ -12,6 +12,7 @@
 #include "common/district.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 #include "tests/support/store_fixture.h"
 
 namespace outline_fixture {
@@ -51,11 +52,13 @@ inline store::DataStore StepThreeState(const std::filesystem::path& base, std::i
   s.StatusFilePath = s.StateFolder / "データ作成状況.csv";
   s.SizeBuildings(0);
   std::filesystem::create_directories(s.StateFolder);
-  store::WriteDataFile(s, 0);
+  store::WriteDataFile(s, common::DataFileCode::File_Status);
   return s;
 }
 
-inline std::filesystem::path BuildingFile(const store::DataStore& s) { return store::DataFilePath(s.StateFolder, 2); }
+inline std::filesystem::path BuildingFile(const store::DataStore& s) {
+  return store::DataFilePath(s.StateFolder, common::DataFileCode::File_Buildings);
+}
 
 // The building file of a state folder, read back through the store.
 inline common::DistrictTables ReadBuildings(const std::filesystem::path& stateFolder,
@@ -63,11 +66,11 @@ inline common::DistrictTables ReadBuildings(const std::filesystem::path& stateFo
   namespace fs = std::filesystem;
   common::DistrictTables t;
   if (name == "建物＿形態.csv") {
-    store::LoadTableFile(stateFolder, 2, t, store::FormatOptions::DataProgram());
+    store::LoadTableFile(stateFolder, common::DataFileCode::File_Buildings, t, store::FormatOptions::DataProgram());
   } else {
     store_fixture::TempDir tmp;
     fs::copy_file(stateFolder / fs::path(std::u8string(name.begin(), name.end())), tmp.Path() / "建物＿形態.csv");
-    store::LoadTableFile(tmp.Path(), 2, t, store::FormatOptions::DataProgram());
+    store::LoadTableFile(tmp.Path(), common::DataFileCode::File_Buildings, t, store::FormatOptions::DataProgram());
   }
   return t;
 }

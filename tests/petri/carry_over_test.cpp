@@ -292,7 +292,7 @@ TEST_F(CarryOverTest, DangerZonesConnectTheTransitionsOfTheirCell) {
   side.DangerZones = {{}, {110, 90, 0, 6, 5, 120, 255}};
   side.DangerZoneCount = 1;
   WriteExisting(old, side, 10, 2);
-  platform::AtomicWriteFile(store::DataFilePath(folder_, 1), "");
+  platform::AtomicWriteFile(store::DataFilePath(folder_, common::DataFileCode::File_MeshLayout), "");
   store::DataStore fresh = Generated();
   int inCell = 0;
   for (std::int32_t t = 1; t <= fresh.TransitionCount; ++t) {
@@ -316,7 +316,7 @@ TEST_F(CarryOverTest, DangerZoneMeshOfWidthZeroLeavesZonesUnconnected) {
   side.DangerZones = {{}, {110, 90, 0, 6, 5, 120, 255}};
   side.DangerZoneCount = 1;
   WriteExisting(old, side, 0, 2);
-  platform::AtomicWriteFile(store::DataFilePath(folder_, 1), "");
+  platform::AtomicWriteFile(store::DataFilePath(folder_, common::DataFileCode::File_MeshLayout), "");
   store::DataStore fresh = Generated();
   const std::int32_t places = fresh.PlaceCount, arcs = fresh.ArcCount;
   Carry(fresh);

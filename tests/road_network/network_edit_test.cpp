@@ -18,6 +18,7 @@
 #include "common/district.h"
 #include "petri/net_model.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/store_fixture.h"
 
 namespace {
@@ -296,7 +297,7 @@ class SavedNetwork : public ::testing::Test {
   store::DataStore Reopened() {
     store::DataStore r;
     r.StatusFilePath = s.StatusFilePath;
-    store::ReadDataFile(r, 0);
+    store::ReadDataFile(r, common::DataFileCode::File_Status);
     const auto result = road_network::OpenNetwork(r);
     EXPECT_FALSE(result.problem) << *result.problem;
     return r;
@@ -372,7 +373,7 @@ TEST_F(SavedNetwork, TheSimpleSaveAfterARenumberingEditLeavesASetThatOpensWithIt
   // Without evacuee points the simple save removes the file of the old ones.
   road_network::DeleteAllEvacuees(s, sel);
   road_network::SaveRoadNetwork(s);
-  EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, 13)));
+  EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Evacuees)));
   EXPECT_EQ(Reopened().EvacueePointCount, 0);
 }
 
@@ -386,7 +387,7 @@ TEST_F(SavedNetwork, AFailedSaveKeepsTheStepNumbers) {
   s.CurrentStep = 8;
   s.FurthestStep = 8;
   store::WriteDataFile(s, common::DataFileCode::File_Status);
-  const std::filesystem::path roads = store::DataFilePath(s.StateFolder, 12);
+  const std::filesystem::path roads = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
   std::filesystem::remove(roads);
   std::filesystem::create_directories(roads / "blocker");
   EXPECT_THROW(road_network::SaveRoadNetwork(s), store::DataFileError);
@@ -406,13 +407,14 @@ TEST_F(SavedNetwork, EverythingDeletedSavesHeaderRowsAndLeadsToStateOne) {
   }
   EXPECT_EQ(road_network::SaveRoadNetwork(s), 1);
   road_network::SaveEvacuees(s);
-  for (int code : {11, 12}) EXPECT_EQ(store::DataRowCount(store::DataFilePath(s.StateFolder, code)), 0) << code;
-  EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, 13)));
+  for (int code : {11, 12})
+    EXPECT_EQ(store::DataRowCount(store::DataFilePath(s.StateFolder, common::ToDataFileCode(code))), 0) << code;
+  EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Evacuees)));
   EXPECT_EQ(road_network::InitialScreenState(Reopened()), 0);
 }
 
 TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfterRoads) {
-  const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+  const fs::path roads = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
   fs::remove(roads);
   store::DataStore r = Reopened();
   EXPECT_GT(r.IntersectionCount, 0);
@@ -429,7 +431,7 @@ TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfter
   std::ofstream(roads, std::ios::binary) << "\"始点交差点番号\",\"終点交差点番号\"\r\n1,99\r\n";
   store::DataStore bad;
   bad.StatusFilePath = s.StatusFilePath;
-  store::ReadDataFile(bad, 0);
+  store::ReadDataFile(bad, common::DataFileCode::File_Status);
   const auto result = road_network::OpenNetwork(bad);
   EXPECT_TRUE(result.problem);
   EXPECT_EQ(bad.RoadCount, 0);
@@ -473,10 +475,10 @@ TEST_F(SavedNetwork, AFileThatDoesNotFitTheOthersIsRefusedWithItsRowAndColumn) {
     SCOPED_TRACE(c.name);
     store::DataStore w = s;
     c.change(w);
-    for (int code : {11, 12, 13}) store::WriteDataFile(w, code);
+    for (int code : {11, 12, 13}) store::WriteDataFile(w, common::ToDataFileCode(code));
     store::DataStore r;
     r.StatusFilePath = s.StatusFilePath;
-    store::ReadDataFile(r, 0);
+    store::ReadDataFile(r, common::DataFileCode::File_Status);
     const auto result = road_network::OpenNetwork(r);
     ASSERT_TRUE(result.problem);
     EXPECT_NE(result.problem->find(c.says), std::string::npos) << *result.problem;
@@ -491,7 +493,7 @@ TEST_F(SavedNetwork, AFileThatDoesNotFitTheOthersIsRefusedWithItsRowAndColumn) {
   // one drawn (a point on a road without a connection node) still opens.
   store::DataStore w = s;
   w.EvacueePoints[1].ConnectionNode = 0;
-  store::WriteDataFile(w, 13);
+  store::WriteDataFile(w, common::DataFileCode::File_Evacuees);
   EXPECT_EQ(Reopened().EvacueePointCount, 1);
 }
 
@@ -583,12 +585,12 @@ TEST_F(SavedNetwork, SomethingOtherThanAFileAtANetworkPathIsReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store_fixture::WriteAll(s);
-    const fs::path odd = store::DataFilePath(s.StateFolder, c.code);
+    const fs::path odd = store::DataFilePath(s.StateFolder, common::ToDataFileCode(c.code));
     fs::remove(odd);
     c.make(odd);
     store::DataStore r;
     r.StatusFilePath = s.StatusFilePath;
-    store::ReadDataFile(r, 0);
+    store::ReadDataFile(r, common::DataFileCode::File_Status);
     const auto result = road_network::OpenNetwork(r);  // returns: the pipe is not waited on
     ASSERT_TRUE(result.problem);
     EXPECT_NE(result.problem->find(c.says), std::string::npos) << *result.problem;

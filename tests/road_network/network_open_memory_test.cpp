@@ -23,7 +23,7 @@ TEST(OpenNetworkMemory, EveryAllocationThatFailsIsReportedNotThrown) {
   for (long n = 0;; ++n) {
     store::DataStore s;
     s.StatusFilePath = saved.StatusFilePath;
-    store::ReadDataFile(s, 0);
+    store::ReadDataFile(s, common::DataFileCode::File_Status);
     gAllocations = 0;
     gFailAt = n;
     road_network::OpenResult result;

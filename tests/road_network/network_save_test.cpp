@@ -57,7 +57,7 @@ class NetworkSaveSet : public ::testing::Test {
   void Reopen() {
     store::DataStore r;
     r.StatusFilePath = s_.StatusFilePath;
-    store::ReadDataFile(r, 0);
+    store::ReadDataFile(r, common::DataFileCode::File_Status);
     road_network::OpenNetwork(r);
   }
   const fs::path& Folder() const { return s_.StateFolder; }
@@ -87,7 +87,7 @@ TEST_F(NetworkSaveSet, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset(c.save);
-    const fs::path file = store::DataFilePath(Folder(), c.spoiled);
+    const fs::path file = store::DataFilePath(Folder(), common::ToDataFileCode(c.spoiled));
     if (c.folder) {
       fs::remove(file);
       fs::create_directory(file);

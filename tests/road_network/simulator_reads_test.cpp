@@ -24,7 +24,7 @@ TEST(SimulatorReads, TheEditedNetworkWithHiddenNodes) {
 
   store::DataStore s;
   s.StatusFilePath = report.stateFolder / "データ作成状況.csv";
-  store::ReadDataFile(s, 0);
+  store::ReadDataFile(s, common::DataFileCode::File_Status);
   const road_network::OpenResult opened = road_network::OpenNetwork(s);
   ASSERT_FALSE(opened.problem);
   ASSERT_EQ(s.RoadCount, report.roads);

@@ -11,6 +11,8 @@
 #include "store/csv_writer.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/network_files.h"
+#include "store/table_files.h"
 #include "store_test_util.h"
 #include "tests/support/store_fixture.h"
 
@@ -90,7 +92,7 @@ std::string Zeros(int n) {
 DataStore LoadAll(const fs::path& statusFile) {
   DataStore r;
   r.StatusFilePath = statusFile;
-  for (int code : kAllCodes) LoadDataFile(r, code);
+  for (int code : kAllCodes) LoadDataFile(r, common::ToDataFileCode(code));
   return r;
 }
 
@@ -108,8 +110,8 @@ TEST(DataFiles, EveryCodeRoundTripsByteForByteWithExactHeadersAndRows) {
   r.StatusFilePath = r.StateFolder / "データ作成状況.csv";
   WriteAll(r);
   for (int code : kAllCodes) {
-    const std::string first = Get(DataFilePath(s.StateFolder, code));
-    EXPECT_EQ(first, Get(DataFilePath(r.StateFolder, code))) << "code " << code;
+    const std::string first = Get(DataFilePath(s.StateFolder, common::ToDataFileCode(code)));
+    EXPECT_EQ(first, Get(DataFilePath(r.StateFolder, common::ToDataFileCode(code)))) << "code " << code;
     const std::string header = GoldenHeader(code);
     EXPECT_EQ(first.substr(0, header.size()), header) << "code " << code;
     // CR LF after every line, the last one included, and no lone LF or CR.
@@ -123,7 +125,9 @@ TEST(DataFiles, EveryCodeRoundTripsByteForByteWithExactHeadersAndRows) {
   }
 
   // Data rows as the number and text forms make them.
-  auto body = [&](int code) { return Get(DataFilePath(s.StateFolder, code)).substr(GoldenHeader(code).size()); };
+  auto body = [&](int code) {
+    return Get(DataFilePath(s.StateFolder, common::ToDataFileCode(code))).substr(GoldenHeader(code).size());
+  };
   EXPECT_EQ(body(0), Sjis("\"Sample\",\"初期状態\",\".jpg\",4,5,2\r\n"));
   EXPECT_EQ(body(1), "3,2,10\r\n");
   const std::string buildings = body(2);
@@ -167,7 +171,7 @@ TEST(DataFiles, EveryNumberFormReadsBackToTheSameDouble) {
   const double expected[] = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, -0.5, -0.5, 1e-300, 0};
   std::string file = GoldenHeader(11);
   for (const char* f : forms) file += std::string(f) + ",1,#FALSE#,#FALSE#\r\n";
-  Put(DataFilePath(folder, 11), file);
+  Put(DataFilePath(folder, common::DataFileCode::File_Intersections), file);
   auto nodes = ReadIntersectionFile(folder, 10);
   for (int k = 0; k < 10; ++k) EXPECT_EQ(nodes[k + 1].X, expected[k]) << forms[k];
 }
@@ -277,20 +281,21 @@ TEST(DataFiles, IntegerColumnsTakeEveryNumberFormRoundedHalfToEven) {
   auto row = [](const std::string& tree) { return tree + ",1,1,1,1,0,0,0,100\r\n"; };
   std::string file = GoldenHeader(8);
   for (const auto& c : cases) file += row(c.text);
-  Put(DataFilePath(dir.Path(), 8), file);
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_TreePositions), file);
   common::DistrictTables t;
   t.TreeCount = 12;
   t.TreePositionCount = static_cast<std::int32_t>(std::size(cases));
-  ReadTableFile(dir.Path(), 8, t, FormatOptions::DataProgram());
+  ReadTableFile(dir.Path(), common::DataFileCode::File_TreePositions, t, FormatOptions::DataProgram());
   for (std::size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(t.TreePosTreeNo[k + 1], cases[k].value) << cases[k].text;
 
   // The range is checked after rounding: 12.5 rounds to 12, 12.6 to 13, beyond the 12 tree polygons.
   t.TreePositionCount = 1;
-  Put(DataFilePath(dir.Path(), 8), GoldenHeader(8) + row("12.5"));
-  ReadTableFile(dir.Path(), 8, t, FormatOptions::DataProgram());
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_TreePositions), GoldenHeader(8) + row("12.5"));
+  ReadTableFile(dir.Path(), common::DataFileCode::File_TreePositions, t, FormatOptions::DataProgram());
   EXPECT_EQ(t.TreePosTreeNo[1], 12);
-  Put(DataFilePath(dir.Path(), 8), GoldenHeader(8) + row("12.6"));
-  EXPECT_THROW(ReadTableFile(dir.Path(), 8, t, FormatOptions::DataProgram()), DataFileError);
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_TreePositions), GoldenHeader(8) + row("12.6"));
+  EXPECT_THROW(ReadTableFile(dir.Path(), common::DataFileCode::File_TreePositions, t, FormatOptions::DataProgram()),
+               DataFileError);
 }
 
 TEST(StatusFile, FolderDerivationCountsCharactersAndDropsADoubledSeparator) {
@@ -335,7 +340,7 @@ TEST(StatusFile, ReadSetsFieldsAndFoldersEmptyImageTypeIsTwoQuotesAndTwoWritesLe
 
   DataStore r;
   r.StatusFilePath = s.StatusFilePath;
-  ReadDataFile(r, 0);
+  ReadDataFile(r, common::DataFileCode::File_Status);
   EXPECT_EQ(r.DataName, "街区");
   EXPECT_EQ(r.ImageType, "");
   EXPECT_EQ(r.CurrentStep, 2);
@@ -356,7 +361,7 @@ TEST(StatusFile, NamesThatWouldLeaveTheBaseFolderAreRefusedBothWays) {
     DataStore s;
     s.StatusFilePath = file;
     s.DataName = "unchanged";
-    EXPECT_THROW(ReadDataFile(s, 0), DataFileError) << c.data << " " << c.state;
+    EXPECT_THROW(ReadDataFile(s, common::DataFileCode::File_Status), DataFileError) << c.data << " " << c.state;
     EXPECT_EQ(s.DataName, "unchanged");
 
     const std::string before = Get(file);
@@ -371,14 +376,14 @@ TEST(DataFiles, HeaderOnlyFilesCountZeroReadNothingAndEmptyTablesWriteTheHeaderA
   empty.StateFolder = dir.Path();
   const int codes[] = {2, 3, 4, 5, 6, 7, 8, 11, 12, 13};
   for (int code : codes) {
-    WriteDataFile(empty, code);
-    EXPECT_EQ(Get(DataFilePath(dir.Path(), code)), GoldenHeader(code)) << code;
-    EXPECT_EQ(DataRowCount(DataFilePath(dir.Path(), code)), 0) << code;
+    WriteDataFile(empty, common::ToDataFileCode(code));
+    EXPECT_EQ(Get(DataFilePath(dir.Path(), common::ToDataFileCode(code))), GoldenHeader(code)) << code;
+    EXPECT_EQ(DataRowCount(DataFilePath(dir.Path(), common::ToDataFileCode(code))), 0) << code;
   }
   DataStore r;
   r.StateFolder = dir.Path();
   r.BuildingCount = 5;  // a count the file does not match is not trusted: LoadDataFile counts itself
-  for (int code : codes) LoadDataFile(r, code);
+  for (int code : codes) LoadDataFile(r, common::ToDataFileCode(code));
   EXPECT_EQ(r.BuildingCount, 0);
   EXPECT_EQ(r.BuildingX.size(), 1u);
   EXPECT_EQ(r.IntersectionCount, 0);
@@ -429,32 +434,33 @@ TEST(DataFiles, AMissingFinalLineEndStillReadsTheLastRowAndAShorterCountIsRefuse
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
-  const fs::path file = DataFilePath(s.StateFolder, 12);
+  const fs::path file = DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
   Put(file, GoldenHeader(12) + "1,2\r\n2,3");
   DataStore r;
   r.StateFolder = s.StateFolder;
-  LoadDataFile(r, 12);
+  LoadDataFile(r, common::DataFileCode::File_Roads);
   EXPECT_EQ(r.RoadCount, 2);
   EXPECT_EQ(r.Roads[2].EndNode, 3);
 
   r.RoadCount = 1;  // the old rule's count: one row fewer than the file holds
   const DataStore before = r;
-  EXPECT_THROW(ReadDataFile(r, 12), DataFileError);
+  EXPECT_THROW(ReadDataFile(r, common::DataFileCode::File_Roads), DataFileError);
   EXPECT_EQ(Differences(before, r), "");
 }
 
 TEST(DataFiles, ARowSplitOverTwoLinesReadsLikeOneLine) {
   TempDir dir;
-  Put(DataFilePath(dir.Path(), 1), GoldenHeader(1) + "52,38\r\n10\r\n");
-  Put(DataFilePath(dir.Path(), 11), GoldenHeader(11) + "120.5,88\r\n#FALSE#,#TRUE#\r\n1,2,#TRUE#\r\n#FALSE#\r\n");
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_MeshLayout), GoldenHeader(1) + "52,38\r\n10\r\n");
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_Intersections),
+      GoldenHeader(11) + "120.5,88\r\n#FALSE#,#TRUE#\r\n1,2,#TRUE#\r\n#FALSE#\r\n");
   DataStore s;
   s.StateFolder = dir.Path();
-  ReadDataFile(s, 1);
+  ReadDataFile(s, common::DataFileCode::File_MeshLayout);
   EXPECT_EQ(s.MeshColumns, 52);
   EXPECT_EQ(s.MeshRows, 38);
   EXPECT_EQ(s.MeshWidth, 10);
   s.IntersectionCount = 2;
-  ReadDataFile(s, 11);
+  ReadDataFile(s, common::DataFileCode::File_Intersections);
   EXPECT_EQ(s.Intersections[1].X, 120.5);
   EXPECT_EQ(s.Intersections[1].EvacueeConnection, kTrue);
   EXPECT_EQ(s.Intersections[2].OutsideConnection, kTrue);
@@ -463,7 +469,7 @@ TEST(DataFiles, ARowSplitOverTwoLinesReadsLikeOneLine) {
 
 TEST(DataFiles, TreePositionsReadTheOldEightColumnFormAndTheHeaderVariant) {
   TempDir dir;
-  const fs::path file = DataFilePath(dir.Path(), 8);
+  const fs::path file = DataFilePath(dir.Path(), common::DataFileCode::File_TreePositions);
   DataStore s;
   s.StateFolder = dir.Path();
   s.TreePositionCount = 2;
@@ -471,7 +477,7 @@ TEST(DataFiles, TreePositionsReadTheOldEightColumnFormAndTheHeaderVariant) {
   Put(file, HeaderBytes({"植樹番号", "防護メッシュK", "防護メッシュL", "火元メッシュI", "火元メッシュJ",
                          "防護建物までの距離", "植樹高さ", "植樹幅"}) +
                 "1,2,3,4,5,1.5,3,10\r\n2,1,1,1,1,1,6,10\r\n");
-  ReadDataFile(s, 8);
+  ReadDataFile(s, common::DataFileCode::File_TreePositions);
   EXPECT_EQ(s.TreePosShieldRate, (common::Table<std::int16_t>{0, 100, 100}));
   EXPECT_EQ(s.TreePosJ[1], 5);
   EXPECT_EQ(s.TreePosDistance[1], 1.5);
@@ -479,17 +485,17 @@ TEST(DataFiles, TreePositionsReadTheOldEightColumnFormAndTheHeaderVariant) {
   Put(file, HeaderBytes({"植樹番号", "防護する建物番号", "火元の建物番号", "火元メッシュI", "火元メッシュJ",
                          "防護建物までの距離", "植樹高さ", "植樹幅", "遮蔽率"}) +
                 "1,2,3,4,5,1.5,3,10,80\r\n2,1,1,1,1,1,6,10,29\r\n");
-  ReadDataFile(s, 8);
+  ReadDataFile(s, common::DataFileCode::File_TreePositions);
   EXPECT_EQ(s.TreePosShieldRate, (common::Table<std::int16_t>{0, 80, 29}));
   EXPECT_EQ(s.TreePosK[1], 2);
   EXPECT_EQ(s.TreePosL[1], 3);
 
   // Anything after the last quote makes it the nine-column form.
   Put(file, Sjis("\"植樹番号\",\"植樹幅\" \r\n") + "1,2,3,4,5,1.5,3,10,70\r\n2,1,1,1,1,1,6,10,60\r\n");
-  ReadDataFile(s, 8);
+  ReadDataFile(s, common::DataFileCode::File_TreePositions);
   EXPECT_EQ(s.TreePosShieldRate, (common::Table<std::int16_t>{0, 70, 60}));
 
-  WriteDataFile(s, 8);  // always nine columns
+  WriteDataFile(s, common::DataFileCode::File_TreePositions);  // always nine columns
   EXPECT_EQ(Get(file).substr(0, GoldenHeader(8).size()), GoldenHeader(8));
 }
 
@@ -517,7 +523,7 @@ TEST(DataFiles, BooleanSpellingsReadAlike) {
   TempDir dir;
   std::string file = GoldenHeader(11);
   for (const auto& c : cases) file += std::string("1,1,") + c.text + "," + c.text + "\r\n";
-  Put(DataFilePath(dir.Path(), 11), file);
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_Intersections), file);
   auto nodes = ReadIntersectionFile(dir.Path(), static_cast<std::int32_t>(std::size(cases)));
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     EXPECT_EQ(nodes[k + 1].OutsideConnection, cases[k].value) << cases[k].text;
@@ -527,13 +533,13 @@ TEST(DataFiles, BooleanSpellingsReadAlike) {
 
 TEST(DataFiles, SharesAreRoundedOnReadInTheDataProgramOnly) {
   TempDir dir;
-  Put(DataFilePath(dir.Path(), 4),
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_MeshProperties),
       GoldenHeader(4) + "\"E\",0.1234,0.1234,0.6666,0.2100\r\n\"A\",0.45,0.9995,0.0005,0\r\n");
   DataStore s;
   s.StateFolder = dir.Path();
   s.MeshColumns = 1;
   s.MeshRows = 2;
-  ReadDataFile(s, 4);
+  ReadDataFile(s, common::DataFileCode::File_MeshProperties);
   EXPECT_EQ(s.MeshCoverage(1, 1), 0.1234);
   EXPECT_EQ(s.MeshRateA(1, 1), 0.123);
   EXPECT_EQ(s.MeshRateB(1, 1), 0.667);
@@ -545,7 +551,7 @@ TEST(DataFiles, SharesAreRoundedOnReadInTheDataProgramOnly) {
   common::DistrictTables sim;
   sim.MeshColumns = 1;
   sim.MeshRows = 2;
-  ReadTableFile(dir.Path(), 4, sim, FormatOptions::Simulator());
+  ReadTableFile(dir.Path(), common::DataFileCode::File_MeshProperties, sim, FormatOptions::Simulator());
   EXPECT_EQ(sim.MeshRateA(1, 1), 0.1234);
   EXPECT_EQ(sim.MeshRateB(1, 1), 0.6666);
 }
@@ -559,12 +565,12 @@ TEST(DataFiles, RoundedSharesEqualFormattingWithThreeDecimalsAndReadingBack) {
   TempDir dir;
   std::string file = GoldenHeader(4);
   for (double v : values) file += "\"E\",0," + FormatDouble(v) + ",0,0\r\n";
-  Put(DataFilePath(dir.Path(), 4), file);
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_MeshProperties), file);
   DataStore s;
   s.StateFolder = dir.Path();
   s.MeshColumns = 1;
   s.MeshRows = static_cast<std::int32_t>(values.size());
-  ReadDataFile(s, 4);
+  ReadDataFile(s, common::DataFileCode::File_MeshProperties);
   for (std::size_t k = 0; k < values.size(); ++k) {
     const double read = common::RoundVia000(std::strtod(FormatDouble(values[k]).c_str(), nullptr));
     ASSERT_EQ(s.MeshRateA(1, static_cast<int>(k + 1)), read) << FormatDouble(values[k]);
@@ -576,19 +582,20 @@ TEST(DataFiles, TheSimulatorsQuotedFalseCheckColumnReadsLikeTheBooleanOne) {
   DataStore s = SmallDataSet(a.Path());
   WriteAll(s);
   fs::create_directories(b.Path());
-  WriteTableFile(b.Path(), 5, s, FormatOptions::Simulator());
-  const std::string quoted = Get(DataFilePath(b.Path(), 5));
+  WriteTableFile(b.Path(), common::DataFileCode::File_MeshBlocks, s, FormatOptions::Simulator());
+  const std::string quoted = Get(DataFilePath(b.Path(), common::DataFileCode::File_MeshBlocks));
   EXPECT_NE(quoted.find("\r\n\"False\",1,0,0,0,0,0,0,0,0,0\r\n"), std::string::npos);
   EXPECT_EQ(quoted.find('#'), std::string::npos);
 
   DataStore r = s;
   r.MeshBlocks.clear();
   r.StateFolder = b.Path();
-  ReadDataFile(r, 5);
+  ReadDataFile(r, common::DataFileCode::File_MeshBlocks);
   EXPECT_EQ(r.MeshBlocks, s.MeshBlocks);
   s.MeshBlockCheck[2] = kTrue;  // the data program writes its check table
-  WriteDataFile(s, 5);
-  EXPECT_NE(Get(DataFilePath(s.StateFolder, 5)).find("\r\n#TRUE#,0,"), std::string::npos);
+  WriteDataFile(s, common::DataFileCode::File_MeshBlocks);
+  EXPECT_NE(Get(DataFilePath(s.StateFolder, common::DataFileCode::File_MeshBlocks)).find("\r\n#TRUE#,0,"),
+            std::string::npos);
 }
 
 TEST(DataFiles, CodesWithoutAFileDoNothing) {
@@ -597,9 +604,9 @@ TEST(DataFiles, CodesWithoutAFileDoNothing) {
   fs::create_directories(s.StateFolder);
   const DataStore before = s;
   for (int code : {9, 10, 14, -1, 100}) {
-    ReadDataFile(s, code);
-    WriteDataFile(s, code);
-    LoadDataFile(s, code);
+    ReadDataFile(s, static_cast<common::DataFileCode>(code));
+    WriteDataFile(s, static_cast<common::DataFileCode>(code));
+    LoadDataFile(s, static_cast<common::DataFileCode>(code));
   }
   EXPECT_EQ(Differences(before, s), "");
   EXPECT_TRUE(fs::is_empty(s.StateFolder));
@@ -609,35 +616,36 @@ TEST(DataFiles, AFailedWriteLeavesThePreviousFileWhole) {
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
-  const fs::path file = DataFilePath(s.StateFolder, 2);
+  const fs::path file = DataFilePath(s.StateFolder, common::DataFileCode::File_Buildings);
   const std::string before = Get(file);
 
   DataStore bad = s;
   bad.BuildingClass[3] = "〜";  // U+301C has no Shift_JIS form
-  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  EXPECT_THROW(WriteDataFile(bad, common::DataFileCode::File_Buildings), DataFileError);
   bad.BuildingClass[3] = "A\"B";  // a quote cannot be stored in a quoted field
-  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  EXPECT_THROW(WriteDataFile(bad, common::DataFileCode::File_Buildings), DataFileError);
   bad = s;
   bad.BuildingVertexCount[2] = 26;
-  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  EXPECT_THROW(WriteDataFile(bad, common::DataFileCode::File_Buildings), DataFileError);
   bad = s;
   bad.BuildingCount = 4;  // tables sized for 3
-  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  EXPECT_THROW(WriteDataFile(bad, common::DataFileCode::File_Buildings), DataFileError);
   bad = s;
   bad.BuildingX[1][1] = std::nan("");
-  EXPECT_THROW(WriteDataFile(bad, 2), DataFileError);
+  EXPECT_THROW(WriteDataFile(bad, common::DataFileCode::File_Buildings), DataFileError);
   EXPECT_EQ(Get(file), before);
   // A mesh layout the reader would refuse is not written either.
-  const std::string layout = Get(DataFilePath(s.StateFolder, 1));
+  const std::string layout = Get(DataFilePath(s.StateFolder, common::DataFileCode::File_MeshLayout));
   const std::int32_t layouts[][3] = {{0, 2, 10}, {3, 0, 10}, {3, 2, 0}, {-3, 2, 10}};
   for (const auto& l : layouts) {
     bad = s;
     bad.MeshColumns = l[0];
     bad.MeshRows = l[1];
     bad.MeshWidth = l[2];
-    EXPECT_THROW(WriteDataFile(bad, 1), DataFileError) << l[0] << " " << l[1] << " " << l[2];
+    EXPECT_THROW(WriteDataFile(bad, common::DataFileCode::File_MeshLayout), DataFileError)
+        << l[0] << " " << l[1] << " " << l[2];
   }
-  EXPECT_EQ(Get(DataFilePath(s.StateFolder, 1)), layout);
+  EXPECT_EQ(Get(DataFilePath(s.StateFolder, common::DataFileCode::File_MeshLayout)), layout);
   for (const auto& entry : fs::directory_iterator(s.StateFolder)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();  // no temporary left
   }
@@ -645,7 +653,7 @@ TEST(DataFiles, AFailedWriteLeavesThePreviousFileWhole) {
   bad = s;
   bad.StateFolder = dir.Path() / "missing";
   try {
-    WriteDataFile(bad, 2);
+    WriteDataFile(bad, common::DataFileCode::File_Buildings);
     ADD_FAILURE() << "a write into a missing folder succeeded";
   } catch (const DataFileError& e) {
     EXPECT_NE(std::string(e.what()).find("建物＿形態.csv"), std::string::npos) << e.what();
@@ -663,7 +671,7 @@ TEST(DataFiles, TheReaderKeepsTheRunTimeFieldsOfNetworkRecords) {
   r.Intersections[1].InView = kTrue;
   r.Intersections[1].RoadList = {0, 1};
   r.Intersections[1].RoadCount = 1;
-  ReadDataFile(r, 11);
+  ReadDataFile(r, common::DataFileCode::File_Intersections);
   ASSERT_EQ(r.Intersections.size(), 5u);
   EXPECT_EQ(r.Intersections[1].InView, kTrue);
   EXPECT_EQ(r.Intersections[1].RoadCount, 1);

@@ -16,6 +16,7 @@
 
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/network_files.h"
 #include "store_test_util.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/store_fixture.h"
@@ -48,7 +49,7 @@ TEST(HostileFiles, WhatIsNotARegularFileIsRefusedWithoutBlockingAndSaysWhatItIs)
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
-  const fs::path buildings = store::DataFilePath(s.StateFolder, 2);
+  const fs::path buildings = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Buildings);
   const fs::path status = s.StatusFilePath;
   struct Case {
     const char* name;
@@ -74,7 +75,7 @@ TEST(HostileFiles, WhatIsNotARegularFileIsRefusedWithoutBlockingAndSaysWhatItIs)
       DataStore r = SmallDataSet(dir.Path());
       const DataStore before = r;
       const int code = path == status ? 0 : 2;
-      const std::string message = MessageOf([&] { store::LoadDataFile(r, code); });
+      const std::string message = MessageOf([&] { store::LoadDataFile(r, common::ToDataFileCode(code)); });
       EXPECT_TRUE(Contains(message, c.says)) << message;
       EXPECT_EQ(store_test::Differences(r, before), "");
       EXPECT_THROW(store::DataRowCount(path), DataFileError);
@@ -121,10 +122,10 @@ TEST(HostileFiles, ValuesNoProgramWritesAreRefusedWithFileRowAndColumn) {
     DataStore r = SmallDataSet(dir.Path());
     const DataStore before = r;
     try {
-      store::ReadDataFile(r, c.code);
+      store::ReadDataFile(r, common::ToDataFileCode(c.code));
       ADD_FAILURE() << "accepted";
     } catch (const DataFileError& e) {
-      EXPECT_EQ(e.File(), store::DataFilePath(s.StateFolder, c.code));
+      EXPECT_EQ(e.File(), store::DataFilePath(s.StateFolder, common::ToDataFileCode(c.code)));
       EXPECT_EQ(e.Row(), c.row) << e.what();
       EXPECT_EQ(e.Column(), c.column) << e.what();
     }
@@ -136,14 +137,14 @@ TEST(HostileFiles, RecordNumbersOfTheNetworkAreWholeNumbers) {
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
-  const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+  const fs::path roads = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
   const std::string header = store_test::Get(roads).substr(0, store_test::Get(roads).find('\n') + 1);
   for (const char* end : {"1.5", "2.0", "2E0", "+2", "x", "99999999999"}) {
     SCOPED_TRACE(end);
     store_test::Put(roads, header + "1," + end + "\r\n2,3\r\n");
     DataStore r = SmallDataSet(dir.Path());
     try {
-      store::LoadDataFile(r, 12);
+      store::LoadDataFile(r, common::DataFileCode::File_Roads);
       ADD_FAILURE() << "accepted";
     } catch (const DataFileError& e) {
       EXPECT_EQ(e.Row(), 1);
@@ -152,7 +153,7 @@ TEST(HostileFiles, RecordNumbersOfTheNetworkAreWholeNumbers) {
   }
   store_test::Put(roads, header + " 1 , 2 \r\n2,3\r\n");  // blanks around a number are no part of it
   DataStore r = SmallDataSet(dir.Path());
-  store::LoadDataFile(r, 12);
+  store::LoadDataFile(r, common::DataFileCode::File_Roads);
   EXPECT_EQ(r.Roads[1].EndNode, 2);
 }
 
@@ -163,18 +164,18 @@ TEST(HostileFiles, MoreEvacueePointsThanThePetriNetHoldsAreRefused) {
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
-  const fs::path points = store::DataFilePath(s.StateFolder, 13);
+  const fs::path points = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Evacuees);
   std::string bytes = store_test::Get(points);
   const std::string header = bytes.substr(0, bytes.find('\n') + 1);
   std::string rows;
   for (std::int32_t k = 0; k < store::kMaxEvacueePoints; ++k) rows += "0,1,1,0,0\r\n";
   store_test::Put(points, header + rows);
   DataStore r = SmallDataSet(dir.Path());
-  store::LoadDataFile(r, 13);
+  store::LoadDataFile(r, common::DataFileCode::File_Evacuees);
   EXPECT_EQ(r.EvacueePointCount, store::kMaxEvacueePoints);
   store_test::Put(points, header + rows + "0,1,1,0,0\r\n");
   DataStore more = SmallDataSet(dir.Path());
-  const std::string message = MessageOf([&] { store::LoadDataFile(more, 13); });
+  const std::string message = MessageOf([&] { store::LoadDataFile(more, common::DataFileCode::File_Evacuees); });
   EXPECT_TRUE(Contains(message, "避難者が多すぎます: 32768 件")) << message;
   EXPECT_EQ(more.EvacueePointCount, s.EvacueePointCount);
 }
@@ -199,7 +200,7 @@ TEST(HostileFiles, ARowWithTheWrongNumberOfValuesIsTheRowReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const fs::path file = store::DataFilePath(dir.Path(), c.code);
+    const fs::path file = store::DataFilePath(dir.Path(), common::ToDataFileCode(c.code));
     store_test::Put(file, (c.code == 11 ? kIntersectionHeader : kRoadHeader) + c.rows);
     try {
       if (c.code == 11)
@@ -222,13 +223,13 @@ TEST(HostileFiles, RowsWithoutValuesAreCalledSoNotAShortFile) {
     TempDir dir;
     DataStore s = SmallDataSet(dir.Path());
     WriteAll(s);
-    const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+    const fs::path roads = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
     std::string rows;
     for (int k = 0; k < 1200000; ++k) rows += empty;
     store_test::Put(roads, kRoadHeader + "1,2\r\n" + rows + "2,3\r\n");
     DataStore r = SmallDataSet(dir.Path());
     try {
-      store::LoadDataFile(r, 12);
+      store::LoadDataFile(r, common::DataFileCode::File_Roads);
       ADD_FAILURE() << "accepted";
     } catch (const DataFileError& e) {
       EXPECT_EQ(e.Row(), 2) << e.what();
@@ -246,7 +247,7 @@ TEST(HostileFiles, TheSameBlockTwiceInOneCellIsRefused) {
   WriteAll(s);
   DataStore r = SmallDataSet(dir.Path());
   try {
-    store::ReadDataFile(r, 5);
+    store::ReadDataFile(r, common::DataFileCode::File_MeshBlocks);
     FAIL() << "accepted";
   } catch (const DataFileError& e) {
     EXPECT_EQ(e.Row(), 1);
@@ -265,7 +266,8 @@ TEST(HostileFiles, ValuesAtTheEdgesOfTheirDomainsAreRead) {
   s.BlockArea[1] = 0;
   WriteAll(s);
   DataStore r = SmallDataSet(dir.Path());
-  for (int code : store_fixture::kAllCodes) EXPECT_NO_THROW(store::LoadDataFile(r, code)) << code;
+  for (int code : store_fixture::kAllCodes)
+    EXPECT_NO_THROW(store::LoadDataFile(r, common::ToDataFileCode(code))) << code;
   EXPECT_EQ(r.MeshCoverage(1, 1), 1.102);
   EXPECT_EQ(r.BuildingX[1][1], -12.5);
 }
@@ -278,13 +280,13 @@ TEST(HostileFiles, ARowCountTheFileCannotHoldIsRefusedBeforeTablesAreSized) {
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
-  const fs::path roads = store::DataFilePath(s.StateFolder, 12);
+  const fs::path roads = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
   std::string bytes = store_test::Get(roads);
   bytes = bytes.substr(0, bytes.find('\n') + 1);
   for (int k = 0; k < 100000; ++k) bytes += "1\n";
   store_test::Put(roads, bytes);
   DataStore r = SmallDataSet(dir.Path());
-  const std::string message = MessageOf([&] { store::LoadDataFile(r, 12); });
+  const std::string message = MessageOf([&] { store::LoadDataFile(r, common::DataFileCode::File_Roads); });
   EXPECT_TRUE(Contains(message, "入りきりません")) << message;
   EXPECT_EQ(r.RoadCount, s.RoadCount);
 }
@@ -299,10 +301,10 @@ TEST(HostileFiles, RunningOutOfMemoryWhileReadingIsTheFilesError) {
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
-  std::string file = store_test::Get(store::DataFilePath(s.StateFolder, 4));
+  std::string file = store_test::Get(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshProperties));
   file = file.substr(0, file.find('\n') + 1);
   for (int k = 0; k < 2000000; ++k) file += "\"N\",0,0,0,0\r\n";
-  store_test::Put(store::DataFilePath(s.StateFolder, 4), file);
+  store_test::Put(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshProperties), file);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -317,7 +319,7 @@ TEST(HostileFiles, RunningOutOfMemoryWhileReadingIsTheFilesError) {
     ::setrlimit(RLIMIT_AS, &limit);
     int code = 1;
     try {
-      store::ReadDataFile(r, 4);
+      store::ReadDataFile(r, common::DataFileCode::File_MeshProperties);
       code = 2;  // the limit was not reached: nothing shown
     } catch (const DataFileError& e) {
       code = Contains(e.what(), "メモリ") ? 0 : 3;
@@ -340,13 +342,14 @@ TEST(HostileFiles, BlankLinesAtTheEndAreRefusedAlikeByEveryFileSayingSo) {
   WriteAll(s);
   for (int code : store_fixture::kAllCodes) {
     SCOPED_TRACE(code);
-    const fs::path file = code == 0 ? s.StatusFilePath : store::DataFilePath(s.StateFolder, code);
+    const fs::path file =
+        code == 0 ? s.StatusFilePath : store::DataFilePath(s.StateFolder, common::ToDataFileCode(code));
     const std::string good = store_test::Get(file);
     for (const char* tail : {"\r\n", "\r\n\r\n", "  \r\n"}) {
       store_test::Put(file, good + tail);
       DataStore r = SmallDataSet(dir.Path());
       const DataStore before = r;
-      const std::string message = MessageOf([&] { store::LoadDataFile(r, code); });
+      const std::string message = MessageOf([&] { store::LoadDataFile(r, common::ToDataFileCode(code)); });
       EXPECT_TRUE(Contains(message, "末尾に空の行")) << message;
       EXPECT_EQ(store_test::Differences(r, before), "");
     }
@@ -360,11 +363,11 @@ TEST(HostileFiles, AReadOnlyDataFileIsNotReplacedAndTheMessageSaysWhy) {
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
-  const fs::path file = store::DataFilePath(s.StateFolder, 4);
+  const fs::path file = store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshProperties);
   const std::string before = store_test::Get(file);
   ::chmod(file.c_str(), 0444);
   s.MeshCoverage(1, 1) = 0.5;
-  const std::string message = MessageOf([&] { store::WriteDataFile(s, 4); });
+  const std::string message = MessageOf([&] { store::WriteDataFile(s, common::DataFileCode::File_MeshProperties); });
   EXPECT_TRUE(Contains(message, "読み取り専用")) << message;
   EXPECT_EQ(store_test::Get(file), before);
   struct stat st {};

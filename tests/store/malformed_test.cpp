@@ -4,6 +4,7 @@
 
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 #include "store_test_util.h"
 #include "tests/support/store_fixture.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 std::string Header(int code) {
   std::string line;
-  for (const auto& c : HeaderCells(code)) line += (line.empty() ? "" : ",") + ("\"" + c + "\"");
+  for (const auto& c : HeaderCells(common::ToDataFileCode(code))) line += (line.empty() ? "" : ",") + ("\"" + c + "\"");
   return Sjis(line) + "\r\n";
 }
 
@@ -142,21 +143,21 @@ TEST(MalformedFiles, EveryCodeFailsClearlyAndLeavesTheStoreUnchanged) {
   store_fixture::WriteAll(s);
   DataStore loaded;
   loaded.StatusFilePath = s.StatusFilePath;
-  for (int code : store_fixture::kAllCodes) LoadDataFile(loaded, code);
+  for (int code : store_fixture::kAllCodes) LoadDataFile(loaded, common::ToDataFileCode(code));
   ASSERT_EQ(Differences(s, loaded), "");
 
   for (const Case& c : Cases()) {
-    const fs::path file = DataFilePath(s.StateFolder, c.code);
+    const fs::path file = DataFilePath(s.StateFolder, common::ToDataFileCode(c.code));
     const std::string good = Get(file);
     Put(file, c.zeroBytes ? std::string() : (c.raw.empty() ? Header(c.code) + Sjis(c.body) : c.raw));
     DataStore t = loaded;
     const DataStore before = t;
     try {
-      ReadDataFile(t, c.code);
+      ReadDataFile(t, common::ToDataFileCode(c.code));
       ADD_FAILURE() << c.name << " (code " << c.code << ") was read";
     } catch (const DataFileError& e) {
       const std::string message = e.what();
-      EXPECT_NE(message.find(std::string(common::DataFileName(c.code))), std::string::npos)
+      EXPECT_NE(message.find(std::string(common::DataFileName(common::ToDataFileCode(c.code)))), std::string::npos)
           << c.name << ": " << message;
       if (c.line > 0) {
         EXPECT_EQ(e.Line(), c.line) << c.name << ": " << message;
@@ -170,7 +171,7 @@ TEST(MalformedFiles, EveryCodeFailsClearlyAndLeavesTheStoreUnchanged) {
     const bool countedRows = c.code == 2 || c.code == 3 || c.code == 7 || c.code == 8 || c.code >= 11;
     const bool onlyTheCount = name.ends_with("truncated") || name.ends_with("extra row");
     if (c.code != 0 && !(countedRows && onlyTheCount)) {
-      EXPECT_THROW(LoadDataFile(t, c.code), DataFileError) << c.name;
+      EXPECT_THROW(LoadDataFile(t, common::ToDataFileCode(c.code)), DataFileError) << c.name;
       EXPECT_EQ(Differences(before, t), "") << c.name;
     }
     Put(file, good);
@@ -179,12 +180,12 @@ TEST(MalformedFiles, EveryCodeFailsClearlyAndLeavesTheStoreUnchanged) {
 
 TEST(MalformedFiles, TheMessageNamesFileLineRowAndColumn) {
   store_fixture::TempDir dir;
-  Put(DataFilePath(dir.Path(), 2), Header(2) + Sjis(Polygon("4") + Polygon("26")));
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_Buildings), Header(2) + Sjis(Polygon("4") + Polygon("26")));
   DataStore s;
   s.StateFolder = dir.Path();
   s.BuildingCount = 2;
   try {
-    ReadDataFile(s, 2);
+    ReadDataFile(s, common::DataFileCode::File_Buildings);
     FAIL();
   } catch (const DataFileError& e) {
     EXPECT_EQ(e.Line(), 3);
@@ -202,13 +203,15 @@ TEST(MalformedFiles, TheMessageNamesFileLineRowAndColumn) {
 
 TEST(MalformedFiles, AHugeCountIsRefusedWithoutAllocatingForIt) {
   store_fixture::TempDir dir;
-  Put(DataFilePath(dir.Path(), 5), Header(5) + "#FALSE#,0,0,0,0,0,0,0,0,0,0\r\n");
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_MeshBlocks), Header(5) + "#FALSE#,0,0,0,0,0,0,0,0,0,0\r\n");
   common::DistrictTables t;
   t.MeshColumns = 46340;
   t.MeshRows = 46340;
-  EXPECT_THROW(ReadTableFile(dir.Path(), 5, t, FormatOptions::Simulator()), DataFileError);
+  EXPECT_THROW(ReadTableFile(dir.Path(), common::DataFileCode::File_MeshBlocks, t, FormatOptions::Simulator()),
+               DataFileError);
   t.BuildingCount = 2000000000;
-  Put(DataFilePath(dir.Path(), 2), Header(2));
-  EXPECT_THROW(ReadTableFile(dir.Path(), 2, t, FormatOptions::Simulator()), DataFileError);
+  Put(DataFilePath(dir.Path(), common::DataFileCode::File_Buildings), Header(2));
+  EXPECT_THROW(ReadTableFile(dir.Path(), common::DataFileCode::File_Buildings, t, FormatOptions::Simulator()),
+               DataFileError);
   EXPECT_TRUE(t.BuildingX.empty());
 }

@@ -148,7 +148,7 @@ store::DataStore SmallDataSet(const fs::path& base, const std::string& dataName,
 
 void WriteAll(store::DataStore& s) {
   fs::create_directories(s.StateFolder);
-  for (int code : kAllCodes) store::WriteDataFile(s, code);
+  for (int code : kAllCodes) store::WriteDataFile(s, common::ToDataFileCode(code));
 }
 
 }  // namespace store_fixture

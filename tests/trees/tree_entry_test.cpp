@@ -37,7 +37,7 @@ class Entry : public ::testing::Test {
     s.ViewLastRow = 3;
     entry.Open(true);
   }
-  fs::path File(int code) const { return store::DataFilePath(s.StateFolder, code); }
+  fs::path File(int code) const { return store::DataFilePath(s.StateFolder, common::ToDataFileCode(code)); }
   void Triangle() {
     entry.AddVertex(1, 1);
     entry.AddVertex(30.5, 1);

@@ -30,7 +30,7 @@ class TreeFiles : public ::testing::Test {
   store_fixture::TempDir dir;
   store::DataStore s = store_fixture::SmallDataSet(dir.Path());
   void SetUp() override { store_fixture::WriteAll(s); }
-  fs::path File(int code) const { return store::DataFilePath(s.StateFolder, code); }
+  fs::path File(int code) const { return store::DataFilePath(s.StateFolder, common::ToDataFileCode(code)); }
 };
 
 TEST(TreeRows, RemovingAPolygonRenumbersTheRowsAfterItAndKeepsTheirOrder) {
@@ -119,8 +119,8 @@ TEST_F(TreeFiles, ACommittedChangeIsInBothFilesAndReadsBack) {
   store::DataStore back = s;
   back.SizeTrees(0);
   back.SizeTreePositions(0);
-  store::LoadDataFile(back, 7);
-  store::LoadDataFile(back, 8);
+  store::LoadDataFile(back, common::DataFileCode::File_TreePolygons);
+  store::LoadDataFile(back, common::DataFileCode::File_TreePositions);
   EXPECT_EQ(back.TreeCount, 3);
   EXPECT_EQ(back.TreeX, s.TreeX);
   EXPECT_EQ(Rows(back), Rows(s));
@@ -165,7 +165,7 @@ TEST_F(TreeFiles, OpeningStopsAtTheFirstMissingInput) {
     store_fixture::TempDir other;
     store::DataStore t = store_fixture::SmallDataSet(other.Path());
     store_fixture::WriteAll(t);
-    fs::remove(store::DataFilePath(t.StateFolder, code));
+    fs::remove(store::DataFilePath(t.StateFolder, common::ToDataFileCode(code)));
     store::ClearDataTables(t);
     const Step7Opening opening = OpenStep7(t);
     ASSERT_TRUE(opening.problem) << name;

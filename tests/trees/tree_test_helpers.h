@@ -31,8 +31,8 @@ inline store::DataStore Reread(const store::DataStore& s) {
   store::DataStore back = s;
   back.SizeTrees(0);
   back.SizeTreePositions(0);
-  store::LoadDataFile(back, 7);
-  store::LoadDataFile(back, 8);
+  store::LoadDataFile(back, common::DataFileCode::File_TreePolygons);
+  store::LoadDataFile(back, common::DataFileCode::File_TreePositions);
   return back;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/store_fixture.h"
 
 namespace {

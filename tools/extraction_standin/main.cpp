@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     if (!district.picture.save(QString::fromStdString((stateFolder / "背景.png").string()), "PNG")) {
       throw std::runtime_error("cannot save the picture");
     }
-    if (variant != "no-buildings") store::WriteDataFile(store, 2);
-    store::WriteDataFile(store, 0);
+    if (variant != "no-buildings") store::WriteDataFile(store, common::DataFileCode::File_Buildings);
+    store::WriteDataFile(store, common::DataFileCode::File_Status);
     std::cout << stateFolder.string() << ": " << store.BuildingCount << " buildings\n";
   } catch (const std::exception& e) {
     std::cerr << "extraction_standin: " << e.what() << "\n";

@@ -31,6 +31,7 @@
 #include "road_network/ui/network_step.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 #include "trees/ui/tree_step.h"
 #include "wizard/data_sets.h"
 #include "wizard/step_frame/host.h"
@@ -74,7 +75,7 @@ std::optional<fs::path> CopySample(const fs::path& sample, const QTemporaryDir& 
 // Reads the state folder `state` into `district` as the wizard opens it.
 void ReadState(store::DataStore& district, const fs::path& state) {
   district.StatusFilePath = state / std::string(common::kStatusFileName);
-  store::ReadDataFile(district, 0);
+  store::ReadDataFile(district, common::DataFileCode::File_Status);
 }
 
 bool Save(QWidget& window, const fs::path& folder, const std::string& name) {
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
     fs::copy(sample, state, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     store::DataStore mesh;
     mesh.StatusFilePath = state / "データ作成状況.csv";
-    store::ReadDataFile(mesh, 0);
+    store::ReadDataFile(mesh, common::DataFileCode::File_Status);
     mesh.CurrentStep = 4;
     {
       varmodata::Form4 step4(mesh, services, host, nullptr);

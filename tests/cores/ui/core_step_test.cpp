@@ -21,6 +21,7 @@
 
 #include "cores/block_links.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_test.h"
@@ -93,7 +94,7 @@ class Form6Test : public test_support::WindowTest {
       for (int v = 0; v < 4; ++v) t.BlockX[b][v + 1] = xs[v], t.BlockY[b][v + 1] = ys[v];
     }
     store::WriteStatusFile(folder / "データ作成状況.csv", common::DataStatus{"Town", "初期状態", ".png", 6, 6, 2});
-    for (int code : {1, 2, 3, 4}) store::WriteTableFile(folder, code, t, kOptions);
+    for (int code : {1, 2, 3, 4}) store::WriteTableFile(folder, common::ToDataFileCode(code), t, kOptions);
   }
 
   void TearDown() override {
@@ -111,7 +112,7 @@ class Form6Test : public test_support::WindowTest {
     form.reset();
     s = store::DataStore{};
     s.StatusFilePath = folder / "データ作成状況.csv";
-    store::ReadDataFile(s, 0);
+    store::ReadDataFile(s, common::DataFileCode::File_Status);
     form = std::make_unique<varmodata::Form6>(s, services_, host);
     form->Form_Load();
   }
@@ -243,7 +244,7 @@ TEST_F(Form6Test, CreationWithCoresThenTheManualSettingToCompletion) {
   // the file holds what the tables hold
   store::DataStore back;
   back.BlockCount = s.BlockCount;
-  store::ReadTableFile(folder, 6, back, kOptions);
+  store::ReadTableFile(folder, common::DataFileCode::File_BlockLinks, back, kOptions);
   EXPECT_EQ(back.BlockLinkCheck[8], "True");
   EXPECT_EQ(back.BlockLinks[8], (common::BlockLinkSlots{0, 7, 9, 10, 11}));
   EXPECT_EQ(back.BlockLinks[7], (common::BlockLinkSlots{0, 9, 10, 11, 0}));
@@ -287,7 +288,7 @@ TEST_F(Form6Test, TheAutomaticCreationAsksNothingAndResolvesEveryBuilding) {
   s.AutoCreationFlag = store::kTrue;
   form.reset();
   s.StatusFilePath = folder / "データ作成状況.csv";
-  store::ReadDataFile(s, 0);
+  store::ReadDataFile(s, common::DataFileCode::File_Status);
   form = std::make_unique<varmodata::Form6>(s, services_, host);
   form->Form_Load();
   EXPECT_TRUE(host.led.empty());  // no help window
@@ -307,7 +308,7 @@ TEST_F(Form6Test, TheAutomaticCreationAsksNothingAndResolvesEveryBuilding) {
 TEST_F(Form6Test, WithoutBuildingsTheListStaysEmptyAndTheCreationCompletes) {
   t.SizeBuildings(0);
   t.SizeBlocks(0);
-  for (int code : {2, 3}) store::WriteTableFile(folder, code, t, kOptions);
+  for (int code : {2, 3}) store::WriteTableFile(folder, common::ToDataFileCode(code), t, kOptions);
   Open();
   EXPECT_EQ(form->Combo1->count(), 0);
   form->Option1_Click(2);

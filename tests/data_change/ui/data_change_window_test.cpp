@@ -27,6 +27,7 @@
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
 
@@ -136,7 +137,8 @@ class DataChangeWindowTest : public test_support::WindowTest {
       t.TreePosWidth[r] = 2;
       t.TreePosShieldRate[r] = 80;
     }
-    for (int code : {7, 8}) store::WriteTableFile(model.StateFolder, code, t, store::FormatOptions::Simulator());
+    for (int code : {7, 8})
+      store::WriteTableFile(model.StateFolder, common::ToDataFileCode(code), t, store::FormatOptions::Simulator());
     window.reset();
     prompter_.Expect(kGreeting, MsgResult::OK);
     main->Menu_Edit_Reset_Click();
@@ -602,7 +604,8 @@ TEST_F(DataChangeWindowTest, OverwritingTheLoadedInitialStateRebuildsItInPlaceAn
   // The files on disk are the rebuilt ones, and nothing is left beside them.
   const fs::path parent = temp_.Path() / "Data" / "SampleData";
   common::DistrictTables read;
-  store::LoadTableFile(parent / "初期状態", 2, read, store::FormatOptions::Simulator());
+  store::LoadTableFile(parent / "初期状態", common::DataFileCode::File_Buildings, read,
+                       store::FormatOptions::Simulator());
   EXPECT_EQ(read.BuildingClass[1], changed);
   std::vector<std::string> entries;
   for (const auto& e : fs::directory_iterator(parent)) entries.push_back(e.path().filename().string());

@@ -22,6 +22,7 @@
 #include "mesh_division/division.h"
 #include "mesh_division/finish.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_test.h"
@@ -86,9 +87,9 @@ class Form5Test : public test_support::WindowTest {
       }
     }
     store::WriteStatusFile(folder / "データ作成状況.csv", common::DataStatus{"Town", state, ".png", 5, 5, kPpm});
-    store::WriteTableFile(folder, 1, t, kOptions);
-    store::WriteTableFile(folder, 2, t, kOptions);
-    store::WriteTableFile(folder, 4, t, kOptions);
+    store::WriteTableFile(folder, common::DataFileCode::File_MeshLayout, t, kOptions);
+    store::WriteTableFile(folder, common::DataFileCode::File_Buildings, t, kOptions);
+    store::WriteTableFile(folder, common::DataFileCode::File_MeshProperties, t, kOptions);
     if (divide) mesh_division::DivideAllBuildings(t, kPpm, folder);
   }
 
@@ -101,7 +102,7 @@ class Form5Test : public test_support::WindowTest {
 
   void Open(const std::string& state) {
     s.StatusFilePath = Folder(base, state) / "データ作成状況.csv";
-    store::ReadDataFile(s, 0);
+    store::ReadDataFile(s, common::DataFileCode::File_Status);
     form = std::make_unique<varmodata::Form5>(s, services_, host);
     form->Form_Load();
   }

@@ -24,6 +24,7 @@
 #include "common/number.h"
 #include "mesh_properties/estimation.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
@@ -70,8 +71,8 @@ class Form4Test : public test_support::WindowTest {
     form->Form_Load();
   }
   void RemoveMeshFiles() {
-    fs::remove(store::DataFilePath(s.StateFolder, 1));
-    fs::remove(store::DataFilePath(s.StateFolder, 4));
+    fs::remove(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshLayout));
+    fs::remove(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshProperties));
   }
 
   common::Rgb Pixel(int x, int y) { return form->MapBox().Surface().Point(x, y).value_or(common::Rgb{1, 2, 3}); }
@@ -97,7 +98,7 @@ class Form4Test : public test_support::WindowTest {
     r.StateFolder = s.StateFolder;
     r.MeshColumns = columns;
     r.MeshRows = rows;
-    store::ReadDataFile(r, 4);
+    store::ReadDataFile(r, common::DataFileCode::File_MeshProperties);
     return r;
   }
 };
@@ -127,7 +128,7 @@ TEST_F(Form4Test, OpensWithoutMeshFilesInTheTenMetreModeWithTheHelpFirst) {
 }
 
 TEST_F(Form4Test, OnlyTheLayoutFileCountsAsNoMeshData) {
-  fs::remove(store::DataFilePath(s.StateFolder, 4));
+  fs::remove(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshProperties));
   Open();
   EXPECT_EQ(host.led, (std::vector<std::string>{"help"}));
   EXPECT_TRUE(form->Option2[0]->isChecked());
@@ -144,7 +145,7 @@ TEST_F(Form4Test, AnUnreadablePropertyFileIsReportedAndANewCreationOffered) {
   other.MeshRateA.Resize(3, 1);
   other.MeshRateB.Resize(3, 1);
   other.MeshRateC.Resize(3, 1);
-  store::WriteDataFile(other, 4);
+  store::WriteDataFile(other, common::DataFileCode::File_MeshProperties);
   prompter_.Expect("メッシュデータが読み込めません", MsgResult::OK);
   Open();
   EXPECT_EQ(host.led, (std::vector<std::string>{"help"}));
@@ -223,14 +224,15 @@ TEST_F(Form4Test, CreationWritesWhatTheEstimationComputesAndThenSaveAndNext) {
   form->Option2_Click(0);
   prompter_.Expect("データ作成を開始しますか？", MsgResult::Cancel);
   form->Command6_Click();
-  EXPECT_TRUE(fs::exists(store::DataFilePath(s.StateFolder, 3)));  // nothing deleted
+  EXPECT_TRUE(fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Blocks)));  // nothing deleted
 
   prompter_.Expect("データ作成を開始しますか？", MsgResult::OK);
   form->Command6_Click();
-  for (int code : {3, 5, 6, 7, 8}) EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, code))) << code;
+  for (int code : {3, 5, 6, 7, 8})
+    EXPECT_FALSE(fs::exists(store::DataFilePath(s.StateFolder, common::ToDataFileCode(code)))) << code;
   store::DataStore layout;
   layout.StateFolder = s.StateFolder;
-  store::ReadDataFile(layout, 1);
+  store::ReadDataFile(layout, common::DataFileCode::File_MeshLayout);
   EXPECT_EQ(layout.MeshColumns, 51);
   EXPECT_EQ(layout.MeshRows, 39);
   EXPECT_EQ(layout.MeshWidth, 10);
@@ -378,7 +380,7 @@ TEST_F(Form4Test, KeyFilterDropsLettersAndLeadingZeros) {
 
 TEST_F(Form4Test, NavigationQuestionsAndSteps) {
   s.FurthestStep = 3;
-  store::WriteDataFile(s, 0);
+  store::WriteDataFile(s, common::DataFileCode::File_Status);
   Open();
   // A pending edit and Cancel: nothing is written, the window stays.
   Type(form->Text1, "0.5", 1);
@@ -444,7 +446,7 @@ TEST_F(Form4Test, ZoomFromTheMenuAndScrollMoveTheGridWithTheMap) {
 }
 
 TEST_F(Form4Test, WithoutTheBuildingFileOnlyTheWarning) {
-  fs::remove(store::DataFilePath(s.StateFolder, 2));
+  fs::remove(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Buildings));
   prompter_.Expect("建物＿形態.csvファイルが見つかりません！", MsgResult::OK);
   Open();
   EXPECT_TRUE(form->Command6->isHidden());

@@ -23,6 +23,7 @@
 
 #include "outlines/outline_map.h"
 #include "platform/files.h"
+#include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
@@ -83,7 +84,7 @@ class Form3Test : public test_support::WindowTest {
 
   void WriteBuildings(std::initializer_list<std::pair<outline_fixture::Outline, std::string>> buildings) {
     for (const auto& [outline, cls] : buildings) AddBuilding(s, outline, cls);
-    store::WriteDataFile(s, 2);
+    store::WriteDataFile(s, common::DataFileCode::File_Buildings);
     s.SizeBuildings(0);
   }
 
@@ -328,7 +329,8 @@ TEST_F(Form3Test, TakeOverThroughTheMenuAndDeleteAll) {
   common::DistrictTables picked;
   AddBuilding(picked, {{1, 1}, {9, 1}, {1, 9}}, "B");
   AddBuilding(picked, {{20, 1}, {29, 1}, {20, 9}}, "M");
-  store::WriteTableFile(other.Path(), 2, picked, store::FormatOptions::DataProgram());
+  store::WriteTableFile(other.Path(), common::DataFileCode::File_Buildings, picked,
+                        store::FormatOptions::DataProgram());
   Open();
 
   prompter.Expect("現在のデータを破棄して既存のファイルを読み込みますか", MsgResult::Yes);

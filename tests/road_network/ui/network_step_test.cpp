@@ -27,6 +27,8 @@
 #include "platform/text.h"
 #include "road_network/mouse_editing.h"
 #include "store/data_files.h"
+#include "store/network_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
 
@@ -72,7 +74,7 @@ class Form8Test : public test_support::WindowTest {
       for (int v = 0; v < 4; ++v) t.BuildingX[b][v + 1] = xs[v], t.BuildingY[b][v + 1] = ys[v];
     }
     store::WriteStatusFile(folder / "データ作成状況.csv", common::DataStatus{"Town", "初期状態", ".png", 8, 8, 2});
-    store::WriteTableFile(folder, 2, t, kOptions);
+    store::WriteTableFile(folder, common::DataFileCode::File_Buildings, t, kOptions);
   }
 
   void TearDown() override {
@@ -84,7 +86,7 @@ class Form8Test : public test_support::WindowTest {
     form.reset();
     s = store::DataStore{};
     s.StatusFilePath = folder / "データ作成状況.csv";
-    store::ReadDataFile(s, 0);
+    store::ReadDataFile(s, common::DataFileCode::File_Status);
     form = std::make_unique<varmodata::Form8>(s, services_, host);
     form->Form_Load();
   }
@@ -96,8 +98,8 @@ class Form8Test : public test_support::WindowTest {
     road_network::ClearNetwork(w);
     for (const road_network::Point& p : nodes) road_network::AddIntersection(w, p, {400, 300});
     for (const auto& [a, b] : roads) road_network::AddRoad(w, a, b);
-    store::WriteDataFile(w, 11);
-    if (!roads.empty()) store::WriteDataFile(w, 12);
+    store::WriteDataFile(w, common::DataFileCode::File_Intersections);
+    if (!roads.empty()) store::WriteDataFile(w, common::DataFileCode::File_Roads);
   }
 
   platform::PictureBox& Map() { return *form->Picture2; }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
@@ -54,7 +55,7 @@ class Form7Test : public test_support::WindowTest {
     image.save(QString::fromStdString((s.StateFolder / "背景.jpg").string()), "JPG", 100);
     store::ClearDataTables(s);
   }
-  fs::path File(int code) const { return store::DataFilePath(s.StateFolder, code); }
+  fs::path File(int code) const { return store::DataFilePath(s.StateFolder, common::ToDataFileCode(code)); }
 
   void Open() {
     form = std::make_unique<varmodata::Form7>(s, services_, host, nullptr);

@@ -56,7 +56,7 @@ void RunStandIn(const fs::path& folder) {
 void ExpectReadable(const fs::path& stateFolder, int lastStep) {
   store::DataStore s;
   s.StatusFilePath = stateFolder / "データ作成状況.csv";
-  store::ReadDataFile(s, 0);
+  store::ReadDataFile(s, common::DataFileCode::File_Status);
   s.StateFolder = stateFolder;
   std::vector<int> codes = {2};
   if (lastStep >= 4) codes.insert(codes.end(), {1, 4});
@@ -64,8 +64,8 @@ void ExpectReadable(const fs::path& stateFolder, int lastStep) {
   if (lastStep >= 6) codes.push_back(6);
   for (int code : codes) {
     SCOPED_TRACE(code);
-    ASSERT_TRUE(fs::is_regular_file(store::DataFilePath(stateFolder, code)));
-    EXPECT_NO_THROW(store::LoadDataFile(s, code));
+    ASSERT_TRUE(fs::is_regular_file(store::DataFilePath(stateFolder, common::ToDataFileCode(code))));
+    EXPECT_NO_THROW(store::LoadDataFile(s, common::ToDataFileCode(code)));
   }
   EXPECT_GT(s.BuildingCount, 0);
 }
@@ -144,7 +144,7 @@ TEST_F(AutoCreationTest, WithTheExtractionProgramTheReplayedStepsLeaveTheDataSet
   if (last >= 4) {
     store::DataStore s;
     s.StateFolder = state;
-    store::ReadDataFile(s, 1);
+    store::ReadDataFile(s, common::DataFileCode::File_MeshLayout);
     EXPECT_EQ(s.MeshWidth, 20);
     // Counted for 20 m on the stand-in's 320 x 240 picture at 2 pixels per metre.
     EXPECT_EQ(s.MeshColumns, 320 / 40 + 1);

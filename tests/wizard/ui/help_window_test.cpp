@@ -18,7 +18,7 @@ class HelpWindowTest : public WizardUiTest {
   HelpWindowTest() {
     WriteStatus(state, "Town", "初期状態", 8, 8);
     store.StatusFilePath = state / "データ作成状況.csv";
-    store::ReadDataFile(store, 0);
+    store::ReadDataFile(store, common::DataFileCode::File_Status);
   }
   std::unique_ptr<varmodata::Form9> Open(int page) {
     store.CurrentStep = static_cast<std::int16_t>(page);

@@ -12,6 +12,7 @@
 
 #include "platform/widgets/program_services.h"
 #include "store/data_files.h"
+#include "store/table_files.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
@@ -90,7 +91,8 @@ TEST_F(ProgramTest, ASecondDataSetOpenedInTheSameRunShowsNoneOfTheFirstOnesTable
   std::vector<std::int32_t> seen;
   program.RegisterStep(4, [&](store::DataStore& s, const platform::Services&, varmodata::WizardHost&, QWidget* owner) {
     seen.push_back(s.BuildingCount);
-    if (s.BuildingCount == 0 && fs::exists(s.StateFolder / "建物＿形態.csv")) store::LoadDataFile(s, 2);
+    if (s.BuildingCount == 0 && fs::exists(s.StateFolder / "建物＿形態.csv"))
+      store::LoadDataFile(s, common::DataFileCode::File_Buildings);
     return std::unique_ptr<QWidget>(std::make_unique<QDialog>(owner));
   });
   town.StatusFilePath.clear();

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace wizard_ui_test {
 

@@ -194,7 +194,7 @@ void WarnStatusNotWritten(platform::Prompter& prompter, const store::DataFileErr
 
 bool WriteStatus(store::DataStore& store, platform::Prompter& prompter) {
   try {
-    store::WriteDataFile(store, 0);
+    store::WriteDataFile(store, common::DataFileCode::File_Status);
     return true;
   } catch (const store::DataFileError& e) {
     WarnStatusNotWritten(prompter, e);

@@ -1,16 +1,15 @@
-// The table files of codes 0 to 8: the status file and the district tables
-// (mesh layout, buildings, blocks, cell properties, cell-to-block table, block
-// links, tree polygons and tree positions), with the checks of their values.
+// Reading the table files of codes 0 to 8: the status file and the district
+// tables (mesh layout, buildings, blocks, cell properties, cell-to-block table,
+// block links, tree polygons and tree positions), with the checks of their
+// values and of the references between the tables of a loaded state.
 #include <cmath>
-#include <optional>
 #include <span>
 #include <utility>
 
 #include "common/number.h"
 #include "common/vb.h"
 #include "store/csv_reader.h"
-#include "store/csv_writer.h"
-#include "store/data_files.h"
+#include "store/table_files.h"
 
 namespace store {
 
@@ -26,9 +25,7 @@ using csv::kInt32Max;
 using csv::LeastRowBytes;
 using csv::Limit;
 using csv::MeshTooLarge;
-using csv::NeedRows;
 using csv::Reader;
-using csv::Writer;
 
 namespace {
 
@@ -369,231 +366,25 @@ common::DataStatus ReadStatusFile(const fs::path& statusFilePath) {
   return csv::GuardMemory(statusFilePath, [&] { return ReadStatusRow(statusFilePath); });
 }
 
-namespace {
-
-void WriteVertexCount(Writer& w, std::int32_t v) {
-  if (v < 0 || v > common::kMaxVertices) {
-    w.Int(v);
-    w.Fail("頂点数 " + IntText(v) + " は範囲外です（0〜25）");
-  }
-  w.Int(v);
-}
-
-void WriteVertices(Writer& w, const VertexRow& x, const VertexRow& y) {
-  for (int v = 1; v <= common::kMaxVertices; ++v) {
-    w.Double(x[static_cast<std::size_t>(v)]);
-    w.Double(y[static_cast<std::size_t>(v)]);
-  }
-}
-
-void WritePolygons(const fs::path& file, DataFileCode code, std::int32_t count, const Table<std::int32_t>& vc,
-                   const Table<VertexRow>& x, const Table<VertexRow>& y, const Table<std::string>& cls) {
-  Writer w(file, code);
-  const bool buildings = code == DataFileCode::File_Buildings;
-  NeedRows(w, vc, count, buildings ? "BuildingVertexCount" : "TreeVertexCount");
-  NeedRows(w, x, count, buildings ? "BuildingX" : "TreeX");
-  NeedRows(w, y, count, buildings ? "BuildingY" : "TreeY");
-  NeedRows(w, cls, count, buildings ? "BuildingClass" : "TreeClass");
-  w.Reserve(static_cast<std::size_t>(count) * 120);
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const std::size_t n = static_cast<std::size_t>(k);
-    w.BeginRow(k);
-    WriteVertexCount(w, vc[n]);
-    WriteVertices(w, x[n], y[n]);
-    w.Quoted(cls[n]);
-    w.EndRow();
-  }
-  w.Commit();
-}
-
-void WriteMeshLayout(const fs::path& file, const DistrictTables& t) {
-  Writer w(file, DataFileCode::File_MeshLayout);
-  w.BeginRow(1);
-  w.Int(t.MeshColumns);
-  w.Int(t.MeshRows);
-  w.Int(t.MeshWidth);
-  // The same limits as the reader's, so a layout written can always be read back.
-  if (t.MeshColumns < 1 || t.MeshRows < 1 || MeshTooLarge(t.MeshColumns, t.MeshRows)) {
-    w.Fail("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
-  }
-  if (t.MeshWidth < 1) w.Fail("メッシュ幅 " + IntText(t.MeshWidth) + " は 1 以上でなければなりません");
-  w.EndRow();
-  w.Commit();
-}
-
-void WriteBlocks(const fs::path& file, const DistrictTables& t) {
-  Writer w(file, DataFileCode::File_Blocks);
-  const std::int32_t count = t.BlockCount;
-  NeedRows(w, t.BlockBuildingNo, count, "BlockBuildingNo");
-  NeedRows(w, t.BlockVertexCount, count, "BlockVertexCount");
-  NeedRows(w, t.BlockX, count, "BlockX");
-  NeedRows(w, t.BlockY, count, "BlockY");
-  NeedRows(w, t.BlockClass, count, "BlockClass");
-  NeedRows(w, t.BlockArea, count, "BlockArea");
-  w.Reserve(static_cast<std::size_t>(count) * 130);
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const std::size_t n = static_cast<std::size_t>(k);
-    w.BeginRow(k);
-    w.Int(t.BlockBuildingNo[n]);
-    if (t.BlockBuildingNo[n] < 1)
-      w.Fail("建物番号 " + IntText(t.BlockBuildingNo[n]) + " は 1 以上でなければなりません");
-    WriteVertexCount(w, t.BlockVertexCount[n]);
-    WriteVertices(w, t.BlockX[n], t.BlockY[n]);
-    w.Quoted(t.BlockClass[n]);
-    w.Int(t.BlockArea[n]);
-    w.EndRow();
-  }
-  w.Commit();
-}
-
-void NeedMesh(Writer& w, const DistrictTables& t, const common::CellGrid<std::string>* cls,
-              std::initializer_list<const common::CellGrid<double>*> grids) {
-  if (t.MeshColumns < 0 || t.MeshRows < 0 || MeshTooLarge(t.MeshColumns, t.MeshRows)) {
-    w.FailTable("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
-  }
-  auto small = [&](int columns, int rows) {
-    return t.MeshColumns > 0 && t.MeshRows > 0 && (columns < t.MeshColumns || rows < t.MeshRows);
-  };
-  if (cls && small(cls->Columns(), cls->Rows())) w.FailTable("表 MeshClass の大きさがメッシュ数に足りません");
-  for (const auto* g : grids) {
-    if (small(g->Columns(), g->Rows())) w.FailTable("メッシュの表の大きさがメッシュ数に足りません");
-  }
-}
-
-void WriteMeshProperties(const fs::path& file, const DistrictTables& t) {
-  Writer w(file, DataFileCode::File_MeshProperties);
-  NeedMesh(w, t, &t.MeshClass, {&t.MeshCoverage, &t.MeshRateA, &t.MeshRateB, &t.MeshRateC});
-  w.Reserve(static_cast<std::size_t>(t.MeshColumns) * static_cast<std::size_t>(t.MeshRows) * 30);
-  std::int32_t row = 0;
-  for (int i = 1; i <= t.MeshColumns; ++i) {
-    for (int j = 1; j <= t.MeshRows; ++j) {
-      w.BeginRow(++row);
-      w.Quoted(t.MeshClass(i, j));
-      w.Double(t.MeshCoverage(i, j));
-      w.Double(t.MeshRateA(i, j));
-      w.Double(t.MeshRateB(i, j));
-      w.Double(t.MeshRateC(i, j));
-      w.EndRow();
-    }
-  }
-  w.Commit();
-}
-
-void WriteMeshBlocks(const fs::path& file, const DistrictTables& t, const FormatOptions& options,
-                     const Table<std::int16_t>* check) {
-  Writer w(file, DataFileCode::File_MeshBlocks);
-  NeedMesh(w, t, nullptr, {});
-  const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
-  NeedRows(w, t.MeshBlocks, cells, "MeshBlocks");
-  w.Reserve(static_cast<std::size_t>(cells) * 30);
-  for (std::int64_t cell = 1; cell <= cells; ++cell) {
-    const std::size_t n = static_cast<std::size_t>(cell);
-    w.BeginRow(static_cast<std::int32_t>(cell));
-    if (options.meshBlockCheck == CheckColumnStyle::QuotedFalse) {
-      w.Quoted("False");
-    } else {
-      w.Bool(check && n < check->size() && (*check)[n] != 0);
-    }
-    for (int k = 1; k <= common::kCellBlockSlots; ++k) {
-      std::int32_t b = t.MeshBlocks[n][static_cast<std::size_t>(k)];
-      w.Int(b);
-      if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
-    }
-    w.EndRow();
-  }
-  w.Commit();
-}
-
-void WriteBlockLinks(const fs::path& file, const DistrictTables& t) {
-  Writer w(file, DataFileCode::File_BlockLinks);
-  const std::int32_t count = t.BlockCount;
-  NeedRows(w, t.BlockGroupNo, count, "BlockGroupNo");
-  NeedRows(w, t.BlockLinkCheck, count, "BlockLinkCheck");
-  NeedRows(w, t.BlockLinks, count, "BlockLinks");
-  w.Reserve(static_cast<std::size_t>(count) * 30);
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const std::size_t n = static_cast<std::size_t>(k);
-    w.BeginRow(k);
-    w.Int(t.BlockGroupNo[n]);
-    w.Quoted(t.BlockLinkCheck[n]);
-    for (int s = 1; s <= common::kBlockLinkSlots; ++s) {
-      std::int32_t b = t.BlockLinks[n][static_cast<std::size_t>(s)];
-      w.Int(b);
-      if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
-    }
-    w.EndRow();
-  }
-  w.Commit();
-}
-
-void WriteTreePositions(const fs::path& file, const DistrictTables& t) {
-  Writer w(file, DataFileCode::File_TreePositions);
-  const std::int32_t count = t.TreePositionCount;
-  NeedRows(w, t.TreePosTreeNo, count, "TreePosTreeNo");
-  NeedRows(w, t.TreePosK, count, "TreePosK");
-  NeedRows(w, t.TreePosL, count, "TreePosL");
-  NeedRows(w, t.TreePosI, count, "TreePosI");
-  NeedRows(w, t.TreePosJ, count, "TreePosJ");
-  NeedRows(w, t.TreePosDistance, count, "TreePosDistance");
-  NeedRows(w, t.TreePosHeight, count, "TreePosHeight");
-  NeedRows(w, t.TreePosWidth, count, "TreePosWidth");
-  NeedRows(w, t.TreePosShieldRate, count, "TreePosShieldRate");
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const std::size_t n = static_cast<std::size_t>(k);
-    w.BeginRow(k);
-    for (std::int32_t v : {t.TreePosTreeNo[n], t.TreePosK[n], t.TreePosL[n], t.TreePosI[n], t.TreePosJ[n]}) {
-      w.Int(v);
-      if (v < 1) w.Fail("番号 " + IntText(v) + " は 1 以上でなければなりません");
-    }
-    w.Double(t.TreePosDistance[n]);
-    w.Double(t.TreePosHeight[n]);
-    w.Double(t.TreePosWidth[n]);
-    w.Int(t.TreePosShieldRate[n]);
-    w.EndRow();
-  }
-  w.Commit();
-}
-
-}  // namespace
-
-void WriteStatusFile(const fs::path& statusFilePath, const common::DataStatus& status) {
-  csv::GuardMemory(statusFilePath, [&] {
-    Writer w(statusFilePath, DataFileCode::File_Status);
-    w.BeginRow(1);
-    w.Quoted(status.DataName);
-    if (!IsSafeFolderName(status.DataName)) w.Fail("データ名「" + status.DataName + "」はフォルダ名として使えません");
-    w.Quoted(status.StateName);
-    if (!IsSafeFolderName(status.StateName)) w.Fail("状態名「" + status.StateName + "」はフォルダ名として使えません");
-    w.Quoted(status.ImageType);
-    if (!IsSafeImageType(status.ImageType)) w.Fail("画像タイプに区切り文字や制御文字が含まれています");
-    w.Int(status.CurrentStep);
-    w.Int(status.FurthestStep);
-    w.Int(status.PixelsPerMetre);
-    if (status.PixelsPerMetre < 0) w.Fail("1メートルピクセル数が負の数です");
-    w.EndRow();
-    w.Commit();
-  });
-}
-
 // ======================================================= tables 1 to 8 ====
 
 namespace {
 
-// The table codes 1 to 8; nothing for other numbers.
-std::optional<DataFileCode> TableCode(int code) {
-  if (code < 1 || code > 8) return std::nullopt;
-  return static_cast<DataFileCode>(code);
+// True for the table codes 1 to 8.
+bool IsTableCode(DataFileCode code) {
+  const int number = static_cast<int>(code);
+  return number >= 1 && number <= 8;
 }
 
 }  // namespace
 
-void ReadTableFile(const fs::path& stateFolder, int number, DistrictTables& tables, const FormatOptions& options) {
-  const auto code = TableCode(number);
-  if (!code) return;
-  const fs::path file = DataFilePath(stateFolder, number);
+void ReadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTables& tables,
+                   const FormatOptions& options) {
+  if (!IsTableCode(code)) return;
+  const fs::path file = DataFilePath(stateFolder, code);
   // Each reader builds fresh tables and moves them in only after the last row.
   csv::GuardMemory(file, [&] {
-    switch (*code) {
+    switch (code) {
       case DataFileCode::File_MeshLayout: {
         DistrictTables layout;
         ReadMeshLayout(file, layout);
@@ -629,11 +420,11 @@ void ReadTableFile(const fs::path& stateFolder, int number, DistrictTables& tabl
   });
 }
 
-void LoadTableFile(const fs::path& stateFolder, int number, DistrictTables& tables, const FormatOptions& options) {
-  const auto code = TableCode(number);
-  if (!code) return;
+void LoadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTables& tables,
+                   const FormatOptions& options) {
+  if (!IsTableCode(code)) return;
   std::int32_t* count = nullptr;
-  switch (*code) {
+  switch (code) {
     case DataFileCode::File_Buildings:
       count = &tables.BuildingCount;
       break;
@@ -647,65 +438,28 @@ void LoadTableFile(const fs::path& stateFolder, int number, DistrictTables& tabl
       count = &tables.TreePositionCount;
       break;
     default:
-      ReadTableFile(stateFolder, number, tables, options);
+      ReadTableFile(stateFolder, code, tables, options);
       return;
   }
-  ReadWithRowCount(DataFilePath(stateFolder, number), *count,
-                   [&] { ReadTableFile(stateFolder, number, tables, options); });
-}
-
-void WriteTableFile(const fs::path& stateFolder, int number, const DistrictTables& t, const FormatOptions& options,
-                    const Table<common::Flag>* meshBlockCheck) {
-  const auto code = TableCode(number);
-  if (!code) return;
-  const fs::path file = DataFilePath(stateFolder, number);
-  csv::GuardMemory(file, [&] {
-    switch (*code) {
-      case DataFileCode::File_MeshLayout:
-        WriteMeshLayout(file, t);
-        break;
-      case DataFileCode::File_Buildings:
-        WritePolygons(file, *code, t.BuildingCount, t.BuildingVertexCount, t.BuildingX, t.BuildingY, t.BuildingClass);
-        break;
-      case DataFileCode::File_Blocks:
-        WriteBlocks(file, t);
-        break;
-      case DataFileCode::File_MeshProperties:
-        WriteMeshProperties(file, t);
-        break;
-      case DataFileCode::File_MeshBlocks:
-        WriteMeshBlocks(file, t, options, meshBlockCheck);
-        break;
-      case DataFileCode::File_BlockLinks:
-        WriteBlockLinks(file, t);
-        break;
-      case DataFileCode::File_TreePolygons:
-        WritePolygons(file, *code, t.TreeCount, t.TreeVertexCount, t.TreeX, t.TreeY, t.TreeClass);
-        break;
-      case DataFileCode::File_TreePositions:
-        WriteTreePositions(file, t);
-        break;
-      default:
-        break;
-    }
-  });
+  ReadWithRowCount(DataFilePath(stateFolder, code), *count, [&] { ReadTableFile(stateFolder, code, tables, options); });
 }
 
 void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {
-  auto fail = [&](int code, std::int32_t row, int column, const std::string& problem) {
+  auto fail = [&](DataFileCode code, std::int32_t row, int column, const std::string& problem) {
     const auto& cells = HeaderCells(code);
     std::string name = column >= 1 && static_cast<std::size_t>(column) <= cells.size() ? cells[column - 1] : "";
     throw DataFileError(DataFilePath(stateFolder, code), problem, row + 1, row, name);
   };
-  auto tableFail = [&](int code, const std::string& problem) {
+  auto tableFail = [&](DataFileCode code, const std::string& problem) {
     throw DataFileError(DataFilePath(stateFolder, code), problem);
   };
   if (static_cast<std::int64_t>(t.BlockBuildingNo.size()) < t.BlockCount + 1)
-    tableFail(3, "ブロックの表が件数に足りません");
+    tableFail(DataFileCode::File_Blocks, "ブロックの表が件数に足りません");
   for (std::int32_t k = 1; k <= t.BlockCount; ++k) {
     std::int32_t b = t.BlockBuildingNo[static_cast<std::size_t>(k)];
     if (b < 1 || b > t.BuildingCount) {
-      fail(3, k, 1, "建物番号 " + IntText(b) + " の建物はありません（建物数 " + IntText(t.BuildingCount) + "）");
+      fail(DataFileCode::File_Blocks, k, 1,
+           "建物番号 " + IntText(b) + " の建物はありません（建物数 " + IntText(t.BuildingCount) + "）");
     }
   }
   const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
@@ -713,28 +467,28 @@ void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {
   if (!gridOk(t.MeshClass.Columns(), t.MeshClass.Rows()) || !gridOk(t.MeshCoverage.Columns(), t.MeshCoverage.Rows()) ||
       !gridOk(t.MeshRateA.Columns(), t.MeshRateA.Rows()) || !gridOk(t.MeshRateB.Columns(), t.MeshRateB.Rows()) ||
       !gridOk(t.MeshRateC.Columns(), t.MeshRateC.Rows())) {
-    tableFail(4, "メッシュ性質の表がメッシュ数に合いません");
+    tableFail(DataFileCode::File_MeshProperties, "メッシュ性質の表がメッシュ数に合いません");
   }
   if (static_cast<std::int64_t>(t.MeshBlocks.size()) < cells + 1)
-    tableFail(5, "メッシュ＿ブロックの表がメッシュ数に足りません");
+    tableFail(DataFileCode::File_MeshBlocks, "メッシュ＿ブロックの表がメッシュ数に足りません");
   for (std::int64_t cell = 1; cell <= cells; ++cell) {
     const auto& s = t.MeshBlocks[static_cast<std::size_t>(cell)];
     for (int k = 1; k <= common::kCellBlockSlots; ++k) {
       std::int32_t b = s[static_cast<std::size_t>(k)];
       if (b < 0 || b > t.BlockCount) {
-        fail(5, static_cast<std::int32_t>(cell), k + 1,
+        fail(DataFileCode::File_MeshBlocks, static_cast<std::int32_t>(cell), k + 1,
              "ブロック番号 " + IntText(b) + " のブロックはありません（ブロック数 " + IntText(t.BlockCount) + "）");
       }
     }
   }
   if (static_cast<std::int64_t>(t.BlockLinks.size()) < t.BlockCount + 1)
-    tableFail(6, "建物＿ブロックの表が件数に足りません");
+    tableFail(DataFileCode::File_BlockLinks, "建物＿ブロックの表が件数に足りません");
   for (std::int32_t k = 1; k <= t.BlockCount; ++k) {
     const auto& s = t.BlockLinks[static_cast<std::size_t>(k)];
     for (int n = 1; n <= common::kBlockLinkSlots; ++n) {
       std::int32_t b = s[static_cast<std::size_t>(n)];
       if (b < 0 || b > t.BlockCount) {
-        fail(6, k, n + 2,
+        fail(DataFileCode::File_BlockLinks, k, n + 2,
              "ブロック番号 " + IntText(b) + " のブロックはありません（ブロック数 " + IntText(t.BlockCount) + "）");
       }
     }
@@ -743,19 +497,19 @@ void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {
   if (static_cast<std::int64_t>(t.TreePosTreeNo.size()) < n8 + 1 ||
       static_cast<std::int64_t>(t.TreePosK.size()) < n8 + 1 || static_cast<std::int64_t>(t.TreePosL.size()) < n8 + 1 ||
       static_cast<std::int64_t>(t.TreePosI.size()) < n8 + 1 || static_cast<std::int64_t>(t.TreePosJ.size()) < n8 + 1) {
-    tableFail(8, "植樹＿位置の表が件数に足りません");
+    tableFail(DataFileCode::File_TreePositions, "植樹＿位置の表が件数に足りません");
   }
   for (std::int32_t k = 1; k <= t.TreePositionCount; ++k) {
     const std::size_t x = static_cast<std::size_t>(k);
     if (t.TreePosTreeNo[x] < 1 || t.TreePosTreeNo[x] > t.TreeCount) {
-      fail(8, k, 1,
+      fail(DataFileCode::File_TreePositions, k, 1,
            "植樹番号 " + IntText(t.TreePosTreeNo[x]) + " の植樹はありません（植樹数 " + IntText(t.TreeCount) + "）");
     }
     const std::int32_t cellsIJ[4] = {t.TreePosK[x], t.TreePosL[x], t.TreePosI[x], t.TreePosJ[x]};
     for (int c = 0; c < 4; ++c) {
       const std::int32_t limit = c % 2 == 0 ? t.MeshColumns : t.MeshRows;
       if (cellsIJ[c] < 1 || cellsIJ[c] > limit) {
-        fail(8, k, c + 2,
+        fail(DataFileCode::File_TreePositions, k, c + 2,
              "メッシュ番号 " + IntText(cellsIJ[c]) + " はメッシュの範囲外です（1〜" + IntText(limit) + "）");
       }
     }

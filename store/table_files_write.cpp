@@ -1,0 +1,275 @@
+// Writing the table files of codes 0 to 8: the status file and the district
+// tables, with the checks of the values before anything is written.
+#include <string>
+
+#include "store/csv_reader.h"
+#include "store/csv_writer.h"
+#include "store/table_files.h"
+
+namespace store {
+
+namespace fs = std::filesystem;
+using common::DataFileCode;
+using common::DistrictTables;
+using common::Table;
+using common::VertexRow;
+using csv::IntText;
+using csv::MeshTooLarge;
+using csv::NeedRows;
+using csv::Writer;
+
+namespace {
+
+void WriteVertexCount(Writer& w, std::int32_t v) {
+  if (v < 0 || v > common::kMaxVertices) {
+    w.Int(v);
+    w.Fail("頂点数 " + IntText(v) + " は範囲外です（0〜25）");
+  }
+  w.Int(v);
+}
+
+void WriteVertices(Writer& w, const VertexRow& x, const VertexRow& y) {
+  for (int v = 1; v <= common::kMaxVertices; ++v) {
+    w.Double(x[static_cast<std::size_t>(v)]);
+    w.Double(y[static_cast<std::size_t>(v)]);
+  }
+}
+
+void WritePolygons(const fs::path& file, DataFileCode code, std::int32_t count, const Table<std::int32_t>& vc,
+                   const Table<VertexRow>& x, const Table<VertexRow>& y, const Table<std::string>& cls) {
+  Writer w(file, code);
+  const bool buildings = code == DataFileCode::File_Buildings;
+  NeedRows(w, vc, count, buildings ? "BuildingVertexCount" : "TreeVertexCount");
+  NeedRows(w, x, count, buildings ? "BuildingX" : "TreeX");
+  NeedRows(w, y, count, buildings ? "BuildingY" : "TreeY");
+  NeedRows(w, cls, count, buildings ? "BuildingClass" : "TreeClass");
+  w.Reserve(static_cast<std::size_t>(count) * 120);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    w.BeginRow(k);
+    WriteVertexCount(w, vc[n]);
+    WriteVertices(w, x[n], y[n]);
+    w.Quoted(cls[n]);
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+void WriteMeshLayout(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_MeshLayout);
+  w.BeginRow(1);
+  w.Int(t.MeshColumns);
+  w.Int(t.MeshRows);
+  w.Int(t.MeshWidth);
+  // The same limits as the reader's, so a layout written can always be read back.
+  if (t.MeshColumns < 1 || t.MeshRows < 1 || MeshTooLarge(t.MeshColumns, t.MeshRows)) {
+    w.Fail("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
+  }
+  if (t.MeshWidth < 1) w.Fail("メッシュ幅 " + IntText(t.MeshWidth) + " は 1 以上でなければなりません");
+  w.EndRow();
+  w.Commit();
+}
+
+void WriteBlocks(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_Blocks);
+  const std::int32_t count = t.BlockCount;
+  NeedRows(w, t.BlockBuildingNo, count, "BlockBuildingNo");
+  NeedRows(w, t.BlockVertexCount, count, "BlockVertexCount");
+  NeedRows(w, t.BlockX, count, "BlockX");
+  NeedRows(w, t.BlockY, count, "BlockY");
+  NeedRows(w, t.BlockClass, count, "BlockClass");
+  NeedRows(w, t.BlockArea, count, "BlockArea");
+  w.Reserve(static_cast<std::size_t>(count) * 130);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    w.BeginRow(k);
+    w.Int(t.BlockBuildingNo[n]);
+    if (t.BlockBuildingNo[n] < 1)
+      w.Fail("建物番号 " + IntText(t.BlockBuildingNo[n]) + " は 1 以上でなければなりません");
+    WriteVertexCount(w, t.BlockVertexCount[n]);
+    WriteVertices(w, t.BlockX[n], t.BlockY[n]);
+    w.Quoted(t.BlockClass[n]);
+    w.Int(t.BlockArea[n]);
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+void NeedMesh(Writer& w, const DistrictTables& t, const common::CellGrid<std::string>* cls,
+              std::initializer_list<const common::CellGrid<double>*> grids) {
+  if (t.MeshColumns < 0 || t.MeshRows < 0 || MeshTooLarge(t.MeshColumns, t.MeshRows)) {
+    w.FailTable("メッシュ数 " + IntText(t.MeshColumns) + " × " + IntText(t.MeshRows) + " が正しくありません");
+  }
+  auto small = [&](int columns, int rows) {
+    return t.MeshColumns > 0 && t.MeshRows > 0 && (columns < t.MeshColumns || rows < t.MeshRows);
+  };
+  if (cls && small(cls->Columns(), cls->Rows())) w.FailTable("表 MeshClass の大きさがメッシュ数に足りません");
+  for (const auto* g : grids) {
+    if (small(g->Columns(), g->Rows())) w.FailTable("メッシュの表の大きさがメッシュ数に足りません");
+  }
+}
+
+void WriteMeshProperties(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_MeshProperties);
+  NeedMesh(w, t, &t.MeshClass, {&t.MeshCoverage, &t.MeshRateA, &t.MeshRateB, &t.MeshRateC});
+  w.Reserve(static_cast<std::size_t>(t.MeshColumns) * static_cast<std::size_t>(t.MeshRows) * 30);
+  std::int32_t row = 0;
+  for (int i = 1; i <= t.MeshColumns; ++i) {
+    for (int j = 1; j <= t.MeshRows; ++j) {
+      w.BeginRow(++row);
+      w.Quoted(t.MeshClass(i, j));
+      w.Double(t.MeshCoverage(i, j));
+      w.Double(t.MeshRateA(i, j));
+      w.Double(t.MeshRateB(i, j));
+      w.Double(t.MeshRateC(i, j));
+      w.EndRow();
+    }
+  }
+  w.Commit();
+}
+
+void WriteMeshBlocks(const fs::path& file, const DistrictTables& t, const FormatOptions& options,
+                     const Table<std::int16_t>* check) {
+  Writer w(file, DataFileCode::File_MeshBlocks);
+  NeedMesh(w, t, nullptr, {});
+  const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
+  NeedRows(w, t.MeshBlocks, cells, "MeshBlocks");
+  w.Reserve(static_cast<std::size_t>(cells) * 30);
+  for (std::int64_t cell = 1; cell <= cells; ++cell) {
+    const std::size_t n = static_cast<std::size_t>(cell);
+    w.BeginRow(static_cast<std::int32_t>(cell));
+    if (options.meshBlockCheck == CheckColumnStyle::QuotedFalse) {
+      w.Quoted("False");
+    } else {
+      w.Bool(check && n < check->size() && (*check)[n] != 0);
+    }
+    for (int k = 1; k <= common::kCellBlockSlots; ++k) {
+      std::int32_t b = t.MeshBlocks[n][static_cast<std::size_t>(k)];
+      w.Int(b);
+      if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
+    }
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+void WriteBlockLinks(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_BlockLinks);
+  const std::int32_t count = t.BlockCount;
+  NeedRows(w, t.BlockGroupNo, count, "BlockGroupNo");
+  NeedRows(w, t.BlockLinkCheck, count, "BlockLinkCheck");
+  NeedRows(w, t.BlockLinks, count, "BlockLinks");
+  w.Reserve(static_cast<std::size_t>(count) * 30);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    w.BeginRow(k);
+    w.Int(t.BlockGroupNo[n]);
+    w.Quoted(t.BlockLinkCheck[n]);
+    for (int s = 1; s <= common::kBlockLinkSlots; ++s) {
+      std::int32_t b = t.BlockLinks[n][static_cast<std::size_t>(s)];
+      w.Int(b);
+      if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
+    }
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+void WriteTreePositions(const fs::path& file, const DistrictTables& t) {
+  Writer w(file, DataFileCode::File_TreePositions);
+  const std::int32_t count = t.TreePositionCount;
+  NeedRows(w, t.TreePosTreeNo, count, "TreePosTreeNo");
+  NeedRows(w, t.TreePosK, count, "TreePosK");
+  NeedRows(w, t.TreePosL, count, "TreePosL");
+  NeedRows(w, t.TreePosI, count, "TreePosI");
+  NeedRows(w, t.TreePosJ, count, "TreePosJ");
+  NeedRows(w, t.TreePosDistance, count, "TreePosDistance");
+  NeedRows(w, t.TreePosHeight, count, "TreePosHeight");
+  NeedRows(w, t.TreePosWidth, count, "TreePosWidth");
+  NeedRows(w, t.TreePosShieldRate, count, "TreePosShieldRate");
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    w.BeginRow(k);
+    for (std::int32_t v : {t.TreePosTreeNo[n], t.TreePosK[n], t.TreePosL[n], t.TreePosI[n], t.TreePosJ[n]}) {
+      w.Int(v);
+      if (v < 1) w.Fail("番号 " + IntText(v) + " は 1 以上でなければなりません");
+    }
+    w.Double(t.TreePosDistance[n]);
+    w.Double(t.TreePosHeight[n]);
+    w.Double(t.TreePosWidth[n]);
+    w.Int(t.TreePosShieldRate[n]);
+    w.EndRow();
+  }
+  w.Commit();
+}
+
+}  // namespace
+
+void WriteStatusFile(const fs::path& statusFilePath, const common::DataStatus& status) {
+  csv::GuardMemory(statusFilePath, [&] {
+    Writer w(statusFilePath, DataFileCode::File_Status);
+    w.BeginRow(1);
+    w.Quoted(status.DataName);
+    if (!IsSafeFolderName(status.DataName)) w.Fail("データ名「" + status.DataName + "」はフォルダ名として使えません");
+    w.Quoted(status.StateName);
+    if (!IsSafeFolderName(status.StateName)) w.Fail("状態名「" + status.StateName + "」はフォルダ名として使えません");
+    w.Quoted(status.ImageType);
+    if (!IsSafeImageType(status.ImageType)) w.Fail("画像タイプに区切り文字や制御文字が含まれています");
+    w.Int(status.CurrentStep);
+    w.Int(status.FurthestStep);
+    w.Int(status.PixelsPerMetre);
+    if (status.PixelsPerMetre < 0) w.Fail("1メートルピクセル数が負の数です");
+    w.EndRow();
+    w.Commit();
+  });
+}
+
+// ======================================================= tables 1 to 8 ====
+
+namespace {
+
+// True for the table codes 1 to 8.
+bool IsTableCode(DataFileCode code) {
+  const int number = static_cast<int>(code);
+  return number >= 1 && number <= 8;
+}
+
+}  // namespace
+
+void WriteTableFile(const fs::path& stateFolder, DataFileCode code, const DistrictTables& t,
+                    const FormatOptions& options, const Table<common::Flag>* meshBlockCheck) {
+  if (!IsTableCode(code)) return;
+  const fs::path file = DataFilePath(stateFolder, code);
+  csv::GuardMemory(file, [&] {
+    switch (code) {
+      case DataFileCode::File_MeshLayout:
+        WriteMeshLayout(file, t);
+        break;
+      case DataFileCode::File_Buildings:
+        WritePolygons(file, code, t.BuildingCount, t.BuildingVertexCount, t.BuildingX, t.BuildingY, t.BuildingClass);
+        break;
+      case DataFileCode::File_Blocks:
+        WriteBlocks(file, t);
+        break;
+      case DataFileCode::File_MeshProperties:
+        WriteMeshProperties(file, t);
+        break;
+      case DataFileCode::File_MeshBlocks:
+        WriteMeshBlocks(file, t, options, meshBlockCheck);
+        break;
+      case DataFileCode::File_BlockLinks:
+        WriteBlockLinks(file, t);
+        break;
+      case DataFileCode::File_TreePolygons:
+        WritePolygons(file, code, t.TreeCount, t.TreeVertexCount, t.TreeX, t.TreeY, t.TreeClass);
+        break;
+      case DataFileCode::File_TreePositions:
+        WriteTreePositions(file, t);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+}  // namespace store

@@ -1,6 +1,7 @@
 // The map of the simulator's main window.
 #include "simulator/ui/map_view.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "simulator/view/map_clicks.h"
 #include "simulator/view/snapshots.h"
 #include "simulator/view/surface_canvas.h"
+#include "simulator/view/token_stamp.h"
 
 namespace varmo {
 
@@ -47,6 +49,50 @@ class OneNotice {
  private:
   platform::DrawingSurface& surface_;
   std::function<void()> changed_;
+};
+
+// How far past the part of the map shown the tokens are stamped, so that
+// scrolling a little needs no new stamping.
+constexpr int kTokenMargin = 256;
+
+// The map's paint layer, with the tokens stamped only where they may reach
+// into `within` (all of them without it).
+class PaintLayerCanvas : public simulator::MapCanvas {
+ public:
+  PaintLayerCanvas(platform::DrawingSurface& surface, const QRect* within)
+      : surface_(surface), canvas_(surface), within_(within) {}
+  void FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) override {
+    canvas_.FillPolygon(points, fill, pen, penWidth);
+  }
+  void Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) override {
+    canvas_.Polyline(points, pen, penWidth, dotted);
+  }
+  void FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) override {
+    canvas_.FillBox(x1, y1, x2, y2, colour);
+  }
+  void FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override {
+    canvas_.FrameBox(x1, y1, x2, y2, colour, width);
+  }
+  void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override {
+    canvas_.Line(x1, y1, x2, y2, colour, width);
+  }
+  void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override {
+    canvas_.Text(x, y, text, colour, points);
+  }
+  void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override {
+    canvas_.Circle(x, y, radius, fill, pen);
+  }
+  void Tokens(const std::vector<simulator::TokenMark>& tokens, double radius, common::Rgb numberColour,
+              double points) override {
+    if (!simulator::StampTokens(surface_, tokens, radius, numberColour, points, within_))
+      canvas_.Tokens(tokens, radius, numberColour, points);
+  }
+  map::DistrictPainter* Painter(double scale) override { return canvas_.Painter(scale); }
+
+ private:
+  platform::DrawingSurface& surface_;
+  simulator::SurfaceCanvas canvas_;
+  const QRect* within_;
 };
 
 }  // namespace
@@ -93,6 +139,9 @@ MapView::MapView(QWidget* parent) : QObject(parent), parent_(parent) {
   Command12->setObjectName("Command12");
   Command12->setGeometry(100, 74, 100, 26);
   Frame10->hide();
+  // Scrolling moves the map in the viewport; the viewport's size follows the window.
+  Picture1->installEventFilter(this);
+  Picture2->installEventFilter(this);
 }
 
 MapView::~MapView() = default;
@@ -394,11 +443,30 @@ void MapView::RedrawPieces(const std::vector<QRect>& areas) {
   for (const QRect& area : areas) surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);
 }
 
+QRect MapView::ShownArea() const {
+  return QRect(-Picture1->x(), -Picture1->y(), Picture2->width(), Picture2->height())
+      .intersected(QRect(0, 0, Picture1->PictureWidth(), Picture1->PictureHeight()));
+}
+
+bool MapView::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((watched == Picture1 || watched == Picture2) && (type == QEvent::Move || type == QEvent::Resize) &&
+      !tokensStamped_.isNull() && !Picture1->Surface().AutoRedraw()) {
+    const QRect shown = ShownArea();
+    if (!shown.isEmpty() && !tokensStamped_.contains(shown)) Picture1->Refresh();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 void MapView::PaintMap() {
+  const QRect picture(0, 0, Picture1->PictureWidth(), Picture1->PictureHeight());
+  const QRect shown = ShownArea();
+  const QRect around = shown.adjusted(-kTokenMargin, -kTokenMargin, kTokenMargin, kTokenMargin).intersected(picture);
+  tokensStamped_ = shown.isEmpty() || around == picture ? QRect() : around;
   try {
     const OneNotice notice(Picture1->Surface());
     const platform::DrawingSurface::Batch batch(Picture1->Surface());
-    simulator::SurfaceCanvas canvas(Picture1->Surface());
+    PaintLayerCanvas canvas(Picture1->Surface(), tokensStamped_.isNull() ? nullptr : &tokensStamped_);
     selection_.OutlineBoxes = &storedView_.Boxes;
     simulator::DrawMapPaintLayer(*model_, selection_, canvas);
     evacuation_->PaintMap(canvas, Picture1->Surface().FontSize());

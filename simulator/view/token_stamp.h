@@ -5,6 +5,7 @@
 // and copied to every token, so a stamped token is the same pixels as a drawn one.
 #pragma once
 
+#include <QRect>
 #include <vector>
 
 #include "platform/drawing_surface.h"
@@ -18,7 +19,11 @@ namespace simulator {
 // number is written). Returns false, having drawn nothing,
 // when the radius is no size or it or the font is too large for a stamp (over
 // 1000 pixels): the caller then draws them one by one.
+//
+// With `within`, only the tokens that may reach into that area are stamped:
+// its pixels are those of all tokens drawn, the pixels outside it may lack
+// tokens. The drawing state is left as for all of them.
 bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>& tokens, double radius,
-                 common::Rgb numberColour, double points);
+                 common::Rgb numberColour, double points, const QRect* within = nullptr);
 
 }  // namespace simulator

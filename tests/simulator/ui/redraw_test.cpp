@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <set>
 
 #include "simulator/scenario/conditions.h"
@@ -18,11 +19,12 @@ namespace {
 
 class RedrawTest : public test_support::WindowTest {
  protected:
-  void Open() {
+  void Open(int width = 800, int height = 600, int buildings = 400, bool roads = false) {
     tools::SampleOptions o;
-    o.width = 800;
-    o.height = 600;
-    o.buildings = 400;
+    o.width = width;
+    o.height = height;
+    o.buildings = buildings;
+    o.roadNetwork = roads;
     tools::MakeSampleDistrict(temp_.Path() / "Data", o);
     prompter_.Expect("出火点を指定", platform::MsgResult::OK);
     form = std::make_unique<varmo::Form1>(model, services_);
@@ -130,6 +132,63 @@ TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
     }
   }
   EXPECT_GT(inside, 100);
+}
+
+// The tokens on a map larger than its viewport: each shows on the screen as
+// soon as the map is scrolled to it or the viewport grows over it, and the
+// map's colour under it is the token's.
+TEST_F(RedrawTest, TokensOutOfViewShowWhenTheMapIsScrolledToThem) {
+  Open(2400, 1800, 100, true);
+  prompter_.Expect("避難シミュレーション設定を行います", platform::MsgResult::OK);
+  form->Menu_CC4[1]->trigger();
+  prompter_.Expect("避難者を設定する建物をクリック", platform::MsgResult::OK);
+  form->Command1->click();
+  ASSERT_EQ(model.SimState, simulator::SimStage::PickBuilding);
+  // Safe tokens in two opposite corners of the map.
+  const QPointF at[] = {{60, 60}, {2300, 1700}};
+  model.Evacuees.resize(1);
+  for (const QPointF& p : at) {
+    simulator::Evacuee e;
+    e.X = p.x();
+    e.Y = p.y();
+    e.Safe = simulator::kTrue;
+    model.Evacuees.push_back(e);
+  }
+  model.EvacueeCount = 2;
+  form->show();
+  form->Map->Picture1->Refresh();
+  QApplication::processEvents();
+  varmo::MapView& map = *form->Map;
+  ASSERT_LT(map.Picture2->width() + 300, 2300) << "the far token lies out of view";
+  ASSERT_LT(map.Picture2->height() + 300, 1700);
+  const common::Rgb safe{0, 0, 255};
+  // The colour on the screen at a point of the map, on its token's circle right of the number.
+  auto onScreen = [&](const QPointF& p) {
+    const QImage shot = map.Picture2->grab().toImage();
+    const QColor c =
+        shot.pixelColor(static_cast<int>(p.x()) + 8 + map.Picture1->x(), static_cast<int>(p.y()) + map.Picture1->y());
+    return common::Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                       static_cast<std::uint8_t>(c.blue())};
+  };
+  auto onMap = [&](const QPointF& p) {
+    return map.Picture1->Surface().Point(p.x() + 8, p.y()).value_or(common::Rgb{});
+  };
+  EXPECT_EQ(onScreen(at[0]), safe);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    map.HScroll1->setValue(map.HScroll1->maximum());
+    map.VScroll1->setValue(map.VScroll1->maximum());
+    EXPECT_EQ(onScreen(at[1]), safe);
+    EXPECT_EQ(onMap(at[1]), safe);
+    map.HScroll1->setValue(0);
+    map.VScroll1->setValue(0);
+    EXPECT_EQ(onScreen(at[0]), safe);
+    EXPECT_EQ(onMap(at[0]), safe);
+  }
+  // The viewport grown over the whole map.
+  map.Picture2->resize(2400, 1800);
+  EXPECT_EQ(onScreen(at[1]), safe);
+  EXPECT_EQ(onScreen(at[0]), safe);
 }
 
 }  // namespace

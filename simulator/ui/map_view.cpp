@@ -55,46 +55,6 @@ class OneNotice {
 // scrolling a little needs no new stamping.
 constexpr int kTokenMargin = 256;
 
-// The map's paint layer, with the tokens stamped only where they may reach
-// into `within` (all of them without it).
-class PaintLayerCanvas : public simulator::MapCanvas {
- public:
-  PaintLayerCanvas(platform::DrawingSurface& surface, const QRect* within)
-      : surface_(surface), canvas_(surface), within_(within) {}
-  void FillPolygon(const std::vector<QPointF>& points, common::Rgb fill, common::Rgb pen, int penWidth) override {
-    canvas_.FillPolygon(points, fill, pen, penWidth);
-  }
-  void Polyline(const std::vector<QPointF>& points, common::Rgb pen, int penWidth, bool dotted) override {
-    canvas_.Polyline(points, pen, penWidth, dotted);
-  }
-  void FillBox(double x1, double y1, double x2, double y2, common::Rgb colour) override {
-    canvas_.FillBox(x1, y1, x2, y2, colour);
-  }
-  void FrameBox(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override {
-    canvas_.FrameBox(x1, y1, x2, y2, colour, width);
-  }
-  void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override {
-    canvas_.Line(x1, y1, x2, y2, colour, width);
-  }
-  void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override {
-    canvas_.Text(x, y, text, colour, points);
-  }
-  void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override {
-    canvas_.Circle(x, y, radius, fill, pen);
-  }
-  void Tokens(const std::vector<simulator::TokenMark>& tokens, double radius, common::Rgb numberColour,
-              double points) override {
-    if (!simulator::StampTokens(surface_, tokens, radius, numberColour, points, within_))
-      canvas_.Tokens(tokens, radius, numberColour, points);
-  }
-  map::DistrictPainter* Painter(double scale) override { return canvas_.Painter(scale); }
-
- private:
-  platform::DrawingSurface& surface_;
-  simulator::SurfaceCanvas canvas_;
-  const QRect* within_;
-};
-
 }  // namespace
 
 MapView::MapView(QWidget* parent) : QObject(parent), parent_(parent) {
@@ -176,10 +136,14 @@ void MapView::Present(const simulator::PanelState& panel) {
 // ---------------------------------------------------------------------------
 // Loading and layout
 
-void MapView::ForgetStoredImage() { storedView_ = {}; }
+void MapView::ForgetStoredImage() {
+  storedView_ = {};
+  runStart_.Forget();
+}
 
 void MapView::LoadBackground() {
   storedView_ = {};
+  runStart_.Forget();
   Picture1->Surface().SetAutoRedraw(true);
   Picture1->Surface().LoadPicture(model_->BackgroundPath);
 }
@@ -203,6 +167,7 @@ void MapView::ResetAfterLoad(bool keepOverview) {
 void MapView::SwitchBackground(const fs::path& path) {
   try {
     storedView_ = {};
+    runStart_.Forget();
     Picture1->Surface().SetAutoRedraw(true);
     Picture1->Surface().LoadPicture(path);
     model_->BackgroundPath = path;
@@ -374,8 +339,11 @@ void MapView::DrawPicture(bool changesOnly) {
         ++partialRedraws_;
       }
     }
+    bool whole = false;  // the stored image was drawn whole
+    if (!drawn) drawn = runStart_.DrawOver(*model_, p->Surface());
     if (!drawn) {
       storedView_ = {};
+      whole = true;
       const OneNotice notice(p->Surface());
       p->Surface().Cls();
       // One painter for the thousands of shapes of a full redraw.
@@ -384,11 +352,14 @@ void MapView::DrawPicture(bool changesOnly) {
       simulator::DrawStoredLayer(*model_, selection_, canvas);
       // In the fire settings the network and the evacuees belong to the stored image.
       if (model_->SimState == simulator::SimStage::FireSettings) {
+        runStart_.Keep(*model_, p->Surface());
         simulator::DrawRoad(*model_, canvas, simulator::MapPicture::Map, 0, 0);
         simulator::DrawToken(*model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
+      } else {
+        runStart_.Forget();
       }
     }
-    if (!drawn) simulator::RememberBuildingView(*model_, p->PictureWidth(), p->PictureHeight(), storedView_);
+    if (whole) simulator::RememberBuildingView(*model_, p->PictureWidth(), p->PictureHeight(), storedView_);
     if (Picture3->isVisible()) CopyMapToOverview(*Picture3, simulator::MapPicture::InlineOverview);
     if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
     p->Surface().SetAutoRedraw(false);
@@ -396,6 +367,7 @@ void MapView::DrawPicture(bool changesOnly) {
   } catch (const std::exception& e) {
     // A picture too large for a second layer: the map stays as it was drawn so far.
     storedView_ = {};
+    runStart_.Forget();
     p->Surface().SetAutoRedraw(false);
     prompter_->MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                       platform::MsgIcon::Exclamation, "注意！");
@@ -466,7 +438,7 @@ void MapView::PaintMap() {
   try {
     const OneNotice notice(Picture1->Surface());
     const platform::DrawingSurface::Batch batch(Picture1->Surface());
-    PaintLayerCanvas canvas(Picture1->Surface(), tokensStamped_.isNull() ? nullptr : &tokensStamped_);
+    simulator::TokenAreaCanvas canvas(Picture1->Surface(), tokensStamped_.isNull() ? nullptr : &tokensStamped_);
     selection_.OutlineBoxes = &storedView_.Boxes;
     simulator::DrawMapPaintLayer(*model_, selection_, canvas);
     evacuation_->PaintMap(canvas, Picture1->Surface().FontSize());

@@ -8,11 +8,13 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
+#include <QSize>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "simulator/scenario/model.h"
 #include "simulator/view/map_render.h"
 #include "simulator/view/panel_state.h"
+#include "simulator/view/run_start_base.h"
 
 namespace varmo {
 
@@ -174,6 +177,7 @@ class MapView : public QObject {
   // of the map shown: thousands of them spread over a large picture cost
   // far more to stamp and clear than the few in view.
   QRect tokensStamped_;
+  simulator::RunStartBase runStart_;  // the fire settings' buildings, which a run's start draws over
   std::unique_ptr<Form2> form2_;
   bool overviewShown_ = false;         // the overview button reads "全体図を消す"
   bool snapshotFailureShown_ = false;  // a snapshot of this run could not be saved and the user was told

@@ -10,6 +10,7 @@
 
 #include "platform/drawing_surface.h"
 #include "simulator/view/map_canvas.h"
+#include "simulator/view/surface_canvas.h"
 
 namespace simulator {
 
@@ -25,5 +26,21 @@ namespace simulator {
 // tokens. The drawing state is left as for all of them.
 bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>& tokens, double radius,
                  common::Rgb numberColour, double points, const QRect* within = nullptr);
+
+// A canvas on a surface that stamps tokens only where they may reach into
+// `within` (all of them when it is null), as StampTokens() does.
+class TokenAreaCanvas : public SurfaceCanvas {
+ public:
+  TokenAreaCanvas(platform::DrawingSurface& surface, const QRect* within)
+      : SurfaceCanvas(surface), surface_(surface), within_(within) {}
+  void Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour, double points) override {
+    if (!StampTokens(surface_, tokens, radius, numberColour, points, within_))
+      MapCanvas::Tokens(tokens, radius, numberColour, points);
+  }
+
+ private:
+  platform::DrawingSurface& surface_;
+  const QRect* within_;
+};
 
 }  // namespace simulator

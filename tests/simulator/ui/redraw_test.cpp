@@ -51,6 +51,7 @@ class RedrawTest : public test_support::WindowTest {
     form->Menu_SimSpeed[0]->trigger();
     form->Present();
     form->Command1->click();
+    EXPECT_EQ(DifferingFromAFullRedraw(), 0) << "pixels that differ from a full redraw at the start";
     std::set<std::int32_t> compared;
     for (int tick = 0; tick < 1000 && form->Timer1->isActive(); ++tick) {
       const std::int64_t partialBefore = form->PartialRedraws();
@@ -59,18 +60,23 @@ class RedrawTest : public test_support::WindowTest {
       if (form->PartialRedraws() > partialBefore) partialMinutes.insert(minute);
       if (!minutes.count(minute) || compared.count(minute)) continue;
       compared.insert(minute);
-      const QImage shown = form->Map->Picture1->Surface().Image().copy();
-      form->DrawPicture();
-      const QImage& full = form->Map->Picture1->Surface().Image();
-      EXPECT_EQ(shown.size(), full.size());
-      int differing = 0;
-      for (int y = 0; y < std::min(shown.height(), full.height()); ++y)
-        for (int x = 0; x < std::min(shown.width(), full.width()); ++x)
-          differing += shown.pixel(x, y) != full.pixel(x, y);
-      EXPECT_EQ(differing, 0) << "pixels that differ from a full redraw at minute " << minute;
+      EXPECT_EQ(DifferingFromAFullRedraw(), 0) << "pixels that differ from a full redraw at minute " << minute;
     }
     EXPECT_EQ(model.Phase, simulator::RunPhase::Ended);
     return static_cast<int>(compared.size());
+  }
+
+  // The pixels of the stored image that a full redraw draws differently.
+  int DifferingFromAFullRedraw() {
+    const QImage shown = form->Map->Picture1->Surface().Image().copy();
+    form->DrawPicture();
+    const QImage& full = form->Map->Picture1->Surface().Image();
+    EXPECT_EQ(shown.size(), full.size());
+    int differing = 0;
+    for (int y = 0; y < std::min(shown.height(), full.height()); ++y)
+      for (int x = 0; x < std::min(shown.width(), full.width()); ++x)
+        differing += shown.pixel(x, y) != full.pixel(x, y);
+    return differing;
   }
 
   simulator::Model model;
@@ -100,6 +106,27 @@ TEST_F(RedrawTest, BuildingViewWithFireStateColours) {
   EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
   EXPECT_GT(form->PartialRedraws(), 30) << "most minutes drew only their changes";
   EXPECT_TRUE(partialMinutes.count(1)) << "minute 1 drew only its changes";
+}
+
+// The start of a run in the fire-state colours takes the buildings from the
+// fire settings' map, which showed the network and the evacuees over them.
+TEST_F(RedrawTest, TheStartOverTheNetworkAndEvacueesOfTheFireSettings) {
+  Open(800, 600, 400, true);
+  ASSERT_GT(model.RoadCount, 0);
+  form->Menu_CC4[0]->trigger();  // the fire alone: the press starts the run
+  if (form->Menu_Show_FTime->isChecked()) form->Menu_Show_FTime->trigger();
+  for (const double x : {100.0, 400.5, 790.0}) {
+    simulator::Evacuee e;
+    e.X = x;
+    e.Y = 300;
+    e.Safe = simulator::kTrue;
+    model.Evacuees.resize(std::max<std::size_t>(model.Evacuees.size(), 1));
+    model.Evacuees.push_back(e);
+  }
+  model.EvacueeCount = static_cast<std::int32_t>(model.Evacuees.size()) - 1;
+  form->DrawPicture();
+  EXPECT_EQ(form->Map->Picture1->Surface().Image().pixelColor(408, 300), QColor(0, 0, 255)) << "an evacuee is drawn";
+  EXPECT_EQ(RunComparing({1, 30}), 2);
 }
 
 TEST_F(RedrawTest, MeshViewMatchesAFullRedraw) {

@@ -420,13 +420,19 @@ QRect MapView::ShownArea() const {
       .intersected(QRect(0, 0, Picture1->PictureWidth(), Picture1->PictureHeight()));
 }
 
+void MapView::FollowView() {
+  // Not while redrawing is held back (the overview's click moves the map
+  // across in two steps): the paint layer would be drawn without the map's marks.
+  if (tokensStamped_.isNull() || Picture1->Surface().AutoRedraw() || model_ == nullptr ||
+      model_->RedrawEnabled != kTrue)
+    return;
+  const QRect shown = ShownArea();
+  if (!shown.isEmpty() && !tokensStamped_.contains(shown)) Picture1->Refresh();
+}
+
 bool MapView::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((watched == Picture1 || watched == Picture2) && (type == QEvent::Move || type == QEvent::Resize) &&
-      !tokensStamped_.isNull() && !Picture1->Surface().AutoRedraw()) {
-    const QRect shown = ShownArea();
-    if (!shown.isEmpty() && !tokensStamped_.contains(shown)) Picture1->Refresh();
-  }
+  if ((watched == Picture1 || watched == Picture2) && (type == QEvent::Move || type == QEvent::Resize)) FollowView();
   return QObject::eventFilter(watched, event);
 }
 
@@ -510,6 +516,7 @@ void MapView::OverviewClick(double x, double y, platform::PictureBox& picture, Q
   const int b = picture.BorderWidth();
   frame.move(h.frameStart + b, v.frameStart + b);
   PlaceOverviewFrames();
+  FollowView();
 }
 
 void MapView::Picture3_MouseDown(const platform::MouseArgs& args) {

@@ -155,7 +155,9 @@ class MapView : public QObject {
   void PaintMap();
   // The part of the map shown in the viewport.
   QRect ShownArea() const;
-  // Restamps the tokens when the map shows more than the area they were stamped for.
+  // Restamps the tokens when the map shows more than the area they were
+  // stamped for: after scrolling, and when the viewport grows.
+  void FollowView();
   bool eventFilter(QObject* watched, QEvent* event) override;
   void PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind);
   void ReportSnapshotFailure(long status, const std::filesystem::path& file);

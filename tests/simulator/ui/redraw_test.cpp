@@ -212,6 +212,15 @@ TEST_F(RedrawTest, TokensOutOfViewShowWhenTheMapIsScrolledToThem) {
     EXPECT_EQ(onScreen(at[0]), safe);
     EXPECT_EQ(onMap(at[0]), safe);
   }
+  // From the bottom left, a click at the bottom right of the inline overview
+  // takes the map across (redrawing held back while it moves).
+  map.VScroll1->setValue(map.VScroll1->maximum());
+  map.Picture3_MouseDown({platform::MouseButton::Left, 0, static_cast<float>(map.Picture3->PictureWidth() - 1),
+                          static_cast<float>(map.Picture3->PictureHeight() - 1)});
+  EXPECT_EQ(map.HScroll1->value(), map.HScroll1->maximum());
+  EXPECT_EQ(onScreen(at[1]), safe);
+  map.HScroll1->setValue(0);
+  map.VScroll1->setValue(0);
   // The viewport grown over the whole map.
   map.Picture2->resize(2400, 1800);
   EXPECT_EQ(onScreen(at[1]), safe);

@@ -8,13 +8,11 @@
 
 #include <QFrame>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
-#include <QSize>
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,7 @@
 // The map of the simulator's main window.
 #include "simulator/ui/map_view.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "simulator/view/map_clicks.h"
 #include "simulator/view/snapshots.h"
 #include "simulator/view/surface_canvas.h"
+#include "simulator/view/token_stamp.h"
 
 namespace varmo {
 
@@ -48,6 +50,10 @@ class OneNotice {
   platform::DrawingSurface& surface_;
   std::function<void()> changed_;
 };
+
+// How far past the part of the map shown the tokens are stamped, so that
+// scrolling a little needs no new stamping.
+constexpr int kTokenMargin = 256;
 
 }  // namespace
 
@@ -93,6 +99,9 @@ MapView::MapView(QWidget* parent) : QObject(parent), parent_(parent) {
   Command12->setObjectName("Command12");
   Command12->setGeometry(100, 74, 100, 26);
   Frame10->hide();
+  // Scrolling moves the map in the viewport; the viewport's size follows the window.
+  Picture1->installEventFilter(this);
+  Picture2->installEventFilter(this);
 }
 
 MapView::~MapView() = default;
@@ -127,10 +136,14 @@ void MapView::Present(const simulator::PanelState& panel) {
 // ---------------------------------------------------------------------------
 // Loading and layout
 
-void MapView::ForgetStoredImage() { storedView_ = {}; }
+void MapView::ForgetStoredImage() {
+  storedView_ = {};
+  runStart_.Forget();
+}
 
 void MapView::LoadBackground() {
   storedView_ = {};
+  runStart_.Forget();
   Picture1->Surface().SetAutoRedraw(true);
   Picture1->Surface().LoadPicture(model_->BackgroundPath);
 }
@@ -154,6 +167,7 @@ void MapView::ResetAfterLoad(bool keepOverview) {
 void MapView::SwitchBackground(const fs::path& path) {
   try {
     storedView_ = {};
+    runStart_.Forget();
     Picture1->Surface().SetAutoRedraw(true);
     Picture1->Surface().LoadPicture(path);
     model_->BackgroundPath = path;
@@ -325,8 +339,11 @@ void MapView::DrawPicture(bool changesOnly) {
         ++partialRedraws_;
       }
     }
+    bool whole = false;  // the stored image was drawn whole
+    if (!drawn) drawn = runStart_.DrawOver(*model_, p->Surface());
     if (!drawn) {
       storedView_ = {};
+      whole = true;
       const OneNotice notice(p->Surface());
       p->Surface().Cls();
       // One painter for the thousands of shapes of a full redraw.
@@ -335,11 +352,14 @@ void MapView::DrawPicture(bool changesOnly) {
       simulator::DrawStoredLayer(*model_, selection_, canvas);
       // In the fire settings the network and the evacuees belong to the stored image.
       if (model_->SimState == simulator::SimStage::FireSettings) {
+        runStart_.Keep(*model_, p->Surface());
         simulator::DrawRoad(*model_, canvas, simulator::MapPicture::Map, 0, 0);
         simulator::DrawToken(*model_, canvas, simulator::MapPicture::Map, p->Surface().FontSize());
+      } else {
+        runStart_.Forget();
       }
     }
-    if (!drawn) simulator::RememberBuildingView(*model_, p->PictureWidth(), p->PictureHeight(), storedView_);
+    if (whole) simulator::RememberBuildingView(*model_, p->PictureWidth(), p->PictureHeight(), storedView_);
     if (Picture3->isVisible()) CopyMapToOverview(*Picture3, simulator::MapPicture::InlineOverview);
     if (form2_ && form2_->isVisible()) CopyMapToOverview(*form2_->Picture2, simulator::MapPicture::OverviewWindow);
     p->Surface().SetAutoRedraw(false);
@@ -347,6 +367,7 @@ void MapView::DrawPicture(bool changesOnly) {
   } catch (const std::exception& e) {
     // A picture too large for a second layer: the map stays as it was drawn so far.
     storedView_ = {};
+    runStart_.Forget();
     p->Surface().SetAutoRedraw(false);
     prompter_->MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                       platform::MsgIcon::Exclamation, "注意！");
@@ -394,11 +415,36 @@ void MapView::RedrawPieces(const std::vector<QRect>& areas) {
   for (const QRect& area : areas) surface.StretchFrom(piece.Image(), area, area, platform::StretchMode::Halftone);
 }
 
+QRect MapView::ShownArea() const {
+  return QRect(-Picture1->x(), -Picture1->y(), Picture2->width(), Picture2->height())
+      .intersected(QRect(0, 0, Picture1->PictureWidth(), Picture1->PictureHeight()));
+}
+
+void MapView::FollowView() {
+  // Not while redrawing is held back (the overview's click moves the map
+  // across in two steps): the paint layer would be drawn without the map's marks.
+  if (tokensStamped_.isNull() || Picture1->Surface().AutoRedraw() || model_ == nullptr ||
+      model_->RedrawEnabled != kTrue)
+    return;
+  const QRect shown = ShownArea();
+  if (!shown.isEmpty() && !tokensStamped_.contains(shown)) Picture1->Refresh();
+}
+
+bool MapView::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((watched == Picture1 || watched == Picture2) && (type == QEvent::Move || type == QEvent::Resize)) FollowView();
+  return QObject::eventFilter(watched, event);
+}
+
 void MapView::PaintMap() {
+  const QRect picture(0, 0, Picture1->PictureWidth(), Picture1->PictureHeight());
+  const QRect shown = ShownArea();
+  const QRect around = shown.adjusted(-kTokenMargin, -kTokenMargin, kTokenMargin, kTokenMargin).intersected(picture);
+  tokensStamped_ = shown.isEmpty() || around == picture ? QRect() : around;
   try {
     const OneNotice notice(Picture1->Surface());
     const platform::DrawingSurface::Batch batch(Picture1->Surface());
-    simulator::SurfaceCanvas canvas(Picture1->Surface());
+    simulator::TokenAreaCanvas canvas(Picture1->Surface(), tokensStamped_.isNull() ? nullptr : &tokensStamped_);
     selection_.OutlineBoxes = &storedView_.Boxes;
     simulator::DrawMapPaintLayer(*model_, selection_, canvas);
     evacuation_->PaintMap(canvas, Picture1->Surface().FontSize());
@@ -470,6 +516,7 @@ void MapView::OverviewClick(double x, double y, platform::PictureBox& picture, Q
   const int b = picture.BorderWidth();
   frame.move(h.frameStart + b, v.frameStart + b);
   PlaceOverviewFrames();
+  FollowView();
 }
 
 void MapView::Picture3_MouseDown(const platform::MouseArgs& args) {

@@ -26,6 +26,7 @@
 #include "simulator/scenario/model.h"
 #include "simulator/view/map_render.h"
 #include "simulator/view/panel_state.h"
+#include "simulator/view/run_start_base.h"
 
 namespace varmo {
 
@@ -150,6 +151,12 @@ class MapView : public QObject {
   void OverviewClosed();
   void OverviewClick(double x, double y, platform::PictureBox& picture, QFrame& frame, double windowScale);
   void PaintMap();
+  // The part of the map shown in the viewport.
+  QRect ShownArea() const;
+  // Restamps the tokens when the map shows more than the area they were
+  // stamped for: after scrolling, and when the viewport grows.
+  void FollowView();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind);
   void ReportSnapshotFailure(long status, const std::filesystem::path& file);
 
@@ -165,6 +172,12 @@ class MapView : public QObject {
   simulator::StoredBuildingView storedView_;                // what the map's stored image shows
   std::unique_ptr<platform::DrawingSurface> pieceSurface_;  // where pieces of the map are drawn again
   std::vector<std::int32_t> changedBuildings_;              // room for the engine's changed buildings
+  // The area of the map's paint layer that holds every token; null when all
+  // of them are on it. The tokens of a run are stamped only around the part
+  // of the map shown: thousands of them spread over a large picture cost
+  // far more to stamp and clear than the few in view.
+  QRect tokensStamped_;
+  simulator::RunStartBase runStart_;  // the fire settings' buildings, which a run's start draws over
   std::unique_ptr<Form2> form2_;
   bool overviewShown_ = false;         // the overview button reads "全体図を消す"
   bool snapshotFailureShown_ = false;  // a snapshot of this run could not be saved and the user was told

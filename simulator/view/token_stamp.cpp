@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -55,6 +56,7 @@ struct Shapes {
   std::vector<std::pair<double, platform::PixelShape>> circles;
   std::unordered_map<std::string, std::unique_ptr<NumberShapes>> numbers;
   std::vector<platform::ShapeStamp> stamps;  // kept for its room
+  std::vector<TokenMark> kept;               // the tokens stamped, when not all are; kept for its room
 };
 
 Shapes& TheShapes() {
@@ -149,10 +151,60 @@ void CheckNumbers(NumberShapes& n, const std::vector<TokenMark>& tokens, const Q
   }
 }
 
+// Whether a token may put a pixel into `area`: its circle's box, or the box
+// of its number, digit by digit or of its own shape; a number not yet
+// checked lies within the pictures the shapes are taken from.
+class Reach {
+ public:
+  Reach(const QRect& area, const platform::PixelShape& circle, const NumberShapes* numbers)
+      : area_(area), numbers_(numbers) {
+    circle_ = BoxOf(circle);
+    if (!numbers) return;
+    const int m = numbers->margin;
+    unchecked_ = QRect(QPoint(-m, -m), QPoint(13 * m, 2 * m));
+    for (std::size_t d = 0; d < 10; ++d) {
+      widest_ = std::max(widest_, numbers->advances[d]);
+      const platform::PixelShape& digit = numbers->digits[d];
+      if (digit.right < digit.left) continue;
+      digits_ = digits_.isNull() ? BoxOf(digit) : digits_.united(BoxOf(digit));
+    }
+  }
+  bool Meets(const TokenMark& t) const {
+    if (Meets(circle_, t.x, t.y, 0)) return true;
+    if (t.number <= 0 || !numbers_) return false;
+    const auto k = static_cast<std::size_t>(t.number);
+    const char checked = k < numbers_->checked.size() ? numbers_->checked[k] : 0;
+    if (checked == 2) return Meets(BoxOf(numbers_->own.at(t.number)), t.numberX, t.numberY, 0);
+    if (checked == 0) return Meets(unchecked_, t.numberX, t.numberY, 0);
+    int digits = 0;
+    for (std::int32_t v = t.number; v > 0; v /= 10) ++digits;
+    return !digits_.isNull() && Meets(digits_, t.numberX, t.numberY, (digits - 1) * widest_);
+  }
+
+ private:
+  static QRect BoxOf(const platform::PixelShape& shape) {
+    return QRect(QPoint(shape.left, shape.top), QPoint(shape.right, shape.bottom));
+  }
+  // The box put at the pixel of (x, y), `wider` to the right; a pixel more
+  // on every side covers the rounding of the anchor.
+  bool Meets(const QRect& box, double x, double y, int wider) const {
+    if (!(std::isfinite(x) && std::isfinite(y))) return true;  // left to the stamping as it is
+    if (box.right() < box.left()) return false;                // no pixels
+    const double left = std::floor(x) + box.left() - 1, right = std::ceil(x) + box.right() + wider + 1;
+    const double top = std::floor(y) + box.top() - 1, bottom = std::ceil(y) + box.bottom() + 1;
+    return right >= area_.left() && left <= area_.right() && bottom >= area_.top() && top <= area_.bottom();
+  }
+
+  QRect area_;
+  const NumberShapes* numbers_;
+  QRect circle_, unchecked_, digits_;
+  int widest_ = 0;
+};
+
 }  // namespace
 
 bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>& tokens, double radius,
-                 common::Rgb numberColour, double points) {
+                 common::Rgb numberColour, double points, const QRect* within) {
   if (!(radius >= 0 && radius <= kLargest)) return false;
   if (tokens.empty()) return true;
   bool numbered = false;
@@ -172,12 +224,22 @@ bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>
     std::unique_ptr<NumberShapes>& n = shapes.numbers[font];
     if (!n) n = TakeDigits(surface.TextFont(), points);
     numbers = n.get();
-    CheckNumbers(*numbers, tokens, surface.TextFont(), points);
   }
+  // The tokens out of reach of `within` are left out.
+  std::vector<TokenMark>& kept = shapes.kept;
+  const std::vector<TokenMark>* drawn = &tokens;
+  if (within) {
+    const Reach reach(*within, circle, numbers);
+    kept.clear();
+    for (const TokenMark& t : tokens)
+      if (reach.Meets(t)) kept.push_back(t);
+    drawn = &kept;
+  }
+  if (numbers) CheckNumbers(*numbers, *drawn, surface.TextFont(), points);
 
   std::vector<platform::ShapeStamp>& stamps = shapes.stamps;
   stamps.clear();
-  for (const TokenMark& t : tokens) {
+  for (const TokenMark& t : *drawn) {
     stamps.push_back({&circle, t.x, t.y, t.colour});
     if (t.number <= 0) continue;
     if (numbers->checked[static_cast<std::size_t>(t.number)] == 1)

@@ -5,10 +5,12 @@
 // and copied to every token, so a stamped token is the same pixels as a drawn one.
 #pragma once
 
+#include <QRect>
 #include <vector>
 
 #include "platform/drawing_surface.h"
 #include "simulator/view/map_canvas.h"
+#include "simulator/view/surface_canvas.h"
 
 namespace simulator {
 
@@ -18,7 +20,27 @@ namespace simulator {
 // number is written). Returns false, having drawn nothing,
 // when the radius is no size or it or the font is too large for a stamp (over
 // 1000 pixels): the caller then draws them one by one.
+//
+// With `within`, only the tokens that may reach into that area are stamped:
+// its pixels are those of all tokens drawn, the pixels outside it may lack
+// tokens. The drawing state is left as for all of them.
 bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>& tokens, double radius,
-                 common::Rgb numberColour, double points);
+                 common::Rgb numberColour, double points, const QRect* within = nullptr);
+
+// A canvas on a surface that stamps tokens only where they may reach into
+// `within` (all of them when it is null), as StampTokens() does.
+class TokenAreaCanvas : public SurfaceCanvas {
+ public:
+  TokenAreaCanvas(platform::DrawingSurface& surface, const QRect* within)
+      : SurfaceCanvas(surface), surface_(surface), within_(within) {}
+  void Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour, double points) override {
+    if (!StampTokens(surface_, tokens, radius, numberColour, points, within_))
+      MapCanvas::Tokens(tokens, radius, numberColour, points);
+  }
+
+ private:
+  platform::DrawingSurface& surface_;
+  const QRect* within_;
+};
 
 }  // namespace simulator

@@ -520,7 +520,7 @@ TEST_F(SavedNetwork, ReadingApartThenTakingIsTheOpening) {
     EXPECT_EQ(a.EvacueeLinks, b.EvacueeLinks);
     EXPECT_EQ(static_cast<const store::PetriNet&>(a), static_cast<const store::PetriNet&>(b));
   };
-  const fs::path buildings = store::DataFilePath(s.StateFolder, 2);
+  const fs::path buildings = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Buildings);
   const struct {
     const char* name;
     std::function<void()> change;
@@ -530,15 +530,16 @@ TEST_F(SavedNetwork, ReadingApartThenTakingIsTheOpening) {
        [&] {
          store::DataStore w = s;
          w.Roads[1].EndNode = 1;
-         store::WriteDataFile(w, 12);
+         store::WriteDataFile(w, common::DataFileCode::File_Roads);
        }},
       {"evacuee point that does not fit",
        [&] {
          store::DataStore w = s;
          w.EvacueePoints[1].ConnectionNode = 2;
-         store::WriteDataFile(w, 13);
+         store::WriteDataFile(w, common::DataFileCode::File_Evacuees);
        }},
-      {"no intersection file", [&] { fs::remove(store::DataFilePath(s.StateFolder, 11)); }},
+      {"no intersection file",
+       [&] { fs::remove(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Intersections)); }},
       {"no building file", [&] { fs::remove(buildings); }},
       {"a folder at the building file's path",
        [&] {

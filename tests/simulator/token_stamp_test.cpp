@@ -9,6 +9,7 @@
 #include "platform/drawing_surface.h"
 #include "simulator/evacuation/evacuee_movement.h"
 #include "simulator/view/surface_canvas.h"
+#include "simulator/view/token_stamp.h"
 #include "tests/support/gui_application.h"
 
 namespace {
@@ -144,6 +145,53 @@ TEST(TokenStamp, TokensRedrawnAsTheyWalkEqualAFreshDrawing) {
       if ((k + static_cast<std::size_t>(step)) % 5 == 0) m.Evacuees[k].Safe = 0;
     }
     if (step == 3) m.EvacueeCount -= 4;  // fewer tokens: those left behind must go
+  }
+}
+
+// Tokens stamped only for an area give that area the pixels of all tokens,
+// whichever tokens, circles or numbers its edges cut through, and leave the
+// drawing state as all of them do.
+TEST(TokenStamp, TokensStampedForAnAreaGiveItThePixelsOfAllTokens) {
+  test_support::EnsureGuiApplication();  // fonts
+  simulator::Model m = Crowd();
+  m.Evacuees.resize(10001, m.Evacuees[5]);  // the last numbered 10000, at the bottom edge
+  m.Evacuees[10000].X = 100;
+  m.Evacuees[10000].Y = 149.6;
+  m.EvacueeCount = 10000;
+  const Drawing all = Drawn(m, MapPicture::Map, 9, true, false);
+  // Each area holds pixels of tokens; the last two only of the number 10000, left and right of its circle.
+  const QRect areas[] = {{0, 0, 200, 150},  {0, 0, 1, 1},      {45, 45, 10, 10},  {58, 0, 3, 150},  {0, 88, 200, 2},
+                         {150, 145, 50, 5}, {195, 115, 5, 10}, {100, 60, 30, 40}, {84, 140, 5, 10}, {112, 140, 8, 10}};
+  for (const QRect& area : areas) {
+    SCOPED_TRACE(testing::Message() << "area " << area.x() << "," << area.y() << " " << area.width() << "x"
+                                    << area.height());
+    platform::DrawingSurface surface;
+    surface.SetPictureSize(200, 150);
+    surface.SetAutoRedraw(false);
+    surface.SetFontSize(20);
+    // The tokens as DrawToken() gives them, stamped for the area alone.
+    class AreaCanvas : public simulator::SurfaceCanvas {
+     public:
+      AreaCanvas(platform::DrawingSurface& s, const QRect& a) : SurfaceCanvas(s), surface_(s), area_(a) {}
+      void Tokens(const std::vector<simulator::TokenMark>& tokens, double radius, common::Rgb numberColour,
+                  double points) override {
+        ASSERT_TRUE(simulator::StampTokens(surface_, tokens, radius, numberColour, points, &area_));
+      }
+
+     private:
+      platform::DrawingSurface& surface_;
+      QRect area_;
+    } canvas(surface, area);
+    simulator::DrawToken(m, canvas, MapPicture::Map, 9);
+    EXPECT_EQ(surface.FontSize(), all.fontSize);
+    int differing = 0, covered = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        differing += (surface.Overlay().isNull() ? 0u : surface.Overlay().pixel(x, y)) != all.layer.pixel(x, y);
+        covered += qAlpha(all.layer.pixel(x, y)) != 0;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(covered, 0);
   }
 }
 

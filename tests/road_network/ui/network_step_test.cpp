@@ -321,7 +321,7 @@ TEST_F(Form8Test, WithoutBackgroundOnlyTheWayOutIsLeft) {
   // (one of them spoiled), is neither taken nor reported.
   std::ofstream(folder / "背景.png") << "no picture";
   WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
-  std::ofstream(store::DataFilePath(folder, 12)) << "spoiled";
+  std::ofstream(store::DataFilePath(folder, common::DataFileCode::File_Roads)) << "spoiled";
   prompter_.Expect("背景画像ファイルが読み込めません！", MsgResult::OK);
   Open();
   CheckScripts();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <set>
 
 #include "common/hit_tests.h"
@@ -19,11 +20,12 @@ namespace {
 
 class RedrawTest : public test_support::WindowTest {
  protected:
-  void Open() {
+  void Open(int width = 800, int height = 600, int buildings = 400, bool roads = false) {
     tools::SampleOptions o;
-    o.width = 800;
-    o.height = 600;
-    o.buildings = 400;
+    o.width = width;
+    o.height = height;
+    o.buildings = buildings;
+    o.roadNetwork = roads;
     tools::MakeSampleDistrict(temp_.Path() / "Data", o);
     prompter_.Expect("出火点を指定", platform::MsgResult::OK);
     form = std::make_unique<varmo::Form1>(model, services_);
@@ -50,6 +52,7 @@ class RedrawTest : public test_support::WindowTest {
     form->Menu_SimSpeed[0]->trigger();
     form->Present();
     form->Command1->click();
+    EXPECT_EQ(DifferingFromAFullRedraw(), 0) << "pixels that differ from a full redraw at the start";
     std::set<std::int32_t> compared;
     for (int tick = 0; tick < 1000 && form->Timer1->isActive(); ++tick) {
       const std::int64_t partialBefore = form->PartialRedraws();
@@ -58,18 +61,23 @@ class RedrawTest : public test_support::WindowTest {
       if (form->PartialRedraws() > partialBefore) partialMinutes.insert(minute);
       if (!minutes.count(minute) || compared.count(minute)) continue;
       compared.insert(minute);
-      const QImage shown = form->Map->Picture1->Surface().Image().copy();
-      form->DrawPicture();
-      const QImage& full = form->Map->Picture1->Surface().Image();
-      EXPECT_EQ(shown.size(), full.size());
-      int differing = 0;
-      for (int y = 0; y < std::min(shown.height(), full.height()); ++y)
-        for (int x = 0; x < std::min(shown.width(), full.width()); ++x)
-          differing += shown.pixel(x, y) != full.pixel(x, y);
-      EXPECT_EQ(differing, 0) << "pixels that differ from a full redraw at minute " << minute;
+      EXPECT_EQ(DifferingFromAFullRedraw(), 0) << "pixels that differ from a full redraw at minute " << minute;
     }
     EXPECT_EQ(model.Phase, simulator::RunPhase::Ended);
     return static_cast<int>(compared.size());
+  }
+
+  // The pixels of the stored image that a full redraw draws differently.
+  int DifferingFromAFullRedraw() {
+    const QImage shown = form->Map->Picture1->Surface().Image().copy();
+    form->DrawPicture();
+    const QImage& full = form->Map->Picture1->Surface().Image();
+    EXPECT_EQ(shown.size(), full.size());
+    int differing = 0;
+    for (int y = 0; y < std::min(shown.height(), full.height()); ++y)
+      for (int x = 0; x < std::min(shown.width(), full.width()); ++x)
+        differing += shown.pixel(x, y) != full.pixel(x, y);
+    return differing;
   }
 
   simulator::Model model;
@@ -99,6 +107,27 @@ TEST_F(RedrawTest, BuildingViewWithFireStateColours) {
   EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
   EXPECT_GT(form->PartialRedraws(), 30) << "most minutes drew only their changes";
   EXPECT_TRUE(partialMinutes.count(1)) << "minute 1 drew only its changes";
+}
+
+// The start of a run in the fire-state colours takes the buildings from the
+// fire settings' map, which showed the network and the evacuees over them.
+TEST_F(RedrawTest, TheStartOverTheNetworkAndEvacueesOfTheFireSettings) {
+  Open(800, 600, 400, true);
+  ASSERT_GT(model.RoadCount, 0);
+  form->Menu_CC4[0]->trigger();  // the fire alone: the press starts the run
+  if (form->Menu_Show_FTime->isChecked()) form->Menu_Show_FTime->trigger();
+  for (const double x : {100.0, 400.5, 790.0}) {
+    simulator::Evacuee e;
+    e.X = x;
+    e.Y = 300;
+    e.Safe = simulator::kTrue;
+    model.Evacuees.resize(std::max<std::size_t>(model.Evacuees.size(), 1));
+    model.Evacuees.push_back(e);
+  }
+  model.EvacueeCount = static_cast<std::int32_t>(model.Evacuees.size()) - 1;
+  form->DrawPicture();
+  EXPECT_EQ(form->Map->Picture1->Surface().Image().pixelColor(408, 300), QColor(0, 0, 255)) << "an evacuee is drawn";
+  EXPECT_EQ(RunComparing({1, 30}), 2);
 }
 
 TEST_F(RedrawTest, MeshViewMatchesAFullRedraw) {
@@ -131,6 +160,72 @@ TEST_F(RedrawTest, BuildingAtFindsTheFirstOutlineHoldingThePoint) {
     }
   }
   EXPECT_GT(inside, 100);
+}
+
+// The tokens on a map larger than its viewport: each shows on the screen as
+// soon as the map is scrolled to it or the viewport grows over it, and the
+// map's colour under it is the token's.
+TEST_F(RedrawTest, TokensOutOfViewShowWhenTheMapIsScrolledToThem) {
+  Open(2400, 1800, 100, true);
+  prompter_.Expect("避難シミュレーション設定を行います", platform::MsgResult::OK);
+  form->Menu_CC4[1]->trigger();
+  prompter_.Expect("避難者を設定する建物をクリック", platform::MsgResult::OK);
+  form->Command1->click();
+  ASSERT_EQ(model.SimState, simulator::SimStage::PickBuilding);
+  // Safe tokens in two opposite corners of the map.
+  const QPointF at[] = {{60, 60}, {2300, 1700}};
+  model.Evacuees.resize(1);
+  for (const QPointF& p : at) {
+    simulator::Evacuee e;
+    e.X = p.x();
+    e.Y = p.y();
+    e.Safe = simulator::kTrue;
+    model.Evacuees.push_back(e);
+  }
+  model.EvacueeCount = 2;
+  form->show();
+  form->Map->Picture1->Refresh();
+  QApplication::processEvents();
+  varmo::MapView& map = *form->Map;
+  ASSERT_LT(map.Picture2->width() + 300, 2300) << "the far token lies out of view";
+  ASSERT_LT(map.Picture2->height() + 300, 1700);
+  const common::Rgb safe{0, 0, 255};
+  // The colour on the screen at a point of the map, on its token's circle right of the number.
+  auto onScreen = [&](const QPointF& p) {
+    const QImage shot = map.Picture2->grab().toImage();
+    const QColor c =
+        shot.pixelColor(static_cast<int>(p.x()) + 8 + map.Picture1->x(), static_cast<int>(p.y()) + map.Picture1->y());
+    return common::Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                       static_cast<std::uint8_t>(c.blue())};
+  };
+  auto onMap = [&](const QPointF& p) {
+    return map.Picture1->Surface().Point(p.x() + 8, p.y()).value_or(common::Rgb{});
+  };
+  EXPECT_EQ(onScreen(at[0]), safe);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    map.HScroll1->setValue(map.HScroll1->maximum());
+    map.VScroll1->setValue(map.VScroll1->maximum());
+    EXPECT_EQ(onScreen(at[1]), safe);
+    EXPECT_EQ(onMap(at[1]), safe);
+    map.HScroll1->setValue(0);
+    map.VScroll1->setValue(0);
+    EXPECT_EQ(onScreen(at[0]), safe);
+    EXPECT_EQ(onMap(at[0]), safe);
+  }
+  // From the bottom left, a click at the bottom right of the inline overview
+  // takes the map across (redrawing held back while it moves).
+  map.VScroll1->setValue(map.VScroll1->maximum());
+  map.Picture3_MouseDown({platform::MouseButton::Left, 0, static_cast<float>(map.Picture3->PictureWidth() - 1),
+                          static_cast<float>(map.Picture3->PictureHeight() - 1)});
+  EXPECT_EQ(map.HScroll1->value(), map.HScroll1->maximum());
+  EXPECT_EQ(onScreen(at[1]), safe);
+  map.HScroll1->setValue(0);
+  map.VScroll1->setValue(0);
+  // The viewport grown over the whole map.
+  map.Picture2->resize(2400, 1800);
+  EXPECT_EQ(onScreen(at[1]), safe);
+  EXPECT_EQ(onScreen(at[0]), safe);
 }
 
 }  // namespace

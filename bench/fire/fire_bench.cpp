@@ -54,7 +54,7 @@ Model District(int cols, int rows) {
   common::SizeTable(m.MeshBlocks, static_cast<std::size_t>(cols) * rows);
   m.MeshFireStates.Resize(cols, rows, 0);
   m.MeshIgnitionMinute.Resize(cols, rows, 0);
-  m.WindTable.assign(361, simulator::WindCondition{"北", 5, 0});
+  m.WindTable.assign(361, simulator::WindCondition{simulator::kNorth, 5, 0});
   m.WindTable[0].IsSet = -1;
   m.EndMinutes = 360;
   m.WindDirection = 0;
@@ -152,7 +152,7 @@ void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
   constexpr int kSize = 40;
   Model m = District(kSize, kSize);
   m.WindSpeed = 3;
-  m.WindTable.assign(361, simulator::WindCondition{"北", 3, 0});
+  m.WindTable.assign(361, simulator::WindCondition{simulator::kNorth, 3, 0});
   m.WindTable[0].IsSet = -1;
   simulator::ComputeWindCoefficients(m);
   m.TreeClass = {"", "Z1"};

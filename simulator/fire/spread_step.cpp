@@ -110,7 +110,7 @@ void SpreadWork::TakeWind(Model& model) {
   const int t = model.ElapsedMinutes;
   if (t >= 0 && static_cast<std::size_t>(t) < model.WindTable.size()) {
     const WindCondition& wind = model.WindTable[static_cast<std::size_t>(t)];
-    if (auto code = WindDirectionCode(wind.Direction)) model.WindDirection = *code;
+    model.WindDirection = wind.Direction;
     model.WindSpeed = wind.Speed;
     model.WindDirectionBox = wind.Direction;
     model.WindSpeedBox = wind.Speed;

@@ -182,7 +182,7 @@ void RunControl::StartRun() {
                        platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     }
   }
-  if (auto code = WindDirectionCode(model_.WindDirectionBox)) model_.WindDirection = *code;
+  model_.WindDirection = model_.WindDirectionBox;
   model_.WindSpeed = model_.WindSpeedBox;
   model_.StepMinutes = 1;
   model_.ElapsedMinutes = model_.DisplayedMinute;

@@ -69,7 +69,7 @@ TEST_F(ConditionFileTest, WritesTheLayoutByteForByteAndReadsItBack) {
   model.HeatPoints.assign(2, HeatDistancePoint{});
   model.HeatPoints[1].MeshI = 2;
   model.HeatPoints[1].MeshJ = 2;
-  SetWindUntilNextChange(model.WindTable, 30, "北", 5);
+  SetWindUntilNextChange(model.WindTable, 30, kNorth, 5);
   EXPECT_EQ(FormatConditionFile(model), platform::Utf8ToCp932(kGolden));
 
   WriteConditionFile(model, 1);
@@ -107,14 +107,14 @@ TEST_F(ConditionFileTest, FirstWindRowGoesToMinuteZero) {
   const std::string text =
       Replaced(Replaced(kGolden, "\r\n0,\"西\",3", "\r\n30,\"東\",4"), "30,\"北\",5", "40,\"北\",5");
   ASSERT_TRUE(ReadConditionFileForLoad(model, WriteFile(text), prompter));
-  EXPECT_EQ(model.WindTable[0], (WindCondition{"東", 4, kTrue}));
-  EXPECT_EQ(model.WindTable[30], (WindCondition{"東", 4, kFalse}));
-  EXPECT_EQ(model.WindTable[40], (WindCondition{"北", 5, kTrue}));
+  EXPECT_EQ(model.WindTable[0], (WindCondition{kEast, 4, kTrue}));
+  EXPECT_EQ(model.WindTable[30], (WindCondition{kEast, 4, kFalse}));
+  EXPECT_EQ(model.WindTable[40], (WindCondition{kNorth, 5, kTrue}));
   // Also a minute beyond the end time (read as a fresh load does, the mode off).
   model.TimeVaryingMode = false;
   ASSERT_TRUE(
       ReadConditionFileForLoad(model, WriteFile(Replaced(text, "\r\n30,\"東\",4", "\r\n500,\"南\",4")), prompter));
-  EXPECT_EQ(model.WindTable[0], (WindCondition{"南", 4, kTrue}));
+  EXPECT_EQ(model.WindTable[0], (WindCondition{kSouth, 4, kTrue}));
 }
 
 TEST_F(ConditionFileTest, WhatTheProgramWritesReadsBack) {
@@ -170,6 +170,10 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(model.EndTimeBox, before.EndTimeBox);
     EXPECT_EQ(model.TimeVaryingMode, before.TimeVaryingMode);
   }
+  // A direction that is no name of the box is named with its line.
+  prompter.Expect("シミュレーション条件ファイルを読み込めません", MsgResult::OK);
+  EXPECT_FALSE(ReadConditionFileForLoad(model, WriteFile(Replaced(kGolden, "30,\"北\",5", "30,\"N\",5")), prompter));
+  EXPECT_NE(prompter.Asked().back().text.find("17行目: 風向「N」は選択できる値ではありません"), std::string::npos);
   // Bytes that are no Shift_JIS text.
   const fs::path path = folder.Path() / "bad.txt";
   platform::AtomicWriteFile(path, platform::Utf8ToCp932(kGolden) + "\x81");
@@ -189,7 +193,7 @@ TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreKeptInPlaceAndWrittenBackUnch
   ASSERT_TRUE(ReadConditionFileForLoad(model, WriteFile(text), prompter));
   EXPECT_EQ(model.FireStartCount, 2);
   EXPECT_EQ(model.FireStarts[2], (FireStart{3, "L", 3, 2, "L", 20}));
-  EXPECT_EQ(model.WindTable[30], (WindCondition{"北", 5, kTrue}));
+  EXPECT_EQ(model.WindTable[30], (WindCondition{kNorth, 5, kTrue}));
   ASSERT_EQ(model.HeatPointCount, 3);
   ASSERT_EQ(model.HeatPoints.size(), 4u);
   const std::vector<std::pair<int, int>> cells{{40, 30}, {2, 2}, {2, 3}};

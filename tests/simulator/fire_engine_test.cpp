@@ -25,7 +25,7 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
   static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
   m.StateFolder = folder.Path();
   m.HasData = true;
-  m.WindDirectionBox = "西";
+  m.WindDirectionBox = simulator::kWest;
   m.WindSpeedBox = 6;
   simulator::ChooseEndTime(m, "1.0");
   simulator::ChooseUnitTime(m, "5");

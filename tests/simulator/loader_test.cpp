@@ -90,7 +90,7 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_EQ(PanelOf(model).Command1.Caption, "次へ");
   // Settings at their start values; what outlives a load kept.
   EXPECT_EQ(model.WindTable.size(), 181u);
-  EXPECT_EQ(model.WindTable[180], (WindCondition{"西", 3, kFalse}));
+  EXPECT_EQ(model.WindTable[180], (WindCondition{kWest, 3, kFalse}));
   EXPECT_EQ(model.ChangeTimeBox, 0);
   EXPECT_EQ(model.EvacuationStartBox, 5);
   EXPECT_EQ(model.SpreadJudgement, kSpeedLimitOrHeat);

@@ -162,12 +162,12 @@ TEST(PanelState, ConditionEditing) {
   check({"speed differs at minute 0", "設定を変更", true, false});
   ChooseConditionItem(m, 1);
   check({"新規追加: minute 10", "設定を追加", false, false});
-  ChooseWindDirection(m, "東");
+  ChooseWindDirection(m, kEast);
   check({"direction differs at 10", "設定を追加", true, false});
   prompter.Expect("設定を追加しました", MsgResult::OK);
   ApplyConditionChange(m, prompter);
   check({"10 added and shown", "設定を変更", false, true});
-  ChooseWindDirection(m, "北");
+  ChooseWindDirection(m, kNorth);
   check({"direction differs at 10 again", "設定を変更", true, true});
   prompter.Expect("設定を削除しました", MsgResult::OK);
   DeleteConditionChange(m, prompter);

@@ -180,7 +180,7 @@ TEST_F(RunControlTest, PlacementAndBackToFireSettings) {
 
 // Runs to the pause before minute `minute` with change points at 0 and 30.
 void PauseAt(RunControl& run, Model& m, int minute) {
-  SetWindUntilNextChange(m.WindTable, 30, "北", 5);
+  SetWindUntilNextChange(m.WindTable, 30, kNorth, 5);
   run.PressStart();
   test_support::RunToEnd([&] { return m.ElapsedMinutes < minute; }, [&] { run.Tick(); }, 100000);
   run.PressPause();
@@ -213,17 +213,17 @@ TEST_F(RunControlTest, ResumeRulesForAChangedWind) {
     platform::ScriptedPrompter p;
     RunControl run(m, p, {});
     PauseAt(run, m, c.minute);
-    m.WindDirectionBox = "東";  // chosen during the pause
+    m.WindDirectionBox = kEast;  // chosen during the pause
     if (c.mode) p.Expect("気象条件が変更されています！", c.answer);
     run.PressPause();
     EXPECT_EQ(PanelOf(m).Command3.Caption, "一時停止");
     EXPECT_TRUE(RunTimerOn(m));
-    EXPECT_EQ(m.WindTable[c.minute].Direction, c.at);
-    EXPECT_EQ(m.WindTable[30].Direction, c.at30);
+    EXPECT_EQ(WindDirectionName(m.WindTable[c.minute].Direction), c.at);
+    EXPECT_EQ(WindDirectionName(m.WindTable[30].Direction), c.at30);
     EXPECT_EQ(m.WindTable[30].IsSet == kTrue, c.keeps30);
-    EXPECT_EQ(m.WindDirectionBox, c.box);
+    EXPECT_EQ(WindDirectionName(m.WindDirectionBox), c.box);
     if (c.answer == MsgResult::No && c.minute == 20) {
-      EXPECT_EQ(m.WindTable[29].Direction, "東");
+      EXPECT_EQ(m.WindTable[29].Direction, kEast);
     }
     if (c.mode) {
       EXPECT_EQ(p.Asked().back().buttons, platform::MsgButtons::YesNoCancel);

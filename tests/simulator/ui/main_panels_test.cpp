@@ -40,7 +40,7 @@ TEST_F(PanelsTest, ChangingUnitOrEndTimeWarnsBeforeTheChangePointsAreReset) {
   Open();
   prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
   form->Frame5->Check3->click();
-  simulator::SetWindUntilNextChange(model.WindTable, 10, "北", 5);
+  simulator::SetWindUntilNextChange(model.WindTable, 10, simulator::kNorth, 5);
   form->Present();
   auto choose = [](QComboBox* box, const char* text) {
     box->setCurrentIndex(box->findText(QString::fromUtf8(text)));

@@ -97,7 +97,7 @@ TEST_F(RunWindowTest, AWholeRunThroughTheTimersWritesWhatTheHeadlessEngineWrites
   OpenSample();
   ClickFireStart();
   simulator::ChooseEndTime(model, "1.0");
-  simulator::ChooseWindDirection(model, "西");
+  simulator::ChooseWindDirection(model, simulator::kWest);
   simulator::ChooseWindSpeed(model, 8);
   form->Menu_SimSpeed[0]->trigger();
   form->Present();
@@ -134,7 +134,7 @@ TEST_F(RunWindowTest, AWholeRunThroughTheTimersWritesWhatTheHeadlessEngineWrites
   headless.FireStartCount = model.FireStartCount;
   headless.FireStarts = model.FireStarts;
   simulator::ChooseEndTime(headless, "1.0");
-  simulator::ChooseWindDirection(headless, "西");
+  simulator::ChooseWindDirection(headless, simulator::kWest);
   simulator::ChooseWindSpeed(headless, 8);
   fs::remove(SpreadAreaFile());
   simulator::FireEngine engine;
@@ -288,9 +288,9 @@ TEST_F(RunWindowTest, ResumeWithAChangedWindFollowsTheAnswer) {
     EXPECT_EQ(model.Phase, RunPhase::FireSettings);
     ClickFireStart();
     simulator::ChooseEndTime(model, "1.0");
-    simulator::ChooseWindDirection(model, "西");
+    simulator::ChooseWindDirection(model, simulator::kWest);
     model.TimeVaryingMode = true;
-    simulator::SetWindUntilNextChange(model.WindTable, 30, "南", 5);
+    simulator::SetWindUntilNextChange(model.WindTable, 30, simulator::kSouth, 5);
     form->Present();
     form->Command1->click();
     test_support::RunToEnd([&] { return model.ElapsedMinutes < 10; }, [&] { form->Timer1_Timer(); });
@@ -305,11 +305,11 @@ TEST_F(RunWindowTest, ResumeWithAChangedWindFollowsTheAnswer) {
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Command3->text().toStdString(), "一時停止");
     EXPECT_FALSE(form->Frame5->Combo1->isEnabled());
-    EXPECT_EQ(model.WindTable[10].Direction, c.at10);
-    EXPECT_EQ(model.WindTable[45].Direction, c.at30);
+    EXPECT_EQ(simulator::WindDirectionName(model.WindTable[10].Direction), c.at10);
+    EXPECT_EQ(simulator::WindDirectionName(model.WindTable[45].Direction), c.at30);
     EXPECT_EQ(form->Frame5->Combo1->currentText().toStdString(), c.box);
     form->Timer1_Timer();
-    EXPECT_EQ(model.WindDirectionBox, c.at10) << "the next step takes the table's wind";
+    EXPECT_EQ(simulator::WindDirectionName(model.WindDirectionBox), c.at10) << "the next step takes the table's wind";
     CheckScripts();
   }
 }

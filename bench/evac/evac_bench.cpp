@@ -221,7 +221,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     varmo::Form1 form(model, services);
     form.Startup(status.string());
     form.show();
-    for (std::int32_t b = model.BuildingCount / 2; b <= model.BuildingCount && model.FireStartCount == 0; ++b) {
+    for (std::int32_t b = model.BuildingCount / 2; b <= model.BuildingCount && model.FireStartCount() == 0; ++b) {
       bench_support::ClickBuilding(form, model, b);
     }
     simulator::ChooseEndTime(model, "1.0");
@@ -230,7 +230,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     form.Menu_CC4[1]->trigger();
     form.Command1_Click();  // into the placement stage
     bench_support::PlaceCrowd(model, static_cast<int>(state.range(0)));
-    if (model.Phase != simulator::RunPhase::Placement || model.FireStartCount != 1) {
+    if (model.Phase != simulator::RunPhase::Placement || model.FireStartCount() != 1) {
       state.SkipWithError("no placement stage");
       break;
     }

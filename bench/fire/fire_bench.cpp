@@ -122,7 +122,6 @@ void BM_SixHourRun(benchmark::State& state) {
       m.MeshClass(i, j)[0] = 'A';
       m.FireStarts.push_back(f);
     }
-    m.FireStartCount = 5;
     simulator::PrepareCellInputs(m);
     return m;
   }();
@@ -183,7 +182,6 @@ void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
       m.TreePosWidth.push_back(10);
       m.TreePosShieldRate.push_back(20);
     }
-  m.HeatPointCount = 16;
   m.TreePositionCount = 16;
   m.TreesEnabled = state.range(0) != 0 ? simulator::kTrue : simulator::kFalse;
   simulator::PrepareCellInputs(m);

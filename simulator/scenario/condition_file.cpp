@@ -129,7 +129,6 @@ void ApplyContents(Model& model, const ConditionFileContents& c, platform::Promp
 
   const auto n = static_cast<std::int32_t>(c.FireStarts.size());
   common::SizeTable(model.FireStarts, static_cast<std::size_t>(n));
-  model.FireStartCount = n;
   for (std::int32_t k = 1; k <= n; ++k) {
     model.FireStarts[static_cast<std::size_t>(k)] = c.FireStarts[static_cast<std::size_t>(k - 1)];
     model.BlockClass[static_cast<std::size_t>(c.FireStarts[static_cast<std::size_t>(k - 1)].BlockNo)] = "C2";
@@ -146,7 +145,6 @@ void ApplyContents(Model& model, const ConditionFileContents& c, platform::Promp
       p.MeshJ = cell.J;
       model.HeatPoints.push_back(p);
     }
-    model.HeatPointCount = static_cast<std::int32_t>(model.HeatPoints.size()) - 1;
   }
 
   WindTable& table = model.WindTable;
@@ -203,7 +201,7 @@ std::string FormatConditionFile(const Model& model) {
   out += kCrLf;
   out += "\"出火点数\"";
   out += kCrLf;
-  const std::int32_t n = model.FireStartCount;
+  const std::int32_t n = model.FireStartCount();
   out += std::to_string(n) + kCrLf;
   if (n > 0) {
     out +=
@@ -219,7 +217,7 @@ std::string FormatConditionFile(const Model& model) {
   out += kCrLf;
   out += "\"熱量影響距離計算地点数\"";
   out += kCrLf;
-  const std::int32_t h = model.HeatPointCount;
+  const std::int32_t h = model.HeatPointCount();
   out += std::to_string(h) + kCrLf;
   if (h > 0) {
     out += "\"番号I(→方向)\",\"番号J(↓方向)\"";

@@ -280,7 +280,7 @@ void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadIn
   if (answer != platform::MsgResult::OK) return;
   ChooseChangeTime(model, 0);
   ResetTableToBoxes(model);
-  for (std::int32_t k = 1; k <= model.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= model.FireStartCount(); ++k) {
     const FireStart& f = model.FireStarts[static_cast<std::size_t>(k)];
     if (f.IgnitionMinute == 0) continue;
     if (f.BlockNo >= 1 && f.BlockNo <= model.BlockCount &&
@@ -288,7 +288,6 @@ void PressTimeVaryingBox(Model& model, platform::Prompter& prompter, bool loadIn
       model.BlockClass[static_cast<std::size_t>(f.BlockNo)] = f.OrigBlockClass;
     if (model.MeshClass.InMesh(f.MeshI, f.MeshJ)) model.MeshClass(f.MeshI, f.MeshJ) = f.OrigMeshClass;
   }
-  model.FireStartCount = 0;
   common::SizeTable(model.FireStarts, 0);
   model.TimeVaryingMode = false;
   model.ConditionSaveAvailable = false;
@@ -355,7 +354,7 @@ bool ReceivedHeatMenuEnabled(const Model& model) { return model.SpreadJudgement 
 
 std::int64_t FireStartArea(const Model& model) {
   std::int64_t sum = 0;
-  for (std::int32_t k = 1; k <= model.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= model.FireStartCount(); ++k) {
     const std::int32_t b = model.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (b >= 1 && b <= model.BlockCount) sum += model.BlockArea[static_cast<std::size_t>(b)];
   }

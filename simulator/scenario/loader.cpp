@@ -517,8 +517,8 @@ std::string CountMismatch(const Model& m) {
   if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
   if (m.NetworkAvailable && !m.Intersections.Holds(m.IntersectionCount)) return "Intersections";
   if (m.NetworkAvailable && !m.Roads.Holds(m.RoadCount)) return "Roads";
-  if (!m.FireStarts.Holds(m.FireStartCount)) return "FireStarts";
-  if (!m.HeatPoints.Holds(m.HeatPointCount)) return "HeatPoints";
+  if (!m.FireStarts.Holds(m.FireStartCount())) return "FireStarts";
+  if (!m.HeatPoints.Holds(m.HeatPointCount())) return "HeatPoints";
   return {};
 }
 
@@ -618,9 +618,9 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
     next.InitialBuildingClass.clear();
     next.InitialDataSetFolder.clear();
   }
-  if (!result.ConditionFileRead || next.HeatPointCount == 0) {
+  if (!result.ConditionFileRead || next.HeatPointCount() == 0) {
     common::SizeTable(next.HeatPoints, 0);
-    for (std::int32_t k = 1; k <= model.HeatPointCount; ++k) {
+    for (std::int32_t k = 1; k <= model.HeatPointCount(); ++k) {
       const HeatDistancePoint& old = model.HeatPoints[static_cast<std::size_t>(k)];
       if (!next.MeshClass.InMesh(old.MeshI, old.MeshJ)) continue;
       HeatDistancePoint p;
@@ -628,7 +628,6 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
       p.MeshJ = old.MeshJ;
       next.HeatPoints.push_back(p);
     }
-    next.HeatPointCount = static_cast<std::int32_t>(next.HeatPoints.size()) - 1;
   }
 }
 

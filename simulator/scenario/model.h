@@ -218,10 +218,11 @@ struct Model : common::DistrictTables, LoadCarryOver {
 
   // ---- run-time and condition state ----
   ::simulator::WindTable WindTable;
-  std::int32_t FireStartCount = 0;
   Table<FireStart> FireStarts;
-  std::int32_t HeatPointCount = 0;
   Table<HeatDistancePoint> HeatPoints;
+  // Records held by the two tables above.
+  std::int32_t FireStartCount() const { return static_cast<std::int32_t>(FireStarts.Count()); }
+  std::int32_t HeatPointCount() const { return static_cast<std::int32_t>(HeatPoints.Count()); }
   std::int32_t EvacueeCount = 0;
   Table<Evacuee> Evacuees;
   SimStage SimState = SimStage::FireSettings;

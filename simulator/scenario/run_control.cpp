@@ -139,7 +139,7 @@ void RunControl::PressStart() {
   const RunPhase phase = model_.Phase;
   if (phase != RunPhase::FireSettings && phase != RunPhase::Placement) return;
   if (phase == RunPhase::Placement && model_.NewEvacueePending) return;
-  if (model_.FireStartCount == 0) {
+  if (model_.FireStartCount() == 0) {
     prompter_.MsgBox("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　",
                      platform::MsgButtons::OK, platform::MsgIcon::None, "注意！");
     return;
@@ -223,7 +223,7 @@ void RunControl::Tick() {
 void RunControl::EndRun() {
   model_.Phase = RunPhase::Ended;
   if (model_.SimulationType == kFireAndChosen && model_.RepeatRun != kTrue) Call(hooks_.EvacueeResults);
-  if (model_.SaveImages && model_.HeatPointCount > 0 && model_.ShowHeatPerMinute) Call(hooks_.EndSnapshot);
+  if (model_.SaveImages && model_.HeatPointCount() > 0 && model_.ShowHeatPerMinute) Call(hooks_.EndSnapshot);
   if (model_.RepeatRun == kTrue) {
     model_.RepeatCountdown = 0;
     model_.Phase = RunPhase::RepeatCountdown;
@@ -293,7 +293,7 @@ void RunControl::RestartRepeat() {
     StopRepeatWithMessage("　データフォルダを読み込み直せませんでした。");
     return;
   }
-  if (model_.FireStartCount == 0) {
+  if (model_.FireStartCount() == 0) {
     StopRepeatWithMessage("　リピート実行用のシミュレーション条件(SimSet.txt)に出火点がありません。");
     return;
   }

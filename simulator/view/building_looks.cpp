@@ -19,7 +19,7 @@ bool InTable(std::int32_t index, std::size_t size) { return index >= 1 && static
 bool Running(const Model& m) { return m.SimState == SimStage::Running; }
 
 bool BuildingHoldsFireStart(const Model& m, std::int32_t building) {
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (InTable(block, m.BlockBuildingNo.size()) && m.BlockBuildingNo[static_cast<std::size_t>(block)] == building)
       return true;

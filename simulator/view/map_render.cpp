@@ -284,7 +284,7 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
       }
     }
   }
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (!MarkedInMesh(m, p)) continue;
     cells.Frame(p.MeshI, p.MeshJ, common::MapColour::MarkedCell, 3);
@@ -296,7 +296,7 @@ void DrawBurningBuildings(const Model& m, MapCanvas& canvas) { DrawBurningBuildi
 void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
   if (!ElapsedShownZero(m)) return;
   TableShapes shapes(m, canvas);
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (!InTable(block, m.BlockBuildingNo.size())) continue;
     const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
@@ -306,9 +306,9 @@ void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
 }
 
 void DrawFPoly(const Model& m, MapCanvas& canvas, MapPicture picture) {
-  if (m.FireStartCount <= 0) return;
+  if (m.FireStartCount() <= 0) return;
   TableShapes shapes(m, canvas, PictureScale(m, picture));
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
     if (!InTable(f.BlockNo, m.BlockX.size())) continue;
     const Rgb colour =
@@ -321,8 +321,8 @@ void DrawFPoly(const Model& m, MapCanvas& canvas, MapPicture picture) {
 
 void DrawFMesh(const Model& m, const MapSelection& selection, MapCanvas& canvas, MapPicture picture) {
   CellShapes cells(canvas, CellSidePixels(m) * PictureScale(m, picture));
-  if (m.FireStartCount > 0 && ElapsedShownZero(m)) {
-    for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  if (m.FireStartCount() > 0 && ElapsedShownZero(m)) {
+    for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
       const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
       const bool current = !m.TimeVaryingMode || f.IgnitionMinute == m.ChangeTimeBox;
       cells.Fill(f.MeshI, f.MeshJ, current ? common::MapColour::FireStartCurrent : common::MapColour::FireStartOther);
@@ -338,12 +338,12 @@ void DrawMeshLine(const Model& m, MapCanvas& canvas, MapPicture picture) {
 }
 
 void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
-  if (m.HeatPointCount <= 0 || (!m.ShowHeatPerMinute && !m.ShowHeatMaximum)) return;
+  if (m.HeatPointCount() <= 0 || (!m.ShowHeatPerMinute && !m.ShowHeatMaximum)) return;
   const double c = m.PixelsPerMetre * PictureScale(m, picture);
   const Rgb colour = picture == MapPicture::OverviewWindow ? kRed : kHeatLineMap;
   const double side = m.MeshWidth * c;
   const bool perMinute = picture != MapPicture::OverviewWindow && m.ShowHeatPerMinute;
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (!MarkedInMesh(m, p)) continue;
     const double x0 = side * (p.MeshI - 1) + side / 2;
@@ -374,7 +374,7 @@ void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
 
 void DrawCalLMesh(const Model& m, MapCanvas& canvas, MapPicture picture) {
   CellShapes cells(canvas, CellSidePixels(m) * PictureScale(m, picture));
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (!MarkedInMesh(m, p)) continue;
     cells.Fill(p.MeshI, p.MeshJ, common::MapColour::MarkedCell);
@@ -395,10 +395,10 @@ void ShowIgnitionTimeAtCursor(const Model& m, const MapSelection& sel, MapCanvas
 
 std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& m, const MapSelection& sel) {
   const std::int32_t s = CellSidePixels(m);
-  if (m.MeshView != kTrue || m.HeatPointCount <= 0 || !Running(m) || s <= 0) return std::nullopt;
+  if (m.MeshView != kTrue || m.HeatPointCount() <= 0 || !Running(m) || s <= 0) return std::nullopt;
   const std::int32_t i = sel.CursorX / s + 1;
   const std::int32_t j = sel.CursorY / s + 1;
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (p.MeshI != i || p.MeshJ != j || !MarkedInMesh(m, p)) continue;
     HeatDistanceTexts t;
@@ -597,7 +597,7 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
   };
   auto holdsOutline = [&](std::size_t b) { return b < m.BuildingX.size() && b < m.BuildingVertexCount.size(); };
   if (outlinesGone) {
-    for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+    for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
       const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
       if (!InTable(block, m.BlockBuildingNo.size())) continue;
       const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];

@@ -66,7 +66,6 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   const std::int32_t startBuilding = model.BlockBuildingNo[start];
 
   simulator::ChooseEndTime(model, "1.0");
-  model.FireStartCount = 1;
   model.FireStarts = {simulator::FireStart{}, simulator::FireStart{start, model.BlockClass[start], cellI, cellJ,
                                                                    model.MeshClass(cellI, cellJ), 0}};
 

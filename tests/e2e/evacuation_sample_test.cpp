@@ -85,7 +85,6 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   const common::Cell cell =
       common::CellAtPixel(model.BlockX[Z(fire)][1] + 1, model.BlockY[Z(fire)][1] + 1, simulator::CellSidePixels(model));
   simulator::ChooseEndTime(model, "1.0");
-  model.FireStartCount = 1;
   model.FireStarts = {simulator::FireStart{}, simulator::FireStart{fire, model.BlockClass[Z(fire)], cell.I, cell.J,
                                                                    model.MeshClass(cell.I, cell.J), 0}};
 

@@ -63,9 +63,7 @@ class ConditionFileTest : public ::testing::Test {
 
 TEST_F(ConditionFileTest, WritesTheLayoutByteForByteAndReadsItBack) {
   ChooseEndTime(model, "1.0");
-  model.FireStartCount = 2;
   model.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}, FireStart{3, "L", 3, 2, "L", 20}};
-  model.HeatPointCount = 1;
   model.HeatPoints.assign(2, HeatDistancePoint{});
   model.HeatPoints[1].MeshI = 2;
   model.HeatPoints[1].MeshJ = 2;
@@ -120,7 +118,6 @@ TEST_F(ConditionFileTest, FirstWindRowGoesToMinuteZero) {
 TEST_F(ConditionFileTest, WhatTheProgramWritesReadsBack) {
   // A start set at minute 150 is kept when the end time is cut to 1.0 h, and a
   // class the data files hold is written as it is: the saved file reads back.
-  model.FireStartCount = 2;
   model.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}, FireStart{2, "", 2, 1, "Z9", 150}};
   ChooseEndTime(model, "1.0");
   WriteConditionFile(model, 1);
@@ -191,10 +188,10 @@ TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreKeptInPlaceAndWrittenBackUnch
                "40,30\r\n2,2\r\n2,3\r\n");
   const Model pristine = model;
   ASSERT_TRUE(ReadConditionFileForLoad(model, WriteFile(text), prompter));
-  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_EQ(model.FireStartCount(), 2);
   EXPECT_EQ(model.FireStarts[2], (FireStart{3, "L", 3, 2, "L", 20}));
   EXPECT_EQ(model.WindTable[30], (WindCondition{kNorth, 5, kTrue}));
-  ASSERT_EQ(model.HeatPointCount, 3);
+  ASSERT_EQ(model.HeatPointCount(), 3);
   ASSERT_EQ(model.HeatPoints.size(), 4u);
   const std::vector<std::pair<int, int>> cells{{40, 30}, {2, 2}, {2, 3}};
   for (std::size_t k = 1; k <= 3; ++k)
@@ -206,13 +203,12 @@ TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreKeptInPlaceAndWrittenBackUnch
   model = pristine;
   ASSERT_TRUE(
       ReadConditionFileForLoad(model, WriteFile(Replaced(text, "\r\n2,2\r\n2,3\r\n", "\r\n5,1\r\n1,9\r\n")), prompter));
-  EXPECT_EQ(model.HeatPointCount, 3);
-  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_EQ(model.HeatPointCount(), 3);
+  EXPECT_EQ(model.FireStartCount(), 2);
   prompter.ExpectNoMore();
 }
 
 TEST_F(ConditionFileTest, MenuReaderAsksAboutTheModeAndReplacesFireStarts) {
-  model.FireStartCount = 1;
   model.FireStarts = {FireStart{}, FireStart{2, "B", 2, 1, "B", 0}};
   const std::string text = Replaced(
       kGolden,
@@ -222,10 +218,10 @@ TEST_F(ConditionFileTest, MenuReaderAsksAboutTheModeAndReplacesFireStarts) {
 
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   ReadConditionFile(model, prompter);
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   EXPECT_EQ(PanelOf(model).Label2[5], "0 (㎡)");
   EXPECT_TRUE(model.TimeVaryingMode);
-  EXPECT_EQ(model.HeatPointCount, 1);
+  EXPECT_EQ(model.HeatPointCount(), 1);
 
   // Read again with the mode on: Cancel keeps it on, the second question resets it.
   prompter.Expect("設定を変更してもいいですか", MsgResult::Cancel);
@@ -279,7 +275,7 @@ TEST_F(ConditionFileTest, OpenDialogsStripQuotesAndReportCancel) {
   dialogs.ExpectOpenFile(WriteFile(kGolden));
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   ReadConditionFileCommand(model, dialogs, prompter, folder.Path());
-  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_EQ(model.FireStartCount(), 2);
   EXPECT_TRUE(PanelOf(model).MenuEditFConfigSave);
   prompter.ExpectNoMore();
 }

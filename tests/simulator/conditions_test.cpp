@@ -150,19 +150,17 @@ TEST(WindTableOps, NewEndTimeResetsTheTableButKeepsFireStarts) {
   ChooseWindDirection(m, kNorth);
   prompter.Expect("設定を追加しました", MsgResult::OK);
   ApplyConditionChange(m, prompter);
-  m.FireStartCount = 1;
   m.FireStarts.assign(2, FireStart{1, "A", 1, 1, "A", 0});
   ChooseEndTime(m, "2.0");
   EXPECT_EQ(m.WindTable.size(), 121u);
   EXPECT_EQ(ConditionListItems(m).size(), 2u);
-  EXPECT_EQ(m.FireStartCount, 1);
+  EXPECT_EQ(m.FireStartCount(), 1);
 }
 
 TEST(WindTableOps, TurningTheModeOffRestoresClassesOfLaterFireStarts) {
   Model m = FreshModel();
   platform::ScriptedPrompter prompter;
   PressTimeVaryingBox(m, prompter, true);
-  m.FireStartCount = 2;
   m.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}, FireStart{3, "L", 3, 2, "L", 20}};
   m.BlockClass[1] = "C2";
   m.BlockClass[3] = "C2";
@@ -171,13 +169,13 @@ TEST(WindTableOps, TurningTheModeOffRestoresClassesOfLaterFireStarts) {
   prompter.Expect("設定を変更してもいいですか", MsgResult::Cancel);
   PressTimeVaryingBox(m, prompter, false);
   EXPECT_TRUE(m.TimeVaryingMode);
-  EXPECT_EQ(m.FireStartCount, 2);
+  EXPECT_EQ(m.FireStartCount(), 2);
 
   prompter.Expect("設定を変更してもいいですか", MsgResult::OK);
   PressTimeVaryingBox(m, prompter, false);
   EXPECT_FALSE(m.TimeVaryingMode);
   EXPECT_FALSE(PanelOf(m).MenuEditFConfigSave);
-  EXPECT_EQ(m.FireStartCount, 0);
+  EXPECT_EQ(m.FireStartCount(), 0);
   EXPECT_EQ(PanelOf(m).Label2[5], "0 (㎡)");
   EXPECT_EQ(m.BlockClass[1], "C2") << "a start at minute 0 gives nothing back";
   EXPECT_EQ(m.BlockClass[3], "L");

@@ -29,7 +29,6 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
   m.WindSpeedBox = 6;
   simulator::ChooseEndTime(m, "1.0");
   simulator::ChooseUnitTime(m, "5");
-  m.FireStartCount = 1;
   m.FireStarts = {simulator::FireStart{}, simulator::FireStart{1, "A", 1, 1, "A", 0}};
   m.SaveResults = true;
 
@@ -87,7 +86,6 @@ TEST(FireEngine, ListenersRunOnceInTheirOrderHoweverTheyAreInstalled) {
     m.HasData = true;
     simulator::ChooseEndTime(m, "1.0");
     simulator::ChooseUnitTime(m, "5");
-    m.FireStartCount = 1;
     m.FireStarts = {simulator::FireStart{}, simulator::FireStart{1, "A", 1, 1, "A", 0}};
     m.SaveResults = true;
     const fs::path file = folder.Path() / "Output" / fs::path(u8"延焼面積.csv");

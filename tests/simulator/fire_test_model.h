@@ -67,7 +67,6 @@ inline void AddFireStart(simulator::Model& m, int i, int j, int minute = 0, int 
   f.BlockNo = block;
   if (m.FireStarts.empty()) m.FireStarts.resize(1);
   m.FireStarts.push_back(f);
-  m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.size()) - 1;
 }
 
 // One tree-position row (protected cell (k, l), fire-source cell (i, j)) of

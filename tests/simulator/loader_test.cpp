@@ -524,18 +524,16 @@ TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {
 
 TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   // Marked cells of an earlier load: one inside the new mesh, one outside.
-  model.HeatPointCount = 2;
   model.HeatPoints.assign(3, HeatDistancePoint{});
   model.HeatPoints[1].MeshI = 2, model.HeatPoints[1].MeshJ = 2, model.HeatPoints[1].MaxN = 40;
   model.HeatPoints[2].MeshI = 9, model.HeatPoints[2].MeshJ = 1;
   const fs::path status = builder.Write();
   LoadOk(status);
-  ASSERT_EQ(model.HeatPointCount, 1);
+  ASSERT_EQ(model.HeatPointCount(), 1);
   EXPECT_EQ(model.HeatPoints[1].MeshI, 2);
   EXPECT_EQ(model.HeatPoints[1].MaxN, 0) << "distances start again";
 
   // A condition file in the state folder is read at the end of the load.
-  model.FireStartCount = 1;
   model.FireStarts = {FireStart{}, FireStart{3, "L", 3, 2, "L", 0}};
   ChooseWindSpeed(model, 7);
   WriteConditionFile(model, 1);
@@ -544,7 +542,7 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   const LoadResult r = LoadOk(status);
   EXPECT_TRUE(r.ConditionFileRead);
   EXPECT_EQ(model.ConditionFilePath, builder.StateFolder() / "シミュレーション条件.txt");
-  EXPECT_EQ(model.FireStartCount, 1);
+  EXPECT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(model.BlockClass[3], "C2");
   EXPECT_EQ(PanelOf(model).Label2[5], "64 (㎡)");
   EXPECT_EQ(model.WindTable[0].Speed, 7);
@@ -560,7 +558,7 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   // Without a copy nothing is read and no condition file is in use.
   fs::remove(builder.StateFolder() / "SimSet.txt");
   EXPECT_TRUE(Load(status).Succeeded());
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   EXPECT_EQ(model.WindTable[0].Speed, 3);
   EXPECT_TRUE(model.ConditionFilePath.empty());
   EXPECT_FALSE(PanelOf(model).MenuEditFConfigSave);
@@ -572,7 +570,7 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   const LoadResult bad = LoadOk(status);
   EXPECT_FALSE(bad.ConditionFileRead);
   EXPECT_TRUE(model.ConditionFilePath.empty());
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   prompter.ExpectNoMore();
 }
 

@@ -28,7 +28,6 @@ Model LoadedModel(const std::filesystem::path& stateFolder) {
   m.SimulationType = kFireAndChosen;
   m.GreenShareArea = m.AreaOther;
   ChooseEndTime(m, "1.0");
-  m.FireStartCount = 1;
   m.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}};
   m.EvacueeCount = 1;
   m.Evacuees.assign(2, Evacuee{});
@@ -268,7 +267,6 @@ TEST(PanelState, HeatDistanceFrameFollowsTheCursorOverAMarkedCell) {
   p.MeshJ = 1;
   p.DownwindM = 23;
   m.HeatPoints = {HeatDistancePoint{}, p};
-  m.HeatPointCount = 1;
   m.SimState = SimStage::Running;
   m.MeshView = kTrue;
   struct Case {

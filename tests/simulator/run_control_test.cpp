@@ -24,7 +24,6 @@ Model ReadyModel(const fs::path& stateFolder) {
   m.StateFolder = stateFolder;
   m.HasData = true;
   ChooseEndTime(m, "1.0");
-  m.FireStartCount = 1;
   m.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}};
   return m;
 }
@@ -121,7 +120,7 @@ TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
   model.EvacueeCount = 1;
   model.Evacuees.assign(2, Evacuee{});
   model.SaveImages = true;
-  model.HeatPointCount = 1;
+  model.HeatPoints.assign(2, HeatDistancePoint{});
   RunControl run(model, prompter, rec.Hooks());
   run.PressStart();  // evacuee placement
   run.PressStart();
@@ -137,7 +136,7 @@ TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
 }
 
 TEST_F(RunControlTest, StartNeedsAFireStart) {
-  model.FireStartCount = 0;
+  common::SizeTable(model.FireStarts, 0);
   RunControl run(model, prompter, rec.Hooks());
   prompter.Expect("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　", MsgResult::OK);
   run.PressStart();

@@ -65,7 +65,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
     }
     ASSERT_GT(fire, 0);
     Click(fx, fy);
-    ASSERT_EQ(model.FireStartCount, 1);
+    ASSERT_EQ(model.FireStartCount(), 1);
     simulator::ChooseEndTime(model, "1.0");
     form->Menu_SimSpeed[0]->trigger();  // the fastest: a tick every 5 ms
     prompter_.Expect("避難シミュレーション設定を行います", MsgResult::OK);

@@ -19,7 +19,6 @@ TEST_F(PanelsTest, CursorDuringARunShowsTheDistancesOfAMarkedCell) {
   p.DownwindM = 23;
   p.MaxS = 30;
   model.HeatPoints.push_back(p);
-  model.HeatPointCount = 1;
   form->Command6_Click();  // mesh view
   model.SimState = simulator::SimStage::Running;
   test_support::MoveTo(*form->Map->Picture1, 30, 10);

@@ -37,7 +37,7 @@ class RedrawTest : public test_support::WindowTest {
       test_support::ClickAt(*form->Map->Picture1, x, y);
       QApplication::processEvents();
     }
-    ASSERT_GT(model.FireStartCount, 0);
+    ASSERT_GT(model.FireStartCount(), 0);
   }
 
   // Runs one hour at unit time 1 through the timer handler and compares the

@@ -68,7 +68,7 @@ class RunWindowTest : public test_support::WindowTest {
       if (simulator::BuildingAt(model, x, y) != b) continue;
       test_support::ClickAt(*form->Map->Picture1, x, y);
       QApplication::processEvents();
-      if (model.FireStartCount == 1) return;
+      if (model.FireStartCount() == 1) return;
     }
     FAIL() << "no building took a fire start";
   }
@@ -131,7 +131,6 @@ TEST_F(RunWindowTest, AWholeRunThroughTheTimersWritesWhatTheHeadlessEngineWrites
   platform::ScriptedPrompter quiet;
   quiet.Expect("出火点を指定", MsgResult::OK);
   ASSERT_TRUE(simulator::LoadDataFolder(headless, model.StatusFilePath, quiet).Succeeded());
-  headless.FireStartCount = model.FireStartCount;
   headless.FireStarts = model.FireStarts;
   simulator::ChooseEndTime(headless, "1.0");
   simulator::ChooseWindDirection(headless, simulator::kWest);
@@ -388,7 +387,7 @@ TEST_F(RunWindowTest, RepeatRunCountsDownRestartsAndStops) {
   EXPECT_TRUE(form->Timer1->isActive());
   EXPECT_FALSE(form->Timer2->isActive());
   EXPECT_TRUE(form->Map->Frame10->isHidden());
-  EXPECT_EQ(model.FireStartCount, 1) << "the fire start came back from the condition copy";
+  EXPECT_EQ(model.FireStartCount(), 1) << "the fire start came back from the condition copy";
 
   test_support::RunToEnd(*form->Timer1);
   form->Timer2_Timer();
@@ -424,17 +423,17 @@ TEST_F(RunWindowTest, SavedConditionFileIsReadBackAndItsFireStartBurns) {
   dialogs_.ExpectOpenFile(bad);
   prompter_.Expect("", MsgResult::OK);
   form->Menu_Edit_FConfigRead->trigger();
-  EXPECT_EQ(model.FireStartCount, 1);
+  EXPECT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(prompter_.Asked().back().title, "注意！");
 
   // A fresh load forgets the conditions; reading the saved file brings them back.
   prompter_.Expect("出火点を指定", MsgResult::OK);
   form->Menu_Edit_Reset->trigger();
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   dialogs_.ExpectOpenFile(saved);
   prompter_.Expect("条件を変更する時刻", MsgResult::OK);
   form->Menu_Edit_FConfigRead->trigger();
-  ASSERT_EQ(model.FireStartCount, 1);
+  ASSERT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(model.FireStarts[1].BlockNo, start.BlockNo);
   EXPECT_EQ(model.FireStarts[1].MeshI, start.MeshI);
   EXPECT_EQ(form->Frame5->Combo1->currentText().toStdString(), "北");
@@ -503,7 +502,6 @@ TEST_F(RunWindowTest, GreenMaterialWindowRefusesBadSharesAndPassesConfirmedOnes)
   f->Command1->click();
 
   // The start of a run takes the confirmed shares into the green cell's spread inputs.
-  model.FireStartCount = 1;
   model.FireStarts = {simulator::FireStart{}, simulator::FireStart{1, "A", 1, 1, "A", 0}};
   simulator::ChooseEndTime(model, "1.0");
   form->Present();

@@ -114,7 +114,7 @@ void BM_DrawTokensOnALargePicture(benchmark::State& state) {
   c.model.Evacuees = c.start;
   for (int k = 0; k < 30; ++k) simulator::MoveEvacuees(c.model);
   simulator::Model spread = c.model;
-  for (std::int32_t i = 1; i <= spread.EvacueeCount; ++i) {
+  for (std::int32_t i = 1; i <= spread.EvacueeCount(); ++i) {
     spread.Evacuees[Z(i)].X *= 7.071;
     spread.Evacuees[Z(i)].Y *= 7.071;
   }
@@ -160,12 +160,12 @@ void BM_BarePainterTokens(benchmark::State& state) {
     QPainter p(&overlay);
     p.setPen(QColor(0, 0, 255));
     p.setBrush(QColor(0, 0, 255));
-    for (std::int32_t i = 1; i <= c.model.EvacueeCount; ++i) {
+    for (std::int32_t i = 1; i <= c.model.EvacueeCount(); ++i) {
       const simulator::Evacuee& e = c.model.Evacuees[Z(i)];
       p.drawEllipse(QPoint(static_cast<int>(e.X), static_cast<int>(e.Y)), 10, 10);
     }
     p.setPen(Qt::white);
-    for (std::int32_t i = 1; i <= c.model.EvacueeCount; ++i) {
+    for (std::int32_t i = 1; i <= c.model.EvacueeCount(); ++i) {
       const simulator::Evacuee& e = c.model.Evacuees[Z(i)];
       p.drawText(QPoint(static_cast<int>(e.X) - 6, static_cast<int>(e.Y) + 4), QString::number(i));
     }
@@ -247,8 +247,8 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     const int ticks = clock.Ticks();
     const double floorMs = 10.0 + 5.0 * (ticks - 1);
     std::int32_t safe = 0;
-    for (std::int32_t i = 1; i <= model.EvacueeCount; ++i) safe += model.Evacuees[Z(i)].Safe == simulator::kTrue;
-    state.counters["evacuees"] = model.EvacueeCount;
+    for (std::int32_t i = 1; i <= model.EvacueeCount(); ++i) safe += model.Evacuees[Z(i)].Safe == simulator::kTrue;
+    state.counters["evacuees"] = model.EvacueeCount();
     state.counters["ticks"] = ticks;
     state.counters["wall_ms"] = wallMs;
     state.counters["floor_ms"] = floorMs;

@@ -153,18 +153,18 @@ void EvacueeEditor::ResetAfterLoad() {
   // One entry per evacuee (after a repeat run takes them over) and the new-evacuee entry.
   panel_ = EvacueePanel{};
   panel_.Numbers.clear();
-  for (std::int32_t i = 1; i <= model_.EvacueeCount + 1; ++i) panel_.Numbers.push_back(std::to_string(i));
-  panel_.NumberIndex = model_.EvacueeCount;
+  for (std::int32_t i = 1; i <= model_.EvacueeCount() + 1; ++i) panel_.Numbers.push_back(std::to_string(i));
+  panel_.NumberIndex = model_.EvacueeCount();
 }
 
 void EvacueeEditor::SyncNumbers() {
   if (Placing(model_.SimState)) return;
-  if (panel_.Numbers.size() != static_cast<std::size_t>(std::max(model_.EvacueeCount, 0) + 1)) ResetAfterLoad();
+  if (panel_.Numbers.size() != static_cast<std::size_t>(std::max(model_.EvacueeCount(), 0) + 1)) ResetAfterLoad();
 }
 
 Evacuee* EvacueeEditor::Current() {
   const std::int32_t i = panel_.NumberIndex + 1;
-  if (i < 1 || i > model_.EvacueeCount || Z(i) >= model_.Evacuees.size()) return nullptr;
+  if (i < 1 || i > model_.EvacueeCount() || Z(i) >= model_.Evacuees.size()) return nullptr;
   return &model_.Evacuees[Z(i)];
 }
 
@@ -203,7 +203,6 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
   if (type == kFireOnly) {
     model_.IntersectionCount = 0;
     model_.RoadCount = 0;
-    model_.EvacueeCount = 0;
     common::SizeTable(model_.Intersections, 0);
     common::SizeTable(model_.Roads, 0);
     common::SizeTable(model_.Evacuees, 0);
@@ -225,7 +224,6 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
     return false;
   }
   if (type == kFireAndChosen) {
-    model_.EvacueeCount = 0;
     common::SizeTable(model_.Evacuees, 0);
     ResetAfterLoad();
     prompter_.MsgBox("火災シミュレーション設定の後に\r\n避難シミュレーション設定を行います。", MsgButtons::OK,
@@ -302,11 +300,10 @@ EvacueeEvent EvacueeEditor::PlaceNew(double x, double y) {
   const RoadPoint f = NearestRoadPointOnAnyRoad(model_, e.X, e.Y);
   e.Route = {RoutePoint{0, 0, e.X, e.Y, kTrue}, RoutePoint{0, f.Road, f.X, f.Y, kFalse}};
   if (model_.Evacuees.empty()) model_.Evacuees.resize(1);
-  model_.Evacuees.resize(Z(model_.EvacueeCount + 1));
+  model_.Evacuees.resize(Z(model_.EvacueeCount() + 1));
   model_.Evacuees.push_back(std::move(e));
-  model_.EvacueeCount = static_cast<std::int32_t>(model_.Evacuees.Count());
-  panel_.NumberIndex = model_.EvacueeCount - 1;
-  while (panel_.Numbers.size() < Z(model_.EvacueeCount))
+  panel_.NumberIndex = model_.EvacueeCount() - 1;
+  while (panel_.Numbers.size() < Z(model_.EvacueeCount()))
     panel_.Numbers.push_back(std::to_string(panel_.Numbers.size() + 1));
 
   panel_.BuildingText = std::to_string(b);
@@ -581,8 +578,8 @@ void EvacueeEditor::Save() {
     e->Safe = kTrue;
   }
   panel_.NumbersEnabled = true;
-  if (static_cast<std::int32_t>(panel_.Numbers.size()) == model_.EvacueeCount)
-    panel_.Numbers.push_back(std::to_string(model_.EvacueeCount + 1));
+  if (static_cast<std::int32_t>(panel_.Numbers.size()) == model_.EvacueeCount())
+    panel_.Numbers.push_back(std::to_string(model_.EvacueeCount() + 1));
   panel_.NumberIndex = static_cast<std::int32_t>(panel_.Numbers.size()) - 1;
   ResetControls(1);
   model_.NewEvacueePending = false;
@@ -597,12 +594,11 @@ void EvacueeEditor::Delete() {
   const std::int32_t i = panel_.NumberIndex + 1;
   if (Current() != nullptr) {
     model_.Evacuees.erase(model_.Evacuees.begin() + i);
-    model_.EvacueeCount = static_cast<std::int32_t>(model_.Evacuees.Count());
   }
   // Later evacuees move up one number; the list keeps one entry per evacuee and the new-evacuee entry.
   panel_.Numbers.clear();
-  for (std::int32_t k = 1; k <= model_.EvacueeCount + 1; ++k) panel_.Numbers.push_back(std::to_string(k));
-  panel_.NumberIndex = model_.EvacueeCount;
+  for (std::int32_t k = 1; k <= model_.EvacueeCount() + 1; ++k) panel_.Numbers.push_back(std::to_string(k));
+  panel_.NumberIndex = model_.EvacueeCount();
   model_.SimState = SimStage::PickBuilding;
   panel_.NumbersEnabled = true;
   ResetControls(5);

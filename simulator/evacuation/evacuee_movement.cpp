@@ -128,7 +128,7 @@ void MoveEvacuees(Model& model) {
   // places ahead is asked for early, so thousands of them do not wait on memory one by one.
   constexpr std::int32_t kAhead = 16;
   const auto last =
-      static_cast<std::int32_t>(std::min<std::int64_t>(model.EvacueeCount, std::ssize(model.Evacuees) - 1));
+      static_cast<std::int32_t>(std::min<std::int64_t>(model.EvacueeCount(), std::ssize(model.Evacuees) - 1));
   for (std::int32_t i = 1; i <= last; ++i) {
     if (i + kAhead <= last) {
       const Evacuee& ahead = model.Evacuees[Z(i + kAhead)];
@@ -161,7 +161,7 @@ void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::in
     return;
   }
   if (state < SimStage::RouteOpen || state > SimStage::RouteToOutside) return;
-  if (settingNumber < 1 || settingNumber > model.EvacueeCount || Z(settingNumber) >= model.Evacuees.size()) return;
+  if (settingNumber < 1 || settingNumber > model.EvacueeCount() || Z(settingNumber) >= model.Evacuees.size()) return;
   const Evacuee& e = model.Evacuees[Z(settingNumber)];
   if (!HasRoute(e)) return;
   if (state == SimStage::RouteOpen) {
@@ -192,11 +192,11 @@ void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::in
 }
 
 void DrawToken(const Model& model, MapCanvas& canvas, MapPicture picture, double fontPoints) {
-  if (model.EvacueeCount < 1) return;
+  if (model.EvacueeCount() < 1) return;
   const Marks marks = MarksFor(model, picture);
   thread_local std::vector<TokenMark> tokens;  // kept for its room: drawn at every sub-step
   tokens.clear();
-  for (std::int32_t i = 1; i <= model.EvacueeCount && Z(i) < model.Evacuees.size(); ++i) {
+  for (std::int32_t i = 1; i <= model.EvacueeCount() && Z(i) < model.Evacuees.size(); ++i) {
     const Evacuee& e = model.Evacuees[Z(i)];
     TokenMark t;
     t.colour = e.Safe == kTrue ? kSafeColour : kDangerColour;

@@ -177,7 +177,7 @@ void ValidateEvacueeFile(const EvacueeFile& file, const Model& model) {
 
 void WriteEvacueeFile(const Model& model) {
   EvacueeFile file;
-  file.EvacueeCount = model.EvacueeCount;
+  file.EvacueeCount = model.EvacueeCount();
   file.Evacuees = model.Evacuees;
   file.SimulationType = model.SimulationType;
   platform::AtomicWriteFile(EvacueeFilePath(model), FormatEvacueeFile(file));
@@ -190,7 +190,6 @@ bool ReadEvacueeFile(Model& model, platform::Prompter& prompter) {
   try {
     EvacueeFile file = ParseEvacueeFile(platform::ReadWholeFile(path));
     ValidateEvacueeFile(file, model);
-    model.EvacueeCount = file.EvacueeCount;
     model.Evacuees = std::move(file.Evacuees);
     model.SimulationType = file.SimulationType;
     return true;

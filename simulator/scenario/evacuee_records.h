@@ -53,7 +53,7 @@ void ValidateEvacueeFile(const EvacueeFile& file, const Model& model);
 // Writes the model's evacuees and simulation type to the state folder's "Tmp.tmp"
 // (atomic replace). Throws platform::FileError when it cannot.
 void WriteEvacueeFile(const Model& model);
-// Reads "Tmp.tmp" of the state folder into EvacueeCount, Evacuees and
+// Reads "Tmp.tmp" of the state folder into Evacuees (as many as its count) and
 // SimulationType. Returns false when there is none, or, after telling the user,
 // when it is bad (the model is then unchanged).
 bool ReadEvacueeFile(Model& model, platform::Prompter& prompter);

@@ -220,11 +220,11 @@ struct Model : common::DistrictTables, LoadCarryOver {
   ::simulator::WindTable WindTable;
   Table<FireStart> FireStarts;
   Table<HeatDistancePoint> HeatPoints;
-  // Records held by the two tables above.
+  Table<Evacuee> Evacuees;
+  // Records held by the three tables above.
   std::int32_t FireStartCount() const { return static_cast<std::int32_t>(FireStarts.Count()); }
   std::int32_t HeatPointCount() const { return static_cast<std::int32_t>(HeatPoints.Count()); }
-  std::int32_t EvacueeCount = 0;
-  Table<Evacuee> Evacuees;
+  std::int32_t EvacueeCount() const { return static_cast<std::int32_t>(Evacuees.Count()); }
   SimStage SimState = SimStage::FireSettings;
   std::int16_t SimulationType = kFireOnly;
   std::int16_t ElapsedMinutes = 0;

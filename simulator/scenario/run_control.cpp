@@ -155,13 +155,13 @@ void RunControl::EnterPlacement() {
   model_.Phase = RunPhase::Placement;
   Call(hooks_.Redraw);
   std::error_code ec;
-  if (model_.EvacueeCount == 0 && !fs::exists(EvacueeFilePath(model_), ec))
+  if (model_.EvacueeCount() == 0 && !fs::exists(EvacueeFilePath(model_), ec))
     prompter_.MsgBox("避難者を設定する建物をクリックして下さい。", platform::MsgButtons::OK,
                      platform::MsgIcon::Information, "次へ");
 }
 
 void RunControl::StartRun() {
-  if (model_.EvacueeCount == 0 && model_.SimulationType != kFireOnly && model_.RepeatRun != kTrue) {
+  if (model_.EvacueeCount() == 0 && model_.SimulationType != kFireOnly && model_.RepeatRun != kTrue) {
     const auto answer = prompter_.MsgBox("避難設定がされていません！\r\n火災シミュレーションのみ行います。",
                                          platform::MsgButtons::OKCancel, platform::MsgIcon::Exclamation, "注意！");
     if (answer != platform::MsgResult::OK) {
@@ -201,7 +201,7 @@ void RunControl::StartRun() {
 void RunControl::Tick() {
   if (model_.Phase != RunPhase::Running) return;
   if (!(model_.ElapsedMinutes > 0 && model_.EvacSubStep != 0)) Call(hooks_.SpreadStep);
-  if (model_.DisplayedMinute != 0 && model_.EvacueeCount > 0 && model_.SimulationType != kFireOnly) {
+  if (model_.DisplayedMinute != 0 && model_.EvacueeCount() > 0 && model_.SimulationType != kFireOnly) {
     Call(hooks_.MoveEvacuees);
     ++model_.EvacSubStep;
     if (model_.EvacSubStep < 12) {

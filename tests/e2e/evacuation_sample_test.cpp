@@ -154,14 +154,13 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   editor.Panel().StartMinute = 1;
   prompter.Expect("保存が完了", MsgResult::OK);
   editor.Save();
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   const simulator::Evacuee saved = model.Evacuees[1];
   EXPECT_GT(saved.RouteLengthM, 0);
 
   // The hand-over file for repeated runs takes the route as it is.
   simulator::WriteEvacueeFile(model);
   simulator::Model copy = model;
-  copy.EvacueeCount = 0;
   copy.Evacuees.clear();
   ASSERT_TRUE(simulator::ReadEvacueeFile(copy, prompter));
   EXPECT_EQ(copy.Evacuees[1], saved);
@@ -193,7 +192,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   test_support::RunToEnd(running, tick, 2000);
   for (int k = 0; k < 30 && !simulator::RunTimerOn(model); ++k) run.CountdownTick();
   ASSERT_TRUE(simulator::RunTimerOn(model)) << "the repeated run started again";
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   EXPECT_EQ(model.Evacuees[1], saved);
   prompter.ExpectNoMore();
 }

@@ -125,7 +125,7 @@ TEST_F(EvacueeEditorTest, PlacingAnEvacueeStartsItsRouteOnTheNearestRoad) {
   prompter.Expect("次に向かう交差点をクリック", MsgResult::OK);
   EXPECT_EQ(editor.MouseDown(kGround, 10, 10), EvacueeEvent::NotMine);  // outside every building
   ASSERT_EQ(editor.MouseDown(kGround, 145, 135), EvacueeEvent::Changed);
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   const Evacuee& e = E();
   EXPECT_EQ(e.BuildingNo, 1);
   EXPECT_EQ(e.X, 150);
@@ -319,14 +319,14 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   Node(5);
   prompter.Expect("保存が完了", MsgResult::OK);
   editor.Save();
-  ASSERT_EQ(model.EvacueeCount, 2);
+  ASSERT_EQ(model.EvacueeCount(), 2);
   editor.ChooseNumber(0);
   prompter.Expect("削除してもいいですか？", MsgResult::Cancel);
   editor.Delete();
-  EXPECT_EQ(model.EvacueeCount, 2);
+  EXPECT_EQ(model.EvacueeCount(), 2);
   prompter.Expect("削除してもいいですか？", MsgResult::OK).Expect("避難者を設定する建物をクリック", MsgResult::OK);
   editor.Delete();
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   EXPECT_EQ(model.Evacuees[1].BuildingNo, 2);
   EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(editor.Panel().StartMinute, 5);
@@ -337,7 +337,6 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   // A table replaced outside placement (evacuees taken from the hand-over file) renumbers the list.
   model.SimState = simulator::SimStage::FireSettings;
   model.Evacuees.push_back(model.Evacuees[1]);
-  model.EvacueeCount = 2;
   editor.SyncNumbers();
   EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2", "3"}));
   prompter.ExpectNoMore();

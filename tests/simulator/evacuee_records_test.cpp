@@ -87,14 +87,12 @@ TEST_F(EvacueeFileTest, HandBuiltFileRoundTripsByteForByte) {
   EXPECT_EQ(FormatEvacueeFile(file), bytes);
 
   ValidateEvacueeFile(file, model);
-  model.EvacueeCount = file.EvacueeCount;
   model.Evacuees = file.Evacuees;
   model.SimulationType = file.SimulationType;
   WriteEvacueeFile(model);
   EXPECT_EQ(platform::ReadWholeFile(folder.Path() / "Tmp.tmp"), bytes);
 
   Model reread = model;
-  reread.EvacueeCount = 0;
   reread.Evacuees.assign(1, Evacuee{});
   reread.SimulationType = 0;
   ASSERT_TRUE(ReadEvacueeFile(reread, prompter));
@@ -163,7 +161,7 @@ TEST_F(EvacueeFileTest, BadFilesAreRefused) {
   platform::AtomicWriteFile(folder.Path() / "Tmp.tmp", good.substr(0, 10));
   prompter.Expect("避難者の設定ファイルを読み込めません", MsgResult::OK);
   EXPECT_FALSE(ReadEvacueeFile(model, prompter));
-  EXPECT_EQ(model.EvacueeCount, 0);
+  EXPECT_EQ(model.EvacueeCount(), 0);
   prompter.ExpectNoMore();
 }
 

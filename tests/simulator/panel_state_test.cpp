@@ -29,7 +29,6 @@ Model LoadedModel(const std::filesystem::path& stateFolder) {
   m.GreenShareArea = m.AreaOther;
   ChooseEndTime(m, "1.0");
   m.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}};
-  m.EvacueeCount = 1;
   m.Evacuees.assign(2, Evacuee{});
   return m;
 }

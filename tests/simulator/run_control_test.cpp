@@ -117,7 +117,6 @@ TEST_F(RunControlTest, UnitTimeFiveDisplaysEveryFifthMinute) {
 TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
   ChooseUnitTime(model, "5");
   model.SimulationType = kFireAndChosen;
-  model.EvacueeCount = 1;
   model.Evacuees.assign(2, Evacuee{});
   model.SaveImages = true;
   model.HeatPoints.assign(2, HeatDistancePoint{});
@@ -275,7 +274,6 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   model.RepeatRun = kTrue;
   model.NetworkAvailable = true;
   model.SimulationType = kFireAndChosen;
-  model.EvacueeCount = 1;
   model.Evacuees = {
       Evacuee{},
       Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1}};
@@ -284,7 +282,6 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   const Model started = model;
   RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
     m = started;  // the reloaded state: no evacuees yet
-    m.EvacueeCount = 0;
     m.Evacuees.assign(1, Evacuee{});
     return true;
   });
@@ -293,7 +290,7 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   RunToEnd(run, model);
   for (int k = 0; k < 10; ++k) run.CountdownTick();
   EXPECT_TRUE(RunTimerOn(model));
-  EXPECT_EQ(model.EvacueeCount, 1);
+  EXPECT_EQ(model.EvacueeCount(), 1);
   EXPECT_EQ(model.Evacuees, started.Evacuees);
   EXPECT_EQ(model.SimulationType, kFireAndChosen);
   prompter.ExpectNoMore();
@@ -305,7 +302,6 @@ TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
   model.RepeatRun = kTrue;
   model.NetworkAvailable = true;
   model.SimulationType = kFireAndEveryone;
-  model.EvacueeCount = 2;
   model.Evacuees = {
       Evacuee{},
       Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1},
@@ -315,7 +311,6 @@ TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
   const Model started = model;
   RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
     m = started;
-    m.EvacueeCount = 0;
     m.Evacuees.assign(1, Evacuee{});
     return true;
   });
@@ -327,7 +322,7 @@ TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
     for (int k = 0; k < 10; ++k) run.CountdownTick();
     EXPECT_TRUE(RunTimerOn(model)) << "the next run has started";
     EXPECT_EQ(model.RepeatRun, kTrue);
-    EXPECT_EQ(model.EvacueeCount, 2);
+    EXPECT_EQ(model.EvacueeCount(), 2);
     EXPECT_EQ(model.Evacuees, started.Evacuees);
     EXPECT_EQ(model.SimulationType, kFireAndEveryone);
   }

@@ -42,7 +42,6 @@ simulator::Model Crowd() {
     e.Safe = m.Evacuees.size() % 3 == 0 ? 0 : -1;
     m.Evacuees.push_back(e);
   }
-  m.EvacueeCount = static_cast<std::int32_t>(m.Evacuees.size()) - 1;
   return m;
 }
 
@@ -91,7 +90,6 @@ TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
       m.Evacuees.resize(10001, m.Evacuees[1]);
       m.Evacuees[10000].X = 90;
       m.Evacuees[10000].Y = 30;
-      m.EvacueeCount = 10000;
     }
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", picture " << static_cast<int>(c.picture) << ", "
@@ -143,7 +141,7 @@ TEST(TokenStamp, TokensRedrawnAsTheyWalkEqualAFreshDrawing) {
       m.Evacuees[k].Y -= 2.25 * static_cast<double>(k % 3);
       if ((k + static_cast<std::size_t>(step)) % 5 == 0) m.Evacuees[k].Safe = 0;
     }
-    if (step == 3) m.EvacueeCount -= 4;  // fewer tokens: those left behind must go
+    if (step == 3) m.Evacuees.resize(m.Evacuees.size() - 4);  // fewer tokens: those left behind must go
   }
 }
 

@@ -26,7 +26,7 @@ const char* const kCaution = "注意！";
 std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
 
 bool ValidNode(const Model& m, std::int32_t j) {
-  return j >= 1 && j <= m.IntersectionCount && Z(j) < m.Intersections.size();
+  return j >= 1 && j <= m.IntersectionCount() && Z(j) < m.Intersections.size();
 }
 
 std::string Pixel(double v) { return std::to_string(static_cast<long long>(common::RoundHalfEven(v))); }
@@ -54,7 +54,7 @@ bool EndsAtBuilding(const Evacuee& e) {
 }  // namespace
 
 bool ValidRoad(const Model& m, std::int32_t r) {
-  if (r < 1 || r > m.RoadCount || Z(r) >= m.Roads.size()) return false;
+  if (r < 1 || r > m.RoadCount() || Z(r) >= m.Roads.size()) return false;
   const common::RoadRow& road = m.Roads[Z(r)];
   const auto n = static_cast<std::int32_t>(m.Intersections.size());
   return road.StartNode >= 1 && road.StartNode < n && road.EndNode >= 1 && road.EndNode < n;
@@ -82,7 +82,7 @@ RoadPoint NearestRoadPoint(const Model& model, double x, double y, const std::ve
 }
 
 RoadPoint NearestRoadPointOnAnyRoad(const Model& model, double x, double y) {
-  std::vector<std::int32_t> all(static_cast<std::size_t>(std::max(model.RoadCount, 0)));
+  std::vector<std::int32_t> all(static_cast<std::size_t>(std::max(model.RoadCount(), 0)));
   for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::int32_t>(k + 1);
   return NearestRoadPoint(model, x, y, all);
 }
@@ -142,7 +142,7 @@ bool LeavesArea(const Model& model, std::int32_t node) {
 }
 
 bool NetworkHasExit(const Model& model) {
-  for (std::int32_t j = 1; j <= model.IntersectionCount; ++j)
+  for (std::int32_t j = 1; j <= model.IntersectionCount(); ++j)
     if (LeavesArea(model, j)) return true;
   return false;
 }
@@ -181,8 +181,6 @@ bool EvacueeEditor::ReloadNetwork() {
     model_.Intersections.clear();
     store::AssignStoredFields(model_.Intersections, rows);
     model_.Roads = std::move(roads);
-    model_.IntersectionCount = nodes;
-    model_.RoadCount = roadCount;
     for (std::int32_t r = 1; r <= roadCount; ++r) {
       model_.Intersections[Z(model_.Roads[Z(r)].StartNode)].RoadList.push_back(r);
       model_.Intersections[Z(model_.Roads[Z(r)].EndNode)].RoadList.push_back(r);
@@ -201,8 +199,6 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
   model_.SimState = SimStage::FireSettings;
   if (model_.Phase == RunPhase::Placement) model_.Phase = RunPhase::FireSettings;
   if (type == kFireOnly) {
-    model_.IntersectionCount = 0;
-    model_.RoadCount = 0;
     common::SizeTable(model_.Intersections, 0);
     common::SizeTable(model_.Roads, 0);
     common::SizeTable(model_.Evacuees, 0);
@@ -219,7 +215,7 @@ bool EvacueeEditor::ChooseSimulationType(std::int16_t type) {
     return false;
   }
   // The fire-only choice empties the network; routes need it again.
-  if (model_.IntersectionCount == 0 && !ReloadNetwork()) {
+  if (model_.IntersectionCount() == 0 && !ReloadNetwork()) {
     prompter_.MsgBox("交差点.csvまたは道路.csvを読み込めません！", MsgButtons::OK, MsgIcon::Exclamation, kCaution);
     return false;
   }
@@ -324,7 +320,7 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y) {
   if (ep == nullptr) return EvacueeEvent::Ignored;
   Evacuee& e = *ep;
   std::int32_t j = 0;
-  for (std::int32_t k = 1; k <= model_.IntersectionCount && j == 0; ++k) {
+  for (std::int32_t k = 1; k <= model_.IntersectionCount() && j == 0; ++k) {
     if (OnMark(model_.Intersections[Z(k)].X, model_.Intersections[Z(k)].Y, x, y)) j = k;
   }
   if (j == 0) return EvacueeEvent::Ignored;

@@ -149,14 +149,14 @@ void MoveEvacuees(Model& model) {
 
 void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::int32_t settingNumber,
               std::int32_t routeEntry) {
-  if (model.IntersectionCount < 1 || model.RoadCount < 1) return;
+  if (model.IntersectionCount() < 1 || model.RoadCount() < 1) return;
   const Marks marks = MarksFor(model, picture);
   RoadDrawer draw(model, canvas, marks);
   const SimStage state = model.SimState;
   if (state == SimStage::FireSettings || state == SimStage::PickBuilding) {
-    for (std::int32_t r = 1; r <= model.RoadCount; ++r) draw.Road(r);
+    for (std::int32_t r = 1; r <= model.RoadCount(); ++r) draw.Road(r);
     if (model.HeatDistanceMode == kTrue) return;
-    for (std::int32_t j = 1; j <= model.IntersectionCount && Z(j) < model.Intersections.size(); ++j)
+    for (std::int32_t j = 1; j <= model.IntersectionCount() && Z(j) < model.Intersections.size(); ++j)
       if (model.Intersections[Z(j)].EvacueeConnection != kTrue) draw.Node(model.Intersections[Z(j)], kNodeColour);
     return;
   }

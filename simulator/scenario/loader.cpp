@@ -449,7 +449,6 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
 
   SizeRunTables(m);
   if (m.StateName == common::StateKind::Initial) {
-    m.InitialBuildingCount = m.BuildingCount;
     m.InitialBuildingClass = m.BuildingClass;
     m.InitialDataSetFolder = dataNameFolder;
   }
@@ -472,10 +471,14 @@ void Load(Model& m, const fs::path& statusFilePath, platform::Prompter& prompter
   if (!m.AerialPhotoAvailable) code = kLoadNoAerialPhoto;
 
   NetworkPart network = ReadNetwork(folder);
+  // The network's counts are those of its tables from here on: they must be
+  // the rows the files counted.
+  for (const auto& [name, holds] : {std::pair{"Intersections", network.intersections.Holds(network.intersectionCount)},
+                                    std::pair{"Roads", network.roads.Holds(network.roadCount)}})
+    if (!holds)
+      throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + std::string(name) + " の件数がファイルの件数と一致しません"};
   m.NetworkAvailable = network.available;
-  m.IntersectionCount = network.intersectionCount;
   m.Intersections = std::move(network.intersections);
-  m.RoadCount = network.roadCount;
   m.Roads = std::move(network.roads);
   m.SimulationType = network.available ? kFireAndChosen : kFireOnly;
   common::SizeTable(m.Evacuees, 0);
@@ -515,10 +518,6 @@ std::string CountMismatch(const Model& m) {
   if (!table.empty()) return table;
   if (!m.TreeArea.Holds(m.TreeCount)) return "TreeArea";
   if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
-  if (m.NetworkAvailable && !m.Intersections.Holds(m.IntersectionCount)) return "Intersections";
-  if (m.NetworkAvailable && !m.Roads.Holds(m.RoadCount)) return "Roads";
-  if (!m.FireStarts.Holds(m.FireStartCount())) return "FireStarts";
-  if (!m.HeatPoints.Holds(m.HeatPointCount())) return "HeatPoints";
   return {};
 }
 
@@ -614,7 +613,6 @@ namespace {
 void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result) {
   const fs::path dataNameFolder = store::DataNameFolderPath(next.BaseFolder, next.DataName);
   if (next.InitialDataSetFolder != dataNameFolder) {
-    next.InitialBuildingCount = 0;
     next.InitialBuildingClass.clear();
     next.InitialDataSetFolder.clear();
   }

@@ -174,8 +174,9 @@ struct LoadCarryOver {
   std::filesystem::path ConditionFilePath;
   std::vector<std::string> StateList;            // the state list ("初期状態" first)
   std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
-  std::int32_t InitialBuildingCount = 0;
   Table<std::string> InitialBuildingClass;
+  // Buildings of the initial state (those of InitialBuildingClass).
+  std::int32_t InitialBuildingCount() const { return static_cast<std::int32_t>(InitialBuildingClass.Count()); }
   std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
 };
 
@@ -198,10 +199,11 @@ struct Model : common::DistrictTables, LoadCarryOver {
 
   // ---- data tables beyond the shared ones ----
   Table<std::int32_t> TreeArea;  // whole m² per tree polygon
-  std::int32_t IntersectionCount = 0;
   Table<SimIntersection> Intersections;
-  std::int32_t RoadCount = 0;
   Table<common::RoadRow> Roads;
+  // Records held by the network tables (none while no network is read).
+  std::int32_t IntersectionCount() const { return static_cast<std::int32_t>(Intersections.Count()); }
+  std::int32_t RoadCount() const { return static_cast<std::int32_t>(Roads.Count()); }
 
   // What the loaded folder offers.
   bool HasData = false;               // a state folder is loaded

@@ -49,8 +49,8 @@ BuildingLook LookOf(const Model& m, std::int32_t b, bool compare, bool white, Rg
   }
   bool changed = false;
   if (compare) {
-    changed =
-        b > m.InitialBuildingCount || (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
+    changed = b > m.InitialBuildingCount() ||
+              (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
   }
   look.Fill = fill;
   look.Pen = changed ? common::MapColour::ChangedOutline : kBlack;

@@ -63,15 +63,15 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   ASSERT_TRUE(simulator::LoadDataFolder(model, store::DataFilePath(report.stateFolder, 0), prompter).Succeeded());
   ASSERT_TRUE(model.NetworkAvailable);
   EXPECT_EQ(model.SimulationType, simulator::kFireAndChosen);
-  ASSERT_EQ(model.IntersectionCount, report.intersections);
-  ASSERT_EQ(model.RoadCount, report.roads);
+  ASSERT_EQ(model.IntersectionCount(), report.intersections);
+  ASSERT_EQ(model.RoadCount(), report.roads);
   // Roads run along the streets (level or upright); exits are exactly the border crossings.
-  for (std::int32_t r = 1; r <= model.RoadCount; ++r) {
+  for (std::int32_t r = 1; r <= model.RoadCount(); ++r) {
     const auto& a = model.Intersections[Z(model.Roads[Z(r)].StartNode)];
     const auto& b = model.Intersections[Z(model.Roads[Z(r)].EndNode)];
     EXPECT_TRUE(a.X == b.X || a.Y == b.Y) << "road " << r;
   }
-  for (std::int32_t j = 1; j <= model.IntersectionCount; ++j) {
+  for (std::int32_t j = 1; j <= model.IntersectionCount(); ++j) {
     const auto& n = model.Intersections[Z(j)];
     const bool border = n.X == 0 || n.Y == 0 || n.X == options.width - 1 || n.Y == options.height - 1;
     EXPECT_EQ(simulator::LeavesArea(model, j), border) << j;

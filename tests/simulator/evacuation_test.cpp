@@ -38,10 +38,8 @@ Model NetworkModel() {
     n.EvacueeConnection = hidden;
     m.Intersections.push_back(n);
   }
-  m.IntersectionCount = 7;
   m.Roads = {{}, {1, 2}, {2, 3}, {2, 4}, {2, 5}, {3, 6}, {3, 7}};
-  m.RoadCount = 6;
-  for (std::int32_t r = 1; r <= m.RoadCount; ++r) {
+  for (std::int32_t r = 1; r <= m.RoadCount(); ++r) {
     m.Intersections[static_cast<std::size_t>(m.Roads[static_cast<std::size_t>(r)].StartNode)].RoadList.push_back(r);
     m.Intersections[static_cast<std::size_t>(m.Roads[static_cast<std::size_t>(r)].EndNode)].RoadList.push_back(r);
   }
@@ -350,7 +348,7 @@ TEST_F(EvacueeEditorTest, SimulationTypeNeedsBothNetworkFiles) {
   EXPECT_EQ(model.SimulationType, kFireAndChosen);  // the menu keeps the new check
 
   EXPECT_TRUE(editor.ChooseSimulationType(kFireOnly));
-  EXPECT_EQ(model.IntersectionCount, 0);
+  EXPECT_EQ(model.IntersectionCount(), 0);
   EXPECT_EQ(model.SimState, simulator::SimStage::FireSettings);
   prompter.ExpectNoMore();
 }

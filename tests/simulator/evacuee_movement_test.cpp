@@ -184,9 +184,7 @@ TEST(EvacueeDrawing, RoadsOnlyWithANetworkAndHiddenNodesNotDrawn) {
   m.Intersections.resize(3);
   m.Intersections[2].X = 100;
   m.Intersections[2].EvacueeConnection = -1;
-  m.IntersectionCount = 2;
   m.Roads = {{}, {1, 2}};
-  m.RoadCount = 1;
   RecordingCanvas c;
   DrawRoad(m, c, MapPicture::Map, 0, 0);
   EXPECT_EQ(c.lines, 1);

@@ -59,8 +59,8 @@ class EvacueeFileTest : public ::testing::Test {
     static_cast<common::DistrictTables&>(model) = sim_fixture::SmallDistrict();
     model.StateFolder = folder.Path();
     model.NetworkAvailable = true;
-    model.IntersectionCount = 3;
-    model.RoadCount = 2;
+    common::SizeTable(model.Intersections, 3);
+    common::SizeTable(model.Roads, 2);
   }
   sim_fixture::TempFolder folder;
   Model model;

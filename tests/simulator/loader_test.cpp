@@ -69,7 +69,7 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_EQ(model.MeshClass(2, 1), "B");
   EXPECT_EQ(model.MeshFireStates.Columns(), 3);
   EXPECT_EQ(model.BuildingIgnitionMinute.size(), 4u);
-  EXPECT_EQ(model.InitialBuildingCount, 3);
+  EXPECT_EQ(model.InitialBuildingCount(), 3);
   EXPECT_EQ(model.InitialBuildingClass[3], "L");
   ASSERT_EQ(model.TreeCount, 1);
   EXPECT_EQ(model.TreeArea[1], 100);
@@ -81,8 +81,8 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_EQ(model.StateList, std::vector<std::string>{"初期状態"});
   // Road network with each intersection's roads in road order.
   EXPECT_TRUE(model.NetworkAvailable);
-  EXPECT_EQ(model.IntersectionCount, 3);
-  EXPECT_EQ(model.RoadCount, 2);
+  EXPECT_EQ(model.IntersectionCount(), 3);
+  EXPECT_EQ(model.RoadCount(), 2);
   EXPECT_EQ(model.Intersections[2].RoadList, (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(model.Intersections[3].RoadList, (std::vector<std::int32_t>{2}));
   EXPECT_EQ(model.Intersections[1].OutsideConnection, -1);
@@ -264,7 +264,7 @@ TEST_F(LoaderTest, IntersectionsWithoutRoadsGiveFireOnly) {
   builder.Remove("道路.csv");
   LoadOk(status);
   EXPECT_FALSE(model.NetworkAvailable);
-  EXPECT_EQ(model.IntersectionCount, 0);
+  EXPECT_EQ(model.IntersectionCount(), 0);
   EXPECT_EQ(PanelOf(model).Command1.Caption, "開始");
   EXPECT_EQ(model.SimulationType, kFireOnly);
 }
@@ -500,7 +500,7 @@ TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {
   const fs::path fireStatus = fire.Write();
   // "耐火化" first: no initial classes yet.
   LoadOk(fireStatus);
-  EXPECT_EQ(model.InitialBuildingCount, 0);
+  EXPECT_EQ(model.InitialBuildingCount(), 0);
   EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "耐火化"})) << "another data set's list is rebuilt";
 
   LoadOk(builder.Write());
@@ -517,7 +517,7 @@ TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {
   // Another data set starts without them.
   StateFolderBuilder other(folder.Path(), "Other", "耐火化");
   LoadOk(other.Write());
-  EXPECT_EQ(model.InitialBuildingCount, 0);
+  EXPECT_EQ(model.InitialBuildingCount(), 0);
   EXPECT_TRUE(model.InitialBuildingClass.empty());
   EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "耐火化"})) << "its own states";
 }

@@ -277,8 +277,8 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   model.Evacuees = {
       Evacuee{},
       Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1}};
-  model.IntersectionCount = 3;
-  model.RoadCount = 2;
+  common::SizeTable(model.Intersections, 3);
+  common::SizeTable(model.Roads, 2);
   const Model started = model;
   RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
     m = started;  // the reloaded state: no evacuees yet
@@ -306,8 +306,8 @@ TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
       Evacuee{},
       Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1},
       Evacuee{30, 10, 2, 0, {}, 0, 4, 5, 0, -1, -1}};
-  model.IntersectionCount = 3;
-  model.RoadCount = 2;
+  common::SizeTable(model.Intersections, 3);
+  common::SizeTable(model.Roads, 2);
   const Model started = model;
   RunControl run(model, prompter, rec.Hooks(), [&](Model& m) {
     m = started;

@@ -56,7 +56,7 @@ void Renumber(std::int32_t& ref, std::int32_t n) {
 // Removes intersection n, lowering every reference above it.
 void RemoveNode(store::DataStore& s, std::int32_t n) {
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) Renumber(s.EvacueePoints[k].ConnectionNode, n);
-  for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k) Renumber(s.EvacueeLinks[k].EndNode, n);
+  for (std::int32_t k = 1; k <= s.EvacueeLinkCount(); ++k) Renumber(s.EvacueeLinks[k].EndNode, n);
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     if (s.Roads[r].StartNode > n) --s.Roads[r].StartNode;
     if (s.Roads[r].EndNode > n) --s.Roads[r].EndNode;
@@ -91,10 +91,9 @@ void DeleteEvacuee(store::DataStore& s, std::int32_t p) {
   bool removeNode = ValidNode(s, n) && s.Intersections[n].EvacueeConnection != 0;
   for (std::int32_t r = 1; removeNode && r <= s.RoadCount; ++r)
     if (s.Roads[r].StartNode == n || s.Roads[r].EndNode == n) removeNode = false;
-  if (p <= s.EvacueeLinkCount) {
+  if (p <= s.EvacueeLinkCount()) {
     EraseAt(s.EvacueeLinks, p);
-    --s.EvacueeLinkCount;
-    for (std::int32_t k = p; k <= s.EvacueeLinkCount; ++k) s.EvacueeLinks[k].StartNode = k;
+    for (std::int32_t k = p; k <= s.EvacueeLinkCount(); ++k) s.EvacueeLinks[k].StartNode = k;
   }
   EraseAt(s.EvacueePoints, p);
   --s.EvacueePointCount;
@@ -115,7 +114,7 @@ void DeleteIntersection(store::DataStore& s, std::int32_t n) {
       s.EvacueePoints[k].ConnectedRoad = 0;
       s.EvacueePoints[k].ConnectionNode = 0;
     }
-    for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k) s.EvacueeLinks[k].EndNode = 0;
+    for (std::int32_t k = 1; k <= s.EvacueeLinkCount(); ++k) s.EvacueeLinks[k].EndNode = 0;
     return;
   }
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
@@ -140,7 +139,6 @@ void ClearRoads(store::DataStore& s) {
 void ClearEvacuees(store::DataStore& s) {
   s.EvacueePointCount = 0;
   s.EvacueePoints.assign(1, store::EvacueePoint{});
-  s.EvacueeLinkCount = 0;
   s.EvacueeLinks.assign(1, store::EvacueeLink{});
 }
 
@@ -267,7 +265,7 @@ void ConnectEvacueeToRoad(store::DataStore& s, std::int32_t k) {
       found = true;
     }
   }
-  if (!found || k > s.EvacueeLinkCount) return;
+  if (!found || k > s.EvacueeLinkCount()) return;
   auto& link = s.EvacueeLinks[k];
   const double dx = foot.x - point.X, dy = foot.y - point.Y;
   if (dx != 0) {
@@ -366,9 +364,8 @@ std::int32_t AddEvacueePoint(store::DataStore& s, Point p, std::int32_t building
     link.EndNode = ++s.IntersectionCount;
     s.EvacueePoints[k].ConnectionNode = link.EndNode;
   }
-  s.EvacueeLinks.resize(static_cast<std::size_t>(s.EvacueeLinkCount) + 1);
+  s.EvacueeLinks.resize(static_cast<std::size_t>(s.EvacueeLinkCount()) + 1);
   s.EvacueeLinks.push_back(link);
-  ++s.EvacueeLinkCount;
   ConnectEvacueeToRoad(s, k);
   return k;
 }
@@ -459,7 +456,6 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel) {
   }
   s.EvacueePointCount = 0;
   s.EvacueePoints.assign(1, store::EvacueePoint{});
-  s.EvacueeLinkCount = 0;
   s.EvacueeLinks.assign(1, store::EvacueeLink{});
   if (s.IntersectionCount > 0 && s.RoadCount > 0) RebuildRoadLists(s);
   sel.ClearSelected();
@@ -604,8 +600,7 @@ void ReadNetworkFiles(store::DataStore& s, OpenResult& result) {
           },
           [&] { ClearEvacuees(s); }))
     return;
-  s.EvacueeLinkCount = s.EvacueePointCount;
-  s.EvacueeLinks.assign(static_cast<std::size_t>(s.EvacueeLinkCount) + 1, store::EvacueeLink{});
+  s.EvacueeLinks.assign(static_cast<std::size_t>(s.EvacueePointCount) + 1, store::EvacueeLink{});
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
     auto& link = s.EvacueeLinks[k];
     link.StartNode = k;

@@ -108,8 +108,8 @@ struct DataStore : common::DistrictTables, PetriNet, PetriSideTables {
   Table<EditorRoad> Roads;
   std::int32_t EvacueePointCount = 0;
   Table<EvacueePoint> EvacueePoints;
-  std::int32_t EvacueeLinkCount = 0;
-  Table<EvacueeLink> EvacueeLinks;
+  Table<EvacueeLink> EvacueeLinks;  // made at run time, never read: link k belongs to evacuee point k
+  std::int32_t EvacueeLinkCount() const { return static_cast<std::int32_t>(EvacueeLinks.Count()); }
   Table<double> BuildingCentreX, BuildingCentreY;
   Table<Flag> BuildingInView;
 };

@@ -289,7 +289,6 @@ std::int32_t AddIntersection(store::DataStore& s, Point p, const ImageSize& imag
   n.InView = store::kTrue;
   n.EvacueeConnection = store::kFalse;
   n.OutsideConnection = IsNearImageBorder(p.x, p.y, image) ? store::kTrue : store::kFalse;
-  n.RoadCount = 0;
   s.Intersections.resize(static_cast<std::size_t>(s.IntersectionCount) + 1);
   s.Intersections.push_back(n);
   return ++s.IntersectionCount;
@@ -390,13 +389,11 @@ int MoveSelected(store::DataStore& s, const Selection& sel, Point p) {
 
 void RebuildRoadLists(store::DataStore& s) {
   for (std::int32_t n = 1; n <= s.IntersectionCount; ++n) {
-    s.Intersections[n].RoadCount = 0;
     s.Intersections[n].RoadList.assign(1, 0);
   }
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     for (std::int32_t n : {s.Roads[r].StartNode, s.Roads[r].EndNode}) {
       if (!ValidNode(s, n)) continue;
-      ++s.Intersections[n].RoadCount;
       s.Intersections[n].RoadList.push_back(r);
     }
   }

@@ -182,8 +182,8 @@ TEST(DeleteSelectedShape, RoadRenumbersAndReconnectsItsEvacuees) {
   EXPECT_EQ(s.EvacueePoints[2].ConnectedRoad, 3);
   EXPECT_EQ(s.IntersectionCount, 10);  // the road's ends stay
   EXPECT_EQ(sel.SelectedKind, "");
-  EXPECT_EQ(s.Intersections[1].RoadCount, 1);
-  EXPECT_EQ(s.Intersections[3].RoadCount, 0);
+  EXPECT_EQ(s.Intersections[1].RoadCount(), 1);
+  EXPECT_EQ(s.Intersections[3].RoadCount(), 0);
 }
 
 TEST(DeleteSelectedShape, IntersectionTakesItsRoadsAndRenumbersTheRest) {

@@ -451,7 +451,7 @@ std::int32_t RemoveFireStartsInClearedBuildings(simulator::Model& m, const simul
   };
   common::Table<simulator::FireStart> kept(1);
   std::int32_t removed = 0;
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     if (cleared(m.FireStarts[k]))
       ++removed;
     else
@@ -459,7 +459,6 @@ std::int32_t RemoveFireStartsInClearedBuildings(simulator::Model& m, const simul
   }
   if (removed == 0) return 0;
   m.FireStarts = std::move(kept);
-  m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.size()) - 1;
   return removed;
 }
 

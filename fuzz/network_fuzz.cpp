@@ -50,7 +50,7 @@ void CheckKept(const store::DataStore& s) {
   }
   for (std::int32_t r = 1; r <= s.RoadCount; ++r)
     if (s.Roads[static_cast<std::size_t>(r)].StartNode == s.Roads[static_cast<std::size_t>(r)].EndNode) std::abort();
-  if (s.EvacueeLinkCount != s.EvacueePointCount || s.EvacueePointCount > store::kMaxEvacueePoints) std::abort();
+  if (s.EvacueeLinkCount() != s.EvacueePointCount || s.EvacueePointCount > store::kMaxEvacueePoints) std::abort();
 }
 
 // The simulator's way: intersections, then roads, then the set check.

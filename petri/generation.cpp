@@ -99,7 +99,6 @@ BuildReport Builder::Run() {
   }
   // Road lists in ascending road number, road angles from their nodes.
   for (std::int32_t i = 1; i <= s_.IntersectionCount; ++i) {
-    s_.Intersections[Ix(i)].RoadCount = 0;
     s_.Intersections[Ix(i)].RoadList.assign(1, 0);
   }
   for (std::int32_t r = 1; r <= s_.RoadCount; ++r) {
@@ -107,7 +106,6 @@ BuildReport Builder::Run() {
     R(r).Angle = ElementDirectionAngle(s_, 1, R(r).StartNode, R(r).EndNode);
     for (std::int32_t node : {R(r).StartNode, R(r).EndNode}) {
       auto& n = s_.Intersections[Ix(node)];
-      ++n.RoadCount;
       n.RoadList.push_back(r);
     }
   }
@@ -148,7 +146,7 @@ void Builder::ReserveTables() {
 }
 
 void Builder::Junction(std::int32_t i) {
-  const std::int32_t n = s_.Intersections[Ix(i)].RoadCount;
+  const std::int32_t n = s_.Intersections[Ix(i)].RoadCount();
   if (n == 1) DeadEnd(i);
   if (n >= 2) MultiRoad(i);
 }
@@ -217,7 +215,7 @@ void Builder::DeadEnd(std::int32_t i) {
 
 void Builder::MultiRoad(std::int32_t i) {
   const auto& node = s_.Intersections[Ix(i)];
-  const std::int32_t n = node.RoadCount;
+  const std::int32_t n = node.RoadCount();
   const std::int32_t arcStart = s_.ArcCount;
   const double inboundDelay = common::RoundHalfEven(24 / lane_.SpeedPixelsPerSecond);
   for (std::int32_t j = 1; j <= n; ++j) {

@@ -58,7 +58,7 @@ void Renumber(std::int32_t& ref, std::int32_t n) {
 // Removes intersection n, lowering every reference above it.
 void RemoveNode(store::DataStore& s, std::int32_t n) {
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) Renumber(s.EvacueePoints[k].ConnectionNode, n);
-  for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k) Renumber(s.EvacueeLinks[k].EndNode, n);
+  for (std::int32_t k = 1; k <= s.EvacueeLinkCount(); ++k) Renumber(s.EvacueeLinks[k].EndNode, n);
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     if (s.Roads[r].StartNode > n) --s.Roads[r].StartNode;
     if (s.Roads[r].EndNode > n) --s.Roads[r].EndNode;
@@ -93,10 +93,9 @@ void DeleteEvacuee(store::DataStore& s, std::int32_t p) {
   bool removeNode = ValidNode(s, n) && s.Intersections[n].EvacueeConnection != 0;
   for (std::int32_t r = 1; removeNode && r <= s.RoadCount; ++r)
     if (s.Roads[r].StartNode == n || s.Roads[r].EndNode == n) removeNode = false;
-  if (p <= s.EvacueeLinkCount) {
+  if (p <= s.EvacueeLinkCount()) {
     EraseAt(s.EvacueeLinks, p);
-    --s.EvacueeLinkCount;
-    for (std::int32_t k = p; k <= s.EvacueeLinkCount; ++k) s.EvacueeLinks[k].StartNode = k;
+    for (std::int32_t k = p; k <= s.EvacueeLinkCount(); ++k) s.EvacueeLinks[k].StartNode = k;
   }
   EraseAt(s.EvacueePoints, p);
   --s.EvacueePointCount;
@@ -117,7 +116,7 @@ void DeleteIntersection(store::DataStore& s, std::int32_t n) {
       s.EvacueePoints[k].ConnectedRoad = 0;
       s.EvacueePoints[k].ConnectionNode = 0;
     }
-    for (std::int32_t k = 1; k <= s.EvacueeLinkCount; ++k) s.EvacueeLinks[k].EndNode = 0;
+    for (std::int32_t k = 1; k <= s.EvacueeLinkCount(); ++k) s.EvacueeLinks[k].EndNode = 0;
     return;
   }
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
@@ -142,7 +141,6 @@ void ClearRoads(store::DataStore& s) {
 void ClearEvacuees(store::DataStore& s) {
   s.EvacueePointCount = 0;
   s.EvacueePoints.assign(1, store::EvacueePoint{});
-  s.EvacueeLinkCount = 0;
   s.EvacueeLinks.assign(1, store::EvacueeLink{});
 }
 
@@ -269,7 +267,7 @@ void ConnectEvacueeToRoad(store::DataStore& s, std::int32_t k) {
       found = true;
     }
   }
-  if (!found || k > s.EvacueeLinkCount) return;
+  if (!found || k > s.EvacueeLinkCount()) return;
   auto& link = s.EvacueeLinks[k];
   const double dx = foot.x - point.X, dy = foot.y - point.Y;
   if (dx != 0) {
@@ -293,7 +291,6 @@ std::int32_t AddIntersection(store::DataStore& s, Point p, const ImageSize& imag
   n.InView = store::kTrue;
   n.EvacueeConnection = store::kFalse;
   n.OutsideConnection = IsNearImageBorder(p.x, p.y, image) ? store::kTrue : store::kFalse;
-  n.RoadCount = 0;
   s.Intersections.resize(static_cast<std::size_t>(s.IntersectionCount) + 1);
   s.Intersections.push_back(n);
   return ++s.IntersectionCount;
@@ -359,9 +356,8 @@ std::int32_t AddEvacueePoint(store::DataStore& s, Point p, std::int32_t building
     link.EndNode = ++s.IntersectionCount;
     s.EvacueePoints[k].ConnectionNode = link.EndNode;
   }
-  s.EvacueeLinks.resize(static_cast<std::size_t>(s.EvacueeLinkCount) + 1);
+  s.EvacueeLinks.resize(static_cast<std::size_t>(s.EvacueeLinkCount()) + 1);
   s.EvacueeLinks.push_back(link);
-  ++s.EvacueeLinkCount;
   ConnectEvacueeToRoad(s, k);
   return k;
 }
@@ -386,13 +382,11 @@ int MoveSelected(store::DataStore& s, const Selection& sel, Point p) {
 
 void RebuildRoadLists(store::DataStore& s) {
   for (std::int32_t n = 1; n <= s.IntersectionCount; ++n) {
-    s.Intersections[n].RoadCount = 0;
     s.Intersections[n].RoadList.assign(1, 0);
   }
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     for (std::int32_t n : {s.Roads[r].StartNode, s.Roads[r].EndNode}) {
       if (!ValidNode(s, n)) continue;
-      ++s.Intersections[n].RoadCount;
       s.Intersections[n].RoadList.push_back(r);
     }
   }
@@ -452,7 +446,6 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel) {
   }
   s.EvacueePointCount = 0;
   s.EvacueePoints.assign(1, store::EvacueePoint{});
-  s.EvacueeLinkCount = 0;
   s.EvacueeLinks.assign(1, store::EvacueeLink{});
   if (s.IntersectionCount > 0 && s.RoadCount > 0) RebuildRoadLists(s);
   sel.ClearSelected();
@@ -597,8 +590,7 @@ void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFa
           },
           [&] { ClearEvacuees(s); }))
     return;
-  s.EvacueeLinkCount = s.EvacueePointCount;
-  s.EvacueeLinks.assign(static_cast<std::size_t>(s.EvacueeLinkCount) + 1, store::EvacueeLink{});
+  s.EvacueeLinks.assign(static_cast<std::size_t>(s.EvacueePointCount) + 1, store::EvacueeLink{});
   for (std::int32_t k = 1; k <= s.EvacueePointCount; ++k) {
     auto& link = s.EvacueeLinks[k];
     link.StartNode = k;
@@ -665,7 +657,6 @@ OpenResult TakeNetwork(store::DataStore& s, NetworkReadApart&& read) {
   s.Roads = std::move(t.Roads);
   s.EvacueePointCount = t.EvacueePointCount;
   s.EvacueePoints = std::move(t.EvacueePoints);
-  s.EvacueeLinkCount = t.EvacueeLinkCount;
   s.EvacueeLinks = std::move(t.EvacueeLinks);
   petri::ClearNet(s);
   return std::move(read.result);

@@ -132,7 +132,7 @@ int MoveSelected(store::DataStore& s, const Selection& sel, Point p);
 // without a road, and clears the selection.
 void DeleteSelectedShape(store::DataStore& s, Selection& sel);
 
-// Every intersection's RoadCount and RoadList from the roads.
+// Every intersection's RoadList from the roads.
 void RebuildRoadLists(store::DataStore& s);
 
 // Deletes every evacuee point (highest number first, with its hidden node and link).

@@ -41,8 +41,8 @@ using common::kTrue;
 // run-time fields of the road-network step (not stored in "交差点.csv").
 struct EditorIntersection : common::IntersectionRow {
   Flag InView = 0;                     // -1 when in the visible part of the map
-  std::int32_t RoadCount = 0;          // roads meeting at the node
-  std::vector<std::int32_t> RoadList;  // their numbers, 1..RoadCount (element 0 unused)
+  std::vector<std::int32_t> RoadList;  // numbers of the roads meeting at the node, 1..RoadCount() (element 0 unused)
+  std::int32_t RoadCount() const { return RoadList.empty() ? 0 : static_cast<std::int32_t>(RoadList.size()) - 1; }
   bool operator==(const EditorIntersection&) const = default;
 };
 
@@ -108,8 +108,8 @@ struct DataStore : common::DistrictTables, PetriNet, PetriSideTables {
   Table<EditorRoad> Roads;
   std::int32_t EvacueePointCount = 0;
   Table<EvacueePoint> EvacueePoints;
-  std::int32_t EvacueeLinkCount = 0;
-  Table<EvacueeLink> EvacueeLinks;
+  Table<EvacueeLink> EvacueeLinks;  // made at run time, never read: link k belongs to evacuee point k
+  std::int32_t EvacueeLinkCount() const { return static_cast<std::int32_t>(EvacueeLinks.Count()); }
   Table<double> BuildingCentreX, BuildingCentreY;
   Table<Flag> BuildingInView;
 };

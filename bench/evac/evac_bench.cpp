@@ -55,7 +55,9 @@ struct Crowd {
     o.roadNetwork = true;
     const tools::SampleReport report = tools::MakeSampleDistrict(folder, o);
     bench_support::OkPrompter prompter;
-    if (!varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status), prompter).Succeeded()) {
+    if (!varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status),
+                               prompter)
+             .Succeeded()) {
       std::fprintf(stderr, "the sample district did not load\n");
       std::exit(1);
     }
@@ -115,7 +117,7 @@ void BM_DrawTokensOnALargePicture(benchmark::State& state) {
   c.model.Evacuees = c.start;
   for (int k = 0; k < 30; ++k) simulator::MoveEvacuees(c.model);
   simulator::Model spread = c.model;
-  for (std::int32_t i = 1; i <= spread.EvacueeCount; ++i) {
+  for (std::int32_t i = 1; i <= spread.EvacueeCount(); ++i) {
     spread.Evacuees[Z(i)].X *= 7.071;
     spread.Evacuees[Z(i)].Y *= 7.071;
   }
@@ -161,12 +163,12 @@ void BM_BarePainterTokens(benchmark::State& state) {
     QPainter p(&overlay);
     p.setPen(QColor(0, 0, 255));
     p.setBrush(QColor(0, 0, 255));
-    for (std::int32_t i = 1; i <= c.model.EvacueeCount; ++i) {
+    for (std::int32_t i = 1; i <= c.model.EvacueeCount(); ++i) {
       const simulator::Evacuee& e = c.model.Evacuees[Z(i)];
       p.drawEllipse(QPoint(static_cast<int>(e.X), static_cast<int>(e.Y)), 10, 10);
     }
     p.setPen(Qt::white);
-    for (std::int32_t i = 1; i <= c.model.EvacueeCount; ++i) {
+    for (std::int32_t i = 1; i <= c.model.EvacueeCount(); ++i) {
       const simulator::Evacuee& e = c.model.Evacuees[Z(i)];
       p.drawText(QPoint(static_cast<int>(e.X) - 6, static_cast<int>(e.Y) + 4), QString::number(i));
     }
@@ -222,7 +224,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     varmo::Form1 form(model, services);
     form.Startup(status.string());
     form.show();
-    for (std::int32_t b = model.BuildingCount / 2; b <= model.BuildingCount && model.FireStartCount == 0; ++b) {
+    for (std::int32_t b = model.BuildingCount / 2; b <= model.BuildingCount && model.FireStartCount() == 0; ++b) {
       bench_support::ClickBuilding(form, model, b);
     }
     simulator::ChooseEndTime(model, "1.0");
@@ -231,7 +233,7 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     form.Menu_CC4[1]->trigger();
     form.Command1_Click();  // into the placement stage
     bench_support::PlaceCrowd(model, static_cast<int>(state.range(0)));
-    if (model.Phase != simulator::RunPhase::Placement || model.FireStartCount != 1) {
+    if (model.Phase != simulator::RunPhase::Placement || model.FireStartCount() != 1) {
       state.SkipWithError("no placement stage");
       break;
     }
@@ -248,8 +250,8 @@ void BM_RunWithEvacueesThroughTheWindowTimer(benchmark::State& state) {
     const int ticks = clock.Ticks();
     const double floorMs = 10.0 + 5.0 * (ticks - 1);
     std::int32_t safe = 0;
-    for (std::int32_t i = 1; i <= model.EvacueeCount; ++i) safe += model.Evacuees[Z(i)].Safe == simulator::kTrue;
-    state.counters["evacuees"] = model.EvacueeCount;
+    for (std::int32_t i = 1; i <= model.EvacueeCount(); ++i) safe += model.Evacuees[Z(i)].Safe == simulator::kTrue;
+    state.counters["evacuees"] = model.EvacueeCount();
     state.counters["ticks"] = ticks;
     state.counters["wall_ms"] = wallMs;
     state.counters["floor_ms"] = floorMs;

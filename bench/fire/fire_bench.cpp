@@ -54,7 +54,7 @@ Model District(int cols, int rows) {
   common::SizeTable(m.MeshBlocks, static_cast<std::size_t>(cols) * rows);
   m.MeshFireStates.Resize(cols, rows, 0);
   m.MeshIgnitionMinute.Resize(cols, rows, 0);
-  m.WindTable.assign(361, simulator::WindCondition{"北", 5, 0});
+  m.WindTable.assign(361, simulator::WindCondition{simulator::kNorth, 5, 0});
   m.WindTable[0].IsSet = -1;
   m.EndMinutes = 360;
   m.WindDirection = 0;
@@ -122,7 +122,6 @@ void BM_SixHourRun(benchmark::State& state) {
       m.MeshClass(i, j)[0] = 'A';
       m.FireStarts.push_back(f);
     }
-    m.FireStartCount = 5;
     simulator::PrepareCellInputs(m);
     return m;
   }();
@@ -152,7 +151,7 @@ void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
   constexpr int kSize = 40;
   Model m = District(kSize, kSize);
   m.WindSpeed = 3;
-  m.WindTable.assign(361, simulator::WindCondition{"北", 3, 0});
+  m.WindTable.assign(361, simulator::WindCondition{simulator::kNorth, 3, 0});
   m.WindTable[0].IsSet = -1;
   simulator::ComputeWindCoefficients(m);
   m.TreeClass = {"", "Z1"};
@@ -183,7 +182,6 @@ void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
       m.TreePosWidth.push_back(10);
       m.TreePosShieldRate.push_back(20);
     }
-  m.HeatPointCount = 16;
   m.TreePositionCount = 16;
   m.TreesEnabled = state.range(0) != 0 ? simulator::kTrue : simulator::kFalse;
   simulator::PrepareCellInputs(m);

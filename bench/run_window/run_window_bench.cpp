@@ -81,7 +81,7 @@ void BM_SixHourRunThroughTheWindowTimer(benchmark::State& state) {
     while (form.Timer1->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
     const double floorMs = 10.0 + 5.0 * (model.EndMinutes);  // one 10 ms tick, then 5 ms each
-    state.counters["fire_starts"] = model.FireStartCount;
+    state.counters["fire_starts"] = model.FireStartCount();
     state.counters["minutes"] = model.EndMinutes + 1;
     state.counters["wall_ms"] = wallMs;
     state.counters["floor_ms"] = floorMs;

@@ -44,7 +44,6 @@ inline void PlaceCrowd(simulator::Model& model, int count) {
     e.Created = simulator::kTrue;
     model.Evacuees.push_back(std::move(e));
   }
-  model.EvacueeCount = count;
 }
 
 }  // namespace bench_support

@@ -112,9 +112,9 @@ void Form8::DrawNetwork() {
       line(a->X, a->Y, b->X, b->Y, road_network::kRoadColour);
     }
   }
-  if (evacuees && store_.EvacueeLinkCount > 0) {
+  if (evacuees && store_.EvacueeLinkCount() > 0) {
     surface.SetDrawWidth(3);
-    for (std::int32_t k = 1; k <= store_.EvacueeLinkCount; ++k) {
+    for (std::int32_t k = 1; k <= store_.EvacueeLinkCount(); ++k) {
       const std::int32_t p = store_.EvacueeLinks[k].StartNode;
       const std::int32_t n = store_.EvacueeLinks[k].EndNode;
       if (p < 1 || p > store_.EvacueePointCount || node(n) == nullptr) continue;

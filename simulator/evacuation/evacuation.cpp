@@ -25,7 +25,7 @@ const char* const kCaution = "注意！";
 std::size_t Z(std::int32_t k) { return static_cast<std::size_t>(k); }
 
 bool ValidNode(const Model& m, std::int32_t j) {
-  return j >= 1 && j <= m.IntersectionCount && Z(j) < m.Intersections.size();
+  return j >= 1 && j <= m.IntersectionCount() && Z(j) < m.Intersections.size();
 }
 
 std::string Pixel(double v) { return std::to_string(static_cast<long long>(common::RoundHalfEven(v))); }
@@ -53,7 +53,7 @@ bool EndsAtBuilding(const Evacuee& e) {
 }  // namespace
 
 bool ValidRoad(const Model& m, std::int32_t r) {
-  if (r < 1 || r > m.RoadCount || Z(r) >= m.Roads.size()) return false;
+  if (r < 1 || r > m.RoadCount() || Z(r) >= m.Roads.size()) return false;
   const common::RoadRow& road = m.Roads[Z(r)];
   const auto n = static_cast<std::int32_t>(m.Intersections.size());
   return road.StartNode >= 1 && road.StartNode < n && road.EndNode >= 1 && road.EndNode < n;
@@ -81,7 +81,7 @@ RoadPoint NearestRoadPoint(const Model& model, double x, double y, const std::ve
 }
 
 RoadPoint NearestRoadPointOnAnyRoad(const Model& model, double x, double y) {
-  std::vector<std::int32_t> all(static_cast<std::size_t>(std::max(model.RoadCount, 0)));
+  std::vector<std::int32_t> all(static_cast<std::size_t>(std::max(model.RoadCount(), 0)));
   for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::int32_t>(k + 1);
   return NearestRoadPoint(model, x, y, all);
 }
@@ -141,7 +141,7 @@ bool LeavesArea(const Model& model, std::int32_t node) {
 }
 
 bool NetworkHasExit(const Model& model) {
-  for (std::int32_t j = 1; j <= model.IntersectionCount; ++j)
+  for (std::int32_t j = 1; j <= model.IntersectionCount(); ++j)
     if (LeavesArea(model, j)) return true;
   return false;
 }
@@ -152,18 +152,18 @@ void EvacueeEditor::ResetAfterLoad() {
   // One entry per evacuee (after a repeat run takes them over) and the new-evacuee entry.
   panel_ = EvacueePanel{};
   panel_.Numbers.clear();
-  for (std::int32_t i = 1; i <= model_.EvacueeCount + 1; ++i) panel_.Numbers.push_back(std::to_string(i));
-  panel_.NumberIndex = model_.EvacueeCount;
+  for (std::int32_t i = 1; i <= model_.EvacueeCount() + 1; ++i) panel_.Numbers.push_back(std::to_string(i));
+  panel_.NumberIndex = model_.EvacueeCount();
 }
 
 void EvacueeEditor::SyncNumbers() {
   if (Placing(model_.SimState)) return;
-  if (panel_.Numbers.size() != static_cast<std::size_t>(std::max(model_.EvacueeCount, 0) + 1)) ResetAfterLoad();
+  if (panel_.Numbers.size() != static_cast<std::size_t>(std::max(model_.EvacueeCount(), 0) + 1)) ResetAfterLoad();
 }
 
 Evacuee* EvacueeEditor::Current() {
   const std::int32_t i = panel_.NumberIndex + 1;
-  if (i < 1 || i > model_.EvacueeCount || Z(i) >= model_.Evacuees.size()) return nullptr;
+  if (i < 1 || i > model_.EvacueeCount() || Z(i) >= model_.Evacuees.size()) return nullptr;
   return &model_.Evacuees[Z(i)];
 }
 
@@ -181,8 +181,6 @@ bool EvacueeEditor::ReloadNetwork() {
     model_.Intersections.clear();
     store::AssignStoredFields(model_.Intersections, rows);
     model_.Roads = std::move(roads);
-    model_.IntersectionCount = nodes;
-    model_.RoadCount = roadCount;
     for (std::int32_t r = 1; r <= roadCount; ++r) {
       model_.Intersections[Z(model_.Roads[Z(r)].StartNode)].RoadList.push_back(r);
       model_.Intersections[Z(model_.Roads[Z(r)].EndNode)].RoadList.push_back(r);
@@ -202,9 +200,6 @@ EvacueeOutcome EvacueeEditor::ChooseSimulationType(std::int16_t type) {
   model_.SimState = SimStage::FireSettings;
   if (model_.Phase == RunPhase::Placement) model_.Phase = RunPhase::FireSettings;
   if (type == kFireOnly) {
-    model_.IntersectionCount = 0;
-    model_.RoadCount = 0;
-    model_.EvacueeCount = 0;
     common::SizeTable(model_.Intersections, 0);
     common::SizeTable(model_.Roads, 0);
     common::SizeTable(model_.Evacuees, 0);
@@ -222,12 +217,11 @@ EvacueeOutcome EvacueeEditor::ChooseSimulationType(std::int16_t type) {
     return out;
   }
   // The fire-only choice empties the network; routes need it again.
-  if (model_.IntersectionCount == 0 && !ReloadNetwork()) {
+  if (model_.IntersectionCount() == 0 && !ReloadNetwork()) {
     out.Tell("交差点.csvまたは道路.csvを読み込めません！", kCaution, NoticeIcon::Exclamation);
     return out;
   }
   if (type == kFireAndChosen) {
-    model_.EvacueeCount = 0;
     common::SizeTable(model_.Evacuees, 0);
     ResetAfterLoad();
     out.Tell("火災シミュレーション設定の後に\r\n避難シミュレーション設定を行います。", kNext, NoticeIcon::None);
@@ -335,11 +329,10 @@ EvacueeEvent EvacueeEditor::PlaceNew(double x, double y, Outcome& out) {
   const RoadPoint f = NearestRoadPointOnAnyRoad(model_, e.X, e.Y);
   e.Route = {RoutePoint{0, 0, e.X, e.Y, kTrue}, RoutePoint{0, f.Road, f.X, f.Y, kFalse}};
   if (model_.Evacuees.empty()) model_.Evacuees.resize(1);
-  model_.Evacuees.resize(Z(model_.EvacueeCount + 1));
+  model_.Evacuees.resize(Z(model_.EvacueeCount() + 1));
   model_.Evacuees.push_back(std::move(e));
-  model_.EvacueeCount = static_cast<std::int32_t>(model_.Evacuees.Count());
-  panel_.NumberIndex = model_.EvacueeCount - 1;
-  while (panel_.Numbers.size() < Z(model_.EvacueeCount))
+  panel_.NumberIndex = model_.EvacueeCount() - 1;
+  while (panel_.Numbers.size() < Z(model_.EvacueeCount()))
     panel_.Numbers.push_back(std::to_string(panel_.Numbers.size() + 1));
 
   panel_.BuildingText = std::to_string(b);
@@ -359,7 +352,7 @@ EvacueeEvent EvacueeEditor::IntersectionClick(double x, double y, Outcome& out) 
   if (ep == nullptr) return EvacueeEvent::Ignored;
   Evacuee& e = *ep;
   std::int32_t j = 0;
-  for (std::int32_t k = 1; k <= model_.IntersectionCount && j == 0; ++k) {
+  for (std::int32_t k = 1; k <= model_.IntersectionCount() && j == 0; ++k) {
     if (OnMark(model_.Intersections[Z(k)].X, model_.Intersections[Z(k)].Y, x, y)) j = k;
   }
   if (j == 0) return EvacueeEvent::Ignored;
@@ -623,8 +616,8 @@ Outcome EvacueeEditor::Save() {
     e->Safe = kTrue;
   }
   panel_.NumbersEnabled = true;
-  if (static_cast<std::int32_t>(panel_.Numbers.size()) == model_.EvacueeCount)
-    panel_.Numbers.push_back(std::to_string(model_.EvacueeCount + 1));
+  if (static_cast<std::int32_t>(panel_.Numbers.size()) == model_.EvacueeCount())
+    panel_.Numbers.push_back(std::to_string(model_.EvacueeCount() + 1));
   panel_.NumberIndex = static_cast<std::int32_t>(panel_.Numbers.size()) - 1;
   ResetControls(1);
   model_.NewEvacueePending = false;
@@ -646,12 +639,11 @@ void EvacueeEditor::DeleteCurrent(Outcome& out) {
   const std::int32_t i = panel_.NumberIndex + 1;
   if (Current() != nullptr) {
     model_.Evacuees.erase(model_.Evacuees.begin() + i);
-    model_.EvacueeCount = static_cast<std::int32_t>(model_.Evacuees.Count());
   }
   // Later evacuees move up one number; the list keeps one entry per evacuee and the new-evacuee entry.
   panel_.Numbers.clear();
-  for (std::int32_t k = 1; k <= model_.EvacueeCount + 1; ++k) panel_.Numbers.push_back(std::to_string(k));
-  panel_.NumberIndex = model_.EvacueeCount;
+  for (std::int32_t k = 1; k <= model_.EvacueeCount() + 1; ++k) panel_.Numbers.push_back(std::to_string(k));
+  panel_.NumberIndex = model_.EvacueeCount();
   model_.SimState = SimStage::PickBuilding;
   panel_.NumbersEnabled = true;
   ResetControls(5);

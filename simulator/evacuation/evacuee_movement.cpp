@@ -128,7 +128,7 @@ void MoveEvacuees(Model& model) {
   // places ahead is asked for early, so thousands of them do not wait on memory one by one.
   constexpr std::int32_t kAhead = 16;
   const auto last =
-      static_cast<std::int32_t>(std::min<std::int64_t>(model.EvacueeCount, std::ssize(model.Evacuees) - 1));
+      static_cast<std::int32_t>(std::min<std::int64_t>(model.EvacueeCount(), std::ssize(model.Evacuees) - 1));
   for (std::int32_t i = 1; i <= last; ++i) {
     if (i + kAhead <= last) {
       const Evacuee& ahead = model.Evacuees[Z(i + kAhead)];
@@ -149,19 +149,19 @@ void MoveEvacuees(Model& model) {
 
 void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::int32_t settingNumber,
               std::int32_t routeEntry) {
-  if (model.IntersectionCount < 1 || model.RoadCount < 1) return;
+  if (model.IntersectionCount() < 1 || model.RoadCount() < 1) return;
   const Marks marks = MarksFor(model, picture);
   RoadDrawer draw(model, canvas, marks);
   const SimStage state = model.SimState;
   if (state == SimStage::FireSettings || state == SimStage::PickBuilding) {
-    for (std::int32_t r = 1; r <= model.RoadCount; ++r) draw.Road(r);
+    for (std::int32_t r = 1; r <= model.RoadCount(); ++r) draw.Road(r);
     if (model.HeatDistanceMode == kTrue) return;
-    for (std::int32_t j = 1; j <= model.IntersectionCount && Z(j) < model.Intersections.size(); ++j)
+    for (std::int32_t j = 1; j <= model.IntersectionCount() && Z(j) < model.Intersections.size(); ++j)
       if (model.Intersections[Z(j)].EvacueeConnection != kTrue) draw.Node(model.Intersections[Z(j)], kNodeColour);
     return;
   }
   if (state < SimStage::RouteOpen || state > SimStage::RouteToOutside) return;
-  if (settingNumber < 1 || settingNumber > model.EvacueeCount || Z(settingNumber) >= model.Evacuees.size()) return;
+  if (settingNumber < 1 || settingNumber > model.EvacueeCount() || Z(settingNumber) >= model.Evacuees.size()) return;
   const Evacuee& e = model.Evacuees[Z(settingNumber)];
   if (!HasRoute(e)) return;
   if (state == SimStage::RouteOpen) {
@@ -192,11 +192,11 @@ void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::in
 }
 
 void DrawToken(const Model& model, MapCanvas& canvas, MapPicture picture, double fontPoints) {
-  if (model.EvacueeCount < 1) return;
+  if (model.EvacueeCount() < 1) return;
   const Marks marks = MarksFor(model, picture);
   thread_local std::vector<TokenMark> tokens;  // kept for its room: drawn at every sub-step
   tokens.clear();
-  for (std::int32_t i = 1; i <= model.EvacueeCount && Z(i) < model.Evacuees.size(); ++i) {
+  for (std::int32_t i = 1; i <= model.EvacueeCount() && Z(i) < model.Evacuees.size(); ++i) {
     const Evacuee& e = model.Evacuees[Z(i)];
     TokenMark t;
     t.colour = e.Safe == kTrue ? kSafeColour : kDangerColour;

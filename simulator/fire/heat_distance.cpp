@@ -193,7 +193,7 @@ int HeatInfluenceDistance(const Model& model, const TreeScreenIndex& trees, int 
 }
 
 void UpdateHeatDistances(Model& model, const TreeScreenIndex& trees) {
-  for (std::int32_t n = 1; n <= model.HeatPointCount; ++n) {
+  for (std::int32_t n = 1; n <= model.HeatPointCount(); ++n) {
     HeatDistancePoint& p = model.HeatPoints[n];
     for (int d = 1; d <= 4; ++d) p.TreeCorr[d] = 0;
     if (!InMesh(model, p.MeshI, p.MeshJ) || !BurningAt(model, p.MeshI, p.MeshJ)) {

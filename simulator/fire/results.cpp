@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "simulator/fire/heat_received.h"
+#include "simulator/scenario/conditions.h"
 
 namespace simulator {
 
@@ -175,7 +176,7 @@ std::optional<std::string> ResultFiles::WriteSpreadAreaLine(const Model& model) 
   if (!model.SaveResults) return std::nullopt;
   if (model.StateFolder.empty()) return std::string("結果を保存する状態フォルダがありません。");
   const int t = model.ElapsedMinutes;
-  std::string direction = model.WindDirectionBox;
+  std::int16_t direction = model.WindDirectionBox;
   long long speed = model.WindSpeed;
   if (t >= 0 && static_cast<std::size_t>(t) < model.WindTable.size()) {
     direction = model.WindTable[static_cast<std::size_t>(t)].Direction;
@@ -184,7 +185,7 @@ std::optional<std::string> ResultFiles::WriteSpreadAreaLine(const Model& model) 
   const fs::path path =
       OutputFolder(model) / fs::path(std::u8string(kSpreadAreaFileName.begin(), kSpreadAreaFileName.end()));
   if (!std::isfinite(model.LastTally.MeshArea) || !std::isfinite(model.EndMinutes / 60.0)) return NotFinite(path);
-  const std::string line = Line({QuotedInt(t), Quoted(direction), QuotedInt(speed),
+  const std::string line = Line({QuotedInt(t), Quoted(std::string(WindDirectionName(direction))), QuotedInt(speed),
                                  QuotedInt(model.LastTally.BuildingCount), QuotedNumber(model.LastTally.MeshArea)});
   if (t == 0) {
     spreadAreaReady_ = false;

@@ -97,7 +97,7 @@ void SpreadWork::StartFires(Model& model) {
   }
 
   held_.clear();
-  for (std::int32_t n = 1; n <= model.FireStartCount; ++n) {
+  for (std::int32_t n = 1; n <= model.FireStartCount(); ++n) {
     const FireStart& f = model.FireStarts[n];
     if (f.IgnitionMinute != t || f.MeshI < 1 || f.MeshI > columns_ || f.MeshJ < 1 || f.MeshJ > rows_) continue;
     held_.push_back(codes.KeyOf(f.MeshI, f.MeshJ));
@@ -110,7 +110,7 @@ void SpreadWork::TakeWind(Model& model) {
   const int t = model.ElapsedMinutes;
   if (t >= 0 && static_cast<std::size_t>(t) < model.WindTable.size()) {
     const WindCondition& wind = model.WindTable[static_cast<std::size_t>(t)];
-    if (auto code = WindDirectionCode(wind.Direction)) model.WindDirection = *code;
+    model.WindDirection = wind.Direction;
     model.WindSpeed = wind.Speed;
     model.WindDirectionBox = wind.Direction;
     model.WindSpeedBox = wind.Speed;

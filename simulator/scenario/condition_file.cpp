@@ -130,7 +130,6 @@ void ApplyContents(Model& model, const ConditionFileContents& c, bool loadInProg
 
   const auto n = static_cast<std::int32_t>(c.FireStarts.size());
   common::SizeTable(model.FireStarts, static_cast<std::size_t>(n));
-  model.FireStartCount = n;
   for (std::int32_t k = 1; k <= n; ++k) {
     model.FireStarts[static_cast<std::size_t>(k)] = c.FireStarts[static_cast<std::size_t>(k - 1)];
     model.BlockClass[static_cast<std::size_t>(c.FireStarts[static_cast<std::size_t>(k - 1)].BlockNo)] = "C2";
@@ -147,7 +146,6 @@ void ApplyContents(Model& model, const ConditionFileContents& c, bool loadInProg
       p.MeshJ = cell.J;
       model.HeatPoints.push_back(p);
     }
-    model.HeatPointCount = static_cast<std::int32_t>(model.HeatPoints.size()) - 1;
   }
 
   WindTable& table = model.WindTable;
@@ -187,7 +185,7 @@ std::string FormatConditionFile(const Model& model) {
   out += kCrLf;
   out += "\"出火点数\"";
   out += kCrLf;
-  const std::int32_t n = model.FireStartCount;
+  const std::int32_t n = model.FireStartCount();
   out += std::to_string(n) + kCrLf;
   if (n > 0) {
     out +=
@@ -203,7 +201,7 @@ std::string FormatConditionFile(const Model& model) {
   out += kCrLf;
   out += "\"熱量影響距離計算地点数\"";
   out += kCrLf;
-  const std::int32_t h = model.HeatPointCount;
+  const std::int32_t h = model.HeatPointCount();
   out += std::to_string(h) + kCrLf;
   if (h > 0) {
     out += "\"番号I(→方向)\",\"番号J(↓方向)\"";
@@ -219,7 +217,8 @@ std::string FormatConditionFile(const Model& model) {
   for (std::size_t m = 0; m < model.WindTable.size(); ++m) {
     const WindCondition& w = model.WindTable[m];
     if (w.IsSet != kTrue) continue;
-    out += std::to_string(m) + "," + Quoted(w.Direction) + "," + std::to_string(w.Speed) + kCrLf;
+    out += std::to_string(m) + "," + Quoted(std::string(WindDirectionName(w.Direction))) + "," +
+           std::to_string(w.Speed) + kCrLf;
   }
   return platform::Utf8ToCp932(out);
 }
@@ -270,7 +269,10 @@ ConditionFileContents ParseConditionFile(const std::string& bytes) {
     auto f = in.TakeFields("風向・風速の行", 3);
     WindRow row;
     row.Minute = ParseInt(f[0], lineNo, "時間");
-    row.Direction = ParseText(f[1], lineNo, "風向");
+    const std::string direction = ParseText(f[1], lineNo, "風向");
+    const std::optional<std::int16_t> code = WindDirectionCode(direction);
+    if (!code) Bad(lineNo, "風向「" + direction + "」は選択できる値ではありません");
+    row.Direction = *code;
     const std::int32_t speed = ParseInt(f[2], lineNo, "風速");
     if (speed < kMinWindSpeed || speed > kMaxWindSpeed)
       Bad(lineNo, "風速 " + std::to_string(speed) + " は選択できる値(2～15)ではありません");
@@ -305,8 +307,6 @@ void ValidateConditionFile(const ConditionFileContents& c, const Model& model) {
     // The first row goes to minute 0 whatever minute it names.
     if (r > 0 && (row.Minute < 0 || row.Minute > *last))
       throw ConditionFileError("風向・風速: 時間 " + std::to_string(row.Minute) + " 分が0～終了時間の範囲外です");
-    if (!WindDirectionCode(row.Direction))
-      throw ConditionFileError("風向・風速: 風向「" + row.Direction + "」は選択できる値ではありません");
   }
 }
 

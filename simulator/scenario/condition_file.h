@@ -32,7 +32,7 @@ class ConditionFileError : public common::Error {
 
 struct WindRow {
   std::int32_t Minute = 0;
-  std::string Direction;
+  std::int16_t Direction = kWest;  // WindDirectionNumber (the file holds its name)
   std::int16_t Speed = 0;
   bool operator==(const WindRow&) const = default;
 };
@@ -58,13 +58,14 @@ std::string FormatConditionFile(const Model& model);
 // The repeat copy has no hidden attribute on this platform.
 void WriteConditionFile(const Model& model, int kind);
 
-// Parses the bytes of a condition file. Throws ConditionFileError.
+// Parses the bytes of a condition file, turning the wind names into direction
+// numbers. Throws ConditionFileError, also for a wind direction or speed the
+// boxes do not offer.
 ConditionFileContents ParseConditionFile(const std::string& bytes);
 // Checks the contents against the loaded tables and the box lists: unit and end
 // time items of their boxes, block numbers, fire-start cells inside the mesh,
 // fire-start minutes not negative, wind minutes within 0..E (except the first
-// row, which goes to minute 0), directions and speeds of the wind boxes. Throws
-// ConditionFileError. Heat-distance cells outside the mesh are no error: they
+// row, which goes to minute 0). Throws ConditionFileError. Heat-distance cells outside the mesh are no error: they
 // are kept with the others (and written back) but never computed or drawn.
 void ValidateConditionFile(const ConditionFileContents& contents, const Model& model);
 

@@ -103,7 +103,12 @@ void WindBoxTableStep(Model& model) {
 }  // namespace
 
 const std::vector<std::string>& WindDirectionItems() {
-  static const std::vector<std::string> items{"東", "西", "南", "北", "南東", "北東", "南西", "北西"};
+  static const std::vector<std::string> items = [] {
+    std::vector<std::string> names;
+    for (std::int16_t d : {kEast, kWest, kSouth, kNorth, kSouthEast, kNorthEast, kSouthWest, kNorthWest})
+      names.emplace_back(WindDirectionName(d));
+    return names;
+  }();
   return items;
 }
 
@@ -127,10 +132,19 @@ const std::vector<std::string>& EvacuationSpeedItems() {
   return items;
 }
 
+namespace {
+// The names of the wind directions, by direction number.
+constexpr std::array<std::string_view, 8> kWindDirectionNames{"北", "北東", "東", "南東", "南", "南西", "西", "北西"};
+}  // namespace
+
+std::string_view WindDirectionName(std::int16_t direction) {
+  if (direction < 0 || static_cast<std::size_t>(direction) >= kWindDirectionNames.size()) return {};
+  return kWindDirectionNames[static_cast<std::size_t>(direction)];
+}
+
 std::optional<std::int16_t> WindDirectionCode(std::string_view name) {
-  static const std::array<std::string_view, 8> names{"北", "北東", "東", "南東", "南", "南西", "西", "北西"};
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return static_cast<std::int16_t>(i);
+  for (std::size_t i = 0; i < kWindDirectionNames.size(); ++i)
+    if (kWindDirectionNames[i] == name) return static_cast<std::int16_t>(i);
   return std::nullopt;
 }
 
@@ -164,19 +178,19 @@ std::int32_t UnitMinutes(const Model& model) { return model.UnitTimeBox; }
 
 std::int32_t LastMinute(const Model& model) { return model.EndTimeBox; }
 
-void FillWindTable(WindTable& table, std::int32_t lastMinute, const std::string& direction, std::int16_t speed) {
+void FillWindTable(WindTable& table, std::int32_t lastMinute, std::int16_t direction, std::int16_t speed) {
   table.assign(static_cast<std::size_t>(std::max(lastMinute, 0)) + 1, WindCondition{direction, speed, kFalse});
   table[0].IsSet = kTrue;
 }
 
-void SetWindUntilNextChange(WindTable& table, std::int32_t from, const std::string& direction, std::int16_t speed) {
+void SetWindUntilNextChange(WindTable& table, std::int32_t from, std::int16_t direction, std::int16_t speed) {
   if (from < 0 || from >= static_cast<std::int32_t>(table.size())) return;
   table[static_cast<std::size_t>(from)] = WindCondition{direction, speed, kTrue};
   for (std::size_t m = static_cast<std::size_t>(from) + 1; m < table.size() && table[m].IsSet != kTrue; ++m)
     table[m] = WindCondition{direction, speed, kFalse};
 }
 
-void SetWindToEnd(WindTable& table, std::int32_t from, const std::string& direction, std::int16_t speed) {
+void SetWindToEnd(WindTable& table, std::int32_t from, std::int16_t direction, std::int16_t speed) {
   if (from < 0 || from >= static_cast<std::int32_t>(table.size())) return;
   table[static_cast<std::size_t>(from)] = WindCondition{direction, speed, kTrue};
   for (std::size_t m = static_cast<std::size_t>(from) + 1; m < table.size(); ++m)
@@ -192,7 +206,8 @@ std::vector<std::int32_t> ChangeTimeItems(const Model& model) {
 }
 
 std::string ConditionItemText(std::int32_t minute, const WindCondition& wind) {
-  return std::to_string(minute) + "分後・" + wind.Direction + "・" + std::to_string(wind.Speed) + "(m/s)";
+  return std::to_string(minute) + "分後・" + std::string(WindDirectionName(wind.Direction)) + "・" +
+         std::to_string(wind.Speed) + "(m/s)";
 }
 
 std::vector<std::string> ConditionListItems(const Model& model) {
@@ -204,8 +219,8 @@ std::vector<std::string> ConditionListItems(const Model& model) {
   return items;
 }
 
-void ChooseWindDirection(Model& model, const std::string& direction) {
-  if (!WindDirectionCode(direction)) return;
+void ChooseWindDirection(Model& model, std::int16_t direction) {
+  if (WindDirectionName(direction).empty()) return;
   model.WindDirectionBox = direction;
   WindBoxTableStep(model);
 }
@@ -266,7 +281,7 @@ std::optional<Notice> PressTimeVaryingBox(Model& model, bool loadInProgress) {
   }
   ChooseChangeTime(model, 0);
   ResetTableToBoxes(model);
-  for (std::int32_t k = 1; k <= model.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= model.FireStartCount(); ++k) {
     const FireStart& f = model.FireStarts[static_cast<std::size_t>(k)];
     if (f.IgnitionMinute == 0) continue;
     if (f.BlockNo >= 1 && f.BlockNo <= model.BlockCount &&
@@ -274,7 +289,6 @@ std::optional<Notice> PressTimeVaryingBox(Model& model, bool loadInProgress) {
       model.BlockClass[static_cast<std::size_t>(f.BlockNo)] = f.OrigBlockClass;
     if (model.MeshClass.InMesh(f.MeshI, f.MeshJ)) model.MeshClass(f.MeshI, f.MeshJ) = f.OrigMeshClass;
   }
-  model.FireStartCount = 0;
   common::SizeTable(model.FireStarts, 0);
   model.TimeVaryingMode = false;
   model.ConditionSaveAvailable = false;
@@ -341,7 +355,7 @@ bool ReceivedHeatMenuEnabled(const Model& model) { return model.SpreadJudgement 
 
 std::int64_t FireStartArea(const Model& model) {
   std::int64_t sum = 0;
-  for (std::int32_t k = 1; k <= model.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= model.FireStartCount(); ++k) {
     const std::int32_t b = model.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (b >= 1 && b <= model.BlockCount) sum += model.BlockArea[static_cast<std::size_t>(b)];
   }

@@ -33,6 +33,10 @@ const std::vector<std::string>& EvacuationSpeedItems();
 inline constexpr std::int16_t kMinWindSpeed = 2;
 inline constexpr std::int16_t kMaxWindSpeed = 15;
 
+// Name of a wind direction ("北" for kNorth ... "北西" for kNorthWest), as the
+// box, the condition list, the condition file and the results show it; empty
+// for a number that is no direction.
+std::string_view WindDirectionName(std::int16_t direction);
 // Direction number of a wind name (北 0, 北東 1, 東 2, 南東 3, 南 4, 南西 5, 西 6,
 // 北西 7); empty for any other text.
 std::optional<std::int16_t> WindDirectionCode(std::string_view name);
@@ -53,13 +57,13 @@ std::int32_t LastMinute(const Model& model);
 
 // ---- wind table ----
 // Re-creates the table for minutes 0..E with one wind, minute 0 the only change point.
-void FillWindTable(WindTable& table, std::int32_t lastMinute, const std::string& direction, std::int16_t speed);
+void FillWindTable(WindTable& table, std::int32_t lastMinute, std::int16_t direction, std::int16_t speed);
 // Minute `from` becomes a change point with the wind; every later minute up to the
 // next change point (not included), or through the end, takes it as a plain entry.
-void SetWindUntilNextChange(WindTable& table, std::int32_t from, const std::string& direction, std::int16_t speed);
+void SetWindUntilNextChange(WindTable& table, std::int32_t from, std::int16_t direction, std::int16_t speed);
 // Minute `from` becomes a change point with the wind; every later minute through
 // the end takes it as a plain entry (later change points are dropped).
-void SetWindToEnd(WindTable& table, std::int32_t from, const std::string& direction, std::int16_t speed);
+void SetWindToEnd(WindTable& table, std::int32_t from, std::int16_t direction, std::int16_t speed);
 
 // ---- change-point time box and condition list ----
 // Minutes offered by the change-point time box: 0, u, 2u, ... not beyond E.
@@ -73,8 +77,9 @@ inline constexpr std::string_view kNewConditionItem = "新規追加";
 // ---- the user's choices ----
 // Direction and speed boxes: the table step (whole table while the mode is off,
 // the minutes after the displayed one during a pause, only the change button's
-// visibility while the mode is on).
-void ChooseWindDirection(Model& model, const std::string& direction);
+// visibility while the mode is on). A number that is no direction, or a speed
+// the box does not offer, is ignored.
+void ChooseWindDirection(Model& model, std::int16_t direction);
 void ChooseWindSpeed(Model& model, std::int16_t speed);
 // Unit-time and end-time boxes; texts that are no item of their box are ignored.
 void ChooseUnitTime(Model& model, const std::string& text);

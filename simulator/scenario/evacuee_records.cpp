@@ -167,9 +167,10 @@ void ValidateEvacueeFile(const EvacueeFile& file, const Model& model) {
     if (e.RouteIndex < 0 || e.RouteIndex > e.RouteLast)
       throw EvacueeFileError(which + "到達した経路点が経路の範囲外です");
     for (const RoutePoint& p : e.Route) {
-      if (p.Node > model.IntersectionCount || (p.Node < 0 && -static_cast<std::int64_t>(p.Node) > model.BuildingCount))
+      if (p.Node > model.IntersectionCount() ||
+          (p.Node < 0 && -static_cast<std::int64_t>(p.Node) > model.BuildingCount))
         throw EvacueeFileError(which + "経路の交差点番号 " + std::to_string(p.Node) + " が範囲外です");
-      if (p.Road < 0 || p.Road > model.RoadCount)
+      if (p.Road < 0 || p.Road > model.RoadCount())
         throw EvacueeFileError(which + "経路の道路番号 " + std::to_string(p.Road) + " が範囲外です");
     }
   }
@@ -177,7 +178,7 @@ void ValidateEvacueeFile(const EvacueeFile& file, const Model& model) {
 
 void WriteEvacueeFile(const Model& model) {
   EvacueeFile file;
-  file.EvacueeCount = model.EvacueeCount;
+  file.EvacueeCount = model.EvacueeCount();
   file.Evacuees = model.Evacuees;
   file.SimulationType = model.SimulationType;
   platform::AtomicWriteFile(EvacueeFilePath(model), FormatEvacueeFile(file));
@@ -190,7 +191,6 @@ bool ReadEvacueeFile(Model& model, std::optional<Notice>& refusal) {
   try {
     EvacueeFile file = ParseEvacueeFile(platform::ReadWholeFile(path));
     ValidateEvacueeFile(file, model);
-    model.EvacueeCount = file.EvacueeCount;
     model.Evacuees = std::move(file.Evacuees);
     model.SimulationType = file.SimulationType;
     return true;

@@ -54,8 +54,8 @@ void ValidateEvacueeFile(const EvacueeFile& file, const Model& model);
 // Writes the model's evacuees and simulation type to the state folder's "Tmp.tmp"
 // (atomic replace). Throws platform::FileError when it cannot.
 void WriteEvacueeFile(const Model& model);
-// Reads "Tmp.tmp" of the state folder into EvacueeCount, Evacuees and
-// SimulationType. Returns false when there is none, or when it is bad: the
+// Reads "Tmp.tmp" of the state folder into Evacuees (as many as its count)
+// and SimulationType. Returns false when there is none, or when it is bad: the
 // model is then unchanged and `refusal` holds the message that says why.
 bool ReadEvacueeFile(Model& model, std::optional<Notice>& refusal);
 

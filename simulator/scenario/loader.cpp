@@ -452,7 +452,6 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
 
   SizeRunTables(m);
   if (m.StateName == common::StateKind::Initial) {
-    m.InitialBuildingCount = m.BuildingCount;
     m.InitialBuildingClass = m.BuildingClass;
     m.InitialDataSetFolder = dataNameFolder;
   }
@@ -475,10 +474,14 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
   if (!m.AerialPhotoAvailable) code = kLoadNoAerialPhoto;
 
   NetworkPart network = ReadNetwork(folder);
+  // The network's counts are those of its tables from here on: they must be
+  // the rows the files counted.
+  for (const auto& [name, holds] : {std::pair{"Intersections", network.intersections.Holds(network.intersectionCount)},
+                                    std::pair{"Roads", network.roads.Holds(network.roadCount)}})
+    if (!holds)
+      throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + std::string(name) + " の件数がファイルの件数と一致しません"};
   m.NetworkAvailable = network.available;
-  m.IntersectionCount = network.intersectionCount;
   m.Intersections = std::move(network.intersections);
-  m.RoadCount = network.roadCount;
   m.Roads = std::move(network.roads);
   m.SimulationType = network.available ? kFireAndChosen : kFireOnly;
   common::SizeTable(m.Evacuees, 0);
@@ -520,10 +523,6 @@ std::string CountMismatch(const Model& m) {
   if (!table.empty()) return table;
   if (!m.TreeArea.Holds(m.TreeCount)) return "TreeArea";
   if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
-  if (m.NetworkAvailable && !m.Intersections.Holds(m.IntersectionCount)) return "Intersections";
-  if (m.NetworkAvailable && !m.Roads.Holds(m.RoadCount)) return "Roads";
-  if (!m.FireStarts.Holds(m.FireStartCount)) return "FireStarts";
-  if (!m.HeatPoints.Holds(m.HeatPointCount)) return "HeatPoints";
   return {};
 }
 
@@ -618,13 +617,12 @@ namespace {
 void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result) {
   const fs::path dataNameFolder = store::DataNameFolderPath(next.BaseFolder, next.DataName);
   if (next.InitialDataSetFolder != dataNameFolder) {
-    next.InitialBuildingCount = 0;
     next.InitialBuildingClass.clear();
     next.InitialDataSetFolder.clear();
   }
-  if (!result.ConditionFileRead || next.HeatPointCount == 0) {
+  if (!result.ConditionFileRead || next.HeatPointCount() == 0) {
     common::SizeTable(next.HeatPoints, 0);
-    for (std::int32_t k = 1; k <= model.HeatPointCount; ++k) {
+    for (std::int32_t k = 1; k <= model.HeatPointCount(); ++k) {
       const HeatDistancePoint& old = model.HeatPoints[static_cast<std::size_t>(k)];
       if (!next.MeshClass.InMesh(old.MeshI, old.MeshJ)) continue;
       HeatDistancePoint p;
@@ -632,7 +630,6 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
       p.MeshJ = old.MeshJ;
       next.HeatPoints.push_back(p);
     }
-    next.HeatPointCount = static_cast<std::int32_t>(next.HeatPoints.size()) - 1;
   }
 }
 

@@ -85,9 +85,10 @@ LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFileP
 void RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
 
 // The name of the first table of the model that does not hold its count (the
-// shared tables, the tree areas, the run's ignition minutes, the network while
-// it is available, the fire starts and the marked cells), or empty. A load and
-// a rebuild leave the model so; the code past them relies on it.
+// shared tables, the tree areas, the run's ignition minutes), or empty. A load
+// and a rebuild leave the model so; the code past them relies on it. The
+// network, fire-start, marked-cell and evacuee counts are those of their
+// tables and cannot disagree.
 std::string CountMismatch(const Model& model);
 
 // Area of a tree polygon in whole m²: the half cross products of its edges

@@ -24,11 +24,25 @@ using common::Flag;
 using common::kFalse;
 using common::kTrue;
 
+// Wind directions, by where the wind comes from, numbered clockwise from
+// north. The spread step turns the number into compass steps; the names the
+// boxes and the files show are WindDirectionName's (conditions.h).
+enum WindDirectionNumber : std::int16_t {
+  kNorth = 0,
+  kNorthEast = 1,
+  kEast = 2,
+  kSouthEast = 3,
+  kSouth = 4,
+  kSouthWest = 5,
+  kWest = 6,
+  kNorthWest = 7,
+};
+
 // The wind of one simulated minute.
 struct WindCondition {
-  std::string Direction;   // "北" ... "北西": where the wind comes from
-  std::int16_t Speed = 0;  // m/s
-  Flag IsSet = 0;          // -1 when this minute is a change point
+  std::int16_t Direction = kWest;  // WindDirectionNumber: where the wind comes from
+  std::int16_t Speed = 0;          // m/s
+  Flag IsSet = 0;                  // -1 when this minute is a change point
   bool operator==(const WindCondition&) const = default;
 };
 
@@ -160,8 +174,9 @@ struct LoadCarryOver {
   std::filesystem::path ConditionFilePath;
   std::vector<std::string> StateList;            // the state list ("初期状態" first)
   std::filesystem::path StateListDataSetFolder;  // data-name folder the list belongs to
-  std::int32_t InitialBuildingCount = 0;
   Table<std::string> InitialBuildingClass;
+  // Buildings of the initial state (those of InitialBuildingClass).
+  std::int32_t InitialBuildingCount() const { return static_cast<std::int32_t>(InitialBuildingClass.Count()); }
   std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
 };
 
@@ -184,10 +199,11 @@ struct Model : common::DistrictTables, LoadCarryOver {
 
   // ---- data tables beyond the shared ones ----
   Table<std::int32_t> TreeArea;  // whole m² per tree polygon
-  std::int32_t IntersectionCount = 0;
   Table<SimIntersection> Intersections;
-  std::int32_t RoadCount = 0;
   Table<common::RoadRow> Roads;
+  // Records held by the network tables (none while no network is read).
+  std::int32_t IntersectionCount() const { return static_cast<std::int32_t>(Intersections.Count()); }
+  std::int32_t RoadCount() const { return static_cast<std::int32_t>(Roads.Count()); }
 
   // What the loaded folder offers.
   bool HasData = false;               // a state folder is loaded
@@ -204,18 +220,19 @@ struct Model : common::DistrictTables, LoadCarryOver {
 
   // ---- run-time and condition state ----
   ::simulator::WindTable WindTable;
-  std::int32_t FireStartCount = 0;
   Table<FireStart> FireStarts;
-  std::int32_t HeatPointCount = 0;
   Table<HeatDistancePoint> HeatPoints;
-  std::int32_t EvacueeCount = 0;
   Table<Evacuee> Evacuees;
+  // Records held by the three tables above.
+  std::int32_t FireStartCount() const { return static_cast<std::int32_t>(FireStarts.Count()); }
+  std::int32_t HeatPointCount() const { return static_cast<std::int32_t>(HeatPoints.Count()); }
+  std::int32_t EvacueeCount() const { return static_cast<std::int32_t>(Evacuees.Count()); }
   SimStage SimState = SimStage::FireSettings;
   std::int16_t SimulationType = kFireOnly;
   std::int16_t ElapsedMinutes = 0;
   std::int16_t EndMinutes = 0;
   std::int16_t StepMinutes = 1;
-  std::int16_t WindDirection = 6;  // 北 0, 北東 1, 東 2, 南東 3, 南 4, 南西 5, 西 6, 北西 7
+  std::int16_t WindDirection = kWest;  // WindDirectionNumber
   std::int16_t WindSpeed = 3;
   double SideWindK = 0, SideWindD = 0, UpwindK = 0, UpwindD = 0, DownwindK = 0, DownwindD = 0;
   CellGrid<std::int32_t> MeshFireStates;
@@ -231,14 +248,14 @@ struct Model : common::DistrictTables, LoadCarryOver {
   FireTally DisplayedTally;  // figures of the last displayed minute (the progress frame)
 
   // ---- settings the logic reads (the values of the main window's boxes and menus) ----
-  std::string WindDirectionBox = "西";  // wind direction box
-  std::int16_t WindSpeedBox = 3;        // wind speed box
-  std::int32_t UnitTimeBox = 1;         // unit time box, minutes: 1, 5, 10, 15, 30 (UnitTimeText)
-  std::int32_t EndTimeBox = 180;        // end time box, last minute: 60 .. 900 by 30 (EndTimeText)
-  bool TimeVaryingMode = false;         // "時間経過による条件の自動変更"
-  std::int32_t ChangeTimeBox = 0;       // minute selected in the change-point time box; -1 none
-  bool SaveResults = true;              // "計算結果保存"
-  bool SaveImages = false;              // "画像保存"
+  std::int16_t WindDirectionBox = kWest;  // wind direction box (WindDirectionNumber)
+  std::int16_t WindSpeedBox = 3;          // wind speed box
+  std::int32_t UnitTimeBox = 1;           // unit time box, minutes: 1, 5, 10, 15, 30 (UnitTimeText)
+  std::int32_t EndTimeBox = 180;          // end time box, last minute: 60 .. 900 by 30 (EndTimeText)
+  bool TimeVaryingMode = false;           // "時間経過による条件の自動変更"
+  std::int32_t ChangeTimeBox = 0;         // minute selected in the change-point time box; -1 none
+  bool SaveResults = true;                // "計算結果保存"
+  bool SaveImages = false;                // "画像保存"
   std::int16_t SpreadJudgement = kSpeedLimitOrHeat;
   std::int16_t ReceivedHeatRule = 0;  // 0 "従来通り", 1 "風横時火炎面高さ2/3"
   std::int16_t GreenSpreadRule = 1;   // 0 "従来通り", 1 "緑地への延焼判定を行う"

@@ -141,7 +141,7 @@ Outcome RunControl::PressStart() {
   const RunPhase phase = model_.Phase;
   if (phase != RunPhase::FireSettings && phase != RunPhase::Placement) return out;
   if (phase == RunPhase::Placement && model_.NewEvacueePending) return out;
-  if (model_.FireStartCount == 0) {
+  if (model_.FireStartCount() == 0) {
     out.Tell("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　", "注意！",
              NoticeIcon::None);
     return out;
@@ -174,12 +174,12 @@ void RunControl::EnterPlacement(Outcome& out) {
   model_.Phase = RunPhase::Placement;
   Call(hooks_.Redraw);
   std::error_code ec;
-  if (model_.EvacueeCount == 0 && !fs::exists(EvacueeFilePath(model_), ec))
+  if (model_.EvacueeCount() == 0 && !fs::exists(EvacueeFilePath(model_), ec))
     out.Tell("避難者を設定する建物をクリックして下さい。", "次へ", NoticeIcon::Information);
 }
 
 void RunControl::StartRun(Outcome& out) {
-  if (model_.EvacueeCount == 0 && model_.SimulationType != kFireOnly && model_.RepeatRun != kTrue) {
+  if (model_.EvacueeCount() == 0 && model_.SimulationType != kFireOnly && model_.RepeatRun != kTrue) {
     out.Ask = Question{"避難設定がされていません！\r\n火災シミュレーションのみ行います。", "注意！",
                        QuestionButtons::OkCancel, NoticeIcon::Exclamation};
     waiting_ = Waiting::FireOnly;
@@ -200,7 +200,7 @@ void RunControl::StartRunFromSettings(Outcome& out) {
                "注意！", NoticeIcon::Exclamation);
     }
   }
-  if (auto code = WindDirectionCode(model_.WindDirectionBox)) model_.WindDirection = *code;
+  model_.WindDirection = model_.WindDirectionBox;
   model_.WindSpeed = model_.WindSpeedBox;
   model_.StepMinutes = 1;
   model_.ElapsedMinutes = model_.DisplayedMinute;
@@ -219,7 +219,7 @@ void RunControl::StartRunFromSettings(Outcome& out) {
 void RunControl::Tick() {
   if (model_.Phase != RunPhase::Running) return;
   if (!(model_.ElapsedMinutes > 0 && model_.EvacSubStep != 0)) Call(hooks_.SpreadStep);
-  if (model_.DisplayedMinute != 0 && model_.EvacueeCount > 0 && model_.SimulationType != kFireOnly) {
+  if (model_.DisplayedMinute != 0 && model_.EvacueeCount() > 0 && model_.SimulationType != kFireOnly) {
     Call(hooks_.MoveEvacuees);
     ++model_.EvacSubStep;
     if (model_.EvacSubStep < 12) {
@@ -241,7 +241,7 @@ void RunControl::Tick() {
 void RunControl::EndRun() {
   model_.Phase = RunPhase::Ended;
   if (model_.SimulationType == kFireAndChosen && model_.RepeatRun != kTrue) Call(hooks_.EvacueeResults);
-  if (model_.SaveImages && model_.HeatPointCount > 0 && model_.ShowHeatPerMinute) Call(hooks_.EndSnapshot);
+  if (model_.SaveImages && model_.HeatPointCount() > 0 && model_.ShowHeatPerMinute) Call(hooks_.EndSnapshot);
   if (model_.RepeatRun == kTrue) {
     model_.RepeatCountdown = 0;
     model_.Phase = RunPhase::RepeatCountdown;
@@ -327,7 +327,7 @@ void RunControl::RestartRepeat(Outcome& out) {
     StopRepeatWithMessage(out, "　データフォルダを読み込み直せませんでした。");
     return;
   }
-  if (model_.FireStartCount == 0) {
+  if (model_.FireStartCount() == 0) {
     StopRepeatWithMessage(out, "　リピート実行用のシミュレーション条件(SimSet.txt)に出火点がありません。");
     return;
   }

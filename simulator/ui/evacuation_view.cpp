@@ -73,7 +73,7 @@ void EvacuationView::Present(const simulator::PanelState& panel) {
   {
     const QSignalBlocker b7(frame_.Combo7), b8(frame_.Combo8), b9(frame_.Combo9);
     std::vector<std::string> numbers;
-    for (std::int32_t k = 1; k <= model_.EvacueeCount + 1; ++k) numbers.push_back(std::to_string(k));
+    for (std::int32_t k = 1; k <= model_.EvacueeCount() + 1; ++k) numbers.push_back(std::to_string(k));
     SetItems(frame_.Combo7, numbers);
     std::vector<std::string> starts;
     for (std::int32_t m = 1; m <= simulator::LastMinute(model_); ++m) starts.push_back(std::to_string(m));

@@ -218,11 +218,13 @@ TreesPanel::TreesPanel(QWidget* parent) : QGroupBox(parent) {
 
 WindArrows::WindArrows(QWidget* parent) : QWidget(parent) { setObjectName("Line1"); }
 
-void WindArrows::SetDirection(const QString& from) {
+void WindArrows::SetDirection(std::int16_t from) {
   if (from == from_) return;
   from_ = from;
   update();
 }
+
+QString WindArrows::Direction() const { return Q(std::string(simulator::WindDirectionName(from_))); }
 
 void WindArrows::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -231,14 +233,13 @@ void WindArrows::paintEvent(QPaintEvent*) {
   p.setPen(QPen(Qt::black, 1));
   p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
   p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
-  // Where the wind blows to, on screen (y down), for the direction it comes from.
+  // Where the wind blows to, on screen (y down), by the direction number it
+  // comes from: north, north-east, east ... north-west.
   static const struct {
-    const char* from;
     double dx, dy;
-  } kTo[8] = {{"東", -1, 0},    {"西", 1, 0},    {"南", 0, -1},   {"北", 0, 1},
-              {"南東", -1, -1}, {"北東", -1, 1}, {"南西", 1, -1}, {"北西", 1, 1}};
-  for (const auto& d : kTo) {
-    if (from_ != QString::fromUtf8(d.from)) continue;
+  } kTo[8] = {{0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}};
+  if (from_ >= 0 && from_ < 8) {
+    const auto& d = kTo[from_];
     const double n = std::hypot(d.dx, d.dy);
     const QPointF u(d.dx / n, d.dy / n);
     const QPointF tail = c - u * r * 0.8;
@@ -476,7 +477,8 @@ void ConditionsPanel::Changed() {
 }
 
 void ConditionsPanel::Combo1_Click() {
-  simulator::ChooseWindDirection(*model_, Combo1->currentText().toStdString());
+  if (auto direction = simulator::WindDirectionCode(Combo1->currentText().toStdString()))
+    simulator::ChooseWindDirection(*model_, *direction);
   Changed();
 }
 
@@ -537,8 +539,8 @@ void ConditionsPanel::Present(const simulator::PanelState& panel) {
   if (!model_) return;
   const simulator::Model& m = *model_;
   const QSignalBlocker c1(Combo1), c2(Combo2), c3(Combo3), c4(Combo4), c5(Combo5), c6(Combo6);
-  SelectText(Combo1, Q(m.WindDirectionBox));
-  Arrows->SetDirection(Q(m.WindDirectionBox));
+  SelectText(Combo1, Q(panel.Combo1Text));
+  Arrows->SetDirection(m.WindDirectionBox);
   SelectText(Combo2, QString::number(m.WindSpeedBox));
   SelectText(Combo3, Q(panel.Combo3Text));
   SelectText(Combo4, Q(panel.Combo4Text));

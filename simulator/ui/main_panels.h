@@ -111,15 +111,16 @@ class TreesPanel : public QGroupBox {
 class WindArrows : public QWidget {
  public:
   explicit WindArrows(QWidget* parent);
-  // The direction the wind comes from ("東" ... "北西"); another text shows no arrow.
-  void SetDirection(const QString& from);
-  const QString& Direction() const { return from_; }
+  // The direction number the wind comes from (WindDirectionNumber); another
+  // number shows no arrow. Direction() is its name, empty for none.
+  void SetDirection(std::int16_t from);
+  QString Direction() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QString from_;
+  std::int16_t from_ = -1;
 };
 
 // Frame5 "火災シミュレーション設定": wind, times, result switches, change points.

@@ -556,7 +556,7 @@ void Form1::Menu_Show_AllArea_Click() {
 // Result messages
 
 void Form1::ShowEvacueeResults() {
-  for (std::int32_t i = 1; i <= model_.EvacueeCount && static_cast<std::size_t>(i) < model_.Evacuees.size(); ++i)
+  for (std::int32_t i = 1; i <= model_.EvacueeCount() && static_cast<std::size_t>(i) < model_.Evacuees.size(); ++i)
     services_.prompter.MsgBox(simulator::EvacueeResultMessage(model_.Evacuees[static_cast<std::size_t>(i)], i),
                               platform::MsgButtons::OK, platform::MsgIcon::Information, "結果");
 }

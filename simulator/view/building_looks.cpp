@@ -18,7 +18,7 @@ bool InTable(std::int32_t index, std::size_t size) { return index >= 1 && static
 bool Running(const Model& m) { return m.SimState == SimStage::Running; }
 
 bool BuildingHoldsFireStart(const Model& m, std::int32_t building) {
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (InTable(block, m.BlockBuildingNo.size()) && m.BlockBuildingNo[static_cast<std::size_t>(block)] == building)
       return true;
@@ -48,8 +48,8 @@ BuildingLook LookOf(const Model& m, std::int32_t b, bool compare, bool white, Rg
   }
   bool changed = false;
   if (compare) {
-    changed =
-        b > m.InitialBuildingCount || (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
+    changed = b > m.InitialBuildingCount() ||
+              (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
   }
   look.Fill = fill;
   look.Pen = changed ? common::MapColour::ChangedOutline : kBlack;

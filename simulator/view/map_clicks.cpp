@@ -33,16 +33,14 @@ bool ToggleMark(Model& m, Rgb colour, double x, double y) {
     HeatDistancePoint p;
     p.MeshI = cell->I;
     p.MeshJ = cell->J;
-    m.HeatPoints.resize(static_cast<std::size_t>(std::max(m.HeatPointCount, 0)) + 1);
+    m.HeatPoints.resize(static_cast<std::size_t>(std::max(m.HeatPointCount(), 0)) + 1);
     m.HeatPoints.push_back(p);
-    m.HeatPointCount = static_cast<std::int32_t>(m.HeatPoints.Count());
     return true;
   }
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (p.MeshI == cell->I && p.MeshJ == cell->J) {
       m.HeatPoints.erase(m.HeatPoints.begin() + k);
-      m.HeatPointCount = static_cast<std::int32_t>(m.HeatPoints.Count());
       break;
     }
   }
@@ -63,12 +61,11 @@ void ShowCellData(const Model& m, MapSelection& sel, double x, double y) {
 }
 
 void RemoveFireStart(Model& m, double x, double y) {
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
     if (!common::PointInBlock(m, f.BlockNo, x, y)) continue;
     if (m.MeshClass.InMesh(f.MeshI, f.MeshJ)) m.MeshClass(f.MeshI, f.MeshJ) = f.OrigMeshClass;
     m.FireStarts.erase(m.FireStarts.begin() + k);
-    m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.Count());
     return;
   }
 }
@@ -97,9 +94,8 @@ bool AddFireStart(Model& m, std::string_view letter, double x, double y) {
     f.IgnitionMinute = m.TimeVaryingMode ? std::max(m.ChangeTimeBox, 0) : 0;
   else
     f.IgnitionMinute = m.DisplayedMinute + 1;
-  m.FireStarts.resize(static_cast<std::size_t>(std::max(m.FireStartCount, 0)) + 1);
+  m.FireStarts.resize(static_cast<std::size_t>(std::max(m.FireStartCount(), 0)) + 1);
   m.FireStarts.push_back(f);
-  m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.Count());
   return true;
 }
 

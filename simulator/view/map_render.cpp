@@ -45,10 +45,10 @@ void ShowIgnitionTimeAtCursor(const Model& m, const MapSelection& sel, MapCanvas
 
 std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& m, const MapSelection& sel) {
   const std::int32_t s = CellSidePixels(m);
-  if (m.MeshView != kTrue || m.HeatPointCount <= 0 || !Running(m) || s <= 0) return std::nullopt;
+  if (m.MeshView != kTrue || m.HeatPointCount() <= 0 || !Running(m) || s <= 0) return std::nullopt;
   const std::int32_t i = sel.CursorX / s + 1;
   const std::int32_t j = sel.CursorY / s + 1;
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (p.MeshI != i || p.MeshJ != j || !MarkedInMesh(m, p)) continue;
     HeatDistanceTexts t;

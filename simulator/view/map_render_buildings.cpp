@@ -70,7 +70,7 @@ void DrawBurningBuildings(const Model& m, MapCanvas& canvas) { DrawBurningBuildi
 void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
   if (!ElapsedShownZero(m)) return;
   TableShapes shapes(m, canvas);
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
     if (!InTable(block, m.BlockBuildingNo.size())) continue;
     const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
@@ -80,9 +80,9 @@ void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
 }
 
 void DrawFPoly(const Model& m, MapCanvas& canvas, MapPicture picture) {
-  if (m.FireStartCount <= 0) return;
+  if (m.FireStartCount() <= 0) return;
   TableShapes shapes(m, canvas, PictureScale(m, picture));
-  for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
     if (!InTable(f.BlockNo, m.BlockX.size())) continue;
     const Rgb colour =

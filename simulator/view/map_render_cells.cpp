@@ -86,7 +86,7 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
       }
     }
   }
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (!MarkedInMesh(m, p)) continue;
     cells.Frame(p.MeshI, p.MeshJ, common::MapColour::MarkedCell, 3);
@@ -95,8 +95,8 @@ void DrawBurningMeshes(const Model& m, MapCanvas& canvas) {
 
 void DrawFMesh(const Model& m, const MapSelection& selection, MapCanvas& canvas, MapPicture picture) {
   CellShapes cells(canvas, CellSidePixels(m) * PictureScale(m, picture));
-  if (m.FireStartCount > 0 && ElapsedShownZero(m)) {
-    for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+  if (m.FireStartCount() > 0 && ElapsedShownZero(m)) {
+    for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
       const FireStart& f = m.FireStarts[static_cast<std::size_t>(k)];
       const bool current = !m.TimeVaryingMode || f.IgnitionMinute == m.ChangeTimeBox;
       cells.Fill(f.MeshI, f.MeshJ, current ? common::MapColour::FireStartCurrent : common::MapColour::FireStartOther);
@@ -112,12 +112,12 @@ void DrawMeshLine(const Model& m, MapCanvas& canvas, MapPicture picture) {
 }
 
 void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
-  if (m.HeatPointCount <= 0 || (!m.ShowHeatPerMinute && !m.ShowHeatMaximum)) return;
+  if (m.HeatPointCount() <= 0 || (!m.ShowHeatPerMinute && !m.ShowHeatMaximum)) return;
   const double c = m.PixelsPerMetre * PictureScale(m, picture);
   const Rgb colour = picture == MapPicture::OverviewWindow ? kRed : kHeatLineMap;
   const double side = m.MeshWidth * c;
   const bool perMinute = picture != MapPicture::OverviewWindow && m.ShowHeatPerMinute;
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (!MarkedInMesh(m, p)) continue;
     const double x0 = side * (p.MeshI - 1) + side / 2;
@@ -148,7 +148,7 @@ void DrawCalL(const Model& m, MapCanvas& canvas, MapPicture picture) {
 
 void DrawCalLMesh(const Model& m, MapCanvas& canvas, MapPicture picture) {
   CellShapes cells(canvas, CellSidePixels(m) * PictureScale(m, picture));
-  for (std::int32_t k = 1; k <= m.HeatPointCount; ++k) {
+  for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
     const HeatDistancePoint& p = m.HeatPoints[static_cast<std::size_t>(k)];
     if (!MarkedInMesh(m, p)) continue;
     cells.Fill(p.MeshI, p.MeshJ, common::MapColour::MarkedCell);

@@ -134,7 +134,7 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
   };
   auto holdsOutline = [&](std::size_t b) { return b < m.BuildingX.size() && b < m.BuildingVertexCount.size(); };
   if (outlinesGone) {
-    for (std::int32_t k = 1; k <= m.FireStartCount; ++k) {
+    for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
       const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
       if (!InTable(block, m.BlockBuildingNo.size())) continue;
       const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];

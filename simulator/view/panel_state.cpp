@@ -109,6 +109,7 @@ PanelState PanelOf(const Model& model, const ProgramVersion& version) {
   // Direction and speed can be changed before a run and during a pause.
   const bool windBoxes = settings || phase == RunPhase::Paused;
   Fill(p.Combo1, true, windBoxes);
+  p.Combo1Text = WindDirectionName(model.WindDirectionBox);
   Fill(p.Combo2, true, windBoxes);
   Fill(p.Combo3, true, settings);
   p.Combo3Text = UnitTimeText(model.UnitTimeBox);

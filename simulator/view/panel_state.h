@@ -90,6 +90,7 @@ struct PanelState {
 
   // ---- fire conditions (Frame5) ----
   ControlState Combo1;  // wind direction
+  std::string Combo1Text;
   ControlState Combo2;  // wind speed
   ControlState Combo3;  // unit time
   std::string Combo3Text;

@@ -23,7 +23,7 @@ void RunStartBase::Keep(const Model& m, platform::DrawingSurface& surface) {
     Forget();
     return;
   }
-  isImage_ = !(m.IntersectionCount >= 1 && m.RoadCount >= 1) && m.EvacueeCount < 1;
+  isImage_ = !(m.IntersectionCount() >= 1 && m.RoadCount() >= 1) && m.EvacueeCount() < 1;
   if (isImage_) {
     image_ = QImage();
   } else {

@@ -107,7 +107,7 @@ TEST_F(CommaDecimalLocale, ResultFilesUseAPeriod) {
   m.SaveResults = true;
   m.EndMinutes = 90;
   m.StepMinutes = 1;
-  m.WindDirectionBox = "北";
+  m.WindDirectionBox = simulator::kNorth;
   m.LastTally.MeshArea = 1234.5;
   simulator::ResultFiles files;
   ASSERT_EQ(files.BeginRun(m), std::nullopt);
@@ -135,7 +135,7 @@ TEST(ResultNumbers, ANonFiniteFigureIsRefusedNotWrittenAsANumber) {
   m.SaveResults = true;
   m.EndMinutes = 60;
   m.StepMinutes = 1;
-  m.WindDirectionBox = "北";
+  m.WindDirectionBox = simulator::kNorth;
   simulator::ResultFiles files;
   ASSERT_EQ(files.BeginRun(m), std::nullopt);
   ASSERT_EQ(files.WriteSpreadAreaLine(m), std::nullopt);

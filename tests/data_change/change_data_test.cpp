@@ -110,7 +110,7 @@ TEST_F(ChangeDataTest, FixtureRebuildMatchesGoldenFilesAndTheModelHoldsTheNewSta
   EXPECT_EQ(model.StatusFilePath, out / "データ作成状況.csv");
   EXPECT_EQ(model.BuildingCount, 4);
   EXPECT_EQ(r.report.removedFireStarts, 1);
-  ASSERT_EQ(model.FireStartCount, 1);
+  ASSERT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(model.FireStarts[1].BlockNo, 1);
   EXPECT_EQ(model.MeshClass(4, 2), "N") << "the new cell class, not the one recorded with the fire start";
   EXPECT_TRUE(r.report.buildingFaults.empty());

@@ -138,7 +138,6 @@ data_change::EditTables SessionEdits(simulator::Model& loaded) {
   e.EditTreePosShieldRate[rows] = 60;
 
   // Fire starts: block 4 is the cleared building 3's, block 1 building 1's.
-  loaded.FireStartCount = 2;
   loaded.FireStarts.assign(3, simulator::FireStart{});
   loaded.FireStarts[1] = simulator::FireStart{4, "B", 4, 2, "B", 0};
   loaded.FireStarts[2] = simulator::FireStart{1, "A", 1, 1, "A", 3};

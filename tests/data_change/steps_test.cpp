@@ -171,7 +171,6 @@ TEST(RemoveFireStarts, OnlyThoseInClearedBuildingsGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     simulator::Model m;
-    m.FireStartCount = static_cast<std::int32_t>(c.blocks.size());
     m.FireStarts.assign(c.blocks.size() + 1, simulator::FireStart{});
     for (std::size_t k = 0; k < c.blocks.size(); ++k) {
       m.FireStarts[k + 1].BlockNo = c.blocks[k];
@@ -179,7 +178,7 @@ TEST(RemoveFireStarts, OnlyThoseInClearedBuildingsGo) {
     }
     const std::int32_t removed = RemoveFireStartsInClearedBuildings(m, loaded, e);
     EXPECT_EQ(removed, static_cast<std::int32_t>(c.blocks.size() - c.kept.size()));
-    ASSERT_EQ(m.FireStartCount, static_cast<std::int32_t>(c.kept.size()));
+    ASSERT_EQ(m.FireStartCount(), static_cast<std::int32_t>(c.kept.size()));
     ASSERT_EQ(m.FireStarts.size(), c.kept.size() + 1);
     for (std::size_t k = 0; k < c.kept.size(); ++k) EXPECT_EQ(m.FireStarts[k + 1].BlockNo, c.kept[k]);
   }

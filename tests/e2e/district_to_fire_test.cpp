@@ -44,8 +44,8 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   simulator::Model model;
   platform::ScriptedPrompter prompter;
   prompter.Expect("出火点を指定", platform::MsgResult::OK);
-  const simulator::LoadResult loaded =
-      varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status), prompter);
+  const simulator::LoadResult loaded = varmo::LoadDataFolder(
+      model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status), prompter);
   ASSERT_TRUE(loaded.Succeeded()) << loaded.Code;
   EXPECT_EQ(model.BuildingCount, report.buildings);
   EXPECT_EQ(model.BlockCount, report.blocks);
@@ -69,7 +69,6 @@ TEST(DistrictToFire, GeneratedDistrictLoadsAndBurnsBeyondItsStartBuilding) {
   const std::int32_t startBuilding = model.BlockBuildingNo[start];
 
   simulator::ChooseEndTime(model, "1.0");
-  model.FireStartCount = 1;
   model.FireStarts = {simulator::FireStart{}, simulator::FireStart{start, model.BlockClass[start], cellI, cellJ,
                                                                    model.MeshClass(cellI, cellJ), 0}};
 

@@ -62,18 +62,20 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   simulator::Model model;
   platform::ScriptedPrompter prompter;
   prompter.Expect("出火点を指定", MsgResult::OK);
-  ASSERT_TRUE(varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status), prompter).Succeeded());
+  ASSERT_TRUE(
+      varmo::LoadDataFolder(model, store::DataFilePath(report.stateFolder, common::DataFileCode::File_Status), prompter)
+          .Succeeded());
   ASSERT_TRUE(model.NetworkAvailable);
   EXPECT_EQ(model.SimulationType, simulator::kFireAndChosen);
-  ASSERT_EQ(model.IntersectionCount, report.intersections);
-  ASSERT_EQ(model.RoadCount, report.roads);
+  ASSERT_EQ(model.IntersectionCount(), report.intersections);
+  ASSERT_EQ(model.RoadCount(), report.roads);
   // Roads run along the streets (level or upright); exits are exactly the border crossings.
-  for (std::int32_t r = 1; r <= model.RoadCount; ++r) {
+  for (std::int32_t r = 1; r <= model.RoadCount(); ++r) {
     const auto& a = model.Intersections[Z(model.Roads[Z(r)].StartNode)];
     const auto& b = model.Intersections[Z(model.Roads[Z(r)].EndNode)];
     EXPECT_TRUE(a.X == b.X || a.Y == b.Y) << "road " << r;
   }
-  for (std::int32_t j = 1; j <= model.IntersectionCount; ++j) {
+  for (std::int32_t j = 1; j <= model.IntersectionCount(); ++j) {
     const auto& n = model.Intersections[Z(j)];
     const bool border = n.X == 0 || n.Y == 0 || n.X == options.width - 1 || n.Y == options.height - 1;
     EXPECT_EQ(simulator::LeavesArea(model, j), border) << j;
@@ -87,7 +89,6 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   const common::Cell cell =
       common::CellAtPixel(model.BlockX[Z(fire)][1] + 1, model.BlockY[Z(fire)][1] + 1, simulator::CellSidePixels(model));
   simulator::ChooseEndTime(model, "1.0");
-  model.FireStartCount = 1;
   model.FireStarts = {simulator::FireStart{}, simulator::FireStart{fire, model.BlockClass[Z(fire)], cell.I, cell.J,
                                                                    model.MeshClass(cell.I, cell.J), 0}};
 
@@ -158,14 +159,13 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   editor.Panel().StartMinute = 1;
   prompter.Expect("保存が完了", MsgResult::OK);
   varmo::Settle(prompter, editor, {editor.Save()});
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   const simulator::Evacuee saved = model.Evacuees[1];
   EXPECT_GT(saved.RouteLengthM, 0);
 
   // The hand-over file for repeated runs takes the route as it is.
   simulator::WriteEvacueeFile(model);
   simulator::Model copy = model;
-  copy.EvacueeCount = 0;
   copy.Evacuees.clear();
   ASSERT_TRUE(varmo::ReadEvacueeFile(copy, prompter));
   EXPECT_EQ(copy.Evacuees[1], saved);
@@ -197,7 +197,7 @@ TEST(EvacuationSample, AnEvacueeWalksToAnExitWhileTheFireBurnsElsewhere) {
   test_support::RunToEnd(running, tick, 2000);
   for (int k = 0; k < 30 && !simulator::RunTimerOn(model); ++k) run.CountdownTick();
   ASSERT_TRUE(simulator::RunTimerOn(model)) << "the repeated run started again";
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   EXPECT_EQ(model.Evacuees[1], saved);
   prompter.ExpectNoMore();
 }

@@ -58,7 +58,7 @@ TEST(Generation, InboundDelayIsWholeSeconds) {
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     for (int slot = 1; slot <= 8; ++slot) EXPECT_NE(s.Roads[r].LaneEnds[slot], 0) << r << "/" << slot;
   }
-  EXPECT_EQ(s.Intersections[2].RoadCount, 2);
+  EXPECT_EQ(s.Intersections[2].RoadCount(), 2);
   EXPECT_EQ(s.Intersections[2].RoadList, (std::vector<std::int32_t>{0, 1, 2}));
 }
 

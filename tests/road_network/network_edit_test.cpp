@@ -183,8 +183,8 @@ TEST(DeleteSelectedShape, RoadRenumbersAndReconnectsItsEvacuees) {
   EXPECT_EQ(s.EvacueePoints[2].ConnectedRoad, 3);
   EXPECT_EQ(s.IntersectionCount, 10);  // the road's ends stay
   EXPECT_EQ(sel.SelectedKind, "");
-  EXPECT_EQ(s.Intersections[1].RoadCount, 1);
-  EXPECT_EQ(s.Intersections[3].RoadCount, 0);
+  EXPECT_EQ(s.Intersections[1].RoadCount(), 1);
+  EXPECT_EQ(s.Intersections[3].RoadCount(), 0);
 }
 
 TEST(DeleteSelectedShape, IntersectionTakesItsRoadsAndRenumbersTheRest) {
@@ -222,7 +222,7 @@ TEST(DeleteSelectedShape, EvacueePointTakesItsHiddenNodeAndLink) {
   road_network::Selection sel = Selected(road_network::kAxes, 2);
   road_network::DeleteSelectedShape(s, sel);
   ASSERT_EQ(s.EvacueePointCount, 2);
-  ASSERT_EQ(s.EvacueeLinkCount, 2);
+  ASSERT_EQ(s.EvacueeLinkCount(), 2);
   EXPECT_EQ(s.IntersectionCount, 4);
   EXPECT_EQ(s.EvacueePoints[2].X, 150);
   EXPECT_EQ(Node(s, 2), 4);
@@ -231,7 +231,7 @@ TEST(DeleteSelectedShape, EvacueePointTakesItsHiddenNodeAndLink) {
   EXPECT_EQ(s.Intersections[4].X, 150);
   road_network::DeleteAllEvacuees(s, sel);
   EXPECT_EQ(s.EvacueePointCount, 0);
-  EXPECT_EQ(s.EvacueeLinkCount, 0);
+  EXPECT_EQ(s.EvacueeLinkCount(), 0);
   EXPECT_EQ(s.IntersectionCount, 2);
 }
 
@@ -334,7 +334,7 @@ TEST_F(SavedNetwork, LastRoadDeletedThenANewRoadAndSaveConnectsEveryPoint) {
   EXPECT_EQ(r.IntersectionCount, s.IntersectionCount);
   EXPECT_EQ(r.RoadCount, s.RoadCount);
   ASSERT_EQ(r.EvacueePointCount, s.BuildingCount);
-  ASSERT_EQ(r.EvacueeLinkCount, r.EvacueePointCount);
+  ASSERT_EQ(r.EvacueeLinkCount(), r.EvacueePointCount);
   for (std::int32_t k = 1; k <= r.EvacueePointCount; ++k) {
     EXPECT_EQ(r.EvacueePoints[k].BuildingNo, k);
     EXPECT_EQ(r.EvacueeLinks[k].StartNode, k);
@@ -425,7 +425,7 @@ TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfter
   r.PlaceCount = 3;
   road_network::OpenNetwork(r);
   EXPECT_EQ(r.PlaceCount, 0);
-  EXPECT_EQ(r.EvacueeLinkCount, 0);
+  EXPECT_EQ(r.EvacueeLinkCount(), 0);
 
   // a malformed file is reported and leaves its table empty
   std::ofstream(roads, std::ios::binary) << "\"始点交差点番号\",\"終点交差点番号\"\r\n1,99\r\n";
@@ -485,7 +485,7 @@ TEST_F(SavedNetwork, AFileThatDoesNotFitTheOthersIsRefusedWithItsRowAndColumn) {
     EXPECT_EQ(r.IntersectionCount, c.nodes);
     EXPECT_EQ(r.RoadCount, c.roads);
     EXPECT_EQ(r.EvacueePointCount, c.points);
-    EXPECT_EQ(r.EvacueeLinkCount, c.points);
+    EXPECT_EQ(r.EvacueeLinkCount(), c.points);
     EXPECT_EQ(result.roadsRead, c.roads > 0);
   }
 
@@ -516,7 +516,7 @@ TEST_F(SavedNetwork, ReadingApartThenTakingIsTheOpening) {
     EXPECT_EQ(a.Roads, b.Roads);
     EXPECT_EQ(a.EvacueePointCount, b.EvacueePointCount);
     EXPECT_EQ(a.EvacueePoints, b.EvacueePoints);
-    EXPECT_EQ(a.EvacueeLinkCount, b.EvacueeLinkCount);
+    EXPECT_EQ(a.EvacueeLinkCount(), b.EvacueeLinkCount());
     EXPECT_EQ(a.EvacueeLinks, b.EvacueeLinks);
     EXPECT_EQ(static_cast<const store::PetriNet&>(a), static_cast<const store::PetriNet&>(b));
   };

@@ -40,8 +40,8 @@ TEST(SimulatorReads, TheEditedNetworkWithHiddenNodes) {
 
   simulator::Model model;
   ASSERT_TRUE(simulator::LoadDataFolder(model, s.StatusFilePath).Succeeded());
-  ASSERT_EQ(model.IntersectionCount, s.IntersectionCount);
-  ASSERT_EQ(model.RoadCount, s.RoadCount);
+  ASSERT_EQ(model.IntersectionCount(), s.IntersectionCount);
+  ASSERT_EQ(model.RoadCount(), s.RoadCount);
   for (std::int32_t n = 1; n <= s.IntersectionCount; ++n) {
     const auto& read = model.Intersections[n];
     const auto& saved = s.Intersections[n];
@@ -52,7 +52,7 @@ TEST(SimulatorReads, TheEditedNetworkWithHiddenNodes) {
   }
   for (std::int32_t r = 1; r <= s.RoadCount; ++r)
     EXPECT_EQ(model.Roads[r], static_cast<const common::RoadRow&>(s.Roads[r])) << r;
-  EXPECT_EQ(model.IntersectionCount, report.intersections + 1 + s.BuildingCount);
+  EXPECT_EQ(model.IntersectionCount(), report.intersections + 1 + s.BuildingCount);
 }
 
 }  // namespace

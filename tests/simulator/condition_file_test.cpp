@@ -64,13 +64,11 @@ class ConditionFileTest : public ::testing::Test {
 
 TEST_F(ConditionFileTest, WritesTheLayoutByteForByteAndReadsItBack) {
   ChooseEndTime(model, "1.0");
-  model.FireStartCount = 2;
   model.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}, FireStart{3, "L", 3, 2, "L", 20}};
-  model.HeatPointCount = 1;
   model.HeatPoints.assign(2, HeatDistancePoint{});
   model.HeatPoints[1].MeshI = 2;
   model.HeatPoints[1].MeshJ = 2;
-  SetWindUntilNextChange(model.WindTable, 30, "北", 5);
+  SetWindUntilNextChange(model.WindTable, 30, kNorth, 5);
   EXPECT_EQ(FormatConditionFile(model), platform::Utf8ToCp932(kGolden));
 
   WriteConditionFile(model, 1);
@@ -108,20 +106,19 @@ TEST_F(ConditionFileTest, FirstWindRowGoesToMinuteZero) {
   const std::string text =
       Replaced(Replaced(kGolden, "\r\n0,\"西\",3", "\r\n30,\"東\",4"), "30,\"北\",5", "40,\"北\",5");
   ASSERT_TRUE(ReadConditionFileForLoad(model, WriteFile(text), prompter));
-  EXPECT_EQ(model.WindTable[0], (WindCondition{"東", 4, kTrue}));
-  EXPECT_EQ(model.WindTable[30], (WindCondition{"東", 4, kFalse}));
-  EXPECT_EQ(model.WindTable[40], (WindCondition{"北", 5, kTrue}));
+  EXPECT_EQ(model.WindTable[0], (WindCondition{kEast, 4, kTrue}));
+  EXPECT_EQ(model.WindTable[30], (WindCondition{kEast, 4, kFalse}));
+  EXPECT_EQ(model.WindTable[40], (WindCondition{kNorth, 5, kTrue}));
   // Also a minute beyond the end time (read as a fresh load does, the mode off).
   model.TimeVaryingMode = false;
   ASSERT_TRUE(
       ReadConditionFileForLoad(model, WriteFile(Replaced(text, "\r\n30,\"東\",4", "\r\n500,\"南\",4")), prompter));
-  EXPECT_EQ(model.WindTable[0], (WindCondition{"南", 4, kTrue}));
+  EXPECT_EQ(model.WindTable[0], (WindCondition{kSouth, 4, kTrue}));
 }
 
 TEST_F(ConditionFileTest, WhatTheProgramWritesReadsBack) {
   // A start set at minute 150 is kept when the end time is cut to 1.0 h, and a
   // class the data files hold is written as it is: the saved file reads back.
-  model.FireStartCount = 2;
   model.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}, FireStart{2, "", 2, 1, "Z9", 150}};
   ChooseEndTime(model, "1.0");
   WriteConditionFile(model, 1);
@@ -171,6 +168,10 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(model.EndTimeBox, before.EndTimeBox);
     EXPECT_EQ(model.TimeVaryingMode, before.TimeVaryingMode);
   }
+  // A direction that is no name of the box is named with its line.
+  prompter.Expect("シミュレーション条件ファイルを読み込めません", MsgResult::OK);
+  EXPECT_FALSE(ReadConditionFileForLoad(model, WriteFile(Replaced(kGolden, "30,\"北\",5", "30,\"N\",5")), prompter));
+  EXPECT_NE(prompter.Asked().back().text.find("17行目: 風向「N」は選択できる値ではありません"), std::string::npos);
   // Bytes that are no Shift_JIS text.
   const fs::path path = folder.Path() / "bad.txt";
   platform::AtomicWriteFile(path, platform::Utf8ToCp932(kGolden) + "\x81");
@@ -188,10 +189,10 @@ TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreKeptInPlaceAndWrittenBackUnch
                "40,30\r\n2,2\r\n2,3\r\n");
   const Model pristine = model;
   ASSERT_TRUE(ReadConditionFileForLoad(model, WriteFile(text), prompter));
-  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_EQ(model.FireStartCount(), 2);
   EXPECT_EQ(model.FireStarts[2], (FireStart{3, "L", 3, 2, "L", 20}));
-  EXPECT_EQ(model.WindTable[30], (WindCondition{"北", 5, kTrue}));
-  ASSERT_EQ(model.HeatPointCount, 3);
+  EXPECT_EQ(model.WindTable[30], (WindCondition{kNorth, 5, kTrue}));
+  ASSERT_EQ(model.HeatPointCount(), 3);
   ASSERT_EQ(model.HeatPoints.size(), 4u);
   const std::vector<std::pair<int, int>> cells{{40, 30}, {2, 2}, {2, 3}};
   for (std::size_t k = 1; k <= 3; ++k)
@@ -203,13 +204,12 @@ TEST_F(ConditionFileTest, HeatCellsBeyondTheMeshAreKeptInPlaceAndWrittenBackUnch
   model = pristine;
   ASSERT_TRUE(
       ReadConditionFileForLoad(model, WriteFile(Replaced(text, "\r\n2,2\r\n2,3\r\n", "\r\n5,1\r\n1,9\r\n")), prompter));
-  EXPECT_EQ(model.HeatPointCount, 3);
-  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_EQ(model.HeatPointCount(), 3);
+  EXPECT_EQ(model.FireStartCount(), 2);
   prompter.ExpectNoMore();
 }
 
 TEST_F(ConditionFileTest, MenuReaderAsksAboutTheModeAndReplacesFireStarts) {
-  model.FireStartCount = 1;
   model.FireStarts = {FireStart{}, FireStart{2, "B", 2, 1, "B", 0}};
   const std::string text = Replaced(
       kGolden,
@@ -219,10 +219,10 @@ TEST_F(ConditionFileTest, MenuReaderAsksAboutTheModeAndReplacesFireStarts) {
 
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   ReadConditionFile(model, prompter);
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   EXPECT_EQ(PanelOf(model).Label2[5], "0 (㎡)");
   EXPECT_TRUE(model.TimeVaryingMode);
-  EXPECT_EQ(model.HeatPointCount, 1);
+  EXPECT_EQ(model.HeatPointCount(), 1);
 
   // Read again with the mode on: Cancel keeps it on, the second question resets it.
   prompter.Expect("設定を変更してもいいですか", MsgResult::Cancel);
@@ -276,7 +276,7 @@ TEST_F(ConditionFileTest, OpenDialogsStripQuotesAndReportCancel) {
   dialogs.ExpectOpenFile(WriteFile(kGolden));
   prompter.Expect("条件を変更する時刻を選択して", MsgResult::OK);
   ReadConditionFileCommand(model, dialogs, prompter, folder.Path());
-  EXPECT_EQ(model.FireStartCount, 2);
+  EXPECT_EQ(model.FireStartCount(), 2);
   EXPECT_TRUE(PanelOf(model).MenuEditFConfigSave);
   prompter.ExpectNoMore();
 }

@@ -23,7 +23,7 @@ Model FreshModel() {
 std::string Describe(const WindTable& table, std::size_t from, std::size_t to) {
   std::string s;
   for (std::size_t m = from; m <= to; ++m)
-    s += std::to_string(m) + ":" + table[m].Direction + std::to_string(table[m].Speed) +
+    s += std::to_string(m) + ":" + std::string(WindDirectionName(table[m].Direction)) + std::to_string(table[m].Speed) +
          (table[m].IsSet == kTrue ? "*" : "") + " ";
   return s;
 }
@@ -51,9 +51,15 @@ TEST(ConditionBoxes, ListsHoldTheOfferedValues) {
   EXPECT_FALSE(WindDirectionCode("north"));
 }
 
-// The boxes keep minutes; their texts, shown by the panel and written to the
-// condition file, come back from them for every item and for nothing else.
-TEST(ConditionBoxes, TimeBoxValuesGiveBackTheirItemTexts) {
+// The boxes keep minutes and direction numbers; their texts, shown by the
+// panel and written to the condition file, come back from them for every item
+// and for nothing else.
+TEST(ConditionBoxes, BoxValuesGiveBackTheirItemTexts) {
+  for (const std::string& item : WindDirectionItems()) EXPECT_EQ(WindDirectionName(*WindDirectionCode(item)), item);
+  EXPECT_EQ(WindDirectionCode("北"), kNorth);
+  EXPECT_EQ(WindDirectionCode("東"), kEast);
+  EXPECT_EQ(WindDirectionCode("南西"), kSouthWest);
+  for (std::int16_t v : {-1, 8}) EXPECT_EQ(WindDirectionName(v), "") << v;
   for (const std::string& item : UnitTimeItems()) EXPECT_EQ(UnitTimeText(*UnitMinutesOf(item)), item);
   for (const std::string& item : EndTimeItems()) EXPECT_EQ(EndTimeText(*EndMinutesOf(item)), item);
   for (std::int32_t v : {0, 2, 60}) EXPECT_EQ(UnitTimeText(v), "") << v;
@@ -63,9 +69,14 @@ TEST(ConditionBoxes, TimeBoxValuesGiveBackTheirItemTexts) {
   ChooseUnitTime(m, "15");
   ChooseEndTime(m, "2.5");
   ChooseEndTime(m, "2.4");  // no item: ignored
+  ChooseWindDirection(m, kSouthEast);
+  ChooseWindDirection(m, 8);  // no direction: ignored
   EXPECT_EQ(m.UnitTimeBox, 15);
   EXPECT_EQ(m.EndTimeBox, 150);
+  EXPECT_EQ(m.WindDirectionBox, kSouthEast);
+  EXPECT_EQ(m.WindTable[150].Direction, kSouthEast);
   const PanelState p = PanelOf(m);
+  EXPECT_EQ(p.Combo1Text, "南東");
   EXPECT_EQ(p.Combo3Text, "15");
   EXPECT_EQ(p.Combo4Text, "2.5");
 }
@@ -73,10 +84,10 @@ TEST(ConditionBoxes, TimeBoxValuesGiveBackTheirItemTexts) {
 TEST(WindTableOps, ModeOffAppliesTheBoxesToTheWholeRun) {
   Model m = FreshModel();
   ASSERT_EQ(m.WindTable.size(), 181u);
-  ChooseWindDirection(m, "北");
+  ChooseWindDirection(m, kNorth);
   ChooseWindSpeed(m, 5);
   EXPECT_EQ(ConditionListItems(m), (std::vector<std::string>{"0分後・北・5(m/s)", "新規追加"}));
-  for (std::size_t k = 1; k < m.WindTable.size(); ++k) EXPECT_EQ(m.WindTable[k], (WindCondition{"北", 5, kFalse}));
+  for (std::size_t k = 1; k < m.WindTable.size(); ++k) EXPECT_EQ(m.WindTable[k], (WindCondition{kNorth, 5, kFalse}));
 }
 
 TEST(WindTableOps, ChangePointsAddAndDeleteInTheTimeVaryingMode) {
@@ -95,19 +106,19 @@ TEST(WindTableOps, ChangePointsAddAndDeleteInTheTimeVaryingMode) {
   ChooseConditionItem(m, 1);
   EXPECT_EQ(m.ChangeTimeBox, 10);
   EXPECT_EQ(PanelOf(m).Command7.Caption, "設定を追加");
-  ChooseWindDirection(m, "東");
+  ChooseWindDirection(m, kEast);
   EXPECT_TRUE(PanelOf(m).Command7.Visible);
-  EXPECT_EQ(m.WindTable[10].Direction, "西") << "the table changes only through the button";
+  EXPECT_EQ(m.WindTable[10].Direction, kWest) << "the table changes only through the button";
   prompter.Expect("設定を追加しました", MsgResult::OK);
   ApplyConditionChange(m, prompter);
 
   ChooseChangeTime(m, 30);
-  ChooseWindDirection(m, "南");
+  ChooseWindDirection(m, kSouth);
   prompter.Expect("設定を追加しました", MsgResult::OK);
   ApplyConditionChange(m, prompter);
   EXPECT_EQ(Describe(m.WindTable, 9, 11), "9:西3 10:東3* 11:東3 ");
   EXPECT_EQ(Describe(m.WindTable, 29, 31), "29:東3 30:南3* 31:南3 ");
-  EXPECT_EQ(m.WindTable[60].Direction, "南");
+  EXPECT_EQ(m.WindTable[60].Direction, kSouth);
   EXPECT_EQ(ConditionListItems(m),
             (std::vector<std::string>{"0分後・西・3(m/s)", "10分後・東・3(m/s)", "30分後・南・3(m/s)", "新規追加"}));
   EXPECT_EQ(m.ConditionListIndex, 2);
@@ -125,7 +136,7 @@ TEST(WindTableOps, ChangePointsAddAndDeleteInTheTimeVaryingMode) {
   prompter.Expect("設定を削除しました", MsgResult::OK);
   DeleteConditionChange(m, prompter);
   EXPECT_EQ(Describe(m.WindTable, 30, 30), "30:東7 ");
-  EXPECT_EQ(m.WindTable[60], (WindCondition{"東", 7, kFalse}));
+  EXPECT_EQ(m.WindTable[60], (WindCondition{kEast, 7, kFalse}));
   EXPECT_EQ(ConditionListItems(m).size(), 3u);
   EXPECT_EQ(m.ConditionListIndex, 2) << "the list shows 新規追加";
   EXPECT_EQ(m.ChangeTimeBox, 30);
@@ -137,22 +148,20 @@ TEST(WindTableOps, NewEndTimeResetsTheTableButKeepsFireStarts) {
   platform::ScriptedPrompter prompter;
   PressTimeVaryingBox(m, prompter, true);
   ChooseChangeTime(m, 1);
-  ChooseWindDirection(m, "北");
+  ChooseWindDirection(m, kNorth);
   prompter.Expect("設定を追加しました", MsgResult::OK);
   ApplyConditionChange(m, prompter);
-  m.FireStartCount = 1;
   m.FireStarts.assign(2, FireStart{1, "A", 1, 1, "A", 0});
   ChooseEndTime(m, "2.0");
   EXPECT_EQ(m.WindTable.size(), 121u);
   EXPECT_EQ(ConditionListItems(m).size(), 2u);
-  EXPECT_EQ(m.FireStartCount, 1);
+  EXPECT_EQ(m.FireStartCount(), 1);
 }
 
 TEST(WindTableOps, TurningTheModeOffRestoresClassesOfLaterFireStarts) {
   Model m = FreshModel();
   platform::ScriptedPrompter prompter;
   PressTimeVaryingBox(m, prompter, true);
-  m.FireStartCount = 2;
   m.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}, FireStart{3, "L", 3, 2, "L", 20}};
   m.BlockClass[1] = "C2";
   m.BlockClass[3] = "C2";
@@ -161,13 +170,13 @@ TEST(WindTableOps, TurningTheModeOffRestoresClassesOfLaterFireStarts) {
   prompter.Expect("設定を変更してもいいですか", MsgResult::Cancel);
   PressTimeVaryingBox(m, prompter, false);
   EXPECT_TRUE(m.TimeVaryingMode);
-  EXPECT_EQ(m.FireStartCount, 2);
+  EXPECT_EQ(m.FireStartCount(), 2);
 
   prompter.Expect("設定を変更してもいいですか", MsgResult::OK);
   PressTimeVaryingBox(m, prompter, false);
   EXPECT_FALSE(m.TimeVaryingMode);
   EXPECT_FALSE(PanelOf(m).MenuEditFConfigSave);
-  EXPECT_EQ(m.FireStartCount, 0);
+  EXPECT_EQ(m.FireStartCount(), 0);
   EXPECT_EQ(PanelOf(m).Label2[5], "0 (㎡)");
   EXPECT_EQ(m.BlockClass[1], "C2") << "a start at minute 0 gives nothing back";
   EXPECT_EQ(m.BlockClass[3], "L");

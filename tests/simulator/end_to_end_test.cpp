@@ -30,7 +30,6 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   prompter.Expect("出火点を指定", MsgResult::OK);
   ASSERT_EQ(LoadDataFolder(model, status, prompter).Code, kLoadOk);
   ChooseEndTime(model, "1.0");
-  model.FireStartCount = 1;
   model.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}};
   model.RepeatRun = kTrue;
 
@@ -61,7 +60,7 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   for (int k = 0; k < 10; ++k) run.CountdownTick();
   EXPECT_EQ(reloads, 1);
   EXPECT_TRUE(RunTimerOn(model));
-  EXPECT_EQ(model.FireStartCount, 1);
+  EXPECT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(model.BlockClass[1], "C2");
   EXPECT_EQ(model.BuildingClass[1], "A") << "the reload restored the classes";
   EXPECT_EQ(model.EndMinutes, 60);

@@ -40,10 +40,8 @@ Model NetworkModel() {
     n.EvacueeConnection = hidden;
     m.Intersections.push_back(n);
   }
-  m.IntersectionCount = 7;
   m.Roads = {{}, {1, 2}, {2, 3}, {2, 4}, {2, 5}, {3, 6}, {3, 7}};
-  m.RoadCount = 6;
-  for (std::int32_t r = 1; r <= m.RoadCount; ++r) {
+  for (std::int32_t r = 1; r <= m.RoadCount(); ++r) {
     m.Intersections[static_cast<std::size_t>(m.Roads[static_cast<std::size_t>(r)].StartNode)].RoadList.push_back(r);
     m.Intersections[static_cast<std::size_t>(m.Roads[static_cast<std::size_t>(r)].EndNode)].RoadList.push_back(r);
   }
@@ -137,7 +135,7 @@ TEST_F(EvacueeEditorTest, PlacingAnEvacueeStartsItsRouteOnTheNearestRoad) {
   prompter.Expect("次に向かう交差点をクリック", MsgResult::OK);
   EXPECT_EQ(Down(kGround, 10, 10), EvacueeEvent::NotMine);  // outside every building
   ASSERT_EQ(Down(kGround, 145, 135), EvacueeEvent::Changed);
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   const Evacuee& e = E();
   EXPECT_EQ(e.BuildingNo, 1);
   EXPECT_EQ(e.X, 150);
@@ -331,14 +329,14 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   Node(5);
   prompter.Expect("保存が完了", MsgResult::OK);
   Save();
-  ASSERT_EQ(model.EvacueeCount, 2);
+  ASSERT_EQ(model.EvacueeCount(), 2);
   editor.ChooseNumber(0);
   prompter.Expect("削除してもいいですか？", MsgResult::Cancel);
   Delete();
-  EXPECT_EQ(model.EvacueeCount, 2);
+  EXPECT_EQ(model.EvacueeCount(), 2);
   prompter.Expect("削除してもいいですか？", MsgResult::OK).Expect("避難者を設定する建物をクリック", MsgResult::OK);
   Delete();
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   EXPECT_EQ(model.Evacuees[1].BuildingNo, 2);
   EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(editor.Panel().StartMinute, 5);
@@ -349,7 +347,6 @@ TEST_F(EvacueeEditorTest, SaveDeleteAndTheNumberListResetTheControls) {
   // A table replaced outside placement (evacuees taken from the hand-over file) renumbers the list.
   model.SimState = simulator::SimStage::FireSettings;
   model.Evacuees.push_back(model.Evacuees[1]);
-  model.EvacueeCount = 2;
   editor.SyncNumbers();
   EXPECT_EQ(editor.Panel().Numbers, (std::vector<std::string>{"1", "2", "3"}));
   prompter.ExpectNoMore();
@@ -363,7 +360,7 @@ TEST_F(EvacueeEditorTest, SimulationTypeNeedsBothNetworkFiles) {
   EXPECT_EQ(model.SimulationType, kFireAndChosen);  // the menu keeps the new check
 
   EXPECT_TRUE(ChooseType(kFireOnly));
-  EXPECT_EQ(model.IntersectionCount, 0);
+  EXPECT_EQ(model.IntersectionCount(), 0);
   EXPECT_EQ(model.SimState, simulator::SimStage::FireSettings);
   prompter.ExpectNoMore();
 }

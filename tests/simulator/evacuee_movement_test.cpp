@@ -69,7 +69,6 @@ Model MeshModel() {
 TEST(EvacueeMovement, StartMinuteGateAndMeetingTheFire) {
   Model m = MeshModel();
   m.Evacuees.push_back(Along({2, 40}, 4, 3));
-  m.EvacueeCount = 1;
   m.MeshFireStates(1, 1) = 18;  // burning
   m.DisplayedMinute = 2;
   MoveEvacuees(m);
@@ -88,7 +87,6 @@ TEST(EvacueeMovement, StartMinuteGateAndMeetingTheFire) {
   for (const auto& [code, safe] : std::vector<std::pair<int, Flag>>{{9, 0}, {28, 0}, {7, -1}}) {
     Model n = MeshModel();
     n.Evacuees.push_back(Along({2, 40}));
-    n.EvacueeCount = 1;
     n.DisplayedMinute = 1;
     n.MeshFireStates(1, 1) = code;
     MoveEvacuees(n);
@@ -103,7 +101,6 @@ TEST(EvacueeMovement, ArrivedEvacueesStayTestedUnlessTheyLeftThroughAnExit) {
   out.Route[2].IsNode = -1;
   out.Route[3].IsNode = -1;
   m.Evacuees.push_back(out);
-  m.EvacueeCount = 2;
   m.DisplayedMinute = 1;
   for (int k = 0; k < 12; ++k) MoveEvacuees(m);
   EXPECT_EQ(m.Evacuees[1].X, 50);
@@ -116,7 +113,6 @@ TEST(EvacueeMovement, ArrivedEvacueesStayTestedUnlessTheyLeftThroughAnExit) {
   // A position outside the mesh is no burning cell.
   Model far = MeshModel();
   far.Evacuees.push_back(Along({500, 600}));
-  far.EvacueeCount = 1;
   far.DisplayedMinute = 1;
   MoveEvacuees(far);
   EXPECT_EQ(far.Evacuees[1].Safe, -1);
@@ -139,7 +135,6 @@ TEST(EvacueeMovement, AWalkEndingExactlyOnABurningExitMeetsTheFire) {
     e.Route[2].IsNode = -1;
     e.Route[3].IsNode = -1;
     m.Evacuees.push_back(e);
-    m.EvacueeCount = 1;
     m.DisplayedMinute = 1;
     m.MeshFireStates(2, 1) = 8;
     MoveEvacuees(m);
@@ -156,7 +151,6 @@ TEST(EvacueeDrawing, TokensAreBlueOrRedAndNumberedExceptOnTheInlineOverview) {
   m.Evacuees.push_back(Along({30, 40}));
   m.Evacuees.push_back(Along({60, 40}));
   m.Evacuees[2].Safe = 0;
-  m.EvacueeCount = 2;
   RecordingCanvas map;
   DrawToken(m, map, MapPicture::Map, 9);
   EXPECT_EQ(map.Fills(), (std::vector<common::Rgb>{{0, 0, 255}, {255, 0, 0}}));
@@ -177,9 +171,7 @@ TEST(EvacueeDrawing, RoadsOnlyWithANetworkAndHiddenNodesNotDrawn) {
   m.Intersections.resize(3);
   m.Intersections[2].X = 100;
   m.Intersections[2].EvacueeConnection = -1;
-  m.IntersectionCount = 2;
   m.Roads = {{}, {1, 2}};
-  m.RoadCount = 1;
   RecordingCanvas c;
   DrawRoad(m, c, MapPicture::Map, 0, 0);
   EXPECT_EQ(c.Count("line"), 1);

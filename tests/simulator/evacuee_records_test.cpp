@@ -60,8 +60,8 @@ class EvacueeFileTest : public ::testing::Test {
     static_cast<common::DistrictTables&>(model) = sim_fixture::SmallDistrict();
     model.StateFolder = folder.Path();
     model.NetworkAvailable = true;
-    model.IntersectionCount = 3;
-    model.RoadCount = 2;
+    common::SizeTable(model.Intersections, 3);
+    common::SizeTable(model.Roads, 2);
   }
   sim_fixture::TempFolder folder;
   Model model;
@@ -88,14 +88,12 @@ TEST_F(EvacueeFileTest, HandBuiltFileRoundTripsByteForByte) {
   EXPECT_EQ(FormatEvacueeFile(file), bytes);
 
   ValidateEvacueeFile(file, model);
-  model.EvacueeCount = file.EvacueeCount;
   model.Evacuees = file.Evacuees;
   model.SimulationType = file.SimulationType;
   WriteEvacueeFile(model);
   EXPECT_EQ(platform::ReadWholeFile(folder.Path() / "Tmp.tmp"), bytes);
 
   Model reread = model;
-  reread.EvacueeCount = 0;
   reread.Evacuees.assign(1, Evacuee{});
   reread.SimulationType = 0;
   ASSERT_TRUE(ReadEvacueeFile(reread, prompter));
@@ -164,7 +162,7 @@ TEST_F(EvacueeFileTest, BadFilesAreRefused) {
   platform::AtomicWriteFile(folder.Path() / "Tmp.tmp", good.substr(0, 10));
   prompter.Expect("避難者の設定ファイルを読み込めません", MsgResult::OK);
   EXPECT_FALSE(ReadEvacueeFile(model, prompter));
-  EXPECT_EQ(model.EvacueeCount, 0);
+  EXPECT_EQ(model.EvacueeCount(), 0);
   prompter.ExpectNoMore();
 }
 

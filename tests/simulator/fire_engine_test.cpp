@@ -26,11 +26,10 @@ TEST(FireEngine, RunControllerDrivesAWholeRun) {
   static_cast<common::DistrictTables&>(m) = sim_fixture::SmallDistrict();
   m.StateFolder = folder.Path();
   m.HasData = true;
-  m.WindDirectionBox = "西";
+  m.WindDirectionBox = simulator::kWest;
   m.WindSpeedBox = 6;
   simulator::ChooseEndTime(m, "1.0");
   simulator::ChooseUnitTime(m, "5");
-  m.FireStartCount = 1;
   m.FireStarts = {simulator::FireStart{}, simulator::FireStart{1, "A", 1, 1, "A", 0}};
   m.SaveResults = true;
 
@@ -88,7 +87,6 @@ TEST(FireEngine, ListenersRunOnceInTheirOrderHoweverTheyAreInstalled) {
     m.HasData = true;
     simulator::ChooseEndTime(m, "1.0");
     simulator::ChooseUnitTime(m, "5");
-    m.FireStartCount = 1;
     m.FireStarts = {simulator::FireStart{}, simulator::FireStart{1, "A", 1, 1, "A", 0}};
     m.SaveResults = true;
     const fs::path file = folder.Path() / "Output" / fs::path(u8"延焼面積.csv");

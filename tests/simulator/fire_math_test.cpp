@@ -199,7 +199,6 @@ void Mark(Model& m, int i, int j) {
   p.MeshI = i;
   p.MeshJ = j;
   m.HeatPoints = {simulator::HeatDistancePoint{}, p};
-  m.HeatPointCount = 1;
 }
 
 TEST(FireHeatDistance, WorkedDistances) {

@@ -55,7 +55,7 @@ TEST(FireResults, SpreadAreaFile) {
     m.StateFolder = folder.Path();
     m.SaveResults = true;
     for (std::size_t t = 5; t < m.WindTable.size(); ++t)
-      m.WindTable[t] = {"東", 7, t == 5 ? std::int16_t{-1} : std::int16_t{0}};
+      m.WindTable[t] = {simulator::kEast, 7, t == 5 ? std::int16_t{-1} : std::int16_t{0}};
     fire_test::AddFireStart(m, 2, 2);
     simulator::FireEngine engine;
     RunEngine(m, engine, 10, 5);

@@ -98,7 +98,6 @@ Model Scenario(const fs::path& stateFolder, int judgement) {
   p.MeshI = 2;
   p.MeshJ = 3;
   m.HeatPoints = {simulator::HeatDistancePoint{}, p};
-  m.HeatPointCount = 1;
   m.SpreadJudgement = static_cast<std::int16_t>(judgement);
   m.TreesEnabled = simulator::kTrue;
   m.SaveResults = true;

@@ -297,13 +297,13 @@ TEST(FireSpread, TablesThatDoNotFitTheLayout) {
 
 TEST(FireSpread, WindOfTheMinuteFromTheTable) {
   Model m = MakeModel(3, 3, 10, {}, "北", 3);
-  m.WindTable[2] = {"南東", 7, -1};
+  m.WindTable[2] = {simulator::kSouthEast, 7, -1};
   AddFireStart(m, 2, 2);
   SpreadWork work;
   RunMinutes(m, work, 2);
   EXPECT_EQ(m.WindDirection, 3);
   EXPECT_EQ(m.WindSpeed, 7);
-  EXPECT_EQ(m.WindDirectionBox, "南東");
+  EXPECT_EQ(m.WindDirectionBox, simulator::kSouthEast);
   EXPECT_EQ(m.WindSpeedBox, 7);
   EXPECT_DOUBLE_EQ(m.DownwindK, 1 + 0.7 + 0.007 * 49);
 }

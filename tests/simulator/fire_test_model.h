@@ -34,13 +34,14 @@ inline simulator::Model MakeModel(int cols, int rows, int w = 10, const CellProp
   common::SizeTable(m.MeshBlocks, static_cast<std::size_t>(cols * rows));
   m.MeshFireStates.Resize(cols, rows, 0);
   m.MeshIgnitionMinute.Resize(cols, rows, 0);
-  m.WindTable.assign(static_cast<std::size_t>(endMinutes) + 1,
-                     simulator::WindCondition{direction, static_cast<std::int16_t>(speed), 0});
+  m.WindTable.assign(
+      static_cast<std::size_t>(endMinutes) + 1,
+      simulator::WindCondition{*simulator::WindDirectionCode(direction), static_cast<std::int16_t>(speed), 0});
   m.WindTable[0].IsSet = -1;
   m.EndMinutes = static_cast<std::int16_t>(endMinutes);
   m.WindSpeed = static_cast<std::int16_t>(speed);
   m.WindDirection = *simulator::WindDirectionCode(direction);
-  m.WindDirectionBox = direction;
+  m.WindDirectionBox = m.WindDirection;
   m.WindSpeedBox = static_cast<std::int16_t>(speed);
   m.SpreadJudgement = simulator::kSpeedOnly;
   m.SaveResults = false;
@@ -66,7 +67,6 @@ inline void AddFireStart(simulator::Model& m, int i, int j, int minute = 0, int 
   f.BlockNo = block;
   if (m.FireStarts.empty()) m.FireStarts.resize(1);
   m.FireStarts.push_back(f);
-  m.FireStartCount = static_cast<std::int32_t>(m.FireStarts.size()) - 1;
 }
 
 // One tree-position row (protected cell (k, l), fire-source cell (i, j)) of

@@ -70,7 +70,7 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_EQ(model.MeshClass(2, 1), "B");
   EXPECT_EQ(model.MeshFireStates.Columns(), 3);
   EXPECT_EQ(model.BuildingIgnitionMinute.size(), 4u);
-  EXPECT_EQ(model.InitialBuildingCount, 3);
+  EXPECT_EQ(model.InitialBuildingCount(), 3);
   EXPECT_EQ(model.InitialBuildingClass[3], "L");
   ASSERT_EQ(model.TreeCount, 1);
   EXPECT_EQ(model.TreeArea[1], 100);
@@ -82,8 +82,8 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_EQ(model.StateList, std::vector<std::string>{"初期状態"});
   // Road network with each intersection's roads in road order.
   EXPECT_TRUE(model.NetworkAvailable);
-  EXPECT_EQ(model.IntersectionCount, 3);
-  EXPECT_EQ(model.RoadCount, 2);
+  EXPECT_EQ(model.IntersectionCount(), 3);
+  EXPECT_EQ(model.RoadCount(), 2);
   EXPECT_EQ(model.Intersections[2].RoadList, (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(model.Intersections[3].RoadList, (std::vector<std::int32_t>{2}));
   EXPECT_EQ(model.Intersections[1].OutsideConnection, -1);
@@ -91,7 +91,7 @@ TEST_F(LoaderTest, LoadsAWholeStateFolder) {
   EXPECT_EQ(PanelOf(model).Command1.Caption, "次へ");
   // Settings at their start values; what outlives a load kept.
   EXPECT_EQ(model.WindTable.size(), 181u);
-  EXPECT_EQ(model.WindTable[180], (WindCondition{"西", 3, kFalse}));
+  EXPECT_EQ(model.WindTable[180], (WindCondition{kWest, 3, kFalse}));
   EXPECT_EQ(model.ChangeTimeBox, 0);
   EXPECT_EQ(model.EvacuationStartBox, 5);
   EXPECT_EQ(model.SpreadJudgement, kSpeedLimitOrHeat);
@@ -265,7 +265,7 @@ TEST_F(LoaderTest, IntersectionsWithoutRoadsGiveFireOnly) {
   builder.Remove("道路.csv");
   LoadOk(status);
   EXPECT_FALSE(model.NetworkAvailable);
-  EXPECT_EQ(model.IntersectionCount, 0);
+  EXPECT_EQ(model.IntersectionCount(), 0);
   EXPECT_EQ(PanelOf(model).Command1.Caption, "開始");
   EXPECT_EQ(model.SimulationType, kFireOnly);
 }
@@ -510,7 +510,7 @@ TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {
   const fs::path fireStatus = fire.Write();
   // "耐火化" first: no initial classes yet.
   LoadOk(fireStatus);
-  EXPECT_EQ(model.InitialBuildingCount, 0);
+  EXPECT_EQ(model.InitialBuildingCount(), 0);
   EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "耐火化"})) << "another data set's list is rebuilt";
 
   LoadOk(builder.Write());
@@ -527,25 +527,23 @@ TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {
   // Another data set starts without them.
   StateFolderBuilder other(folder.Path(), "Other", "耐火化");
   LoadOk(other.Write());
-  EXPECT_EQ(model.InitialBuildingCount, 0);
+  EXPECT_EQ(model.InitialBuildingCount(), 0);
   EXPECT_TRUE(model.InitialBuildingClass.empty());
   EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "耐火化"})) << "its own states";
 }
 
 TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   // Marked cells of an earlier load: one inside the new mesh, one outside.
-  model.HeatPointCount = 2;
   model.HeatPoints.assign(3, HeatDistancePoint{});
   model.HeatPoints[1].MeshI = 2, model.HeatPoints[1].MeshJ = 2, model.HeatPoints[1].MaxN = 40;
   model.HeatPoints[2].MeshI = 9, model.HeatPoints[2].MeshJ = 1;
   const fs::path status = builder.Write();
   LoadOk(status);
-  ASSERT_EQ(model.HeatPointCount, 1);
+  ASSERT_EQ(model.HeatPointCount(), 1);
   EXPECT_EQ(model.HeatPoints[1].MeshI, 2);
   EXPECT_EQ(model.HeatPoints[1].MaxN, 0) << "distances start again";
 
   // A condition file in the state folder is read at the end of the load.
-  model.FireStartCount = 1;
   model.FireStarts = {FireStart{}, FireStart{3, "L", 3, 2, "L", 0}};
   ChooseWindSpeed(model, 7);
   WriteConditionFile(model, 1);
@@ -554,7 +552,7 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   const LoadResult r = LoadOk(status);
   EXPECT_TRUE(r.ConditionFileRead);
   EXPECT_EQ(model.ConditionFilePath, builder.StateFolder() / "シミュレーション条件.txt");
-  EXPECT_EQ(model.FireStartCount, 1);
+  EXPECT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(model.BlockClass[3], "C2");
   EXPECT_EQ(PanelOf(model).Label2[5], "64 (㎡)");
   EXPECT_EQ(model.WindTable[0].Speed, 7);
@@ -570,7 +568,7 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   // Without a copy nothing is read and no condition file is in use.
   fs::remove(builder.StateFolder() / "SimSet.txt");
   EXPECT_TRUE(Load(status).Succeeded());
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   EXPECT_EQ(model.WindTable[0].Speed, 3);
   EXPECT_TRUE(model.ConditionFilePath.empty());
   EXPECT_FALSE(PanelOf(model).MenuEditFConfigSave);
@@ -582,7 +580,7 @@ TEST_F(LoaderTest, ReadsTheConditionFileAndKeepsHeatPointsInsideTheMesh) {
   const LoadResult bad = LoadOk(status);
   EXPECT_FALSE(bad.ConditionFileRead);
   EXPECT_TRUE(model.ConditionFilePath.empty());
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   prompter.ExpectNoMore();
 }
 

@@ -144,7 +144,7 @@ class MapClickTest : public ::testing::Test {
 
 TEST_F(MapClickTest, BuildingColourAddsTheBlockAndItsColourRemovesIt) {
   EXPECT_EQ(Click(common::ClassColour::A, 10, 10), simulator::MapClickOutcome::Changed);
-  ASSERT_EQ(m.FireStartCount, 1);
+  ASSERT_EQ(m.FireStartCount(), 1);
   const simulator::FireStart& f = m.FireStarts[1];
   EXPECT_EQ(f.BlockNo, 1);
   EXPECT_EQ(f.OrigBlockClass, "A");
@@ -157,17 +157,17 @@ TEST_F(MapClickTest, BuildingColourAddsTheBlockAndItsColourRemovesIt) {
   EXPECT_EQ(simulator::PanelOf(m).Label2[5], "128 (㎡)");
   // Orange (a fire start of another minute) removes as well; the others keep their order.
   EXPECT_EQ(Click(common::MapColour::FireStartOther, 10, 10), simulator::MapClickOutcome::Changed);
-  ASSERT_EQ(m.FireStartCount, 1);
+  ASSERT_EQ(m.FireStartCount(), 1);
   EXPECT_EQ(m.FireStarts[1].BlockNo, 2);
   EXPECT_EQ(Click(common::MapColour::FireStartCurrent, 30, 10), simulator::MapClickOutcome::Changed);
-  EXPECT_EQ(m.FireStartCount, 0);
+  EXPECT_EQ(m.FireStartCount(), 0);
   EXPECT_EQ(simulator::PanelOf(m).Label2[5], "0 (㎡)");
 }
 
 TEST_F(MapClickTest, WhatIsIgnored) {
   EXPECT_EQ(Click({255, 255, 255}, 10, 10), simulator::MapClickOutcome::Ignored);       // background
   EXPECT_EQ(Click(common::ClassColour::A, 1, 1), simulator::MapClickOutcome::Changed);  // the outline's edge
-  EXPECT_EQ(m.FireStartCount, 0);  // no block under the point: nothing added
+  EXPECT_EQ(m.FireStartCount(), 0);  // no block under the point: nothing added
   EXPECT_EQ(Click(common::ClassColour::A, 500, 500), simulator::MapClickOutcome::Ignored);  // outside the mesh
   m.SimState = simulator::SimStage::Running;
   m.ShowIgnitionTime = true;
@@ -179,7 +179,7 @@ TEST_F(MapClickTest, WhatIsIgnored) {
   m.RedrawEnabled = simulator::kFalse;
   m.SimState = simulator::SimStage::FireSettings;
   EXPECT_EQ(Click(common::ClassColour::A, 10, 10), simulator::MapClickOutcome::Ignored);  // nothing loaded
-  EXPECT_EQ(m.FireStartCount, 0);
+  EXPECT_EQ(m.FireStartCount(), 0);
 }
 
 TEST_F(MapClickTest, IgnitionMinuteOfANewFireStart) {
@@ -200,7 +200,7 @@ TEST_F(MapClickTest, IgnitionMinuteOfANewFireStart) {
 TEST_F(MapClickTest, MeshViewShowsTheCellAndNeverTouchesFireStarts) {
   m.MeshView = simulator::kTrue;
   EXPECT_EQ(Click(common::ClassColour::A, 10, 10), simulator::MapClickOutcome::Changed);
-  EXPECT_EQ(m.FireStartCount, 0);
+  EXPECT_EQ(m.FireStartCount(), 0);
   EXPECT_EQ(sel.SelectedI, 1);
   EXPECT_EQ(sel.SelectedJ, 1);
   EXPECT_EQ(sel.CellTexts[0], "裸木造");
@@ -218,18 +218,18 @@ TEST_F(MapClickTest, HeatDistanceCellsToggleByTheirBlue) {
   m.HeatDistanceMode = simulator::kTrue;
   Click({255, 255, 255}, 30, 30);
   Click(common::ClassColour::A, 10, 10);
-  ASSERT_EQ(m.HeatPointCount, 2);
+  ASSERT_EQ(m.HeatPointCount(), 2);
   EXPECT_EQ(m.HeatPoints[1].MeshI, 2);
   EXPECT_EQ(m.HeatPoints[1].MeshJ, 2);
-  EXPECT_EQ(m.FireStartCount, 0);
+  EXPECT_EQ(m.FireStartCount(), 0);
   // Blue over a cell that is not marked (a safe evacuee) changes nothing.
   Click(common::MapColour::MarkedCell, 50, 10);
-  EXPECT_EQ(m.HeatPointCount, 2);
+  EXPECT_EQ(m.HeatPointCount(), 2);
   Click(common::MapColour::MarkedCell, 30, 30);
-  ASSERT_EQ(m.HeatPointCount, 1);
+  ASSERT_EQ(m.HeatPointCount(), 1);
   EXPECT_EQ(m.HeatPoints[1].MeshI, 1);
   Click(common::MapColour::MarkedCell, 10, 10);
-  EXPECT_EQ(m.HeatPointCount, 0);
+  EXPECT_EQ(m.HeatPointCount(), 0);
   EXPECT_EQ(m.HeatPoints.size(), 1u);
 }
 
@@ -321,7 +321,6 @@ class MapRenderTest : public ::testing::Test {
     f.MeshI = i;
     f.MeshJ = j;
     m.FireStarts.push_back(f);
-    ++m.FireStartCount;
   }
   simulator::Model m;
   simulator::MapSelection sel;
@@ -382,7 +381,6 @@ TEST_F(MapRenderTest, HeatLinesFollowTheWindAndTheMaxima) {
   p.UpwindM = 11;
   p.MaxE = 30;
   m.HeatPoints.push_back(p);
-  m.HeatPointCount = 1;
   m.WindDirection = 0;  // 北: downwind is south
   simulator::DrawCalL(m, canvas, simulator::MapPicture::Map);
   EXPECT_TRUE(canvas.shapes.empty());  // the cell is not burning
@@ -442,7 +440,6 @@ TEST_F(MapRenderTest, HeatDistancesOfTheMarkedCellUnderTheCursor) {
   p.DownwindM = 23;
   p.MaxN = 39;
   m.HeatPoints.push_back(p);
-  m.HeatPointCount = 1;
   m.SimState = simulator::SimStage::Running;
   m.MeshView = simulator::kTrue;
   sel.CursorX = 25;
@@ -544,7 +541,6 @@ TEST(MapRenderPixels, FireStartBlocksOnTheOverviewsAreThePixelsOfTheirScaledCorn
   f.BlockNo = 1;
   common::SizeTable(m.FireStarts, 0);
   m.FireStarts.push_back(f);
-  m.FireStartCount = 1;
   m.OverviewScale = 0.3;
   m.OverviewWindowScale = 1.0 / 3.0;
   for (simulator::MapPicture picture : {simulator::MapPicture::InlineOverview, simulator::MapPicture::OverviewWindow}) {

@@ -29,9 +29,7 @@ Model LoadedModel(const std::filesystem::path& stateFolder) {
   m.SimulationType = kFireAndChosen;
   m.GreenShareArea = m.AreaOther;
   ChooseEndTime(m, "1.0");
-  m.FireStartCount = 1;
   m.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}};
-  m.EvacueeCount = 1;
   m.Evacuees.assign(2, Evacuee{});
   return m;
 }
@@ -163,12 +161,12 @@ TEST(PanelState, ConditionEditing) {
   check({"speed differs at minute 0", "設定を変更", true, false});
   ChooseConditionItem(m, 1);
   check({"新規追加: minute 10", "設定を追加", false, false});
-  ChooseWindDirection(m, "東");
+  ChooseWindDirection(m, kEast);
   check({"direction differs at 10", "設定を追加", true, false});
   prompter.Expect("設定を追加しました", MsgResult::OK);
   ApplyConditionChange(m, prompter);
   check({"10 added and shown", "設定を変更", false, true});
-  ChooseWindDirection(m, "北");
+  ChooseWindDirection(m, kNorth);
   check({"direction differs at 10 again", "設定を変更", true, true});
   prompter.Expect("設定を削除しました", MsgResult::OK);
   DeleteConditionChange(m, prompter);
@@ -269,7 +267,6 @@ TEST(PanelState, HeatDistanceFrameFollowsTheCursorOverAMarkedCell) {
   p.MeshJ = 1;
   p.DownwindM = 23;
   m.HeatPoints = {HeatDistancePoint{}, p};
-  m.HeatPointCount = 1;
   m.SimState = SimStage::Running;
   m.MeshView = kTrue;
   struct Case {

@@ -25,7 +25,6 @@ Model ReadyModel(const fs::path& stateFolder) {
   m.StateFolder = stateFolder;
   m.HasData = true;
   ChooseEndTime(m, "1.0");
-  m.FireStartCount = 1;
   m.FireStarts = {FireStart{}, FireStart{1, "A", 1, 1, "A", 0}};
   return m;
 }
@@ -119,10 +118,9 @@ TEST_F(RunControlTest, UnitTimeFiveDisplaysEveryFifthMinute) {
 TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
   ChooseUnitTime(model, "5");
   model.SimulationType = kFireAndChosen;
-  model.EvacueeCount = 1;
   model.Evacuees.assign(2, Evacuee{});
   model.SaveImages = true;
-  model.HeatPointCount = 1;
+  model.HeatPoints.assign(2, HeatDistancePoint{});
   PromptedRun run(model, prompter, rec.Hooks());
   run.PressStart();  // evacuee placement
   run.PressStart();
@@ -138,7 +136,7 @@ TEST_F(RunControlTest, MovingEvacueesTakeTwelveTicksAMinute) {
 }
 
 TEST_F(RunControlTest, StartNeedsAFireStart) {
-  model.FireStartCount = 0;
+  common::SizeTable(model.FireStarts, 0);
   PromptedRun run(model, prompter, rec.Hooks());
   prompter.Expect("　出火点が設定されていません！　\r\n　建物をクリックして出火点を決定して下さい！　", MsgResult::OK);
   run.PressStart();
@@ -205,7 +203,7 @@ TEST_F(RunControlTest, TheStartWaitsForItsAnswerWhichCountsOnce) {
 
 // Runs to the pause before minute `minute` with change points at 0 and 30.
 void PauseAt(PromptedRun& run, Model& m, int minute) {
-  SetWindUntilNextChange(m.WindTable, 30, "北", 5);
+  SetWindUntilNextChange(m.WindTable, 30, kNorth, 5);
   run.PressStart();
   test_support::RunToEnd([&] { return m.ElapsedMinutes < minute; }, [&] { run.Tick(); }, 100000);
   run.PressPause();
@@ -238,17 +236,17 @@ TEST_F(RunControlTest, ResumeRulesForAChangedWind) {
     platform::ScriptedPrompter p;
     PromptedRun run(m, p, {});
     PauseAt(run, m, c.minute);
-    m.WindDirectionBox = "東";  // chosen during the pause
+    m.WindDirectionBox = kEast;  // chosen during the pause
     if (c.mode) p.Expect("気象条件が変更されています！", c.answer);
     run.PressPause();
     EXPECT_EQ(PanelOf(m).Command3.Caption, "一時停止");
     EXPECT_TRUE(RunTimerOn(m));
-    EXPECT_EQ(m.WindTable[c.minute].Direction, c.at);
-    EXPECT_EQ(m.WindTable[30].Direction, c.at30);
+    EXPECT_EQ(WindDirectionName(m.WindTable[c.minute].Direction), c.at);
+    EXPECT_EQ(WindDirectionName(m.WindTable[30].Direction), c.at30);
     EXPECT_EQ(m.WindTable[30].IsSet == kTrue, c.keeps30);
-    EXPECT_EQ(m.WindDirectionBox, c.box);
+    EXPECT_EQ(WindDirectionName(m.WindDirectionBox), c.box);
     if (c.answer == MsgResult::No && c.minute == 20) {
-      EXPECT_EQ(m.WindTable[29].Direction, "東");
+      EXPECT_EQ(m.WindTable[29].Direction, kEast);
     }
     if (c.mode) {
       EXPECT_EQ(p.Asked().back().buttons, platform::MsgButtons::YesNoCancel);
@@ -301,16 +299,14 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   model.RepeatRun = kTrue;
   model.NetworkAvailable = true;
   model.SimulationType = kFireAndChosen;
-  model.EvacueeCount = 1;
   model.Evacuees = {
       Evacuee{},
       Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1}};
-  model.IntersectionCount = 3;
-  model.RoadCount = 2;
+  common::SizeTable(model.Intersections, 3);
+  common::SizeTable(model.Roads, 2);
   const Model started = model;
   PromptedRun run(model, prompter, rec.Hooks(), [&](Model& m) {
     m = started;  // the reloaded state: no evacuees yet
-    m.EvacueeCount = 0;
     m.Evacuees.assign(1, Evacuee{});
     return true;
   });
@@ -319,7 +315,7 @@ TEST_F(RunControlTest, RepeatRestoresEvacueesThroughTheHandOverFile) {
   RunToEnd(run, model);
   for (int k = 0; k < 10; ++k) run.CountdownTick();
   EXPECT_TRUE(RunTimerOn(model));
-  EXPECT_EQ(model.EvacueeCount, 1);
+  EXPECT_EQ(model.EvacueeCount(), 1);
   EXPECT_EQ(model.Evacuees, started.Evacuees);
   EXPECT_EQ(model.SimulationType, kFireAndChosen);
   prompter.ExpectNoMore();
@@ -331,17 +327,15 @@ TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
   model.RepeatRun = kTrue;
   model.NetworkAvailable = true;
   model.SimulationType = kFireAndEveryone;
-  model.EvacueeCount = 2;
   model.Evacuees = {
       Evacuee{},
       Evacuee{10, 10, 1, 1, {RoutePoint{0, 0, 10, 10, -1}, RoutePoint{0, 1, 10, 20, 0}}, 0, 4, 5, 10, -1, -1},
       Evacuee{30, 10, 2, 0, {}, 0, 4, 5, 0, -1, -1}};
-  model.IntersectionCount = 3;
-  model.RoadCount = 2;
+  common::SizeTable(model.Intersections, 3);
+  common::SizeTable(model.Roads, 2);
   const Model started = model;
   PromptedRun run(model, prompter, rec.Hooks(), [&](Model& m) {
     m = started;
-    m.EvacueeCount = 0;
     m.Evacuees.assign(1, Evacuee{});
     return true;
   });
@@ -353,7 +347,7 @@ TEST_F(RunControlTest, RepeatHandsOverAnEvacueeWithoutARoute) {
     for (int k = 0; k < 10; ++k) run.CountdownTick();
     EXPECT_TRUE(RunTimerOn(model)) << "the next run has started";
     EXPECT_EQ(model.RepeatRun, kTrue);
-    EXPECT_EQ(model.EvacueeCount, 2);
+    EXPECT_EQ(model.EvacueeCount(), 2);
     EXPECT_EQ(model.Evacuees, started.Evacuees);
     EXPECT_EQ(model.SimulationType, kFireAndEveryone);
   }

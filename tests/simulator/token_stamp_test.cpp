@@ -43,7 +43,6 @@ simulator::Model Crowd() {
     e.Safe = m.Evacuees.size() % 3 == 0 ? 0 : -1;
     m.Evacuees.push_back(e);
   }
-  m.EvacueeCount = static_cast<std::int32_t>(m.Evacuees.size()) - 1;
   return m;
 }
 
@@ -92,7 +91,6 @@ TEST(TokenStamp, StampedTokensAreThePixelsOfTokensDrawnOneByOne) {
       m.Evacuees.resize(10001, m.Evacuees[1]);
       m.Evacuees[10000].X = 90;
       m.Evacuees[10000].Y = 30;
-      m.EvacueeCount = 10000;
     }
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", picture " << static_cast<int>(c.picture) << ", "
@@ -144,7 +142,7 @@ TEST(TokenStamp, TokensRedrawnAsTheyWalkEqualAFreshDrawing) {
       m.Evacuees[k].Y -= 2.25 * static_cast<double>(k % 3);
       if ((k + static_cast<std::size_t>(step)) % 5 == 0) m.Evacuees[k].Safe = 0;
     }
-    if (step == 3) m.EvacueeCount -= 4;  // fewer tokens: those left behind must go
+    if (step == 3) m.Evacuees.resize(m.Evacuees.size() - 4);  // fewer tokens: those left behind must go
   }
 }
 
@@ -157,7 +155,6 @@ TEST(TokenStamp, TokensStampedForAnAreaGiveItThePixelsOfAllTokens) {
   m.Evacuees.resize(10001, m.Evacuees[5]);  // the last numbered 10000, at the bottom edge
   m.Evacuees[10000].X = 100;
   m.Evacuees[10000].Y = 149.6;
-  m.EvacueeCount = 10000;
   const Drawing all = Drawn(m, MapPicture::Map, 9, true, false);
   // Each area holds pixels of tokens; the last two only of the number 10000, left and right of its circle.
   const QRect areas[] = {{0, 0, 200, 150},  {0, 0, 1, 1},      {45, 45, 10, 10},  {58, 0, 3, 150},  {0, 88, 200, 2},

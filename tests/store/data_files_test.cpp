@@ -670,11 +670,10 @@ TEST(DataFiles, TheReaderKeepsTheRunTimeFieldsOfNetworkRecords) {
   common::SizeTable(r.Intersections, 2);
   r.Intersections[1].InView = kTrue;
   r.Intersections[1].RoadList = {0, 1};
-  r.Intersections[1].RoadCount = 1;
   ReadDataFile(r, common::DataFileCode::File_Intersections);
   ASSERT_EQ(r.Intersections.size(), 5u);
   EXPECT_EQ(r.Intersections[1].InView, kTrue);
-  EXPECT_EQ(r.Intersections[1].RoadCount, 1);
+  EXPECT_EQ(r.Intersections[1].RoadCount(), 1);
   EXPECT_EQ(r.Intersections[4].EvacueeConnection, kTrue);  // the hidden node
   EXPECT_EQ(static_cast<const common::IntersectionRow&>(r.Intersections[2]), s.Intersections[2]);
 }

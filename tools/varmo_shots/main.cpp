@@ -180,7 +180,7 @@ int RunShots(const platform::Services& services, const fs::path& out) {
         model.BuildingClass[static_cast<std::size_t>(b)] != "A")
       continue;
     Click(form, c);
-    placed = model.FireStartCount;
+    placed = model.FireStartCount();
     b += 40;
   }
   form.Menu_CC4[0]->trigger();  // fire only
@@ -416,7 +416,7 @@ int main(int argc, char** argv) {
 
   // The heat-influence distances of a marked cell under the cursor, in mesh
   // view: their frame lies over the frames of the right column.
-  if (model.HeatPointCount >= 1) {
+  if (model.HeatPointCount() >= 1) {
     simulator::HeatDistancePoint& hp = model.HeatPoints[1];
     hp.DownwindM = 23, hp.SideM = 12, hp.UpwindM = 8;
     hp.MaxN = 30, hp.MaxE = 18.5f, hp.MaxS = 12, hp.MaxW = 9;

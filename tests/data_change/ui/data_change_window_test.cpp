@@ -505,14 +505,14 @@ TEST_F(DataChangeWindowTest, ATreeBeltRetiredAndAppliedOpensAndRunsInTheNewState
   EXPECT_EQ(simulator::TreeScreenIndex(model).Find(3, 4, 4, 4), nullptr);
 
   // A few minutes of a run.
-  for (std::int32_t b = 1; b <= model.BuildingCount && model.FireStartCount == 0; ++b) {
+  for (std::int32_t b = 1; b <= model.BuildingCount && model.FireStartCount() == 0; ++b) {
     double x = 0, y = 0;
     simulator::BuildingCentre(model, b, x, y);
     if (model.BuildingClass[static_cast<std::size_t>(b)] != "A" || simulator::BuildingAt(model, x, y) != b) continue;
     test_support::ClickAt(*main->Map->Picture1, x, y);
     QApplication::processEvents();
   }
-  ASSERT_EQ(model.FireStartCount, 1);
+  ASSERT_EQ(model.FireStartCount(), 1);
   simulator::ChooseEndTime(model, "1.0");
   main->Present();
   main->Command1->click();

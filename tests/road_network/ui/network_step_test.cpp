@@ -178,7 +178,7 @@ TEST_F(Form8Test, DrawsTheNetworkSavesItAndGeneratesThePetriNet) {
   // opening again shows the saved net in state 7
   Open();
   EXPECT_GT(s.PlaceCount, 0);
-  EXPECT_EQ(s.EvacueeLinkCount, 1);
+  EXPECT_EQ(s.EvacueeLinkCount(), 1);
   EXPECT_TRUE(Shown(form->Command3));
   EXPECT_FALSE(form->Command10->isEnabled());
   const QImage without = Map().Surface().ComposedImage();

@@ -65,7 +65,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
     }
     ASSERT_GT(fire, 0);
     Click(fx, fy);
-    ASSERT_EQ(model.FireStartCount, 1);
+    ASSERT_EQ(model.FireStartCount(), 1);
     simulator::ChooseEndTime(model, "1.0");
     form->Menu_SimSpeed[0]->trigger();  // the fastest: a tick every 5 ms
     prompter_.Expect("避難シミュレーション設定を行います", MsgResult::OK);
@@ -89,7 +89,7 @@ class EvacuationWindowTest : public test_support::WindowTest {
     prompter_.Expect("次に向かう交差点", MsgResult::OK);
     Click(hx, hy);
     ASSERT_EQ(model.SimState, simulator::SimStage::RouteOpen);
-    ASSERT_EQ(model.EvacueeCount, 1);
+    ASSERT_EQ(model.EvacueeCount(), 1);
     EXPECT_FALSE(form->Frame8->isHidden());
     EXPECT_EQ(form->Frame8->Label19->text().toStdString(), std::to_string(home));
     EXPECT_EQ(Pixel(hx + 7, hy), (common::Rgb{0, 0, 255}));  // its token (the number in white at its centre)
@@ -188,7 +188,7 @@ TEST_F(EvacuationWindowTest, TheSimulationTypeStaysTheRunsOwnUntilTheEnd) {
   // "火災シミュレーションのみ" chosen in the middle of the run changes nothing.
   form->Menu_CC4[0]->trigger();
   EXPECT_TRUE(form->Menu_CC4[1]->isChecked());
-  EXPECT_EQ(model.EvacueeCount, 1);
+  EXPECT_EQ(model.EvacueeCount(), 1);
   EXPECT_EQ(model.SimState, simulator::SimStage::Running);
 
   // The run ends at its end time with the evacuee's result.
@@ -217,7 +217,7 @@ TEST_F(EvacuationWindowTest, ARepeatedRunTakesTheEvacueesBackFromTheirFile) {
   model.Evacuees[1].StartMinute = 30;  // what the program holds now does not count: the file does
   for (int left = 9; left >= 0; --left) form->Timer2_Timer();
   ASSERT_EQ(model.Phase, simulator::RunPhase::Running);
-  ASSERT_EQ(model.EvacueeCount, 1);
+  ASSERT_EQ(model.EvacueeCount(), 1);
   const simulator::Evacuee& again = model.Evacuees[1];
   EXPECT_EQ(again.BuildingNo, placed.BuildingNo);
   EXPECT_EQ(again.Route, placed.Route);

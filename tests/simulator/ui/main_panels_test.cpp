@@ -19,7 +19,6 @@ TEST_F(PanelsTest, CursorDuringARunShowsTheDistancesOfAMarkedCell) {
   p.DownwindM = 23;
   p.MaxS = 30;
   model.HeatPoints.push_back(p);
-  model.HeatPointCount = 1;
   form->Command6_Click();  // mesh view
   model.SimState = simulator::SimStage::Running;
   test_support::MoveTo(*form->Map->Picture1, 30, 10);
@@ -40,7 +39,7 @@ TEST_F(PanelsTest, ChangingUnitOrEndTimeWarnsBeforeTheChangePointsAreReset) {
   Open();
   prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
   form->Frame5->Check3->click();
-  simulator::SetWindUntilNextChange(model.WindTable, 10, "北", 5);
+  simulator::SetWindUntilNextChange(model.WindTable, 10, simulator::kNorth, 5);
   form->Present();
   auto choose = [](QComboBox* box, const char* text) {
     box->setCurrentIndex(box->findText(QString::fromUtf8(text)));

@@ -152,7 +152,6 @@ TEST_F(Form1LayoutTest, HeatDistanceFrameHidesTheFramesBeneath) {
   p.MeshI = 2;
   p.MeshJ = 1;
   model.HeatPoints.push_back(p);
-  model.HeatPointCount = 1;
   form->Command6_Click();
   model.SimState = simulator::SimStage::Running;
   model.ElapsedMinutes = 1;

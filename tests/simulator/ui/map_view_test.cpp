@@ -15,7 +15,7 @@ TEST_F(MapViewTest, ClickOnABuildingSetsAFireStartAndASecondClickRemovesIt) {
   prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   ClickMap(10, 10);
-  ASSERT_EQ(model.FireStartCount, 1);
+  ASSERT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(model.FireStarts[1].BlockNo, 1);
   EXPECT_EQ(form->Frame1->Label2[5]->text().toStdString(), "64 (㎡)");
   // The paint layer shows it red (the minute being edited), the building outlined in black.
@@ -23,11 +23,11 @@ TEST_F(MapViewTest, ClickOnABuildingSetsAFireStartAndASecondClickRemovesIt) {
   EXPECT_EQ(form->Map->Picture1->Surface().Image().pixelColor(10, 10),
             QColor(204, 153, 102));  // stored image unchanged
   ClickMap(10, 10);
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   EXPECT_EQ(form->Frame1->Label2[5]->text().toStdString(), "0 (㎡)");
   EXPECT_EQ(Pixel(10, 10), common::ClassColour::A);
   ClickMap(30, 30);  // open ground: nothing
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
 }
 
 TEST_F(MapViewTest, HeatDistanceCellToggles) {
@@ -43,13 +43,13 @@ TEST_F(MapViewTest, HeatDistanceCellToggles) {
   EXPECT_EQ(Pixel(20, 30), (Rgb{255, 0, 0}));  // mesh grid on the stored image
   EXPECT_EQ(form->Map->Picture1->Surface().Image().pixelColor(20, 30), QColor(255, 0, 0));
   ClickMap(30, 30);
-  ASSERT_EQ(model.HeatPointCount, 1);
+  ASSERT_EQ(model.HeatPointCount(), 1);
   EXPECT_EQ(model.HeatPoints[1].MeshI, 2);
   EXPECT_EQ(model.HeatPoints[1].MeshJ, 2);
   EXPECT_EQ(Pixel(30, 30), (Rgb{0, 0, 255}));
   ClickMap(30, 30);
-  EXPECT_EQ(model.HeatPointCount, 0);
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.HeatPointCount(), 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
 }
 
 TEST_F(MapViewTest, MeshViewAndBuildingView) {
@@ -69,7 +69,7 @@ TEST_F(MapViewTest, MeshViewAndBuildingView) {
   EXPECT_EQ(form->Frame7->Label11[1]->text().toStdString(), "2");
   EXPECT_EQ(form->Frame7->Label9[0]->text().toStdString(), "防火木造");
   EXPECT_EQ(form->Frame7->Label9[1]->text().toStdString(), "16 ％");
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   form->Command6_Click();
   EXPECT_EQ(form->Command6->text().toStdString(), "メッシュ表示");
   EXPECT_FALSE(form->Menu_Show_FTime->isChecked());  // not checked again
@@ -195,7 +195,7 @@ TEST_F(MapViewTest, AMarkedCellBeyondTheMeshIsKeptButNeverDrawn) {
   dialogs_.ExpectOpenFile(file);
   prompter_.Expect("条件を変更する時刻", platform::MsgResult::OK);
   form->Menu_Edit_FConfigRead->trigger();
-  ASSERT_EQ(model.HeatPointCount, 2);
+  ASSERT_EQ(model.HeatPointCount(), 2);
 
   prompter_.Expect("輻射熱量の影響する距離を計算する", platform::MsgResult::OK);
   form->Command13_Click();
@@ -218,7 +218,7 @@ TEST_F(MapViewTest, ARouteInANetworkWithoutExitsSaysWhereItCanEnd) {
   prompter_.Expect(kGreeting, platform::MsgResult::OK);
   Open();
   ClickMap(10, 10);
-  ASSERT_EQ(model.FireStartCount, 1);
+  ASSERT_EQ(model.FireStartCount(), 1);
   prompter_.Expect("避難シミュレーション設定を行います", platform::MsgResult::OK);
   form->Menu_CC4[1]->trigger();
   prompter_.Expect("避難者を設定する建物をクリック", platform::MsgResult::OK);

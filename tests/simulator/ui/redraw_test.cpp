@@ -40,7 +40,7 @@ class RedrawTest : public test_support::WindowTest {
       test_support::ClickAt(*form->Map->Picture1, x, y);
       QApplication::processEvents();
     }
-    ASSERT_GT(model.FireStartCount, 0);
+    ASSERT_GT(model.FireStartCount(), 0);
   }
 
   // Runs one hour at unit time 1 through the timer handler and compares the
@@ -113,7 +113,7 @@ TEST_F(RedrawTest, BuildingViewWithFireStateColours) {
 // fire settings' map, which showed the network and the evacuees over them.
 TEST_F(RedrawTest, TheStartOverTheNetworkAndEvacueesOfTheFireSettings) {
   Open(800, 600, 400, true);
-  ASSERT_GT(model.RoadCount, 0);
+  ASSERT_GT(model.RoadCount(), 0);
   form->Menu_CC4[0]->trigger();  // the fire alone: the press starts the run
   if (form->Menu_Show_FTime->isChecked()) form->Menu_Show_FTime->trigger();
   for (const double x : {100.0, 400.5, 790.0}) {
@@ -124,7 +124,6 @@ TEST_F(RedrawTest, TheStartOverTheNetworkAndEvacueesOfTheFireSettings) {
     model.Evacuees.resize(std::max<std::size_t>(model.Evacuees.size(), 1));
     model.Evacuees.push_back(e);
   }
-  model.EvacueeCount = static_cast<std::int32_t>(model.Evacuees.size()) - 1;
   form->DrawPicture();
   EXPECT_EQ(form->Map->Picture1->Surface().Image().pixelColor(408, 300), QColor(0, 0, 255)) << "an evacuee is drawn";
   EXPECT_EQ(RunComparing({1, 30}), 2);
@@ -182,7 +181,6 @@ TEST_F(RedrawTest, TokensOutOfViewShowWhenTheMapIsScrolledToThem) {
     e.Safe = simulator::kTrue;
     model.Evacuees.push_back(e);
   }
-  model.EvacueeCount = 2;
   form->show();
   form->Map->Picture1->Refresh();
   QApplication::processEvents();

@@ -70,7 +70,7 @@ class RunWindowTest : public test_support::WindowTest {
       if (simulator::BuildingAt(model, x, y) != b) continue;
       test_support::ClickAt(*form->Map->Picture1, x, y);
       QApplication::processEvents();
-      if (model.FireStartCount == 1) return;
+      if (model.FireStartCount() == 1) return;
     }
     FAIL() << "no building took a fire start";
   }
@@ -99,7 +99,7 @@ TEST_F(RunWindowTest, AWholeRunThroughTheTimersWritesWhatTheHeadlessEngineWrites
   OpenSample();
   ClickFireStart();
   simulator::ChooseEndTime(model, "1.0");
-  simulator::ChooseWindDirection(model, "西");
+  simulator::ChooseWindDirection(model, simulator::kWest);
   simulator::ChooseWindSpeed(model, 8);
   form->Menu_SimSpeed[0]->trigger();
   form->Present();
@@ -133,10 +133,9 @@ TEST_F(RunWindowTest, AWholeRunThroughTheTimersWritesWhatTheHeadlessEngineWrites
   platform::ScriptedPrompter quiet;
   quiet.Expect("出火点を指定", MsgResult::OK);
   ASSERT_TRUE(varmo::LoadDataFolder(headless, model.StatusFilePath, quiet).Succeeded());
-  headless.FireStartCount = model.FireStartCount;
   headless.FireStarts = model.FireStarts;
   simulator::ChooseEndTime(headless, "1.0");
-  simulator::ChooseWindDirection(headless, "西");
+  simulator::ChooseWindDirection(headless, simulator::kWest);
   simulator::ChooseWindSpeed(headless, 8);
   fs::remove(SpreadAreaFile());
   simulator::FireEngine engine;
@@ -290,9 +289,9 @@ TEST_F(RunWindowTest, ResumeWithAChangedWindFollowsTheAnswer) {
     EXPECT_EQ(model.Phase, RunPhase::FireSettings);
     ClickFireStart();
     simulator::ChooseEndTime(model, "1.0");
-    simulator::ChooseWindDirection(model, "西");
+    simulator::ChooseWindDirection(model, simulator::kWest);
     model.TimeVaryingMode = true;
-    simulator::SetWindUntilNextChange(model.WindTable, 30, "南", 5);
+    simulator::SetWindUntilNextChange(model.WindTable, 30, simulator::kSouth, 5);
     form->Present();
     form->Command1->click();
     test_support::RunToEnd([&] { return model.ElapsedMinutes < 10; }, [&] { form->Timer1_Timer(); });
@@ -307,11 +306,11 @@ TEST_F(RunWindowTest, ResumeWithAChangedWindFollowsTheAnswer) {
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Command3->text().toStdString(), "一時停止");
     EXPECT_FALSE(form->Frame5->Combo1->isEnabled());
-    EXPECT_EQ(model.WindTable[10].Direction, c.at10);
-    EXPECT_EQ(model.WindTable[45].Direction, c.at30);
+    EXPECT_EQ(simulator::WindDirectionName(model.WindTable[10].Direction), c.at10);
+    EXPECT_EQ(simulator::WindDirectionName(model.WindTable[45].Direction), c.at30);
     EXPECT_EQ(form->Frame5->Combo1->currentText().toStdString(), c.box);
     form->Timer1_Timer();
-    EXPECT_EQ(model.WindDirectionBox, c.at10) << "the next step takes the table's wind";
+    EXPECT_EQ(simulator::WindDirectionName(model.WindDirectionBox), c.at10) << "the next step takes the table's wind";
     CheckScripts();
   }
 }
@@ -390,7 +389,7 @@ TEST_F(RunWindowTest, RepeatRunCountsDownRestartsAndStops) {
   EXPECT_TRUE(form->Timer1->isActive());
   EXPECT_FALSE(form->Timer2->isActive());
   EXPECT_TRUE(form->Map->Frame10->isHidden());
-  EXPECT_EQ(model.FireStartCount, 1) << "the fire start came back from the condition copy";
+  EXPECT_EQ(model.FireStartCount(), 1) << "the fire start came back from the condition copy";
 
   test_support::RunToEnd(*form->Timer1);
   form->Timer2_Timer();
@@ -426,17 +425,17 @@ TEST_F(RunWindowTest, SavedConditionFileIsReadBackAndItsFireStartBurns) {
   dialogs_.ExpectOpenFile(bad);
   prompter_.Expect("", MsgResult::OK);
   form->Menu_Edit_FConfigRead->trigger();
-  EXPECT_EQ(model.FireStartCount, 1);
+  EXPECT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(prompter_.Asked().back().title, "注意！");
 
   // A fresh load forgets the conditions; reading the saved file brings them back.
   prompter_.Expect("出火点を指定", MsgResult::OK);
   form->Menu_Edit_Reset->trigger();
-  EXPECT_EQ(model.FireStartCount, 0);
+  EXPECT_EQ(model.FireStartCount(), 0);
   dialogs_.ExpectOpenFile(saved);
   prompter_.Expect("条件を変更する時刻", MsgResult::OK);
   form->Menu_Edit_FConfigRead->trigger();
-  ASSERT_EQ(model.FireStartCount, 1);
+  ASSERT_EQ(model.FireStartCount(), 1);
   EXPECT_EQ(model.FireStarts[1].BlockNo, start.BlockNo);
   EXPECT_EQ(model.FireStarts[1].MeshI, start.MeshI);
   EXPECT_EQ(form->Frame5->Combo1->currentText().toStdString(), "北");
@@ -505,7 +504,6 @@ TEST_F(RunWindowTest, GreenMaterialWindowRefusesBadSharesAndPassesConfirmedOnes)
   f->Command1->click();
 
   // The start of a run takes the confirmed shares into the green cell's spread inputs.
-  model.FireStartCount = 1;
   model.FireStarts = {simulator::FireStart{}, simulator::FireStart{1, "A", 1, 1, "A", 0}};
   simulator::ChooseEndTime(model, "1.0");
   form->Present();

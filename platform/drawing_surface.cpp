@@ -58,6 +58,20 @@ DrawingSurface::Batch::~Batch() {
 void DrawingSurface::EndPainter() const {
   painter_.reset();
   painterTarget_ = nullptr;
+  PaintKept();
+}
+
+void DrawingSurface::PaintKept() const {
+  if (kept_.Empty()) return;
+  QImage* const target = keptTarget_;
+  keptTarget_ = nullptr;
+  try {
+    PaintRecord(*target, kept_);
+  } catch (...) {
+    kept_.Clear();
+    throw;
+  }
+  kept_.Clear();
 }
 
 void DrawingSurface::Notify() const {
@@ -121,6 +135,8 @@ void DrawingSurface::SetPictureSize(int width, int height) {
 }
 
 void DrawingSurface::ResetImage(int width, int height) {
+  kept_.Clear();  // the image goes back to its clear state: what a batch kept for it is void
+  keptTarget_ = nullptr;
   EndPainter();
   const QSize size(width, height);
   const bool covers = background_.size() == size && background_.format() == QImage::Format_RGB32;
@@ -130,11 +146,11 @@ void DrawingSurface::ResetImage(int width, int height) {
     // The image is this surface's own: cleared where it is. A new image of a
     // large picture costs a fresh mapping of its memory, and touching every
     // page of that costs more than all the drawing that follows.
+    // Both in bands on a large picture.
     if (covers) {
-      const auto rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
-      for (int y = 0; y < height; ++y) std::memcpy(image_.scanLine(y), background_.constScanLine(y), rowBytes);
+      CopyPixels(image_, background_);
     } else {
-      image_.fill(ToQColor(backColour_));
+      FillPixels(image_, ToQColor(backColour_));
       if (!background_.isNull()) {
         QPainter p(&image_);
         p.drawImage(0, 0, background_);
@@ -287,6 +303,30 @@ void DrawingSurface::DrawOnLayer(ReachOf&& reach, Draw&& draw) {
   Notify();
 }
 
+// Draws `c` (its vertices, if any, in pixels_; `picture` for an Image) on the
+// layer drawn on: kept for painting in bands while a batch draws on a large
+// persistent image, else painted at once as DrawOnLayer paints.
+void DrawingSurface::Put(DrawCommand c, const QImage& picture) {
+  if (image_.isNull()) return;
+  if (batches_ > 0 && autoRedraw_ && WorthBands(image_.size())) {
+    if (painter_ != nullptr) EndPainter();
+    if (c.kind == DrawCommand::Kind::Polygon || c.kind == DrawCommand::Kind::Polyline) {
+      c.first = static_cast<int>(kept_.vertices.size());
+      kept_.vertices.insert(kept_.vertices.end(), pixels_.begin(), pixels_.end());
+    } else if (c.kind == DrawCommand::Kind::Image) {
+      c.first = static_cast<int>(kept_.images.size());
+      kept_.images.push_back(picture);
+    }
+    kept_.commands.push_back(std::move(c));
+    keptTarget_ = &image_;
+    Notify();
+    return;
+  }
+  const std::vector<QImage> pictures{picture};
+  if (c.kind == DrawCommand::Kind::Image) c.first = 0;
+  DrawOnLayer([&] { return c.reach; }, [&](QPainter& p) { PaintCommand(p, c, pixels_.data(), pictures); });
+}
+
 namespace {
 
 QPen MakePen(common::Rgb colour, int width, PenStyle style) {
@@ -360,33 +400,36 @@ const QBrush& DrawingSurface::Brush(common::Rgb colour, FillStyle style) {
 void DrawingSurface::Polygon(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   Pixels(points, pixels_);
-  DrawOnLayer([&] { return Reach(pixels_, drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
-                p.setBrush(Brush(fillColour_, fillStyle_));
-                p.drawPolygon(pixels_.data(), static_cast<int>(pixels_.size()));
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Polygon;
+  c.reach = Reach(pixels_, drawWidth_);
+  c.pen = Pen(foreColour_, drawWidth_, drawStyle_);
+  c.brush = Brush(fillColour_, fillStyle_);
+  c.count = static_cast<int>(pixels_.size());
+  Put(std::move(c));
 }
 
 void DrawingSurface::Polyline(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   Pixels(points, pixels_);
-  DrawOnLayer([&] { return Reach(pixels_, drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
-                p.drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Polyline;
+  c.reach = Reach(pixels_, drawWidth_);
+  c.pen = Pen(foreColour_, drawWidth_, drawStyle_);
+  c.count = static_cast<int>(pixels_.size());
+  Put(std::move(c));
 }
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColour_); }
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
-  const QPoint a(Px(x1), Px(y1)), b(Px(x2), Px(y2));
-  DrawOnLayer([&] { return Reach(a.x(), a.y(), b.x(), b.y(), drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(colour, drawWidth_, drawStyle_));
-                p.drawLine(a, b);
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Line;
+  c.a = QPoint(Px(x1), Px(y1));
+  c.b = QPoint(Px(x2), Px(y2));
+  c.reach = Reach(c.a.x(), c.a.y(), c.b.x(), c.b.y(), drawWidth_);
+  c.pen = Pen(colour, drawWidth_, drawStyle_);
+  Put(std::move(c));
 }
 
 void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid) {
@@ -394,38 +437,42 @@ void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb
   const int right = std::max(Px(x1), Px(x2));
   const int top = std::min(Px(y1), Px(y2));
   const int bottom = std::max(Px(y1), Px(y2));
-  DrawOnLayer([&] { return Reach(left, top, right, bottom, drawWidth_); },
-              [&](QPainter& p) {
-                if (solid) {
-                  p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
-                  return;
-                }
-                p.setPen(Pen(colour, drawWidth_, drawStyle_));
-                p.setBrush(Brush(fillColour_, fillStyle_));
-                // A stroked rectangle covers its size plus the pen: both corners included.
-                p.drawRect(QRect(left, top, right - left, bottom - top));
-              });
+  DrawCommand c;
+  c.reach = Reach(left, top, right, bottom, drawWidth_);
+  if (solid) {
+    c.kind = DrawCommand::Kind::FillRect;
+    c.rect = QRect(QPoint(left, top), QPoint(right, bottom));
+    c.colour = ToQColor(colour);
+  } else {
+    c.kind = DrawCommand::Kind::Rect;
+    c.pen = Pen(colour, drawWidth_, drawStyle_);
+    c.brush = Brush(fillColour_, fillStyle_);
+    // A stroked rectangle covers its size plus the pen: both corners included.
+    c.rect = QRect(left, top, right - left, bottom - top);
+  }
+  Put(std::move(c));
 }
 
 void DrawingSurface::Circle(double x, double y, double radius, common::Rgb colour) {
   if (!std::isfinite(radius) || radius < 0) return;
   const int r = Px(radius);
-  const QPoint centre(Px(x), Px(y));
-  DrawOnLayer([&] { return Reach(centre.x() - r, centre.y() - r, centre.x() + r, centre.y() + r, drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(colour, drawWidth_, drawStyle_));
-                p.setBrush(Brush(fillColour_, fillStyle_));
-                p.drawEllipse(centre, r, r);
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Ellipse;
+  c.a = QPoint(Px(x), Px(y));
+  c.count = r;
+  c.reach = Reach(c.a.x() - r, c.a.y() - r, c.a.x() + r, c.a.y() + r, drawWidth_);
+  c.pen = Pen(colour, drawWidth_, drawStyle_);
+  c.brush = Brush(fillColour_, fillStyle_);
+  Put(std::move(c));
 }
 
 void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
-  const QPoint at(Px(x), Px(y));
-  DrawOnLayer([&] { return Reach(at.x(), at.y(), at.x(), at.y(), drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(colour, drawWidth_, PenStyle::Solid));
-                p.drawPoint(at);
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Point;
+  c.a = QPoint(Px(x), Px(y));
+  c.reach = Reach(c.a.x(), c.a.y(), c.a.x(), c.a.y(), drawWidth_);
+  c.pen = Pen(colour, drawWidth_, PenStyle::Solid);
+  Put(std::move(c));
 }
 
 void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
@@ -533,6 +580,7 @@ void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const 
   // pixels of less than a byte, is copied.
   QImage piece;
   const bool own = source.constBits() == image_.constBits() || source.constBits() == overlay_.constBits();
+  if (own) PaintKept();  // what a batch kept belongs in the source
   if (part == source.rect()) {
     piece = source;
   } else if (!own && source.depth() % 8 == 0) {
@@ -547,7 +595,11 @@ void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const 
     piece = piece.scaled(target.size(), Qt::IgnoreAspectRatio,
                          mode == StretchMode::Halftone ? Qt::SmoothTransformation : Qt::FastTransformation);
   }
-  DrawOnLayer([&] { return target; }, [&](QPainter& p) { p.drawImage(target.topLeft(), piece); });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Image;
+  c.reach = target;
+  c.a = target.topLeft();
+  Put(std::move(c), piece);
 }
 
 void DrawingSurface::Cls() {
@@ -566,6 +618,7 @@ void DrawingSurface::DropOverlay() {
 }
 
 std::optional<common::Rgb> DrawingSurface::Point(double x, double y) const {
+  PaintKept();
   const int px = Px(x);
   const int py = Px(y);
   if (image_.isNull() || !image_.rect().contains(px, py)) return std::nullopt;

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <limits>
 
@@ -281,6 +282,21 @@ void Form4::Form_Load() {
     setWindowTitle(Q(wizard::StepCaption(store_, 4)));
     const auto picture = step_ui::FindBackground(store_);
     if (!picture) return;
+    // The building file is read while the background picture is still being
+    // decoded on its worker thread (the constructor started it). What the
+    // reading found counts only where it always did: after the picture.
+    // A failed load leaves the building count at 0, as if not yet read.
+    const auto buildingFile = store::DataFilePath(store_.StateFolder, 2);
+    std::error_code ec;
+    const bool buildingFileFound = std::filesystem::exists(buildingFile, ec);
+    std::exception_ptr buildingsUnread;
+    if (buildingFileFound && store_.BuildingCount == 0) {
+      try {
+        store::LoadDataFile(store_, common::DataFileCode::File_Buildings);
+      } catch (...) {
+        buildingsUnread = std::current_exception();
+      }
+    }
     store_.BackgroundPath = *picture;
     try {
       Picture3->Surface().LoadPicture(*picture);
@@ -292,13 +308,11 @@ void Form4::Form_Load() {
     step_ui::ResetMapView(viewport_, *Picture3);
     RepaintMap(true);
 
-    const auto buildingFile = store::DataFilePath(store_.StateFolder, 2);
-    std::error_code ec;
-    if (!std::filesystem::exists(buildingFile, ec)) {
+    if (!buildingFileFound) {
       Warn("　建物＿形態.csvファイルが見つかりません！　");
       return;
     }
-    if (store_.BuildingCount == 0) store::LoadDataFile(store_, common::DataFileCode::File_Buildings);
+    if (buildingsUnread) std::rethrow_exception(buildingsUnread);
     ready_ = true;
     SetNumberItems(Combo3, mp::kFirstListedWidth, mp::kLastListedWidth);
 

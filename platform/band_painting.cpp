@@ -36,7 +36,7 @@ void BeginLike(QPainter& p) {
 
 }  // namespace
 
-void PaintCommand(QPainter& p, const DrawCommand& c, const QPoint* vertices, const std::vector<QImage>& images) {
+void PaintCommand(QPainter& p, const DrawCommand& c, const QPoint* vertices, const QImage* picture) {
   switch (c.kind) {
     case DrawCommand::Kind::Polygon:
       p.setPen(c.pen);
@@ -69,9 +69,14 @@ void PaintCommand(QPainter& p, const DrawCommand& c, const QPoint* vertices, con
       p.drawPoint(c.a);
       break;
     case DrawCommand::Kind::Image:
-      p.drawImage(c.a, images[static_cast<std::size_t>(c.first)]);
+      if (picture != nullptr) p.drawImage(c.a, *picture);
       break;
   }
+}
+
+bool CanKeep(const DrawCommand& c) {
+  const Qt::BrushStyle brush = c.brush.style();
+  return c.kind != DrawCommand::Kind::Image && (brush == Qt::NoBrush || brush == Qt::SolidPattern);
 }
 
 bool WorthBands(QSize size) {
@@ -174,7 +179,7 @@ void PaintRecord(QImage& target, const DrawingRecord& record) {
   if (record.commands.size() < kBandMinCommands || target.depth() != 32 || !WorthBands(target.size())) {
     QPainter p(&target);
     BeginLike(p);
-    for (const DrawCommand& c : record.commands) PaintCommand(p, c, vertices, record.images);
+    for (const DrawCommand& c : record.commands) PaintCommand(p, c, vertices);
     return;
   }
   DetachInBands(target);
@@ -193,7 +198,7 @@ void PaintRecord(QImage& target, const DrawingRecord& record) {
     p.setClipRect(QRect(0, top, width, bottom - top));
     for (const DrawCommand& c : record.commands) {
       if (c.reach.bottom() < top || c.reach.top() >= bottom) continue;
-      PaintCommand(p, c, vertices, record.images);
+      PaintCommand(p, c, vertices);
     }
   });
 }

@@ -36,20 +36,23 @@ struct DrawCommand {
 };
 
 // Paints `c` with `p`; `vertices` are those of the polygons and lines, and
-// `images` the pictures of Image commands (`first` is the index).
-void PaintCommand(QPainter& p, const DrawCommand& c, const QPoint* vertices, const std::vector<QImage>& images);
+// `picture` the picture of an Image.
+void PaintCommand(QPainter& p, const DrawCommand& c, const QPoint* vertices, const QImage* picture = nullptr);
 
-// A list of commands with their vertices and pictures.
+// Whether a command can be kept for painting in bands: a picture may be a
+// view of memory that is not the command's own, and a patterned brush draws
+// from a cache Qt fills on first use, without a lock; both are painted at once.
+bool CanKeep(const DrawCommand& c);
+
+// A list of commands with their vertices.
 struct DrawingRecord {
   std::vector<DrawCommand> commands;
   std::vector<QPoint> vertices;
-  std::vector<QImage> images;
   bool Empty() const { return commands.empty(); }
   // Empties the list, keeping its memory for the next batch.
   void Clear() {
     commands.clear();
     vertices.clear();
-    images.clear();
   }
 };
 

@@ -308,23 +308,18 @@ void DrawingSurface::DrawOnLayer(ReachOf&& reach, Draw&& draw) {
 // persistent image, else painted at once as DrawOnLayer paints.
 void DrawingSurface::Put(DrawCommand c, const QImage& picture) {
   if (image_.isNull()) return;
-  if (batches_ > 0 && autoRedraw_ && WorthBands(image_.size())) {
+  if (batches_ > 0 && autoRedraw_ && CanKeep(c) && WorthBands(image_.size())) {
     if (painter_ != nullptr) EndPainter();
     if (c.kind == DrawCommand::Kind::Polygon || c.kind == DrawCommand::Kind::Polyline) {
       c.first = static_cast<int>(kept_.vertices.size());
       kept_.vertices.insert(kept_.vertices.end(), pixels_.begin(), pixels_.end());
-    } else if (c.kind == DrawCommand::Kind::Image) {
-      c.first = static_cast<int>(kept_.images.size());
-      kept_.images.push_back(picture);
     }
     kept_.commands.push_back(std::move(c));
     keptTarget_ = &image_;
     Notify();
     return;
   }
-  const std::vector<QImage> pictures{picture};
-  if (c.kind == DrawCommand::Kind::Image) c.first = 0;
-  DrawOnLayer([&] { return c.reach; }, [&](QPainter& p) { PaintCommand(p, c, pixels_.data(), pictures); });
+  DrawOnLayer([&] { return c.reach; }, [&](QPainter& p) { PaintCommand(p, c, pixels_.data(), &picture); });
 }
 
 namespace {
@@ -335,6 +330,9 @@ QPen MakePen(common::Rgb colour, int width, PenStyle style) {
   pen.setStyle(style == PenStyle::Dot && width == 1 ? Qt::DotLine : Qt::SolidLine);
   pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
   pen.setJoinStyle(Qt::RoundJoin);
+  // A pen works out its dash pattern on first use, in its shared data: done
+  // here, before painters on several threads read one pen at once.
+  (void)pen.dashPattern();
   return pen;
 }
 

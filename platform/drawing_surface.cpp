@@ -52,7 +52,13 @@ DrawingSurface::DrawingSurface() {
 DrawingSurface::~DrawingSurface() = default;
 
 DrawingSurface::Batch::~Batch() {
-  if (--surface_.batches_ == 0) surface_.EndPainter();
+  if (--surface_.batches_ != 0) return;
+  try {
+    surface_.EndPainter();
+  } catch (const std::exception&) {
+    // Out of memory for the bands' painters: the picture stays as far as it
+    // was drawn rather than the program ending here.
+  }
 }
 
 void DrawingSurface::EndPainter() const {

@@ -1,39 +1,22 @@
 #include "platform/drawing_surface.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include "common/vb.h"
-#include "platform/files.h"
 
 namespace platform {
 
 namespace {
-
-// Largest decoded picture LoadPicture accepts, in megabytes: about 16000 x
-// 16000 pixels, well above any district map, yet no file can make the box ask
-// for more memory than that.
-constexpr int kPictureLimitMb = 1024;
 
 QColor ToQColor(common::Rgb c) { return QColor(c.r, c.g, c.b); }
 
@@ -69,12 +52,32 @@ DrawingSurface::DrawingSurface() {
 DrawingSurface::~DrawingSurface() = default;
 
 DrawingSurface::Batch::~Batch() {
-  if (--surface_.batches_ == 0) surface_.EndPainter();
+  if (--surface_.batches_ != 0) return;
+  try {
+    surface_.EndPainter();
+  } catch (const std::exception&) {
+    // Out of memory for the bands' painters: the picture stays as far as it
+    // was drawn rather than the program ending here.
+  }
 }
 
 void DrawingSurface::EndPainter() const {
   painter_.reset();
   painterTarget_ = nullptr;
+  PaintKept();
+}
+
+void DrawingSurface::PaintKept() const {
+  if (kept_.Empty()) return;
+  QImage* const target = keptTarget_;
+  keptTarget_ = nullptr;
+  try {
+    PaintRecord(*target, kept_);
+  } catch (...) {
+    kept_.Clear();
+    throw;
+  }
+  kept_.Clear();
 }
 
 void DrawingSurface::Notify() const {
@@ -138,6 +141,8 @@ void DrawingSurface::SetPictureSize(int width, int height) {
 }
 
 void DrawingSurface::ResetImage(int width, int height) {
+  kept_.Clear();  // the image goes back to its clear state: what a batch kept for it is void
+  keptTarget_ = nullptr;
   EndPainter();
   const QSize size(width, height);
   const bool covers = background_.size() == size && background_.format() == QImage::Format_RGB32;
@@ -147,11 +152,11 @@ void DrawingSurface::ResetImage(int width, int height) {
     // The image is this surface's own: cleared where it is. A new image of a
     // large picture costs a fresh mapping of its memory, and touching every
     // page of that costs more than all the drawing that follows.
+    // Both in bands on a large picture.
     if (covers) {
-      const auto rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
-      for (int y = 0; y < height; ++y) std::memcpy(image_.scanLine(y), background_.constScanLine(y), rowBytes);
+      CopyPixels(image_, background_);
     } else {
-      image_.fill(ToQColor(backColour_));
+      FillPixels(image_, ToQColor(backColour_));
       if (!background_.isNull()) {
         QPainter p(&image_);
         p.drawImage(0, 0, background_);
@@ -173,153 +178,6 @@ void DrawingSurface::ResetImage(int width, int height) {
   }
   ClearOverlay();
   if (overlay_.size() != image_.size()) overlay_ = QImage();
-}
-
-namespace {
-
-// What tells one file from another and from an earlier content of itself.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec),
-          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-}
-
-// Reads and decodes a picture file. Throws FileError with the message the
-// user sees; `identity` receives the file's identity as it was opened.
-QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identity) {
-  // The reader takes only what it needs from the file, so a huge file that is
-  // no picture fails at its first bytes. Opening without blocking and asking
-  // for a regular file keeps a named pipe or a device from stalling the window.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    const int err = errno;
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + ErrorText(err));
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
-  }
-  if (identity != nullptr) *identity = IdentityOf(st);
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません（" + file.errorString().toStdString() +
-                    "）");
-  }
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
-  reader.setAllocationLimit(kPictureLimitMb);
-  QImage picture = reader.read();
-  if (picture.isNull()) {
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 画像として読めません（" +
-                    reader.errorString().toStdString() + "）");
-  }
-  return picture;
-}
-
-// A picture decoded ahead on a worker thread (PrefetchPicture). One at a
-// time: the GUI thread owns the slot and its thread, the worker fills in the
-// result.
-struct Prefetch {
-  std::filesystem::path path;
-  QImage picture;  // null when the decoding failed
-  FileIdentity identity;
-};
-struct PrefetchSlot {
-  std::filesystem::path path;
-  std::shared_ptr<Prefetch> result;
-  std::thread worker;
-  // Waits for the worker and empties the slot; returns what it decoded.
-  std::shared_ptr<Prefetch> Finish() {
-    if (worker.joinable()) worker.join();
-    path.clear();
-    return std::move(result);
-  }
-  ~PrefetchSlot() { Finish(); }
-};
-PrefetchSlot& Slot() {
-  static PrefetchSlot slot;
-  return slot;
-}
-
-// The prefetched picture of `path`, taken out of the slot, when its decoding
-// succeeded and the file is still the one decoded; else null.
-QImage TakePrefetched(const std::filesystem::path& path) {
-  PrefetchSlot& slot = Slot();
-  if (!slot.result || slot.path != path) return {};
-  const std::shared_ptr<Prefetch> prefetch = slot.Finish();
-  QImage picture = std::move(prefetch->picture);
-  struct stat st {};
-  if (picture.isNull() || ::stat(path.c_str(), &st) != 0 || IdentityOf(st) != prefetch->identity) return {};
-  return picture;
-}
-
-}  // namespace
-
-void PrefetchPicture(const std::filesystem::path& path) {
-  // The decoding needs the image plugins of a running application, and the
-  // worker must end while they are there: without one the load decodes.
-  if (QCoreApplication::instance() == nullptr) return;
-  static const bool endsWithTheApplication = [] {
-    qAddPostRoutine(DropPrefetchedPicture);
-    return true;
-  }();
-  (void)endsWithTheApplication;
-  PrefetchSlot& slot = Slot();
-  if (slot.result && slot.path == path) return;  // already under way
-  slot.Finish();
-  try {
-    auto prefetch = std::make_shared<Prefetch>();
-    prefetch->path = path;
-    slot.worker = std::thread([prefetch] {
-      try {
-        prefetch->picture = DecodePictureFile(prefetch->path, &prefetch->identity);
-      } catch (const std::exception&) {
-        prefetch->picture = QImage();  // LoadPicture reads the file again and reports what is wrong
-      }
-    });
-    slot.path = path;
-    slot.result = std::move(prefetch);
-  } catch (const std::exception&) {
-    slot.Finish();  // no worker to be had: LoadPicture decodes the file itself
-  }
-}
-
-void DropPrefetchedPicture() { Slot().Finish(); }
-
-void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
-  QImage picture = TakePrefetched(path);
-  if (picture.isNull()) picture = DecodePictureFile(path, nullptr);
-  SetPicture(picture);
-}
-
-void DrawingSurface::SetPicture(const QImage& picture) {
-  EndPainter();
-  QImage next;
-  if (picture.format() == QImage::Format_RGB32) {
-    next = picture;  // opaque already: kept as it is, without a copy
-  } else if (!picture.isNull()) {
-    // Transparent parts (gif, png) show the background colour.
-    next = QImage(picture.size(), QImage::Format_RGB32);
-    if (next.isNull()) throw std::runtime_error("picture too large");
-    next.fill(ToQColor(backColour_));
-    QPainter p(&next);
-    p.drawImage(0, 0, picture);
-  }
-  const int width = next.isNull() ? image_.width() : next.width();
-  const int height = next.isNull() ? image_.height() : next.height();
-  background_ = std::move(next);
-  ResetImage(width, height);
-  Notify();
 }
 
 void DrawingSurface::SetImage(QImage image) {
@@ -451,6 +309,25 @@ void DrawingSurface::DrawOnLayer(ReachOf&& reach, Draw&& draw) {
   Notify();
 }
 
+// Draws `c` (its vertices, if any, in pixels_; `picture` for an Image) on the
+// layer drawn on: kept for painting in bands while a batch draws on a large
+// persistent image, else painted at once as DrawOnLayer paints.
+void DrawingSurface::Put(DrawCommand c, const QImage& picture) {
+  if (image_.isNull()) return;
+  if (batches_ > 0 && autoRedraw_ && CanKeep(c) && WorthBands(image_.size())) {
+    if (painter_ != nullptr) EndPainter();
+    if (c.kind == DrawCommand::Kind::Polygon || c.kind == DrawCommand::Kind::Polyline) {
+      c.first = static_cast<int>(kept_.vertices.size());
+      kept_.vertices.insert(kept_.vertices.end(), pixels_.begin(), pixels_.end());
+    }
+    kept_.commands.push_back(std::move(c));
+    keptTarget_ = &image_;
+    Notify();
+    return;
+  }
+  DrawOnLayer([&] { return c.reach; }, [&](QPainter& p) { PaintCommand(p, c, pixels_.data(), &picture); });
+}
+
 namespace {
 
 QPen MakePen(common::Rgb colour, int width, PenStyle style) {
@@ -459,6 +336,9 @@ QPen MakePen(common::Rgb colour, int width, PenStyle style) {
   pen.setStyle(style == PenStyle::Dot && width == 1 ? Qt::DotLine : Qt::SolidLine);
   pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
   pen.setJoinStyle(Qt::RoundJoin);
+  // A pen works out its dash pattern on first use, in its shared data: done
+  // here, before painters on several threads read one pen at once.
+  (void)pen.dashPattern();
   return pen;
 }
 
@@ -524,33 +404,36 @@ const QBrush& DrawingSurface::Brush(common::Rgb colour, FillStyle style) {
 void DrawingSurface::Polygon(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   Pixels(points, pixels_);
-  DrawOnLayer([&] { return Reach(pixels_, drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
-                p.setBrush(Brush(fillColour_, fillStyle_));
-                p.drawPolygon(pixels_.data(), static_cast<int>(pixels_.size()));
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Polygon;
+  c.reach = Reach(pixels_, drawWidth_);
+  c.pen = Pen(foreColour_, drawWidth_, drawStyle_);
+  c.brush = Brush(fillColour_, fillStyle_);
+  c.count = static_cast<int>(pixels_.size());
+  Put(std::move(c));
 }
 
 void DrawingSurface::Polyline(const std::vector<QPointF>& points) {
   if (points.empty()) return;
   Pixels(points, pixels_);
-  DrawOnLayer([&] { return Reach(pixels_, drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(foreColour_, drawWidth_, drawStyle_));
-                p.drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Polyline;
+  c.reach = Reach(pixels_, drawWidth_);
+  c.pen = Pen(foreColour_, drawWidth_, drawStyle_);
+  c.count = static_cast<int>(pixels_.size());
+  Put(std::move(c));
 }
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColour_); }
 
 void DrawingSurface::Line(double x1, double y1, double x2, double y2, common::Rgb colour) {
-  const QPoint a(Px(x1), Px(y1)), b(Px(x2), Px(y2));
-  DrawOnLayer([&] { return Reach(a.x(), a.y(), b.x(), b.y(), drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(colour, drawWidth_, drawStyle_));
-                p.drawLine(a, b);
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Line;
+  c.a = QPoint(Px(x1), Px(y1));
+  c.b = QPoint(Px(x2), Px(y2));
+  c.reach = Reach(c.a.x(), c.a.y(), c.b.x(), c.b.y(), drawWidth_);
+  c.pen = Pen(colour, drawWidth_, drawStyle_);
+  Put(std::move(c));
 }
 
 void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb colour, bool solid) {
@@ -558,38 +441,42 @@ void DrawingSurface::Box(double x1, double y1, double x2, double y2, common::Rgb
   const int right = std::max(Px(x1), Px(x2));
   const int top = std::min(Px(y1), Px(y2));
   const int bottom = std::max(Px(y1), Px(y2));
-  DrawOnLayer([&] { return Reach(left, top, right, bottom, drawWidth_); },
-              [&](QPainter& p) {
-                if (solid) {
-                  p.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(colour));
-                  return;
-                }
-                p.setPen(Pen(colour, drawWidth_, drawStyle_));
-                p.setBrush(Brush(fillColour_, fillStyle_));
-                // A stroked rectangle covers its size plus the pen: both corners included.
-                p.drawRect(QRect(left, top, right - left, bottom - top));
-              });
+  DrawCommand c;
+  c.reach = Reach(left, top, right, bottom, drawWidth_);
+  if (solid) {
+    c.kind = DrawCommand::Kind::FillRect;
+    c.rect = QRect(QPoint(left, top), QPoint(right, bottom));
+    c.colour = ToQColor(colour);
+  } else {
+    c.kind = DrawCommand::Kind::Rect;
+    c.pen = Pen(colour, drawWidth_, drawStyle_);
+    c.brush = Brush(fillColour_, fillStyle_);
+    // A stroked rectangle covers its size plus the pen: both corners included.
+    c.rect = QRect(left, top, right - left, bottom - top);
+  }
+  Put(std::move(c));
 }
 
 void DrawingSurface::Circle(double x, double y, double radius, common::Rgb colour) {
   if (!std::isfinite(radius) || radius < 0) return;
   const int r = Px(radius);
-  const QPoint centre(Px(x), Px(y));
-  DrawOnLayer([&] { return Reach(centre.x() - r, centre.y() - r, centre.x() + r, centre.y() + r, drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(colour, drawWidth_, drawStyle_));
-                p.setBrush(Brush(fillColour_, fillStyle_));
-                p.drawEllipse(centre, r, r);
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Ellipse;
+  c.a = QPoint(Px(x), Px(y));
+  c.count = r;
+  c.reach = Reach(c.a.x() - r, c.a.y() - r, c.a.x() + r, c.a.y() + r, drawWidth_);
+  c.pen = Pen(colour, drawWidth_, drawStyle_);
+  c.brush = Brush(fillColour_, fillStyle_);
+  Put(std::move(c));
 }
 
 void DrawingSurface::PSet(double x, double y, common::Rgb colour) {
-  const QPoint at(Px(x), Px(y));
-  DrawOnLayer([&] { return Reach(at.x(), at.y(), at.x(), at.y(), drawWidth_); },
-              [&](QPainter& p) {
-                p.setPen(Pen(colour, drawWidth_, PenStyle::Solid));
-                p.drawPoint(at);
-              });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Point;
+  c.a = QPoint(Px(x), Px(y));
+  c.reach = Reach(c.a.x(), c.a.y(), c.a.x(), c.a.y(), drawWidth_);
+  c.pen = Pen(colour, drawWidth_, PenStyle::Solid);
+  Put(std::move(c));
 }
 
 void DrawingSurface::StampShapes(const std::vector<ShapeStamp>& stamps) {
@@ -697,6 +584,7 @@ void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const 
   // pixels of less than a byte, is copied.
   QImage piece;
   const bool own = source.constBits() == image_.constBits() || source.constBits() == overlay_.constBits();
+  if (own) PaintKept();  // what a batch kept belongs in the source
   if (part == source.rect()) {
     piece = source;
   } else if (!own && source.depth() % 8 == 0) {
@@ -711,7 +599,11 @@ void DrawingSurface::StretchFrom(const QImage& source, const QRect& from, const 
     piece = piece.scaled(target.size(), Qt::IgnoreAspectRatio,
                          mode == StretchMode::Halftone ? Qt::SmoothTransformation : Qt::FastTransformation);
   }
-  DrawOnLayer([&] { return target; }, [&](QPainter& p) { p.drawImage(target.topLeft(), piece); });
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Image;
+  c.reach = target;
+  c.a = target.topLeft();
+  Put(std::move(c), piece);
 }
 
 void DrawingSurface::Cls() {
@@ -730,6 +622,7 @@ void DrawingSurface::DropOverlay() {
 }
 
 std::optional<common::Rgb> DrawingSurface::Point(double x, double y) const {
+  PaintKept();
   const int px = Px(x);
   const int py = Px(y);
   if (image_.isNull() || !image_.rect().contains(px, py)) return std::nullopt;
@@ -752,27 +645,5 @@ QImage DrawingSurface::ComposedImage() const {
   }
   return out;
 }
-
-void DrawingSurface::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
-  EndPainter();
-  if (image_.isNull()) throw FileError("画像ファイル「" + PathText(path) + "」を保存できません: 画像がありません");
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  if (quality >= 0) writer.setQuality(quality);
-  if (!writer.write(image_)) {
-    throw FileError("画像ファイル「" + PathText(path) + "」を保存できません（" + writer.errorString().toStdString() +
-                    "）");
-  }
-  buffer.close();
-  AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
-void DrawingSurface::SaveJpeg(const std::filesystem::path& path, int quality) const {
-  SaveAs(path, "jpeg", std::clamp(quality, 1, 100));
-}
-
-void DrawingSurface::SaveBmp(const std::filesystem::path& path) const { SaveAs(path, "bmp", -1); }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/codes.h"
+#include "platform/band_painting.h"
 
 class QPainter;
 
@@ -98,8 +99,11 @@ class DrawingSurface {
 
   // While a Batch lives, the primitives share one painter on the layer they
   // draw on instead of setting one up each, which counts on runs of thousands
-  // of polygons. Nothing else changes: reading or replacing the picture ends
-  // the shared painter, and the next primitive starts another. Batches nest.
+  // of polygons. On a large persistent image the primitives are kept instead
+  // and painted together in bands on several threads, with the same pixels.
+  // Nothing else changes: reading or replacing the picture ends the shared
+  // painter and paints what is kept, and the next primitive starts another.
+  // Batches nest.
   class Batch {
    public:
     explicit Batch(DrawingSurface& surface) : surface_(surface) { ++surface_.batches_; }
@@ -224,6 +228,7 @@ class DrawingSurface {
  private:
   template <typename ReachOf, typename Draw>
   void DrawOnLayer(ReachOf&& reach, Draw&& draw);
+  void Put(DrawCommand c, const QImage& picture = QImage());
   QImage* Layer();
   void MarkOverlay(const QRect& reach);
   void ClearOverlay();
@@ -231,6 +236,7 @@ class DrawingSurface {
   void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
   void Notify() const;
   void EndPainter() const;
+  void PaintKept() const;
   const QPen& Pen(common::Rgb colour, int width, PenStyle style);
   const QBrush& Brush(common::Rgb colour, FillStyle style);
 
@@ -260,6 +266,9 @@ class DrawingSurface {
   int batches_ = 0;
   mutable std::unique_ptr<QPainter> painter_;  // the painter shared by a batch, or null
   mutable const QImage* painterTarget_ = nullptr;
+  // The primitives a batch keeps for painting in bands, and the image they go to.
+  mutable DrawingRecord kept_;
+  mutable QImage* keptTarget_ = nullptr;
   std::vector<QPoint> pixels_;
   QPen pen_;
   bool penSet_ = false;

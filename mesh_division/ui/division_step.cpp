@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "common/vb.h"
@@ -167,14 +168,21 @@ std::int32_t Form5::CellSide() const { return step_ui::CellSidePixels(store_.Pix
 
 void Form5::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
+  // On a fresh opening (no mesh in the tables yet) the district's files are
+  // read while the background picture is still being decoded on its worker
+  // thread (the constructor started it). The first map then shows the
+  // picture alone, as it did when the files were read after it, and what the
+  // reading found is reported where it always was, once the picture is there.
+  std::optional<mesh_division::Step5Opening> early;
+  if (store_.MeshWidth == 0 && step_ui::FindBackground(store_)) early = mesh_division::OpenStep5(store_);
   step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (!view_.backgroundLoaded) {
     Present();
     return;
   }
   step_ui::ResetMapView(viewport_, *Picture3);
-  Repaint(true);
-  const mesh_division::Step5Opening opening = mesh_division::OpenStep5(store_);
+  Repaint(true, early.has_value());
+  const mesh_division::Step5Opening opening = early ? std::move(*early) : mesh_division::OpenStep5(store_);
   if (opening.problem) {
     Present();
     Warn(*opening.problem);
@@ -221,14 +229,14 @@ void Form5::Present() {
   presenting_ = false;
 }
 
-void Form5::Repaint(bool resize) {
+void Form5::Repaint(bool resize, bool pictureOnly) {
   auto& surface = Picture2->Surface();
   surface.SetAutoRedraw(true);
   surface.Cls();
   if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
   if (!view_.backgroundLoaded) return;
   step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
-  if (store_.MeshWidth == 0) return;
+  if (pictureOnly || store_.MeshWidth == 0) return;
   if (view_.blocksShown) {
     DrawPolygonsByClass(true);
     DrawBuildingOutlines();

@@ -127,7 +127,9 @@ class Form5 : public QDialog, public step_ui::MapStepControls {
  private:
   void BuildControls();
   void Present();
-  void Repaint(bool resize);
+  // Draws the map afresh (`resize`: at the view's size first); `pictureOnly`: the
+  // background section alone, without the district.
+  void Repaint(bool resize, bool pictureOnly = false);
   void Warn(const std::string& text);
   std::int32_t CellSide() const;
   // After a scroll bar moved: the visible cells and the map follow when the

@@ -164,6 +164,9 @@ TEST_F(Form5Test, OpeningWithoutCellPropertiesSaysSoAndShowsTheCaptionOnly) {
   const std::string caption = form->windowTitle().toStdString();
   EXPECT_TRUE(caption.ends_with(" (Town : 初期状態)　Step5")) << caption;
   EXPECT_TRUE(host.led.empty());
+  // The map shows the picture alone: no building, no grid.
+  EXPECT_EQ(Pixel(8, 8), (common::Rgb{255, 255, 255}));
+  EXPECT_EQ(Pixel(20, 30), (common::Rgb{255, 255, 255}));
 }
 
 TEST_F(Form5Test, DivideAllWritesTheThreeFilesShowsTheBlocksAndOffersSaveAndNext) {

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -455,6 +456,49 @@ TEST_F(Form4Test, WithoutTheBuildingFileOnlyTheWarning) {
   form->Option2_Click(0);  // nothing to work on
   form->Command6_Click();
   EXPECT_TRUE(host.led.empty());
+}
+
+// The building file is read while the picture decodes, yet a bad picture is
+// still the only thing reported, before anything about the building file,
+// and a bad building file is reported where it always was, over the picture.
+TEST_F(Form4Test, TheOpeningReportsThePictureBeforeTheBuildingFile) {
+  enum class Buildings { Missing, Unreadable };
+  struct Case {
+    bool pictureBad;
+    Buildings buildings;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, Buildings::Missing, "背景画像ファイルが読み込めません！"},
+      {true, Buildings::Unreadable, "背景画像ファイルが読み込めません！"},
+      {false, Buildings::Missing, "建物＿形態.csvファイルが見つかりません！"},
+      {false, Buildings::Unreadable, "ファイルの読み書きに失敗しました"},
+  };
+  const fs::path picture = s.StateFolder / "背景.png";
+  const fs::path buildingFile = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Buildings);
+  store::DataStore whole = store_fixture::SmallDataSet(dir.Path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    form.reset();
+    store_fixture::WriteAll(whole);
+    fs::remove(buildingFile);
+    if (c.buildings == Buildings::Unreadable) {
+      std::ofstream(buildingFile) << "not,a\nbuilding file\n";
+    }
+    QImage image(996, 756, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+    if (c.pictureBad) std::ofstream(picture, std::ios::trunc) << "no picture";
+    store::ClearDataTables(s);
+    s.MeshColumns = s.MeshRows = s.MeshWidth = 0;
+    prompter_.Expect(c.message, MsgResult::OK);
+    Open();
+    CheckScripts();
+    EXPECT_EQ(s.BuildingCount, 0);
+    EXPECT_TRUE(form->Command6->isHidden());
+    EXPECT_TRUE(form->Frame6->isHidden());
+    EXPECT_EQ(form->Frame4->isEnabled(), !c.pictureBad) << "the zoom works on a loaded picture only";
+  }
 }
 
 }  // namespace

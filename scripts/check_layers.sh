@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the direction of the includes between folders: no circle of folders
-# that include each other, and none of the includes the layering forbids (a
+# that include each other, no circle of modules (a header with its source), and none of the includes the layering forbids (a
 # step window reaching up into the wizard's windows, the step frame reaching
 # into a window, logic reaching into widgets, the platform reaching into the
 # store or a subsystem, the simulator's logic showing message boxes). The build cannot catch these for
@@ -22,17 +22,24 @@ why=('a step window opens the others through the host in wizard/step_frame'
 
 # One line per include of a project header from another folder:
 # "including-folder included-folder file:line".
+# And one line per include between two modules of the product (a module is a
+# header with its source: x.h and x.cpp), for the circle check of modules.
 edges=$(mktemp)
+modules=$(mktemp)
 loop=$(mktemp)
-trap 'rm -f "$edges" "$loop"' EXIT
+trap 'rm -f "$edges" "$modules" "$loop"' EXIT
 while read -r file; do
   dir=${file%/*}
+  module=${file%.*}
   while IFS= read -r line; do
     header=${line#*\"}
     header=${header%\"*}
     [ -e "$header" ] || continue
     header_dir=${header%/*}
     if [ "$header_dir" != "$dir" ]; then echo "$dir $header_dir $file:${line%%:*}"; fi
+    case $file in tests/* | bench/* | fuzz/* | tools/*) ;;
+    *) if [ "${header%.*}" != "$module" ]; then echo "$module ${header%.*}" >>"$modules"; fi ;;
+    esac
   done < <(grep -n '^#include "[^"]*"' "$file" || true)
 done < <(git ls-files '*.cpp' '*.h') >"$edges"
 
@@ -86,7 +93,13 @@ if ! cut -d' ' -f1,2 "$edges" | sort -u | tsort >/dev/null 2>"$loop"; then
   status=1
 fi
 
+if ! sort -u "$modules" | tsort >/dev/null 2>"$loop"; then
+  echo "modules include each other in a circle:" >&2
+  grep -v 'input contains a loop' "$loop" | sed 's/^tsort: /  /' >&2
+  status=1
+fi
+
 if [ $status -eq 0 ]; then
-  echo "layers: no forbidden include, no circle of folders"
+  echo "layers: no forbidden include, no circle of folders or modules"
 fi
 exit $status

@@ -32,7 +32,7 @@
 #include "simulator/scenario/loader.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/prompts.h"
-#include "simulator/view/surface_canvas.h"
+#include "simulator/view/token_stamp.h"
 #include "store/data_files.h"
 #include "tools/sample_district.h"
 
@@ -99,7 +99,7 @@ void BM_DrawTokens(benchmark::State& state) {
   platform::DrawingSurface surface;
   surface.SetPictureSize(1000, 750);
   surface.SetAutoRedraw(false);
-  simulator::SurfaceCanvas canvas(surface);
+  simulator::StampingCanvas canvas(surface);
   for (auto _ : state) {
     surface.DropOverlay();
     platform::DrawingSurface::Batch batch(surface);
@@ -124,7 +124,7 @@ void BM_DrawTokensOnALargePicture(benchmark::State& state) {
   platform::DrawingSurface surface;
   surface.SetPictureSize(7071, 5303);
   surface.SetAutoRedraw(false);
-  simulator::SurfaceCanvas canvas(surface);
+  simulator::StampingCanvas canvas(surface);
   for (auto _ : state) {
     surface.DropOverlay();
     platform::DrawingSurface::Batch batch(surface);
@@ -143,7 +143,7 @@ void BM_DrawTokensWithoutNumbers(benchmark::State& state) {
   platform::DrawingSurface surface;
   surface.SetPictureSize(1000, 750);
   surface.SetAutoRedraw(false);
-  simulator::SurfaceCanvas canvas(surface);
+  simulator::StampingCanvas canvas(surface);
   for (auto _ : state) {
     surface.DropOverlay();
     platform::DrawingSurface::Batch batch(surface);

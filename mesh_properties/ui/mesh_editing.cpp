@@ -9,7 +9,6 @@
 
 #include "common/restore_on_failure.h"
 #include "mesh_properties/ui/mesh_step.h"
-#include "mesh_properties/ui/mesh_step_run.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
 #include "wizard/step_frame/ui/step_ui.h"

@@ -25,7 +25,7 @@
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
-#include "mesh_properties/ui/mesh_step_run.h"
+#include "mesh_properties/estimation.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
@@ -574,6 +574,19 @@ void Form4::Scrolled(bool horizontal) {
   if (moved) {
     mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
     Redraw(!progressShown_);
+  }
+  Present();
+}
+
+void Form4::Run(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const store::DataFileError& e) {
+    Warn(std::string("　ファイルの読み書きに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+  } catch (const mesh_properties::EstimationError& e) {
+    Warn(std::string("　メッシュ性質データを作成できません。　\r\n") + e.what());
+  } catch (const platform::FileError& e) {
+    Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + e.what());
   }
   Present();
 }

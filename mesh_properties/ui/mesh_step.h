@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -134,8 +135,9 @@ class Form4 : public QDialog, public step_ui::MapStepControls {
   outlines::ViewSizes Sizes() const;
   // A scroll bar's new position (the horizontal one when `horizontal`).
   void Scrolled(bool horizontal);
-  template <class Body>
-  void Run(Body&& body);
+  // Runs a handler body; a failed file operation or creation becomes a message
+  // and leaves the window as it is. The controls are shown afresh.
+  void Run(const std::function<void()>& body);
 
   store::DataStore& store_;
   platform::Services services_;

@@ -348,7 +348,7 @@ void MapView::DrawPicture(bool changesOnly) {
       p->Surface().Cls();
       // One painter for the thousands of shapes of a full redraw.
       const platform::DrawingSurface::Batch batch(p->Surface());
-      simulator::SurfaceCanvas canvas(p->Surface());
+      simulator::StampingCanvas canvas(p->Surface());
       simulator::DrawStoredLayer(*model_, selection_, canvas);
       // In the fire settings the network and the evacuees belong to the stored image.
       if (model_->SimState == simulator::SimStage::FireSettings) {
@@ -406,7 +406,7 @@ void MapView::RedrawPieces(const std::vector<QRect>& areas) {
   // One pass over the shapes draws all pieces.
   {
     const platform::DrawingSurface::Batch batch(piece);
-    simulator::SurfaceCanvas canvas(piece);
+    simulator::StampingCanvas canvas(piece);
     simulator::PieceCanvas pieceCanvas(canvas, areas);
     pieceCanvas.UseBuildingBoxes(&storedView_.Boxes);
     simulator::DrawStoredLayer(*model_, selection_, pieceCanvas, &storedView_.Looks);
@@ -444,7 +444,7 @@ void MapView::PaintMap() {
   try {
     const OneNotice notice(Picture1->Surface());
     const platform::DrawingSurface::Batch batch(Picture1->Surface());
-    simulator::TokenAreaCanvas canvas(Picture1->Surface(), tokensStamped_.isNull() ? nullptr : &tokensStamped_);
+    simulator::StampingCanvas canvas(Picture1->Surface(), tokensStamped_.isNull() ? nullptr : &tokensStamped_);
     selection_.OutlineBoxes = &storedView_.Boxes;
     simulator::DrawMapPaintLayer(*model_, selection_, canvas);
     evacuation_->PaintMap(canvas, Picture1->Surface().FontSize());
@@ -457,7 +457,7 @@ void MapView::PaintMap() {
 
 void MapView::PaintOverview(platform::PictureBox& overview, simulator::MapPicture kind) {
   try {
-    simulator::SurfaceCanvas canvas(overview.Surface());
+    simulator::StampingCanvas canvas(overview.Surface());
     simulator::DrawOverviewPaintLayer(*model_, canvas, kind);
     evacuation_->PaintOverview(canvas, kind, overview.Surface().FontSize());
   } catch (const std::exception&) {
@@ -544,7 +544,7 @@ long MapView::SaveSnapshot(std::int32_t minute) {
   fs::create_directories(simulator::ResultFiles::OutputFolder(*model_), ec);
   platform::PictureBox* p = Picture1;
   p->Surface().SetAutoRedraw(true);
-  simulator::SurfaceCanvas canvas(p->Surface());
+  simulator::StampingCanvas canvas(p->Surface());
   simulator::DrawCalL(*model_, canvas, simulator::MapPicture::Map);
   p->Surface().SetAutoRedraw(false);
   const fs::path file = simulator::SnapshotPath(*model_, simulator::SnapshotFileName(minute));
@@ -574,7 +574,7 @@ long MapView::SaveEndSnapshot() {
   DrawPicture();
   platform::PictureBox* p = Picture1;
   p->Surface().SetAutoRedraw(true);
-  simulator::SurfaceCanvas canvas(p->Surface());
+  simulator::StampingCanvas canvas(p->Surface());
   if (model_->MeshView == kTrue)
     simulator::DrawBurningMeshes(*model_, canvas);
   else

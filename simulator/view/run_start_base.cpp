@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "simulator/view/map_render.h"
-#include "simulator/view/surface_canvas.h"
+#include "simulator/view/token_stamp.h"
 
 namespace simulator {
 
@@ -54,7 +54,7 @@ bool RunStartBase::DrawOver(const Model& m, platform::DrawingSurface& surface) {
   if (!isImage_) surface.SetImage(std::exchange(image_, QImage()));
   // What the stored layer of a run draws after the buildings and trees.
   const platform::DrawingSurface::Batch batch(surface);
-  SurfaceCanvas canvas(surface);
+  StampingCanvas canvas(surface);
   DrawFPoly(m, canvas, MapPicture::Map);
   DrawBurningBuildings(m, canvas);
   return true;

@@ -1,7 +1,5 @@
 #include "simulator/view/surface_canvas.h"
 
-#include "simulator/view/token_stamp.h"
-
 namespace simulator {
 
 namespace {
@@ -59,12 +57,6 @@ void SurfaceCanvas::TablePolygon(const common::DistrictTables& t, Table table, s
     case Table::Trees:
       return painter.Tree(t, n, fill, p);
   }
-}
-
-void SurfaceCanvas::Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour,
-                           double points) {
-  if (!StampTokens(surface_, tokens, radius, numberColour, points))
-    MapCanvas::Tokens(tokens, radius, numberColour, points);
 }
 
 }  // namespace simulator

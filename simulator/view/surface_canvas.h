@@ -1,6 +1,7 @@
 // The map routines' drawing target on a drawing surface: every shape is drawn
 // by the district painter over the surface, on whichever layer the surface is
-// set to (stored image with AutoRedraw on, overlay otherwise).
+// set to (stored image with AutoRedraw on, overlay otherwise). Tokens are drawn
+// one by one; StampingCanvas (token_stamp.h) stamps them.
 #pragma once
 
 #include <optional>
@@ -22,8 +23,6 @@ class SurfaceCanvas : public MapCanvas {
   void Line(double x1, double y1, double x2, double y2, common::Rgb colour, int width) override;
   void Text(double x, double y, const std::string& text, common::Rgb colour, double points) override;
   void Circle(double x, double y, double radius, common::Rgb fill, common::Rgb pen) override;
-  // Stamped: see simulator/token_stamp.h.
-  void Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour, double points) override;
   // Straight from the tables by the district painter at the scale.
   void TablePolygon(const common::DistrictTables& t, Table table, std::size_t k, double scale,
                     std::optional<common::Rgb> fill, common::Rgb pen, int penWidth, bool dotted) override;

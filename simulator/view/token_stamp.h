@@ -27,11 +27,12 @@ namespace simulator {
 bool StampTokens(platform::DrawingSurface& surface, const std::vector<TokenMark>& tokens, double radius,
                  common::Rgb numberColour, double points, const QRect* within = nullptr);
 
-// A canvas on a surface that stamps tokens only where they may reach into
-// `within` (all of them when it is null), as StampTokens() does.
-class TokenAreaCanvas : public SurfaceCanvas {
+// A canvas on a surface that draws tokens by stamping them, and only where they
+// may reach into `within` (all of them when it is null), as StampTokens() does;
+// every other shape it draws as SurfaceCanvas does.
+class StampingCanvas : public SurfaceCanvas {
  public:
-  TokenAreaCanvas(platform::DrawingSurface& surface, const QRect* within)
+  explicit StampingCanvas(platform::DrawingSurface& surface, const QRect* within = nullptr)
       : SurfaceCanvas(surface), surface_(surface), within_(within) {}
   void Tokens(const std::vector<TokenMark>& tokens, double radius, common::Rgb numberColour, double points) override {
     if (!StampTokens(surface_, tokens, radius, numberColour, points, within_))

@@ -17,7 +17,7 @@
 #include "simulator/view/map_render.h"
 #include "simulator/view/panel_state.h"
 #include "simulator/view/snapshots.h"
-#include "simulator/view/surface_canvas.h"
+#include "simulator/view/token_stamp.h"
 #include "tests/support/recording_canvas.h"
 #include "tests/support/sim_fixture.h"
 
@@ -498,7 +498,7 @@ TEST(MapRenderPixels, ABuildingDrawnByTheMapAndByTheCountingRenderIsTheSamePixel
     platform::DrawingSurface map;
     map.SetBackColor(Rgb{250, 250, 245});
     map.SetPictureSize(kWidth, kHeight);
-    simulator::SurfaceCanvas canvas(map);
+    simulator::StampingCanvas canvas(map);
     simulator::PieceCanvas pieces(canvas, {QRect(0, 0, kWidth, kHeight)});
     simulator::DrawBuildingLayer(m, asPieces ? static_cast<simulator::MapCanvas&>(pieces) : canvas);
     return map.Image().convertToFormat(QImage::Format_RGB32);
@@ -548,7 +548,7 @@ TEST(MapRenderPixels, FireStartBlocksOnTheOverviewsAreThePixelsOfTheirScaledCorn
     const auto drawn = [&](bool asPieces) {
       platform::DrawingSurface overview;
       overview.SetPictureSize(40, 40);
-      simulator::SurfaceCanvas canvas(overview);
+      simulator::StampingCanvas canvas(overview);
       simulator::PieceCanvas pieces(canvas, {QRect(0, 0, 40, 40)});
       simulator::DrawFPoly(m, asPieces ? static_cast<simulator::MapCanvas&>(pieces) : canvas, picture);
       return overview.Image();

@@ -61,7 +61,7 @@ Drawing Drawn(const simulator::Model& m, MapPicture picture, double points, bool
   surface.SetForeColor(common::Rgb{1, 2, 3});
   surface.SetFillColor(common::Rgb{4, 5, 6});
   if (stamped) {
-    simulator::SurfaceCanvas canvas(surface);
+    simulator::StampingCanvas canvas(surface);
     simulator::DrawToken(m, canvas, picture, points);
   } else {
     OneByOneCanvas canvas(surface);
@@ -128,7 +128,7 @@ TEST(TokenStamp, TokensRedrawnAsTheyWalkEqualAFreshDrawing) {
   platform::DrawingSurface kept;
   kept.SetPictureSize(200, 150);
   kept.SetAutoRedraw(false);
-  simulator::SurfaceCanvas canvas(kept);
+  simulator::StampingCanvas canvas(kept);
   for (int step = 0; step < 6; ++step) {
     SCOPED_TRACE(step);
     kept.DropOverlay();

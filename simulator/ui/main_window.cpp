@@ -6,27 +6,19 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
-#include <stdexcept>
 
-#include "data_change/ui/data_change_window.h"
-#include "platform/files.h"
-#include "simulator/evacuation/evacuee_movement.h"
-#include "simulator/fire/results.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/conditions.h"
-#include "simulator/scenario/loader.h"
 #include "simulator/ui/green_material_window.h"
 #include "simulator/ui/overview_window.h"
 #include "simulator/ui/prompts.h"
 #include "simulator/view/main_layout.h"
 #include "simulator/view/panel_state.h"
-#include "simulator/view/snapshots.h"
 
 namespace varmo {
 
 namespace {
 
-namespace fs = std::filesystem;
 using simulator::kTrue;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -99,8 +91,10 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(1000);
+  run_ = std::make_unique<RunView>(model_, services_.prompter, *Timer1, *Timer2);
 
   BuildMenus();
+  files_ = std::make_unique<StateFiles>(*this, model_, services_, *Menu_File, Menu_File_Others);
 
   // The time display and the per-minute distances are on when the window opens.
   model_.ShowIgnitionTime = true;
@@ -108,119 +102,17 @@ Form1::Form1(simulator::Model& model, platform::Services services, QWidget* pare
   model_.ShowHeatMaximum = false;
 
   Wire();
-  InstallRunHooks();
   setMinimumSize(simulator::kMinWindowWidth - kDecorationWidth, simulator::kMinWindowHeight - kDecorationHeight);
   resize(simulator::kMinWindowWidth - kDecorationWidth, simulator::kMinWindowHeight - kDecorationHeight);
   LayoutControls();
   CenterOnMonitor(1);
   // A close asked for by the session (log-out, shutdown) is allowed.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    connect(app, &QGuiApplication::commitDataRequest, this, [this] { closeAllowed_ = true; });
+    connect(app, &QGuiApplication::commitDataRequest, this, [this] { files_->AllowClose(); });
   Present();
 }
 
 Form1::~Form1() = default;
-
-// ---------------------------------------------------------------------------
-// Run control
-
-void Form1::InstallRunHooks() {
-  engine_ = simulator::FireEngine([this](const std::string& error) {
-    services_.prompter.MsgBox("　計算結果を保存できません！　\r\n　" + error, platform::MsgButtons::OK,
-                              platform::MsgIcon::Exclamation, "注意！");
-  });
-  simulator::FireMinuteHooks hooks;
-  simulator::InstallFireHooks(hooks, engine_);
-  simulator::InstallEvacuationHooks(hooks);
-  using simulator::MinuteListeners;
-  hooks.DisplayMinute.Add(MinuteListeners::kDisplaySlot, "window display",
-                          [this](simulator::Model&) { DisplayMinute(); });
-  hooks.DisplayMinute.Add(MinuteListeners::kSnapshotSlot, "window snapshot", [this](simulator::Model& m) {
-    // The first display of a run is that of minute 0.
-    if (m.ElapsedMinutes == 0) Map->NewRun();
-    if (m.SaveImages) SaveSnapshot(m.ElapsedMinutes);
-  });
-  hooks.RefreshMap.Add(MinuteListeners::kDisplaySlot, "window", [this](simulator::Model&) { RepaintPictures(); });
-  hooks.Redraw.Add(MinuteListeners::kDisplaySlot, "window", [this](simulator::Model&) {
-    Present();
-    DrawPicture();
-  });
-  hooks.EvacueeResults.Add(MinuteListeners::kDisplaySlot, "window",
-                           [this](simulator::Model&) { ShowEvacueeResults(); });
-  hooks.EndSnapshot.Add(MinuteListeners::kSnapshotSlot, "window", [this](simulator::Model&) { SaveEndSnapshot(); });
-  run_ = std::make_unique<simulator::RunControl>(model_, std::move(hooks), [this](simulator::Model& m) {
-    if (m.StatusFilePath.empty()) return false;
-    LoadDataFolder(m.StatusFilePath);
-    services_.Yield();
-    return display_ == Display::Data;
-  });
-}
-
-void Form1::SyncTimers() {
-  if (simulator::RunTimerOn(model_)) {
-    // Setting the interval of a running timer restarts it: only a new interval is set.
-    if (Timer1->interval() != model_.RunTimerInterval) Timer1->setInterval(model_.RunTimerInterval);
-    if (!Timer1->isActive()) Timer1->start();
-  } else {
-    Timer1->stop();
-  }
-  if (simulator::CountdownTimerOn(model_)) {
-    if (!Timer2->isActive()) Timer2->start(1000);
-  } else {
-    Timer2->stop();
-  }
-}
-
-void Form1::DisplayMinute() {
-  Present();
-  DrawPicture(true);
-}
-
-void Form1::Command1_Click() {
-  if (display_ != Display::Data) return;
-  Settle(services_.prompter, *run_, run_->PressStart());
-  Present();
-  SyncTimers();
-}
-
-void Form1::Command3_Click() {
-  Settle(services_.prompter, *run_, run_->PressPause());
-  Present();
-  SyncTimers();
-}
-
-void Form1::Command12_Click() {
-  run_->StopRepeat();
-  Present();
-  SyncTimers();
-}
-
-void Form1::Menu_Sim_Repeat_Click() {
-  run_->ToggleRepeat();
-  Present();
-}
-
-void Form1::Timer1_Timer() {
-  // A box shown inside a tick (a result file that cannot be written) runs the
-  // event loop, where the timers go on firing: those ticks wait for this one.
-  if (ticking_) return;
-  const simulator::RunPhase before = model_.Phase;
-  ticking_ = true;
-  run_->Tick();
-  ticking_ = false;
-  // The end of a run changes the buttons; the displays present themselves.
-  if (model_.Phase != before) Present();
-  SyncTimers();
-}
-
-void Form1::Timer2_Timer() {
-  if (ticking_) return;
-  ticking_ = true;
-  Settle(services_.prompter, *run_, run_->CountdownTick());
-  ticking_ = false;
-  Present();
-  SyncTimers();
-}
 
 void Form1::BuildMenus() {
   Menu_File = AddMenu(menuBar(), "Menu_File", "ファイル");
@@ -269,16 +161,8 @@ void Form1::BuildMenus() {
 void Form1::Wire() {
   connect(Menu_File_Open, &QAction::triggered, this, [this] { Menu_File_Open_Click(); });
   connect(Menu_Edit_Reset, &QAction::triggered, this, [this] { Menu_Edit_Reset_Click(); });
-  connect(Menu_Edit_FConfigSave, &QAction::triggered, this, [this] {
-    Show(services_.prompter, simulator::SaveConditionFileCommand(model_));
-    Present();
-  });
-  connect(Menu_Edit_FConfigRead, &QAction::triggered, this, [this] {
-    ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder.Path());
-    Map->CloseOverviewWindow();
-    Present();
-    DrawPicture();
-  });
+  connect(Menu_Edit_FConfigSave, &QAction::triggered, this, [this] { files_->SaveConditions(); });
+  connect(Menu_Edit_FConfigRead, &QAction::triggered, this, [this] { files_->ReadConditions(); });
   connect(Menu_Show_FTime, &QAction::triggered, this, [this] { Menu_Show_FTime_Click(); });
   connect(Menu_Show_AllArea, &QAction::triggered, this, [this] { Menu_Show_AllArea_Click(); });
   connect(Menu_Show_CL_Time, &QAction::triggered, this, [this] { Menu_Show_CL_Click(0); });
@@ -321,7 +205,7 @@ void Form1::Wire() {
   connect(Map->Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
-  Frame4->Bind(model_, {[this] { return display_ == Display::Data; }, [this] { Present(); }, [this] { DrawPicture(); },
+  Frame4->Bind(model_, {[this] { return files_->DataShown(); }, [this] { Present(); }, [this] { DrawPicture(); },
                         [this] { ShowGreenMaterialWindow(); }});
 
   connect(Frame2->Combo11, &QComboBox::activated, this, [this] { Combo11_Click(); });
@@ -337,136 +221,29 @@ void Form1::Wire() {
   Frame5->Bind(model_, services_.prompter,
                {[this] { Present(); }, [this] { RepaintPictures(); }, [this] { Map->Picture1->Refresh(); }});
 
-  Map->Bind(model_, services_.prompter, engine_, *evacuation_, *Frame11,
-            {[this] { return display_ == Display::Data; }, [this] { return Menu_Show_AllArea->isChecked(); },
+  Map->Bind(model_, services_.prompter, run_->Engine(), *evacuation_, *Frame11,
+            {[this] { return files_->DataShown(); }, [this] { return Menu_Show_AllArea->isChecked(); },
              [this] { Present(); }, [this] { CenterOnMonitor(2); }});
-}
-
-// ---------------------------------------------------------------------------
-// Start-up, loading and the commands that choose a folder
-
-void Form1::Startup(const std::string& commandLine) {
-  model_.DataFolderList = simulator::ScanDataFolders(services_.programFolder.Path());
-  for (std::size_t k = 1; k < Menu_File_Others.size(); ++k) {
-    Menu_File->removeAction(Menu_File_Others[k]);
-    delete Menu_File_Others[k];
-  }
-  Menu_File_Others.resize(1);
-  for (std::size_t k = 0; k < model_.DataFolderList.size(); ++k) {
-    const QString name = QString::fromStdString(platform::PathText(model_.DataFolderList[k].filename()));
-    QAction* item = Menu_File->addAction(name);
-    item->setObjectName(QString("Menu_File_Others(%1)").arg(k + 1));
-    const int index = static_cast<int>(k) + 1;
-    connect(item, &QAction::triggered, this, [this, index] { Menu_File_Others_Click(index); });
-    Menu_File_Others.push_back(item);
-  }
-  const fs::path status = simulator::StartupStatusFilePath(commandLine, services_.programFolder.Path());
-  model_.StateFolder.clear();
-  show();
-  LoadDataFolder(status);
-}
-
-void Form1::LoadDataFolder(const fs::path& statusFile) {
-  loading_ = true;
-  setWindowTitle("");
-  // What the stored image was drawn with belongs to the outlines loaded before.
-  Map->ForgetStoredImage();
-  const simulator::LoadResult result = varmo::LoadDataFolder(model_, statusFile, services_.prompter);
-  bool ok = result.Succeeded();
-  if (ok) {
-    try {
-      Map->LoadBackground();
-    } catch (const std::exception& e) {
-      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
-                                platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-      ok = false;
-    }
-  }
-  if (ok) {
-    Map->ResetAfterLoad(model_.RepeatRun == kTrue);
-    display_ = Display::Data;
-    loading_ = false;
-    evacuation_->ResetAfterLoad();
-    LayoutControls();
-    DrawPicture();
-  } else {
-    display_ = Display::NoData;
-  }
-  loading_ = false;
-  Present();
-  // A reload ends a run under way: its timers stop with it.
-  SyncTimers();
-}
-
-void Form1::Menu_File_Open_Click() {
-  Show(services_.prompter, simulator::OpenDataHint());
-  const auto chosen = ChooseStatusFile(services_.dialogs, services_.prompter, services_.programFolder.Path());
-  if (!chosen) {
-    // Cancelled: the data stays in memory but is not shown.
-    display_ = Display::Reduced;
-    Present();
-    return;
-  }
-  LoadDataFolder(*chosen);
-}
-
-void Form1::Menu_File_Others_Click(int k) {
-  if (k < 1 || k >= static_cast<int>(Menu_File_Others.size()) || k > static_cast<int>(model_.DataFolderList.size()))
-    return;
-  const std::string folderName = Menu_File_Others[static_cast<std::size_t>(k)]->text().toStdString();
-  if (Ask(services_.prompter, simulator::OtherDataQuestion(folderName)) != simulator::Reply::Yes) return;
-  LoadDataFolder(simulator::InitialStatusFilePath(model_.DataFolderList[static_cast<std::size_t>(k - 1)]));
-}
-
-void Form1::Menu_Edit_Reset_Click() {
-  if (model_.StatusFilePath.empty()) return;
-  LoadDataFolder(model_.StatusFilePath);
-}
-
-void Form1::Command11_Click() {
-  if (model_.StateFolder.empty()) return;
-  services_.navigator.ShowModal(
-      "Form5", [this] { return MakeDataChangeWindow(); }, this);
-}
-
-std::unique_ptr<QWidget> Form1::MakeDataChangeWindow() {
-  DataChangeHooks hooks;
-  hooks.drawPicture = [this] { DrawPicture(); };
-  hooks.reload = [this] { Menu_Edit_Reset_Click(); };
-  return std::make_unique<Form5>(model_, services_, std::move(hooks), this);
-}
-
-void Form1::Combo11_Click() {
-  // A load in progress (empty caption) ignores the list.
-  if (loading_ || windowTitle().isEmpty()) return;
-  const std::string chosen = Frame2->Combo11->currentText().toStdString();
-  const fs::path status = simulator::StateStatusFilePath(model_, chosen);
-  if (status.empty()) return;
-  LoadDataFolder(status);
-}
-
-void Form1::Command2_Click() {
-  simulator::DeleteRunFiles(model_);
-  closeAllowed_ = true;
-  Map->HideOverviewWindow();
-  close();
-  services_.navigator.Quit();
+  files_->Bind(*Map, *evacuation_, *Frame2->Combo11,
+               {[this] { Present(); }, [this] { LayoutControls(); }, [this] { run_->SyncTimers(); }});
+  run_->Bind(*Map, {[this] { return files_->DataShown(); }, [this] { Present(); },
+                    [this](const std::filesystem::path& statusFile) {
+                      files_->Load(statusFile);
+                      services_.Yield();
+                      return files_->DataShown();
+                    }});
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  simulator::DeleteRunFiles(model_);
-  // The close box leaves the program running; only "終了" and the session end it.
-  if (closeAllowed_) {
-    Map->HideOverviewWindow();
+  if (files_->Closing())
     event->accept();
-  } else {
+  else
     event->ignore();
-  }
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (loading_ || isMinimized() || windowTitle().isEmpty()) return;
+  if (files_->Loading() || isMinimized() || windowTitle().isEmpty()) return;
   LayoutControls();
 }
 
@@ -553,15 +330,6 @@ void Form1::Menu_Show_AllArea_Click() {
 }
 
 // ---------------------------------------------------------------------------
-// Result messages
-
-void Form1::ShowEvacueeResults() {
-  for (std::int32_t i = 1; i <= model_.EvacueeCount() && static_cast<std::size_t>(i) < model_.Evacuees.size(); ++i)
-    services_.prompter.MsgBox(simulator::EvacueeResultMessage(model_.Evacuees[static_cast<std::size_t>(i)], i),
-                              platform::MsgButtons::OK, platform::MsgIcon::Information, "結果");
-}
-
-// ---------------------------------------------------------------------------
 // Present: every enabled flag, visibility, caption and text from the state
 
 void Form1::Present() {
@@ -569,11 +337,11 @@ void Form1::Present() {
   presenting_ = true;
   // The model knows whether the data display is on; a load whose picture
   // could not be shown and a cancelled file choice turn it off here.
-  model_.DataDisplayed = display_ == Display::Data;
+  model_.DataDisplayed = files_->DataShown();
   const simulator::PanelState panel = simulator::PanelOf(model_);
 
   // An empty caption marks a load in progress; a cancelled file choice keeps the caption.
-  if (!loading_ && display_ != Display::Reduced) setWindowTitle(Q(panel.Caption));
+  if (!files_->Loading() && !files_->Reduced()) setWindowTitle(Q(panel.Caption));
 
   Label7->setVisible(panel.Label7.Visible);
   Map->Present(panel);

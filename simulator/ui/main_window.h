@@ -1,7 +1,9 @@
-// The simulator's main window (Form1): opens a state folder, runs the
-// simulation with its two timers, and composes the frames (each presenting
-// itself from the panel state) with the map view, which draws the district,
-// takes the map clicks, shows the overviews and saves the snapshots.
+// The simulator's main window (Form1): its controls, menus and timers, and the
+// composition of its frames (each presenting itself from the panel state) with
+// the map view, which draws the district, takes the map clicks, shows the
+// overviews and saves the snapshots; the run view, which runs the simulation
+// with the two timers; and the state files, which load a state and carry out
+// the file commands. The handlers stay here for the menus, the program and tests.
 #pragma once
 
 #include <QAction>
@@ -21,11 +23,11 @@
 #include "platform/widgets/picture_box.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/model.h"
-#include "simulator/scenario/own_run_files.h"
-#include "simulator/scenario/run_control.h"
 #include "simulator/ui/evacuation_view.h"
 #include "simulator/ui/main_panels.h"
 #include "simulator/ui/map_view.h"
+#include "simulator/ui/run_view.h"
+#include "simulator/ui/state_files.h"
 #include "simulator/view/map_render.h"
 #include "simulator/view/panel_state.h"
 
@@ -45,31 +47,32 @@ class Form1 : public QMainWindow {
   // Start-up after the window is built: the "Data" folder scan with its menu
   // items, the status file from the command line (or the sample data beside
   // the program), showing the window and loading.
-  void Startup(const std::string& commandLine);
+  void Startup(const std::string& commandLine) { files_->Startup(commandLine); }
 
   // ---- handlers (public so the program, the menus and tests press them) ----
-  void Menu_File_Open_Click();
-  void Menu_File_Others_Click(int k);
-  void Menu_Edit_Reset_Click();
-  void Combo11_Click();
-  void Command2_Click();
+  // The file commands (see StateFiles).
+  void Menu_File_Open_Click() { files_->Open(); }
+  void Menu_File_Others_Click(int k) { files_->OpenOther(k); }
+  void Menu_Edit_Reset_Click() { files_->Reset(); }
+  void Combo11_Click() { files_->ChooseState(); }
+  void Command2_Click() { files_->Exit(); }
   void Command4_Click() { Menu_Edit_Reset_Click(); }
   void Command5_Click();
   void Command6_Click() { Map->ToggleMeshView(); }
   void Command13_Click();
   // "データ変更": the data-change window, modal over this one.
-  void Command11_Click();
+  void Command11_Click() { files_->ShowDataChange(); }
   // The data-change window on the loaded state, as Command11 shows it: its
   // closing redraws the map, and a rebuild reloads this window on the new state.
-  std::unique_ptr<QWidget> MakeDataChangeWindow();
-  // Run control: the start button, pause / resume / back, the repeat stop
-  // button and menu, and the two timers' ticks (tests call the slots).
-  void Command1_Click();
-  void Command3_Click();
-  void Command12_Click();
-  void Menu_Sim_Repeat_Click();
-  void Timer1_Timer();
-  void Timer2_Timer();
+  std::unique_ptr<QWidget> MakeDataChangeWindow() { return files_->MakeDataChangeWindow(); }
+  // Run control (see RunView): the start button, pause / resume / back, the
+  // repeat stop button and menu, and the two timers' ticks (tests call the slots).
+  void Command1_Click() { run_->PressStart(); }
+  void Command3_Click() { run_->PressPause(); }
+  void Command12_Click() { run_->StopRepeat(); }
+  void Menu_Sim_Repeat_Click() { run_->ToggleRepeat(); }
+  void Timer1_Timer() { run_->RunTick(); }
+  void Timer2_Timer() { run_->CountdownTick(); }
   // "樹木なし" (0) / "樹木あり" (1); the latter opens the green-area material window.
   void Option3_Click(int index) { Frame4->Option3_Click(index); }
   void Menu_Show_FTime_Click() { Map->ToggleIgnitionTime(); }
@@ -103,18 +106,18 @@ class Form1 : public QMainWindow {
   void LayoutControls();
   void CenterOnMonitor(int which);
   // The result message of every evacuee at the end of a run with chosen evacuees.
-  void ShowEvacueeResults();
+  void ShowEvacueeResults() { run_->ShowEvacueeResults(); }
 
   // ---- state for tests and the window tool ----
   simulator::Model& Model() { return model_; }
   const simulator::MapSelection& Selection() const { return Map->Selection(); }
-  bool DataShown() const { return display_ == Display::Data; }
+  bool DataShown() const { return files_->DataShown(); }
   // How many displays drew only what changed over the stored map image.
   std::int64_t PartialRedraws() const { return Map->PartialRedraws(); }
-  bool LoadInProgress() const { return loading_; }
+  bool LoadInProgress() const { return files_->Loading(); }
   Form2* OverviewWindow() const { return Map->OverviewWindow(); }
   Form4* GreenMaterialWindow() const { return form4_.get(); }
-  const simulator::FireEngine& Engine() const { return engine_; }
+  const simulator::FireEngine& Engine() const { return run_->Engine(); }
   EvacuationView& Evacuation() { return *evacuation_; }
   const std::vector<QAction*>& OtherDataItems() const { return Menu_File_Others; }
 
@@ -150,30 +153,20 @@ class Form1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Display { NoData, Data, Reduced };
   void BuildMenus();
   void Wire();
-  void LoadDataFolder(const std::filesystem::path& statusFile);
   void PresentMenus(const simulator::PanelState& panel);
   // The green-area material window, beside this one.
   void ShowGreenMaterialWindow();
   void RepaintPictures() { Map->RepaintPictures(); }
-  // Starts, retimes or stops the two timers to match the run's phase.
-  void SyncTimers();
-  // The display of a minute during a run: the labels and the map.
-  void DisplayMinute();
-  void InstallRunHooks();
 
   simulator::Model& model_;
   platform::Services services_;
-  Display display_ = Display::NoData;
-  bool loading_ = false;
   bool presenting_ = false;
-  bool closeAllowed_ = false;
-  bool ticking_ = false;  // a timer tick is under way (a message box it shows runs the event loop)
   std::unique_ptr<Form4> form4_;
-  simulator::FireEngine engine_;
-  std::unique_ptr<simulator::RunControl> run_;
+  // The run's engine outlives the map that holds it.
+  std::unique_ptr<RunView> run_;
+  std::unique_ptr<StateFiles> files_;
   std::unique_ptr<EvacuationView> evacuation_;
   std::unique_ptr<MapView> mapView_;
 };

@@ -1,0 +1,155 @@
+// Loading a state into the simulator's main window, and its file commands.
+#include "simulator/ui/state_files.h"
+
+#include <stdexcept>
+
+#include "data_change/ui/data_change_window.h"
+#include "platform/files.h"
+#include "simulator/scenario/condition_file.h"
+#include "simulator/scenario/loader.h"
+#include "simulator/ui/evacuation_view.h"
+#include "simulator/ui/map_view.h"
+#include "simulator/ui/prompts.h"
+
+namespace varmo {
+
+namespace fs = std::filesystem;
+
+StateFiles::StateFiles(QMainWindow& window, simulator::Model& model, platform::Services services, QMenu& fileMenu,
+                       std::vector<QAction*>& otherItems)
+    : window_(window), model_(model), services_(std::move(services)), fileMenu_(fileMenu), otherItems_(otherItems) {}
+
+void StateFiles::Bind(MapView& map, EvacuationView& evacuation, QComboBox& stateList, Hooks hooks) {
+  map_ = &map;
+  evacuation_ = &evacuation;
+  stateList_ = &stateList;
+  hooks_ = std::move(hooks);
+}
+
+void StateFiles::Startup(const std::string& commandLine) {
+  model_.DataFolderList = simulator::ScanDataFolders(services_.programFolder.Path());
+  for (std::size_t k = 1; k < otherItems_.size(); ++k) {
+    fileMenu_.removeAction(otherItems_[k]);
+    delete otherItems_[k];
+  }
+  otherItems_.resize(1);
+  for (std::size_t k = 0; k < model_.DataFolderList.size(); ++k) {
+    const QString name = QString::fromStdString(platform::PathText(model_.DataFolderList[k].filename()));
+    QAction* item = fileMenu_.addAction(name);
+    item->setObjectName(QString("Menu_File_Others(%1)").arg(k + 1));
+    const int index = static_cast<int>(k) + 1;
+    QObject::connect(item, &QAction::triggered, &window_, [this, index] { OpenOther(index); });
+    otherItems_.push_back(item);
+  }
+  const fs::path status = simulator::StartupStatusFilePath(commandLine, services_.programFolder.Path());
+  model_.StateFolder.clear();
+  window_.show();
+  Load(status);
+}
+
+void StateFiles::Load(const fs::path& statusFile) {
+  loading_ = true;
+  window_.setWindowTitle("");
+  // What the stored image was drawn with belongs to the outlines loaded before.
+  map_->ForgetStoredImage();
+  const simulator::LoadResult result = LoadDataFolder(model_, statusFile, services_.prompter);
+  bool ok = result.Succeeded();
+  if (ok) {
+    try {
+      map_->LoadBackground();
+    } catch (const std::exception& e) {
+      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
+                                platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+      ok = false;
+    }
+  }
+  if (ok) {
+    map_->ResetAfterLoad(model_.RepeatRun == simulator::kTrue);
+    display_ = Display::Data;
+    loading_ = false;
+    evacuation_->ResetAfterLoad();
+    hooks_.layout();
+    map_->DrawPicture();
+  } else {
+    display_ = Display::NoData;
+  }
+  loading_ = false;
+  hooks_.present();
+  // A reload ends a run under way: its timers stop with it.
+  hooks_.syncTimers();
+}
+
+void StateFiles::Open() {
+  Show(services_.prompter, simulator::OpenDataHint());
+  const auto chosen = ChooseStatusFile(services_.dialogs, services_.prompter, services_.programFolder.Path());
+  if (!chosen) {
+    // Cancelled: the data stays in memory but is not shown.
+    display_ = Display::Reduced;
+    hooks_.present();
+    return;
+  }
+  Load(*chosen);
+}
+
+void StateFiles::OpenOther(int k) {
+  if (k < 1 || k >= static_cast<int>(otherItems_.size()) || k > static_cast<int>(model_.DataFolderList.size())) return;
+  const std::string folderName = otherItems_[static_cast<std::size_t>(k)]->text().toStdString();
+  if (Ask(services_.prompter, simulator::OtherDataQuestion(folderName)) != simulator::Reply::Yes) return;
+  Load(simulator::InitialStatusFilePath(model_.DataFolderList[static_cast<std::size_t>(k - 1)]));
+}
+
+void StateFiles::Reset() {
+  if (model_.StatusFilePath.empty()) return;
+  Load(model_.StatusFilePath);
+}
+
+void StateFiles::ChooseState() {
+  // A load in progress (empty caption) ignores the list.
+  if (loading_ || window_.windowTitle().isEmpty()) return;
+  const std::string chosen = stateList_->currentText().toStdString();
+  const fs::path status = simulator::StateStatusFilePath(model_, chosen);
+  if (status.empty()) return;
+  Load(status);
+}
+
+void StateFiles::SaveConditions() {
+  Show(services_.prompter, simulator::SaveConditionFileCommand(model_));
+  hooks_.present();
+}
+
+void StateFiles::ReadConditions() {
+  ReadConditionFileCommand(model_, services_.dialogs, services_.prompter, services_.programFolder.Path());
+  map_->CloseOverviewWindow();
+  hooks_.present();
+  map_->DrawPicture();
+}
+
+void StateFiles::ShowDataChange() {
+  if (model_.StateFolder.empty()) return;
+  services_.navigator.ShowModal(
+      "Form5", [this] { return MakeDataChangeWindow(); }, &window_);
+}
+
+std::unique_ptr<QWidget> StateFiles::MakeDataChangeWindow() {
+  DataChangeHooks hooks;
+  hooks.drawPicture = [this] { map_->DrawPicture(); };
+  hooks.reload = [this] { Reset(); };
+  return std::make_unique<Form5>(model_, services_, std::move(hooks), &window_);
+}
+
+void StateFiles::Exit() {
+  simulator::DeleteRunFiles(model_);
+  closeAllowed_ = true;
+  map_->HideOverviewWindow();
+  window_.close();
+  services_.navigator.Quit();
+}
+
+bool StateFiles::Closing() {
+  simulator::DeleteRunFiles(model_);
+  if (!closeAllowed_) return false;
+  map_->HideOverviewWindow();
+  return true;
+}
+
+}  // namespace varmo

@@ -41,8 +41,8 @@ class RunView {
   const simulator::FireEngine& Engine() const { return engine_; }
 
   // ---- the user's actions ----
-  void PressStart();    // "開始"; nothing without data shown
-  void PressPause();    // "一時停止" / "再開" / "戻る"
+  void PressStart();    // "開始" / "次へ"; nothing without data shown
+  void PressPause();    // "一時停止" / "再開" / "火災設定へ戻る"
   void StopRepeat();    // the countdown's stop button
   void ToggleRepeat();  // "シミュレーションをリピート実行する"
   // ---- the timers' ticks ----

@@ -88,21 +88,15 @@ void Form6::BuildControls() {
   const int rx = 488;
   Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this);
 
-  Frame4 = new QGroupBox(Q("作成データ設定"), this);
-  Frame4->setObjectName("Frame4");
-  Frame4->setGeometry(rx, kTop + 70, 250, 200);
+  Frame4 = step_ui::Frame(this, "Frame4", "作成データ設定", QRect(rx, kTop + 70, 250, 200));
   const std::array<std::string_view, 3> modes = {"コアなし(自動設定)", "コア詳細(手動設定)", "コアあり(自動設定）"};
   for (int k = 0; k < 3; ++k) {
-    Option1[k] = new QRadioButton(Q(modes[k]), Frame4);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(12, 24 + 28 * k, 230, 24);
+    Option1[k] = step_ui::Option(Frame4, QString("Option1(%1)").arg(k), modes[k], QRect(12, 24 + 28 * k, 230, 24));
   }
   Command6 = Button(Frame4, "Command6", "  コアなし   データ作成", QRect(24, 116, 200, 60), kActionColour);
   Command7 = Button(Frame4, "Command7", "  コアあり   データ作成", QRect(24, 116, 200, 60), kActionColour);
 
-  Frame5 = new QGroupBox(Q("進行状況"), this);
-  Frame5->setObjectName("Frame5");
-  Frame5->setGeometry(rx, kTop + 280, 250, 110);
+  Frame5 = step_ui::Frame(this, "Frame5", "進行状況", QRect(rx, kTop + 280, 250, 110));
   Label11 = Text(Frame5, "Label11", "　データ作成中です。　　　しばらくお待ち下さい。", QRect(10, 20, 230, 36));
   Label11->setWordWrap(true);
   Label13 = Text(Frame5, "Label13", "　件目のデータを作成中", QRect(10, 56, 230, 18));
@@ -112,15 +106,9 @@ void Form6::BuildControls() {
   Text(Frame5, "Label14", "0％", QRect(10, 90, 40, 16));
   Text(Frame5, "Label12", "100％", QRect(200, 90, 44, 16));
 
-  Frame2 = new QGroupBox(Q("建物の構造設定"), this);
-  Frame2->setObjectName("Frame2");
-  Frame2->setGeometry(rx + 258, kTop + 2, 256, 468);
+  Frame2 = step_ui::Frame(this, "Frame2", "建物の構造設定", QRect(rx + 258, kTop + 2, 256, 468));
   Text(Frame2, "Label3", "建物番号", QRect(10, 20, 110, 18));
-  Combo1 = new QComboBox(Frame2);
-  Combo1->setObjectName("Combo1");
-  Combo1->setEditable(true);
-  Combo1->setInsertPolicy(QComboBox::NoInsert);
-  Combo1->setGeometry(10, 38, 110, 24);
+  Combo1 = step_ui::Combo(Frame2, "Combo1", QRect(10, 38, 110, 24));
   Text(Frame2, "Label1", "建物内のブロック番号", QRect(10, 70, 140, 18));
   List1 = new QListWidget(Frame2);
   List1->setObjectName("List1");

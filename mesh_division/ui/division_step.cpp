@@ -107,23 +107,17 @@ void Form5::BuildControls() {
   Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this);
 
   // --- division choice ---
-  Frame2 = new QGroupBox(Q("メッシュ幅設定"), this);
-  Frame2->setObjectName("Frame2");
-  Frame2->setGeometry(rx, kTop + 70, 514, 200);
+  Frame2 = step_ui::Frame(this, "Frame2", "メッシュ幅設定", QRect(rx, kTop + 70, 514, 200));
   const std::array<std::string_view, 2> options = {"全ての建物を　　メッシュ分割",
                                                    "初期状態から　変更した箇所を　メッシュ分割"};
   for (int k = 0; k < 2; ++k) {
-    Option1[k] = new QRadioButton(Q(options[k]), Frame2);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(12, 26 + 32 * k, 490, 28);
+    Option1[k] = step_ui::Option(Frame2, QString("Option1(%1)").arg(k), options[k], QRect(12, 26 + 32 * k, 490, 28));
   }
   Command6 = Button(Frame2, "Command6", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
   Command7 = Button(Frame2, "Command7", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
 
   // --- progress ---
-  Frame4 = new QGroupBox(Q("進行状況"), this);
-  Frame4->setObjectName("Frame4");
-  Frame4->setGeometry(rx, kTop + 280, 250, 130);
+  Frame4 = step_ui::Frame(this, "Frame4", "進行状況", QRect(rx, kTop + 280, 250, 130));
   Label5 = Text(Frame4, "Label5", kWorking, QRect(10, 22, 230, 36));
   Label5->setWordWrap(true);
   Label8 = Text(Frame4, "Label8", "　件目のデータを作成中", QRect(10, 60, 230, 20));
@@ -134,9 +128,7 @@ void Form5::BuildControls() {
   Label10 = Text(Frame4, "Label10", "100％", QRect(200, 104, 44, 18));
 
   // --- division report ---
-  FrameReport = new QGroupBox(Q("分割の報告"), this);
-  FrameReport->setObjectName("FrameReport");
-  FrameReport->setGeometry(rx + 258, kTop + 280, 256, 190);
+  FrameReport = step_ui::Frame(this, "FrameReport", "分割の報告", QRect(rx + 258, kTop + 280, 256, 190));
   TextReport = new QPlainTextEdit(FrameReport);
   TextReport->setObjectName("TextReport");
   TextReport->setReadOnly(true);

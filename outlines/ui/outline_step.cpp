@@ -39,11 +39,10 @@ using step_ui::Colour;
 using step_ui::kActionColour;
 using step_ui::kTop;
 using step_ui::Q;
+using step_ui::S;
 using step_ui::Text;
 
 constexpr common::Rgb kBlack{0, 0, 0};
-
-std::string S(const QString& text) { return text.toStdString(); }
 
 // The map surface is drawn through this one place.
 platform::DrawingSurface& Surf(platform::PictureBox* box) { return box->Surface(); }
@@ -104,9 +103,7 @@ void Form3::BuildControls() {
   Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this);
 
   // --- legend ---
-  Frame3 = new QGroupBox(Q("建物属性"), this);
-  Frame3->setObjectName("Frame3");
-  Frame3->setGeometry(746, kTop + 2, 256, 60);
+  Frame3 = step_ui::Frame(this, "Frame3", "建物属性", QRect(746, kTop + 2, 256, 60));
   const std::array<std::pair<common::Rgb, std::string_view>, 4> legend = {{{common::ClassColour::A, "裸木造"},
                                                                            {common::ClassColour::L, "防火木造"},
                                                                            {common::ClassColour::M, "準耐火"},
@@ -121,27 +118,15 @@ void Form3::BuildControls() {
   }
 
   // --- entry panel ---
-  Frame1 = new QGroupBox(Q("建物情報"), this);
-  Frame1->setObjectName("Frame1");
-  Frame1->setGeometry(488, kTop + 68, 514, 490);
+  Frame1 = step_ui::Frame(this, "Frame1", "建物情報", QRect(488, kTop + 68, 514, 490));
   Text(Frame1, nullptr, "建物No.", QRect(10, 20, 100, 18));
-  Combo1 = new QComboBox(Frame1);
-  Combo1->setObjectName("Combo1");
-  Combo1->setEditable(true);
-  Combo1->setInsertPolicy(QComboBox::NoInsert);
-  Combo1->setGeometry(10, 38, 100, 24);
+  Combo1 = step_ui::Combo(Frame1, "Combo1", QRect(10, 38, 100, 24));
   Text(Frame1, nullptr, "記入する座標No.", QRect(120, 20, 120, 18));
-  Combo3 = new QComboBox(Frame1);
-  Combo3->setObjectName("Combo3");
-  Combo3->setEditable(true);
-  Combo3->setInsertPolicy(QComboBox::NoInsert);
-  Combo3->setGeometry(120, 38, 100, 24);
+  Combo3 = step_ui::Combo(Frame1, "Combo3", QRect(120, 38, 100, 24));
   Text(Frame1, nullptr, "建物の属性", QRect(10, 72, 200, 18));
   const std::array<std::string_view, 4> options = {"A：裸木造", "B：耐火造", "L：防火木造", "M：準耐火造"};
   for (int k = 0; k < 4; ++k) {
-    Option1[k] = new QRadioButton(Q(options[k]), Frame1);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(14, 92 + 22 * k, 200, 20);
+    Option1[k] = step_ui::Option(Frame1, QString("Option1(%1)").arg(k), options[k], QRect(14, 92 + 22 * k, 200, 20));
   }
   Command2 = Button(Frame1, "Command2", "始点と終点を繋いで 次へ", QRect(10, 186, 214, 40), kActionColour);
   Command3 = Button(Frame1, "Command3", "建物データ1件削除", QRect(10, 236, 214, 32), kActionColour);

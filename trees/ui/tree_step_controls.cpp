@@ -26,30 +26,21 @@ namespace {
 
 using step_ui::Button;
 using step_ui::Colour;
+using step_ui::Combo;
 using step_ui::kActionColour;
 using step_ui::kTop;
 using step_ui::Q;
+using step_ui::S;
 using step_ui::Text;
 using trees::Stage;
 
 const char* const kProtectedInstruction = "防護対象となるメッシュをクリックして下さい。(複数可)";
 const char* const kSourceInstruction = "延焼の元となる建物のあるメッシュを　　　クリックして下さい。(複数可)";
 
-std::string S(const QString& text) { return text.toStdString(); }
-
-QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editable) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(name);
-  box->setEditable(editable);
-  if (editable) box->setInsertPolicy(QComboBox::NoInsert);
-  box->setGeometry(geometry);
-  return box;
-}
-
+// The step's frames hide what lies under them: the detail frames stand over
+// one another.
 QGroupBox* Frame(QWidget* parent, const char* name, const char* caption, QRect geometry) {
-  auto* frame = new QGroupBox(Q(caption), parent);
-  frame->setObjectName(name);
-  frame->setGeometry(geometry);
+  QGroupBox* frame = step_ui::Frame(parent, name, caption, geometry);
   frame->setAutoFillBackground(true);
   return frame;
 }
@@ -217,9 +208,7 @@ void Form7::BuildEntryFrame() {
   Text(Frame2, nullptr, "属性", QRect(116, 18, 90, 18));
   const std::array<const char*, 2> options = {"Z1：植樹", "Z2：緑地"};
   for (int k = 0; k < 2; ++k) {
-    Option1[k] = new QRadioButton(Q(options[k]), Frame2);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(116, 36 + 22 * k, 96, 20);
+    Option1[k] = step_ui::Option(Frame2, QString("Option1(%1)").arg(k), options[k], QRect(116, 36 + 22 * k, 96, 20));
   }
   Option1[0]->setChecked(true);
   Text(Frame2, nullptr, "記入する座標No.", QRect(216, 18, 100, 18));

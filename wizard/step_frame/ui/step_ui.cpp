@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -48,6 +50,29 @@ QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geo
   if (name != nullptr) l->setObjectName(name);
   l->setGeometry(geometry);
   return l;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, std::string_view caption, QRect geometry) {
+  auto* frame = new QGroupBox(Q(caption), parent);
+  frame->setObjectName(name);
+  frame->setGeometry(geometry);
+  return frame;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editable) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  box->setEditable(editable);
+  if (editable) box->setInsertPolicy(QComboBox::NoInsert);
+  box->setGeometry(geometry);
+  return box;
+}
+
+QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry) {
+  auto* option = new QRadioButton(Q(caption), parent);
+  option->setObjectName(name);
+  option->setGeometry(geometry);
+  return option;
 }
 
 ProgressTrack BuildProgressTrack(QWidget* frame, QRect track) {

@@ -27,6 +27,7 @@
 #include "outlines/viewport.h"
 #include "store/data_store.h"
 
+class QComboBox;
 class QEvent;
 class QFrame;
 class QGroupBox;
@@ -35,6 +36,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QObject;
+class QRadioButton;
 class QWidget;
 
 namespace platform {
@@ -64,12 +66,20 @@ constexpr common::Rgb kEndColour{192, 192, 192};
 constexpr common::Rgb kZoomColour{192, 192, 255};
 
 inline QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+inline std::string S(const QString& text) { return text.toStdString(); }
 
 // Paints a control's background in `c`.
 void Colour(QWidget* w, common::Rgb c);
 QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour);
 // A label; `name` may be null for a caption no one looks up.
 QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry);
+// A frame captioned `caption`.
+QGroupBox* Frame(QWidget* parent, const char* name, std::string_view caption, QRect geometry);
+// A drop-down list; an editable one takes typed text without adding it to
+// the list.
+QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editable = true);
+// An option button; options of one parent exclude each other.
+QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry);
 
 // The controls every map step window has under the same names: the map
 // (Picture1, the sunken holder around Picture2, the drawn surface; the hidden

@@ -342,6 +342,25 @@ void Form5::DivisionFailed(const std::string& text, bool reloadBlocks) {
   Warn(text);
 }
 
+template <class Divide>
+void Form5::RunDivision(Divide&& divide) {
+  try {
+    divide();
+  } catch (const mesh_division::ChangedDivisionRefused& e) {
+    DivisionFailed(e.what(), false);
+    return;
+  } catch (const store::DataFileError& e) {
+    DivisionFailed(
+        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
+    return;
+  } catch (const std::invalid_argument& e) {
+    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
+    return;
+  }
+  view_.progressShown = false;
+  Present();
+}
+
 void Form5::Command6_Click() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
   view_.progressState = kWorking;
@@ -349,7 +368,7 @@ void Form5::Command6_Click() {
   Present();
   if (!automatic)
     services_.prompter.MsgBox(kStartText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
-  try {
+  RunDivision([&] {
     ProgressPacer pacer(ProgressPacer::Clock::now());
     const auto report = mesh_division::DivideAllBuildings(
         store_, store_.PixelsPerMetre, store_.StateFolder, [this, &pacer](std::int32_t i, std::int32_t n) {
@@ -367,16 +386,7 @@ void Form5::Command6_Click() {
     Present();
     if (!automatic)
       services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
-  } catch (const store::DataFileError& e) {
-    DivisionFailed(
-        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
-    return;
-  } catch (const std::invalid_argument& e) {
-    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
-    return;
-  }
-  view_.progressShown = false;
-  Present();
+  });
 }
 
 void Form5::Command7_Click() {
@@ -389,7 +399,7 @@ void Form5::Command7_Click() {
   view_.progressState = kWorking;
   Present();
   services_.Yield();
-  try {
+  RunDivision([&] {
     ProgressPacer pacer(ProgressPacer::Clock::now());
     const auto report = mesh_division::DivideChangedBuildings(
         store_, store_.PixelsPerMetre, store_.StateFolder,
@@ -407,19 +417,7 @@ void Form5::Command7_Click() {
     view_.progressState = kFinished;
     Present();
     services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
-  } catch (const mesh_division::ChangedDivisionRefused& e) {
-    DivisionFailed(e.what(), false);
-    return;
-  } catch (const store::DataFileError& e) {
-    DivisionFailed(
-        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
-    return;
-  } catch (const std::invalid_argument& e) {
-    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
-    return;
-  }
-  view_.progressShown = false;
-  Present();
+  });
 }
 
 void Form5::Command9_Click() { host_.OpenHelp(this); }

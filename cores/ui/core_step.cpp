@@ -64,17 +64,17 @@ void Form6::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Min");
-  Menu_File_Exit = menus.exit;
-  Menu_Image_Large = menus.zoomIn;
-  Menu_Image_Min = menus.zoomOut;
-  step_ui::AddMenuItems(menus.edit, {step_ui::kMenuSeparator,
-                                     {&Menu_Edit_Core1, "Menu_Edit_Core1", "コアなしデータ作成(&A)", "Ctrl+A"},
-                                     {&Menu_Edit_Core2, "Menu_Edit_Core2", "コアありデータ自動作成(&B)", "Ctrl+B"},
-                                     step_ui::kMenuSeparator,
-                                     {&Menu_Edit_Transfer, "Menu_Edit_Transfer", "目的の建物を表示(&T)", "Ctrl+T"},
-                                     step_ui::kMenuSeparator,
-                                     {&Menu_Edit_Create, "Menu_Edit_Create", "次の建物へ(&C)", "Ctrl+C"}});
+  step_ui::AddMenu(bar, "Menu_File", "ファイル", {step_ui::ExitItem(&Menu_File_Exit, "Menu_File_Exit")});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                    step_ui::ZoomOutItem(&Menu_Image_Min, "Menu_Image_Min"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Core1, "Menu_Edit_Core1", "コアなしデータ作成(&A)", "Ctrl+A"},
+                    {&Menu_Edit_Core2, "Menu_Edit_Core2", "コアありデータ自動作成(&B)", "Ctrl+B"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Transfer, "Menu_Edit_Transfer", "目的の建物を表示(&T)", "Ctrl+T"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Create, "Menu_Edit_Create", "次の建物へ(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
 
   step_ui::BuildMapFrame(this, *this);

@@ -83,13 +83,12 @@ void Form5::BuildControls() {
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   step_ui::AddMenu(bar, "Menu_File", "ファイル", {{&Menu_File_Exit, "Menu_File_Exit", "終了", "Ctrl+E"}});
-  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Image_Large", "Menu_Image_Min");
-  Menu_Image_Large = zoom.zoomIn;
-  Menu_Image_Min = zoom.zoomOut;
-  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
-                               {&Menu_Edit_CutAll, "Menu_Edit_CutAll", "全てのメッシュを分割", "Ctrl+C"},
-                               {&Menu_Edit_Cut, "Menu_Edit_Cut", "変更箇所のメッシュを分割", "Ctrl+K"}});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                    step_ui::ZoomOutItem(&Menu_Image_Min, "Menu_Image_Min"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_CutAll, "Menu_Edit_CutAll", "全てのメッシュを分割", "Ctrl+C"},
+                    {&Menu_Edit_Cut, "Menu_Edit_Cut", "変更箇所のメッシュを分割", "Ctrl+K"}});
   step_ui::AddMenuTail(bar, *this);
 
   // --- map ---

@@ -93,16 +93,15 @@ void Form4::BuildControls() {
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   step_ui::AddMenu(bar, "Menu_File", "ファイル",
                    {{&Menu_File_Save, "Menu_File_Save", "データを保存して終了(&S)", "Ctrl+S"},
-                    {&Menu_File_Exit, "Menu_File_Exit", "終了(&E)", "Ctrl+E"}});
-  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Image_Large", "Menu_Image_Min");
-  Menu_Image_Large = zoom.zoomIn;
-  Menu_Image_Min = zoom.zoomOut;
-  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
-                               {&Menu_Edit_Create, "Menu_Edit_Create", "メッシュ性質データ作成(&C)", "Ctrl+C"},
-                               step_ui::kMenuSeparator,
-                               {&Menu_Edit_Reset, "Menu_Edit_Reset", "項目を元に戻す(&R)", "Ctrl+R"},
-                               {&Menu_Edit_Fix, "Menu_Edit_Fix", "データを修正(&F)", "Ctrl+F"}});
+                    step_ui::ExitItem(&Menu_File_Exit, "Menu_File_Exit")});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                    step_ui::ZoomOutItem(&Menu_Image_Min, "Menu_Image_Min"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Create, "Menu_Edit_Create", "メッシュ性質データ作成(&C)", "Ctrl+C"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Reset, "Menu_Edit_Reset", "項目を元に戻す(&R)", "Ctrl+R"},
+                    {&Menu_Edit_Fix, "Menu_Edit_Fix", "データを修正(&F)", "Ctrl+F"}});
   step_ui::AddMenuTail(bar, *this);
 
   // --- map ---

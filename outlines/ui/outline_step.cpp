@@ -77,16 +77,15 @@ void Form3::BuildControls() {
   step_ui::AddMenu(bar, "Menu_File", "ファイル",
                    {{&Menu_File_Open, "Menu_File_Open", "既存のデータを開く(&O)...", "Ctrl+O"},
                     step_ui::kMenuSeparator,
-                    {&Menu_File_End, "Menu_File_End", "終了(&E)", "Ctrl+E"}});
-  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Edit_ZoomIn", "Menu_Edit_ZoomOut");
-  Menu_Edit_ZoomIn = zoom.zoomIn;
-  Menu_Edit_ZoomOut = zoom.zoomOut;
-  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
-                               {&Menu_Edit_Joint, "Menu_Edit_Joint", "始点と終点をつないで次へ(&J)", "Ctrl+J"},
-                               step_ui::kMenuSeparator,
-                               {&Menu_Edit_Delete, "Menu_Edit_Delete", "建物データを 1件削除(&D)", "Ctrl+D"},
-                               {&Menu_Edit_Clear, "Menu_Edit_Clear", "建物データを全件削除(&C)", "Ctrl+C"}});
+                    step_ui::ExitItem(&Menu_File_End, "Menu_File_End")});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Edit_ZoomIn, "Menu_Edit_ZoomIn"),
+                    step_ui::ZoomOutItem(&Menu_Edit_ZoomOut, "Menu_Edit_ZoomOut"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Joint, "Menu_Edit_Joint", "始点と終点をつないで次へ(&J)", "Ctrl+J"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Delete, "Menu_Edit_Delete", "建物データを 1件削除(&D)", "Ctrl+D"},
+                    {&Menu_Edit_Clear, "Menu_Edit_Clear", "建物データを全件削除(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
 
   // --- map ---

@@ -84,13 +84,10 @@ void Form8::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  const step_ui::FileAndImageMenus head =
-      step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Minimum");
-  Menu_File = head.file;
-  Menu_File_Exit = head.exit;
-  Menu_Edit = head.edit;
-  Menu_Image_Large = head.zoomIn;
-  Menu_Image_Minimum = head.zoomOut;
+  Menu_File = step_ui::AddMenu(bar, "Menu_File", "ファイル", {step_ui::ExitItem(&Menu_File_Exit, "Menu_File_Exit")});
+  Menu_Edit = step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                               {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                                step_ui::ZoomOutItem(&Menu_Image_Minimum, "Menu_Image_Minimum")});
   Menu_View = step_ui::AddMenu(bar, "Menu_View", "表示",
                                {{&Menu_View_S, "Menu_View_S", "建物表示"},
                                 {&Menu_View_R, "Menu_View_R", "交差点・道路表示"},

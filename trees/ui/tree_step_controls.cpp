@@ -104,14 +104,13 @@ void Form7::BuildControls() {
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   bar->setGeometry(0, 0, 818, 24);
-  const step_ui::FileAndImageMenus menus =
-      step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Minimum");
-  Menu_File_Exit = menus.exit;
-  Menu_Image_Large = menus.zoomIn;
-  Menu_Image_Minimum = menus.zoomOut;
-  step_ui::AddMenuItems(menus.edit, {step_ui::kMenuSeparator,
-                                     {&Menu_Edit_Delete, "Menu_Edit_Delete", "植樹データを 1件削除(&D)", "Ctrl+D"},
-                                     {&Menu_Edit_Clear, "Menu_Edit_Clear", "植樹データを全件削除(&C)", "Ctrl+C"}});
+  step_ui::AddMenu(bar, "Menu_File", "ファイル", {step_ui::ExitItem(&Menu_File_Exit, "Menu_File_Exit")});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                    step_ui::ZoomOutItem(&Menu_Image_Minimum, "Menu_Image_Minimum"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Delete, "Menu_Edit_Delete", "植樹データを 1件削除(&D)", "Ctrl+D"},
+                    {&Menu_Edit_Clear, "Menu_Edit_Clear", "植樹データを全件削除(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
 
   step_ui::BuildMapFrame(this, *this);

@@ -262,13 +262,6 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Help->setObjectName("Menu_Help");
 }
 
-ZoomItems AddZoomItems(QMenu* edit, const char* zoomInName, const char* zoomOutName) {
-  ZoomItems items;
-  AddMenuItems(edit, {{&items.zoomIn, zoomInName, "画像を拡大(&L)", "Ctrl+L"},
-                      {&items.zoomOut, zoomOutName, "画像を縮小(&M)", "Ctrl+M"}});
-  return items;
-}
-
 void AddMenuItems(QMenu* menu, std::initializer_list<MenuItem> items) {
   for (const MenuItem& row : items) {
     if (row.item == nullptr) {
@@ -287,21 +280,6 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, std::string_view caption, std::i
   menu->setObjectName(name);
   AddMenuItems(menu, items);
   return menu;
-}
-
-FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar, const char* zoomInName, const char* zoomOutName) {
-  FileAndImageMenus menus;
-  menus.file = bar->addMenu(Q("ファイル"));
-  menus.file->setObjectName("Menu_File");
-  menus.exit = menus.file->addAction(Q("終了(&E)"));
-  menus.exit->setObjectName("Menu_File_Exit");
-  menus.exit->setShortcut(QKeySequence("Ctrl+E"));
-  menus.edit = bar->addMenu(Q("編集"));
-  menus.edit->setObjectName("Menu_Edit");
-  const ZoomItems zoom = AddZoomItems(menus.edit, zoomInName, zoomOutName);
-  menus.zoomIn = zoom.zoomIn;
-  menus.zoomOut = zoom.zoomOut;
-  return menus;
 }
 
 void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,

@@ -213,26 +213,6 @@ QMenuBar* BuildMenuBar(QWidget* window);
 // 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
 void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
 
-// Adds 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) to a window's "編集"
-// menu under the object names the window gives them.
-struct ZoomItems {
-  QAction* zoomIn = nullptr;
-  QAction* zoomOut = nullptr;
-};
-ZoomItems AddZoomItems(QMenu* edit, const char* zoomInName, const char* zoomOutName);
-
-// The menus every map step window opens its menu bar with: "ファイル" with
-// 終了(&E) (Ctrl+E), and "編集" with 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M)
-// (Ctrl+M); the window adds its own items to `edit` after them.
-struct FileAndImageMenus {
-  QMenu* file = nullptr;
-  QMenu* edit = nullptr;
-  QAction* exit = nullptr;
-  QAction* zoomIn = nullptr;
-  QAction* zoomOut = nullptr;
-};
-FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar, const char* zoomInName, const char* zoomOutName);
-
 // One row of a menu table: the item's caption, its shortcut (null for none)
 // and object name; the item is stored into `*item`. A row with a null `item`
 // is a separator.
@@ -249,6 +229,13 @@ void AddMenuItems(QMenu* menu, std::initializer_list<MenuItem> items);
 
 // Adds the menu `caption` under the object name `name` to `bar`, with the rows of `items`.
 QMenu* AddMenu(QMenuBar* bar, const char* name, std::string_view caption, std::initializer_list<MenuItem> items);
+
+// The rows every map step window's menus hold under the object names the
+// window gives them: 終了(&E) (Ctrl+E) in "ファイル", and 画像を拡大(&L)
+// (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) that open its "編集".
+inline MenuItem ExitItem(QAction** item, const char* name) { return {item, name, "終了(&E)", "Ctrl+E"}; }
+inline MenuItem ZoomInItem(QAction** item, const char* name) { return {item, name, "画像を拡大(&L)", "Ctrl+L"}; }
+inline MenuItem ZoomOutItem(QAction** item, const char* name) { return {item, name, "画像を縮小(&M)", "Ctrl+M"}; }
 
 // The 25 rows of vertex boxes of a polygon under entry in `frame`: row k
 // (0-based) at top + 17·k, its number "k + 1" right-aligned in `rowLabel`

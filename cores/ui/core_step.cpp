@@ -264,12 +264,9 @@ void Form6::Present() {
 }
 
 void Form6::RepaintCoreView() {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, view_.backgroundLoaded, true);
   if (!view_.backgroundLoaded) return;
-  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
+  auto& surface = Picture2->Surface();
   if (!view_.opened) return;
 
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};

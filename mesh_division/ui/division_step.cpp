@@ -221,13 +221,8 @@ void Form5::Present() {
 }
 
 void Form5::Repaint(bool resize, bool pictureOnly) {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (!view_.backgroundLoaded) return;
-  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
-  if (pictureOnly || store_.MeshWidth == 0) return;
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, view_.backgroundLoaded, resize);
+  if (!view_.backgroundLoaded || pictureOnly || store_.MeshWidth == 0) return;
   if (view_.blocksShown) {
     DrawPolygonsByClass(true);
     DrawBuildingOutlines();

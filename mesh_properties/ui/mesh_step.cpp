@@ -413,12 +413,7 @@ void Form4::Present() {
 // --- map ---------------------------------------------------------------------
 
 void Form4::RepaintMap(bool resize) {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (!backgroundLoaded_) return;
-  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, backgroundLoaded_, resize);
 }
 
 void Form4::Redraw(bool grid) {

@@ -275,12 +275,7 @@ void Form3::Present() {
 }
 
 void Form3::RepaintMap(bool resize) {
-  auto& surface = Surf(Picture2);
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (!backgroundLoaded_) return;
-  step_ui::StretchBackgroundSection(surface, viewport_, Surf(Picture3));
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, backgroundLoaded_, resize);
 }
 
 void Form3::Redraw(bool resize) {

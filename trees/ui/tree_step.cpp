@@ -374,11 +374,7 @@ bool Form7::Filtered(std::int32_t i, std::int32_t j) const {
 }
 
 void Form7::RepaintBackground() {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (backgroundLoaded_) step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, backgroundLoaded_, true);
 }
 
 void Form7::Repaint(bool cells) {

@@ -318,6 +318,15 @@ void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::Map
   map.StretchFrom(work.Picture(), from, to, platform::StretchMode::Plain);
 }
 
+void RepaintBackground(platform::PictureBox& map, const outlines::MapViewport& viewport,
+                       const platform::PictureBox& work, bool backgroundLoaded, bool resize) {
+  auto& surface = map.Surface();
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  if (resize) surface.SetPictureSize(viewport.SurfaceWidth(), viewport.SurfaceHeight());
+  if (backgroundLoaded) StretchBackgroundSection(surface, viewport, work.Surface());
+}
+
 void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<outlines::EntryMark>& marks) {
   for (const auto& mark : marks) {
     if (mark.lineTo) surface.Line(mark.at.x, mark.at.y, mark.lineTo->x, mark.lineTo->y);

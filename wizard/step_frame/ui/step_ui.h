@@ -260,6 +260,13 @@ void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
 void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::MapViewport& viewport,
                               const platform::DrawingSurface& work);
 
+// Paints the map afresh from the background: the map keeps what is drawn on
+// it from here on, is cleared, is sized to the view's surface when `resize`
+// and, once the background is loaded into `work`, gets the section the view
+// shows stretched over it (StretchBackgroundSection).
+void RepaintBackground(platform::PictureBox& map, const outlines::MapViewport& viewport,
+                       const platform::PictureBox& work, bool backgroundLoaded, bool resize);
+
 // Draws the outline under entry from its marks (outlines::EntryToDraw): each
 // line in the surface's current line colour, then an unfilled circle and a
 // black-filled one, both outlined in the mark colour.

@@ -95,11 +95,8 @@ void Form5::BuildControls() {
   step_ui::BuildMapFrame(this, *this);
 
   // --- bottom buttons ---
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
-  Command3 = buttons.back;
-  Command1 = buttons.next;
-  Command2 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command3, "Command3"}, {&Command1, "Command1"}, {&Command2, "Command2"},
+                            {&Command9, "Command9"});
 
   const int rx = 488;
   // --- zoom ---

@@ -205,11 +205,8 @@ void Form4::BuildControls() {
   Command8 = Button(Frame1, "Command8", "項目を　元に戻す", QRect(404, 212, 100, 40), kBackColour);
 
   // --- bottom buttons ---
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
-  Command3 = buttons.back;
-  Command1 = buttons.next;
-  Command2 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command3, "Command3"}, {&Command1, "Command1"}, {&Command2, "Command2"},
+                            {&Command9, "Command9"});
 
   // --- wiring ---
   for (int k = 0; k < 3; ++k) {

@@ -92,11 +92,8 @@ void Form3::BuildControls() {
   step_ui::BuildMapFrame(this, *this);
 
   // --- bottom buttons ---
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
-  Command8 = buttons.back;
-  Command7 = buttons.next;
-  Command6 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command8, "Command8"}, {&Command7, "Command7"}, {&Command6, "Command6"},
+                            {&Command9, "Command9"});
 
   // --- zoom ---
   Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this);

@@ -97,12 +97,9 @@ void Form8::BuildControls() {
   step_ui::AddMenuTail(bar, *this);
 
   step_ui::BuildMapFrame(this, *this);
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
-  Command8 = buttons.back;
-  Command7 = buttons.next;
+  step_ui::BuildStepButtons(this, {&Command8, "Command8"}, {&Command7, "Command7"}, {&Command6, "Command6"},
+                            {&Command9, "Command9"});
   Command7->setText(Q("次へ"));
-  Command6 = buttons.exit;
-  Command9 = buttons.help;
 
   const int rx = 488;
   Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this);

@@ -141,11 +141,8 @@ void Form7::BuildControls() {
   zoom.label = QRect(140, 26, 90, 22);
   Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this, zoom);
 
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
-  Command3 = buttons.back;
-  Command1 = buttons.next;
-  Command2 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command3, "Command3"}, {&Command1, "Command1"}, {&Command2, "Command2"},
+                            {&Command9, "Command9"});
   const int by = underMap + 68;
   Command3->setGeometry(8, by, 100, 40);
   Command9->setGeometry(116, by, 132, 40);

@@ -151,15 +151,12 @@ void BuildMapFrame(QWidget* window, MapStepControls& controls) {
   picture->installEventFilter(wheel);
 }
 
-StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
-                             const char* helpName) {
+void BuildStepButtons(QWidget* window, ButtonSlot back, ButtonSlot next, ButtonSlot exit, ButtonSlot help) {
   const int by = kTop + 6 + kViewHeight + 26;
-  StepButtons buttons;
-  buttons.back = Button(window, backName, "前へ戻る", QRect(8, by, 100, 40), kBackColour);
-  buttons.next = Button(window, nextName, "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
-  buttons.exit = Button(window, exitName, "終了", QRect(254, by, 80, 40), kEndColour);
-  buttons.help = Button(window, helpName, "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
-  return buttons;
+  *back.button = Button(window, back.name, "前へ戻る", QRect(8, by, 100, 40), kBackColour);
+  *next.button = Button(window, next.name, "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
+  *exit.button = Button(window, exit.name, "終了", QRect(254, by, 80, 40), kEndColour);
+  *help.button = Button(window, help.name, "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
 }
 
 QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControls& controls, const ZoomLayout& layout) {

@@ -112,16 +112,15 @@ ProgressTrack BuildProgressTrack(QWidget* frame, QRect track);
 // Builds the map into `controls`.
 void BuildMapFrame(QWidget* window, MapStepControls& controls);
 
-// The four buttons below the map: back, save and next, exit, help, under the
-// object names the window gives them.
-struct StepButtons {
-  QPushButton* back = nullptr;
-  QPushButton* next = nullptr;
-  QPushButton* exit = nullptr;
-  QPushButton* help = nullptr;
+// A button of the window made by a shared maker: stored into `*button`,
+// under the object name `name`.
+struct ButtonSlot {
+  QPushButton** button = nullptr;
+  const char* name = nullptr;
 };
-StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
-                             const char* helpName);
+
+// The four buttons below the map: back, save and next, exit, help.
+void BuildStepButtons(QWidget* window, ButtonSlot back, ButtonSlot next, ButtonSlot exit, ButtonSlot help);
 
 // The zoom frame "画像拡大・縮小" with Command4, Command5 and Label40 (into
 // `controls`). The default layout is that of steps 3, 5 and 6.

@@ -315,20 +315,20 @@ void Form7::Command8_Click() {
     Warn("　削除する植樹データの番号を選択して下さい。　");
     return;
   }
-  if (services_.prompter.MsgBox("　現在表示しているデータを1件削除しますか？　\r\n 削除したデータが元に戻せません！　",
-                                MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK)
-    return;
-  Run([&] { entry_.DeleteShown(); });
-  Repaint(false);
-  Present();
+  DeleteAfterAsking("　現在表示しているデータを1件削除しますか？　\r\n 削除したデータが元に戻せません！　",
+                    [&] { entry_.DeleteShown(); });
 }
 
 void Form7::Command7_Click() {
   if (!opened_ || !entry_.Entering() || !entry_.deletesShown) return;
-  if (services_.prompter.MsgBox("　植樹関連データをすべて削除しますか？　\r\n　削除すると元に戻せません！　",
-                                MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK)
-    return;
-  Run([&] { entry_.DeleteAll(); });
+  DeleteAfterAsking("　植樹関連データをすべて削除しますか？　\r\n　削除すると元に戻せません！　",
+                    [&] { entry_.DeleteAll(); });
+}
+
+template <class Delete>
+void Form7::DeleteAfterAsking(const char* question, Delete&& remove) {
+  if (services_.prompter.MsgBox(question, MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK) return;
+  Run(std::forward<Delete>(remove));
   Repaint(false);
   Present();
 }

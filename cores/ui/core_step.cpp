@@ -249,13 +249,7 @@ void Form6::Present() {
     Text1[k]->setText(box ? QString::number(*box) : QString());
   }
   Text2->setText(view_.cursorBlock != 0 ? QString::number(view_.cursorBlock) : QString());
-  if (view_.backgroundLoaded) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, view_.backgroundLoaded);
   setWindowTitle(Q(wizard::StepCaption(store_, 6)));
   presenting_ = false;
 }

@@ -206,13 +206,7 @@ void Form5::Present() {
   Shape2->setFixedWidth(static_cast<int>(kTrackWidth * std::clamp(view_.progressDone, 0.0, 1.0)));
   TextReport->setPlainText(Q(view_.report));
   FrameReport->setVisible(!view_.report.empty());
-  if (view_.backgroundLoaded) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, view_.backgroundLoaded);
   setWindowTitle(Q(wizard::StepCaption(store_, 5)));
   presenting_ = false;
 }

@@ -397,13 +397,7 @@ void Form4::Present() {
   Label11->setText(Q(progressShown_ ? "データ作成中です。しばらくお待ちください。" : ""));
   Label13->setText(Q(progressText_));
   Shape2->resize(static_cast<int>(kTrackWidth * progressShare_), Shape2->height());
-  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
   presenting_ = false;
 }
 

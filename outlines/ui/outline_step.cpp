@@ -260,13 +260,7 @@ void Form3::Present() {
   Menu_Edit_Delete->setEnabled(p.DeleteOneShown);
   Command1->setVisible(p.DeleteAllShown);
   Menu_Edit_Clear->setEnabled(p.DeleteAllShown);
-  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
   setWindowTitle(Q(wizard::StepCaption(store_, 3)));
   presenting_ = false;
 }

@@ -286,14 +286,8 @@ void Form8::Present() {
   Menu_Help->setEnabled(c.menuHelpEnabled);
   Frame3->setVisible(busy_);
   Label1_5->setText(Q(busyText_));
-  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
   Label2->setText(Q(figureLabel_));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
   presenting_ = false;
 }
 

@@ -338,13 +338,7 @@ void Form7::Present() {
   Command10->setVisible(stage == Stage::GreenChoice && !entry_.greenCells.cells.empty());
   Combo7->setEditText(Q(entry_.density));
 
-  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [scroll, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    scroll->setRange(state.Min, state.Max);
-    scroll->setSingleStep(state.SmallChange);
-    scroll->setPageStep(state.LargeChange);
-    scroll->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
   setWindowTitle(Q(wizard::StepCaption(store_, 7)));
   presenting_ = false;
 }

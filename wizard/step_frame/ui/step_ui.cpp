@@ -192,6 +192,17 @@ void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& l
   }
 }
 
+void PresentMapView(MapStepControls& controls, const outlines::MapViewport& viewport, bool backgroundLoaded) {
+  if (backgroundLoaded) controls.Label40->setText(Q(viewport.ZoomLabel()));
+  for (auto [bar, state] :
+       {std::pair{controls.HScroll1, viewport.HScroll()}, std::pair{controls.VScroll1, viewport.VScroll()}}) {
+    bar->setRange(state.Min, state.Max);
+    bar->setSingleStep(state.SmallChange);
+    bar->setPageStep(state.LargeChange);
+    bar->setValue(state.Value);
+  }
+}
+
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work) {
   viewport.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
                       static_cast<double>(work.OuterWidth()), static_cast<double>(work.OuterHeight())});

@@ -147,6 +147,10 @@ void PrefetchBackground(const store::DataStore& store);
 // nothing changes.
 void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded);
 
+// Shows the view on the map's controls: its zoom in Label40 once the
+// background is loaded, its range, steps and position on the scroll bars.
+void PresentMapView(MapStepControls& controls, const outlines::MapViewport& viewport, bool backgroundLoaded);
+
 // Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
 // hidden work picture `work`, shown in the map frame.
 void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);

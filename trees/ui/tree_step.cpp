@@ -32,6 +32,17 @@ constexpr common::Rgb kRed{255, 0, 0};
 constexpr common::Rgb kBlack{0, 0, 0};
 
 const char* const kDoneText = "　データ作成が完了しました。　";
+
+// Calls `draw(i, j)` for the mesh's cells in the view's cell range, column by
+// column; the range starts at 0 at the opening, the mesh at 1.
+template <class Draw>
+void ForEachShownCell(const store::DataStore& store, Draw&& draw) {
+  for (std::int32_t i = std::max(1, store.ViewFirstColumn); i <= std::min(store.MeshColumns, store.ViewLastColumn);
+       ++i) {
+    for (std::int32_t j = std::max(1, store.ViewFirstRow); j <= std::min(store.MeshRows, store.ViewLastRow); ++j)
+      draw(i, j);
+  }
+}
 const char* const kWriteFailed = "　植樹データのファイルが書き込めません！元のファイルは変更されていません。　\r\n";
 
 }  // namespace
@@ -406,29 +417,22 @@ void Form7::DrawMeshAttributes() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const double side = CellSide();
-  for (std::int32_t i = std::max(1, store_.ViewFirstColumn); i <= std::min(store_.MeshColumns, store_.ViewLastColumn);
-       ++i) {
-    for (std::int32_t j = std::max(1, store_.ViewFirstRow); j <= std::min(store_.MeshRows, store_.ViewLastRow); ++j) {
-      if (!store_.MeshClass.InMesh(i, j) || Filtered(i, j)) continue;
-      if (const auto colour = map::CellFill(store_.MeshClass(i, j), kGreen)) painter.Cell(i, j, side, *colour, true);
-    }
-  }
+  ForEachShownCell(store_, [&](std::int32_t i, std::int32_t j) {
+    if (!store_.MeshClass.InMesh(i, j) || Filtered(i, j)) return;
+    if (const auto colour = map::CellFill(store_.MeshClass(i, j), kGreen)) painter.Cell(i, j, side, *colour, true);
+  });
 }
 
 void Form7::DrawMeshGrid() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const double side = CellSide();
-  // The mesh's cells only: the visible range starts at 0 at the opening, and
-  // the outside row and column would pass the fire-source filter (their class
-  // is empty, not open) and leave lines along the picture's top and left.
-  for (std::int32_t i = std::max(1, store_.ViewFirstColumn); i <= std::min(store_.MeshColumns, store_.ViewLastColumn);
-       ++i) {
-    for (std::int32_t j = std::max(1, store_.ViewFirstRow); j <= std::min(store_.MeshRows, store_.ViewLastRow); ++j) {
-      if (Filtered(i, j)) continue;
-      painter.Cell(i, j, side, kRed, false, 1);
-    }
-  }
+  // Through ForEachShownCell, the outside row and column stay out: they would
+  // pass the fire-source filter (their class is empty, not open) and leave
+  // lines along the picture's top and left.
+  ForEachShownCell(store_, [&](std::int32_t i, std::int32_t j) {
+    if (!Filtered(i, j)) painter.Cell(i, j, side, kRed, false, 1);
+  });
 }
 
 void Form7::DrawSelect() {

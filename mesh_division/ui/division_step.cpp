@@ -232,9 +232,7 @@ void Form5::DrawPolygonsByClass(bool blocks) {
       return store_.BlockVertexCount[k] < 1 || !window.Contains(store_.BlockX[k][1], store_.BlockY[k][1]);
     });
   } else {
-    painter.Buildings(store_, [&](int k) {
-      return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
-    });
+    painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
   }
 }
 
@@ -242,9 +240,7 @@ void Form5::DrawBuildingOutlines() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
-  painter.BuildingOutlines(store_, [&](int k) {
-    return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
-  });
+  painter.BuildingOutlines(store_, step_ui::BuildingOutside(store_, window));
 }
 
 void Form5::DrawMeshGrid() {

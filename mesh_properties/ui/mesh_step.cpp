@@ -422,9 +422,7 @@ void Form4::DrawBuildings() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
-  painter.Buildings(store_, [&](int k) {
-    return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
-  });
+  painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
 }
 
 void Form4::DrawMeshAttributes() {

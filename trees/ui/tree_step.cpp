@@ -404,9 +404,7 @@ void Form7::DrawBuildingsAndTrees() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
-  painter.Buildings(store_, [&](int k) {
-    return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
-  });
+  painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
   for (std::int32_t k = 1; k <= store_.TreeCount; ++k) {
     if (k == entry_.number) continue;  // drawn as the outline under entry
     painter.Tree(store_, k, kGreen, map::kBlackPen);

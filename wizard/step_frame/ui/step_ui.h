@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/codes.h"
+#include "common/district.h"
 #include "common/grid.h"
 #include "outlines/outline_map.h"
 #include "outlines/viewport.h"
@@ -269,6 +270,14 @@ void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::Map
 // shows stretched over it (StretchBackgroundSection).
 void RepaintBackground(platform::PictureBox& map, const outlines::MapViewport& viewport,
                        const platform::PictureBox& work, bool backgroundLoaded, bool resize);
+
+// The buildings a map step leaves out when it paints the district: those
+// without vertices and those whose first vertex lies outside `window`.
+inline auto BuildingOutside(const common::DistrictTables& t, const outlines::ViewWindow& window) {
+  return [&t, window](int k) {
+    return t.BuildingVertexCount[k] < 1 || !window.Contains(t.BuildingX[k][1], t.BuildingY[k][1]);
+  };
+}
 
 // Draws the outline under entry from its marks (outlines::EntryToDraw): each
 // line in the surface's current line colour, then an unfilled circle and a

@@ -50,12 +50,7 @@ platform::DrawingSurface& Surf(platform::PictureBox* box) { return box->Surface(
 void SetItems(QComboBox* box, const std::vector<std::string>& items, const std::string& text) {
   QStringList list;
   for (const auto& item : items) list << Q(item);
-  QStringList current;
-  for (int k = 0; k < box->count(); ++k) current << box->itemText(k);
-  if (current != list) {
-    box->clear();
-    box->addItems(list);
-  }
+  step_ui::SetListItems(box, list);
   box->setEditText(Q(text));
 }
 

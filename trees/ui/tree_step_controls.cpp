@@ -47,12 +47,7 @@ QGroupBox* Frame(QWidget* parent, const char* name, const char* caption, QRect g
 
 // Sets a list's entries when they differ and shows entry `current` (none: -1).
 void SetItems(QComboBox* box, const QStringList& items, int current) {
-  QStringList now;
-  for (int k = 0; k < box->count(); ++k) now << box->itemText(k);
-  if (now != items) {
-    box->clear();
-    box->addItems(items);
-  }
+  step_ui::SetListItems(box, items);
   box->setCurrentIndex(current);
 }
 

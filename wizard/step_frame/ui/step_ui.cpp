@@ -68,6 +68,14 @@ QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editabl
   return box;
 }
 
+void SetListItems(QComboBox* box, const QStringList& items) {
+  QStringList now;
+  for (int k = 0; k < box->count(); ++k) now << box->itemText(k);
+  if (now == items) return;
+  box->clear();
+  box->addItems(items);
+}
+
 QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry) {
   auto* option = new QRadioButton(Q(caption), parent);
   option->setObjectName(name);

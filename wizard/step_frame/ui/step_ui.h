@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QScrollBar>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -79,6 +80,9 @@ QGroupBox* Frame(QWidget* parent, const char* name, std::string_view caption, QR
 // A drop-down list; an editable one takes typed text without adding it to
 // the list.
 QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editable = true);
+// Gives a drop-down list the entries `items` unless it holds them already, so
+// that an unchanged list keeps its state.
+void SetListItems(QComboBox* box, const QStringList& items);
 // An option button; options of one parent exclude each other.
 QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry);
 

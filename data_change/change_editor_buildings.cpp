@@ -7,6 +7,7 @@
 namespace data_change {
 
 using internal::AgainstLoaded;
+using internal::ChooseOption;
 using internal::CompareWithLoaded;
 using internal::ConfirmedCount;
 using internal::DropUnconfirmed;
@@ -15,6 +16,7 @@ using internal::PlaceVertex;
 using internal::RestoreLoaded;
 using internal::SelectEntry;
 using internal::SelectSlot;
+using internal::SelectVertex;
 using internal::Vertex25Set;
 
 Refusal ChangeEditor::SelectBuilding(std::int32_t n) {
@@ -35,15 +37,11 @@ Refusal ChangeEditor::SelectBuilding(std::int32_t n) {
 }
 
 void ChangeEditor::SelectBuildingVertex(std::int32_t v) {
-  if (v < 1 || v > bSel_.entries) return;
-  bSel_.vertex = v;
-  ShowBuildingEditState();
+  if (SelectVertex(bSel_, v)) ShowBuildingEditState();
 }
 
 void ChangeEditor::ChooseBuildingClass(int option) {
-  if (option < 0 || option > 4 || !bOptionEnabled_[static_cast<std::size_t>(option)]) return;
-  bSel_.option = option;
-  ShowBuildingEditState();
+  if (ChooseOption(bSel_, bOptionEnabled_, option)) ShowBuildingEditState();
 }
 
 void ChangeEditor::AddBuildingVertex(float x, float y) {

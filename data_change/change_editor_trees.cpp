@@ -20,6 +20,7 @@ std::int32_t WholeNumber(double v) { return static_cast<std::int32_t>(common::Ro
 }  // namespace
 
 using internal::AgainstLoaded;
+using internal::ChooseOption;
 using internal::CompareWithLoaded;
 using internal::ConfirmedCount;
 using internal::DropUnconfirmed;
@@ -28,6 +29,7 @@ using internal::PlaceVertex;
 using internal::RestoreLoaded;
 using internal::SelectEntry;
 using internal::SelectSlot;
+using internal::SelectVertex;
 
 Refusal ChangeEditor::SelectTree(std::int32_t n) {
   if (n < 1 || n > t_.EditTreeCount) return Refusal::None;
@@ -46,15 +48,11 @@ Refusal ChangeEditor::SelectTree(std::int32_t n) {
 }
 
 void ChangeEditor::SelectTreeVertex(std::int32_t v) {
-  if (v < 1 || v > tSel_.entries) return;
-  tSel_.vertex = v;
-  ShowTreeEditState();
+  if (SelectVertex(tSel_, v)) ShowTreeEditState();
 }
 
 void ChangeEditor::ChooseTreeClass(int option) {
-  if (option < 0 || option > 2 || !tOptionEnabled_[static_cast<std::size_t>(option)]) return;
-  tSel_.option = option;
-  ShowTreeEditState();
+  if (ChooseOption(tSel_, tOptionEnabled_, option)) ShowTreeEditState();
 }
 
 void ChangeEditor::AddTreeVertex(float x, float y) {

@@ -36,6 +36,12 @@ bool OutlineLeftOpen(std::int32_t v, std::int32_t c, const VertexRow& x, const V
   return false;
 }
 
+bool SelectVertex(OutlineSelection& s, std::int32_t v) {
+  if (v < 1 || v > s.entries) return false;
+  s.vertex = v;
+  return true;
+}
+
 std::int32_t ConfirmedCount(std::int32_t v, const VertexRow& x, const VertexRow& y) {
   if (v == 25) return Vertex25Set(x, y) ? 25 : 24;
   return v - 1;

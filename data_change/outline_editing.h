@@ -1,7 +1,8 @@
 // The outline entry the building editor and the tree editor share: selecting
-// an entry or the new slot, the double-click vertex entry, "元に戻す" back to
-// the loaded or the confirmed outline, and how an outline under entry stands
-// against the loaded one. Not part of the module's interface.
+// an entry or the new slot, its vertex and its class, the double-click vertex
+// entry, "元に戻す" back to the loaded or the confirmed outline, and how an
+// outline under entry stands against the loaded one. Not part of the module's
+// interface.
 #pragma once
 
 #include <algorithm>
@@ -51,6 +52,19 @@ void SelectEntry(OutlineSelection& s, const EditPolygons& t, std::int32_t n,
   s.vertexEnabled = true;
   s.option = OptionOf(t.cls[k], classes);
   FillVertexListAfter(s, t.vertexCount[k]);
+}
+
+// Vertex number v chosen from the vertex list; false, with nothing changed,
+// when the list does not hold it.
+bool SelectVertex(OutlineSelection& s, std::int32_t v);
+
+// Class option `option` chosen; false, with nothing changed, for an option
+// that is not there or is locked.
+template <std::size_t N>
+bool ChooseOption(OutlineSelection& s, const std::array<bool, N>& enabled, int option) {
+  if (option < 0 || option >= static_cast<int>(N) || !enabled[static_cast<std::size_t>(option)]) return false;
+  s.option = option;
+  return true;
 }
 
 // The double-click vertex entry on the selected entry: with vertex number 25

@@ -49,6 +49,13 @@ void WriteStatusFile(const std::filesystem::path& statusFilePath, const common::
 
 // -------------------------------------------------- data files, codes 1-8 ----
 
+// True for the codes of the district tables, 1 to 8: the files that
+// ReadTableFile and WriteTableFile handle; they pass over any other code.
+constexpr bool IsTableCode(common::DataFileCode code) {
+  const int number = static_cast<int>(code);
+  return number >= 1 && number <= 8;
+}
+
 // Reads the file of `code` (1 to 8) in `stateFolder` into `tables`, with the
 // counts the caller has set, as both programs' callers do:
 //   1: one row into MeshColumns, MeshRows, MeshWidth;

@@ -368,16 +368,6 @@ common::DataStatus ReadStatusFile(const fs::path& statusFilePath) {
 
 // ======================================================= tables 1 to 8 ====
 
-namespace {
-
-// True for the table codes 1 to 8.
-bool IsTableCode(DataFileCode code) {
-  const int number = static_cast<int>(code);
-  return number >= 1 && number <= 8;
-}
-
-}  // namespace
-
 void ReadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTables& tables,
                    const FormatOptions& options) {
   if (!IsTableCode(code)) return;

@@ -35,6 +35,16 @@ void WriteVertices(Writer& w, const VertexRow& x, const VertexRow& y) {
   }
 }
 
+// Slots 1..slots of a row of block numbers; a negative number fails the row.
+template <class Row>
+void WriteBlockNumbers(Writer& w, const Row& row, int slots) {
+  for (int s = 1; s <= slots; ++s) {
+    const std::int32_t b = row[static_cast<std::size_t>(s)];
+    w.Int(b);
+    if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
+  }
+}
+
 void WritePolygons(const fs::path& file, DataFileCode code, std::int32_t count, const Table<std::int32_t>& vc,
                    const Table<VertexRow>& x, const Table<VertexRow>& y, const Table<std::string>& cls) {
   Writer w(file, code);
@@ -143,11 +153,7 @@ void WriteMeshBlocks(const fs::path& file, const DistrictTables& t, const Format
     } else {
       w.Bool(check && n < check->size() && (*check)[n] != 0);
     }
-    for (int k = 1; k <= common::kCellBlockSlots; ++k) {
-      std::int32_t b = t.MeshBlocks[n][static_cast<std::size_t>(k)];
-      w.Int(b);
-      if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
-    }
+    WriteBlockNumbers(w, t.MeshBlocks[n], common::kCellBlockSlots);
     w.EndRow();
   }
   w.Commit();
@@ -165,11 +171,7 @@ void WriteBlockLinks(const fs::path& file, const DistrictTables& t) {
     w.BeginRow(k);
     w.Int(t.BlockGroupNo[n]);
     w.Quoted(t.BlockLinkCheck[n]);
-    for (int s = 1; s <= common::kBlockLinkSlots; ++s) {
-      std::int32_t b = t.BlockLinks[n][static_cast<std::size_t>(s)];
-      w.Int(b);
-      if (b < 0) w.Fail("ブロック番号 " + IntText(b) + " は負の数です");
-    }
+    WriteBlockNumbers(w, t.BlockLinks[n], common::kBlockLinkSlots);
     w.EndRow();
   }
   w.Commit();
@@ -225,16 +227,6 @@ void WriteStatusFile(const fs::path& statusFilePath, const common::DataStatus& s
 }
 
 // ======================================================= tables 1 to 8 ====
-
-namespace {
-
-// True for the table codes 1 to 8.
-bool IsTableCode(DataFileCode code) {
-  const int number = static_cast<int>(code);
-  return number >= 1 && number <= 8;
-}
-
-}  // namespace
 
 void WriteTableFile(const fs::path& stateFolder, DataFileCode code, const DistrictTables& t,
                     const FormatOptions& options, const Table<common::Flag>* meshBlockCheck) {

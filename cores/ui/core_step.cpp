@@ -64,45 +64,36 @@ void Form6::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  const step_ui::FileAndImageMenus menus = step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Min");
-  Menu_File_Exit = menus.exit;
-  Menu_Image_Large = menus.zoomIn;
-  Menu_Image_Min = menus.zoomOut;
-  step_ui::AddMenuItems(menus.edit, {step_ui::kMenuSeparator,
-                                     {&Menu_Edit_Core1, "Menu_Edit_Core1", "コアなしデータ作成(&A)", "Ctrl+A"},
-                                     {&Menu_Edit_Core2, "Menu_Edit_Core2", "コアありデータ自動作成(&B)", "Ctrl+B"},
-                                     step_ui::kMenuSeparator,
-                                     {&Menu_Edit_Transfer, "Menu_Edit_Transfer", "目的の建物を表示(&T)", "Ctrl+T"},
-                                     step_ui::kMenuSeparator,
-                                     {&Menu_Edit_Create, "Menu_Edit_Create", "次の建物へ(&C)", "Ctrl+C"}});
+  step_ui::AddMenu(bar, "Menu_File", "ファイル", {step_ui::ExitItem(&Menu_File_Exit, "Menu_File_Exit")});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                    step_ui::ZoomOutItem(&Menu_Image_Min, "Menu_Image_Min"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Core1, "Menu_Edit_Core1", "コアなしデータ作成(&A)", "Ctrl+A"},
+                    {&Menu_Edit_Core2, "Menu_Edit_Core2", "コアありデータ自動作成(&B)", "Ctrl+B"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Transfer, "Menu_Edit_Transfer", "目的の建物を表示(&T)", "Ctrl+T"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Create, "Menu_Edit_Create", "次の建物へ(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
 
   step_ui::BuildMapFrame(this, *this);
 
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
-  Command3 = buttons.back;
-  Command1 = buttons.next;
-  Command2 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command3, "Command3"}, {&Command1, "Command1"}, {&Command2, "Command2"},
+                            {&Command9, "Command9"});
 
   const int rx = 488;
   Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this);
 
-  Frame4 = new QGroupBox(Q("作成データ設定"), this);
-  Frame4->setObjectName("Frame4");
-  Frame4->setGeometry(rx, kTop + 70, 250, 200);
+  Frame4 = step_ui::Frame(this, "Frame4", "作成データ設定", QRect(rx, kTop + 70, 250, 200));
   const std::array<std::string_view, 3> modes = {"コアなし(自動設定)", "コア詳細(手動設定)", "コアあり(自動設定）"};
   for (int k = 0; k < 3; ++k) {
-    Option1[k] = new QRadioButton(Q(modes[k]), Frame4);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(12, 24 + 28 * k, 230, 24);
+    Option1[k] = step_ui::Option(Frame4, QString("Option1(%1)").arg(k), modes[k], QRect(12, 24 + 28 * k, 230, 24));
   }
   Command6 = Button(Frame4, "Command6", "  コアなし   データ作成", QRect(24, 116, 200, 60), kActionColour);
   Command7 = Button(Frame4, "Command7", "  コアあり   データ作成", QRect(24, 116, 200, 60), kActionColour);
 
-  Frame5 = new QGroupBox(Q("進行状況"), this);
-  Frame5->setObjectName("Frame5");
-  Frame5->setGeometry(rx, kTop + 280, 250, 110);
+  Frame5 = step_ui::Frame(this, "Frame5", "進行状況", QRect(rx, kTop + 280, 250, 110));
   Label11 = Text(Frame5, "Label11", "　データ作成中です。　　　しばらくお待ち下さい。", QRect(10, 20, 230, 36));
   Label11->setWordWrap(true);
   Label13 = Text(Frame5, "Label13", "　件目のデータを作成中", QRect(10, 56, 230, 18));
@@ -112,15 +103,9 @@ void Form6::BuildControls() {
   Text(Frame5, "Label14", "0％", QRect(10, 90, 40, 16));
   Text(Frame5, "Label12", "100％", QRect(200, 90, 44, 16));
 
-  Frame2 = new QGroupBox(Q("建物の構造設定"), this);
-  Frame2->setObjectName("Frame2");
-  Frame2->setGeometry(rx + 258, kTop + 2, 256, 468);
+  Frame2 = step_ui::Frame(this, "Frame2", "建物の構造設定", QRect(rx + 258, kTop + 2, 256, 468));
   Text(Frame2, "Label3", "建物番号", QRect(10, 20, 110, 18));
-  Combo1 = new QComboBox(Frame2);
-  Combo1->setObjectName("Combo1");
-  Combo1->setEditable(true);
-  Combo1->setInsertPolicy(QComboBox::NoInsert);
-  Combo1->setGeometry(10, 38, 110, 24);
+  Combo1 = step_ui::Combo(Frame2, "Combo1", QRect(10, 38, 110, 24));
   Text(Frame2, "Label1", "建物内のブロック番号", QRect(10, 70, 140, 18));
   List1 = new QListWidget(Frame2);
   List1->setObjectName("List1");
@@ -264,24 +249,15 @@ void Form6::Present() {
     Text1[k]->setText(box ? QString::number(*box) : QString());
   }
   Text2->setText(view_.cursorBlock != 0 ? QString::number(view_.cursorBlock) : QString());
-  if (view_.backgroundLoaded) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, view_.backgroundLoaded);
   setWindowTitle(Q(wizard::StepCaption(store_, 6)));
   presenting_ = false;
 }
 
 void Form6::RepaintCoreView() {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, view_.backgroundLoaded, true);
   if (!view_.backgroundLoaded) return;
-  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
+  auto& surface = Picture2->Surface();
   if (!view_.opened) return;
 
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};

@@ -83,47 +83,37 @@ void Form5::BuildControls() {
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   step_ui::AddMenu(bar, "Menu_File", "ファイル", {{&Menu_File_Exit, "Menu_File_Exit", "終了", "Ctrl+E"}});
-  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Image_Large", "Menu_Image_Min");
-  Menu_Image_Large = zoom.zoomIn;
-  Menu_Image_Min = zoom.zoomOut;
-  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
-                               {&Menu_Edit_CutAll, "Menu_Edit_CutAll", "全てのメッシュを分割", "Ctrl+C"},
-                               {&Menu_Edit_Cut, "Menu_Edit_Cut", "変更箇所のメッシュを分割", "Ctrl+K"}});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                    step_ui::ZoomOutItem(&Menu_Image_Min, "Menu_Image_Min"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_CutAll, "Menu_Edit_CutAll", "全てのメッシュを分割", "Ctrl+C"},
+                    {&Menu_Edit_Cut, "Menu_Edit_Cut", "変更箇所のメッシュを分割", "Ctrl+K"}});
   step_ui::AddMenuTail(bar, *this);
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
 
   // --- bottom buttons ---
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
-  Command3 = buttons.back;
-  Command1 = buttons.next;
-  Command2 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command3, "Command3"}, {&Command1, "Command1"}, {&Command2, "Command2"},
+                            {&Command9, "Command9"});
 
   const int rx = 488;
   // --- zoom ---
   Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this);
 
   // --- division choice ---
-  Frame2 = new QGroupBox(Q("メッシュ幅設定"), this);
-  Frame2->setObjectName("Frame2");
-  Frame2->setGeometry(rx, kTop + 70, 514, 200);
+  Frame2 = step_ui::Frame(this, "Frame2", "メッシュ幅設定", QRect(rx, kTop + 70, 514, 200));
   const std::array<std::string_view, 2> options = {"全ての建物を　　メッシュ分割",
                                                    "初期状態から　変更した箇所を　メッシュ分割"};
   for (int k = 0; k < 2; ++k) {
-    Option1[k] = new QRadioButton(Q(options[k]), Frame2);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(12, 26 + 32 * k, 490, 28);
+    Option1[k] = step_ui::Option(Frame2, QString("Option1(%1)").arg(k), options[k], QRect(12, 26 + 32 * k, 490, 28));
   }
   Command6 = Button(Frame2, "Command6", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
   Command7 = Button(Frame2, "Command7", "上の条件で メッシュ分割", QRect(24, 110, 240, 60), kActionColour);
 
   // --- progress ---
-  Frame4 = new QGroupBox(Q("進行状況"), this);
-  Frame4->setObjectName("Frame4");
-  Frame4->setGeometry(rx, kTop + 280, 250, 130);
+  Frame4 = step_ui::Frame(this, "Frame4", "進行状況", QRect(rx, kTop + 280, 250, 130));
   Label5 = Text(Frame4, "Label5", kWorking, QRect(10, 22, 230, 36));
   Label5->setWordWrap(true);
   Label8 = Text(Frame4, "Label8", "　件目のデータを作成中", QRect(10, 60, 230, 20));
@@ -134,9 +124,7 @@ void Form5::BuildControls() {
   Label10 = Text(Frame4, "Label10", "100％", QRect(200, 104, 44, 18));
 
   // --- division report ---
-  FrameReport = new QGroupBox(Q("分割の報告"), this);
-  FrameReport->setObjectName("FrameReport");
-  FrameReport->setGeometry(rx + 258, kTop + 280, 256, 190);
+  FrameReport = step_ui::Frame(this, "FrameReport", "分割の報告", QRect(rx + 258, kTop + 280, 256, 190));
   TextReport = new QPlainTextEdit(FrameReport);
   TextReport->setObjectName("TextReport");
   TextReport->setReadOnly(true);
@@ -218,25 +206,14 @@ void Form5::Present() {
   Shape2->setFixedWidth(static_cast<int>(kTrackWidth * std::clamp(view_.progressDone, 0.0, 1.0)));
   TextReport->setPlainText(Q(view_.report));
   FrameReport->setVisible(!view_.report.empty());
-  if (view_.backgroundLoaded) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, view_.backgroundLoaded);
   setWindowTitle(Q(wizard::StepCaption(store_, 5)));
   presenting_ = false;
 }
 
 void Form5::Repaint(bool resize, bool pictureOnly) {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (!view_.backgroundLoaded) return;
-  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
-  if (pictureOnly || store_.MeshWidth == 0) return;
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, view_.backgroundLoaded, resize);
+  if (!view_.backgroundLoaded || pictureOnly || store_.MeshWidth == 0) return;
   if (view_.blocksShown) {
     DrawPolygonsByClass(true);
     DrawBuildingOutlines();
@@ -255,9 +232,7 @@ void Form5::DrawPolygonsByClass(bool blocks) {
       return store_.BlockVertexCount[k] < 1 || !window.Contains(store_.BlockX[k][1], store_.BlockY[k][1]);
     });
   } else {
-    painter.Buildings(store_, [&](int k) {
-      return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
-    });
+    painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
   }
 }
 
@@ -265,9 +240,7 @@ void Form5::DrawBuildingOutlines() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
-  painter.BuildingOutlines(store_, [&](int k) {
-    return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
-  });
+  painter.BuildingOutlines(store_, step_ui::BuildingOutside(store_, window));
 }
 
 void Form5::DrawMeshGrid() {
@@ -350,6 +323,25 @@ void Form5::DivisionFailed(const std::string& text, bool reloadBlocks) {
   Warn(text);
 }
 
+template <class Divide>
+void Form5::RunDivision(Divide&& divide) {
+  try {
+    divide();
+  } catch (const mesh_division::ChangedDivisionRefused& e) {
+    DivisionFailed(e.what(), false);
+    return;
+  } catch (const store::DataFileError& e) {
+    DivisionFailed(
+        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
+    return;
+  } catch (const std::invalid_argument& e) {
+    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
+    return;
+  }
+  view_.progressShown = false;
+  Present();
+}
+
 void Form5::Command6_Click() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
   view_.progressState = kWorking;
@@ -357,7 +349,7 @@ void Form5::Command6_Click() {
   Present();
   if (!automatic)
     services_.prompter.MsgBox(kStartText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
-  try {
+  RunDivision([&] {
     ProgressPacer pacer(ProgressPacer::Clock::now());
     const auto report = mesh_division::DivideAllBuildings(
         store_, store_.PixelsPerMetre, store_.StateFolder, [this, &pacer](std::int32_t i, std::int32_t n) {
@@ -375,16 +367,7 @@ void Form5::Command6_Click() {
     Present();
     if (!automatic)
       services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
-  } catch (const store::DataFileError& e) {
-    DivisionFailed(
-        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
-    return;
-  } catch (const std::invalid_argument& e) {
-    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
-    return;
-  }
-  view_.progressShown = false;
-  Present();
+  });
 }
 
 void Form5::Command7_Click() {
@@ -397,7 +380,7 @@ void Form5::Command7_Click() {
   view_.progressState = kWorking;
   Present();
   services_.Yield();
-  try {
+  RunDivision([&] {
     ProgressPacer pacer(ProgressPacer::Clock::now());
     const auto report = mesh_division::DivideChangedBuildings(
         store_, store_.PixelsPerMetre, store_.StateFolder,
@@ -415,19 +398,7 @@ void Form5::Command7_Click() {
     view_.progressState = kFinished;
     Present();
     services_.prompter.MsgBox(kDoneText, platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
-  } catch (const mesh_division::ChangedDivisionRefused& e) {
-    DivisionFailed(e.what(), false);
-    return;
-  } catch (const store::DataFileError& e) {
-    DivisionFailed(
-        std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
-    return;
-  } catch (const std::invalid_argument& e) {
-    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);
-    return;
-  }
-  view_.progressShown = false;
-  Present();
+  });
 }
 
 void Form5::Command9_Click() { host_.OpenHelp(this); }

@@ -142,6 +142,11 @@ class Form5 : public QDialog, public step_ui::MapStepControls {
   // files when `reloadBlocks` (a failed write), the progress hidden, then the
   // warning `text`.
   void DivisionFailed(const std::string& text, bool reloadBlocks);
+  // Runs a division: a refusal or a failure ends it with its message (after a
+  // failed write the blocks are read back from the files), else the progress
+  // frame closes.
+  template <class Divide>
+  void RunDivision(Divide&& divide);
 
   store::DataStore& store_;
   platform::Services services_;

@@ -39,10 +39,13 @@ namespace {
 
 using step_ui::Button;
 using step_ui::Colour;
+using step_ui::Combo;
+using step_ui::Frame;
 using step_ui::kActionColour;
 using step_ui::kBackColour;
 using step_ui::kTop;
 using step_ui::Q;
+using step_ui::S;
 using step_ui::Text;
 
 namespace mp = mesh_properties;
@@ -53,24 +56,6 @@ constexpr common::Rgb kYellow{255, 255, 0};
 constexpr common::Rgb kRed{255, 0, 0};
 
 constexpr char kShareTip[] = "半角数字'0～9) と 小数点( . )　のみ入力することが出来ます。";
-
-std::string S(const QString& text) { return text.toStdString(); }
-
-QGroupBox* Frame(QWidget* parent, const char* name, std::string_view caption, QRect geometry) {
-  auto* f = new QGroupBox(Q(caption), parent);
-  f->setObjectName(name);
-  f->setGeometry(geometry);
-  return f;
-}
-
-QComboBox* List(QWidget* parent, const char* name, QRect geometry) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  c->setEditable(true);
-  c->setInsertPolicy(QComboBox::NoInsert);
-  c->setGeometry(geometry);
-  return c;
-}
 
 // Fills a list with the numbers first..last unless it holds them already.
 void SetNumberItems(QComboBox* box, int first, int last) {
@@ -108,16 +93,15 @@ void Form4::BuildControls() {
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   step_ui::AddMenu(bar, "Menu_File", "ファイル",
                    {{&Menu_File_Save, "Menu_File_Save", "データを保存して終了(&S)", "Ctrl+S"},
-                    {&Menu_File_Exit, "Menu_File_Exit", "終了(&E)", "Ctrl+E"}});
-  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Image_Large", "Menu_Image_Min");
-  Menu_Image_Large = zoom.zoomIn;
-  Menu_Image_Min = zoom.zoomOut;
-  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
-                               {&Menu_Edit_Create, "Menu_Edit_Create", "メッシュ性質データ作成(&C)", "Ctrl+C"},
-                               step_ui::kMenuSeparator,
-                               {&Menu_Edit_Reset, "Menu_Edit_Reset", "項目を元に戻す(&R)", "Ctrl+R"},
-                               {&Menu_Edit_Fix, "Menu_Edit_Fix", "データを修正(&F)", "Ctrl+F"}});
+                    step_ui::ExitItem(&Menu_File_Exit, "Menu_File_Exit")});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                    step_ui::ZoomOutItem(&Menu_Image_Min, "Menu_Image_Min"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Create, "Menu_Edit_Create", "メッシュ性質データ作成(&C)", "Ctrl+C"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Reset, "Menu_Edit_Reset", "項目を元に戻す(&R)", "Ctrl+R"},
+                    {&Menu_Edit_Fix, "Menu_Edit_Fix", "データを修正(&F)", "Ctrl+F"}});
   step_ui::AddMenuTail(bar, *this);
 
   // --- map ---
@@ -129,9 +113,7 @@ void Form4::BuildControls() {
       {{0, "10ｍ幅で分割"}, {2, "任意の幅で分割"}, {1, "手動による修正"}}};
   for (int k = 0; k < 3; ++k) {
     const auto [index, caption] = modes[static_cast<std::size_t>(k)];
-    auto* option = new QRadioButton(Q(caption), Frame2);
-    option->setObjectName(QString("Option2(%1)").arg(index));
-    option->setGeometry(12, 20 + 23 * k, 170, 20);
+    auto* option = step_ui::Option(Frame2, QString("Option2(%1)").arg(index), caption, QRect(12, 20 + 23 * k, 170, 20));
     Option2[static_cast<std::size_t>(index)] = option;
   }
 
@@ -159,7 +141,7 @@ void Form4::BuildControls() {
   // --- width and counts ---
   Frame5 = Frame(this, "Frame5", "メッシュ構成", QRect(kRight, kTop + 166, 514, 76));
   Text(Frame5, nullptr, "1メッシュ幅", QRect(12, 20, 110, 18));
-  Combo3 = List(Frame5, "Combo3", QRect(12, 40, 70, 24));
+  Combo3 = Combo(Frame5, "Combo3", QRect(12, 40, 70, 24));
   Text(Frame5, nullptr, "(メートル)", QRect(88, 44, 70, 18));
   Text(Frame5, nullptr, "→方向メッシュ数", QRect(190, 20, 130, 18));
   Label16 = Text(Frame5, "Label16", "", QRect(190, 40, 100, 24));
@@ -186,21 +168,18 @@ void Form4::BuildControls() {
   Frame1 = Frame(this, "Frame1", "メッシュデータ", QRect(kRight, kTop + 166, 514, 300));
   Text(Frame1, "Label1", "メッシュ座標", QRect(10, 20, 120, 18));
   Text(Frame1, "Label8", "Ｉ (→方向)", QRect(14, 42, 80, 22));
-  Combo1 = List(Frame1, "Combo1", QRect(96, 42, 70, 22));
+  Combo1 = Combo(Frame1, "Combo1", QRect(96, 42, 70, 22));
   Text(Frame1, "Label9", "J(↓方向)", QRect(14, 68, 80, 22));
-  Combo2 = List(Frame1, "Combo2", QRect(96, 68, 70, 22));
+  Combo2 = Combo(Frame1, "Combo2", QRect(96, 68, 70, 22));
   Text(Frame1, "Label2", "属性", QRect(10, 100, 80, 18));
   const std::array<std::string_view, 6> classes = {
       "A：裸木造",          "B：耐火造", "L：防火木造", "M：準耐火造", "N：空地・道路　　　　　　(建ペイ率0.01以下)",
       "E：木造・耐火造混合"};
   for (int k = 0; k < 6; ++k) {
-    Option1[static_cast<std::size_t>(k)] = new QRadioButton(Q(classes[static_cast<std::size_t>(k)]), Frame1);
-    Option1[static_cast<std::size_t>(k)]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[static_cast<std::size_t>(k)]->setGeometry(14, 120 + 22 * k, 280, 20);
+    Option1[static_cast<std::size_t>(k)] = step_ui::Option(
+        Frame1, QString("Option1(%1)").arg(k), classes[static_cast<std::size_t>(k)], QRect(14, 120 + 22 * k, 280, 20));
   }
-  Option3 = new QRadioButton(Q("Z2：緑地"), Frame1);
-  Option3->setObjectName("Option3");
-  Option3->setGeometry(14, 120 + 22 * 6, 280, 20);
+  Option3 = step_ui::Option(Frame1, "Option3", "Z2：緑地", QRect(14, 120 + 22 * 6, 280, 20));
   Text(Frame1, "Label3", "建ペイ率(0～1まで)", QRect(300, 20, 200, 18));
   Text1 = new QLineEdit(Frame1);
   Text1->setGeometry(300, 40, 100, 22);
@@ -226,11 +205,8 @@ void Form4::BuildControls() {
   Command8 = Button(Frame1, "Command8", "項目を　元に戻す", QRect(404, 212, 100, 40), kBackColour);
 
   // --- bottom buttons ---
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
-  Command3 = buttons.back;
-  Command1 = buttons.next;
-  Command2 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command3, "Command3"}, {&Command1, "Command1"}, {&Command2, "Command2"},
+                            {&Command9, "Command9"});
 
   // --- wiring ---
   for (int k = 0; k < 3; ++k) {
@@ -421,25 +397,14 @@ void Form4::Present() {
   Label11->setText(Q(progressShown_ ? "データ作成中です。しばらくお待ちください。" : ""));
   Label13->setText(Q(progressText_));
   Shape2->resize(static_cast<int>(kTrackWidth * progressShare_), Shape2->height());
-  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
   presenting_ = false;
 }
 
 // --- map ---------------------------------------------------------------------
 
 void Form4::RepaintMap(bool resize) {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (!backgroundLoaded_) return;
-  step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, backgroundLoaded_, resize);
 }
 
 void Form4::Redraw(bool grid) {
@@ -457,9 +422,7 @@ void Form4::DrawBuildings() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
-  painter.Buildings(store_, [&](int k) {
-    return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
-  });
+  painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
 }
 
 void Form4::DrawMeshAttributes() {

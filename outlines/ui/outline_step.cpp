@@ -39,11 +39,10 @@ using step_ui::Colour;
 using step_ui::kActionColour;
 using step_ui::kTop;
 using step_ui::Q;
+using step_ui::S;
 using step_ui::Text;
 
 constexpr common::Rgb kBlack{0, 0, 0};
-
-std::string S(const QString& text) { return text.toStdString(); }
 
 // The map surface is drawn through this one place.
 platform::DrawingSurface& Surf(platform::PictureBox* box) { return box->Surface(); }
@@ -51,12 +50,7 @@ platform::DrawingSurface& Surf(platform::PictureBox* box) { return box->Surface(
 void SetItems(QComboBox* box, const std::vector<std::string>& items, const std::string& text) {
   QStringList list;
   for (const auto& item : items) list << Q(item);
-  QStringList current;
-  for (int k = 0; k < box->count(); ++k) current << box->itemText(k);
-  if (current != list) {
-    box->clear();
-    box->addItems(list);
-  }
+  step_ui::SetListItems(box, list);
   box->setEditText(Q(text));
 }
 
@@ -78,35 +72,29 @@ void Form3::BuildControls() {
   step_ui::AddMenu(bar, "Menu_File", "ファイル",
                    {{&Menu_File_Open, "Menu_File_Open", "既存のデータを開く(&O)...", "Ctrl+O"},
                     step_ui::kMenuSeparator,
-                    {&Menu_File_End, "Menu_File_End", "終了(&E)", "Ctrl+E"}});
-  QMenu* edit = step_ui::AddMenu(bar, "Menu_Edit", "編集", {});
-  const step_ui::ZoomItems zoom = step_ui::AddZoomItems(edit, "Menu_Edit_ZoomIn", "Menu_Edit_ZoomOut");
-  Menu_Edit_ZoomIn = zoom.zoomIn;
-  Menu_Edit_ZoomOut = zoom.zoomOut;
-  step_ui::AddMenuItems(edit, {step_ui::kMenuSeparator,
-                               {&Menu_Edit_Joint, "Menu_Edit_Joint", "始点と終点をつないで次へ(&J)", "Ctrl+J"},
-                               step_ui::kMenuSeparator,
-                               {&Menu_Edit_Delete, "Menu_Edit_Delete", "建物データを 1件削除(&D)", "Ctrl+D"},
-                               {&Menu_Edit_Clear, "Menu_Edit_Clear", "建物データを全件削除(&C)", "Ctrl+C"}});
+                    step_ui::ExitItem(&Menu_File_End, "Menu_File_End")});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Edit_ZoomIn, "Menu_Edit_ZoomIn"),
+                    step_ui::ZoomOutItem(&Menu_Edit_ZoomOut, "Menu_Edit_ZoomOut"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Joint, "Menu_Edit_Joint", "始点と終点をつないで次へ(&J)", "Ctrl+J"},
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Delete, "Menu_Edit_Delete", "建物データを 1件削除(&D)", "Ctrl+D"},
+                    {&Menu_Edit_Clear, "Menu_Edit_Clear", "建物データを全件削除(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
 
   // --- map ---
   step_ui::BuildMapFrame(this, *this);
 
   // --- bottom buttons ---
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
-  Command8 = buttons.back;
-  Command7 = buttons.next;
-  Command6 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command8, "Command8"}, {&Command7, "Command7"}, {&Command6, "Command6"},
+                            {&Command9, "Command9"});
 
   // --- zoom ---
   Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this);
 
   // --- legend ---
-  Frame3 = new QGroupBox(Q("建物属性"), this);
-  Frame3->setObjectName("Frame3");
-  Frame3->setGeometry(746, kTop + 2, 256, 60);
+  Frame3 = step_ui::Frame(this, "Frame3", "建物属性", QRect(746, kTop + 2, 256, 60));
   const std::array<std::pair<common::Rgb, std::string_view>, 4> legend = {{{common::ClassColour::A, "裸木造"},
                                                                            {common::ClassColour::L, "防火木造"},
                                                                            {common::ClassColour::M, "準耐火"},
@@ -121,27 +109,15 @@ void Form3::BuildControls() {
   }
 
   // --- entry panel ---
-  Frame1 = new QGroupBox(Q("建物情報"), this);
-  Frame1->setObjectName("Frame1");
-  Frame1->setGeometry(488, kTop + 68, 514, 490);
+  Frame1 = step_ui::Frame(this, "Frame1", "建物情報", QRect(488, kTop + 68, 514, 490));
   Text(Frame1, nullptr, "建物No.", QRect(10, 20, 100, 18));
-  Combo1 = new QComboBox(Frame1);
-  Combo1->setObjectName("Combo1");
-  Combo1->setEditable(true);
-  Combo1->setInsertPolicy(QComboBox::NoInsert);
-  Combo1->setGeometry(10, 38, 100, 24);
+  Combo1 = step_ui::Combo(Frame1, "Combo1", QRect(10, 38, 100, 24));
   Text(Frame1, nullptr, "記入する座標No.", QRect(120, 20, 120, 18));
-  Combo3 = new QComboBox(Frame1);
-  Combo3->setObjectName("Combo3");
-  Combo3->setEditable(true);
-  Combo3->setInsertPolicy(QComboBox::NoInsert);
-  Combo3->setGeometry(120, 38, 100, 24);
+  Combo3 = step_ui::Combo(Frame1, "Combo3", QRect(120, 38, 100, 24));
   Text(Frame1, nullptr, "建物の属性", QRect(10, 72, 200, 18));
   const std::array<std::string_view, 4> options = {"A：裸木造", "B：耐火造", "L：防火木造", "M：準耐火造"};
   for (int k = 0; k < 4; ++k) {
-    Option1[k] = new QRadioButton(Q(options[k]), Frame1);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(14, 92 + 22 * k, 200, 20);
+    Option1[k] = step_ui::Option(Frame1, QString("Option1(%1)").arg(k), options[k], QRect(14, 92 + 22 * k, 200, 20));
   }
   Command2 = Button(Frame1, "Command2", "始点と終点を繋いで 次へ", QRect(10, 186, 214, 40), kActionColour);
   Command3 = Button(Frame1, "Command3", "建物データ1件削除", QRect(10, 236, 214, 32), kActionColour);
@@ -279,24 +255,13 @@ void Form3::Present() {
   Menu_Edit_Delete->setEnabled(p.DeleteOneShown);
   Command1->setVisible(p.DeleteAllShown);
   Menu_Edit_Clear->setEnabled(p.DeleteAllShown);
-  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
   setWindowTitle(Q(wizard::StepCaption(store_, 3)));
   presenting_ = false;
 }
 
 void Form3::RepaintMap(bool resize) {
-  auto& surface = Surf(Picture2);
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  if (resize) surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (!backgroundLoaded_) return;
-  step_ui::StretchBackgroundSection(surface, viewport_, Surf(Picture3));
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, backgroundLoaded_, resize);
 }
 
 void Form3::Redraw(bool resize) {

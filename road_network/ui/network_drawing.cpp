@@ -25,13 +25,7 @@ constexpr double kBand = 10;
 
 }  // namespace
 
-void Form8::DrawBackground() {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (backgroundLoaded_) step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
-}
+void Form8::DrawBackground() { step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, backgroundLoaded_, true); }
 
 void Form8::RedrawNetwork() {
   if (!backgroundLoaded_) return;

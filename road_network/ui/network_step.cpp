@@ -84,13 +84,10 @@ void Form8::BuildControls() {
   setFixedSize(1010, 590);
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
-  const step_ui::FileAndImageMenus head =
-      step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Minimum");
-  Menu_File = head.file;
-  Menu_File_Exit = head.exit;
-  Menu_Edit = head.edit;
-  Menu_Image_Large = head.zoomIn;
-  Menu_Image_Minimum = head.zoomOut;
+  Menu_File = step_ui::AddMenu(bar, "Menu_File", "ファイル", {step_ui::ExitItem(&Menu_File_Exit, "Menu_File_Exit")});
+  Menu_Edit = step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                               {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                                step_ui::ZoomOutItem(&Menu_Image_Minimum, "Menu_Image_Minimum")});
   Menu_View = step_ui::AddMenu(bar, "Menu_View", "表示",
                                {{&Menu_View_S, "Menu_View_S", "建物表示"},
                                 {&Menu_View_R, "Menu_View_R", "交差点・道路表示"},
@@ -100,30 +97,21 @@ void Form8::BuildControls() {
   step_ui::AddMenuTail(bar, *this);
 
   step_ui::BuildMapFrame(this, *this);
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command8", "Command7", "Command6", "Command9");
-  Command8 = buttons.back;
-  Command7 = buttons.next;
+  step_ui::BuildStepButtons(this, {&Command8, "Command8"}, {&Command7, "Command7"}, {&Command6, "Command6"},
+                            {&Command9, "Command9"});
   Command7->setText(Q("次へ"));
-  Command6 = buttons.exit;
-  Command9 = buttons.help;
 
   const int rx = 488;
   Frame4 = step_ui::BuildZoomFrame(this, "Frame4", *this);
-  Frame5 = new QGroupBox(Q("図形表示拡大・縮小"), this);
-  Frame5->setObjectName("Frame5");
-  Frame5->setGeometry(rx + 258, kTop + 2, 256, 60);
+  Frame5 = step_ui::Frame(this, "Frame5", "図形表示拡大・縮小", QRect(rx + 258, kTop + 2, 256, 60));
   Command13 = Button(Frame5, "Command13", "拡大", QRect(8, 22, 60, 30), kZoomColour);
   Command14 = Button(Frame5, "Command14", "縮小", QRect(74, 22, 60, 30), kZoomColour);
   Label2 = Text(Frame5, "Label2", "元サイズ ×1", QRect(144, 26, 100, 22));
 
-  Frame1 = new QGroupBox(Q("動作設定 1"), this);
-  Frame1->setObjectName("Frame1");
-  Frame1->setGeometry(rx, kTop + 70, 250, 150);
+  Frame1 = step_ui::Frame(this, "Frame1", "動作設定 1", QRect(rx, kTop + 70, 250, 150));
   const std::array<std::string_view, 4> modes = {"図形選択", "交差点作成", "道路作成", "避難者作成"};
   for (int k = 0; k < 4; ++k) {
-    Option1[k] = new QRadioButton(Q(modes[k]), Frame1);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(16, 24 + 30 * k, 220, 24);
+    Option1[k] = step_ui::Option(Frame1, QString("Option1(%1)").arg(k), modes[k], QRect(16, 24 + 30 * k, 220, 24));
   }
   Command1 = Button(this, "Command1", "選択図形を削除", QRect(rx + 258, kTop + 74, 256, 32), step_ui::kBackColour);
   Command2 = Button(this, "Command2", "簡易道路ネット保存", QRect(rx + 258, kTop + 112, 256, 32), kActionColour);
@@ -131,9 +119,7 @@ void Form8::BuildControls() {
       Button(this, "Command12", road_network::kAllEvacueesCaption, QRect(rx + 258, kTop + 150, 256, 32), kActionColour);
   Command11 = Button(this, "Command11", "避難者設定を保存", QRect(rx + 258, kTop + 188, 256, 32), kActionColour);
 
-  Frame2 = new QGroupBox(Q(petri::kSettingsFrameCaption), this);
-  Frame2->setObjectName("Frame2");
-  Frame2->setGeometry(rx, kTop + 230, 514, 120);
+  Frame2 = step_ui::Frame(this, "Frame2", petri::kSettingsFrameCaption, QRect(rx, kTop + 230, 514, 120));
   Text(Frame2, "Label3", petri::kSpeedLabel, QRect(12, 26, 70, 22));
   Text(Frame2, "Label4", petri::kIntervalLabel, QRect(12, 58, 70, 22));
   for (int k = 0; k < 3; ++k) {
@@ -300,14 +286,8 @@ void Form8::Present() {
   Menu_Help->setEnabled(c.menuHelpEnabled);
   Frame3->setVisible(busy_);
   Label1_5->setText(Q(busyText_));
-  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
   Label2->setText(Q(figureLabel_));
-  for (auto [bar, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    bar->setRange(state.Min, state.Max);
-    bar->setSingleStep(state.SmallChange);
-    bar->setPageStep(state.LargeChange);
-    bar->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
   presenting_ = false;
 }
 

@@ -32,6 +32,17 @@ constexpr common::Rgb kRed{255, 0, 0};
 constexpr common::Rgb kBlack{0, 0, 0};
 
 const char* const kDoneText = "　データ作成が完了しました。　";
+
+// Calls `draw(i, j)` for the mesh's cells in the view's cell range, column by
+// column; the range starts at 0 at the opening, the mesh at 1.
+template <class Draw>
+void ForEachShownCell(const store::DataStore& store, Draw&& draw) {
+  for (std::int32_t i = std::max(1, store.ViewFirstColumn); i <= std::min(store.MeshColumns, store.ViewLastColumn);
+       ++i) {
+    for (std::int32_t j = std::max(1, store.ViewFirstRow); j <= std::min(store.MeshRows, store.ViewLastRow); ++j)
+      draw(i, j);
+  }
+}
 const char* const kWriteFailed = "　植樹データのファイルが書き込めません！元のファイルは変更されていません。　\r\n";
 
 }  // namespace
@@ -315,20 +326,20 @@ void Form7::Command8_Click() {
     Warn("　削除する植樹データの番号を選択して下さい。　");
     return;
   }
-  if (services_.prompter.MsgBox("　現在表示しているデータを1件削除しますか？　\r\n 削除したデータが元に戻せません！　",
-                                MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK)
-    return;
-  Run([&] { entry_.DeleteShown(); });
-  Repaint(false);
-  Present();
+  DeleteAfterAsking("　現在表示しているデータを1件削除しますか？　\r\n 削除したデータが元に戻せません！　",
+                    [&] { entry_.DeleteShown(); });
 }
 
 void Form7::Command7_Click() {
   if (!opened_ || !entry_.Entering() || !entry_.deletesShown) return;
-  if (services_.prompter.MsgBox("　植樹関連データをすべて削除しますか？　\r\n　削除すると元に戻せません！　",
-                                MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK)
-    return;
-  Run([&] { entry_.DeleteAll(); });
+  DeleteAfterAsking("　植樹関連データをすべて削除しますか？　\r\n　削除すると元に戻せません！　",
+                    [&] { entry_.DeleteAll(); });
+}
+
+template <class Delete>
+void Form7::DeleteAfterAsking(const char* question, Delete&& remove) {
+  if (services_.prompter.MsgBox(question, MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK) return;
+  Run(std::forward<Delete>(remove));
   Repaint(false);
   Present();
 }
@@ -374,11 +385,7 @@ bool Form7::Filtered(std::int32_t i, std::int32_t j) const {
 }
 
 void Form7::RepaintBackground() {
-  auto& surface = Picture2->Surface();
-  surface.SetAutoRedraw(true);
-  surface.Cls();
-  surface.SetPictureSize(viewport_.SurfaceWidth(), viewport_.SurfaceHeight());
-  if (backgroundLoaded_) step_ui::StretchBackgroundSection(surface, viewport_, Picture3->Surface());
+  step_ui::RepaintBackground(*Picture2, viewport_, *Picture3, backgroundLoaded_, true);
 }
 
 void Form7::Repaint(bool cells) {
@@ -397,9 +404,7 @@ void Form7::DrawBuildingsAndTrees() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
-  painter.Buildings(store_, [&](int k) {
-    return store_.BuildingVertexCount[k] < 1 || !window.Contains(store_.BuildingX[k][1], store_.BuildingY[k][1]);
-  });
+  painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
   for (std::int32_t k = 1; k <= store_.TreeCount; ++k) {
     if (k == entry_.number) continue;  // drawn as the outline under entry
     painter.Tree(store_, k, kGreen, map::kBlackPen);
@@ -410,29 +415,22 @@ void Form7::DrawMeshAttributes() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const double side = CellSide();
-  for (std::int32_t i = std::max(1, store_.ViewFirstColumn); i <= std::min(store_.MeshColumns, store_.ViewLastColumn);
-       ++i) {
-    for (std::int32_t j = std::max(1, store_.ViewFirstRow); j <= std::min(store_.MeshRows, store_.ViewLastRow); ++j) {
-      if (!store_.MeshClass.InMesh(i, j) || Filtered(i, j)) continue;
-      if (const auto colour = map::CellFill(store_.MeshClass(i, j), kGreen)) painter.Cell(i, j, side, *colour, true);
-    }
-  }
+  ForEachShownCell(store_, [&](std::int32_t i, std::int32_t j) {
+    if (!store_.MeshClass.InMesh(i, j) || Filtered(i, j)) return;
+    if (const auto colour = map::CellFill(store_.MeshClass(i, j), kGreen)) painter.Cell(i, j, side, *colour, true);
+  });
 }
 
 void Form7::DrawMeshGrid() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const double side = CellSide();
-  // The mesh's cells only: the visible range starts at 0 at the opening, and
-  // the outside row and column would pass the fire-source filter (their class
-  // is empty, not open) and leave lines along the picture's top and left.
-  for (std::int32_t i = std::max(1, store_.ViewFirstColumn); i <= std::min(store_.MeshColumns, store_.ViewLastColumn);
-       ++i) {
-    for (std::int32_t j = std::max(1, store_.ViewFirstRow); j <= std::min(store_.MeshRows, store_.ViewLastRow); ++j) {
-      if (Filtered(i, j)) continue;
-      painter.Cell(i, j, side, kRed, false, 1);
-    }
-  }
+  // Through ForEachShownCell, the outside row and column stay out: they would
+  // pass the fire-source filter (their class is empty, not open) and leave
+  // lines along the picture's top and left.
+  ForEachShownCell(store_, [&](std::int32_t i, std::int32_t j) {
+    if (!Filtered(i, j)) painter.Cell(i, j, side, kRed, false, 1);
+  });
 }
 
 void Form7::DrawSelect() {

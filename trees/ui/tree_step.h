@@ -120,6 +120,10 @@ class Form7 : public QDialog, public step_ui::MapStepControls {
   // shows its state afresh either way.
   template <class Body>
   void Run(Body&& body);
+  // Deletes through `remove` once the user agrees to `question`, then shows
+  // the map and the controls afresh.
+  template <class Delete>
+  void DeleteAfterAsking(const char* question, Delete&& remove);
   void Completed();
   void StartNextCellMessage();
 

@@ -26,42 +26,28 @@ namespace {
 
 using step_ui::Button;
 using step_ui::Colour;
+using step_ui::Combo;
 using step_ui::kActionColour;
 using step_ui::kTop;
 using step_ui::Q;
+using step_ui::S;
 using step_ui::Text;
 using trees::Stage;
 
 const char* const kProtectedInstruction = "防護対象となるメッシュをクリックして下さい。(複数可)";
 const char* const kSourceInstruction = "延焼の元となる建物のあるメッシュを　　　クリックして下さい。(複数可)";
 
-std::string S(const QString& text) { return text.toStdString(); }
-
-QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editable) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(name);
-  box->setEditable(editable);
-  if (editable) box->setInsertPolicy(QComboBox::NoInsert);
-  box->setGeometry(geometry);
-  return box;
-}
-
+// The step's frames hide what lies under them: the detail frames stand over
+// one another.
 QGroupBox* Frame(QWidget* parent, const char* name, const char* caption, QRect geometry) {
-  auto* frame = new QGroupBox(Q(caption), parent);
-  frame->setObjectName(name);
-  frame->setGeometry(geometry);
+  QGroupBox* frame = step_ui::Frame(parent, name, caption, geometry);
   frame->setAutoFillBackground(true);
   return frame;
 }
 
 // Sets a list's entries when they differ and shows entry `current` (none: -1).
 void SetItems(QComboBox* box, const QStringList& items, int current) {
-  QStringList now;
-  for (int k = 0; k < box->count(); ++k) now << box->itemText(k);
-  if (now != items) {
-    box->clear();
-    box->addItems(items);
-  }
+  step_ui::SetListItems(box, items);
   box->setCurrentIndex(current);
 }
 
@@ -113,14 +99,13 @@ void Form7::BuildControls() {
 
   QMenuBar* bar = step_ui::BuildMenuBar(this);
   bar->setGeometry(0, 0, 818, 24);
-  const step_ui::FileAndImageMenus menus =
-      step_ui::BuildFileAndImageMenus(bar, "Menu_Image_Large", "Menu_Image_Minimum");
-  Menu_File_Exit = menus.exit;
-  Menu_Image_Large = menus.zoomIn;
-  Menu_Image_Minimum = menus.zoomOut;
-  step_ui::AddMenuItems(menus.edit, {step_ui::kMenuSeparator,
-                                     {&Menu_Edit_Delete, "Menu_Edit_Delete", "植樹データを 1件削除(&D)", "Ctrl+D"},
-                                     {&Menu_Edit_Clear, "Menu_Edit_Clear", "植樹データを全件削除(&C)", "Ctrl+C"}});
+  step_ui::AddMenu(bar, "Menu_File", "ファイル", {step_ui::ExitItem(&Menu_File_Exit, "Menu_File_Exit")});
+  step_ui::AddMenu(bar, "Menu_Edit", "編集",
+                   {step_ui::ZoomInItem(&Menu_Image_Large, "Menu_Image_Large"),
+                    step_ui::ZoomOutItem(&Menu_Image_Minimum, "Menu_Image_Minimum"),
+                    step_ui::kMenuSeparator,
+                    {&Menu_Edit_Delete, "Menu_Edit_Delete", "植樹データを 1件削除(&D)", "Ctrl+D"},
+                    {&Menu_Edit_Clear, "Menu_Edit_Clear", "植樹データを全件削除(&C)", "Ctrl+C"}});
   step_ui::AddMenuTail(bar, *this);
 
   step_ui::BuildMapFrame(this, *this);
@@ -151,11 +136,8 @@ void Form7::BuildControls() {
   zoom.label = QRect(140, 26, 90, 22);
   Frame1 = step_ui::BuildZoomFrame(this, "Frame1", *this, zoom);
 
-  const step_ui::StepButtons buttons = step_ui::BuildStepButtons(this, "Command3", "Command1", "Command2", "Command9");
-  Command3 = buttons.back;
-  Command1 = buttons.next;
-  Command2 = buttons.exit;
-  Command9 = buttons.help;
+  step_ui::BuildStepButtons(this, {&Command3, "Command3"}, {&Command1, "Command1"}, {&Command2, "Command2"},
+                            {&Command9, "Command9"});
   const int by = underMap + 68;
   Command3->setGeometry(8, by, 100, 40);
   Command9->setGeometry(116, by, 132, 40);
@@ -217,9 +199,7 @@ void Form7::BuildEntryFrame() {
   Text(Frame2, nullptr, "属性", QRect(116, 18, 90, 18));
   const std::array<const char*, 2> options = {"Z1：植樹", "Z2：緑地"};
   for (int k = 0; k < 2; ++k) {
-    Option1[k] = new QRadioButton(Q(options[k]), Frame2);
-    Option1[k]->setObjectName(QString("Option1(%1)").arg(k));
-    Option1[k]->setGeometry(116, 36 + 22 * k, 96, 20);
+    Option1[k] = step_ui::Option(Frame2, QString("Option1(%1)").arg(k), options[k], QRect(116, 36 + 22 * k, 96, 20));
   }
   Option1[0]->setChecked(true);
   Text(Frame2, nullptr, "記入する座標No.", QRect(216, 18, 100, 18));
@@ -353,13 +333,7 @@ void Form7::Present() {
   Command10->setVisible(stage == Stage::GreenChoice && !entry_.greenCells.cells.empty());
   Combo7->setEditText(Q(entry_.density));
 
-  if (backgroundLoaded_) Label40->setText(Q(viewport_.ZoomLabel()));
-  for (auto [scroll, state] : {std::pair{HScroll1, viewport_.HScroll()}, std::pair{VScroll1, viewport_.VScroll()}}) {
-    scroll->setRange(state.Min, state.Max);
-    scroll->setSingleStep(state.SmallChange);
-    scroll->setPageStep(state.LargeChange);
-    scroll->setValue(state.Value);
-  }
+  step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
   setWindowTitle(Q(wizard::StepCaption(store_, 7)));
   presenting_ = false;
 }

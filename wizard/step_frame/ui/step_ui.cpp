@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -48,6 +50,37 @@ QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geo
   if (name != nullptr) l->setObjectName(name);
   l->setGeometry(geometry);
   return l;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, std::string_view caption, QRect geometry) {
+  auto* frame = new QGroupBox(Q(caption), parent);
+  frame->setObjectName(name);
+  frame->setGeometry(geometry);
+  return frame;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editable) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  box->setEditable(editable);
+  if (editable) box->setInsertPolicy(QComboBox::NoInsert);
+  box->setGeometry(geometry);
+  return box;
+}
+
+void SetListItems(QComboBox* box, const QStringList& items) {
+  QStringList now;
+  for (int k = 0; k < box->count(); ++k) now << box->itemText(k);
+  if (now == items) return;
+  box->clear();
+  box->addItems(items);
+}
+
+QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry) {
+  auto* option = new QRadioButton(Q(caption), parent);
+  option->setObjectName(name);
+  option->setGeometry(geometry);
+  return option;
 }
 
 ProgressTrack BuildProgressTrack(QWidget* frame, QRect track) {
@@ -126,15 +159,12 @@ void BuildMapFrame(QWidget* window, MapStepControls& controls) {
   picture->installEventFilter(wheel);
 }
 
-StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
-                             const char* helpName) {
+void BuildStepButtons(QWidget* window, ButtonSlot back, ButtonSlot next, ButtonSlot exit, ButtonSlot help) {
   const int by = kTop + 6 + kViewHeight + 26;
-  StepButtons buttons;
-  buttons.back = Button(window, backName, "前へ戻る", QRect(8, by, 100, 40), kBackColour);
-  buttons.next = Button(window, nextName, "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
-  buttons.exit = Button(window, exitName, "終了", QRect(254, by, 80, 40), kEndColour);
-  buttons.help = Button(window, helpName, "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
-  return buttons;
+  *back.button = Button(window, back.name, "前へ戻る", QRect(8, by, 100, 40), kBackColour);
+  *next.button = Button(window, next.name, "　保存して　次へ", QRect(116, by, 130, 40), kActionColour);
+  *exit.button = Button(window, exit.name, "終了", QRect(254, by, 80, 40), kEndColour);
+  *help.button = Button(window, help.name, "プログラム概要の表示", QRect(342, by, 132, 40), kHelpColour);
 }
 
 QGroupBox* BuildZoomFrame(QWidget* window, const char* frameName, MapStepControls& controls, const ZoomLayout& layout) {
@@ -167,6 +197,17 @@ void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& l
     loaded = true;
   } catch (const platform::FileError&) {
     loaded = false;
+  }
+}
+
+void PresentMapView(MapStepControls& controls, const outlines::MapViewport& viewport, bool backgroundLoaded) {
+  if (backgroundLoaded) controls.Label40->setText(Q(viewport.ZoomLabel()));
+  for (auto [bar, state] :
+       {std::pair{controls.HScroll1, viewport.HScroll()}, std::pair{controls.VScroll1, viewport.VScroll()}}) {
+    bar->setRange(state.Min, state.Max);
+    bar->setSingleStep(state.SmallChange);
+    bar->setPageStep(state.LargeChange);
+    bar->setValue(state.Value);
   }
 }
 
@@ -237,13 +278,6 @@ void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
   controls.Menu_Help->setObjectName("Menu_Help");
 }
 
-ZoomItems AddZoomItems(QMenu* edit, const char* zoomInName, const char* zoomOutName) {
-  ZoomItems items;
-  AddMenuItems(edit, {{&items.zoomIn, zoomInName, "画像を拡大(&L)", "Ctrl+L"},
-                      {&items.zoomOut, zoomOutName, "画像を縮小(&M)", "Ctrl+M"}});
-  return items;
-}
-
 void AddMenuItems(QMenu* menu, std::initializer_list<MenuItem> items) {
   for (const MenuItem& row : items) {
     if (row.item == nullptr) {
@@ -262,21 +296,6 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, std::string_view caption, std::i
   menu->setObjectName(name);
   AddMenuItems(menu, items);
   return menu;
-}
-
-FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar, const char* zoomInName, const char* zoomOutName) {
-  FileAndImageMenus menus;
-  menus.file = bar->addMenu(Q("ファイル"));
-  menus.file->setObjectName("Menu_File");
-  menus.exit = menus.file->addAction(Q("終了(&E)"));
-  menus.exit->setObjectName("Menu_File_Exit");
-  menus.exit->setShortcut(QKeySequence("Ctrl+E"));
-  menus.edit = bar->addMenu(Q("編集"));
-  menus.edit->setObjectName("Menu_Edit");
-  const ZoomItems zoom = AddZoomItems(menus.edit, zoomInName, zoomOutName);
-  menus.zoomIn = zoom.zoomIn;
-  menus.zoomOut = zoom.zoomOut;
-  return menus;
 }
 
 void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
@@ -313,6 +332,15 @@ void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::Map
   const QRect from(viewport.ScrollX(), viewport.ScrollY(), w, h);
   const QRect to(0, 0, static_cast<int>(common::RoundHalfEven(w * z)), static_cast<int>(common::RoundHalfEven(h * z)));
   map.StretchFrom(work.Picture(), from, to, platform::StretchMode::Plain);
+}
+
+void RepaintBackground(platform::PictureBox& map, const outlines::MapViewport& viewport,
+                       const platform::PictureBox& work, bool backgroundLoaded, bool resize) {
+  auto& surface = map.Surface();
+  surface.SetAutoRedraw(true);
+  surface.Cls();
+  if (resize) surface.SetPictureSize(viewport.SurfaceWidth(), viewport.SurfaceHeight());
+  if (backgroundLoaded) StretchBackgroundSection(surface, viewport, work.Surface());
 }
 
 void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<outlines::EntryMark>& marks) {

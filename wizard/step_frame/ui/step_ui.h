@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QScrollBar>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -22,11 +23,13 @@
 #include <vector>
 
 #include "common/codes.h"
+#include "common/district.h"
 #include "common/grid.h"
 #include "outlines/outline_map.h"
 #include "outlines/viewport.h"
 #include "store/data_store.h"
 
+class QComboBox;
 class QEvent;
 class QFrame;
 class QGroupBox;
@@ -35,6 +38,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QObject;
+class QRadioButton;
 class QWidget;
 
 namespace platform {
@@ -64,12 +68,23 @@ constexpr common::Rgb kEndColour{192, 192, 192};
 constexpr common::Rgb kZoomColour{192, 192, 255};
 
 inline QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+inline std::string S(const QString& text) { return text.toStdString(); }
 
 // Paints a control's background in `c`.
 void Colour(QWidget* w, common::Rgb c);
 QPushButton* Button(QWidget* parent, const char* name, std::string_view caption, QRect geometry, common::Rgb colour);
 // A label; `name` may be null for a caption no one looks up.
 QLabel* Text(QWidget* parent, const char* name, std::string_view text, QRect geometry);
+// A frame captioned `caption`.
+QGroupBox* Frame(QWidget* parent, const char* name, std::string_view caption, QRect geometry);
+// A drop-down list; an editable one takes typed text without adding it to
+// the list.
+QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editable = true);
+// Gives a drop-down list the entries `items` unless it holds them already, so
+// that an unchanged list keeps its state.
+void SetListItems(QComboBox* box, const QStringList& items);
+// An option button; options of one parent exclude each other.
+QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry);
 
 // The controls every map step window has under the same names: the map
 // (Picture1, the sunken holder around Picture2, the drawn surface; the hidden
@@ -102,16 +117,15 @@ ProgressTrack BuildProgressTrack(QWidget* frame, QRect track);
 // Builds the map into `controls`.
 void BuildMapFrame(QWidget* window, MapStepControls& controls);
 
-// The four buttons below the map: back, save and next, exit, help, under the
-// object names the window gives them.
-struct StepButtons {
-  QPushButton* back = nullptr;
-  QPushButton* next = nullptr;
-  QPushButton* exit = nullptr;
-  QPushButton* help = nullptr;
+// A button of the window made by a shared maker: stored into `*button`,
+// under the object name `name`.
+struct ButtonSlot {
+  QPushButton** button = nullptr;
+  const char* name = nullptr;
 };
-StepButtons BuildStepButtons(QWidget* window, const char* backName, const char* nextName, const char* exitName,
-                             const char* helpName);
+
+// The four buttons below the map: back, save and next, exit, help.
+void BuildStepButtons(QWidget* window, ButtonSlot back, ButtonSlot next, ButtonSlot exit, ButtonSlot help);
 
 // The zoom frame "画像拡大・縮小" with Command4, Command5 and Label40 (into
 // `controls`). The default layout is that of steps 3, 5 and 6.
@@ -137,6 +151,10 @@ void PrefetchBackground(const store::DataStore& store);
 // set; when it cannot be read, `loaded` is cleared; with no picture found,
 // nothing changes.
 void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded);
+
+// Shows the view on the map's controls: its zoom in Label40 once the
+// background is loaded, its range, steps and position on the scroll bars.
+void PresentMapView(MapStepControls& controls, const outlines::MapViewport& viewport, bool backgroundLoaded);
 
 // Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
 // hidden work picture `work`, shown in the map frame.
@@ -203,26 +221,6 @@ QMenuBar* BuildMenuBar(QWidget* window);
 // 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
 void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
 
-// Adds 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) to a window's "編集"
-// menu under the object names the window gives them.
-struct ZoomItems {
-  QAction* zoomIn = nullptr;
-  QAction* zoomOut = nullptr;
-};
-ZoomItems AddZoomItems(QMenu* edit, const char* zoomInName, const char* zoomOutName);
-
-// The menus every map step window opens its menu bar with: "ファイル" with
-// 終了(&E) (Ctrl+E), and "編集" with 画像を拡大(&L) (Ctrl+L) and 画像を縮小(&M)
-// (Ctrl+M); the window adds its own items to `edit` after them.
-struct FileAndImageMenus {
-  QMenu* file = nullptr;
-  QMenu* edit = nullptr;
-  QAction* exit = nullptr;
-  QAction* zoomIn = nullptr;
-  QAction* zoomOut = nullptr;
-};
-FileAndImageMenus BuildFileAndImageMenus(QMenuBar* bar, const char* zoomInName, const char* zoomOutName);
-
 // One row of a menu table: the item's caption, its shortcut (null for none)
 // and object name; the item is stored into `*item`. A row with a null `item`
 // is a separator.
@@ -239,6 +237,13 @@ void AddMenuItems(QMenu* menu, std::initializer_list<MenuItem> items);
 
 // Adds the menu `caption` under the object name `name` to `bar`, with the rows of `items`.
 QMenu* AddMenu(QMenuBar* bar, const char* name, std::string_view caption, std::initializer_list<MenuItem> items);
+
+// The rows every map step window's menus hold under the object names the
+// window gives them: 終了(&E) (Ctrl+E) in "ファイル", and 画像を拡大(&L)
+// (Ctrl+L) and 画像を縮小(&M) (Ctrl+M) that open its "編集".
+inline MenuItem ExitItem(QAction** item, const char* name) { return {item, name, "終了(&E)", "Ctrl+E"}; }
+inline MenuItem ZoomInItem(QAction** item, const char* name) { return {item, name, "画像を拡大(&L)", "Ctrl+L"}; }
+inline MenuItem ZoomOutItem(QAction** item, const char* name) { return {item, name, "画像を縮小(&M)", "Ctrl+M"}; }
 
 // The 25 rows of vertex boxes of a polygon under entry in `frame`: row k
 // (0-based) at top + 17·k, its number "k + 1" right-aligned in `rowLabel`
@@ -262,6 +267,21 @@ void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
 // (x − ScrollX) × Zoom.
 void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::MapViewport& viewport,
                               const platform::DrawingSurface& work);
+
+// Paints the map afresh from the background: the map keeps what is drawn on
+// it from here on, is cleared, is sized to the view's surface when `resize`
+// and, once the background is loaded into `work`, gets the section the view
+// shows stretched over it (StretchBackgroundSection).
+void RepaintBackground(platform::PictureBox& map, const outlines::MapViewport& viewport,
+                       const platform::PictureBox& work, bool backgroundLoaded, bool resize);
+
+// The buildings a map step leaves out when it paints the district: those
+// without vertices and those whose first vertex lies outside `window`.
+inline auto BuildingOutside(const common::DistrictTables& t, const outlines::ViewWindow& window) {
+  return [&t, window](int k) {
+    return t.BuildingVertexCount[k] < 1 || !window.Contains(t.BuildingX[k][1], t.BuildingY[k][1]);
+  };
+}
 
 // Draws the outline under entry from its marks (outlines::EntryToDraw): each
 // line in the surface's current line colour, then an unfilled circle and a

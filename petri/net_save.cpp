@@ -105,8 +105,10 @@ std::string BitmapBytes(const QImage& image) {
     std::uint32_t band = 1;
     try {
       for (; band < bands; ++band) helpers.emplace_back(convert, height * band / bands, height * (band + 1) / bands);
-    } catch (const std::system_error&) {
-      convert(height * band / bands, height);  // no thread to be had: the rest here
+    } catch (const std::exception&) {
+      // No thread, or no memory for one, to be had: the rest here. Every
+      // thread started is in the list and joined below.
+      convert(height * band / bands, height);
     }
     convert(0, height / bands);
     for (std::thread& t : helpers) t.join();

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -106,13 +105,13 @@ void ForEachBand(int height, const std::function<void(int top, int bottom)>& wor
     }
   };
   std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<std::size_t>(threads - 1));
-  for (int t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones there are do the rest
-    }
+  try {
+    helpers.reserve(static_cast<std::size_t>(threads - 1));
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(run);
+  } catch (const std::exception&) {
+    // No more threads, or no memory for one, to be had: the ones started do
+    // the rest with the caller. The list keeps every thread started (its
+    // room is reserved), so each is joined below.
   }
   run();
   for (std::thread& helper : helpers) helper.join();

@@ -66,7 +66,10 @@ void PaintRecord(QImage& target, const DrawingRecord& record);
 
 // Calls `work(top, bottom)` (rows top..bottom-1) for bands that cover rows
 // 0..height-1, on the band threads, the caller's among them, and returns when
-// all are done. Without threads to be had the caller does every band.
+// all are done. Bands no thread can be started for (none to be had, or no
+// memory for one) are done by the threads there are. When a band's work
+// throws, the other bands are still done and the first exception is
+// rethrown once all are.
 void ForEachBand(int height, const std::function<void(int top, int bottom)>& work);
 
 // Copies the pixels of `from` into `to`, both 32-bit and of one size, and

@@ -269,7 +269,7 @@ class DrawingSurface {
   // The primitives a batch keeps for painting in bands, and the image they go to.
   mutable DrawingRecord kept_;
   mutable QImage* keptTarget_ = nullptr;
-  std::vector<QPoint> pixels_;
+  std::vector<QPoint> pixels_;  // vertices of the polygon being drawn, kept to save allocations
   QPen pen_;
   bool penSet_ = false;
   common::Rgb penColour_;
@@ -278,7 +278,7 @@ class DrawingSurface {
   QBrush brush_;
   bool brushSet_ = false;
   common::Rgb brushColour_;
-  FillStyle brushStyle_ = FillStyle::Solid;  // vertices of the polygon being drawn, kept to save allocations
+  FillStyle brushStyle_ = FillStyle::Solid;
 };
 
 }  // namespace platform

@@ -270,9 +270,10 @@ ConditionFileContents ParseConditionFile(const std::string& bytes) {
     WindRow row;
     row.Minute = ParseInt(f[0], lineNo, "時間");
     const std::string direction = ParseText(f[1], lineNo, "風向");
-    const std::optional<std::int16_t> code = WindDirectionCode(direction);
-    if (!code) Bad(lineNo, "風向「" + direction + "」は選択できる値ではありません");
-    row.Direction = *code;
+    if (const std::optional<std::int16_t> code = WindDirectionCode(direction))
+      row.Direction = *code;
+    else
+      row.UnknownDirection = direction;
     const std::int32_t speed = ParseInt(f[2], lineNo, "風速");
     if (speed < kMinWindSpeed || speed > kMaxWindSpeed)
       Bad(lineNo, "風速 " + std::to_string(speed) + " は選択できる値(2～15)ではありません");
@@ -307,6 +308,8 @@ void ValidateConditionFile(const ConditionFileContents& c, const Model& model) {
     // The first row goes to minute 0 whatever minute it names.
     if (r > 0 && (row.Minute < 0 || row.Minute > *last))
       throw ConditionFileError("風向・風速: 時間 " + std::to_string(row.Minute) + " 分が0～終了時間の範囲外です");
+    if (row.UnknownDirection)
+      throw ConditionFileError("風向・風速: 風向「" + *row.UnknownDirection + "」は選択できる値ではありません");
   }
 }
 

@@ -33,6 +33,9 @@ class ConditionFileError : public common::Error {
 struct WindRow {
   std::int32_t Minute = 0;
   std::int16_t Direction = kWest;  // WindDirectionNumber (the file holds its name)
+  // The name the file gave when it is none of the box's: the validation
+  // refuses the row, in its turn after the checks before it.
+  std::optional<std::string> UnknownDirection;
   std::int16_t Speed = 0;
   bool operator==(const WindRow&) const = default;
 };
@@ -59,14 +62,14 @@ std::string FormatConditionFile(const Model& model);
 void WriteConditionFile(const Model& model, int kind);
 
 // Parses the bytes of a condition file, turning the wind names into direction
-// numbers. Throws ConditionFileError, also for a wind direction or speed the
-// boxes do not offer.
+// numbers. Throws ConditionFileError, also for a wind speed the box does not
+// offer; a wind direction it does not offer is left to the validation.
 ConditionFileContents ParseConditionFile(const std::string& bytes);
 // Checks the contents against the loaded tables and the box lists: unit and end
 // time items of their boxes, block numbers, fire-start cells inside the mesh,
 // fire-start minutes not negative, wind minutes within 0..E (except the first
-// row, which goes to minute 0). Throws ConditionFileError. Heat-distance cells outside the mesh are no error: they
-// are kept with the others (and written back) but never computed or drawn.
+// row, which goes to minute 0), wind directions of the box. Throws ConditionFileError. Heat-distance cells outside the
+// mesh are no error: they are kept with the others (and written back) but never computed or drawn.
 void ValidateConditionFile(const ConditionFileContents& contents, const Model& model);
 
 // The result of reading a condition file: its contents, or the message that

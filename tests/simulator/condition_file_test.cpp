@@ -168,10 +168,25 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(model.EndTimeBox, before.EndTimeBox);
     EXPECT_EQ(model.TimeVaryingMode, before.TimeVaryingMode);
   }
-  // A direction that is no name of the box is named with its line.
-  prompter.Expect("シミュレーション条件ファイルを読み込めません", MsgResult::OK);
-  EXPECT_FALSE(ReadConditionFileForLoad(model, WriteFile(Replaced(kGolden, "30,\"北\",5", "30,\"N\",5")), prompter));
-  EXPECT_NE(prompter.Asked().back().text.find("17行目: 風向「N」は選択できる値ではありません"), std::string::npos);
+  // A direction that is no name of the box is refused by the checks of the
+  // contents, after those that come before it; a bad speed on its line is
+  // refused while the lines are read, so it is the one named.
+  const std::string north = "30,\"北\",5";
+  const struct {
+    std::string file;
+    const char* reason;
+  } named[] = {
+      {Replaced(kGolden, north, "30,\"N\",5"), "\r\n　風向・風速: 風向「N」は選択できる値ではありません\r\n"},
+      {Replaced(Replaced(kGolden, north, "30,\"N\",5"), "\"1\",\"1.0\"", "\"2\",\"1.0\""),
+       "\r\n　単位時間「2」は選択できる値ではありません\r\n"},
+      {Replaced(kGolden, north, "30,\"N\",16"), "\r\n　17行目: 風速 16 は選択できる値(2～15)ではありません\r\n"},
+  };
+  for (const auto& c : named) {
+    SCOPED_TRACE(c.reason);
+    prompter.Expect("シミュレーション条件ファイルを読み込めません", MsgResult::OK);
+    EXPECT_FALSE(ReadConditionFileForLoad(model, WriteFile(c.file), prompter));
+    EXPECT_NE(prompter.Asked().back().text.find(c.reason), std::string::npos) << prompter.Asked().back().text;
+  }
   // Bytes that are no Shift_JIS text.
   const fs::path path = folder.Path() / "bad.txt";
   platform::AtomicWriteFile(path, platform::Utf8ToCp932(kGolden) + "\x81");

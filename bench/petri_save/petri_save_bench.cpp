@@ -168,11 +168,5 @@ BENCHMARK(BM_GenerateNet)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  bench_rows::Print();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(Base(), ec);
-  return 0;
+  return bench_rows::RunAndPrint(argc, argv, Base());
 }

@@ -97,11 +97,5 @@ BENCHMARK(BM_Step5DivideEveryBuilding)->Arg(20000)->Arg(100000)->Iterations(1)->
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  bench_rows::Print();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(Base(), ec);
-  return 0;
+  return bench_rows::RunAndPrint(argc, argv, Base());
 }

@@ -222,10 +222,4 @@ BENCHMARK(BM_ReadStateAgainstPlainRead)->Iterations(1)->Unit(benchmark::kMillise
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  bench_rows::Print();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_rows::RunAndPrint(argc, argv); }

@@ -5,9 +5,12 @@
 // their ratio.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +68,21 @@ inline void Print() {
     if (std::fgets(load, sizeof load, f)) std::printf("load average: %s", load);
     std::fclose(f);
   }
+}
+
+// The body of a data benchmark's main: runs the benchmarks the command line
+// names, prints the table and removes `workFolder` (when not empty), the
+// folder the benchmarks made their districts in.
+inline int RunAndPrint(int argc, char** argv, const std::filesystem::path& workFolder = {}) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  Print();
+  benchmark::Shutdown();
+  if (!workFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(workFolder, ec);
+  }
+  return 0;
 }
 
 }  // namespace bench_rows

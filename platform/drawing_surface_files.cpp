@@ -15,11 +15,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/drawing_surface.h"
 #include "platform/files.h"
+#include "platform/png_reading.h"
 
 namespace platform {
 
@@ -50,6 +53,41 @@ FileIdentity IdentityOf(const struct stat& st) {
           static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
+// Reads `size` bytes from the start of `fd` into `bytes`; false when the
+// file is shorter or cannot be read.
+bool ReadAt(int fd, std::string& bytes, std::size_t size) {
+  bytes.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The picture of a PNG file of the common kind, decoded by our own fast
+// reader (platform/png_reading.h); a null image for any other file, which
+// Qt's reader then decodes. Only the header is read of a file that is not of
+// that kind.
+QImage DecodePlainPngFile(int fd, off_t size) {
+  constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
+  std::string bytes;
+  if (size < static_cast<off_t>(kPngHeaderBytes) || !ReadAt(fd, bytes, kPngHeaderBytes) ||
+      !PlainPngHeader(bytes, kLimitBytes))
+    return {};
+  // A plain PNG is never much larger than its rows: 5 bytes a block of 64 KB
+  // at worst, besides its chunks' headers.
+  if (static_cast<std::uint64_t>(size) > kLimitBytes + (kLimitBytes >> 10) + (std::uint64_t{1} << 20)) return {};
+  try {
+    if (!ReadAt(fd, bytes, static_cast<std::size_t>(size))) return {};
+    return DecodePlainPng(bytes, kLimitBytes);
+  } catch (const std::bad_alloc&) {
+    return {};  // Qt's reader then tries, and says what it lacks
+  }
+}
+
 // Reads and decodes a picture file. Throws FileError with the message the
 // user sees; `identity` receives the file's identity as it was opened.
 QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identity) {
@@ -67,6 +105,10 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identi
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
   }
   if (identity != nullptr) *identity = IdentityOf(st);
+  if (QImage plain = DecodePlainPngFile(fd, st.st_size); !plain.isNull()) {
+    ::close(fd);
+    return plain;
+  }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);

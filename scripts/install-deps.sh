@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev qt6-base-dev libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev
   libbenchmark-dev fonts-ipafont-gothic xvfb xauth locales)
 missing=()
 for p in "${packages[@]}"; do

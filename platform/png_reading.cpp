@@ -1,0 +1,426 @@
+#include "platform/png_reading.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t BigEndian(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+bool Named(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+struct Header {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int channels = 0;  // 3: RGB, 4: RGBA
+};
+
+// The fields of an IHDR chunk's 13 bytes when they are of the plain kind and
+// the image fits in `limitBytes` and in a QImage.
+std::optional<Header> PlainHeader(const unsigned char* d, std::uint64_t limitBytes) {
+  Header h;
+  h.width = BigEndian(d);
+  h.height = BigEndian(d + 4);
+  const int depth = d[8], colour = d[9], compression = d[10], filter = d[11], interlace = d[12];
+  if (depth != 8 || (colour != 2 && colour != 6) || compression != 0 || filter != 0 || interlace != 0) return {};
+  h.channels = colour == 2 ? 3 : 4;
+  if (h.width == 0 || h.height == 0 || h.width > INT_MAX / 4 || h.height > INT_MAX) return {};
+  if (std::uint64_t{h.width} * h.height * 4 > limitBytes) return {};
+  return h;
+}
+
+// Undoes the filter of one row of `n` bytes: `in` as stored, `prev` the row
+// above undone (zeros above the first), `out` the row undone. False for an
+// unknown filter.
+bool Unfilter(int filter, const unsigned char* in, const unsigned char* prev, unsigned char* out, std::size_t n,
+              int bpp) {
+  const auto b = static_cast<std::size_t>(bpp);
+  switch (filter) {
+    case 0:
+      std::memcpy(out, in, n);
+      return true;
+    case 1:  // Sub: the byte to the left
+      for (std::size_t i = 0; i < b; ++i) out[i] = in[i];
+      for (std::size_t i = b; i < n; ++i) out[i] = static_cast<unsigned char>(in[i] + out[i - b]);
+      return true;
+    case 2:  // Up: the byte above
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i] + prev[i]);
+      return true;
+    case 3:  // Average of left and above
+      for (std::size_t i = 0; i < b; ++i) out[i] = static_cast<unsigned char>(in[i] + (prev[i] >> 1));
+      for (std::size_t i = b; i < n; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + ((unsigned{out[i - b]} + prev[i]) >> 1));
+      return true;
+    case 4:  // Paeth: of left, above and upper left, the nearest to left + above - upper left
+      for (std::size_t i = 0; i < b; ++i) out[i] = static_cast<unsigned char>(in[i] + prev[i]);
+      for (std::size_t i = b; i < n; ++i) {
+        const int left = out[i - b], above = prev[i], corner = prev[i - b];
+        const int toLeft = std::abs(above - corner);  // |estimate - left|
+        const int toAbove = std::abs(left - corner);  // |estimate - above|
+        const int toCorner = std::abs(left + above - 2 * corner);
+        const int pick = toLeft <= toAbove && toLeft <= toCorner ? left : toAbove <= toCorner ? above : corner;
+        out[i] = static_cast<unsigned char>(in[i] + pick);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One row undone into the image's pixels: RGB32 (alpha 255) or ARGB32.
+void ToPixels(const unsigned char* row, std::uint32_t width, int channels, std::uint32_t* pixels) {
+  if (channels == 3) {
+    for (std::uint32_t x = 0; x < width; ++x, row += 3)
+      pixels[x] = 0xff000000u | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8) | row[2];
+  } else {
+    for (std::uint32_t x = 0; x < width; ++x, row += 4)
+      pixels[x] = (std::uint32_t{row[3]} << 24) | (std::uint32_t{row[0]} << 16) | (std::uint32_t{row[1]} << 8) | row[2];
+  }
+}
+
+// The decoding of the rows. The calling thread inflates the stream into a
+// ring of rows; workers claim runs of inflated rows, add them to the stream's
+// checksum and undo their filters into the image. A row filtered with None or
+// Sub needs nothing of the row above, so a run may start there on any worker;
+// a run that ends where the inflated rows end is continued by the same
+// worker, which holds its last row undone. With no worker the caller decodes
+// a run whenever the ring is full.
+class RowDecoder {
+ public:
+  RowDecoder(const Header& h, QImage& image, const PngReadingTuning& tuning)
+      : h_(h),
+        pixels_(image.bits()),
+        pixelRowBytes_(static_cast<std::size_t>(image.bytesPerLine())),
+        rowBytes_(1 + std::size_t{h.width} * static_cast<std::size_t>(h.channels)),
+        ringRows_(std::min<std::uint64_t>(h.height, std::max<std::uint64_t>(2, tuning.ringBytes / rowBytes_))),
+        ring_(std::make_unique_for_overwrite<unsigned char[]>(ringRows_ * rowBytes_)),
+        batchRows_(std::max<std::uint64_t>(1, tuning.runBytes / rowBytes_)),
+        stepBytes_(std::max<std::uint64_t>(1, std::min<std::uint64_t>(tuning.stepBytes, UINT_MAX))) {}
+
+  RowDecoder(const RowDecoder&) = delete;
+  RowDecoder& operator=(const RowDecoder&) = delete;
+
+  ~RowDecoder() { StopWorkers(); }
+
+  // Decodes the deflate stream in `pieces` (the IDAT chunks' data, the first
+  // `skip` bytes of the first being the zlib header). Returns the Adler-32
+  // checksum of the rows and, in `trailer`, the bytes after the deflate
+  // stream; nothing when the stream or a row is amiss.
+  std::optional<std::uint32_t> Run(const std::vector<std::string_view>& pieces, std::size_t skip, std::string& trailer,
+                                   int threads) {
+    scratch_.resize(static_cast<std::size_t>(threads) + 1);
+    for (Scratch& s : scratch_) {
+      s.above.assign(rowBytes_ - 1, 0);
+      s.row.assign(rowBytes_ - 1, 0);
+    }
+    for (int k = 1; k <= threads; ++k) {
+      try {
+        workers_.emplace_back([this, k] {
+          while (Decode(k, true)) {
+          }
+        });
+      } catch (const std::exception&) {
+        break;  // no more threads to be had: the others and the caller do it
+      }
+    }
+    if (!Inflate(pieces, skip, trailer)) Fail();
+    while (Decode(0, true)) {  // the caller helps with what is left
+    }
+    StopWorkers();
+    if (bad_ || completeRows_ != h_.height) return std::nullopt;
+    return static_cast<std::uint32_t>(checksum_);
+  }
+
+ private:
+  struct Claim {
+    std::uint64_t first = 0, end = 0;
+    uLong checksum = 1;
+    bool done = false;
+  };
+  // A worker's rows: the last one it undid and the one it undoes.
+  struct Scratch {
+    std::vector<unsigned char> above, row;
+  };
+
+  unsigned char* RingRow(std::uint64_t row) const { return ring_.get() + (row % ringRows_) * rowBytes_; }
+  bool Independent(std::uint64_t row) const { return row == 0 || RingRow(row)[0] <= 1; }
+
+  void Fail() {
+    {
+      std::lock_guard lock(mutex_);
+      bad_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  void StopWorkers() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  // Inflates the whole image into the ring, waiting for room. False when the
+  // stream is amiss: it fails, ends early or holds more than the image.
+  bool Inflate(const std::vector<std::string_view>& pieces, std::size_t skip, std::string& trailer) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    struct End {
+      z_stream& z;
+      ~End() { inflateEnd(&z); }
+    } end{z};
+    std::size_t next = 0;
+    auto feed = [&] {
+      while (z.avail_in == 0 && next < pieces.size()) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[next].data() + skip));
+        z.avail_in = static_cast<uInt>(pieces[next].size() - skip);
+        skip = 0;
+        ++next;
+      }
+    };
+    bool ended = false;
+    // Inflates until the output is full or the stream ends; false on a
+    // fault or when the input runs out first.
+    auto inflateInto = [&](unsigned char* out, std::size_t size) {
+      z.next_out = out;
+      z.avail_out = static_cast<uInt>(size);
+      while (z.avail_out > 0 && !ended) {
+        feed();
+        const int r = inflate(&z, Z_NO_FLUSH);
+        if (r == Z_STREAM_END) {
+          ended = true;
+        } else if (r == Z_BUF_ERROR) {
+          if (z.avail_in == 0 && next == pieces.size()) return false;  // no more input
+        } else if (r != Z_OK) {
+          return false;
+        }
+      }
+      return true;
+    };
+    const std::uint64_t total = std::uint64_t{h_.height} * rowBytes_;
+    const std::uint64_t ringSize = ringRows_ * rowBytes_;
+    std::uint64_t produced = 0;
+    while (produced < total) {
+      std::uint64_t room = 0;
+      for (;;) {
+        std::unique_lock lock(mutex_);
+        const auto hasRoom = [&] { return bad_ || produced < completeRows_ * rowBytes_ + ringSize; };
+        if (!workers_.empty()) changed_.wait(lock, hasRoom);
+        if (bad_) return false;
+        if (hasRoom()) {
+          room = completeRows_ * rowBytes_ + ringSize - produced;
+          break;
+        }
+        lock.unlock();
+        if (!Decode(0, false)) return false;  // the ring is full and nobody else frees it
+      }
+      const std::uint64_t at = produced % ringSize;
+      const std::uint64_t want = std::min({room, stepBytes_, ringSize - at, total - produced});
+      if (!inflateInto(ring_.get() + at, want) || z.avail_out > 0) return false;  // amiss, or ended early
+      produced += want;
+      {
+        std::lock_guard lock(mutex_);
+        readyRows_ = produced / rowBytes_;
+      }
+      changed_.notify_all();
+    }
+    // The stream must end here, with no byte more.
+    unsigned char extra = 0;
+    if (!inflateInto(&extra, 1) || !ended || z.avail_out == 0) return false;
+    // What follows it: the rest of its piece and any later pieces.
+    trailer.assign(reinterpret_cast<const char*>(z.next_in), z.avail_in);
+    for (; next < pieces.size(); ++next) {
+      if (trailer.size() + pieces[next].size() > 4) return false;
+      trailer.append(pieces[next]);
+    }
+    return true;
+  }
+
+  // Claims the next run of rows for worker `id` (the caller is 0) and decodes
+  // it. With `wait` it waits for one to be claimable; false when there is
+  // nothing more to claim (every row claimed, a fault, or the end).
+  bool Decode(int id, bool wait) {
+    Scratch& s = scratch_[static_cast<std::size_t>(id)];
+    std::uint64_t first = 0, end = 0, seq = 0;
+    {
+      std::unique_lock lock(mutex_);
+      const auto claimable = [&] { return cursor_ < readyRows_ && (Independent(cursor_) || owner_ == id); };
+      if (wait) changed_.wait(lock, [&] { return bad_ || stop_ || cursor_ == h_.height || claimable(); });
+      if (bad_ || cursor_ == h_.height || !claimable()) return false;
+      first = cursor_;
+      end = first + 1;
+      while (end < readyRows_ && (end - first < batchRows_ || !Independent(end))) ++end;
+      cursor_ = end;
+      owner_ = end == readyRows_ && end < h_.height ? id : -1;
+      seq = claimed_++;
+      claims_.push_back({first, end, 1, false});
+    }
+    uLong checksum = adler32(0L, Z_NULL, 0);
+    bool ok = true;
+    const std::size_t n = rowBytes_ - 1;
+    for (std::uint64_t r = first; r < end && ok; ++r) {
+      const unsigned char* raw = RingRow(r);
+      checksum = adler32(checksum, raw, static_cast<uInt>(rowBytes_));
+      if (r == 0) std::fill(s.above.begin(), s.above.end(), 0);
+      ok = Unfilter(raw[0], raw + 1, s.above.data(), s.row.data(), n, h_.channels);
+      ToPixels(s.row.data(), h_.width, h_.channels, reinterpret_cast<std::uint32_t*>(pixels_ + r * pixelRowBytes_));
+      s.above.swap(s.row);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (!ok) bad_ = true;
+      Claim& c = claims_[static_cast<std::size_t>(seq - completedClaims_)];
+      c.checksum = checksum;
+      c.done = true;
+      while (!claims_.empty() && claims_.front().done) {
+        const Claim& f = claims_.front();
+        checksum_ = adler32_combine(checksum_, f.checksum, static_cast<z_off_t>((f.end - f.first) * rowBytes_));
+        completeRows_ = f.end;
+        claims_.pop_front();
+        ++completedClaims_;
+      }
+    }
+    changed_.notify_all();
+    return ok;
+  }
+
+  const Header h_;
+  unsigned char* const pixels_;
+  const std::size_t pixelRowBytes_;
+  const std::size_t rowBytes_;
+  const std::uint64_t ringRows_;
+  const std::unique_ptr<unsigned char[]> ring_;
+  const std::uint64_t batchRows_;
+  const std::uint64_t stepBytes_;
+  std::vector<Scratch> scratch_;  // one per worker, the caller's first
+  std::vector<std::thread> workers_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // Under the mutex:
+  std::uint64_t readyRows_ = 0;     // rows inflated
+  std::uint64_t cursor_ = 0;        // rows claimed
+  int owner_ = -1;                  // the worker that continues the run ending at cursor_
+  std::uint64_t completeRows_ = 0;  // rows decoded, all before them too
+  std::deque<Claim> claims_;        // claims not yet in completeRows_, in row order
+  std::uint64_t claimed_ = 0, completedClaims_ = 0;
+  uLong checksum_ = 1;  // Adler-32 of the rows in completeRows_
+  bool bad_ = false;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes) {
+  if (head.size() < kPngHeaderBytes) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  if (std::memcmp(p, kSignature, 8) != 0 || BigEndian(p + 8) != 13 || !Named(p + 12, "IHDR")) return false;
+  return PlainHeader(p + 16, limitBytes).has_value();
+}
+
+QImage DecodePlainPng(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  if (!PlainPngHeader(bytes.substr(0, kPngHeaderBytes), limitBytes)) return {};
+  const Header h = *PlainHeader(p + 16, limitBytes);
+
+  // The chunks: IHDR, at most one pHYs in metres, the IDAT run, IEND and
+  // nothing after it. Every chunk's CRC must hold.
+  std::vector<std::string_view> pieces;
+  std::optional<std::pair<int, int>> dotsPerMetre;
+  bool ended = false;
+  std::size_t pos = 8;
+  while (pos < size && !ended) {
+    if (size - pos < 12) return {};
+    const std::uint32_t length = BigEndian(p + pos);
+    if (length > size - pos - 12) return {};
+    const unsigned char* type = p + pos + 4;
+    const unsigned char* data = type + 4;
+    if (crc32(0L, type, length + 4) != BigEndian(data + length)) return {};
+    if (pos == 8) {
+      // IHDR, checked above
+    } else if (Named(type, "IDAT")) {
+      if (ended) return {};
+      pieces.emplace_back(reinterpret_cast<const char*>(data), length);
+    } else if (Named(type, "IEND")) {
+      if (length != 0 || pieces.empty()) return {};
+      ended = true;
+    } else if (Named(type, "pHYs") && pieces.empty() && !dotsPerMetre && length == 9) {
+      const std::uint32_t x = BigEndian(data), y = BigEndian(data + 4);
+      if (data[8] != 1 || x == 0 || y == 0 || x > INT_MAX || y > INT_MAX) return {};
+      dotsPerMetre = {static_cast<int>(x), static_cast<int>(y)};
+    } else {
+      return {};  // any other chunk, or a chunk out of its place
+    }
+    pos += 12 + std::size_t{length};
+  }
+  if (!ended || pos != size) return {};
+
+  // The zlib header: deflate, a window of at most 32 KB, no preset dictionary.
+  unsigned char head[2] = {0, 0};
+  std::size_t got = 0, first = 0, skip = 0;
+  while (got < 2 && first < pieces.size()) {
+    if (skip < pieces[first].size()) {
+      head[got++] = static_cast<unsigned char>(pieces[first][skip++]);
+    } else {
+      ++first;
+      skip = 0;
+    }
+  }
+  if (got < 2 || (head[0] & 0x0f) != 8 || (head[0] >> 4) > 7 || (head[0] * 256 + head[1]) % 31 != 0 ||
+      (head[1] & 0x20) != 0)
+    return {};
+  const std::vector<std::string_view> stream(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
+
+  QImage image(static_cast<int>(h.width), static_cast<int>(h.height),
+               h.channels == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+  if (image.isNull()) return {};
+  if (dotsPerMetre) {
+    image.setDotsPerMeterX(dotsPerMetre->first);
+    image.setDotsPerMeterY(dotsPerMetre->second);
+  }
+
+  // Threads only where there is work for them: one per 4 MB of rows.
+  int helpers = tuning.threads;
+  if (helpers < 0) {
+    const std::uint64_t rowsBytes = std::uint64_t{h.height} * (1 + std::uint64_t{h.width} * h.channels);
+    const int machine = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 7);
+    helpers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(machine), rowsBytes >> 22));
+  }
+
+  try {
+    std::string trailer;
+    RowDecoder decoder(h, image, tuning);
+    const std::optional<std::uint32_t> checksum = decoder.Run(stream, skip, trailer, helpers);
+    if (!checksum || trailer.size() != 4 ||
+        BigEndian(reinterpret_cast<const unsigned char*>(trailer.data())) != *checksum)
+      return {};
+  } catch (const std::bad_alloc&) {
+    return {};  // Qt's reader then tries, and says what it lacks
+  }
+  return image;
+}
+
+}  // namespace platform

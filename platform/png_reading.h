@@ -1,0 +1,44 @@
+// A fast reader for the common kind of PNG file: 8 bits per channel, RGB or
+// RGBA, not interlaced, no colour-space or text chunks. A district's
+// background picture is such a file, and at 100,000 buildings it decodes to
+// about 190 MB: Qt's reader takes half a second for it, row after row on one
+// thread. This one inflates on the calling thread while other threads check
+// the stream, undo the row filters and fill the image.
+//
+// Whatever it does not take as it is (another kind, a chunk it does not
+// know, a bad checksum, a stream that ends early or runs on) it leaves to the
+// caller, which decodes the file with Qt's reader: that gives the picture, or
+// says what is wrong with the file. For a file it takes, the image is the one
+// Qt's reader gives: the same format, pixels and resolution.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// The number of bytes of a PNG file that PlainPngHeader() looks at.
+inline constexpr std::size_t kPngHeaderBytes = 8 + 8 + 13 + 4;
+
+// Whether the first kPngHeaderBytes of a file (fewer when the file is
+// shorter) start a PNG of the kind DecodePlainPng() reads, whose decoded
+// image takes at most `limitBytes`: so the caller reads the whole file only
+// when it is worth it.
+bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes);
+
+// How DecodePlainPng() divides its work; the defaults suit every picture,
+// tests make them small to reach every path with small pictures.
+struct PngReadingTuning {
+  int threads = -1;                                   // besides the caller's; -1: one per 4 MB of rows, up to 7
+  std::uint64_t ringBytes = std::uint64_t{32} << 20;  // inflated rows held at once (at least 2 rows)
+  std::uint64_t runBytes = std::uint64_t{512} << 10;  // rows a worker claims at once, at least
+  std::uint64_t stepBytes = std::uint64_t{1} << 20;   // bytes inflated between two hand-overs
+};
+
+// The image of the PNG file `bytes`, or a null image when the file is not of
+// the plain kind, its image would take more than `limitBytes`, or anything in
+// it is amiss.
+QImage DecodePlainPng(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning = {});
+
+}  // namespace platform

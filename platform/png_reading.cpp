@@ -156,7 +156,8 @@ class RowDecoder {
     uLong checksum = 1;
     bool done = false;
   };
-  // A worker's rows: the last one it undid and the one it undoes.
+  // A worker's rows: the last one it undid (zeros before the first row) and
+  // the one it undoes.
   struct Scratch {
     std::vector<unsigned char> above, row;
   };
@@ -283,7 +284,6 @@ class RowDecoder {
     for (std::uint64_t r = first; r < end && ok; ++r) {
       const unsigned char* raw = RingRow(r);
       checksum = adler32(checksum, raw, static_cast<uInt>(rowBytes_));
-      if (r == 0) std::fill(s.above.begin(), s.above.end(), 0);
       ok = Unfilter(raw[0], raw + 1, s.above.data(), s.row.data(), n, h_.channels);
       ToPixels(s.row.data(), h_.width, h_.channels, reinterpret_cast<std::uint32_t*>(pixels_ + r * pixelRowBytes_));
       s.above.swap(s.row);

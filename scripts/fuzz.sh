@@ -4,8 +4,9 @@
 # given number of seconds in total (default 90): the data-file readers
 # (store_fuzz; a valid file of every code), the simulator's readers and loader
 # (sim_fuzz; a condition file, a "Tmp.tmp" and every file of a state folder),
-# the Petri-net readers (petri_fuzz; the golden net and side files) and the
-# road-network file sets as both programs read them (network_fuzz).
+# the Petri-net readers (petri_fuzz; the golden net and side files), the
+# road-network file sets as both programs read them (network_fuzz), and,
+# 10 s on top, our PNG reader against Qt's (png_fuzz; pictures Qt wrote).
 # Fails on any crash, hang, leak or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DVARMO_BUILD_FUZZ=ON -DVARMO_BUILD_TESTS=OFF -DVARMO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
 cmake --build build-fuzz --target store_fuzz store_fuzz_seeds sim_fuzz sim_fuzz_seeds petri_fuzz \
-  network_fuzz network_fuzz_seeds -j "$jobs"
+  network_fuzz network_fuzz_seeds png_fuzz png_fuzz_seeds -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -36,6 +37,8 @@ petri_seconds=$(( rest / 5 ))
 [ "$petri_seconds" -lt 10 ] && petri_seconds=10
 network_seconds=$(( rest - sim_seconds - petri_seconds ))
 [ "$network_seconds" -lt 10 ] && network_seconds=10
+# Our PNG reader, against Qt's, on top.
+png_seconds=10
 
 # Petri-net seeds: byte 0 picks the reader (0 the net as .Sdata, NUL, .Ndata;
 # 1 to 5 the side files in the order analysis, households, shelters,
@@ -85,5 +88,6 @@ run store_fuzz "$store_seconds"
 run sim_fuzz "$sim_seconds"
 run petri_fuzz "$petri_seconds"
 run network_fuzz "$network_seconds"
+run png_fuzz "$png_seconds"
 [ "$failed" -eq 0 ] || exit 1
 echo "fuzzing clean"

@@ -49,6 +49,7 @@ struct Png {
   // Changes to the inflated rows, the stream and the finished file.
   int rowExtraBytes = 0;  // bytes added to (or, negative, taken from) the end of the rows
   bool wrongChecksum = false;
+  bool checksumOfImageRows = false;  // the stream's checksum leaves out rowExtraBytes
 
   int Channels() const { return colour == 6 ? 4 : 3; }
 
@@ -104,6 +105,12 @@ struct Png {
               Z_OK);
     stream.resize(size);
     if (wrongChecksum) stream.back() = static_cast<char>(stream.back() ^ 1);
+    if (checksumOfImageRows) {
+      const std::size_t imageBytes = rows.size() - static_cast<std::size_t>(rowExtraBytes);
+      const auto adler = static_cast<std::uint32_t>(
+          adler32(1L, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(imageBytes)));
+      stream.replace(stream.size() - 4, 4, BigEndian(adler));
+    }
     std::string file = "\x89PNG\r\n\x1a\n";
     file += Chunk("IHDR", BigEndian(static_cast<std::uint32_t>(width)) + BigEndian(static_cast<std::uint32_t>(height)) +
                               std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0,
@@ -208,7 +215,7 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
     return p.Bytes();
   };
   std::string badCrc = good;
-  badCrc[50] = static_cast<char>(badCrc[50] ^ 0x10);  // inside the first IDAT
+  badCrc[33 + 8 + 50 + 1] ^= 0x10;  // the first IDAT's CRC, its data intact
   std::string badFilter;
   {
     Png p = base;
@@ -239,7 +246,11 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
       {"a chunk's CRC", badCrc},
       {"the stream's checksum", with([](Png& p) { p.wrongChecksum = true; })},
       {"the stream ends early", with([](Png& p) { p.rowExtraBytes = -5; })},
-      {"the stream holds more", with([](Png& p) { p.rowExtraBytes = 3; })},
+      {"the stream holds more", with([](Png& p) { p.rowExtraBytes = 1; })},
+      {"the stream holds more, its checksum of the image", with([](Png& p) {
+         p.rowExtraBytes = 1;
+         p.checksumOfImageRows = true;
+       })},
       {"an unknown filter", badFilter},
   };
   for (const auto& [what, bytes] : cases) {

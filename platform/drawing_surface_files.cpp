@@ -105,6 +105,14 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identi
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
   }
   if (identity != nullptr) *identity = IdentityOf(st);
+  // Qt's readers refuse pictures above 128 MB unless told otherwise, and the
+  // limit is one for the whole program: a district's background, and its
+  // bitmap made by the Petri-net save, are often larger.
+  static const bool limitRaised = [] {
+    QImageReader::setAllocationLimit(kPictureLimitMb);
+    return true;
+  }();
+  (void)limitRaised;
   if (QImage plain = DecodePlainPngFile(fd, st.st_size); !plain.isNull()) {
     ::close(fd);
     return plain;
@@ -117,7 +125,6 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identi
   }
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
-  reader.setAllocationLimit(kPictureLimitMb);
   QImage picture = reader.read();
   if (picture.isNull()) {
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 画像として読めません（" +

@@ -150,7 +150,6 @@ class ChangeEditor {
   void ChooseCellEntry(int index);
   void ConfirmDetails();  // "決定"
   void UndoDetails();     // "元に戻す"
-  std::int32_t BackupCount() const { return static_cast<std::int32_t>(backup_.size()); }
 
   // ---- map, change detection, apply ----------------------------------------
   // The building (as −n) or tree (as n) under the point, 0 for none.

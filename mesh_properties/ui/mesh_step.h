@@ -69,7 +69,6 @@ class Form4 : public QDialog, public step_ui::MapStepControls {
 
   std::int32_t WorkingMeshWidth() const { return workingMeshWidth_; }
   mesh_properties::WidthMode Mode() const { return mode_; }
-  mesh_properties::EditState EditorState() const { return editState_; }
   const mesh_properties::MeshGridSize& Preview() const { return preview_; }
   const outlines::MapViewport& Viewport() const { return viewport_; }
   platform::PictureBox& MapBox() { return *Picture2; }

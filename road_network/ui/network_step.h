@@ -68,7 +68,6 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   void RedrawNetwork();
 
   const road_network::Selection& Selection() const { return sel_; }
-  road_network::Mode EditMode() const { return mode_; }
   float FigureScale() const { return figureScale_; }
 
   // --- controls, named as the window names them (the map, the image zoom

@@ -117,7 +117,6 @@ class Form1 : public QMainWindow {
   bool LoadInProgress() const { return files_->Loading(); }
   Form2* OverviewWindow() const { return Map->OverviewWindow(); }
   Form4* GreenMaterialWindow() const { return form4_.get(); }
-  const simulator::FireEngine& Engine() const { return run_->Engine(); }
   EvacuationView& Evacuation() { return *evacuation_; }
   const std::vector<QAction*>& OtherDataItems() const { return Menu_File_Others; }
 

@@ -38,7 +38,6 @@ class RunView {
   void Bind(MapView& map, Hooks hooks);
 
   simulator::FireEngine& Engine() { return engine_; }
-  const simulator::FireEngine& Engine() const { return engine_; }
 
   // ---- the user's actions ----
   void PressStart();    // "開始" / "次へ"; nothing without data shown

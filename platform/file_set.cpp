@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "platform/unique_name.h"
 
@@ -227,6 +228,45 @@ void RemoveStaging(const fs::path& staging, const std::function<void()>& step) {
   fs::remove_all(staging, ec);
   step();
 }
+
+// The files a commit replaces or deletes, held (by O_PATH handles) over the
+// renames and unlinks. A file's blocks are freed when its last name and handle
+// go, and on a file system that discards freed blocks that waits for the
+// disk: held, the old files are let go of together, each on a thread of its
+// own, so those waits overlap instead of adding up one rename after another.
+class HeldFiles {
+ public:
+  HeldFiles() = default;
+  HeldFiles(const HeldFiles&) = delete;
+  HeldFiles& operator=(const HeldFiles&) = delete;
+  ~HeldFiles() {
+    Release();
+    for (std::thread& t : closers_) t.join();
+  }
+
+  void Hold(const fs::path& path) {
+    fds_.push_back(-1);
+    fds_.back() = ::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+  }
+
+  // Starts letting go of every file held (here, when no thread can be had);
+  // the destructor waits for the rest.
+  void Release() noexcept {
+    for (const int fd : fds_) {
+      if (fd < 0) continue;
+      try {
+        closers_.emplace_back([fd] { ::close(fd); });
+      } catch (const std::exception&) {
+        ::close(fd);
+      }
+    }
+    fds_.clear();
+  }
+
+ private:
+  std::vector<int> fds_;
+  std::vector<std::thread> closers_;
+};
 
 }  // namespace
 
@@ -457,8 +497,12 @@ void FileSet::Commit() {
   Step();
   // Past the commit point: the new set is what stands, whatever happens now.
   const auto entries = ParseJournal(text);
+  HeldFiles replaced;
+  for (const Entry& e : entries_)
+    if (e.kind != Kind::Folder) replaced.Hold(e.written);
   const int err = RollForward(
       folder_, staging_, *entries, [this] { Step(); }, failed_);
+  replaced.Release();
   if (err != 0) {
     done_ = true;  // the staging folder stays for Recover
     throw IncompleteCommitError("「" + PathText(failed_) + "」を置き換えられません: " + ErrorText(err) +

@@ -180,9 +180,10 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // The background is read once: its copy and its bitmap come from the same
   // bytes, or from the picture decoded before when the file is unchanged
   // since (its stamp is the same before and after the read). The slow parts,
-  // the bitmap and the node file, run on their own threads while the rest is
-  // encoded and staged (or here, when no thread can be started). The futures
-  // are declared after what they read, so they are waited for before it goes.
+  // the bitmap and the two net files, run on their own threads while the rest
+  // is encoded and staged (or here, when no thread can be started). The
+  // futures are declared after what they read, so they are waited for before
+  // it goes, also when the save stops early.
   const bool stamped =
       decoded != nullptr && decoded->path == s.BackgroundPath && StampOf(s.BackgroundPath) == decoded->stamp;
   const std::string picture = ReadBackground(s.BackgroundPath);
@@ -196,6 +197,8 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
     return bytes;
   });
   auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
+  auto sdata =
+      std::async(std::launch::async | std::launch::deferred, [&net, &counts] { return FormatSdata(net, counts); });
 
   // The side files are encoded before anything is staged (their records may
   // refuse to be written).
@@ -213,7 +216,9 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
 
   // The files are staged (each one's write-back starts as it is written) and
   // then replaced as one set: a failure or a kill leaves the whole previous
-  // set or the whole new one.
+  // set or the whole new one. They are staged as they become ready: the copy
+  // of the picture at once, then the bitmap (the largest file), so the disk
+  // writes them while the net files are still being formatted.
   platform::FileSet set(s.StateFolder);
   auto stage = [&set](const fs::path& path, const std::string& bytes) {
     try {
@@ -222,10 +227,10 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
       throw store::DataFileError(path, "ファイルを書き込めません。");
     }
   };
-  stage(WithSuffix(stem, ".Sdata"), FormatSdata(net, counts));
-  stage(WithSuffix(stem, ".Ndata"), ndata.get());
   stage(WithSuffix(stem, s.ImageType), picture);
   stage(WithSuffix(stem, ".bmp"), bitmap.get());
+  stage(WithSuffix(stem, ".Ndata"), ndata.get());
+  stage(WithSuffix(stem, ".Sdata"), sdata.get());
   for (const auto& [path, bytes] : sideFiles) stage(path, bytes);
   for (const fs::path& path : obsolete) set.Remove(path);
   store::CommitDataFiles(set);

@@ -175,15 +175,19 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // the side files update) are stored only once every file is in place.
   const store::PetriNet& net = s;
   const SdataCounts counts = CountSdata(net);
+
+  // The slow parts, the two net files and the bitmap, run on their own threads
+  // while the rest is read, encoded and staged (or here, when no thread can be
+  // started). The futures are declared after what they read, so they are
+  // waited for before it goes, also when the save stops early.
+  auto sdata =
+      std::async(std::launch::async | std::launch::deferred, [&net, &counts] { return FormatSdata(net, counts); });
+  auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
   store::PetriSideTables side = s;
 
   // The background is read once: its copy and its bitmap come from the same
   // bytes, or from the picture decoded before when the file is unchanged
-  // since (its stamp is the same before and after the read). The slow parts,
-  // the bitmap and the two net files, run on their own threads while the rest
-  // is encoded and staged (or here, when no thread can be started). The
-  // futures are declared after what they read, so they are waited for before
-  // it goes, also when the save stops early.
+  // since (its stamp is the same before and after the read).
   const bool stamped =
       decoded != nullptr && decoded->path == s.BackgroundPath && StampOf(s.BackgroundPath) == decoded->stamp;
   const std::string picture = ReadBackground(s.BackgroundPath);
@@ -196,9 +200,6 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
     if (bytes.empty()) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
     return bytes;
   });
-  auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
-  auto sdata =
-      std::async(std::launch::async | std::launch::deferred, [&net, &counts] { return FormatSdata(net, counts); });
 
   // The side files are encoded before anything is staged (their records may
   // refuse to be written).

@@ -361,6 +361,34 @@ struct GoldenCase {
   bool blocks;
 };
 
+// A street grid of side x side junctions 40 pixels apart, the first one on the
+// picture border: its texts run many times through the writer's line buffer.
+store::DataStore Grid(int side) {
+  store::DataStore s = Network({{5, 20, true}}, {});
+  auto node = [side](int c, int r) { return r * side + c + 1; };
+  for (int k = 2; k <= side * side; ++k) {
+    decltype(s.Intersections)::value_type rec;
+    rec.X = 20 + 40 * ((k - 1) % side);
+    rec.Y = 20 + 40 * ((k - 1) / side);
+    s.Intersections.push_back(rec);
+  }
+  s.IntersectionCount = side * side;
+  auto road = [&s](int a, int b) {
+    decltype(s.Roads)::value_type rec;
+    rec.StartNode = a;
+    rec.EndNode = b;
+    s.Roads.push_back(rec);
+  };
+  for (int r = 0; r < side; ++r) {
+    for (int c = 0; c + 1 < side; ++c) {
+      road(node(c, r), node(c + 1, r));
+      road(node(r, c), node(r, c + 1));
+    }
+  }
+  s.RoadCount = static_cast<std::int32_t>(s.Roads.size() - 1);
+  return s;
+}
+
 const GoldenCase kGolden[] = {
     {"dead_end_pair",
      [] {
@@ -398,6 +426,7 @@ const GoldenCase kGolden[] = {
                       {{50, 130, 1, 3}, {80, 70, 1, 4}});
      },
      false},
+    {"grid", [] { return Grid(7); }, false},
 };
 
 std::string ReadOrUpdate(const fs::path& golden, const std::string& actual) {

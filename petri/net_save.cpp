@@ -174,15 +174,6 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // The net is written as it is; its header counts and the side tables (which
   // the side files update) are stored only once every file is in place.
   const store::PetriNet& net = s;
-  const SdataCounts counts = CountSdata(net);
-
-  // The slow parts, the two net files and the bitmap, run on their own threads
-  // while the rest is read, encoded and staged (or here, when no thread can be
-  // started). The futures are declared after what they read, so they are
-  // waited for before it goes, also when the save stops early.
-  auto sdata =
-      std::async(std::launch::async | std::launch::deferred, [&net, &counts] { return FormatSdata(net, counts); });
-  auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
   store::PetriSideTables side = s;
 
   // The background is read once: its copy and its bitmap come from the same
@@ -194,12 +185,23 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   const QImage* held = stamped && StampOf(s.BackgroundPath) == decoded->stamp && DecodesAs(picture, decoded->picture)
                            ? &decoded->picture
                            : nullptr;
+
+  // The slow parts, the bitmap (the largest file, started first) and the two
+  // net files, run on their own threads while the rest is encoded and staged
+  // (or here, when no thread can be started). The futures are declared after
+  // what they read, so they are waited for before it goes, also when the save
+  // stops early.
   auto bitmap = std::async(std::launch::async | std::launch::deferred, [&picture, &s, held] {
     if (held == nullptr) return PictureBitmap(picture, s.BackgroundPath);
     std::string bytes = BitmapBytes(*held);
     if (bytes.empty()) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
     return bytes;
   });
+  auto sdata = std::async(std::launch::async | std::launch::deferred, [&net] {
+    const SdataCounts counts = CountSdata(net);
+    return std::make_pair(counts, FormatSdata(net, counts));
+  });
+  auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
 
   // The side files are encoded before anything is staged (their records may
   // refuse to be written).
@@ -231,7 +233,8 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   stage(WithSuffix(stem, s.ImageType), picture);
   stage(WithSuffix(stem, ".bmp"), bitmap.get());
   stage(WithSuffix(stem, ".Ndata"), ndata.get());
-  stage(WithSuffix(stem, ".Sdata"), sdata.get());
+  const auto [counts, sdataText] = sdata.get();
+  stage(WithSuffix(stem, ".Sdata"), sdataText);
   for (const auto& [path, bytes] : sideFiles) stage(path, bytes);
   for (const fs::path& path : obsolete) set.Remove(path);
   store::CommitDataFiles(set);

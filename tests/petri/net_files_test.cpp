@@ -93,6 +93,31 @@ TEST(NetWriter, PlaceListsTokensGeneratorsAndRouting) {
   EXPECT_EQ(net.GenerateTranZCount, 1);
 }
 
+// Lines far longer than the writer's line buffer (a place with thousands of
+// arcs out, a transition with thousands in) come out whole.
+TEST(NetWriter, LinesLongerThanTheWritersBuffer) {
+  store::PetriNet net;
+  petri::ClearNet(net);
+  for (int x : {10, 30}) petri::Create_PLACE(net, 0, x, 20);
+  petri::Create_TRAN(net, 0, 20, 20, 0);
+  constexpr int kArcs = 20000;
+  store::Arc out;
+  out.SrcKind = "PLACE", out.SrcNo = 1, out.DstKind = "TRAN", out.DstNo = 1, out.ArcKind = -1;
+  store::Arc in = out;
+  in.SrcNo = 2, in.ArcKind = 0;
+  std::string outList, inList;
+  for (int k = 0; k < kArcs; ++k) {
+    net.Arcs.push_back(out);
+    net.Arcs.push_back(in);
+    outList += " 0";
+    inList += " 1";
+  }
+  net.ArcCount += 2 * kArcs;
+  EXPECT_EQ(petri::FormatSdata(net), Crlf({"PLACE 2", outList + " -1 0 0 / PLACE 0", " -1 0 0 / PLACE 1", "end", "",
+                                           "TRAN 1", inList + " -1  -1 0 / TRAN 0", "end", "", "TOKEN 100", "-2", "",
+                                           "GENE 0", "-1", "", "generatetranZ 0"}));
+}
+
 // The bitmap of the background is byte for byte the one QImage::save writes:
 // rows padded to four bytes, alpha dropped, the picture's resolution, and the
 // formats written by Qt itself.
@@ -361,34 +386,6 @@ struct GoldenCase {
   bool blocks;
 };
 
-// A street grid of side x side junctions 40 pixels apart, the first one on the
-// picture border: its texts run many times through the writer's line buffer.
-store::DataStore Grid(int side) {
-  store::DataStore s = Network({{5, 20, true}}, {});
-  auto node = [side](int c, int r) { return r * side + c + 1; };
-  for (int k = 2; k <= side * side; ++k) {
-    decltype(s.Intersections)::value_type rec;
-    rec.X = 20 + 40 * ((k - 1) % side);
-    rec.Y = 20 + 40 * ((k - 1) / side);
-    s.Intersections.push_back(rec);
-  }
-  s.IntersectionCount = side * side;
-  auto road = [&s](int a, int b) {
-    decltype(s.Roads)::value_type rec;
-    rec.StartNode = a;
-    rec.EndNode = b;
-    s.Roads.push_back(rec);
-  };
-  for (int r = 0; r < side; ++r) {
-    for (int c = 0; c + 1 < side; ++c) {
-      road(node(c, r), node(c + 1, r));
-      road(node(r, c), node(r, c + 1));
-    }
-  }
-  s.RoadCount = static_cast<std::int32_t>(s.Roads.size() - 1);
-  return s;
-}
-
 const GoldenCase kGolden[] = {
     {"dead_end_pair",
      [] {
@@ -426,7 +423,6 @@ const GoldenCase kGolden[] = {
                       {{50, 130, 1, 3}, {80, 70, 1, 4}});
      },
      false},
-    {"grid", [] { return Grid(7); }, false},
 };
 
 std::string ReadOrUpdate(const fs::path& golden, const std::string& actual) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -463,30 +464,12 @@ void FileSet::Commit() {
     RollBack();
     throw;
   }
-  // Every file Write staged is on disk before the journal exists: each is
-  // flushed on a thread of its own (its write-back started when it was
-  // written), so the waits for the disk overlap; then all are closed and the
-  // first that failed, in staging order, is reported.
-  std::vector<int> errors(unflushed_.size(), 0);
-  const std::vector<Unflushed> files = std::move(unflushed_);
-  unflushed_.clear();
-  {
-    Together flushes;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      flushes.Run([&errors, k, fd = files[k].fd] {
-        if (::fsync(fd) != 0 && errno != EINVAL) errors[k] = errno;
-      });
-    }
-  }
-  for (std::size_t k = 0; k < files.size(); ++k)
-    if (::close(files[k].fd) != 0 && errors[k] == 0) errors[k] = errno;
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    if (errors[k] == 0) continue;
-    failed_ = files[k].target;
-    RollBack();
-    Fail(files[k].target, "ファイル", "を書き込めません", errors[k]);
-  }
-  // The journal: written whole, flushed, then renamed into place.
+  // The journal, the list of the set's changes, is written whole as
+  // ".journal.new" and flushed while every file Write staged is flushed, each
+  // on a thread of its own (its write-back started when it was written), so
+  // the waits for the disk overlap; all are on disk before the journal is
+  // renamed into place below. Then the files are closed and the first failure,
+  // in staging order and the journal's last, is reported.
   std::string text;
   for (const Entry& e : entries_) {
     text += e.kind == Kind::File ? 'F' : e.kind == Kind::Removal ? 'D' : 'R';
@@ -497,11 +480,34 @@ void FileSet::Commit() {
   text += kEndLine;
   text += '\n';
   const fs::path journalNew = staging_ / kJournalNew;
-  try {
-    WriteNewFile(journalNew, text);
-  } catch (const FileError&) {
+  std::vector<int> errors(unflushed_.size(), 0);
+  const std::vector<Unflushed> files = std::move(unflushed_);
+  unflushed_.clear();
+  std::exception_ptr journalFailure;
+  {
+    Together flushes;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      flushes.Run([&errors, k, fd = files[k].fd] {
+        if (::fsync(fd) != 0 && errno != EINVAL) errors[k] = errno;
+      });
+    }
+    try {
+      WriteNewFile(journalNew, text);
+    } catch (...) {
+      journalFailure = std::current_exception();
+    }
+  }
+  for (std::size_t k = 0; k < files.size(); ++k)
+    if (::close(files[k].fd) != 0 && errors[k] == 0) errors[k] = errno;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (errors[k] == 0) continue;
+    failed_ = files[k].target;
     RollBack();
-    throw;
+    Fail(files[k].target, "ファイル", "を書き込めません", errors[k]);
+  }
+  if (journalFailure) {
+    RollBack();
+    std::rethrow_exception(journalFailure);
   }
   failed_.clear();
   SyncFolder(staging_);  // the staged files' names are durable before the commit point

@@ -264,20 +264,21 @@ SdataCounts CountSdata(const store::PetriNet& net) {
 }
 
 std::string FormatSdata(store::PetriNet& net) {
-  const SdataCounts counts = CountSdata(net);
+  SdataCounts counts;
+  std::string text = FormatSdata(std::as_const(net), counts);
   net.TokenHeaderCount = counts.TokenHeaderCount;
   net.GeneCount = counts.GeneCount;
   net.GenerateTranZCount = counts.GenerateTranZCount;
-  return FormatSdata(net, counts);
+  return text;
 }
 
-std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts) {
-  // The TRAN and the token sections are formatted on threads of their own while
-  // the PLACE section is formatted here (all here when no thread can be had),
-  // then joined in file order. The futures are waited for also on a throw.
+std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts) {
+  // The TRAN and the token sections (counted first) run on threads of their
+  // own while the PLACE section is formatted here (all here when no thread can
+  // be had), then joined in file order; the futures are waited for on a throw.
   constexpr auto kPolicy = std::launch::async | std::launch::deferred;
   auto tran = std::async(kPolicy, [&net] { return TranSection(net); });
-  auto tokens = std::async(kPolicy, [&net, &counts] { return TokenSections(net, counts); });
+  auto tokens = std::async(kPolicy, [&net, &counts] { return TokenSections(net, counts = CountSdata(net)); });
   std::string out =
       PlaceSection(net, 40 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 8 * Held(net.ArcCount) + 256);
   out += tran.get();

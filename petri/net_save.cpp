@@ -224,8 +224,9 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
     return bitmap;
   });
   auto sdata = std::async(std::launch::async | std::launch::deferred, [&net] {
-    const SdataCounts counts = CountSdata(net);
-    return std::make_pair(counts, FormatSdata(net, counts));
+    SdataCounts counts;
+    std::string text = FormatSdata(net, counts);
+    return std::make_pair(counts, std::move(text));
   });
   auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
 

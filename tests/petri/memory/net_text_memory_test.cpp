@@ -22,8 +22,12 @@ TEST(NetTextMemory, EveryFailedAllocationGivesTheSameTextOrAnException) {
   const petri::SdataCounts counts = petri::CountSdata(net);
   ASSERT_EQ(counts.GeneCount, 1);
   ASSERT_GT(counts.GenerateTranZCount, 0);
-  const std::string expected = petri::FormatSdata(net, counts);
+  petri::SdataCounts announced;
+  const std::string expected = petri::FormatSdata(net, announced);
   ASSERT_EQ(expected.find("\r\nTOKEN 100\r\n-2\r\n"), std::string::npos);  // token lines
+  EXPECT_EQ(announced.TokenHeaderCount, counts.TokenHeaderCount);
+  EXPECT_EQ(announced.GeneCount, counts.GeneCount);
+  EXPECT_EQ(announced.GenerateTranZCount, counts.GenerateTranZCount);
 
   for (long n = 0;; ++n) {
     std::string text;
@@ -31,7 +35,8 @@ TEST(NetTextMemory, EveryFailedAllocationGivesTheSameTextOrAnException) {
     gAllocations = 0;
     gFailAt = n;
     try {
-      text = petri::FormatSdata(net, counts);
+      petri::SdataCounts got;
+      text = petri::FormatSdata(net, got);
     } catch (const std::bad_alloc&) {
       threw = true;
     }

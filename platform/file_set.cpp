@@ -54,9 +54,9 @@ std::atomic<int> stepsTaken{0};
 }
 
 // Writes a new file completely (the file must not exist) and returns it
-// open: the caller flushes and closes it (FlushAndClose). The write-back to
-// disk is started at once, so the disk works on every file of a set while the
-// next ones are still being written.
+// open: the caller flushes and closes it. The write-back to disk is started
+// at once, so the disk works on every file of a set while the next ones are
+// still being written.
 int WriteNewFileOpen(const fs::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "ファイル", "を書き込めません", errno);
@@ -509,6 +509,11 @@ void FileSet::Commit() {
     RollBack();
     std::rethrow_exception(journalFailure);
   }
+  // The files to be replaced or deleted are held from here (nothing changes
+  // on disk), so nothing past the commit point allocates for them.
+  HeldFiles replaced;
+  for (const Entry& e : entries_)
+    if (e.kind != Kind::Folder) replaced.Hold(e.written);
   failed_.clear();
   SyncFolder(staging_);  // the staged files' names are durable before the commit point
   Step();
@@ -521,9 +526,6 @@ void FileSet::Commit() {
   Step();
   // Past the commit point: the new set is what stands, whatever happens now.
   const auto entries = ParseJournal(text);
-  HeldFiles replaced;
-  for (const Entry& e : entries_)
-    if (e.kind != Kind::Folder) replaced.Hold(e.written);
   const int err = RollForward(
       folder_, staging_, *entries, [this] { Step(); }, failed_);
   replaced.Release();

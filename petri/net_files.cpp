@@ -1,9 +1,11 @@
 #include "petri/net_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -78,13 +80,46 @@ namespace {
 // The records a count announces; none for a count below 1.
 std::size_t Held(std::int32_t count) { return count > 0 ? Ix(count) : 0; }
 
-// The writer appends straight to the text it builds: a net of a large district
-// has hundreds of thousands of lines.
-void AppendWhole(std::string& out, std::int64_t value) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, res.ptr);
-}
+// The writer builds texts of hundreds of thousands of short lines (the net of
+// a large district): the pieces of a line go into a buffer without the checks
+// of a string append each, and the buffer joins the text in large blocks.
+class TextWriter {
+ public:
+  explicit TextWriter(std::size_t room = 0) { text_.reserve(room); }
+
+  TextWriter& Put(std::string_view piece) {
+    Room(piece.size());
+    if (piece.size() > sizeof buffer_) {
+      text_.append(piece);  // larger than the buffer: goes on its own
+      return *this;
+    }
+    end_ = std::copy(piece.begin(), piece.end(), end_);
+    return *this;
+  }
+  TextWriter& Whole(std::int64_t value) {
+    Room(kWholeChars);
+    end_ = std::to_chars(end_, end_ + kWholeChars, value).ptr;
+    return *this;
+  }
+  // The text written; the writer is done with it.
+  std::string Text() {
+    Flush();
+    return std::move(text_);
+  }
+
+ private:
+  static constexpr std::size_t kWholeChars = 20;  // "-9223372036854775808"
+  void Room(std::size_t chars) {
+    if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < chars) Flush();
+  }
+  void Flush() {
+    text_.append(buffer_, end_);
+    end_ = buffer_;
+  }
+  std::string text_;
+  char buffer_[std::size_t{1} << 14];
+  char* end_ = buffer_;
+};
 
 // FormatSingle of the values met, most recent first: places share a handful
 // of delays and rates, and finding the shortest text is the costly part.
@@ -107,12 +142,13 @@ class SingleTexts {
 
 // One kind of arc list of the ".Sdata" lines: the arcs are added in arc
 // order with the element whose line lists them and the number written there
-// (the far end's, 0-based); Group then sorts them by element, keeping that
-// order, into a compressed row table (element e's entries are
-// values[first[e] .. first[e + 1])).
+// (the far end's, 1-based here, 0-based in the file); Group then sorts them by
+// element, keeping that order, into a compressed row table (element e's
+// entries are values[first[e] .. first[e + 1])).
 class ArcLists {
  public:
-  void Add(std::int32_t element, std::int64_t value) { entries_.push_back({element, value}); }
+  explicit ArcLists(std::int32_t arcs) { entries_.reserve(Held(arcs)); }
+  void Add(std::int32_t element, std::int32_t number) { entries_.push_back({element, number}); }
 
   void Group(std::int32_t elements) {
     first_.assign(Held(elements) + 2, 0);
@@ -120,28 +156,102 @@ class ArcLists {
     for (std::size_t e = 1; e < first_.size(); ++e) first_[e] += first_[e - 1];
     values_.resize(entries_.size());
     std::vector<std::int32_t> next(first_.begin(), first_.end() - 1);
-    for (const Entry& e : entries_) values_[Ix(next[Ix(e.element)]++)] = e.value;
+    for (const Entry& e : entries_) values_[Ix(next[Ix(e.element)]++)] = e.number;
     entries_.clear();
     entries_.shrink_to_fit();
   }
 
   // " n" for each entry of `element`.
-  void Append(std::string& out, std::int32_t element) const {
-    for (std::int32_t i = first_[Ix(element)]; i < first_[Ix(element) + 1]; ++i) {
-      out += ' ';
-      AppendWhole(out, values_[Ix(i)]);
-    }
+  void Write(TextWriter& out, std::int32_t element) const {
+    for (std::int32_t i = first_[Ix(element)]; i < first_[Ix(element) + 1]; ++i)
+      out.Put(" ").Whole(std::int64_t{values_[Ix(i)]} - 1);
   }
 
  private:
   struct Entry {
     std::int32_t element;
-    std::int64_t value;
+    std::int32_t number;
   };
   std::vector<Entry> entries_;
   std::vector<std::int32_t> first_;
-  std::vector<std::int64_t> values_;
+  std::vector<std::int32_t> values_;
 };
+
+// The PLACE section, each place's line listing the arcs leaving it, in a text
+// with room for `room` characters (the whole file's).
+std::string PlaceSection(const store::PetriNet& net, std::size_t room) {
+  ArcLists placeOut(net.ArcCount);
+  for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
+    const store::Arc& a = net.Arcs[Ix(k)];
+    if (a.ArcKind == -1 && a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount)
+      placeOut.Add(a.SrcNo, a.DstNo);
+  }
+  placeOut.Group(net.PlaceCount);
+  TextWriter out(room);
+  SingleTexts delays;
+  out.Put("PLACE ").Whole(net.PlaceCount).Put("\r\n");
+  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
+    const store::Place& pl = net.Places[Ix(p)];
+    placeOut.Write(out, p);
+    out.Put(" -1 ").Put(delays.Of(pl.Delay)).Put(" ").Whole(pl.PlaceFlag).Put(" / PLACE ").Whole(p - 1).Put("\r\n");
+  }
+  return out.Put("end\r\n\r\n").Text();
+}
+
+// The TRAN section: each transition's line lists the arcs into it and those
+// out of it.
+std::string TranSection(const store::PetriNet& net) {
+  ArcLists tranIn(net.ArcCount), tranOut(net.ArcCount);
+  for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
+    const store::Arc& a = net.Arcs[Ix(k)];
+    if (a.ArcKind != 0) continue;
+    if (a.DstKind == kTranKind && a.DstNo >= 1 && a.DstNo <= net.TransitionCount) tranIn.Add(a.DstNo, a.SrcNo);
+    if (a.SrcKind == kTranKind && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
+        !(a.DstKind == kTranKind && a.DstNo == a.SrcNo)) {
+      tranOut.Add(a.SrcNo, a.DstNo);
+    }
+  }
+  tranIn.Group(net.TransitionCount);
+  tranOut.Group(net.TransitionCount);
+  TextWriter out(40 * Held(net.TransitionCount) + 4 * Held(net.ArcCount) + 32);
+  out.Put("TRAN ").Whole(net.TransitionCount).Put("\r\n");
+  for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
+    tranIn.Write(out, t);
+    out.Put(" -1 ");
+    tranOut.Write(out, t);
+    out.Put(" -1 ").Whole(net.Transitions[Ix(t)].Kind).Put(" / TRAN ").Whole(t - 1).Put("\r\n");
+  }
+  return out.Put("end\r\n\r\n").Text();
+}
+
+// The TOKEN, GENE and generatetranZ sections.
+std::string TokenSections(const store::PetriNet& net, const SdataCounts& counts) {
+  TextWriter out;
+  out.Put("TOKEN ").Whole(counts.TokenHeaderCount).Put("\r\n");
+  std::string line;
+  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
+    const store::Place& pl = net.Places[Ix(p)];
+    if (pl.Tokens <= 0) continue;
+    line = ' ' + std::to_string(p - 1) + ' ' + std::to_string(pl.IsGenerator != 0 ? 0 : pl.TokenColour) + "\r\n";
+    for (int k = 0; k < pl.Tokens; ++k) out.Put(line);
+  }
+  out.Put("-2\r\n\r\nGENE ").Whole(counts.GeneCount).Put("\r\n");
+  SingleTexts rates;
+  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
+    const store::Place& pl = net.Places[Ix(p)];
+    if (pl.IsGenerator == -1)
+      out.Put(" ").Whole(p - 1).Put(" ").Whole(pl.GeneAmount).Put(" ").Put(rates.Of(pl.GeneRate)).Put("\r\n");
+  }
+  out.Put("-1\r\n\r\ngeneratetranZ ").Whole(counts.GenerateTranZCount).Put("\r\n");
+  for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
+    const store::Transition& tr = net.Transitions[Ix(t)];
+    if (tr.Kind != 1) continue;
+    out.Put(" ").Whole(t - 1);
+    for (int k = 1; k <= 5; ++k) out.Put(" ").Whole(k).Put(" ").Whole(tr.BranchShare[Ix(k)]);
+    out.Put("\r\n");
+  }
+  return out.Text();
+}
 
 }  // namespace
 
@@ -154,135 +264,41 @@ SdataCounts CountSdata(const store::PetriNet& net) {
 }
 
 std::string FormatSdata(store::PetriNet& net) {
-  const SdataCounts counts = CountSdata(net);
+  SdataCounts counts;
+  std::string text = FormatSdata(std::as_const(net), counts);
   net.TokenHeaderCount = counts.TokenHeaderCount;
   net.GeneCount = counts.GeneCount;
   net.GenerateTranZCount = counts.GenerateTranZCount;
-  return FormatSdata(net, counts);
+  return text;
 }
 
-std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts) {
-  // The arc lists, each in arc-number order: the PLACE line of an arc's
-  // source place, the input and the output list of a TRAN line.
-  ArcLists placeOut, tranIn, tranOut;
-  for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
-    const store::Arc& a = net.Arcs[Ix(k)];
-    if (a.ArcKind == -1) {
-      if (a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount)
-        placeOut.Add(a.SrcNo, std::int64_t{a.DstNo} - 1);
-    } else if (a.ArcKind == 0) {
-      const bool into = a.DstKind == kTranKind && a.DstNo >= 1 && a.DstNo <= net.TransitionCount;
-      if (into) tranIn.Add(a.DstNo, std::int64_t{a.SrcNo} - 1);
-      if (a.SrcKind == kTranKind && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
-          !(a.DstKind == kTranKind && a.DstNo == a.SrcNo)) {
-        tranOut.Add(a.SrcNo, std::int64_t{a.DstNo} - 1);
-      }
-    }
-  }
-  placeOut.Group(net.PlaceCount);
-  tranIn.Group(net.TransitionCount);
-  tranOut.Group(net.TransitionCount);
-
-  std::string out;
-  out.reserve(40 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 8 * Held(net.ArcCount) + 256);
-  SingleTexts delays, rates;
-  out += "PLACE ";
-  AppendWhole(out, net.PlaceCount);
-  out += "\r\n";
-  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
-    const store::Place& pl = net.Places[Ix(p)];
-    placeOut.Append(out, p);
-    out += " -1 ";
-    out += delays.Of(pl.Delay);
-    out += ' ';
-    AppendWhole(out, pl.PlaceFlag);
-    out += " / PLACE ";
-    AppendWhole(out, p - 1);
-    out += "\r\n";
-  }
-  out += "end\r\n\r\nTRAN ";
-  AppendWhole(out, net.TransitionCount);
-  out += "\r\n";
-  for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
-    tranIn.Append(out, t);
-    out += " -1 ";
-    tranOut.Append(out, t);
-    out += " -1 ";
-    AppendWhole(out, net.Transitions[Ix(t)].Kind);
-    out += " / TRAN ";
-    AppendWhole(out, t - 1);
-    out += "\r\n";
-  }
-  out += "end\r\n\r\nTOKEN ";
-  AppendWhole(out, counts.TokenHeaderCount);
-  out += "\r\n";
-  std::string text;
-  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
-    const store::Place& pl = net.Places[Ix(p)];
-    if (pl.Tokens <= 0) continue;
-    text = ' ';
-    AppendWhole(text, p - 1);
-    text += ' ';
-    AppendWhole(text, pl.IsGenerator != 0 ? 0 : pl.TokenColour);
-    text += "\r\n";
-    for (int k = 0; k < pl.Tokens; ++k) out += text;
-  }
-  out += "-2\r\n\r\nGENE ";
-  AppendWhole(out, counts.GeneCount);
-  out += "\r\n";
-  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
-    const store::Place& pl = net.Places[Ix(p)];
-    if (pl.IsGenerator != -1) continue;
-    out += ' ';
-    AppendWhole(out, p - 1);
-    out += ' ';
-    AppendWhole(out, pl.GeneAmount);
-    out += ' ';
-    out += rates.Of(pl.GeneRate);
-    out += "\r\n";
-  }
-  out += "-1\r\n\r\ngeneratetranZ ";
-  AppendWhole(out, counts.GenerateTranZCount);
-  out += "\r\n";
-  for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
-    const store::Transition& tr = net.Transitions[Ix(t)];
-    if (tr.Kind != 1) continue;
-    out += ' ';
-    AppendWhole(out, t - 1);
-    for (int k = 1; k <= 5; ++k) {
-      out += ' ';
-      AppendWhole(out, k);
-      out += ' ';
-      AppendWhole(out, tr.BranchShare[Ix(k)]);
-    }
-    out += "\r\n";
-  }
+std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts) {
+  // The TRAN and the token sections (counted first) run on threads of their
+  // own while the PLACE section is formatted here (all here when no thread can
+  // be had), then joined in file order; the futures are waited for on a throw.
+  constexpr auto kPolicy = std::launch::async | std::launch::deferred;
+  auto tran = std::async(kPolicy, [&net] { return TranSection(net); });
+  auto tokens = std::async(kPolicy, [&net, &counts] { return TokenSections(net, counts = CountSdata(net)); });
+  std::string out =
+      PlaceSection(net, 40 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 8 * Held(net.ArcCount) + 256);
+  out += tran.get();
+  out += tokens.get();
   return out;
 }
 
 std::string FormatNdata(const store::PetriNet& net) {
-  std::string out = "PLACE absolute position x, y radius\r\n";
-  out.reserve(32 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 128);
-  auto row = [&out](std::int64_t no, std::int64_t a, std::int64_t b, std::int64_t c) {
-    AppendWhole(out, no);
-    out += ' ';
-    AppendWhole(out, a);
-    out += ' ';
-    AppendWhole(out, b);
-    out += ' ';
-    AppendWhole(out, c);
-    out += "\r\n";
-  };
+  TextWriter out(32 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 128);
+  out.Put("PLACE absolute position x, y radius\r\n");
   for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
     const store::Place& pl = net.Places[Ix(p)];
-    row(p - 1, pl.X, pl.Y, pl.Radius);
+    out.Whole(p - 1).Put(" ").Whole(pl.X).Put(" ").Whole(pl.Y).Put(" ").Whole(pl.Radius).Put("\r\n");
   }
-  out += "\r\nTRAN absolute position x,y angle\r\n";
+  out.Put("\r\nTRAN absolute position x,y angle\r\n");
   for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
     const store::Transition& tr = net.Transitions[Ix(t)];
-    row(t - 1, tr.X, tr.Y, tr.AngleDeg);
+    out.Whole(t - 1).Put(" ").Whole(tr.X).Put(" ").Whole(tr.Y).Put(" ").Whole(tr.AngleDeg).Put("\r\n");
   }
-  return out;
+  return out.Text();
 }
 
 // ================================================================ reader ====

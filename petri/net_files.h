@@ -35,8 +35,9 @@ SdataCounts CountSdata(const store::PetriNet& net);
 // in the net first, as the writer announces them.
 std::string FormatSdata(store::PetriNet& net);
 
-// The same text for a net left as it is, with its counts (CountSdata(net)).
-std::string FormatSdata(const store::PetriNet& net, const SdataCounts& counts);
+// The same text for a net left as it is; `counts` gets the counts it announces
+// (CountSdata(net)), counted while the text is formatted.
+std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts);
 
 // The ".Ndata" text.
 std::string FormatNdata(const store::PetriNet& net);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
+#include <memory>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -48,7 +50,20 @@ std::optional<FileStamp> StampOf(const fs::path& path) {
   return stamp;
 }
 
-std::string BitmapBytes(const QImage& image) {
+namespace {
+
+// The bytes of a bitmap file, in a buffer of their own.
+struct Bitmap {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view View() const { return {bytes.get(), size}; }
+};
+
+// BitmapBytes in a buffer that is not zeroed first: the conversion writes
+// every byte of it, the padding of the rows included, so the pages of a large
+// bitmap are first touched by the threads that fill them. Empty when the
+// image cannot be converted.
+Bitmap BitmapOf(const QImage& image) {
   const std::uint64_t size = 54 + std::uint64_t{(static_cast<std::uint32_t>(image.width()) * 3 + 3) / 4 * 4} *
                                       static_cast<std::uint32_t>(image.height());
   const bool usual = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) &&
@@ -62,17 +77,19 @@ std::string BitmapBytes(const QImage& image) {
     const auto height = static_cast<std::uint32_t>(image.height());
     const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
     constexpr std::uint32_t kHeaders = 14 + 40;
-    std::string out(kHeaders + std::size_t{rowBytes} * height, '\0');
-    auto* b = reinterpret_cast<unsigned char*>(out.data());
+    Bitmap out;
+    out.size = kHeaders + std::size_t{rowBytes} * height;
+    out.bytes = std::make_unique_for_overwrite<char[]>(out.size);
+    auto* b = reinterpret_cast<unsigned char*>(out.bytes.get());
     auto put = [&b](std::uint32_t v, int bytes) {
       for (int k = 0; k < bytes; ++k) *b++ = static_cast<unsigned char>(v >> (8 * k));
     };
     *b++ = 'B';
     *b++ = 'M';
-    put(static_cast<std::uint32_t>(out.size()), 4);  // file size
-    put(0, 4);                                       // reserved
-    put(kHeaders, 4);                                // offset of the pixels
-    put(40, 4);                                      // info header size
+    put(static_cast<std::uint32_t>(out.size), 4);  // file size
+    put(0, 4);                                     // reserved
+    put(kHeaders, 4);                              // offset of the pixels
+    put(40, 4);                                    // info header size
     put(width, 4);
     put(height, 4);  // positive: rows from the bottom up
     put(1, 2);       // planes
@@ -83,7 +100,7 @@ std::string BitmapBytes(const QImage& image) {
     put(static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
     put(0, 4);  // colours used
     put(0, 4);  // important colours
-    // Rows from the bottom up; the padding stays zero.
+    // Rows from the bottom up, each padded with zeros to its four bytes.
     unsigned char* const pixels = b;
     auto convert = [&](std::uint32_t first, std::uint32_t end) {
       for (std::uint32_t k = first; k < end; ++k) {
@@ -94,6 +111,7 @@ std::string BitmapBytes(const QImage& image) {
           *row++ = static_cast<unsigned char>(qGreen(p[x]));
           *row++ = static_cast<unsigned char>(qRed(p[x]));
         }
+        for (std::uint32_t pad = width * 3; pad < rowBytes; ++pad) *row++ = 0;
       }
     };
     // A large picture is converted in bands of rows on several threads.
@@ -118,14 +136,22 @@ std::string BitmapBytes(const QImage& image) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "BMP")) return {};
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  Bitmap out;
+  out.size = static_cast<std::size_t>(bytes.size());
+  out.bytes = std::make_unique_for_overwrite<char[]>(out.size);
+  std::copy(bytes.constData(), bytes.constData() + bytes.size(), out.bytes.get());
+  return out;
 }
+
+}  // namespace
+
+std::string BitmapBytes(const QImage& image) { return std::string(BitmapOf(image).View()); }
 
 namespace {
 
 // The bitmap of a picture's file bytes. Throws store::DataFileError naming
 // `background` when they are no picture.
-std::string PictureBitmap(const std::string& picture, const fs::path& background) {
+Bitmap PictureBitmap(const std::string& picture, const fs::path& background) {
   // The bytes are read in place: the picture is not copied for the decoder.
   QByteArray data = QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size()));
   QBuffer buffer(&data);
@@ -134,9 +160,9 @@ std::string PictureBitmap(const std::string& picture, const fs::path& background
   reader.setDecideFormatFromContent(true);
   const QImage image = reader.read();
   if (image.isNull()) throw store::DataFileError(background, "背景画像を読み込めません。");
-  std::string bytes = BitmapBytes(image);
-  if (bytes.empty()) throw store::DataFileError(background, "背景画像をビットマップにできません。");
-  return bytes;
+  Bitmap bitmap = BitmapOf(image);
+  if (bitmap.size == 0) throw store::DataFileError(background, "背景画像をビットマップにできません。");
+  return bitmap;
 }
 
 // Whether `decoded` is what the decoding of `picture`, the bytes of its file,
@@ -163,7 +189,7 @@ std::string ReadBackground(const fs::path& background) {
 }  // namespace
 
 std::string BackgroundBitmap(const fs::path& background) {
-  return PictureBitmap(ReadBackground(background), background);
+  return std::string(PictureBitmap(ReadBackground(background), background).View());
 }
 
 void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
@@ -174,26 +200,33 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // The net is written as it is; its header counts and the side tables (which
   // the side files update) are stored only once every file is in place.
   const store::PetriNet& net = s;
-  const SdataCounts counts = CountSdata(net);
   store::PetriSideTables side = s;
 
   // The background is read once: its copy and its bitmap come from the same
   // bytes, or from the picture decoded before when the file is unchanged
-  // since (its stamp is the same before and after the read). The slow parts,
-  // the bitmap and the node file, run on their own threads while the rest is
-  // encoded and staged (or here, when no thread can be started). The futures
-  // are declared after what they read, so they are waited for before it goes.
+  // since (its stamp is the same before and after the read).
   const bool stamped =
       decoded != nullptr && decoded->path == s.BackgroundPath && StampOf(s.BackgroundPath) == decoded->stamp;
   const std::string picture = ReadBackground(s.BackgroundPath);
   const QImage* held = stamped && StampOf(s.BackgroundPath) == decoded->stamp && DecodesAs(picture, decoded->picture)
                            ? &decoded->picture
                            : nullptr;
+
+  // The slow parts, the bitmap (the largest file, started first) and the two
+  // net files, run on their own threads while the rest is encoded and staged
+  // (or here, when no thread can be started). The futures are declared after
+  // what they read, so they are waited for before it goes, also when the save
+  // stops early.
   auto bitmap = std::async(std::launch::async | std::launch::deferred, [&picture, &s, held] {
     if (held == nullptr) return PictureBitmap(picture, s.BackgroundPath);
-    std::string bytes = BitmapBytes(*held);
-    if (bytes.empty()) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
-    return bytes;
+    Bitmap bitmap = BitmapOf(*held);
+    if (bitmap.size == 0) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
+    return bitmap;
+  });
+  auto sdata = std::async(std::launch::async | std::launch::deferred, [&net] {
+    SdataCounts counts;
+    std::string text = FormatSdata(net, counts);
+    return std::make_pair(counts, std::move(text));
   });
   auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
 
@@ -213,19 +246,22 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
 
   // The files are staged (each one's write-back starts as it is written) and
   // then replaced as one set: a failure or a kill leaves the whole previous
-  // set or the whole new one.
+  // set or the whole new one. They are staged as they become ready: the copy
+  // of the picture at once, then the bitmap (the largest file), so the disk
+  // writes them while the net files are still being formatted.
   platform::FileSet set(s.StateFolder);
-  auto stage = [&set](const fs::path& path, const std::string& bytes) {
+  auto stage = [&set](const fs::path& path, std::string_view bytes) {
     try {
       set.Write(path, bytes);
     } catch (const platform::FileError&) {
       throw store::DataFileError(path, "ファイルを書き込めません。");
     }
   };
-  stage(WithSuffix(stem, ".Sdata"), FormatSdata(net, counts));
-  stage(WithSuffix(stem, ".Ndata"), ndata.get());
   stage(WithSuffix(stem, s.ImageType), picture);
-  stage(WithSuffix(stem, ".bmp"), bitmap.get());
+  stage(WithSuffix(stem, ".bmp"), bitmap.get().View());
+  stage(WithSuffix(stem, ".Ndata"), ndata.get());
+  const auto [counts, sdataText] = sdata.get();
+  stage(WithSuffix(stem, ".Sdata"), sdataText);
   for (const auto& [path, bytes] : sideFiles) stage(path, bytes);
   for (const fs::path& path : obsolete) set.Remove(path);
   store::CommitDataFiles(set);

@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "platform/unique_name.h"
 
@@ -52,9 +54,9 @@ std::atomic<int> stepsTaken{0};
 }
 
 // Writes a new file completely (the file must not exist) and returns it
-// open: the caller flushes it with FlushAndClose. The write-back to disk is
-// started at once, so the disk works on every file of a set while the next
-// ones are still being written.
+// open: the caller flushes and closes it. The write-back to disk is started
+// at once, so the disk works on every file of a set while the next ones are
+// still being written.
 int WriteNewFileOpen(const fs::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "ファイル", "を書き込めません", errno);
@@ -62,7 +64,7 @@ int WriteNewFileOpen(const fs::path& path, std::string_view bytes) {
     ::close(fd);
     Fail(path, "ファイル", "を書き込めません", err);
   }
-  // Only a hint: the flush below is what makes the file durable.
+  // Only a hint: the flush is what makes the file durable.
   if (!bytes.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return fd;
 }
@@ -227,6 +229,53 @@ void RemoveStaging(const fs::path& staging, const std::function<void()>& step) {
   fs::remove_all(staging, ec);
   step();
 }
+
+// Runs tasks, which must not throw, each on a thread of its own (here, when
+// no thread can be had) and waits for all of them when it goes.
+class Together {
+ public:
+  Together() = default;
+  Together(const Together&) = delete;
+  Together& operator=(const Together&) = delete;
+  ~Together() {
+    for (std::thread& t : threads_) t.join();
+  }
+  template <class Task>
+  void Run(const Task& task) noexcept {
+    try {
+      threads_.emplace_back(task);
+    } catch (const std::exception&) {
+      task();
+    }
+  }
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
+// The files a commit replaces or deletes, held (by O_PATH handles) over the
+// renames and unlinks. A file's blocks are freed when its last name and handle
+// go, and on a file system that discards freed blocks that waits for the
+// disk: held, the old files are let go of together, each on a thread of its
+// own, so those waits overlap instead of adding up one rename after another.
+class HeldFiles {
+ public:
+  void Hold(const fs::path& path) {
+    fds_.push_back(-1);
+    fds_.back() = ::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+  }
+  // Starts letting go of every file held; they are all closed once this goes.
+  void Release() noexcept {
+    for (const int fd : fds_)
+      if (fd >= 0) closers_.Run([fd] { ::close(fd); });
+    fds_.clear();
+  }
+  ~HeldFiles() { Release(); }
+
+ private:
+  std::vector<int> fds_;
+  Together closers_;  // declared last: joined first
+};
 
 }  // namespace
 
@@ -415,20 +464,12 @@ void FileSet::Commit() {
     RollBack();
     throw;
   }
-  // Every file Write staged is on disk before the journal exists: flushed
-  // together here, their write-back started when each was written.
-  while (!unflushed_.empty()) {
-    const Unflushed file = unflushed_.front();
-    unflushed_.erase(unflushed_.begin());  // closed by FlushAndClose whatever happens
-    try {
-      FlushAndClose(file.fd, file.target);
-    } catch (const FileError&) {
-      failed_ = file.target;
-      RollBack();
-      throw;
-    }
-  }
-  // The journal: written whole, flushed, then renamed into place.
+  // The journal, the list of the set's changes, is written whole as
+  // ".journal.new" and flushed while every file Write staged is flushed, each
+  // on a thread of its own (its write-back started when it was written), so
+  // the waits for the disk overlap; all are on disk before the journal is
+  // renamed into place below. Then the files are closed and the first failure,
+  // in staging order and the journal's last, is reported.
   std::string text;
   for (const Entry& e : entries_) {
     text += e.kind == Kind::File ? 'F' : e.kind == Kind::Removal ? 'D' : 'R';
@@ -439,12 +480,40 @@ void FileSet::Commit() {
   text += kEndLine;
   text += '\n';
   const fs::path journalNew = staging_ / kJournalNew;
-  try {
-    WriteNewFile(journalNew, text);
-  } catch (const FileError&) {
-    RollBack();
-    throw;
+  std::vector<int> errors(unflushed_.size(), 0);
+  const std::vector<Unflushed> files = std::move(unflushed_);
+  unflushed_.clear();
+  std::exception_ptr journalFailure;
+  {
+    Together flushes;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      flushes.Run([&errors, k, fd = files[k].fd] {
+        if (::fsync(fd) != 0 && errno != EINVAL) errors[k] = errno;
+      });
+    }
+    try {
+      WriteNewFile(journalNew, text);
+    } catch (...) {
+      journalFailure = std::current_exception();
+    }
   }
+  for (std::size_t k = 0; k < files.size(); ++k)
+    if (::close(files[k].fd) != 0 && errors[k] == 0) errors[k] = errno;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (errors[k] == 0) continue;
+    failed_ = files[k].target;
+    RollBack();
+    Fail(files[k].target, "ファイル", "を書き込めません", errors[k]);
+  }
+  if (journalFailure) {
+    RollBack();
+    std::rethrow_exception(journalFailure);
+  }
+  // The files to be replaced or deleted are held from here (nothing changes
+  // on disk), so nothing past the commit point allocates for them.
+  HeldFiles replaced;
+  for (const Entry& e : entries_)
+    if (e.kind != Kind::Folder) replaced.Hold(e.written);
   failed_.clear();
   SyncFolder(staging_);  // the staged files' names are durable before the commit point
   Step();
@@ -459,6 +528,7 @@ void FileSet::Commit() {
   const auto entries = ParseJournal(text);
   const int err = RollForward(
       folder_, staging_, *entries, [this] { Step(); }, failed_);
+  replaced.Release();
   if (err != 0) {
     done_ = true;  // the staging folder stays for Recover
     throw IncompleteCommitError("「" + PathText(failed_) + "」を置き換えられません: " + ErrorText(err) +

@@ -5,9 +5,9 @@
 // How it works
 // - New contents are staged in a hidden staging folder inside the set's
 //   folder, named ".varmo-set-<pid>-<serial>-<random>". Every staged file is
-//   complete and flushed to disk before the journal is written (Write's files
-//   are flushed together at the start of Commit, their write-back started as
-//   each was written).
+//   complete and flushed to disk before the journal is renamed into place
+//   (Write's files are flushed together in Commit while the journal is
+//   written, their write-back started as each was written).
 // - Commit() first checks every target (a folder, device or read-only file in
 //   place of a file refuses the whole set while nothing is touched yet), then
 //   writes the journal, the list of the set's changes, as ".journal.new" in the

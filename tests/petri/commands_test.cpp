@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -177,6 +178,31 @@ TEST_F(NetCommands, FailedSaveKeepsThePreviousSet) {
   EXPECT_FALSE(petri::SaveNet(s, services));
   EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), sdata);
   EXPECT_EQ(Listing().size(), 5u);  // the background, three files of the set and the folder: nothing left behind
+}
+
+// A side file whose records cannot be written stops the save before anything
+// is staged, while the net files and the bitmap are being made on threads:
+// the side file is named and the previous set stays, nothing left beside it.
+TEST_F(NetCommands, ASideFileThatCannotBeWrittenStopsTheSaveBeforeAnythingIsStaged) {
+  store::DataStore s = Store(false);
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  petri::SaveNetFiles(s);
+  const auto saved = Listing();
+  petri::Create_PLACE(s, 0, 5, 5);
+  store::Obstruction obstruction;
+  obstruction.SetPlace = 1;
+  obstruction.Time = std::numeric_limits<double>::quiet_NaN();
+  s.Obstructions = {{}, obstruction};
+  s.ObstructionCount = 1;
+  platform::FileSet::StopAfterStepsForTesting(-1);  // counts the steps on disk from here
+  try {
+    petri::SaveNetFiles(s);
+    ADD_FAILURE() << "the save reported success";
+  } catch (const store::DataFileError& e) {
+    EXPECT_EQ(e.File(), File("_阻害.csv"));
+  }
+  EXPECT_EQ(platform::FileSet::StepsForTesting(), 0);
+  EXPECT_EQ(Listing(), saved);
 }
 
 // The bitmap and the copy of the picture are made from the picture as it is at

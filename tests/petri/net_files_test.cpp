@@ -93,6 +93,31 @@ TEST(NetWriter, PlaceListsTokensGeneratorsAndRouting) {
   EXPECT_EQ(net.GenerateTranZCount, 1);
 }
 
+// Lines far longer than the writer's line buffer (a place with thousands of
+// arcs out, a transition with thousands in) come out whole.
+TEST(NetWriter, LinesLongerThanTheWritersBuffer) {
+  store::PetriNet net;
+  petri::ClearNet(net);
+  for (int x : {10, 30}) petri::Create_PLACE(net, 0, x, 20);
+  petri::Create_TRAN(net, 0, 20, 20, 0);
+  constexpr int kArcs = 20000;
+  store::Arc out;
+  out.SrcKind = "PLACE", out.SrcNo = 1, out.DstKind = "TRAN", out.DstNo = 1, out.ArcKind = -1;
+  store::Arc in = out;
+  in.SrcNo = 2, in.ArcKind = 0;
+  std::string outList, inList;
+  for (int k = 0; k < kArcs; ++k) {
+    net.Arcs.push_back(out);
+    net.Arcs.push_back(in);
+    outList += " 0";
+    inList += " 1";
+  }
+  net.ArcCount += 2 * kArcs;
+  EXPECT_EQ(petri::FormatSdata(net), Crlf({"PLACE 2", outList + " -1 0 0 / PLACE 0", " -1 0 0 / PLACE 1", "end", "",
+                                           "TRAN 1", inList + " -1  -1 0 / TRAN 0", "end", "", "TOKEN 100", "-2", "",
+                                           "GENE 0", "-1", "", "generatetranZ 0"}));
+}
+
 // The bitmap of the background is byte for byte the one QImage::save writes:
 // rows padded to four bytes, alpha dropped, the picture's resolution, and the
 // formats written by Qt itself.

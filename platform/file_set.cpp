@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -510,10 +511,12 @@ void FileSet::Commit() {
     std::rethrow_exception(journalFailure);
   }
   // The files to be replaced or deleted are held from here (nothing changes
-  // on disk), so nothing past the commit point allocates for them.
+  // on disk), so nothing past the commit point allocates for them; the
+  // journal's steps are taken from its text before it too.
   HeldFiles replaced;
   for (const Entry& e : entries_)
     if (e.kind != Kind::Folder) replaced.Hold(e.written);
+  const auto entries = ParseJournal(text);
   failed_.clear();
   SyncFolder(staging_);  // the staged files' names are durable before the commit point
   Step();
@@ -525,17 +528,24 @@ void FileSet::Commit() {
   SyncFolder(staging_);
   Step();
   // Past the commit point: the new set is what stands, whatever happens now.
-  const auto entries = ParseJournal(text);
-  const int err = RollForward(
-      folder_, staging_, *entries, [this] { Step(); }, failed_);
+  // Nothing rolls back from here; what is not done stays in the staging
+  // folder for Recover, running out of memory included.
+  done_ = true;
+  int err = 0;
+  try {
+    err = RollForward(
+        folder_, staging_, *entries, [this] { Step(); }, failed_);
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+    if (failed_.empty()) failed_ = folder_;
+  }
   replaced.Release();
   if (err != 0) {
-    done_ = true;  // the staging folder stays for Recover
+    // The staging folder stays for Recover.
     throw IncompleteCommitError("「" + PathText(failed_) + "」を置き換えられません: " + ErrorText(err) +
                                 "（残りのファイルは次にフォルダを開くときに置き換えられます）");
   }
   RemoveStaging(staging_, [this] { Step(); });
-  done_ = true;
 }
 
 void FileSet::CloseUnflushed() {

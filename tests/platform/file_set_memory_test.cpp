@@ -1,0 +1,58 @@
+// Running out of memory anywhere in a commit of a file set: once the folder
+// is recovered it holds the whole old set or the whole new one, never a mix.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "platform/file_set.h"
+#include "tests/support/failing_allocation.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry of the folder, by name, with its content.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST(FileSetMemory, AFailedAllocationAnywhereInACommitLeavesOneWholeSet) {
+  const std::map<std::string, std::string> before = {{"a", "old a"}, {"b", "old b"}, {"c", "old c"}};
+  const std::map<std::string, std::string> after = {{"a", "new a"}, {"b", "new b"}, {"d", "new d"}};
+  for (long n = 0;; ++n) {
+    const test_support::TempFolder folder;
+    for (const auto& [name, text] : before) std::ofstream(folder / name, std::ios::binary) << text;
+    bool fired = false;
+    {
+      platform::FileSet set(folder.Path());
+      set.Write(folder / "a", "new a");
+      set.Write(folder / "b", "new b");
+      set.Remove(folder / "c");
+      set.Write(folder / "d", "new d");
+      gAllocations = 0;
+      gFailAt = n;
+      try {
+        set.Commit();
+      } catch (const std::exception&) {
+      }
+      fired = gFailAt.load() < 0;
+      gFailAt = -1;
+    }
+    platform::FileSet::Recover(folder.Path());
+    const auto now = Contents(folder.Path());
+    EXPECT_TRUE(now == before || now == after) << "allocation " << n << " left " << now.size() << " entries";
+    if (!fired) break;
+  }
+}
+
+}  // namespace

@@ -77,8 +77,9 @@ QImage DecodePlainPngFile(int fd, off_t size) {
   if (size < static_cast<off_t>(kPngHeaderBytes) || !ReadAt(fd, bytes, kPngHeaderBytes) ||
       !PlainPngHeader(bytes, kLimitBytes))
     return {};
-  // A plain PNG is never much larger than its rows: 5 bytes a block of 64 KB
-  // at worst, besides its chunks' headers.
+  // A PNG of an image within the limit is hardly larger than the limit (its
+  // stream adds 5 bytes a block of 64 KB at worst); a far larger file is left
+  // to Qt's reader rather than read whole.
   if (static_cast<std::uint64_t>(size) > kLimitBytes + (kLimitBytes >> 10) + (std::uint64_t{1} << 20)) return {};
   try {
     if (!ReadAt(fd, bytes, static_cast<std::size_t>(size))) return {};

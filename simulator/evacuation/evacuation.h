@@ -70,7 +70,7 @@ struct EvacueePanel {
   std::int32_t NumberIndex = 0;           // selected entry (0-based)
   bool NumbersEnabled = true;
   std::string BuildingText = "未設定";
-  bool SettingsVisible = false;  // building, start minute and speed with their labels
+  bool SettingsVisible = false;  // start minute and speed with their labels
   std::int32_t StartMinute = 5;
   std::string Speed = "2";
   std::vector<std::string> Route;  // one entry per route step

@@ -85,8 +85,8 @@ void EvacuationView::Present(const simulator::PanelState& panel) {
       if (speed >= 0) frame_.Combo8->setCurrentIndex(speed);
     }
     frame_.Combo7->setEnabled(panel.Combo7.Enabled);
-    for (QWidget* w : {static_cast<QWidget*>(frame_.Label19), static_cast<QWidget*>(frame_.Combo9),
-                       static_cast<QWidget*>(frame_.Combo8), static_cast<QWidget*>(frame_.Combo10)})
+    for (QWidget* w : {static_cast<QWidget*>(frame_.Combo9), static_cast<QWidget*>(frame_.Combo8),
+                       static_cast<QWidget*>(frame_.Combo10)})
       w->setVisible(panel.EvacueeDetails.Visible);
     frame_.Command9->setVisible(panel.Command9.Visible);
     frame_.Command10->setVisible(panel.Command10.Visible);
@@ -100,8 +100,11 @@ void EvacuationView::Present(const simulator::PanelState& panel) {
   frame_.Label19->setText(Q(p.BuildingText));
   frame_.Combo9->setCurrentIndex(frame_.Combo9->findText(QString::number(p.StartMinute)));
   frame_.Combo8->setCurrentIndex(frame_.Combo8->findText(Q(p.Speed)));
-  for (const char* name :
-       {"Label19", "Label14", "Combo9", "Label20(0)", "Label20(1)", "Combo8", "Label15(0)", "Label15(1)"})
+  // The building number stays with the frame ("未設定" between evacuees);
+  // the start minute and the speed show only while an evacuee is set.
+  frame_.Label19->setVisible(true);
+  ShowChild(frame_, "Label14", true);
+  for (const char* name : {"Combo9", "Label20(0)", "Label20(1)", "Combo8", "Label15(0)", "Label15(1)"})
     ShowChild(frame_, name, p.SettingsVisible);
   SetItems(frame_.Combo10, p.Route);
   frame_.Combo10->setCurrentIndex(p.RouteIndex);

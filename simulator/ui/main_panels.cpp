@@ -333,23 +333,24 @@ EvacuationPanel::EvacuationPanel(QWidget* parent) : QGroupBox(parent) {
 }
 
 HeatDistancePanel::HeatDistancePanel(QWidget* parent) : QGroupBox(parent) {
-  SetupFrame(this, "Frame11", "熱量影響距離", 305, 150);
-  // The frame lies over the state, background and tree frames: it is filled,
-  // so their controls do not show through its figures.
+  SetupFrame(this, "Frame11", "熱量影響距離", 305, 122);
+  // The frame lies over the state, background and tree frames, and ends
+  // above the fire settings' frame: it is filled, so their controls do not
+  // show through its figures.
   setAutoFillBackground(true);
   static const char* kCurrent[3] = {"風下：", "風横：", "風上："};
   Label26[0] = MakeLabel(this, Indexed("Label26", 0), "現在 (m)", 10, 20, 120, 18);
   for (int d = 0; d < 3; ++d) {
     Label26[static_cast<std::size_t>(3 * d + 1)] =
-        MakeLabel(this, Indexed("Label26", 3 * d + 1), QString::fromUtf8(kCurrent[d]), 10, 40 + 22 * d, 50, 18);
+        MakeLabel(this, Indexed("Label26", 3 * d + 1), QString::fromUtf8(kCurrent[d]), 10, 38 + 20 * d, 50, 18);
     Label26[static_cast<std::size_t>(3 * d + 2)] =
-        MakeLabel(this, Indexed("Label26", 3 * d + 2), "", 60, 40 + 22 * d, 60, 18, Qt::AlignRight | Qt::AlignVCenter);
+        MakeLabel(this, Indexed("Label26", 3 * d + 2), "", 60, 38 + 20 * d, 60, 18, Qt::AlignRight | Qt::AlignVCenter);
   }
   static const char* kCompass[8] = {"北西：", "北：", "北東：", "東：", "南東：", "南：", "南西：", "西："};
   Label27[0] = MakeLabel(this, Indexed("Label27", 0), "最大値 (m)", 140, 20, 150, 18);
   for (int d = 0; d < 8; ++d) {
     const int x = 140 + 80 * (d / 4);
-    const int y = 40 + 22 * (d % 4);
+    const int y = 38 + 20 * (d % 4);
     Label27[static_cast<std::size_t>(3 * d + 1)] =
         MakeLabel(this, Indexed("Label27", 3 * d + 1), QString::fromUtf8(kCompass[d]), x, y, 40, 18);
     Label27[static_cast<std::size_t>(3 * d + 2)] =

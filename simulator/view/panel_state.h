@@ -107,7 +107,7 @@ struct PanelState {
 
   // ---- evacuee settings (Frame8) ----
   ControlState Combo7;          // evacuee number
-  ControlState EvacueeDetails;  // Label19, Label14, Combo9, Label20, Combo8, Label15, Combo10, Label16
+  ControlState EvacueeDetails;  // Combo9, Label20, Combo8, Label15, Combo10, Label16
   ButtonState Command9;         // "設定を削除"
   ButtonState Command10;        // "設定を保存"
 

@@ -128,6 +128,11 @@ class EvacuationWindowTest : public test_support::WindowTest {
     EXPECT_EQ(model.Evacuees[1].SpeedKmh, 4);
     EXPECT_EQ(form->Frame8->Combo7->count(), 2);
     EXPECT_EQ(model.Evacuees[1].StartMinute, 5);  // the start minute as the frame showed it after the load
+    // Between evacuees the building number reads "未設定"; the start and the speed are hidden.
+    EXPECT_FALSE(form->Frame8->Label19->isHidden());
+    EXPECT_EQ(form->Frame8->Label19->text().toStdString(), "未設定");
+    EXPECT_TRUE(form->Frame8->Combo9->isHidden());
+    EXPECT_TRUE(form->Frame8->Combo8->isHidden());
   }
   // The window's own timer ticks the run on the event loop until it ends; the
   // limit only guards against a hang.

@@ -84,20 +84,13 @@ class Form1 : public QMainWindow {
   void VScroll1_Change() { Map->VScroll1_Change(); }
   void Picture1_MouseDown(const platform::MouseArgs& args) { Map->Picture1_MouseDown(args); }
   void Picture1_MouseMove(const platform::MouseArgs& args) { Map->Picture1_MouseMove(args); }
-  void Picture1_MouseUp(const platform::MouseArgs& args) { Map->Picture1_MouseUp(args); }
   void Picture3_MouseDown(const platform::MouseArgs& args) { Map->Picture3_MouseDown(args); }
-  void OverviewWindow_MouseDown(const platform::MouseArgs& args) { Map->OverviewWindow_MouseDown(args); }
-  void SetPic() { Map->SetPic(); }
 
   // ---- drawing ----
   // Sets every control from the model and the window's own state.
   void Present();
   // The map's drawing and snapshots (see MapView).
   void DrawPicture(bool changesOnly = false) { Map->DrawPicture(changesOnly); }
-  void RedrawPieces(const std::vector<QRect>& areas) { Map->RedrawPieces(areas); }
-  void CopyMapToOverview(platform::PictureBox& target, simulator::MapPicture kind) {
-    Map->CopyMapToOverview(target, kind);
-  }
   long SaveSnapshot(std::int32_t minute) { return Map->SaveSnapshot(minute); }
   long SaveEndSnapshot() { return Map->SaveEndSnapshot(); }
   long SavePictureJpeg(const platform::PictureBox* picture, const std::filesystem::path& file, int quality) {
@@ -105,8 +98,6 @@ class Form1 : public QMainWindow {
   }
   void LayoutControls();
   void CenterOnMonitor(int which);
-  // The result message of every evacuee at the end of a run with chosen evacuees.
-  void ShowEvacueeResults() { run_->ShowEvacueeResults(); }
 
   // ---- state for tests and the window tool ----
   simulator::Model& Model() { return model_; }
@@ -117,7 +108,6 @@ class Form1 : public QMainWindow {
   bool LoadInProgress() const { return files_->Loading(); }
   Form2* OverviewWindow() const { return Map->OverviewWindow(); }
   Form4* GreenMaterialWindow() const { return form4_.get(); }
-  EvacuationView& Evacuation() { return *evacuation_; }
   const std::vector<QAction*>& OtherDataItems() const { return Menu_File_Others; }
 
   // ---- controls ----

@@ -339,8 +339,10 @@ void MapView::DrawPicture(bool changesOnly) {
         ++partialRedraws_;
       }
     }
-    bool whole = false;  // the stored image was drawn whole
-    if (!drawn) drawn = runStart_.DrawOver(*model_, p->Surface());
+    // The stored image is that of a full redraw: drawn whole, or over the
+    // fire settings' kept image at the run's start.
+    bool whole = false;
+    if (!drawn && runStart_.DrawOver(*model_, p->Surface())) drawn = whole = true;
     if (!drawn) {
       storedView_ = {};
       whole = true;

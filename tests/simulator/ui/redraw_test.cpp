@@ -100,6 +100,22 @@ TEST_F(RedrawTest, BuildingViewWithIgnitionTimeColours) {
   EXPECT_GT(model.DisplayedTally.BuildingCount, 3) << "the fire spread";
 }
 
+// The start draws over the fire settings' map; the minute that follows
+// draws only its changes over that, as over a full redraw.
+TEST_F(RedrawTest, TheMinuteAfterTheStartDrawsOnlyItsChanges) {
+  Open();
+  if (form->Menu_Show_FTime->isChecked()) form->Menu_Show_FTime->trigger();
+  simulator::ChooseEndTime(model, "1.0");
+  simulator::ChooseUnitTime(model, "1");
+  form->Menu_SimSpeed[0]->trigger();
+  form->Present();
+  form->Command1->click();
+  const std::int64_t partialBefore = form->PartialRedraws();
+  form->Timer1_Timer();
+  EXPECT_GT(form->PartialRedraws(), partialBefore);
+  EXPECT_EQ(DifferingFromAFullRedraw(), 0);
+}
+
 TEST_F(RedrawTest, BuildingViewWithFireStateColours) {
   Open();
   if (form->Menu_Show_FTime->isChecked()) form->Menu_Show_FTime->trigger();

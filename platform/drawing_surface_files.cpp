@@ -83,10 +83,10 @@ QImage DecodePlainPngFile(int fd, off_t size) {
   if (static_cast<std::uint64_t>(size) > kLimitBytes + (kLimitBytes >> 10) + (std::uint64_t{1} << 20)) return {};
   try {
     if (!ReadAt(fd, bytes, static_cast<std::size_t>(size))) return {};
-    return DecodePlainPng(bytes, kLimitBytes);
   } catch (const std::bad_alloc&) {
     return {};  // Qt's reader then tries, and says what it lacks
   }
+  return DecodePlainPng(bytes, kLimitBytes);
 }
 
 // Reads and decodes a picture file. Throws FileError with the message the

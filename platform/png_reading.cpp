@@ -135,7 +135,11 @@ class RowDecoder {
     for (int k = 1; k <= threads; ++k) {
       try {
         workers_.emplace_back([this, k] {
-          while (Decode(k, true)) {
+          try {
+            while (Decode(k, true)) {
+            }
+          } catch (const std::exception&) {
+            Fail();  // out of memory: the caller leaves the file to Qt's reader
           }
         });
       } catch (const std::exception&) {
@@ -273,10 +277,10 @@ class RowDecoder {
       first = cursor_;
       end = first + 1;
       while (end < readyRows_ && (end - first < batchRows_ || !Independent(end))) ++end;
+      claims_.push_back({first, end, 1, false});  // first: when it fails, nothing is claimed
       cursor_ = end;
       owner_ = end == readyRows_ && end < h_.height ? id : -1;
       seq = claimed_++;
-      claims_.push_back({first, end, 1, false});
     }
     uLong checksum = adler32(0L, Z_NULL, 0);
     bool ok = true;
@@ -340,7 +344,10 @@ bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes) {
   return PlainHeader(p + 16, limitBytes).has_value();
 }
 
-QImage DecodePlainPng(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning) {
+namespace {
+
+// DecodePlainPng, which may run out of memory.
+QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   if (!PlainPngHeader(bytes.substr(0, kPngHeaderBytes), limitBytes)) return {};
@@ -410,17 +417,23 @@ QImage DecodePlainPng(std::string_view bytes, std::uint64_t limitBytes, const Pn
     helpers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(machine), rowsBytes >> 22));
   }
 
+  std::string trailer;
+  RowDecoder decoder(h, image, tuning);
+  const std::optional<std::uint32_t> checksum = decoder.Run(stream, skip, trailer, helpers);
+  if (!checksum || trailer.size() != 4 ||
+      BigEndian(reinterpret_cast<const unsigned char*>(trailer.data())) != *checksum)
+    return {};
+  return image;
+}
+
+}  // namespace
+
+QImage DecodePlainPng(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning) {
   try {
-    std::string trailer;
-    RowDecoder decoder(h, image, tuning);
-    const std::optional<std::uint32_t> checksum = decoder.Run(stream, skip, trailer, helpers);
-    if (!checksum || trailer.size() != 4 ||
-        BigEndian(reinterpret_cast<const unsigned char*>(trailer.data())) != *checksum)
-      return {};
+    return Decode(bytes, limitBytes, tuning);
   } catch (const std::bad_alloc&) {
     return {};  // Qt's reader then tries, and says what it lacks
   }
-  return image;
 }
 
 }  // namespace platform

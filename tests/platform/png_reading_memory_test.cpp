@@ -1,0 +1,56 @@
+// Running out of memory anywhere in the PNG reader, on the caller's thread or
+// a worker's: the reader gives the whole image or a null one (the file then
+// goes to Qt's reader), never a broken image or an ended program.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <string>
+
+#include "platform/png_reading.h"
+#include "tests/support/failing_allocation.h"
+#include "tests/support/gui_application.h"
+
+namespace {
+
+TEST(PngReadingMemory, EveryFailedAllocationGivesTheImageOrNone) {
+  test_support::EnsureGuiApplication();
+  QImage picture(97, 61, QImage::Format_RGB32);
+  picture.fill(QColor(235, 230, 210));
+  QPainter p(&picture);
+  p.setPen(QPen(QColor(120, 60, 30), 3));
+  for (int k = 0; k < 12; ++k) p.drawLine(k * 8, 0, 96 - k * 5, 60);
+  p.end();
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  const std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
+  const platform::PngReadingTuning tuning{3, 1, 1, 7};  // workers, a ring of 2 rows, many claims
+  const QImage whole = platform::DecodePlainPng(bytes, std::uint64_t{1} << 30, tuning);
+  ASSERT_FALSE(whole.isNull());
+  int failed = 0;
+  for (long n = 0;; ++n) {
+    gAllocations = 0;
+    gFailAt = n;
+    QImage image;
+    try {
+      image = platform::DecodePlainPng(bytes, std::uint64_t{1} << 30, tuning);
+    } catch (const std::exception& e) {
+      gFailAt = -1;
+      FAIL() << "allocation " << n << ": " << e.what();
+    }
+    const bool fired = gFailAt.load() < 0;
+    gFailAt = -1;
+    if (image.isNull()) {
+      ++failed;
+    } else {
+      EXPECT_TRUE(image == whole) << "allocation " << n;
+    }
+    if (!fired) break;
+  }
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace

@@ -71,10 +71,8 @@ void OutlineFireStartBuilding(const Model& m, MapCanvas& canvas) {
   if (!ElapsedShownZero(m)) return;
   TableShapes shapes(m, canvas);
   for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
-    const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
-    if (!InTable(block, m.BlockBuildingNo.size())) continue;
-    const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
-    if (!InTable(b, m.BuildingX.size())) continue;
+    const std::int32_t b = FireStartBuilding(m, k);
+    if (b == 0) continue;
     shapes.BuildingOutline(static_cast<std::size_t>(b), kBlack, false);
   }
 }

@@ -15,28 +15,6 @@ using namespace render;
 
 namespace {
 
-struct Box {
-  double x1, y1, x2, y2;
-  bool Meets(const Box& o) const { return x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2; }
-};
-
-// Bounding box of a polygon, widened by a margin that covers the widest pen
-// and the rounding of the raster.
-std::optional<Box> OutlineBox(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys) {
-  const int count = VertexCount(n);
-  if (count == 0) return std::nullopt;
-  constexpr double kMargin = 4;
-  Box b{xs[1], ys[1], xs[1], ys[1]};
-  for (int v = 2; v <= count; ++v) {
-    const auto k = static_cast<std::size_t>(v);
-    b.x1 = std::min<double>(b.x1, xs[k]);
-    b.y1 = std::min<double>(b.y1, ys[k]);
-    b.x2 = std::max<double>(b.x2, xs[k]);
-    b.y2 = std::max<double>(b.y2, ys[k]);
-  }
-  return Box{b.x1 - kMargin, b.y1 - kMargin, b.x2 + kMargin, b.y2 + kMargin};
-}
-
 // The box of the points an outline is drawn through, as FillPolygon and
 // Polyline take it.
 StoredBuildingView::Corners CornersOf(std::int32_t n, const common::VertexRow& xs, const common::VertexRow& ys,
@@ -110,12 +88,14 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
   const QRect picture(0, 0, width, height);
   std::vector<QRect> areas;
   auto add = [&](std::size_t b) {
-    const std::optional<Box> box = OutlineBox(m.BuildingVertexCount[b], m.BuildingX[b], m.BuildingY[b]);
-    if (!box) return;
-    const int left = static_cast<int>(std::floor(std::max(box->x1, -1e6)));
-    const int top = static_cast<int>(std::floor(std::max(box->y1, -1e6)));
-    const int right = static_cast<int>(std::ceil(std::min(box->x2, 1e6)));
-    const int bottom = static_cast<int>(std::ceil(std::min(box->y2, 1e6)));
+    const StoredBuildingView::Corners box = CornersOf(m.BuildingVertexCount[b], m.BuildingX[b], m.BuildingY[b], 1);
+    if (box.Empty) return;
+    // Widened by a margin that covers the widest pen and the rounding of the raster.
+    constexpr double kMargin = 4;
+    const int left = static_cast<int>(std::floor(std::max(box.X1 - kMargin, -1e6)));
+    const int top = static_cast<int>(std::floor(std::max(box.Y1 - kMargin, -1e6)));
+    const int right = static_cast<int>(std::ceil(std::min(box.X2 + kMargin, 1e6)));
+    const int bottom = static_cast<int>(std::ceil(std::min(box.Y2 + kMargin, 1e6)));
     QRect area = QRect(QPoint(left, top), QPoint(right, bottom)).intersected(picture);
     if (area.isEmpty()) return;
     // Pieces that meet become one.
@@ -135,10 +115,8 @@ std::optional<std::vector<QRect>> ChangedBuildingAreas(const Model& m, int width
   auto holdsOutline = [&](std::size_t b) { return b < m.BuildingX.size() && b < m.BuildingVertexCount.size(); };
   if (outlinesGone) {
     for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
-      const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
-      if (!InTable(block, m.BlockBuildingNo.size())) continue;
-      const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
-      if (!InTable(b, m.BuildingX.size())) continue;
+      const std::int32_t b = FireStartBuilding(m, k);
+      if (b == 0) continue;
       if (!holdsOutline(static_cast<std::size_t>(b))) return std::nullopt;
       add(static_cast<std::size_t>(b));
     }

@@ -38,6 +38,13 @@ inline bool MarkedInMesh(const Model& m, const HeatDistancePoint& p) {
   return p.MeshI >= 1 && p.MeshI <= m.MeshColumns && p.MeshJ >= 1 && p.MeshJ <= m.MeshRows;
 }
 inline bool ElapsedShownZero(const Model& m) { return m.DisplayedMinute == 0; }
+// The building of fire start `k` (through its block), or 0 when the tables hold none.
+inline std::int32_t FireStartBuilding(const Model& m, std::int32_t k) {
+  const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
+  if (!InTable(block, m.BlockBuildingNo.size())) return 0;
+  const std::int32_t b = m.BlockBuildingNo[static_cast<std::size_t>(block)];
+  return InTable(b, m.BuildingX.size()) ? b : 0;
+}
 inline bool IsBurning(std::int32_t state) { return state % 10 == 8; }
 
 // The cells of the mesh that the cell tables really hold.

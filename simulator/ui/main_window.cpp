@@ -379,10 +379,7 @@ void Form1::Present() {
 void Form1::PresentMenus(const simulator::PanelState& panel) {
   Menu_Edit->setEnabled(panel.MenuEdit);
   Menu_Edit_FConfigSave->setEnabled(panel.MenuEditFConfigSave);
-  // Reading other conditions in the middle of a run would change the wind
-  // table and the fire starts under the running engine.
-  Menu_Edit_FConfigRead->setEnabled(panel.MenuEditFConfigRead &&
-                                    (!simulator::RunStarted(model_) || simulator::RunEnded(model_)));
+  Menu_Edit_FConfigRead->setEnabled(panel.MenuEditFConfigRead);
   Menu_Check->setEnabled(panel.MenuCheck);
   Menu_Check2->setEnabled(panel.MenuCheck2);
   Menu_Check3->setEnabled(panel.MenuCheck3);

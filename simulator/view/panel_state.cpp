@@ -155,7 +155,9 @@ PanelState PanelOf(const Model& model, const ProgramVersion& version) {
   // ---- menus ----
   p.MenuEdit = data && !marking;
   p.MenuEditFConfigSave = model.ConditionSaveAvailable && settings;
-  p.MenuEditFConfigRead = !placement;
+  // Reading other conditions in the middle of a run would change the wind
+  // table and the fire starts under the running engine.
+  p.MenuEditFConfigRead = !placement && (!RunStarted(model) || RunEnded(model));
   p.MenuCheck = data && !marking;
   p.MenuCheck2 = data && !marking && ReceivedHeatMenuEnabled(model);
   p.MenuCheck3 = data && !marking;

@@ -329,7 +329,6 @@ EvacueeEvent EvacueeEditor::PlaceNew(double x, double y, Outcome& out) {
   const RoadPoint f = NearestRoadPointOnAnyRoad(model_, e.X, e.Y);
   e.Route = {RoutePoint{0, 0, e.X, e.Y, kTrue}, RoutePoint{0, f.Road, f.X, f.Y, kFalse}};
   if (model_.Evacuees.empty()) model_.Evacuees.resize(1);
-  model_.Evacuees.resize(Z(model_.EvacueeCount() + 1));
   model_.Evacuees.push_back(std::move(e));
   panel_.NumberIndex = model_.EvacueeCount() - 1;
   while (panel_.Numbers.size() < Z(model_.EvacueeCount()))

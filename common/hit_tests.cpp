@@ -26,10 +26,34 @@ struct PolygonTable {
     return PolygonHitTest(std::clamp(counts[r], 0, kMaxVertices), xs[r], ys[r], static_cast<float>(x),
                           static_cast<float>(y));
   }
+  // Whether the box of record k's corners reaches the point (a record
+  // without corners is left to Holds). A point outside the box is in no
+  // outline: the angles it sees the edges under add up to nothing. The box is
+  // far cheaper than the angles and rules out nearly every record, most of
+  // them by the x of their corners alone.
+  bool BoxReaches(std::int32_t k, double x, double y) const {
+    const auto r = static_cast<std::size_t>(k);
+    const int n = std::clamp(counts[r], 0, kMaxVertices);
+    const auto px = static_cast<float>(x), py = static_cast<float>(y);
+    bool left = n == 0, right = n == 0;
+    for (int v = 1; v <= n; ++v) {
+      const auto vx = static_cast<float>(xs[r][static_cast<std::size_t>(v)]);
+      left = left || vx <= px;
+      right = right || vx >= px;
+    }
+    if (!left || !right) return false;
+    bool above = n == 0, below = n == 0;
+    for (int v = 1; v <= n; ++v) {
+      const auto vy = static_cast<float>(ys[r][static_cast<std::size_t>(v)]);
+      above = above || vy <= py;
+      below = below || vy >= py;
+    }
+    return above && below;
+  }
   std::int32_t First(std::int32_t count, double x, double y) const {
     const std::int32_t last = Last(count);
     for (std::int32_t k = 1; k <= last; ++k)
-      if (Holds(k, x, y)) return k;
+      if (BoxReaches(k, x, y) && Holds(k, x, y)) return k;
     return 0;
   }
 };

@@ -1,6 +1,5 @@
 #include "petri/net_save.h"
 
-#include <sys/stat.h>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -36,18 +35,6 @@ fs::path NetStem(const store::DataStore& s) {
     throw store::DataFileError(s.StatusFilePath, "画像タイプがファイル名の拡張子として使えません。");
   }
   return s.StateFolder / fs::path(s.DataName);
-}
-
-std::optional<FileStamp> StampOf(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  FileStamp stamp;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<std::int64_t>(st.st_size);
-  stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-  return stamp;
 }
 
 namespace {
@@ -206,11 +193,12 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // bytes, or from the picture decoded before when the file is unchanged
   // since (its stamp is the same before and after the read).
   const bool stamped =
-      decoded != nullptr && decoded->path == s.BackgroundPath && StampOf(s.BackgroundPath) == decoded->stamp;
+      decoded != nullptr && decoded->path == s.BackgroundPath && platform::StampOf(s.BackgroundPath) == decoded->stamp;
   const std::string picture = ReadBackground(s.BackgroundPath);
-  const QImage* held = stamped && StampOf(s.BackgroundPath) == decoded->stamp && DecodesAs(picture, decoded->picture)
-                           ? &decoded->picture
-                           : nullptr;
+  const QImage* held =
+      stamped && platform::StampOf(s.BackgroundPath) == decoded->stamp && DecodesAs(picture, decoded->picture)
+          ? &decoded->picture
+          : nullptr;
 
   // The slow parts, the bitmap (the largest file, started first) and the two
   // net files, run on their own threads while the rest is encoded and staged

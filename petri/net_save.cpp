@@ -175,10 +175,6 @@ std::string ReadBackground(const fs::path& background) {
 
 }  // namespace
 
-std::string BackgroundBitmap(const fs::path& background) {
-  return std::string(PictureBitmap(ReadBackground(background), background).View());
-}
-
 void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   const fs::path stem = NetStem(s);
   std::error_code ec;

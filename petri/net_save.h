@@ -40,10 +40,6 @@ struct DecodedBackground {
 // the same either way.
 void SaveNetFiles(store::DataStore& store, const DecodedBackground* decoded = nullptr);
 
-// The background image as Windows bitmap bytes. Throws store::DataFileError
-// when the image cannot be read.
-std::string BackgroundBitmap(const std::filesystem::path& background);
-
 // An image as Windows bitmap bytes, as QImage::save writes them; empty when
 // it cannot be converted.
 std::string BitmapBytes(const QImage& image);

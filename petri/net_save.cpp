@@ -12,12 +12,12 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "petri/net_files.h"
 #include "petri/side_files.h"
+#include "platform/band_painting.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
@@ -101,22 +101,16 @@ Bitmap BitmapOf(const QImage& image) {
         for (std::uint32_t pad = width * 3; pad < rowBytes; ++pad) *row++ = 0;
       }
     };
-    // A large picture is converted in bands of rows on several threads.
-    constexpr std::uint64_t kPixelsPerBand = std::uint64_t{1} << 20;
-    const std::uint64_t wanted = std::uint64_t{width} * height / kPixelsPerBand;
-    const auto bands = static_cast<std::uint32_t>(std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>({wanted, 4, std::max(1u, std::thread::hardware_concurrency())})));
-    std::vector<std::thread> helpers;
-    std::uint32_t band = 1;
-    try {
-      for (; band < bands; ++band) helpers.emplace_back(convert, height * band / bands, height * (band + 1) / bands);
-    } catch (const std::exception&) {
-      // No thread, or no memory for one, to be had: the rest here. Every
-      // thread started is in the list and joined below.
-      convert(height * band / bands, height);
+    // A large picture is converted in bands of rows on several threads (the
+    // rows left over when threads cannot be started, or there is no memory
+    // for one, are converted by the threads there are); a small one here.
+    if (platform::WorthBands(image.size())) {
+      platform::ForEachBand(image.height(), [&convert](int top, int bottom) {
+        convert(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom));
+      });
+    } else {
+      convert(0, height);
     }
-    convert(0, height / bands);
-    for (std::thread& t : helpers) t.join();
     return out;
   }
   QByteArray bytes;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/drawing_surface.h"
+#include "platform/drawing_surface_colour.h"
 #include "platform/files.h"
 #include "platform/png_reading.h"
 
@@ -32,11 +33,6 @@ namespace {
 // 16000 pixels, well above any district map, yet no file can make the box ask
 // for more memory than that.
 constexpr int kPictureLimitMb = 1024;
-QColor ToQColor(common::Rgb c) { return QColor(c.r, c.g, c.b); }
-
-}  // namespace
-
-namespace {
 
 // Reads `size` bytes from the start of `fd` into `bytes`; false when the
 // file is shorter or cannot be read.

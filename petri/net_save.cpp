@@ -1,6 +1,5 @@
 #include "petri/net_save.h"
 
-#include <sys/stat.h>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -13,12 +12,12 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "petri/net_files.h"
 #include "petri/side_files.h"
+#include "platform/band_painting.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
@@ -36,18 +35,6 @@ fs::path NetStem(const store::DataStore& s) {
     throw store::DataFileError(s.StatusFilePath, "画像タイプがファイル名の拡張子として使えません。");
   }
   return s.StateFolder / fs::path(s.DataName);
-}
-
-std::optional<FileStamp> StampOf(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  FileStamp stamp;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<std::int64_t>(st.st_size);
-  stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-  return stamp;
 }
 
 namespace {
@@ -114,22 +101,16 @@ Bitmap BitmapOf(const QImage& image) {
         for (std::uint32_t pad = width * 3; pad < rowBytes; ++pad) *row++ = 0;
       }
     };
-    // A large picture is converted in bands of rows on several threads.
-    constexpr std::uint64_t kPixelsPerBand = std::uint64_t{1} << 20;
-    const std::uint64_t wanted = std::uint64_t{width} * height / kPixelsPerBand;
-    const auto bands = static_cast<std::uint32_t>(std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>({wanted, 4, std::max(1u, std::thread::hardware_concurrency())})));
-    std::vector<std::thread> helpers;
-    std::uint32_t band = 1;
-    try {
-      for (; band < bands; ++band) helpers.emplace_back(convert, height * band / bands, height * (band + 1) / bands);
-    } catch (const std::exception&) {
-      // No thread, or no memory for one, to be had: the rest here. Every
-      // thread started is in the list and joined below.
-      convert(height * band / bands, height);
+    // A large picture is converted in bands of rows on several threads (the
+    // rows left over when threads cannot be started, or there is no memory
+    // for one, are converted by the threads there are); a small one here.
+    if (platform::WorthBands(image.size())) {
+      platform::ForEachBand(image.height(), [&convert](int top, int bottom) {
+        convert(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom));
+      });
+    } else {
+      convert(0, height);
     }
-    convert(0, height / bands);
-    for (std::thread& t : helpers) t.join();
     return out;
   }
   QByteArray bytes;
@@ -188,10 +169,6 @@ std::string ReadBackground(const fs::path& background) {
 
 }  // namespace
 
-std::string BackgroundBitmap(const fs::path& background) {
-  return std::string(PictureBitmap(ReadBackground(background), background).View());
-}
-
 void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   const fs::path stem = NetStem(s);
   std::error_code ec;
@@ -206,11 +183,12 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // bytes, or from the picture decoded before when the file is unchanged
   // since (its stamp is the same before and after the read).
   const bool stamped =
-      decoded != nullptr && decoded->path == s.BackgroundPath && StampOf(s.BackgroundPath) == decoded->stamp;
+      decoded != nullptr && decoded->path == s.BackgroundPath && platform::StampOf(s.BackgroundPath) == decoded->stamp;
   const std::string picture = ReadBackground(s.BackgroundPath);
-  const QImage* held = stamped && StampOf(s.BackgroundPath) == decoded->stamp && DecodesAs(picture, decoded->picture)
-                           ? &decoded->picture
-                           : nullptr;
+  const QImage* held =
+      stamped && platform::StampOf(s.BackgroundPath) == decoded->stamp && DecodesAs(picture, decoded->picture)
+          ? &decoded->picture
+          : nullptr;
 
   // The slow parts, the bitmap (the largest file, started first) and the two
   // net files, run on their own threads while the rest is encoded and staged

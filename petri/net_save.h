@@ -4,11 +4,10 @@
 #pragma once
 
 #include <QImage>
-#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "store/data_store.h"
 
 namespace petri {
@@ -18,26 +17,12 @@ namespace petri {
 // ImageType not a plain extension, so neither can move a file elsewhere.
 std::filesystem::path NetStem(const store::DataStore& store);
 
-// What tells a file's content apart without reading it: its device, inode,
-// size and modification time. Rewriting or replacing the file changes it.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-// The stamp of the file at `path`; none when it cannot be looked at.
-std::optional<FileStamp> StampOf(const std::filesystem::path& path);
-
 // A background picture decoded already (the step-8 window decodes it when it
 // opens), with the stamp its file had then.
 struct DecodedBackground {
   std::filesystem::path path;
   QImage picture;
-  FileStamp stamp;
+  platform::FileStamp stamp;
 };
 
 // Writes the whole set as one change (platform/file_set.h): every file is
@@ -54,10 +39,6 @@ struct DecodedBackground {
 // path and stamp) and the file decodes to its format and size; the bytes are
 // the same either way.
 void SaveNetFiles(store::DataStore& store, const DecodedBackground* decoded = nullptr);
-
-// The background image as Windows bitmap bytes. Throws store::DataFileError
-// when the image cannot be read.
-std::string BackgroundBitmap(const std::filesystem::path& background);
 
 // An image as Windows bitmap bytes, as QImage::save writes them; empty when
 // it cannot be converted.

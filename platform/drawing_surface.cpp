@@ -13,12 +13,11 @@
 #include <stdexcept>
 
 #include "common/vb.h"
+#include "platform/drawing_surface_colour.h"
 
 namespace platform {
 
 namespace {
-
-QColor ToQColor(common::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 common::Rgb ToRgb(QRgb c) {
   return common::Rgb{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),

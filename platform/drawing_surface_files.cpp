@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/drawing_surface.h"
+#include "platform/drawing_surface_colour.h"
 #include "platform/files.h"
 #include "platform/png_reading.h"
 
@@ -32,26 +33,6 @@ namespace {
 // 16000 pixels, well above any district map, yet no file can make the box ask
 // for more memory than that.
 constexpr int kPictureLimitMb = 1024;
-QColor ToQColor(common::Rgb c) { return QColor(c.r, c.g, c.b); }
-
-}  // namespace
-
-namespace {
-
-// What tells one file from another and from an earlier content of itself.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec),
-          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-}
 
 // Reads `size` bytes from the start of `fd` into `bytes`; false when the
 // file is shorter or cannot be read.
@@ -90,8 +71,8 @@ QImage DecodePlainPngFile(int fd, off_t size) {
 }
 
 // Reads and decodes a picture file. Throws FileError with the message the
-// user sees; `identity` receives the file's identity as it was opened.
-QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identity) {
+// user sees; `stamp` receives the file's stamp as it was opened.
+QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
   // The reader takes only what it needs from the file, so a huge file that is
   // no picture fails at its first bytes. Opening without blocking and asking
   // for a regular file keeps a named pipe or a device from stalling the window.
@@ -105,7 +86,7 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identi
     ::close(fd);
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
   }
-  if (identity != nullptr) *identity = IdentityOf(st);
+  if (stamp != nullptr) *stamp = StampOf(st);
   // Qt's readers refuse pictures above 128 MB unless told otherwise, and the
   // limit is one for the whole program: a district's background, and its
   // bitmap made by the Petri-net save, are often larger.
@@ -140,7 +121,7 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileIdentity* identi
 struct Prefetch {
   std::filesystem::path path;
   QImage picture;  // null when the decoding failed
-  FileIdentity identity;
+  FileStamp stamp;
 };
 struct PrefetchSlot {
   std::filesystem::path path;
@@ -166,8 +147,7 @@ QImage TakePrefetched(const std::filesystem::path& path) {
   if (!slot.result || slot.path != path) return {};
   const std::shared_ptr<Prefetch> prefetch = slot.Finish();
   QImage picture = std::move(prefetch->picture);
-  struct stat st {};
-  if (picture.isNull() || ::stat(path.c_str(), &st) != 0 || IdentityOf(st) != prefetch->identity) return {};
+  if (picture.isNull() || StampOf(path) != prefetch->stamp) return {};
   return picture;
 }
 
@@ -190,7 +170,7 @@ void PrefetchPicture(const std::filesystem::path& path) {
     prefetch->path = path;
     slot.worker = std::thread([prefetch] {
       try {
-        prefetch->picture = DecodePictureFile(prefetch->path, &prefetch->identity);
+        prefetch->picture = DecodePictureFile(prefetch->path, &prefetch->stamp);
       } catch (const std::exception&) {
         prefetch->picture = QImage();  // LoadPicture reads the file again and reports what is wrong
       }

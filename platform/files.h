@@ -1,10 +1,13 @@
-// File helpers: atomic replace, reading without blocking, line counting.
+// File helpers: atomic replace, reading without blocking, line counting,
+// file stamps.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -101,6 +104,23 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // (CR LF, or a lone LF or CR) plus one. An empty file gives 1. Needs read access only.
 // Throws FileError when the file cannot be read.
 std::int64_t CountLinesAtEnd(const std::filesystem::path& path);
+
+// What tells a file's content apart without reading it: its device, inode,
+// size and modification time. Rewriting or replacing the file changes it.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of a file looked at with stat or fstat.
+FileStamp StampOf(const struct stat& st);
+
+// The stamp of the file at `path`; none when it cannot be looked at.
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
 // A path as UTF-8 text for messages.
 std::string PathText(const std::filesystem::path& path);

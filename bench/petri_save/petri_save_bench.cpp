@@ -123,7 +123,7 @@ void BM_SaveNet(benchmark::State& state) {
   // The background as the window decodes it at its opening.
   platform::DrawingSurface surface;
   surface.LoadPicture(s.BackgroundPath);
-  const petri::DecodedBackground decoded{s.BackgroundPath, surface.Picture(), *petri::StampOf(s.BackgroundPath)};
+  const petri::DecodedBackground decoded{s.BackgroundPath, surface.Picture(), *platform::StampOf(s.BackgroundPath)};
   petri::SaveNetFiles(s, &decoded);
   // The bytes of the set as the save wrote them, to be written plainly beside it.
   std::vector<std::pair<fs::path, std::string>> files;

@@ -202,7 +202,7 @@ void Form8::Form_Load() {
   // The file's stamp before and after the loading: when both are the same,
   // the picture held is that of the file with this stamp.
   const std::optional<fs::path> found = step_ui::FindBackground(store_);
-  const std::optional<petri::FileStamp> stamp = found ? petri::StampOf(*found) : std::nullopt;
+  const std::optional<platform::FileStamp> stamp = found ? platform::StampOf(*found) : std::nullopt;
   // The network files are read while the background is still being decoded
   // (on the worker the constructor started); the store takes them only once
   // the background has loaded, so a window without one has read nothing.
@@ -210,7 +210,7 @@ void Form8::Form_Load() {
   if (found) network = road_network::ReadNetworkApart(store_);
   step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
   background_ = {};
-  if (backgroundLoaded_ && stamp && found == store_.BackgroundPath && petri::StampOf(*found) == stamp)
+  if (backgroundLoaded_ && stamp && found == store_.BackgroundPath && platform::StampOf(*found) == stamp)
     background_ = {*found, Picture3->Surface().Picture(), *stamp};
   setWindowTitle(Q(wizard::StepCaption(store_, 8)));
   if (!backgroundLoaded_) {

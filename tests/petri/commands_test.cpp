@@ -257,7 +257,7 @@ TEST_F(NetCommands, ASaveFromTheDecodedPictureWritesTheSameSetAsOneThatDecodes) 
 
     platform::DrawingSurface surface;
     surface.LoadPicture(s.BackgroundPath);
-    const petri::DecodedBackground held{s.BackgroundPath, surface.Picture(), *petri::StampOf(s.BackgroundPath)};
+    const petri::DecodedBackground held{s.BackgroundPath, surface.Picture(), *platform::StampOf(s.BackgroundPath)};
     petri::SaveNetFiles(s, &held);
     EXPECT_EQ(Listing(), decodedSave) << p.name;
   }
@@ -276,7 +276,7 @@ TEST_F(NetCommands, TheDecodedPictureIsTakenOnlyForTheUnchangedFile) {
   const std::string fromHeld = petri::BitmapBytes(marked);
   ASSERT_NE(fromFile, fromHeld);
 
-  petri::DecodedBackground held{s.BackgroundPath, marked, *petri::StampOf(s.BackgroundPath)};
+  petri::DecodedBackground held{s.BackgroundPath, marked, *platform::StampOf(s.BackgroundPath)};
   petri::SaveNetFiles(s, &held);
   EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), fromHeld);
 
@@ -286,7 +286,7 @@ TEST_F(NetCommands, TheDecodedPictureIsTakenOnlyForTheUnchangedFile) {
 
   held.path = s.BackgroundPath;
   platform::AtomicWriteFile(s.BackgroundPath, platform::ReadWholeFile(s.BackgroundPath));
-  ASSERT_NE(petri::StampOf(s.BackgroundPath), held.stamp);
+  ASSERT_NE(platform::StampOf(s.BackgroundPath), held.stamp);
   petri::SaveNetFiles(s, &held);
   EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), fromFile);
 }

@@ -121,7 +121,7 @@ TEST(NetWriter, LinesLongerThanTheWritersBuffer) {
 // The bitmap of the background is byte for byte the one QImage::save writes:
 // rows padded to four bytes, alpha dropped, the picture's resolution, and the
 // formats written by Qt itself.
-TEST(NetWriter, BackgroundBitmapIsTheBitmapQtWrites) {
+TEST(NetWriter, BitmapBytesAreTheBitmapQtWrites) {
   struct Case {
     int width, height;
     QImage::Format format;

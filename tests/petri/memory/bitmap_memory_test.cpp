@@ -1,8 +1,8 @@
 // The bitmap of a large background is converted in bands on several threads.
 // Running out of memory while those threads are started leaves the rest of
-// the rows to the caller's thread: the bitmap comes out whole and the same,
-// or the failure reaches the caller as an exception, never ending the program
-// with threads still running.
+// the rows to the threads there are, the caller's among them: the bitmap
+// comes out whole and the same, or the failure reaches the caller as an
+// exception, never ending the program with threads still running.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,7 +15,7 @@
 namespace {
 
 TEST(BitmapMemory, FailedAllocationsWhileTheBandsStartGiveTheSameBytes) {
-  // Large enough for four bands of rows.
+  // Large enough to be converted in bands of rows.
   QImage picture(2048, 2100, QImage::Format_RGB32);
   for (int y = 0; y < picture.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));

@@ -1,6 +1,5 @@
-// The colour conversion shared by the sources of the drawing surface
-// (drawing_surface.cpp and drawing_surface_files.cpp); not part of its
-// interface.
+// The colour conversion shared by the drawing surface's sources and the
+// picture box that shows a surface; not part of their interfaces.
 #pragma once
 
 #include <QColor>

@@ -4,11 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/drawing_surface_colour.h"
+
 namespace platform {
 
 namespace {
-
-QColor ToQColor(common::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 int ButtonBit(Qt::MouseButton button) {
   switch (button) {

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <tuple>
 
+#include "common/codes.h"
 #include "common/number.h"
 #include "wizard/background.h"
 
@@ -115,11 +116,11 @@ void Form7::BuildControls() {
   const int underMap = kTop + 6 + step_ui::kViewHeight + 20;
   Frame6 = Frame(this, "Frame6", "属性", QRect(8, underMap, 226, 60));
   const std::array<std::tuple<const char*, common::Rgb, const char*>, 5> legend = {{
-      {"Shape3", {204, 153, 102}, "裸木造"},
-      {"Shape5", {174, 124, 31}, "防火木造"},
-      {"Shape4", {153, 204, 102}, "準耐火"},
-      {"Shape8", {153, 153, 153}, "耐火"},
-      {"Shape7", {0, 128, 0}, "植樹・緑地"},
+      {"Shape3", common::ClassColour::A, "裸木造"},
+      {"Shape5", common::ClassColour::L, "防火木造"},
+      {"Shape4", common::ClassColour::M, "準耐火"},
+      {"Shape8", common::ClassColour::B, "耐火"},
+      {"Shape7", common::ClassColour::Z, "植樹・緑地"},
   }};
   for (int k = 0; k < 5; ++k) {
     const auto& [name, colour, caption] = legend[static_cast<std::size_t>(k)];

@@ -283,6 +283,12 @@ inline auto BuildingOutside(const common::DistrictTables& t, const outlines::Vie
   };
 }
 
+// The same rule for blocks: those without vertices and those whose first
+// vertex lies outside `window`.
+inline auto BlockOutside(const common::DistrictTables& t, const outlines::ViewWindow& window) {
+  return [&t, window](int k) { return t.BlockVertexCount[k] < 1 || !window.Contains(t.BlockX[k][1], t.BlockY[k][1]); };
+}
+
 // Draws the outline under entry from its marks (outlines::EntryToDraw): each
 // line in the surface's current line colour, then an unfilled circle and a
 // black-filled one, both outlined in the mark colour.

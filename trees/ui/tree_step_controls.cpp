@@ -58,12 +58,6 @@ QStringList CellItems(const trees::CellList& list) {
   return items;
 }
 
-QStringList Numbers(int from, int to) {
-  QStringList items;
-  for (int k = from; k <= to; ++k) items << QString::number(k);
-  return items;
-}
-
 // The plan sketch of the detail frame: a burning building, the tree belt of
 // width B and the protected building at distance D, seen from above.
 QPixmap PlanSketch(int width, int height) {
@@ -256,7 +250,7 @@ void Form7::BuildBeltFrames() {
     label->setWordWrap(true);
     Combo2[k] = Combo(Frame3, "", QRect(164, y + 2, 70, 24), true);
     Combo2[k]->setObjectName(QString("Combo2(%1)").arg(k));
-    Combo2[k]->addItems(Numbers(1, lasts[static_cast<std::size_t>(k)]));
+    Combo2[k]->addItems(step_ui::NumberItems(1, lasts[static_cast<std::size_t>(k)]));
     Text(Frame3, nullptr, units[static_cast<std::size_t>(k)], QRect(240, y + 4, 24, 20));
   }
   Picture5 = Text(Frame3, "Picture5", "", QRect(8, 140, 200, 86));
@@ -283,7 +277,7 @@ void Form7::BuildGreenFrame() {
 void Form7::Present() {
   presenting_ = true;
   const bool entering = opened_ && entry_.Entering();
-  SetItems(Combo1, Numbers(1, entry_.NumberCount()), entry_.number - 1);
+  SetItems(Combo1, step_ui::NumberItems(1, entry_.NumberCount()), entry_.number - 1);
   for (int k = 0; k < 2; ++k) {
     Option1[k]->setAutoExclusive(false);
     Option1[k]->setChecked((k == 0) == entry_.treeBelt);

@@ -83,6 +83,8 @@ QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editabl
 // Gives a drop-down list the entries `items` unless it holds them already, so
 // that an unchanged list keeps its state.
 void SetListItems(QComboBox* box, const QStringList& items);
+// The numbers from..to as list entries (none when to < from).
+QStringList NumberItems(int from, int to);
 // An option button; options of one parent exclude each other.
 QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry);
 

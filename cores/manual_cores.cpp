@@ -152,24 +152,21 @@ bool LinksComplete(const common::DistrictTables& t) {
 Step6Opening OpenStep6(store::DataStore& s) {
   Step6Opening result;
   std::error_code ec;
-  struct Input {
-    int code;
-    const char* name;
-  };
-  const Input inputs[] = {
-      {2, "建物＿形態.csv"}, {3, "ブロック＿形態.csv"}, {1, "メッシュ＿構成.csv"}, {4, "メッシュ＿性質.csv"}};
-  for (const Input& in : inputs) {
-    if (!fs::exists(store::DataFilePath(s.StateFolder, common::ToDataFileCode(in.code)), ec)) {
-      result.problem = "　" + std::string(in.name) + "ファイルが見つかりません！　";
+  using common::DataFileCode;
+  for (const DataFileCode code : {DataFileCode::File_Buildings, DataFileCode::File_Blocks,
+                                  DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties}) {
+    const std::string name(common::DataFileName(code));
+    if (!fs::exists(store::DataFilePath(s.StateFolder, code), ec)) {
+      result.problem = "　" + name + "ファイルが見つかりません！　";
       return result;
     }
     try {
-      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Buildings);
-      if (in.code == 3 && s.BlockCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Blocks);
-      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, common::DataFileCode::File_MeshLayout);
-      if (in.code == 4) store::ReadDataFile(s, common::DataFileCode::File_MeshProperties);
+      if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
+      if (code == DataFileCode::File_Blocks && s.BlockCount == 0) store::LoadDataFile(s, code);
+      if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
+      if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
     } catch (const store::DataFileError& e) {
-      result.problem = "　" + std::string(in.name) + "ファイルが読み込めません！　\r\n" + e.what();
+      result.problem = "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
       return result;
     }
   }

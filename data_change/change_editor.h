@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,7 +190,6 @@ class ChangeEditor {
   void ShowDetailFrames();
   void ShowRow(std::int32_t row);
   void DefaultBoxes();
-  void RemoveTreePositionRows(const std::function<bool(std::int32_t)>& drop);
   void FillCellListFromRows();
   std::int32_t FirstRowOf(std::int32_t tree, std::int32_t k, std::int32_t l) const;
 

@@ -165,14 +165,6 @@ void ChangeEditor::ConfirmTree() {
   ShowDetailFrames();
 }
 
-void ChangeEditor::RemoveTreePositionRows(const std::function<bool(std::int32_t)>& drop) {
-  std::vector<TreePosRow> kept;
-  const std::vector<TreePosRow> rows = TreePosRows(t_);
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    if (!drop(static_cast<std::int32_t>(r + 1))) kept.push_back(rows[r]);
-  SetTreePosRows(t_, kept);
-}
-
 void ChangeEditor::UndoOrDeleteTree() {
   const std::int32_t n = tSel_.item;
   if (n < 1 || n > t_.EditTreeCount || detail_ != DetailFrame::None) return;
@@ -218,11 +210,9 @@ void ChangeEditor::ToggleCellAt(float x, float y) {
   const auto listed = std::find(cells_.begin(), cells_.end(), text);
   const std::int32_t t = tSel_.item;
   if (listed != cells_.end()) {
-    const std::vector<TreePosRow> rows = TreePosRows(t_);
-    RemoveTreePositionRows([&](std::int32_t r) {
-      const TreePosRow& row = rows[static_cast<std::size_t>(r - 1)];
-      return row.TreeNo == t && row.K == hitK && row.L == hitL;
-    });
+    std::vector<TreePosRow> rows = TreePosRows(t_);
+    std::erase_if(rows, [&](const TreePosRow& row) { return row.TreeNo == t && row.K == hitK && row.L == hitL; });
+    SetTreePosRows(t_, rows);
     cells_.erase(listed);
     if (cells_.empty()) {
       // No row is current any more: a box change must not reach another tree's row.

@@ -1,7 +1,6 @@
 #include "data_change/picture_cells.h"
 
 #include <algorithm>
-#include <array>
 
 #include "common/codes.h"
 #include "common/number.h"
@@ -53,14 +52,12 @@ ProvisionalCells CountMeshClasses(const QImage& source, std::int32_t columns, st
       if (coverage < 0.1 || kinds == 0) continue;  // "N", rates 0
       if (kinds == 1) {
         const char* code = a > 0 ? "A" : b > 0 ? "B" : l > 0 ? "L" : "M";
-        const std::array<double, 3> r = a > 0   ? std::array<double, 3>{0.9, 0.1, 0}
-                                        : b > 0 ? std::array<double, 3>{0, 0.2, 0.8}
-                                        : l > 0 ? std::array<double, 3>{0.1, 0.8, 0.1}
-                                                : std::array<double, 3>{0, 0.35, 0.65};
+        // A pure cell takes its class's fixed material shares.
+        const common::ClassRates r = *common::ClassRateTable(code);
         p.Class(i, j) = code;
-        p.RateA(i, j) = r[0];
-        p.RateB(i, j) = r[1];
-        p.RateC(i, j) = r[2];
+        p.RateA(i, j) = r.a;
+        p.RateB(i, j) = r.b;
+        p.RateC(i, j) = r.c;
       } else {
         p.Class(i, j) = "E";
         p.RateA(i, j) = common::RoundVia000((0.9 * a + 0.1 * l) / t);

@@ -32,22 +32,20 @@ bool ChangedDivisionOffered(const store::DataStore& s) {
 Step5Opening OpenStep5(store::DataStore& s) {
   Step5Opening result;
   std::error_code ec;
-  struct Input {
-    int code;
-    const char* name;
-  };
-  const Input inputs[] = {{2, "建物＿形態.csv"}, {1, "メッシュ＿構成.csv"}, {4, "メッシュ＿性質.csv"}};
-  for (const Input& in : inputs) {
-    if (!fs::exists(store::DataFilePath(s.StateFolder, common::ToDataFileCode(in.code)), ec)) {
-      result.problem = Missing(in.name);
+  using common::DataFileCode;
+  for (const DataFileCode code :
+       {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties}) {
+    const std::string name(common::DataFileName(code));
+    if (!fs::exists(store::DataFilePath(s.StateFolder, code), ec)) {
+      result.problem = Missing(name);
       return result;
     }
     try {
-      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Buildings);
-      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, common::DataFileCode::File_MeshLayout);
-      if (in.code == 4) store::ReadDataFile(s, common::DataFileCode::File_MeshProperties);
+      if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
+      if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
+      if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
     } catch (const store::DataFileError& e) {
-      result.problem = Unreadable(in.name, e);
+      result.problem = Unreadable(name, e);
       return result;
     }
   }

@@ -297,19 +297,22 @@ void EstimateMeshClassesByPixels(common::DistrictTables& t, const QImage& backgr
   }
 }
 
-const std::vector<int>& FilesDerivedAfterStep4() {
-  static const std::vector<int> codes{3, 5, 1, 4, 6, 7, 8};
+const std::vector<common::DataFileCode>& FilesDerivedAfterStep4() {
+  using common::DataFileCode;
+  static const std::vector<DataFileCode> codes{DataFileCode::File_Blocks,       DataFileCode::File_MeshBlocks,
+                                               DataFileCode::File_MeshLayout,   DataFileCode::File_MeshProperties,
+                                               DataFileCode::File_BlockLinks,   DataFileCode::File_TreePolygons,
+                                               DataFileCode::File_TreePositions};
   return codes;
 }
 
 void DeleteFilesDerivedAfterStep4(const std::filesystem::path& stateFolder) {
-  for (int code : FilesDerivedAfterStep4()) {
-    const std::filesystem::path file = store::DataFilePath(stateFolder, common::ToDataFileCode(code));
+  for (const common::DataFileCode code : FilesDerivedAfterStep4()) {
+    const std::filesystem::path file = store::DataFilePath(stateFolder, code);
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (ec)
-      throw EstimationError(std::string(common::DataFileName(common::ToDataFileCode(code))) +
-                            " を削除できません: " + platform::ErrorText(ec));
+      throw EstimationError(std::string(common::DataFileName(code)) + " を削除できません: " + platform::ErrorText(ec));
   }
 }
 

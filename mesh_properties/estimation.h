@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/codes.h"
 #include "common/district.h"
 #include "common/error.h"
 #include "common/grid.h"
@@ -110,7 +111,7 @@ void EstimateMeshClassesByPixels(common::DistrictTables& tables, const QImage& b
 // File codes of the files derived after step 4, deleted in this order when an
 // estimation starts: blocks, cell slots, mesh layout, cell properties, block
 // links, tree polygons, tree positions.
-const std::vector<int>& FilesDerivedAfterStep4();
+const std::vector<common::DataFileCode>& FilesDerivedAfterStep4();
 
 // Deletes those of the files that exist in the state folder (the tables in
 // memory stay as they are). Throws EstimationError naming the file when one

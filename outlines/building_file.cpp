@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "common/codes.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
@@ -87,9 +88,14 @@ TakeOverResult TakeOverBuildingFile(const fs::path& stateFolder, const fs::path&
 }
 
 bool LaterStepFilesExist(const fs::path& stateFolder) {
-  for (int code : {1, 3, 4, 5, 6, 7, 8, 11, 12, 13}) {
+  using common::DataFileCode;
+  for (const DataFileCode code :
+       {DataFileCode::File_MeshLayout, DataFileCode::File_Blocks, DataFileCode::File_MeshProperties,
+        DataFileCode::File_MeshBlocks, DataFileCode::File_BlockLinks, DataFileCode::File_TreePolygons,
+        DataFileCode::File_TreePositions, DataFileCode::File_Intersections, DataFileCode::File_Roads,
+        DataFileCode::File_Evacuees}) {
     std::error_code ec;
-    if (fs::exists(store::DataFilePath(stateFolder, common::ToDataFileCode(code)), ec)) return true;
+    if (fs::exists(store::DataFilePath(stateFolder, code), ec)) return true;
   }
   return false;
 }

@@ -259,8 +259,9 @@ void CommitTreeChange(store::DataStore& s, const std::function<void(common::Dist
 
 void DeleteTreeFiles(store::DataStore& s) {
   std::optional<store::DataFileError> failure;
-  for (int code : {8, 7}) {
-    const fs::path file = store::DataFilePath(s.StateFolder, common::ToDataFileCode(code));
+  for (const common::DataFileCode code :
+       {common::DataFileCode::File_TreePositions, common::DataFileCode::File_TreePolygons}) {
+    const fs::path file = store::DataFilePath(s.StateFolder, code);
     std::error_code ec;
     fs::remove(file, ec);
     if (ec && !failure) failure.emplace(file, "ファイルを削除できません: " + platform::ErrorText(ec));
@@ -275,27 +276,22 @@ void DeleteTreeFiles(store::DataStore& s) {
 
 Step7Opening OpenStep7(store::DataStore& s) {
   Step7Opening result;
-  struct Input {
-    int code;
-    const char* name;
-  };
-  const Input inputs[] = {{2, "建物＿形態.csv"},
-                          {1, "メッシュ＿構成.csv"},
-                          {3, "ブロック＿形態.csv"},
-                          {4, "メッシュ＿性質.csv"},
-                          {5, "メッシュ＿ブロック.csv"}};
-  for (const Input& in : inputs) {
-    if (!Exists(store::DataFilePath(s.StateFolder, common::ToDataFileCode(in.code)))) {
-      result.problem = "　" + std::string(in.name) + "ファイルが見つかりません！　";
+  using common::DataFileCode;
+  for (const DataFileCode code :
+       {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_Blocks,
+        DataFileCode::File_MeshProperties, DataFileCode::File_MeshBlocks}) {
+    const std::string name(common::DataFileName(code));
+    if (!Exists(store::DataFilePath(s.StateFolder, code))) {
+      result.problem = "　" + name + "ファイルが見つかりません！　";
       return result;
     }
     try {
-      if (in.code == 2 && s.BuildingCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Buildings);
-      if (in.code == 1 && s.MeshWidth == 0) store::ReadDataFile(s, common::DataFileCode::File_MeshLayout);
-      if (in.code == 3 && s.BlockCount == 0) store::LoadDataFile(s, common::DataFileCode::File_Blocks);
-      if (in.code == 4) store::ReadDataFile(s, common::DataFileCode::File_MeshProperties);
+      if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
+      if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
+      if (code == DataFileCode::File_Blocks && s.BlockCount == 0) store::LoadDataFile(s, code);
+      if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
     } catch (const store::DataFileError& e) {
-      result.problem = "　" + std::string(in.name) + "ファイルが読み込めません！　\r\n" + e.what();
+      result.problem = "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
       return result;
     }
   }
@@ -305,13 +301,12 @@ Step7Opening OpenStep7(store::DataStore& s) {
     s.SizeTreePositions(0);
     return result;
   }
-  const Input treeFiles[] = {{7, "植樹＿形態.csv"}, {8, "植樹＿位置.csv"}};
-  for (const Input& in : treeFiles) {
+  for (const DataFileCode code : {DataFileCode::File_TreePolygons, DataFileCode::File_TreePositions}) {
     try {
-      if (in.code == 7 && s.TreeCount == 0) store::LoadDataFile(s, common::DataFileCode::File_TreePolygons);
-      if (in.code == 8 && s.TreePositionCount == 0) store::LoadDataFile(s, common::DataFileCode::File_TreePositions);
+      if (code == DataFileCode::File_TreePolygons && s.TreeCount == 0) store::LoadDataFile(s, code);
+      if (code == DataFileCode::File_TreePositions && s.TreePositionCount == 0) store::LoadDataFile(s, code);
     } catch (const store::DataFileError& e) {
-      result.problem = "　" + std::string(in.name) + "ファイルが読み込めません！　\r\n" + e.what();
+      result.problem = "　" + std::string(common::DataFileName(code)) + "ファイルが読み込めません！　\r\n" + e.what();
       return result;
     }
   }

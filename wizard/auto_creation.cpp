@@ -118,19 +118,25 @@ void PrepareReplay(store::DataStore& store, std::int32_t meshWidth) {
 }
 
 const std::vector<ReplayStep>& ReplaySteps() {
+  using enum common::DataFileCode;
   static const std::vector<ReplayStep> steps = {
-      {3, "データを作成しています！　しばらくお待ちください。　　　　　（Step 1 / 4 実行中)", {0, 2}},
-      {4, "データを作成しています！　しばらくお待ちください。　　　　　（Step 2 / 4 実行中)", {1, 4}},
-      {5, "データを作成しています！　しばらくお待ちください。　　　　　（Step 3 / 4 実行中)", {3, 5, 4}},
-      {6, "データを作成しています！　しばらくお待ちください。　　　　　（Step 4 / 4 実行中)", {6}},
+      {3,
+       "データを作成しています！　しばらくお待ちください。　　　　　（Step 1 / 4 実行中)",
+       {File_Status, File_Buildings}},
+      {4,
+       "データを作成しています！　しばらくお待ちください。　　　　　（Step 2 / 4 実行中)",
+       {File_MeshLayout, File_MeshProperties}},
+      {5,
+       "データを作成しています！　しばらくお待ちください。　　　　　（Step 3 / 4 実行中)",
+       {File_Blocks, File_MeshBlocks, File_MeshProperties}},
+      {6, "データを作成しています！　しばらくお待ちください。　　　　　（Step 4 / 4 実行中)", {File_BlockLinks}},
   };
   return steps;
 }
 
 std::optional<std::string> MissingStepFile(const fs::path& stateFolder, const ReplayStep& step) {
-  for (int code : step.files) {
-    if (!IsFile(store::DataFilePath(stateFolder, common::ToDataFileCode(code))))
-      return std::string(common::DataFileName(common::ToDataFileCode(code)));
+  for (const common::DataFileCode code : step.files) {
+    if (!IsFile(store::DataFilePath(stateFolder, code))) return std::string(common::DataFileName(code));
   }
   return std::nullopt;
 }

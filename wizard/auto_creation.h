@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/codes.h"
 #include "store/data_store.h"
 
 namespace wizard {
@@ -65,9 +66,9 @@ void PrepareReplay(store::DataStore& store, std::int32_t meshWidth);
 
 // The four replayed steps, in order.
 struct ReplayStep {
-  int step;                // the wizard step (3 to 6)
-  std::string_view label;  // the start screen's progress text while it runs
-  std::vector<int> files;  // the data-file codes it must leave in the state folder
+  int step;                                 // the wizard step (3 to 6)
+  std::string_view label;                   // the start screen's progress text while it runs
+  std::vector<common::DataFileCode> files;  // the data files it must leave in the state folder
 };
 const std::vector<ReplayStep>& ReplaySteps();
 

@@ -263,10 +263,8 @@ void Form6::RepaintCoreView() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(surface, transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
-  auto blockInView = [&](std::int32_t k) {
-    return k >= 1 && k <= store_.BlockCount && store_.BlockVertexCount[k] >= 1 &&
-           window.Contains(store_.BlockX[k][1], store_.BlockY[k][1]);
-  };
+  const auto blockOutside = step_ui::BlockOutside(store_, window);
+  auto blockInView = [&](std::int32_t k) { return k >= 1 && k <= store_.BlockCount && !blockOutside(k); };
   // the blocks in their class colours, outlined black
   for (std::int32_t k = 1; k <= store_.BlockCount; ++k)
     if (blockInView(k)) painter.Block(store_, k, map::PolygonFill(store_.BlockClass[k]), map::kBlackPen);
@@ -285,8 +283,7 @@ void Form6::RepaintCoreView() {
   }
   // the chosen building outlined in red
   const std::int32_t b = choice_.building;
-  if (b >= 1 && b <= store_.BuildingCount && store_.BuildingVertexCount[b] >= 1 &&
-      window.Contains(store_.BuildingX[b][1], store_.BuildingY[b][1])) {
+  if (b >= 1 && b <= store_.BuildingCount && !step_ui::BuildingOutside(store_, window)(b)) {
     painter.Outline(store_.BuildingX[b], store_.BuildingY[b], store_.BuildingVertexCount[b], map::Pen{kRed, 2});
   }
 }

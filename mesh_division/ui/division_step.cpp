@@ -228,9 +228,7 @@ void Form5::DrawPolygonsByClass(bool blocks) {
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
   if (blocks) {
-    painter.Blocks(store_, [&](int k) {
-      return store_.BlockVertexCount[k] < 1 || !window.Contains(store_.BlockX[k][1], store_.BlockY[k][1]);
-    });
+    painter.Blocks(store_, step_ui::BlockOutside(store_, window));
   } else {
     painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
   }

@@ -57,17 +57,6 @@ constexpr common::Rgb kRed{255, 0, 0};
 
 constexpr char kShareTip[] = "半角数字'0～9) と 小数点( . )　のみ入力することが出来ます。";
 
-// Fills a list with the numbers first..last unless it holds them already.
-void SetNumberItems(QComboBox* box, int first, int last) {
-  bool same = box->count() == std::max(0, last - first + 1);
-  for (int k = 0; same && k < box->count(); ++k) same = box->itemText(k) == QString::number(first + k);
-  if (same) return;
-  QStringList items;
-  for (int n = first; n <= last; ++n) items << QString::number(n);
-  box->clear();
-  box->addItems(items);
-}
-
 void SetText(QComboBox* box, const std::string& text) {
   if (box->currentText() != Q(text)) box->setEditText(Q(text));
 }
@@ -290,7 +279,7 @@ void Form4::Form_Load() {
     }
     if (buildingsUnread) std::rethrow_exception(buildingsUnread);
     ready_ = true;
-    SetNumberItems(Combo3, mp::kFirstListedWidth, mp::kLastListedWidth);
+    step_ui::SetListItems(Combo3, step_ui::NumberItems(mp::kFirstListedWidth, mp::kLastListedWidth));
 
     const bool layoutFile =
         std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_MeshLayout), ec);
@@ -372,8 +361,8 @@ void Form4::Present() {
   Label16->setText(QString::number(preview_.columns));
   Label15->setText(QString::number(preview_.rows));
   SetText(Combo3, widthText_);
-  SetNumberItems(Combo1, 1, columnItems_);
-  SetNumberItems(Combo2, 1, rowItems_);
+  step_ui::SetListItems(Combo1, step_ui::NumberItems(1, columnItems_));
+  step_ui::SetListItems(Combo2, step_ui::NumberItems(1, rowItems_));
   SetText(Combo1, columnText_);
   SetText(Combo2, rowText_);
   SetText(Text1, boxes_.coverage);

@@ -405,10 +405,8 @@ void Form7::DrawBuildingsAndTrees() {
   map::DistrictPainter painter(Picture2->Surface(), transform);
   const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
   painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
-  for (std::int32_t k = 1; k <= store_.TreeCount; ++k) {
-    if (k == entry_.number) continue;  // drawn as the outline under entry
-    painter.Tree(store_, k, kGreen, map::kBlackPen);
-  }
+  // The tree under entry is drawn as the outline under entry instead.
+  painter.Trees(store_, [this](int k) { return k == entry_.number; });
 }
 
 void Form7::DrawMeshAttributes() {

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <tuple>
 
+#include "common/codes.h"
 #include "common/number.h"
 #include "wizard/background.h"
 
@@ -54,12 +55,6 @@ void SetItems(QComboBox* box, const QStringList& items, int current) {
 QStringList CellItems(const trees::CellList& list) {
   QStringList items;
   for (const common::Cell& c : list.cells) items << Q(trees::CellText(c));
-  return items;
-}
-
-QStringList Numbers(int from, int to) {
-  QStringList items;
-  for (int k = from; k <= to; ++k) items << QString::number(k);
   return items;
 }
 
@@ -115,11 +110,11 @@ void Form7::BuildControls() {
   const int underMap = kTop + 6 + step_ui::kViewHeight + 20;
   Frame6 = Frame(this, "Frame6", "属性", QRect(8, underMap, 226, 60));
   const std::array<std::tuple<const char*, common::Rgb, const char*>, 5> legend = {{
-      {"Shape3", {204, 153, 102}, "裸木造"},
-      {"Shape5", {174, 124, 31}, "防火木造"},
-      {"Shape4", {153, 204, 102}, "準耐火"},
-      {"Shape8", {153, 153, 153}, "耐火"},
-      {"Shape7", {0, 128, 0}, "植樹・緑地"},
+      {"Shape3", common::ClassColour::A, "裸木造"},
+      {"Shape5", common::ClassColour::L, "防火木造"},
+      {"Shape4", common::ClassColour::M, "準耐火"},
+      {"Shape8", common::ClassColour::B, "耐火"},
+      {"Shape7", common::ClassColour::Z, "植樹・緑地"},
   }};
   for (int k = 0; k < 5; ++k) {
     const auto& [name, colour, caption] = legend[static_cast<std::size_t>(k)];
@@ -255,7 +250,7 @@ void Form7::BuildBeltFrames() {
     label->setWordWrap(true);
     Combo2[k] = Combo(Frame3, "", QRect(164, y + 2, 70, 24), true);
     Combo2[k]->setObjectName(QString("Combo2(%1)").arg(k));
-    Combo2[k]->addItems(Numbers(1, lasts[static_cast<std::size_t>(k)]));
+    Combo2[k]->addItems(step_ui::NumberItems(1, lasts[static_cast<std::size_t>(k)]));
     Text(Frame3, nullptr, units[static_cast<std::size_t>(k)], QRect(240, y + 4, 24, 20));
   }
   Picture5 = Text(Frame3, "Picture5", "", QRect(8, 140, 200, 86));
@@ -282,7 +277,7 @@ void Form7::BuildGreenFrame() {
 void Form7::Present() {
   presenting_ = true;
   const bool entering = opened_ && entry_.Entering();
-  SetItems(Combo1, Numbers(1, entry_.NumberCount()), entry_.number - 1);
+  SetItems(Combo1, step_ui::NumberItems(1, entry_.NumberCount()), entry_.number - 1);
   for (int k = 0; k < 2; ++k) {
     Option1[k]->setAutoExclusive(false);
     Option1[k]->setChecked((k == 0) == entry_.treeBelt);

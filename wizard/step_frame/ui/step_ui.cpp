@@ -76,6 +76,12 @@ void SetListItems(QComboBox* box, const QStringList& items) {
   box->addItems(items);
 }
 
+QStringList NumberItems(int from, int to) {
+  QStringList items;
+  for (int k = from; k <= to; ++k) items << QString::number(k);
+  return items;
+}
+
 QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry) {
   auto* option = new QRadioButton(Q(caption), parent);
   option->setObjectName(name);

@@ -83,6 +83,8 @@ QComboBox* Combo(QWidget* parent, const char* name, QRect geometry, bool editabl
 // Gives a drop-down list the entries `items` unless it holds them already, so
 // that an unchanged list keeps its state.
 void SetListItems(QComboBox* box, const QStringList& items);
+// The numbers from..to as list entries (none when to < from).
+QStringList NumberItems(int from, int to);
 // An option button; options of one parent exclude each other.
 QRadioButton* Option(QWidget* parent, const QString& name, std::string_view caption, QRect geometry);
 
@@ -281,6 +283,12 @@ inline auto BuildingOutside(const common::DistrictTables& t, const outlines::Vie
   return [&t, window](int k) {
     return t.BuildingVertexCount[k] < 1 || !window.Contains(t.BuildingX[k][1], t.BuildingY[k][1]);
   };
+}
+
+// The same rule for blocks: those without vertices and those whose first
+// vertex lies outside `window`.
+inline auto BlockOutside(const common::DistrictTables& t, const outlines::ViewWindow& window) {
+  return [&t, window](int k) { return t.BlockVertexCount[k] < 1 || !window.Contains(t.BlockX[k][1], t.BlockY[k][1]); };
 }
 
 // Draws the outline under entry from its marks (outlines::EntryToDraw): each

@@ -76,7 +76,8 @@ class FileSet {
   // Targets are named by their file names, which must not start with a dot
   // and must differ within one set.
   // `target` gets `bytes`: they are written in the staging folder now and
-  // flushed to disk by Commit, before its commit point.
+  // flushed to disk by Commit, before its commit point. The memory the system
+  // caches the replaced file's contents in is given back first.
   void Write(const std::filesystem::path& target, std::string_view bytes);
   // `target` gets the file the caller wrote as StagingFolder()/target's file name.
   void Adopt(const std::filesystem::path& target);

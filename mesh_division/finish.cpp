@@ -5,6 +5,7 @@
 
 #include "common/codes.h"
 #include "platform/file_set.h"
+#include "platform/files.h"
 #include "store/data_files.h"
 #include "store/staged_files.h"
 #include "store/table_files.h"
@@ -69,6 +70,10 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
   fs::path staging;
   try {
     staging = set.StagingFolder();
+    // The old files are not read again: their cached pages go first, for the
+    // new ones to take.
+    for (common::DataFileCode code : {kBlocks, kMeshBlocks, kMeshProperties, kBlockLinks})
+      platform::ReleaseCachedPages(store::DataFilePath(stateFolder, code));
     DropEmptyBlocks(t);
     store::WriteTableFile(staging, kBlocks, t, options);
     store::LoadTableFile(staging, kBlocks, t, options);

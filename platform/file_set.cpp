@@ -83,25 +83,6 @@ void FlushAndClose(int fd, const fs::path& path) {
 // Writes a new file completely and flushes it; the file must not exist.
 void WriteNewFile(const fs::path& path, std::string_view bytes) { FlushAndClose(WriteNewFileOpen(path, bytes), path); }
 
-// Gives back the memory the page cache holds for the regular file `target`
-// names (through links) before its replacement is written. Its contents are
-// not read again once the set commits, and the new file's pages then take
-// memory just given back, which is quick to touch again: memory the system
-// has not used for a while may have to be supplied anew first (on a virtual
-// machine that returns unused memory to its host, copying a large file into
-// it took up to ten times as long). Only a hint: nothing on disk changes, and
-// a target that is missing, unreadable or no regular file is left alone
-// (nothing else is opened, so a pipe or a device is never touched).
-void ReleaseCachedPages(const fs::path& target) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
-  const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  ::close(fd);
-}
-
 [[noreturn]] void FailKind(const fs::path& path, FileKind kind) {
   throw NotRegularFileError("ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(kind)), kind);
 }

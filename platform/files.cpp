@@ -271,6 +271,16 @@ void SyncFolder(const fs::path& folder) {
   ::close(fd);
 }
 
+void ReleaseCachedPages(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
 void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
   const fs::path target = WriteTarget(path);
   fs::path folder = target.parent_path();
@@ -293,6 +303,7 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
     Fail(path, "書き込めません", errno);
   }
   RemoveStaleTemporaries(folder, target);
+  if (keepMode) ReleaseCachedPages(target);
   fs::path temp = folder / TempName(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "書き込めません", errno);

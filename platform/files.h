@@ -79,6 +79,17 @@ int WriteAll(int fd, std::string_view bytes);
 // Best effort: a folder that cannot be opened or flushed is passed over.
 void SyncFolder(const std::filesystem::path& folder);
 
+// Gives back the memory the system caches the contents of the regular file
+// at `path` in (through links), for a file about to be replaced: its contents
+// are not read again, and the new file's pages then take memory just given
+// back, which is quick to touch again. Memory the system has not used for a
+// while may have to be supplied anew first: on a virtual machine that returns
+// unused memory to its host, copying a large file into it took up to ten
+// times as long. Only a hint: nothing on disk changes, and a path that is
+// missing, unreadable or no regular file is left alone (a pipe or a device is
+// never opened).
+void ReleaseCachedPages(const std::filesystem::path& path);
+
 // Replaces `path` with `bytes` atomically: the bytes go to a temporary file in
 // the same folder, are flushed, and the temporary file is renamed over `path`.
 // On any failure the previous file is left whole, the temporary file is
@@ -90,7 +101,8 @@ void SyncFolder(const std::filesystem::path& folder);
 // - Anything but a regular file at the path (a folder, named pipe, device,
 //   socket) is refused without blocking.
 // - Temporary files left by writers of the same file that were killed (their
-//   process no longer exists) are removed first.
+//   process no longer exists) are removed first, and the replaced file's
+//   cached pages are given back (ReleaseCachedPages).
 // Under a file-size limit the write fails with FileError once SIGXFSZ is
 // ignored (IgnoreFileSizeSignal); otherwise the system ends the process.
 void AtomicWriteFile(const std::filesystem::path& path, std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "store/staged_files.h"
 
+#include "platform/files.h"
 #include "store/csv_reader.h"
 #include "store/data_files.h"
 
@@ -8,6 +9,7 @@ namespace store {
 namespace fs = std::filesystem;
 
 void StageDataFile(platform::FileSet& set, const fs::path& target, const std::function<void(const fs::path&)>& write) {
+  platform::ReleaseCachedPages(target);  // its contents are not read again
   try {
     write(set.StagingFolder());
   } catch (const DataFileError& e) {

@@ -1,16 +1,12 @@
 #include "platform/file_set.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
@@ -114,38 +110,9 @@ TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
   }
 }
 
-// A written file first gives back the cached pages of the file it replaces,
-// whose contents stay as they are on disk until the commit.
-TEST_F(FileSetTest, WritingAFileGivesBackTheCachedPagesOfTheOneItReplaces) {
-  const std::string old(4 << 20, 'o');
-  AtomicWriteFile(dir_ / "a.csv", old);
-  // The pages a file has in the cache, read through a mapping made for the count.
-  auto cachedPages = [](const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    const auto size = static_cast<std::size_t>(fs::file_size(path));
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    EXPECT_NE(map, MAP_FAILED);
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> in((size + page - 1) / page);
-    EXPECT_EQ(::mincore(map, size, in.data()), 0);
-    ::munmap(map, size);
-    return std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
-  };
-  ASSERT_EQ(ReadWholeFile(dir_ / "a.csv"), old);  // now in the cache
-  if (cachedPages(dir_ / "a.csv") == 0) GTEST_SKIP() << "this file system keeps no page cache the test can see";
-  FileSet set(dir_);
-  set.Write(dir_ / "a.csv", "new a");
-  EXPECT_EQ(cachedPages(dir_ / "a.csv"), 0);
-  EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), old);
-  set.Commit();
-  EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "new a");
-}
-
-// Nothing but a regular file is opened for that: a named pipe in place of a
-// target is refused by the commit, and the write before it does not wait for
-// a writer at the pipe's other end.
+// A named pipe in place of a target is refused by the commit, and the write
+// before it (which gives back the cached pages of a replaced file) does not
+// wait for a writer at the pipe's other end.
 TEST_F(FileSetTest, ANamedPipeInPlaceOfATargetIsRefusedWithoutBeingOpened) {
   ASSERT_EQ(::mkfifo((dir_ / "a.csv").c_str(), 0644), 0);
   FileSet set(dir_);

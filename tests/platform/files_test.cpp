@@ -1,14 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "tests/support/temp_folder.h"
@@ -240,6 +247,7 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
       {pipe, "名前付きパイプ"}, {loop, "循環"}, {device, "デバイス"}, {dir_, "フォルダ"}};
   for (const auto& [path, says] : cases) {
     SCOPED_TRACE(says);
+    ReleaseCachedPages(path);  // passes it over
     for (bool write : {false, true}) {
       try {
         if (write)
@@ -256,6 +264,44 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
   ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_TRUE(fs::is_symlink(device));
+}
+
+// Replacing a file first gives back the cached pages of the file replaced
+// (seen here through a second link that keeps it), whichever way it is
+// written; its contents stay as they are.
+TEST_F(FilesTest, ReplacingAFileGivesBackItsCachedPagesFirst) {
+  const std::string old(4 << 20, 'o');
+  const fs::path file = dir_ / "a.csv";
+  const fs::path kept = dir_ / "a.kept";
+  // The pages of a file in the cache, counted through a mapping made for that.
+  auto cachedPages = [](const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const auto size = static_cast<std::size_t>(fs::file_size(path));
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    EXPECT_NE(map, MAP_FAILED);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((size + page - 1) / page);
+    EXPECT_EQ(::mincore(map, size, in.data()), 0);
+    ::munmap(map, size);
+    return std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
+  };
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"atomic write", [&] { AtomicWriteFile(file, "new"); }},
+      {"a file set's write, before its commit", [&] { FileSet(dir_).Write(file, "new"); }},
+  };
+  for (const auto& [name, replace] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(kept);
+    AtomicWriteFile(file, old);
+    fs::create_hard_link(file, kept);
+    ASSERT_EQ(ReadWholeFile(kept), old);  // now in the cache
+    if (cachedPages(kept) == 0) GTEST_SKIP() << "this file system keeps no page cache the test can see";
+    replace();
+    EXPECT_EQ(cachedPages(kept), 0);
+    EXPECT_EQ(ReadWholeFile(kept), old);
+  }
 }
 
 // A writer killed during its write leaves its temporary file; the next write

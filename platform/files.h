@@ -84,8 +84,8 @@ void SyncFolder(const std::filesystem::path& folder);
 // are not read again, and the new file's pages then take memory just given
 // back, which is quick to touch again. Memory the system has not used for a
 // while may have to be supplied anew first: on a virtual machine that returns
-// unused memory to its host, copying a large file into it took up to ten
-// times as long. Only a hint: nothing on disk changes, and a path that is
+// unused memory to its host, copying a large file into it at times took tens
+// of times as long. Only a hint: nothing on disk changes, and a path that is
 // missing, unreadable or no regular file is left alone (a pipe or a device is
 // never opened).
 void ReleaseCachedPages(const std::filesystem::path& path);

@@ -43,7 +43,10 @@ std::optional<Header> PlainHeader(const unsigned char* d, std::uint64_t limitByt
   const int depth = d[8], colour = d[9], compression = d[10], filter = d[11], interlace = d[12];
   if (depth != 8 || (colour != 2 && colour != 6) || compression != 0 || filter != 0 || interlace != 0) return {};
   h.channels = colour == 2 ? 3 : 4;
-  if (h.width == 0 || h.height == 0 || h.width > INT_MAX / 4 || h.height > INT_MAX) return {};
+  // Qt's reader takes no side of more than a million pixels (the limit of the
+  // PNG library under it): such a file is left to it, to be refused there.
+  constexpr std::uint32_t kLongestSide = 1'000'000;
+  if (h.width == 0 || h.height == 0 || h.width > kLongestSide || h.height > kLongestSide) return {};
   if (std::uint64_t{h.width} * h.height * 4 > limitBytes) return {};
   return h;
 }

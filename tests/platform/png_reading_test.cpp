@@ -243,6 +243,8 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
       {"16 bits", with([](Png& p) { p.depth = 16; })},
       {"interlaced", with([](Png& p) { p.interlace = 1; })},
       {"zero width", with([](Png& p) { p.width = 0; })},
+      {"wider than Qt reads", with([](Png& p) { p.width = 1'000'001, p.height = 1; })},
+      {"taller than Qt reads", with([](Png& p) { p.width = 1, p.height = 1'000'001; })},
       {"a chunk's CRC", badCrc},
       {"the stream's checksum", with([](Png& p) { p.wrongChecksum = true; })},
       {"the stream ends early", with([](Png& p) { p.rowExtraBytes = -5; })},

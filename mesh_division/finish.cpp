@@ -5,7 +5,6 @@
 
 #include "common/codes.h"
 #include "platform/file_set.h"
-#include "platform/files.h"
 #include "store/data_files.h"
 #include "store/staged_files.h"
 #include "store/table_files.h"
@@ -70,26 +69,24 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
   fs::path staging;
   try {
     staging = set.StagingFolder();
-    // The old files are not read again: their cached pages go first, for the
-    // new ones to take.
-    for (common::DataFileCode code : {kBlocks, kMeshBlocks, kMeshProperties, kBlockLinks})
-      platform::ReleaseCachedPages(store::DataFilePath(stateFolder, code));
+    auto stage = [&](common::DataFileCode code) {
+      store::StageDataFile(set, store::DataFilePath(stateFolder, code),
+                           [&](const fs::path& folder) { store::WriteTableFile(folder, code, t, options); });
+    };
     DropEmptyBlocks(t);
-    store::WriteTableFile(staging, kBlocks, t, options);
+    stage(kBlocks);
     store::LoadTableFile(staging, kBlocks, t, options);
 
     const auto cells = static_cast<std::size_t>(t.MeshColumns) * static_cast<std::size_t>(t.MeshRows);
     common::SizeTable(t.MeshBlocks, cells, common::CellBlockSlots{});
     report = RegisterAllBlocks(t, pixelsPerMetre);
-    store::WriteTableFile(staging, kMeshBlocks, t, options);
+    stage(kMeshBlocks);
     common::SizeTable(t.MeshBlocks, cells, common::CellBlockSlots{});
     store::ReadTableFile(staging, kMeshBlocks, t, options);
 
     UpdateMeshCoverage(t);
-    store::WriteTableFile(staging, kMeshProperties, t, options);
+    stage(kMeshProperties);
     store::ReadTableFile(staging, kMeshProperties, t, options);
-    for (common::DataFileCode code : {kBlocks, kMeshBlocks, kMeshProperties})
-      set.Adopt(store::DataFilePath(stateFolder, code));
     set.Remove(store::DataFilePath(stateFolder, kBlockLinks));
     store::CommitDataFiles(set);
   } catch (...) {

@@ -272,12 +272,14 @@ void SyncFolder(const fs::path& folder) {
 }
 
 void ReleaseCachedPages(const fs::path& path) {
+  // Looked at first, so that nothing but a regular file is ever opened.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  FileKind kind = FileKind::Missing;
+  int err = 0;
+  const int fd = OpenRegularForReading(path, kind, err);
   if (fd < 0) return;
-  struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
 }
 

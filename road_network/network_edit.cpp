@@ -573,8 +573,18 @@ void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFa
   ComputeBuildingCentres(s);
   ClearNetwork(s);
   petri::ClearNet(s);
-  if (!exists(DataFileCode::File_Intersections) || !load(DataFileCode::File_Intersections)) return;
-  if (!exists(DataFileCode::File_Roads)) return;
+  // A missing file leaves its table and the following ones empty; a later
+  // file that holds records needing it is refused rather than dropped unsaid.
+  auto missing = [&](DataFileCode code) { fits([&] { store::CheckNothingNeeds(s.StateFolder, code); }, [] {}); };
+  if (!exists(DataFileCode::File_Intersections)) {
+    missing(DataFileCode::File_Intersections);
+    return;
+  }
+  if (!load(DataFileCode::File_Intersections)) return;
+  if (!exists(DataFileCode::File_Roads)) {
+    missing(DataFileCode::File_Roads);
+    return;
+  }
   if (!load(DataFileCode::File_Roads)) return;
   if (!fits([&] { store::CheckRoadEnds(s.StateFolder, s.Intersections, s.IntersectionCount, s.Roads, s.RoadCount); },
             [&] { ClearRoads(s); }))

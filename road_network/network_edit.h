@@ -167,8 +167,9 @@ struct OpenResult {
 // "避難.csv" (links and their angles). A file that cannot be read, or that does
 // not fit the files read before it (store::CheckRoadEnds,
 // store::CheckEvacueeLinks), leaves its table and the following ones empty and
-// is reported; so is anything but a regular file at a file's path, and running
-// out of memory (the whole network then stays empty).
+// is reported; so is a file that holds records while a file before it is
+// missing (store::CheckNothingNeeds), anything but a regular file at a file's
+// path, and running out of memory (the whole network then stays empty).
 OpenResult OpenNetwork(store::DataStore& s);
 // The same reading into a store of its own that has the folders and names of
 // `s`, so that it can go on while the window still decodes its background,

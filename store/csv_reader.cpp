@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -139,6 +140,73 @@ std::string Reader::HeaderLine() {
   } catch (const platform::EncodingError&) {
     throw DataFileError(file_, "見出し行に Shift_JIS として読めない文字があります", 1);
   }
+}
+
+namespace {
+
+// The cells of a raw header line: split at the commas, blanks around a cell
+// and the quotes around it dropped (a quote left open by a cut keeps the rest).
+std::vector<std::string_view> RawCells(std::string_view line) {
+  std::vector<std::string_view> cells;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = std::min(line.find(',', start), line.size());
+    std::string_view cell = line.substr(start, comma - start);
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t')) cell.remove_prefix(1);
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t')) cell.remove_suffix(1);
+    if (!cell.empty() && cell.front() == '"') {
+      cell.remove_prefix(1);
+      if (!cell.empty() && cell.back() == '"') cell.remove_suffix(1);
+    }
+    cells.push_back(cell);
+    if (comma == line.size()) return cells;
+    start = comma + 1;
+  }
+}
+
+// A header cell for a message: decoded, or in printable bytes when it is no
+// CP932 text (a file cut inside a character).
+std::string CellText(std::string_view raw) {
+  try {
+    return platform::Cp932ToUtf8(raw);
+  } catch (const platform::EncodingError&) {
+    return Printable(raw);
+  }
+}
+
+}  // namespace
+
+void Reader::ExpectHeader() {
+  const char* const start = p_;
+  while (p_ < end_ && *p_ != '\r' && *p_ != '\n') ++p_;
+  const std::string_view raw(start, static_cast<std::size_t>(p_ - start));
+  const bool endsInHeader = p_ == end_;
+  EndLine();
+  const std::vector<std::string>& expected = HeaderCells(code_);
+  const std::vector<std::string_view> cells = RawCells(raw);
+  std::vector<std::string> wanted;  // the expected cells in the file's encoding
+  wanted.reserve(expected.size());
+  for (const std::string& cell : expected) wanted.push_back(platform::Utf8ToCp932(cell));
+  std::size_t same = 0;
+  while (same < cells.size() && same < wanted.size() && cells[same] == wanted[same]) ++same;
+  if (same == cells.size() && same == wanted.size()) return;
+  const auto fail = [&](std::size_t column, const std::string& problem) {
+    throw DataFileError(file_, problem, 1, 0, column < expected.size() ? expected[column] : std::string());
+  };
+  // Cut short: the cells there are the first ones of the header, the last of
+  // them maybe the start of its cell, and nothing follows. The column named is
+  // the first one that is not whole.
+  if (endsInHeader && same + 1 >= cells.size() && cells.size() <= wanted.size() &&
+      std::string_view(wanted[cells.size() - 1]).starts_with(cells.back()))
+    fail(same, "ファイルが見出し行の途中で終わっています（ファイルが途中で切れています）");
+  if (same < cells.size() && same < wanted.size())
+    fail(same, "見出し行が違います: " + std::to_string(same + 1) + " 列目が「" + CellText(cells[same]) + "」です（「" +
+                   expected[same] + "」のはずです）");
+  if (cells.size() < wanted.size())
+    fail(same, "見出し行の列が足りません: " + std::to_string(cells.size()) + " 列しかありません（" +
+                   std::to_string(wanted.size()) + " 列のはずです）");
+  fail(same, "見出し行の列が多すぎます: " + std::to_string(same + 1) + " 列目「" + CellText(cells[same]) +
+                 "」があります（" + std::to_string(wanted.size()) + " 列のはずです）");
 }
 
 common::Flag Reader::Bool() {

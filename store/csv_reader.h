@@ -65,6 +65,12 @@ class Reader {
   // The first line, decoded (and so checked), without its line end.
   std::string HeaderLine();
 
+  // Takes the first line, which must be the header of the reader's code: its
+  // cells, quoted or not, blanks around them dropped, are HeaderCells(code) in
+  // order. A file that ends inside its header, or whose header is another, is
+  // refused on line 1, so that neither reads as a file without rows.
+  void ExpectHeader();
+
   void BeginRow(std::int32_t row) {
     if (rowOpen_) NoteExtraField();  // the previous row's line has more values than its layout
     row_ = row;

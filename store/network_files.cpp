@@ -30,7 +30,7 @@ Table<common::IntersectionRow> ReadIntersectionFile(const fs::path& stateFolder,
   const fs::path file = FileOf(stateFolder, DataFileCode::File_Intersections);
   return csv::GuardMemory(file, [&] {
     Reader r(file, DataFileCode::File_Intersections);
-    r.HeaderLine();
+    r.ExpectHeader();
     CheckRoom(r, count, LeastRowBytes(2, 0, 2));
     Table<common::IntersectionRow> out;
     Fresh(out, static_cast<std::size_t>(count));
@@ -51,7 +51,7 @@ Table<common::RoadRow> ReadRoadFile(const fs::path& stateFolder, std::int32_t co
   const fs::path file = FileOf(stateFolder, DataFileCode::File_Roads);
   return csv::GuardMemory(file, [&] {
     Reader r(file, DataFileCode::File_Roads);
-    r.HeaderLine();
+    r.ExpectHeader();
     CheckRoom(r, count, LeastRowBytes(2, 0));
     Table<common::RoadRow> out;
     Fresh(out, static_cast<std::size_t>(count));
@@ -74,7 +74,7 @@ Table<common::EvacueePoint> ReadEvacueeFile(const fs::path& stateFolder, std::in
   const fs::path file = FileOf(stateFolder, DataFileCode::File_Evacuees);
   return csv::GuardMemory(file, [&] {
     Reader r(file, DataFileCode::File_Evacuees);
-    r.HeaderLine();
+    r.ExpectHeader();
     if (count > kMaxEvacueePoints) {
       throw DataFileError(file, "避難者が多すぎます: " + IntText(count) + " 件（" + IntText(kMaxEvacueePoints) +
                                     " 件まで。ペトリネットに収まりません）");
@@ -103,6 +103,28 @@ void FailNetworkRecord(const fs::path& stateFolder, DataFileCode code, std::int3
                                ? cells[static_cast<std::size_t>(column - 1)]
                                : "";
   throw DataFileError(DataFilePath(stateFolder, code), problem, static_cast<std::int64_t>(row) + 1, row, name);
+}
+
+void CheckNothingNeeds(const fs::path& stateFolder, DataFileCode missing) {
+  struct Need {
+    DataFileCode code, needs;
+    const char* problem;
+  };
+  static const Need needs[] = {
+      {DataFileCode::File_Roads, DataFileCode::File_Intersections,
+       "交差点.csv がありません（道路の始点・終点の交差点がありません）。交差点.csv と道路.csv が食い違っています"},
+      {DataFileCode::File_Evacuees, DataFileCode::File_Intersections,
+       "交差点.csv がありません（避難者の接続交差点がありません）。交差点.csv と避難.csv が食い違っています"},
+      {DataFileCode::File_Evacuees, DataFileCode::File_Roads,
+       "道路.csv がありません（避難者の接続道路がありません）。道路.csv と避難.csv が食い違っています"},
+  };
+  for (const Need& need : needs) {
+    if (need.needs != missing) continue;
+    const fs::path file = FileOf(stateFolder, need.code);
+    std::error_code ec;
+    if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) continue;
+    if (DataRowCount(file) > 0) FailNetworkRecord(stateFolder, need.code, 1, 0, need.problem);
+  }
 }
 
 void WriteIntersectionFile(const fs::path& stateFolder, const Table<common::IntersectionRow>& nodes,

@@ -19,6 +19,9 @@ namespace store {
 // --------------------------------------------- road network, codes 11-13 ----
 
 // Each reader returns a 1-based table of `count` records (element 0 empty).
+// The first line must be the file's own header (Reader::ExpectHeader): a file
+// cut inside it, or with another header, is refused whatever `count` is, since
+// a file of no rows is a valid empty network.
 // References are checked against the counts given (0 = not checked):
 // road ends >= 1 and <= intersectionCount; evacuee BuildingNo >= 0 and
 // <= buildingCount, ConnectedRoad >= 0 and <= roadCount, ConnectionNode >= 0
@@ -43,6 +46,14 @@ inline constexpr std::int32_t kMaxEvacueePoints = 32767;
 // file of `code` (11 to 13) in `stateFolder`, its data row and column (1-based).
 [[noreturn]] void FailNetworkRecord(const std::filesystem::path& stateFolder, common::DataFileCode code,
                                     std::int32_t row, int column, const std::string& problem);
+
+// The files as a set, when the file of `missing` (11 or 12) is not there: the
+// files are read in the order "交差点.csv", "道路.csv", "避難.csv", and the
+// records of each refer to the files before it, so a later file that holds
+// records does not fit without it. Throws DataFileError naming the first such
+// file and its first data row; anything at a later file's path that is no
+// regular file is refused as the readers refuse it.
+void CheckNothingNeeds(const std::filesystem::path& stateFolder, common::DataFileCode missing);
 
 // The roads against the intersections they were read with: every road end
 // names an intersection 1..nodeCount that is not the hidden connection node of

@@ -389,7 +389,13 @@ NetworkPart ReadNetwork(const fs::path& folder) {
     for (const int code : {11, 12})
       if (Present(folder / FileName(code)) && !IsFile(folder / FileName(code)))
         store::DataRowCount(folder / FileName(code));
-    if (!IsFile(folder / FileName(11)) || !IsFile(folder / FileName(12))) return part;
+    // A missing file gives no network, unless a later file holds records
+    // that need it: then the set is refused, not taken as no network.
+    for (const int code : {11, 12})
+      if (!IsFile(folder / FileName(code))) {
+        store::CheckNothingNeeds(folder, common::ToDataFileCode(code));
+        return part;
+      }
     part.intersectionCount = store::DataRowCount(folder / FileName(11));
     store::AssignStoredFields(part.intersections, store::ReadIntersectionFile(folder, part.intersectionCount));
     part.roadCount = store::DataRowCount(folder / FileName(12));

@@ -35,9 +35,11 @@ enum LoadCode : int {
   kLoadNoTreePositions = 8,   // success without "植樹＿位置.csv" (tree polygons dropped too)
   kLoadNoBackground = 9,      // no background picture
   kLoadNoAerialPhoto = 10,    // success without the aerial photo
-  // An optional tree or road-network file that exists but cannot be used. A
-  // required file that cannot be used gives its own code (1 to 6) and a bad
-  // status file -1, each with the reason added to the message.
+  // An optional tree or road-network file that exists but cannot be used, or
+  // a road-network file that holds records while a file they need is missing
+  // (store::CheckNothingNeeds). A required file that cannot be used gives its
+  // own code (1 to 6) and a bad status file -1, each with the reason added to
+  // the message.
   kLoadBadFile = 11,
   // Memory ran out during the load (the tables of a very large district).
   kLoadOutOfMemory = 12,

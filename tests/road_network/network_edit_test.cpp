@@ -17,6 +17,7 @@
 
 #include "common/district.h"
 #include "petri/net_model.h"
+#include "platform/text.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/store_fixture.h"
@@ -416,6 +417,7 @@ TEST_F(SavedNetwork, EverythingDeletedSavesHeaderRowsAndLeadsToStateOne) {
 TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfterRoads) {
   const fs::path roads = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
   fs::remove(roads);
+  fs::remove(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Evacuees));
   store::DataStore r = Reopened();
   EXPECT_GT(r.IntersectionCount, 0);
   EXPECT_EQ(r.RoadCount, 0);
@@ -428,7 +430,7 @@ TEST_F(SavedNetwork, OpeningReadsRoadsOnlyAfterIntersectionsAndEvacueesOnlyAfter
   EXPECT_EQ(r.EvacueeLinkCount(), 0);
 
   // a malformed file is reported and leaves its table empty
-  std::ofstream(roads, std::ios::binary) << "\"始点交差点番号\",\"終点交差点番号\"\r\n1,99\r\n";
+  std::ofstream(roads, std::ios::binary) << platform::Utf8ToCp932("\"始点交差点番号\",\"終点交差点番号\"\r\n1,99\r\n");
   store::DataStore bad;
   bad.StatusFilePath = s.StatusFilePath;
   store::ReadDataFile(bad, common::DataFileCode::File_Status);
@@ -495,6 +497,87 @@ TEST_F(SavedNetwork, AFileThatDoesNotFitTheOthersIsRefusedWithItsRowAndColumn) {
   w.EvacueePoints[1].ConnectionNode = 0;
   store::WriteDataFile(w, common::DataFileCode::File_Evacuees);
   EXPECT_EQ(Reopened().EvacueePointCount, 1);
+}
+
+// Network files that do not hold together as a set: a file whose records
+// need a file that is missing, or a file cut inside its header or under
+// another. The opening names the file and the row and leaves that table and
+// the following ones empty; the layouts the editor saves open without a word.
+TEST_F(SavedNetwork, AMissingOrCutNetworkFileIsRefusedWithItsFileAndRow) {
+  auto file = [&](int code) { return store::DataFilePath(s.StateFolder, common::ToDataFileCode(code)); };
+  auto header = [](int code) {
+    std::string line;
+    for (const std::string& cell : store::HeaderCells(common::ToDataFileCode(code)))
+      line += (line.empty() ? "\"" : ",\"") + cell + "\"";
+    return platform::Utf8ToCp932(line);
+  };
+  auto put = [&](int code, const std::string& bytes) { std::ofstream(file(code), std::ios::binary) << bytes; };
+  auto remove = [&](std::initializer_list<int> codes) {
+    for (int code : codes) fs::remove(file(code));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;  // on the saved set
+    const char* says;              // empty: opens without a problem
+    std::int32_t nodes, roads, points;
+  } cases[] = {
+      {"no intersections beside the roads", [&] { remove({11}); },
+       "道路.csv」 2行目（データ1件目）: 交差点.csv がありません", 0, 0, 0},
+      {"no intersections and no roads beside evacuee points",
+       [&] {
+         remove({11, 12});
+       },
+       "避難.csv」 2行目（データ1件目）: 交差点.csv がありません", 0, 0, 0},
+      {"no roads beside evacuee points", [&] { remove({12}); },
+       "避難.csv」 2行目（データ1件目）: 道路.csv がありません", 4, 0, 0},
+      {"roads cut inside their header", [&] { put(12, header(12).substr(0, 20)); },
+       "道路.csv」 1行目、列「終点交差点番号」: ファイルが見出し行の途中で終わっています", 4, 0, 0},
+      {"roads under the header of the intersections", [&] { put(12, header(11) + "\r\n"); },
+       "道路.csv」 1行目、列「始点交差点番号」: 見出し行が違います", 4, 0, 0},
+      {"intersections cut inside their header", [&] { put(11, header(11).substr(0, 9)); },
+       "交差点.csv」 1行目、列「Y座標」: ファイルが見出し行の途中で終わっています", 0, 0, 0},
+      {"evacuee points cut inside their header", [&] { put(13, header(13).substr(0, 5)); },
+       "避難.csv」 1行目、列「建物番号」: ファイルが見出し行の途中で終わっています", 4, 2, 0},
+      {"no network files",
+       [&] {
+         remove({11, 12, 13});
+       },
+       "", 0, 0, 0},
+      {"intersections alone",
+       [&] {
+         remove({12, 13});
+       },
+       "", 4, 0, 0},
+      {"no intersections beside header-only roads",
+       [&] {
+         remove({11, 13});
+         put(12, header(12) + "\r\n");
+       },
+       "", 0, 0, 0},
+      {"header-only roads beside the intersections, no points",
+       [&] {
+         put(12, header(12) + "\r\n");
+         put(13, header(13) + "\r\n");
+       },
+       "", 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_fixture::WriteAll(s);
+    c.change();
+    store::DataStore r;
+    r.StatusFilePath = s.StatusFilePath;
+    store::ReadDataFile(r, common::DataFileCode::File_Status);
+    const auto result = road_network::OpenNetwork(r);
+    if (*c.says == '\0')
+      EXPECT_FALSE(result.problem) << *result.problem;
+    else
+      EXPECT_NE(result.problem.value_or("").find(c.says), std::string::npos) << result.problem.value_or("(none)");
+    EXPECT_EQ(r.IntersectionCount, c.nodes);
+    EXPECT_EQ(r.RoadCount, c.roads);
+    EXPECT_EQ(r.EvacueePointCount, c.points);
+    EXPECT_EQ(r.EvacueeLinkCount(), c.points);
+  }
 }
 
 // The reading apart, taken into the store afterwards, leaves the store and

@@ -31,6 +31,10 @@ const char* const kGreeting =
 const char* const kClosing =
     "　メニューから読み込みたいデータフォルダ内の　\r\n　データ作成状況.csv　ファイルを指定して下さい！　";
 
+// "避難.csv" of the data program with one evacuee point on road 1.
+const std::string kEvacueePointsCsv =
+    "\"建物番号\",\"X座標\",\"Y座標\",\"接続道路番号\",\"接続交差点番号\"\r\n1,10,10,1,0\r\n";
+
 class LoaderTest : public ::testing::Test {
  protected:
   LoadResult Load(const fs::path& status) { return LoadDataFolder(model, status, prompter); }
@@ -270,6 +274,42 @@ TEST_F(LoaderTest, IntersectionsWithoutRoadsGiveFireOnly) {
   EXPECT_EQ(model.SimulationType, kFireOnly);
 }
 
+// Without "交差点.csv" or "道路.csv" there is no network; a file left beside
+// the missing one that holds no records needs nothing, and the load goes on.
+TEST_F(LoaderTest, NetworkFilesAbsentOrWithoutRecordsGiveFireOnly) {
+  const struct {
+    const char* name;
+    std::function<void(const StateFolderBuilder&)> edit;
+  } cases[] = {
+      {"no network files",
+       [](const auto& b) {
+         b.Remove("交差点.csv");
+         b.Remove("道路.csv");
+       }},
+      {"no intersections beside header-only roads",
+       [](const auto& b) {
+         b.Remove("交差点.csv");
+         b.WriteText("道路.csv", sim_fixture::RoadsCsv({}));
+       }},
+      {"no roads beside a header-only evacuee file",
+       [](const auto& b) {
+         b.Remove("道路.csv");
+         b.WriteText("避難.csv", kEvacueePointsCsv.substr(0, kEvacueePointsCsv.find("\r\n") + 2));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_fixture::TempFolder f;
+    StateFolderBuilder b(f.Path(), "Net");
+    const fs::path status = b.Write();
+    c.edit(b);
+    LoadOk(status);
+    EXPECT_FALSE(model.NetworkAvailable);
+    EXPECT_EQ(model.SimulationType, kFireOnly);
+  }
+  prompter.ExpectNoMore();
+}
+
 TEST_F(LoaderTest, MovedStatusFileIsRewrittenOnlyWhenTheUserAgrees) {
   builder.Status.DataName = "Old";  // the file still names the folder it was made in
   fs::create_directories(builder.StateFolder());
@@ -367,6 +407,24 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
          csv.replace(csv.find("1,2\r\n"), 3, "1,1.5");
          b.WriteText("道路.csv", csv);
        }},
+      // Network files that do not hold together as a set.
+      {"no intersections beside the roads", kLoadBadFile, "道路.csv", "2行目（データ1件目）: 交差点.csv がありません",
+       [](auto&) {}, [](const auto& b) { b.Remove("交差点.csv"); }},
+      {"no roads beside evacuee points", kLoadBadFile, "避難.csv", "2行目（データ1件目）: 道路.csv がありません",
+       [](auto&) {},
+       [](const auto& b) {
+         b.Remove("道路.csv");
+         b.WriteText("避難.csv", kEvacueePointsCsv);
+       }},
+      {"roads cut inside their header", kLoadBadFile, "道路.csv",
+       "1行目、列「終点交差点番号」: ファイルが見出し行の途中で終わっています", [](auto&) {},
+       [](const auto& b) { b.WriteText("道路.csv", "\"始点交差点番号\",\"終点"); }},
+      {"roads under the header of the intersections", kLoadBadFile, "道路.csv",
+       "1行目、列「始点交差点番号」: 見出し行が違います", [](auto&) {},
+       [](const auto& b) { b.WriteText("道路.csv", "\"X座標\",\"Y座標\",\"領域外接続\",\"避難接続\"\r\n"); }},
+      {"intersections cut inside their header", kLoadBadFile, "交差点.csv",
+       "1行目、列「避難接続」: ファイルが見出し行の途中で終わっています", [](auto&) {},
+       [](const auto& b) { b.WriteText("交差点.csv", "\"X座標\",\"Y座標\",\"領域外接続\",\"避難"); }},
       {"building of two vertices", kLoadNoBuildings, "建物＿形態.csv", "3行目（データ2件目）、列「頂点数」",
        [](auto& b) { b.Tables.BuildingVertexCount[2] = 2; }},
       {"negative tree height", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）、列「植樹高さ」",

@@ -215,3 +215,82 @@ TEST(MalformedFiles, AHugeCountIsRefusedWithoutAllocatingForIt) {
                DataFileError);
   EXPECT_TRUE(t.BuildingX.empty());
 }
+
+// A network file of no rows is a valid empty network, so a file cut inside its
+// header, or carrying another header, would read as one: each is refused on
+// line 1 whatever rows follow, naming the column where the header goes wrong.
+TEST(MalformedFiles, ANetworkFileCutInItsHeaderOrUnderAnotherIsRefusedOnLineOne) {
+  store_fixture::TempDir dir;
+  DataStore s = store_fixture::SmallDataSet(dir.Path());
+  store_fixture::WriteAll(s);
+  const std::string roads = Header(12).substr(0, Header(12).size() - 2);  // without its CR LF
+  const std::string nodes = Header(11).substr(0, Header(11).size() - 2);
+  struct Case {
+    const char* name;
+    int code;
+    std::string bytes;
+    const char* column;
+    const char* says;
+  } cases[] = {
+      {"roads cut inside the second cell", 12, roads.substr(0, roads.size() - 5), "終点交差点番号",
+       "ファイルが見出し行の途中で終わっています"},
+      {"roads cut inside a character", 12, roads.substr(0, 4), "始点交差点番号",
+       "ファイルが見出し行の途中で終わっています"},
+      {"roads cut after the first cell's comma", 12, roads.substr(0, roads.find(',') + 1), "終点交差点番号",
+       "ファイルが見出し行の途中で終わっています"},
+      {"roads under the header of the intersections", 12, Header(11), "始点交差点番号",
+       "見出し行が違います: 1 列目が「X座標」です（「始点交差点番号」のはずです）"},
+      {"roads under the header of the intersections, with rows", 12, Header(11) + "1,2\r\n2,3\r\n", "始点交差点番号",
+       "見出し行が違います"},
+      {"roads without a header", 12, "1,2\r\n2,3\r\n", "始点交差点番号", "1 列目が「1」です"},
+      {"roads with one header cell", 12, Sjis("\"始点交差点番号\"\r\n"), "終点交差点番号",
+       "見出し行の列が足りません: 1 列しかありません（2 列のはずです）"},
+      {"roads with a third header cell", 12, Sjis("\"始点交差点番号\",\"終点交差点番号\",\"備考\"\r\n1,2\r\n2,3\r\n"),
+       "", "見出し行の列が多すぎます: 3 列目「備考」があります（2 列のはずです）"},
+      {"intersections cut inside the header", 11, nodes.substr(0, nodes.size() - 3), "避難接続",
+       "ファイルが見出し行の途中で終わっています"},
+      {"evacuee points cut inside the header", 13, Header(13).substr(0, 12), "X座標",
+       "ファイルが見出し行の途中で終わっています"},
+      {"evacuee points under the header of the roads", 13, Header(12), "建物番号", "見出し行が違います"},
+  };
+  DataStore loaded;
+  loaded.StatusFilePath = s.StatusFilePath;
+  for (int code : store_fixture::kAllCodes) LoadDataFile(loaded, common::ToDataFileCode(code));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = DataFilePath(s.StateFolder, common::ToDataFileCode(c.code));
+    const std::string good = Get(file);
+    Put(file, c.bytes);
+    DataStore t = loaded;
+    try {
+      LoadDataFile(t, common::ToDataFileCode(c.code));
+      ADD_FAILURE() << "read";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.File(), file);
+      EXPECT_EQ(e.Line(), 1) << e.what();
+      EXPECT_EQ(e.Row(), 0) << e.what();
+      EXPECT_EQ(e.Column(), c.column) << e.what();
+      EXPECT_NE(e.Problem().find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Differences(loaded, t), "");
+    Put(file, good);
+  }
+
+  // The header as the programs write it, its last line end missing, and its
+  // cells bare or with blanks around them, read as before.
+  const fs::path file = DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
+  const struct {
+    std::string bytes;
+    std::int32_t roads;
+  } good[] = {
+      {roads, 0},
+      {Header(12), 0},
+      {Sjis(" 始点交差点番号 ,\t\"終点交差点番号\" \r\n1,2\r\n"), 1},
+  };
+  for (const auto& g : good) {
+    Put(file, g.bytes);
+    DataStore t = loaded;
+    LoadDataFile(t, common::DataFileCode::File_Roads);
+    EXPECT_EQ(t.RoadCount, g.roads);
+  }
+}

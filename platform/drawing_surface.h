@@ -131,7 +131,11 @@ class DrawingSurface {
   // image becomes the picture; the overlay is cleared. Throws FileError when
   // the file cannot be read, is not a regular file, is not a picture, or is a
   // picture too large to hold (more than 1 GB decoded); the surface is then unchanged.
-  void LoadPicture(const std::filesystem::path& path);
+  // Returns the picture as the file decoded, in its own format (palette,
+  // alpha, ...), which a caller that writes the picture out again keeps so as
+  // not to decode the file twice; it shares its pixels with Picture() when
+  // the file decoded to opaque RGB32.
+  QImage LoadPicture(const std::filesystem::path& path);
   // The same from an image in memory (a null image removes the background).
   void SetPicture(const QImage& picture);
   const QImage& Picture() const { return background_; }

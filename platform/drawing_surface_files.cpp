@@ -184,10 +184,11 @@ void PrefetchPicture(const std::filesystem::path& path) {
 
 void DropPrefetchedPicture() { Slot().Finish(); }
 
-void DrawingSurface::LoadPicture(const std::filesystem::path& path) {
+QImage DrawingSurface::LoadPicture(const std::filesystem::path& path) {
   QImage picture = TakePrefetched(path);
   if (picture.isNull()) picture = DecodePictureFile(path, nullptr);
   SetPicture(picture);
+  return picture;
 }
 
 void DrawingSurface::SetPicture(const QImage& picture) {

@@ -2,9 +2,11 @@
 // apart, 2 pixels per metre, the default 4 km/h and 10 m lanes) over a
 // 2840 x 2880 background picture:
 // - the save of the whole file set (SaveNetFiles) from the step-8 window, which
-//   holds the background it decoded when it opened, against a plain write of
-//   the same bytes (open, write, close per file), and against the same plain
-//   write with each file flushed to disk (the save flushes every file);
+//   holds the background as it decoded it when it opened, against a plain
+//   write of the same bytes (open, write, close per file), and against the
+//   same plain write with each file flushed to disk (the save flushes every
+//   file); once for each form of background: an RGB PNG, an 8-bit palette PNG
+//   (the usual form of a street plan) and a JPEG;
 // - the generation (BuildPetriNet) against a copy of the net it makes, the
 //   least work that fills the same tables.
 #include <benchmark/benchmark.h>
@@ -44,9 +46,7 @@ store::DataStore Network() {
   s.PixelsPerMetre = 2;
   s.MeshWidth = 10;
   s.DataName = "Grid";
-  s.ImageType = ".png";
   s.StateFolder = Base() / "Grid" / "初期状態";
-  s.BackgroundPath = s.StateFolder / "背景.png";
   fs::create_directories(s.StateFolder);
   auto node = [](int c, int r) { return r * kColumns + c + 1; };
   s.IntersectionCount = kColumns * kRows;
@@ -71,8 +71,20 @@ store::DataStore Network() {
     for (int r = 0; r + 1 < kRows; ++r) road(node(c, r), node(c, r + 1));
   s.RoadCount = static_cast<std::int32_t>(s.Roads.size() - 1);
   s.EvacueePoints.resize(1);
+  return s;
+}
 
-  // A background of streets on blocks, as a scanned map would look.
+// The forms of background picture the save is measured with.
+enum class Form { RgbPng, PalettePng, Jpeg };
+constexpr const char* kFormNames[] = {"RGB PNG", "8-bit palette PNG", "JPEG"};
+
+// `s` with a background of streets on blocks, as a scanned map would look, in
+// the form `form`, and a data name of its own for its file set.
+void SetBackground(store::DataStore& s, Form form) {
+  const int k = static_cast<int>(form);
+  s.DataName = std::string("Grid") + std::to_string(k);
+  s.ImageType = form == Form::Jpeg ? ".jpg" : ".png";
+  s.BackgroundPath = s.StateFolder / ("背景" + std::to_string(k) + s.ImageType);
   QImage picture(kColumns * kSpacing, kRows * kSpacing, QImage::Format_RGB32);
   picture.fill(QColor(235, 230, 210));
   QPainter p(&picture);
@@ -82,8 +94,8 @@ store::DataStore Network() {
   for (int r = 0; r < kRows; ++r)
     p.drawLine(0, kSpacing / 2 + r * kSpacing, picture.width(), kSpacing / 2 + r * kSpacing);
   p.end();
+  if (form == Form::PalettePng) picture = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
   if (!picture.save(QString::fromStdString(s.BackgroundPath.string()))) std::abort();
-  return s;
 }
 
 store::DataStore& Generated() {
@@ -119,32 +131,35 @@ void PlainWrite(const std::vector<std::pair<fs::path, std::string>>& files, bool
 }
 
 void BM_SaveNet(benchmark::State& state) {
-  store::DataStore& s = Generated();
-  // The background as the window decodes it at its opening.
+  const Form form = static_cast<Form>(state.range(0));
+  store::DataStore s = Generated();
+  SetBackground(s, form);
+  // The background as the window decodes it at its opening and keeps it.
   platform::DrawingSurface surface;
-  surface.LoadPicture(s.BackgroundPath);
-  const petri::DecodedBackground decoded{s.BackgroundPath, surface.Picture(), *platform::StampOf(s.BackgroundPath)};
+  const QImage held = surface.LoadPicture(s.BackgroundPath);
+  const petri::DecodedBackground decoded{s.BackgroundPath, held, *platform::StampOf(s.BackgroundPath)};
   petri::SaveNetFiles(s, &decoded);
   // The bytes of the set as the save wrote them, to be written plainly beside it.
   std::vector<std::pair<fs::path, std::string>> files;
   std::int64_t bytes = 0;
   for (const auto& entry : fs::directory_iterator(s.StateFolder)) {
-    if (entry.path().filename().string().rfind("Grid.", 0) != 0) continue;
+    if (entry.path().filename().string().rfind(s.DataName + ".", 0) != 0) continue;
     files.emplace_back(Base() / ("plain_" + entry.path().filename().string()), platform::ReadWholeFile(entry.path()));
     bytes += static_cast<std::int64_t>(files.back().second.size());
   }
-  std::cerr << "set: " << files.size() << " files, " << bytes / 1000 << " kB\n";
+  const std::string name = kFormNames[state.range(0)];
+  std::cerr << name << " set: " << files.size() << " files, " << bytes / 1000 << " kB\n";
   for (auto _ : state) {
     const double plain = bench_rows::Seconds([&] { PlainWrite(files, false); });
     const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
     const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s, &decoded); });
-    bench_rows::Add("saving the Petri net, 10 k roads / plain write", save, plain);
-    bench_rows::Add("saving the Petri net, 10 k roads / plain write with fsync", save, synced);
+    bench_rows::Add("saving the Petri net, 10 k roads, " + name + " background (goal 2x) / plain write", save, plain);
+    bench_rows::Add("saving the Petri net, 10 k roads, " + name + " background / plain write with fsync", save, synced);
     state.counters["ratio"] = save / plain;
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_SaveNet)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNet)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateNet(benchmark::State& state) {
   const store::DataStore& net = Generated();

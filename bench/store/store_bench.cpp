@@ -172,13 +172,18 @@ void BM_ReadState(benchmark::State& st) {
 }
 
 // The read against the plain read of the same bytes, timed back to back.
+// The files are read once untimed first, so both find them in the page cache:
+// on a busy machine the cache loses them now and then, and a floor read from
+// the disk (tens of ms against about 2 ms cached) made the ratio swing by ten
+// times from one sample to the next.
 void BM_ReadStateAgainstPlainRead(benchmark::State& st) {
   Folder& f = TheFolder();
   std::string buffer;
   for (auto _ : st) {
+    PlainRead(f, buffer);
     const double plain = bench_rows::Seconds([&] { PlainRead(f, buffer); });
     const double read = bench_rows::Seconds([&] { ReadState(f); });
-    bench_rows::Add("reading a large state / plain read", read, plain);
+    bench_rows::Add("reading a large state (goal 20x) / plain read, both from the page cache", read, plain);
     st.counters["ratio"] = read / plain;
   }
 }

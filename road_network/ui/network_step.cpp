@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -208,10 +209,13 @@ void Form8::Form_Load() {
   // the background has loaded, so a window without one has read nothing.
   std::optional<road_network::NetworkReadApart> network;
   if (found) network = road_network::ReadNetworkApart(store_);
-  step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
+  // The picture is kept as its file decoded (a palette or a transparent
+  // picture is shown converted), so the Petri-net save need not decode it again.
+  QImage decoded;
+  step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_, &decoded);
   background_ = {};
   if (backgroundLoaded_ && stamp && found == store_.BackgroundPath && platform::StampOf(*found) == stamp)
-    background_ = {*found, Picture3->Surface().Picture(), *stamp};
+    background_ = {*found, std::move(decoded), *stamp};
   setWindowTitle(Q(wizard::StepCaption(store_, 8)));
   if (!backgroundLoaded_) {
     SetScreenState(-1);

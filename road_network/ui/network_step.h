@@ -140,7 +140,8 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   float figureScale_ = 1;
   std::string figureLabel_ = "倍率×1";
   bool backgroundLoaded_ = false;
-  // The background as decoded at the opening, for the Petri-net save.
+  // The background as its file decoded at the opening (its own format: a
+  // palette stays a palette), for the Petri-net save.
   petri::DecodedBackground background_;
   bool busy_ = false;
   std::string busyText_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -262,7 +263,12 @@ ProjectPart ReadProject(const fs::path& statusFilePath, const ConfirmFolderNames
 }
 
 // The six required data files (steps 3 to 6 of the data program).
-common::DistrictTables ReadRequiredTables(const fs::path& folder) {
+// A pause between two files of a load, for the caller's `between`.
+void Pause(const std::function<void()>& between) {
+  if (between) between();
+}
+
+common::DistrictTables ReadRequiredTables(const fs::path& folder, const std::function<void()>& between) {
   common::DistrictTables tables;
   ReadRequired(folder, 1, tables);
   if (tables.MeshColumns == 0 || tables.MeshRows == 0) {
@@ -270,7 +276,10 @@ common::DistrictTables ReadRequiredTables(const fs::path& folder) {
     // other dimension as long as it says, whatever the files hold.
     throw LoadStop{kLoadNoMeshLayout, folder / FileName(1), "2行目（データ1件目）: メッシュ列数または行数が0です"};
   }
-  for (int code = 2; code <= 6; ++code) ReadRequired(folder, code, tables);
+  for (int code = 2; code <= 6; ++code) {
+    Pause(between);
+    ReadRequired(folder, code, tables);
+  }
   return tables;
 }
 
@@ -421,7 +430,8 @@ void CheckCounts(const Model& m) {
     throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + table + " の件数がファイルの件数と一致しません"};
 }
 
-void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& takeFolderNames, LoadResult& result) {
+void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& takeFolderNames,
+          const std::function<void()>& between, LoadResult& result) {
   // Saves and rebuilds that were interrupted are finished (or undone) first,
   // so that the state is read whole.
   const fs::path stateFolderOfPath = statusFilePath.parent_path();
@@ -449,7 +459,9 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
                                                  store::PictureOrder::StateFolderFirst))
     platform::PrefetchPicture(*background);
 
-  common::DistrictTables tables = ReadRequiredTables(folder);
+  Pause(between);
+  common::DistrictTables tables = ReadRequiredTables(folder, between);
+  Pause(between);
   TreePart trees = ReadTrees(folder, tables, m.PixelsPerMetre);
   static_cast<common::DistrictTables&>(m) = std::move(tables);
   m.TreesAvailable = trees.available;
@@ -479,6 +491,7 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
   m.AerialPhotoPath = pictures.aerialPhoto;
   if (!m.AerialPhotoAvailable) code = kLoadNoAerialPhoto;
 
+  Pause(between);
   NetworkPart network = ReadNetwork(folder);
   // The network's counts are those of its tables from here on: they must be
   // the rows the files counted.
@@ -641,7 +654,8 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
 
 }  // namespace
 
-LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const ConfirmFolderNames& takeFolderNames) {
+LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const ConfirmFolderNames& takeFolderNames,
+                          const std::function<void()>& between) {
   LoadResult result;
   LoadStop stop{kLoadNoStatus, {}, {}};
   // The new model is built apart and replaces the caller's only when the whole
@@ -660,7 +674,7 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const Con
     static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);
     if (!statusFilePath.empty()) {
       try {
-        Load(*next, statusFilePath, takeFolderNames, result);
+        Load(*next, statusFilePath, takeFolderNames, between, result);
         stop.code = result.Code;
       } catch (const LoadStop& s) {
         stop = s;

@@ -76,9 +76,11 @@ struct LoadResult {
 // A status file that names other folders than the ones it lies in is taken
 // over with the names of its folders only when `takeFolderNames` answers the
 // question it is given with true; without anyone to ask the load is refused.
+// `between`, when given, is called between the files of the load, so that a
+// window can repaint itself while a large state is read.
 using ConfirmFolderNames = std::function<bool(const Question&)>;
 LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath,
-                          const ConfirmFolderNames& takeFolderNames = {});
+                          const ConfirmFolderNames& takeFolderNames = {}, const std::function<void()>& between = {});
 
 // Finishes or undoes what interrupted rebuilds of processes no longer running
 // left in a data set's folder: staged sets (platform/file_set.h) and the

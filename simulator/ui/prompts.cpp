@@ -87,11 +87,17 @@ simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeE
 
 simulator::LoadResult LoadDataFolder(simulator::Model& model, const fs::path& statusFilePath,
                                      platform::Prompter& prompter) {
-  simulator::LoadResult result = simulator::LoadDataFolder(
-      model, statusFilePath,
-      [&prompter](const simulator::Question& question) { return Ask(prompter, question) == simulator::Reply::Yes; });
+  simulator::LoadResult result = LoadDataFolderQuietly(model, statusFilePath, prompter, {});
   Show(prompter, result.Notices);
   return result;
+}
+
+simulator::LoadResult LoadDataFolderQuietly(simulator::Model& model, const fs::path& statusFilePath,
+                                            platform::Prompter& prompter, const std::function<void()>& between) {
+  return simulator::LoadDataFolder(
+      model, statusFilePath,
+      [&prompter](const simulator::Question& question) { return Ask(prompter, question) == simulator::Reply::Yes; },
+      between);
 }
 
 bool ReadEvacueeFile(simulator::Model& model, platform::Prompter& prompter) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,10 @@ simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeE
 // A load with its question asked and its messages shown.
 simulator::LoadResult LoadDataFolder(simulator::Model& model, const std::filesystem::path& statusFilePath,
                                      platform::Prompter& prompter);
+// The same with the messages left in the result, for the window to show once
+// it has drawn the map; `between` is called between the files read.
+simulator::LoadResult LoadDataFolderQuietly(simulator::Model& model, const std::filesystem::path& statusFilePath,
+                                            platform::Prompter& prompter, const std::function<void()>& between);
 // Reads "Tmp.tmp" as simulator::ReadEvacueeFile does, telling the user why a bad one is refused.
 bool ReadEvacueeFile(simulator::Model& model, platform::Prompter& prompter);
 

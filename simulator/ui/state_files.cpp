@@ -1,7 +1,13 @@
 // Loading a state into the simulator's main window, and its file commands.
 #include "simulator/ui/state_files.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QStatusBar>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "data_change/ui/data_change_window.h"
 #include "platform/files.h"
@@ -14,6 +20,66 @@
 namespace varmo {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The status line while a state is read and drawn.
+constexpr const char* kReadingState = "状態を読み込んでいます…";
+
+// Paints what waits to be painted, so the window shows the status line and
+// keeps its picture while a load reads its files. Input and timers wait for
+// the load's end: no command and no tick of a run comes in between.
+void PaintPending() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+}
+
+// The signs of a load under way, for as long as this lives: the wait cursor
+// and the status line, painted at once.
+class LoadingSigns {
+ public:
+  explicit LoadingSigns(QMainWindow& window) : window_(window) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    window_.statusBar()->show();
+    window_.statusBar()->showMessage(QString::fromUtf8(kReadingState));
+    PaintPending();
+  }
+  ~LoadingSigns() {
+    window_.statusBar()->clearMessage();
+    window_.statusBar()->hide();
+    QGuiApplication::restoreOverrideCursor();
+  }
+  LoadingSigns(const LoadingSigns&) = delete;
+  LoadingSigns& operator=(const LoadingSigns&) = delete;
+
+ private:
+  QMainWindow& window_;
+};
+
+// The prompter of a load under way: a box it shows has the normal pointer.
+class PrompterWithPointer : public platform::Prompter {
+ public:
+  explicit PrompterWithPointer(platform::Prompter& prompter) : prompter_(prompter) {}
+  platform::MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                             const std::string& title) override {
+    const Pointer pointer;
+    return prompter_.MsgBox(text, buttons, icon, title);
+  }
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override {
+    const Pointer pointer;
+    return prompter_.InputBox(prompt, title, defaultText);
+  }
+
+ private:
+  // The normal pointer for as long as this lives, over the wait cursor.
+  struct Pointer {
+    Pointer() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~Pointer() { QGuiApplication::restoreOverrideCursor(); }
+  };
+  platform::Prompter& prompter_;
+};
+
+}  // namespace
 
 StateFiles::StateFiles(QMainWindow& window, simulator::Model& model, platform::Services services, QMenu& fileMenu,
                        std::vector<QAction*>& otherItems)
@@ -52,31 +118,43 @@ void StateFiles::Load(const fs::path& statusFile) {
   window_.setWindowTitle("");
   // What the stored image was drawn with belongs to the outlines loaded before.
   map_->ForgetStoredImage();
-  const simulator::LoadResult result = LoadDataFolder(model_, statusFile, services_.prompter);
-  bool ok = result.Succeeded();
-  if (ok) {
-    try {
-      map_->LoadBackground();
-    } catch (const std::exception& e) {
-      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
-                                platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
-      ok = false;
+  simulator::LoadResult result;
+  std::string backgroundFailure;
+  bool ok = false;
+  {
+    // The wait cursor and the status line until the map is drawn; the window
+    // repaints between the files read. The load's messages (the greeting
+    // among them) come once the map shows, so a box answers at once.
+    const LoadingSigns signs(window_);
+    PrompterWithPointer prompter(services_.prompter);
+    result = LoadDataFolderQuietly(model_, statusFile, prompter, PaintPending);
+    ok = result.Succeeded();
+    if (ok) {
+      try {
+        map_->LoadBackground();
+      } catch (const std::exception& e) {
+        backgroundFailure = std::string("　背景画像を読み込めません！　\r\n　") + e.what();
+        ok = false;
+      }
     }
-  }
-  if (ok) {
-    map_->ResetAfterLoad(model_.RepeatRun == simulator::kTrue);
-    display_ = Display::Data;
-    loading_ = false;
-    evacuation_->ResetAfterLoad();
-    hooks_.layout();
-    map_->DrawPicture();
-  } else {
-    display_ = Display::NoData;
+    if (ok) {
+      map_->ResetAfterLoad(model_.RepeatRun == simulator::kTrue);
+      display_ = Display::Data;
+      loading_ = false;
+      evacuation_->ResetAfterLoad();
+      hooks_.layout();
+      map_->DrawPicture();
+    } else {
+      display_ = Display::NoData;
+    }
   }
   loading_ = false;
   hooks_.present();
   // A reload ends a run under way: its timers stop with it.
   hooks_.syncTimers();
+  Show(services_.prompter, result.Notices);
+  if (!backgroundFailure.empty())
+    services_.prompter.MsgBox(backgroundFailure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
 }
 
 void StateFiles::Open() {

@@ -320,6 +320,45 @@ TEST_F(DrawingSurfaceTest, BackgroundLoadsFromEveryPictureFormat) {
   }
 }
 
+// LoadPicture gives the picture as its file decodes, in the file's own form,
+// while the surface shows it opaque; an opaque RGB picture is not copied.
+TEST_F(DrawingSurfaceTest, LoadPictureGivesThePictureAsItsFileDecodes) {
+  const QImage source = Pattern(32, 24);
+  QImage transparent = source.convertToFormat(QImage::Format_ARGB32);
+  transparent.setPixelColor(3, 3, QColor(10, 20, 30, 40));
+  struct Case {
+    const char* file;
+    QImage picture;
+    const char* format;
+    QImage::Format decoded;
+  };
+  const Case cases[] = {
+      {"palette.png", source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), "PNG",
+       QImage::Format_Indexed8},
+      {"alpha.png", transparent, "PNG", QImage::Format_ARGB32},
+      {"rgb.png", source, "PNG", QImage::Format_RGB32},
+      {"photo.jpg", source, "JPEG", QImage::Format_RGB32},
+      {"plan.gif", source, "GIF", QImage::Format_RGB32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path path = dir_ / c.file;
+    if (std::string(c.format) == "GIF") {
+      AtomicWriteFile(path, GifBytes(c.picture));
+    } else {
+      ASSERT_TRUE(c.picture.save(QString::fromStdString(PathText(path)), c.format, 90));
+    }
+    DrawingSurface surface;
+    const QImage decoded = surface.LoadPicture(path);
+    EXPECT_EQ(decoded.format(), c.decoded);
+    EXPECT_EQ(decoded, QImage(QString::fromStdString(PathText(path))));
+    EXPECT_EQ(surface.Picture().format(), QImage::Format_RGB32);
+    if (c.decoded == QImage::Format_RGB32) {
+      EXPECT_EQ(decoded.constBits(), surface.Picture().constBits());
+    }
+  }
+}
+
 TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
   surface_.Box(0, 0, 5, 5, common::ClassColour::M, true);
   const fs::path bad = dir_ / "背景.jpg";

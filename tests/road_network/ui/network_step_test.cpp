@@ -4,10 +4,14 @@
 // opening without a background; and the navigation with the status file.
 #include "road_network/ui/network_step.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -299,6 +303,49 @@ TEST_F(Form8Test, ThePetriNetSaveWritesTheBitmapOfTheBackgroundAsItIsThen) {
   prompter_.Expect("保存が完了しました！", MsgResult::OK);
   form->Command10_Click();
   EXPECT_EQ(platform::ReadWholeFile(folder / "Town.bmp"), petri::BitmapBytes(QImage(picture)));
+  CheckScripts();
+}
+
+// The window keeps the background as its file decoded, whatever its form, and
+// the Petri-net save writes the bitmap from that picture instead of decoding
+// the file again. To tell which picture the save took, the file is rewritten
+// after the opening with another palette, in place and with its stamp kept:
+// only a second decoding sees the new colours.
+TEST_F(Form8Test, ThePetriNetSaveTakesThePaletteBackgroundAsTheWindowDecodedIt) {
+  const fs::path background = folder / "背景.png";
+  auto paletteBytes = [](QRgb ground, QRgb line) {
+    QImage image(400, 300, QImage::Format_Indexed8);
+    image.setColorTable({ground, line});
+    image.fill(0);
+    for (int x = 0; x < 400; ++x) image.setPixel(x, 150, 1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  };
+  const std::string opened = paletteBytes(qRgb(240, 235, 210), qRgb(90, 90, 90));
+  const std::string later = paletteBytes(qRgb(10, 20, 200), qRgb(200, 20, 10));
+  ASSERT_EQ(opened.size(), later.size());
+  platform::AtomicWriteFile(background, opened);
+  const QImage openedPicture = QImage::fromData(QByteArray(opened.data(), static_cast<qsizetype>(opened.size())));
+  ASSERT_EQ(openedPicture.format(), QImage::Format_Indexed8);
+  Open();
+
+  struct stat before {};
+  ASSERT_EQ(::stat(background.c_str(), &before), 0);
+  {
+    std::ofstream out(background, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(later.data(), static_cast<std::streamsize>(later.size()));
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, background.c_str(), times, 0), 0);
+  ASSERT_EQ(platform::ReadWholeFile(background), later);
+  ASSERT_EQ(platform::StampOf(background), platform::StampOf(before));
+
+  prompter_.Expect("保存が完了しました！", MsgResult::OK);
+  form->Command10_Click();
+  EXPECT_EQ(platform::ReadWholeFile(folder / "Town.bmp"), petri::BitmapBytes(openedPicture));
   CheckScripts();
 }
 

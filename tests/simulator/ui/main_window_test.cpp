@@ -3,9 +3,29 @@
 // command. The district is the one of form1_fixture.h.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QStatusBar>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tests/simulator/ui/form1_fixture.h"
 
 namespace {
+
+// A state folder whose status file names another state: its load asks
+// whether to take the folder's names.
+void MisnamedState(const fs::path& data, const std::string& dataName, const std::string& state) {
+  sim_fixture::StateFolderBuilder b(data, dataName, state);
+  b.WriteNetwork = false;
+  b.Write();
+  common::DataStatus status = b.Status;
+  status.StateName = "別名";
+  b.WriteText("データ作成状況.csv", sim_fixture::StatusCsv(status));
+}
 
 TEST_F(Form1Test, StartWithoutDataShowsTheNoDataDisplay) {
   prompter_.Expect("実行可能なデータフォルダがありません", platform::MsgResult::OK);
@@ -142,33 +162,104 @@ TEST_F(Form1Test, AStateLoadedFirstDrawsNoComparisonOutlines) {
 
 TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
   MakeState("SampleData", "初期状態");
-  MakeState("SampleData", "耐火化");
-  // A prompter through which the test acts while the greeting of a load is up.
+  // A state whose status file names another state: its load asks whether to
+  // take the folder's names, and the test acts while that question is up.
+  MisnamedState(temp_ / "Data", "SampleData", "耐火化");
   ActingPrompter acting;
   const platform::Services services{acting, dialogs_, processes_, programFolder_, navigator_, {}};
   acting.Expect(kGreeting, platform::MsgResult::OK);
   Open(services);
-  form->Frame2->Combo11->setCurrentIndex(1);
   int acted = 0;
   acting.whileAsked = [&](const std::string& title) {
-    if (title != "はじめに" || acted++ > 0) return;
+    if (title != "確認" || acted++ > 0) return;
     EXPECT_TRUE(form->LoadInProgress());
     EXPECT_TRUE(form->windowTitle().isEmpty());
     const QRect before = form->Frame2->geometry();
     form->resize(form->width() + 200, form->height());
     EXPECT_EQ(form->Frame2->geometry(), before);  // no relayout
-    form->Combo11_Click();                        // no second load (it would greet again)
+    form->Frame2->Combo11->setCurrentIndex(0);
+    form->Combo11_Click();  // no second load (it would greet again)
   };
-  acting.Expect(kGreeting, platform::MsgResult::OK);
-  form->Menu_Edit_Reset_Click();
+  acting.Expect("データ作成状況.csvファイルに記述されている内容が一致しません", platform::MsgResult::Yes)
+      .Expect(kGreeting, platform::MsgResult::OK);
+  form->Frame2->Combo11->setCurrentIndex(1);
+  form->Combo11_Click();
   EXPECT_EQ(acted, 1);
-  EXPECT_EQ(model.StateName, "初期状態");
+  EXPECT_EQ(model.StateName, "耐火化");
   EXPECT_NO_THROW(acting.ExpectNoMore());
   EXPECT_TRUE(acting.Unexpected().empty());
   // Once loaded, a resize relays the window out again.
   const int left = form->Frame2->x();
   form->resize(form->width() + 100, form->height());
   EXPECT_EQ(form->Frame2->x(), left + 100);
+}
+
+// While a state is read the window shows the wait cursor and a status line,
+// and repaints between the files (what waits for the event loop runs, input
+// aside); a box asked meanwhile has the normal pointer. The greeting comes
+// once the map is drawn, with both signs gone, so nothing follows its OK.
+TEST_F(Form1Test, AStateIsReadUnderTheWaitCursorAndTheStatusLineAndGreetsOnceTheMapShows) {
+  MakeState("SampleData", "初期状態");
+  MisnamedState(temp_ / "Data", "SampleData", "耐火化");
+  ActingPrompter acting;
+  const platform::Services services{acting, dialogs_, processes_, programFolder_, navigator_, {}};
+  struct Seen {
+    bool during = false;  // seen while the load was under way
+    std::optional<Qt::CursorShape> cursor;
+    std::string status;
+    bool statusShown = false;
+    bool dataShown = false;
+  };
+  auto look = [&] {
+    Seen seen;
+    seen.during = form->LoadInProgress();
+    if (const QCursor* c = QGuiApplication::overrideCursor()) seen.cursor = c->shape();
+    if (QStatusBar* bar = form->findChild<QStatusBar*>()) {
+      seen.status = bar->currentMessage().toStdString();
+      seen.statusShown = bar->isVisible();
+    }
+    seen.dataShown = form->DataShown();
+    return seen;
+  };
+  std::vector<Seen> reading;
+  QObject context;
+  QMetaObject::invokeMethod(
+      &context, [&] { reading.push_back(look()); }, Qt::QueuedConnection);
+  std::optional<Seen> greeted;
+  acting.whileAsked = [&](const std::string& title) {
+    if (title == "はじめに") greeted = look();
+  };
+  acting.Expect(kGreeting, platform::MsgResult::OK);
+  Open(services);
+  ASSERT_EQ(reading.size(), 1u);
+  EXPECT_TRUE(reading[0].during);
+  EXPECT_EQ(reading[0].cursor, Qt::WaitCursor);
+  EXPECT_EQ(reading[0].status, "状態を読み込んでいます…");
+  EXPECT_TRUE(reading[0].statusShown);
+  EXPECT_FALSE(reading[0].dataShown);
+  ASSERT_TRUE(greeted.has_value());
+  EXPECT_FALSE(greeted->during);
+  EXPECT_TRUE(greeted->dataShown);
+  EXPECT_EQ(greeted->cursor, std::nullopt);
+  EXPECT_FALSE(greeted->statusShown);
+  EXPECT_EQ(form->windowTitle().toStdString(), "火災延焼シミュレーションVarmo Ver1.0.0.0 ( SampleData )");
+  EXPECT_EQ(Pixel(10, 10), common::ClassColour::A);  // the map was drawn before the greeting
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  // A box asked during a load (the status file names another state) has the
+  // normal pointer over the wait cursor.
+  std::optional<Qt::CursorShape> asked;
+  acting.whileAsked = [&](const std::string& title) {
+    if (title == "確認" && QGuiApplication::overrideCursor() != nullptr)
+      asked = QGuiApplication::overrideCursor()->shape();
+  };
+  acting.Expect("データ作成状況.csvファイルに記述されている内容が一致しません", platform::MsgResult::Yes)
+      .Expect(kGreeting, platform::MsgResult::OK);
+  form->Frame2->Combo11->setCurrentIndex(1);
+  form->Combo11_Click();
+  EXPECT_EQ(asked, Qt::ArrowCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_NO_THROW(acting.ExpectNoMore());
 }
 
 TEST_F(Form1Test, CloseBoxAndExitRemoveTheRunFilesOfTheLoadedState) {

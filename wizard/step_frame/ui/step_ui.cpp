@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/vb.h"
 #include "platform/drawing_surface.h"
@@ -194,11 +196,13 @@ void PrefetchBackground(const store::DataStore& store) {
   if (const auto picture = FindBackground(store)) platform::PrefetchPicture(*picture);
 }
 
-void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded) {
+void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded, QImage* decoded) {
+  if (decoded != nullptr) *decoded = QImage();
   const auto picture = FindBackground(store);
   if (!picture) return;
   try {
-    work.Surface().LoadPicture(*picture);
+    QImage asDecoded = work.Surface().LoadPicture(*picture);
+    if (decoded != nullptr) *decoded = std::move(asDecoded);
     store.BackgroundPath = *picture;
     loaded = true;
   } catch (const platform::FileError&) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QAction>
+#include <QImage>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
@@ -151,8 +152,9 @@ void PrefetchBackground(const store::DataStore& store);
 // Loads the data set's background (FindBackground) into the hidden work
 // picture `work`: once read, its path goes to BackgroundPath and `loaded` is
 // set; when it cannot be read, `loaded` is cleared; with no picture found,
-// nothing changes.
-void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded);
+// nothing changes. With `decoded`, a loaded picture is also given there as its
+// file decoded (DrawingSurface::LoadPicture), else it is emptied.
+void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded, QImage* decoded = nullptr);
 
 // Shows the view on the map's controls: its zoom in Label40 once the
 // background is loaded, its range, steps and position on the scroll bars.

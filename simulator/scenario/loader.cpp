@@ -570,9 +570,13 @@ fs::path StateStatusFilePath(const Model& model, const std::string& stateName) {
 
 void DeleteRunFiles(const Model& model) {
   if (model.StateFolder.empty()) return;
-  std::error_code ec;
-  fs::remove(model.StateFolder / std::string(kEvacueeFileName), ec);
-  fs::remove(model.StateFolder / std::string(kRepeatConditionFileName), ec);
+  for (const std::string_view name : {kEvacueeFileName, kRepeatConditionFileName}) {
+    const fs::path path = model.StateFolder / std::string(name);
+    // Only a plain file goes: a link of that name may point anywhere, and a
+    // folder of that name is not ours. One that cannot be removed stays.
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
+  }
 }
 
 Notice OpenDataHint() {

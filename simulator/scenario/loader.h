@@ -111,7 +111,12 @@ std::filesystem::path InitialStatusFilePath(const std::filesystem::path& dataNam
 // Status file of a state chosen in the state list; empty when the choice loads
 // nothing (the loaded state itself, or a name that is no plain folder name).
 std::filesystem::path StateStatusFilePath(const Model& model, const std::string& stateName);
-// The exit command: removes "Tmp.tmp" and "SimSet.txt" of the loaded state folder.
+// Leaving the program (the exit command or the close box): removes the
+// temporary files of repeated runs, "Tmp.tmp" and "SimSet.txt", of the loaded
+// state folder. They have no use once the program ends, and a "Tmp.tmp" left
+// behind would be taken for the evacuees of a later run. Only plain files are
+// removed (a link or a folder of that name stays), and a file that cannot be
+// removed stays: leaving never fails on it.
 void DeleteRunFiles(const Model& model);
 
 // ---- messages around loading ----

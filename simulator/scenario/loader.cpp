@@ -412,7 +412,7 @@ NetworkPart ReadNetwork(const fs::path& folder) {
 // does not stops the load rather than a run later on.
 void CheckCounts(const Model& m) {
   if (const std::string table = CountMismatch(m); !table.empty())
-    throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + table + " の件数がファイルの件数と一致しません"};
+    throw LoadStop{kLoadBadFile, m.StateFolder, "「" + table + "」の件数がファイルの件数と一致しません"};
 }
 
 void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& takeFolderNames, LoadResult& result) {
@@ -476,10 +476,10 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
   NetworkPart network = ReadNetwork(folder);
   // The network's counts are those of its tables from here on: they must be
   // the rows the files counted.
-  for (const auto& [name, holds] : {std::pair{"Intersections", network.intersections.Holds(network.intersectionCount)},
-                                    std::pair{"Roads", network.roads.Holds(network.roadCount)}})
+  for (const auto& [code, holds] : {std::pair{11, network.intersections.Holds(network.intersectionCount)},
+                                    std::pair{12, network.roads.Holds(network.roadCount)}})
     if (!holds)
-      throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + std::string(name) + " の件数がファイルの件数と一致しません"};
+      throw LoadStop{kLoadBadFile, m.StateFolder, "「" + FileName(code) + "」の表の件数がファイルの件数と一致しません"};
   m.NetworkAvailable = network.available;
   m.Intersections = std::move(network.intersections);
   m.Roads = std::move(network.roads);
@@ -521,8 +521,8 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
 std::string CountMismatch(const Model& m) {
   std::string table = m.CountMismatch();
   if (!table.empty()) return table;
-  if (!m.TreeArea.Holds(m.TreeCount)) return "TreeArea";
-  if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
+  if (!m.TreeArea.Holds(m.TreeCount)) return "植樹の面積";
+  if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "建物の発火時刻";
   return {};
 }
 

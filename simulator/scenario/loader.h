@@ -84,8 +84,8 @@ LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFileP
 // ".<state>.old-…" (put back as <state> when that folder is missing, else deleted).
 void RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
 
-// The name of the first table of the model that does not hold its count (the
-// shared tables, the tree areas, the run's ignition minutes), or empty. A load
+// The name for the user of the first table of the model that does not hold its
+// count (the shared tables, the tree areas, the run's ignition minutes), or empty. A load
 // and a rebuild leave the model so; the code past them relies on it. The
 // network, fire-start, marked-cell and evacuee counts are those of their
 // tables and cannot disagree.

@@ -73,7 +73,8 @@ struct DistrictTables {
   void SizeTreePositions(std::int32_t count);
 
   // The name of the first table that does not hold the record count of its
-  // file (the cell tables: the mesh layout), or empty when every one does. The
+  // file (the cell tables: the mesh layout), for the user: its file and its
+  // column ("建物＿形態.csv の頂点数"); empty when every one holds it. The
   // readers and builders establish this; code past them relies on it.
   std::string CountMismatch() const;
 

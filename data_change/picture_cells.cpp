@@ -81,6 +81,16 @@ bool PictureCoversMesh(int width, int height, const simulator::Model& model) {
   }
 }
 
+PictureSize SmallestPictureCoveringMesh(const simulator::Model& model) {
+  // The grid rule gives trunc((side of the picture + both frames) / cell side) + 1
+  // cells: n cells need (n - 1) cell sides within the holder.
+  const std::int64_t cell = static_cast<std::int64_t>(model.MeshWidth) * model.PixelsPerMetre;
+  const auto smallest = [cell](std::int32_t cells) {
+    return std::max<std::int64_t>(1, (static_cast<std::int64_t>(cells) - 1) * cell - 2 * mesh_properties::kHolderFrame);
+  };
+  return PictureSize{smallest(model.MeshColumns), smallest(model.MeshRows)};
+}
+
 ProvisionalCells LoadedMeshClasses(const simulator::Model& m) {
   ProvisionalCells p;
   p.Class = m.MeshClass;

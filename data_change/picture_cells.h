@@ -37,6 +37,16 @@ ProvisionalCells CountMeshClasses(const QImage& picture, std::int32_t columns, s
 // or clicked.
 bool PictureCoversMesh(int width, int height, const simulator::Model& model);
 
+// The smallest picture PictureCoversMesh takes for the mesh of `model`, for
+// the refusal to name: the picture's holder has a frame of two pixels on each
+// side, and the last column and row need only begin inside it, so this is
+// less than the mesh's own extent. 1 × 1 without a mesh.
+struct PictureSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+PictureSize SmallestPictureCoveringMesh(const simulator::Model& model);
+
 // The loaded cell properties as provisional cells (nothing changed).
 ProvisionalCells LoadedMeshClasses(const simulator::Model& model);
 

@@ -114,7 +114,7 @@ void DrawingSurface::SetPictureSize(int width, int height) {
   QImage next;
   if (width > 0 && height > 0) {
     next = QImage(width, height, QImage::Format_RGB32);
-    if (next.isNull()) throw std::runtime_error("picture too large");
+    if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
     next.fill(ToQColor(backColour_));
     QPainter p(&next);
     p.drawImage(0, 0, image_);
@@ -167,7 +167,7 @@ void DrawingSurface::ResetImage(int width, int height) {
     image_ = background_;
   } else {
     QImage next(width, height, QImage::Format_RGB32);
-    if (next.isNull()) throw std::runtime_error("picture too large");
+    if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
     next.fill(ToQColor(backColour_));
     if (!background_.isNull()) {
       QPainter p(&next);
@@ -183,7 +183,7 @@ void DrawingSurface::SetImage(QImage image) {
   EndPainter();
   if (!image.isNull() && image.format() != QImage::Format_RGB32) {
     image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull()) throw std::runtime_error("picture too large");
+    if (image.isNull()) throw std::runtime_error(kPictureTooLarge);
   }
   image_ = std::move(image);
   ClearOverlay();
@@ -200,13 +200,13 @@ namespace {
 QImage TransparentLayer(QSize size) {
   const qsizetype stride = static_cast<qsizetype>(size.width()) * static_cast<qsizetype>(sizeof(QRgb));
   void* const memory = std::calloc(static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height()), 1);
-  if (memory == nullptr) throw std::runtime_error("picture too large");
+  if (memory == nullptr) throw std::runtime_error(kPictureTooLarge);
   QImage layer(
       static_cast<uchar*>(memory), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
       [](void* p) { std::free(p); }, memory);
   if (layer.isNull()) {
     std::free(memory);
-    throw std::runtime_error("picture too large");
+    throw std::runtime_error(kPictureTooLarge);
   }
   return layer;
 }

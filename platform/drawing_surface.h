@@ -56,6 +56,10 @@ struct ShapeStamp {
   int dx = 0;
 };
 
+// What a std::runtime_error says when a picture of the size asked for cannot
+// be held in memory; it reaches the user in the message of the failed action.
+inline constexpr const char* kPictureTooLarge = "画像が大きすぎてメモリに収まりません";
+
 enum class PenStyle { Solid, Dot };
 enum class FillStyle { Solid, Transparent, DiagonalCross };
 // How StretchFrom() resizes: Halftone averages the source pixels that fall on a

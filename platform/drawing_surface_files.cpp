@@ -199,7 +199,7 @@ void DrawingSurface::SetPicture(const QImage& picture) {
   } else if (!picture.isNull()) {
     // Transparent parts (gif, png) show the background colour.
     next = QImage(picture.size(), QImage::Format_RGB32);
-    if (next.isNull()) throw std::runtime_error("picture too large");
+    if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
     next.fill(ToQColor(backColour_));
     QPainter p(&next);
     p.drawImage(0, 0, picture);

@@ -1,5 +1,7 @@
 #include "platform/key_filter.h"
 
+#include <string>
+
 namespace platform {
 
 namespace {
@@ -33,6 +35,17 @@ bool Accepts(std::string_view text, int caret, std::string_view mode, std::int16
   return key == kKeyBackspace || key == kKeyEnter;
 }
 
+// Byte offset of character `index` of UTF-8 text (its size when index lies
+// at or beyond the end).
+std::size_t ByteOffset(std::string_view text, int index) {
+  std::size_t at = 0;
+  for (int k = 0; k < index && at < text.size(); ++k) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;  // continuation bytes
+  }
+  return at;
+}
+
 }  // namespace
 
 KeyDecision FilterNumericKey(std::string_view text, int caret, std::string_view mode, std::int16_t key) {
@@ -41,6 +54,16 @@ KeyDecision FilterNumericKey(std::string_view text, int caret, std::string_view 
   d.key = d.accepted ? key : std::int16_t{0};
   d.beep = !d.accepted;
   return d;
+}
+
+KeyDecision FilterNumericKey(std::string_view text, int caret, int selectionStart, int selectionLength,
+                             std::string_view mode, std::int16_t key) {
+  if (selectionLength <= 0 || selectionStart < 0 || key < ' ') return FilterNumericKey(text, caret, mode, key);
+  const std::size_t from = ByteOffset(text, selectionStart);
+  const std::size_t to = from + ByteOffset(text.substr(from), selectionLength);
+  std::string replaced(text.substr(0, from));
+  replaced.append(text.substr(to));
+  return FilterNumericKey(replaced, selectionStart, mode, key);
 }
 
 }  // namespace platform

@@ -22,9 +22,9 @@ std::string Cp932ToUtf8(std::string_view bytes) {
   }
   if (ascii) return std::string(bytes);
   QStringDecoder decoder("CP932", kFlags);
-  if (!decoder.isValid()) throw EncodingError("CP932 codec is not available");
+  if (!decoder.isValid()) throw EncodingError("Shift_JIS（CP932）の文字コード変換を使えません");
   QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  if (decoder.hasError()) throw EncodingError("bytes that are not valid Shift_JIS (CP932) text");
+  if (decoder.hasError()) throw EncodingError("Shift_JIS（CP932）の文字として読めないバイトがあります");
   QByteArray utf8 = text.toUtf8();
   return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
@@ -40,11 +40,11 @@ std::string Utf8ToCp932(std::string_view utf8) {
   if (ascii) return std::string(utf8);
   QStringDecoder fromUtf8(QStringConverter::Utf8, kFlags);
   QString text = fromUtf8.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-  if (fromUtf8.hasError()) throw EncodingError("text that is not valid UTF-8");
+  if (fromUtf8.hasError()) throw EncodingError("UTF-8 の文字として正しくないバイトがあります");
   QStringEncoder encoder("CP932", kFlags);
-  if (!encoder.isValid()) throw EncodingError("CP932 codec is not available");
+  if (!encoder.isValid()) throw EncodingError("Shift_JIS（CP932）の文字コード変換を使えません");
   QByteArray bytes = encoder.encode(text);
-  if (encoder.hasError()) throw EncodingError("a character that has no Shift_JIS (CP932) form");
+  if (encoder.hasError()) throw EncodingError("Shift_JIS（CP932）で表せない文字があります");
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

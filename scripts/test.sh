@@ -37,6 +37,52 @@ run_tests() {  # build folder, timeout in seconds, what the run is
   needed_rerun+=("$what: ${failed[*]}")
 }
 
+# Runs each test program of a build once whole, all its tests in one process
+# and several programs side by side, so that a locale or other state that one
+# test leaves behind shows in the tests after it (ctest gives every test a
+# process of its own). A program that fails is run once more, as above.
+run_programs_whole() {  # build folder, timeout in seconds per program, what the run is
+  local dir=$1 timeout=$2 what=$3 logs program failed=() again=()
+  logs=$(mktemp -d)
+  run_one() {  # program, log folder, timeout
+    local name
+    name=$(basename "$1")
+    if timeout "$3" "$1" --gtest_brief=1 >"$2/$name.log" 2>&1; then
+      rm -f "$2/$name.failed"
+    else
+      touch "$2/$name.failed"
+    fi
+  }
+  export -f run_one
+  local programs=("$dir"/bin/*_tests)
+  printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$logs" "$timeout"
+  for program in "${programs[@]}"; do
+    if [ -f "$logs/$(basename "$program").failed" ]; then failed+=("$program"); fi
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "== rerunning the ${#failed[@]} failed test program(s) ($what)"
+    for program in "${failed[@]}"; do
+      cat "$logs/$(basename "$program").log"
+      run_one "$program" "$logs" "$timeout"
+      if [ -f "$logs/$(basename "$program").failed" ]; then again+=("$(basename "$program")"); fi
+    done
+  fi
+  if [ ${#again[@]} -gt 0 ]; then
+    for program in "${again[@]}"; do cat "$logs/$program.log"; done
+    echo "Failed twice ($what): ${again[*]}" >&2
+    rm -rf "$logs"
+    return 1
+  fi
+  if [ ${#failed[@]} -gt 0 ]; then
+    local names=()
+    for program in "${failed[@]}"; do names+=("$(basename "$program")"); done
+    echo "needed a rerun ($what): ${names[*]}"
+    needed_rerun+=("$what: ${names[*]}")
+  fi
+  echo "${#programs[@]} test programs passed whole ($what)"
+  rm -rf "$logs"
+}
+
 echo "== formatting"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h' | grep -v '^./build')
 if [ ${#sources[@]} -gt 0 ]; then
@@ -57,7 +103,9 @@ echo "== tests under a comma-decimal locale"
 # The programs take the C locale from the environment; a number written to or
 # read from a file or a box must not change with it. The whole suite runs once
 # more under a locale whose decimal separator is a comma, made here when the
-# machine has none (localedef reports warnings with status 1 and still writes it).
+# machine has none (localedef reports warnings with status 1 and still writes it),
+# each test program once whole, so that a test that switches the C locale (as
+# a Qt application does) shows in the tests that run after it.
 comma_locale=de_DE.UTF-8
 has_comma_locale() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
 if ! has_comma_locale; then
@@ -70,7 +118,7 @@ if ! has_comma_locale; then
   echo "The locale $comma_locale could not be generated (localedef and the package locales are needed)." >&2
   exit 1
 fi
-LC_ALL=$comma_locale run_tests build 300 "comma-decimal locale"
+LC_ALL=$comma_locale run_programs_whole build 900 "comma-decimal locale"
 
 echo "== sanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARMO_SANITIZE=ON -DVARMO_BUILD_BENCH=OFF \

@@ -71,7 +71,7 @@ template <class T>
 void NeedRows(Writer& w, const common::Table<T>& table, std::int64_t count, const char* name) {
   if (count < 0) w.FailTable(std::string("件数が負の数です（") + name + "）");
   if (count > 0 && static_cast<std::int64_t>(table.size()) < count + 1) {
-    w.FailTable(std::string("表 ") + name + " の大きさが件数 " + IntText(count) + " に足りません");
+    w.FailTable(std::string("「") + name + "」の表の大きさが件数 " + IntText(count) + " に足りません");
   }
 }
 

@@ -131,7 +131,7 @@ void WriteIntersectionFile(const fs::path& stateFolder, const Table<common::Inte
                            std::int32_t count) {
   csv::GuardMemory(FileOf(stateFolder, DataFileCode::File_Intersections), [&] {
     Writer w(FileOf(stateFolder, DataFileCode::File_Intersections), DataFileCode::File_Intersections);
-    NeedRows(w, nodes, count, "Intersections");
+    NeedRows(w, nodes, count, "交差点");
     for (std::int32_t k = 1; k <= count; ++k) {
       const auto& n = nodes[static_cast<std::size_t>(k)];
       w.BeginRow(k);
@@ -148,7 +148,7 @@ void WriteIntersectionFile(const fs::path& stateFolder, const Table<common::Inte
 void WriteRoadFile(const fs::path& stateFolder, const Table<common::RoadRow>& roads, std::int32_t count) {
   csv::GuardMemory(FileOf(stateFolder, DataFileCode::File_Roads), [&] {
     Writer w(FileOf(stateFolder, DataFileCode::File_Roads), DataFileCode::File_Roads);
-    NeedRows(w, roads, count, "Roads");
+    NeedRows(w, roads, count, "道路");
     for (std::int32_t k = 1; k <= count; ++k) {
       const auto& road = roads[static_cast<std::size_t>(k)];
       w.BeginRow(k);
@@ -165,7 +165,7 @@ void WriteRoadFile(const fs::path& stateFolder, const Table<common::RoadRow>& ro
 void WriteEvacueeFile(const fs::path& stateFolder, const Table<common::EvacueePoint>& points, std::int32_t count) {
   csv::GuardMemory(FileOf(stateFolder, DataFileCode::File_Evacuees), [&] {
     Writer w(FileOf(stateFolder, DataFileCode::File_Evacuees), DataFileCode::File_Evacuees);
-    NeedRows(w, points, count, "EvacueePoints");
+    NeedRows(w, points, count, "避難者");
     for (std::int32_t k = 1; k <= count; ++k) {
       const auto& e = points[static_cast<std::size_t>(k)];
       w.BeginRow(k);

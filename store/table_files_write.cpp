@@ -48,11 +48,10 @@ void WriteBlockNumbers(Writer& w, const Row& row, int slots) {
 void WritePolygons(const fs::path& file, DataFileCode code, std::int32_t count, const Table<std::int32_t>& vc,
                    const Table<VertexRow>& x, const Table<VertexRow>& y, const Table<std::string>& cls) {
   Writer w(file, code);
-  const bool buildings = code == DataFileCode::File_Buildings;
-  NeedRows(w, vc, count, buildings ? "BuildingVertexCount" : "TreeVertexCount");
-  NeedRows(w, x, count, buildings ? "BuildingX" : "TreeX");
-  NeedRows(w, y, count, buildings ? "BuildingY" : "TreeY");
-  NeedRows(w, cls, count, buildings ? "BuildingClass" : "TreeClass");
+  NeedRows(w, vc, count, "頂点数");
+  NeedRows(w, x, count, "X座標");
+  NeedRows(w, y, count, "Y座標");
+  NeedRows(w, cls, count, "属性");
   w.Reserve(static_cast<std::size_t>(count) * 120);
   for (std::int32_t k = 1; k <= count; ++k) {
     const std::size_t n = static_cast<std::size_t>(k);
@@ -83,12 +82,12 @@ void WriteMeshLayout(const fs::path& file, const DistrictTables& t) {
 void WriteBlocks(const fs::path& file, const DistrictTables& t) {
   Writer w(file, DataFileCode::File_Blocks);
   const std::int32_t count = t.BlockCount;
-  NeedRows(w, t.BlockBuildingNo, count, "BlockBuildingNo");
-  NeedRows(w, t.BlockVertexCount, count, "BlockVertexCount");
-  NeedRows(w, t.BlockX, count, "BlockX");
-  NeedRows(w, t.BlockY, count, "BlockY");
-  NeedRows(w, t.BlockClass, count, "BlockClass");
-  NeedRows(w, t.BlockArea, count, "BlockArea");
+  NeedRows(w, t.BlockBuildingNo, count, "建物番号");
+  NeedRows(w, t.BlockVertexCount, count, "頂点数");
+  NeedRows(w, t.BlockX, count, "X座標");
+  NeedRows(w, t.BlockY, count, "Y座標");
+  NeedRows(w, t.BlockClass, count, "属性");
+  NeedRows(w, t.BlockArea, count, "面積");
   w.Reserve(static_cast<std::size_t>(count) * 130);
   for (std::int32_t k = 1; k <= count; ++k) {
     const std::size_t n = static_cast<std::size_t>(k);
@@ -113,7 +112,7 @@ void NeedMesh(Writer& w, const DistrictTables& t, const common::CellGrid<std::st
   auto small = [&](int columns, int rows) {
     return t.MeshColumns > 0 && t.MeshRows > 0 && (columns < t.MeshColumns || rows < t.MeshRows);
   };
-  if (cls && small(cls->Columns(), cls->Rows())) w.FailTable("表 MeshClass の大きさがメッシュ数に足りません");
+  if (cls && small(cls->Columns(), cls->Rows())) w.FailTable("「属性」の表の大きさがメッシュ数に足りません");
   for (const auto* g : grids) {
     if (small(g->Columns(), g->Rows())) w.FailTable("メッシュの表の大きさがメッシュ数に足りません");
   }
@@ -143,7 +142,7 @@ void WriteMeshBlocks(const fs::path& file, const DistrictTables& t, const Format
   Writer w(file, DataFileCode::File_MeshBlocks);
   NeedMesh(w, t, nullptr, {});
   const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
-  NeedRows(w, t.MeshBlocks, cells, "MeshBlocks");
+  NeedRows(w, t.MeshBlocks, cells, "メッシュ上のブロック番号");
   w.Reserve(static_cast<std::size_t>(cells) * 30);
   for (std::int64_t cell = 1; cell <= cells; ++cell) {
     const std::size_t n = static_cast<std::size_t>(cell);
@@ -162,9 +161,9 @@ void WriteMeshBlocks(const fs::path& file, const DistrictTables& t, const Format
 void WriteBlockLinks(const fs::path& file, const DistrictTables& t) {
   Writer w(file, DataFileCode::File_BlockLinks);
   const std::int32_t count = t.BlockCount;
-  NeedRows(w, t.BlockGroupNo, count, "BlockGroupNo");
-  NeedRows(w, t.BlockLinkCheck, count, "BlockLinkCheck");
-  NeedRows(w, t.BlockLinks, count, "BlockLinks");
+  NeedRows(w, t.BlockGroupNo, count, "グループ番号");
+  NeedRows(w, t.BlockLinkCheck, count, "データ作成時のチェック用変数");
+  NeedRows(w, t.BlockLinks, count, "建物炎上表示に影響するブロック番号");
   w.Reserve(static_cast<std::size_t>(count) * 30);
   for (std::int32_t k = 1; k <= count; ++k) {
     const std::size_t n = static_cast<std::size_t>(k);
@@ -180,15 +179,15 @@ void WriteBlockLinks(const fs::path& file, const DistrictTables& t) {
 void WriteTreePositions(const fs::path& file, const DistrictTables& t) {
   Writer w(file, DataFileCode::File_TreePositions);
   const std::int32_t count = t.TreePositionCount;
-  NeedRows(w, t.TreePosTreeNo, count, "TreePosTreeNo");
-  NeedRows(w, t.TreePosK, count, "TreePosK");
-  NeedRows(w, t.TreePosL, count, "TreePosL");
-  NeedRows(w, t.TreePosI, count, "TreePosI");
-  NeedRows(w, t.TreePosJ, count, "TreePosJ");
-  NeedRows(w, t.TreePosDistance, count, "TreePosDistance");
-  NeedRows(w, t.TreePosHeight, count, "TreePosHeight");
-  NeedRows(w, t.TreePosWidth, count, "TreePosWidth");
-  NeedRows(w, t.TreePosShieldRate, count, "TreePosShieldRate");
+  NeedRows(w, t.TreePosTreeNo, count, "植樹番号");
+  NeedRows(w, t.TreePosK, count, "防護メッシュK");
+  NeedRows(w, t.TreePosL, count, "防護メッシュL");
+  NeedRows(w, t.TreePosI, count, "火元メッシュI");
+  NeedRows(w, t.TreePosJ, count, "火元メッシュJ");
+  NeedRows(w, t.TreePosDistance, count, "防護建物までの距離");
+  NeedRows(w, t.TreePosHeight, count, "植樹高さ");
+  NeedRows(w, t.TreePosWidth, count, "植樹幅");
+  NeedRows(w, t.TreePosShieldRate, count, "遮蔽率");
   for (std::int32_t k = 1; k <= count; ++k) {
     const std::size_t n = static_cast<std::size_t>(k);
     w.BeginRow(k);

@@ -70,13 +70,12 @@ void Form5::Command6_Click() {
       return;
     }
     if (!data_change::PictureCoversMesh(picture.PictureWidth(), picture.PictureHeight(), model_)) {
-      const std::int64_t side = static_cast<std::int64_t>(model_.MeshWidth) * model_.PixelsPerMetre;
+      const data_change::PictureSize needed = data_change::SmallestPictureCoveringMesh(model_);
       services_.prompter.MsgBox(
           "　この画像はメッシュの範囲を覆っていないため、背景画像にできません！　\r\n　画像の大きさ：" +
               std::to_string(picture.PictureWidth()) + " × " + std::to_string(picture.PictureHeight()) +
-              " ピクセル\r\n　メッシュの範囲：" + std::to_string(model_.MeshColumns * side) + " × " +
-              std::to_string(model_.MeshRows * side) +
-              " ピクセル\r\n　メッシュの範囲を覆う大きさの画像を選んで下さい。",
+              " ピクセル\r\n　必要な大きさ：" + std::to_string(needed.width) + " × " + std::to_string(needed.height) +
+              " ピクセル以上\r\n　幅も高さもこの大きさ以上の画像を選んで下さい。",
           platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
       Present();
       return;

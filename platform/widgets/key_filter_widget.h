@@ -10,7 +10,8 @@ class QKeyEvent;
 namespace platform {
 
 // Returns true when the key press must be dropped (it was refused; the beep has
-// sounded). Keys without text (arrows, Delete, ...) pass untouched.
+// sounded). A typed character is judged as replacing the box's selection.
+// Keys without text (arrows, Delete, ...) and select-all (Ctrl+A) pass untouched.
 bool DropNumericKey(const QLineEdit& box, const QKeyEvent& event, std::string_view mode);
 
 }  // namespace platform

@@ -95,7 +95,7 @@ void Form8::BuildControls() {
                                 {&Menu_View_SZ, "Menu_View_SZ", "避難者表示"},
                                 {&Menu_View_P, "Menu_View_P", "ペトリネット表示"}});
   for (QAction* item : {Menu_View_S, Menu_View_R, Menu_View_SZ, Menu_View_P}) item->setCheckable(true);
-  step_ui::AddMenuTail(bar, *this);
+  step_ui::AddMenuTail(bar, *this, "Step4", "Step5");
 
   step_ui::BuildMapFrame(this, *this);
   step_ui::BuildStepButtons(this, {&Command8, "Command8"}, {&Command7, "Command7"}, {&Command6, "Command6"},

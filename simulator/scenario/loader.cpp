@@ -427,7 +427,7 @@ NetworkPart ReadNetwork(const fs::path& folder) {
 // does not stops the load rather than a run later on.
 void CheckCounts(const Model& m) {
   if (const std::string table = CountMismatch(m); !table.empty())
-    throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + table + " の件数がファイルの件数と一致しません"};
+    throw LoadStop{kLoadBadFile, m.StateFolder, "「" + table + "」の件数がファイルの件数と一致しません"};
 }
 
 void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& takeFolderNames,
@@ -495,10 +495,10 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
   NetworkPart network = ReadNetwork(folder);
   // The network's counts are those of its tables from here on: they must be
   // the rows the files counted.
-  for (const auto& [name, holds] : {std::pair{"Intersections", network.intersections.Holds(network.intersectionCount)},
-                                    std::pair{"Roads", network.roads.Holds(network.roadCount)}})
+  for (const auto& [code, holds] : {std::pair{11, network.intersections.Holds(network.intersectionCount)},
+                                    std::pair{12, network.roads.Holds(network.roadCount)}})
     if (!holds)
-      throw LoadStop{kLoadBadFile, m.StateFolder, "表 " + std::string(name) + " の件数がファイルの件数と一致しません"};
+      throw LoadStop{kLoadBadFile, m.StateFolder, "「" + FileName(code) + "」の表の件数がファイルの件数と一致しません"};
   m.NetworkAvailable = network.available;
   m.Intersections = std::move(network.intersections);
   m.Roads = std::move(network.roads);
@@ -540,8 +540,8 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
 std::string CountMismatch(const Model& m) {
   std::string table = m.CountMismatch();
   if (!table.empty()) return table;
-  if (!m.TreeArea.Holds(m.TreeCount)) return "TreeArea";
-  if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
+  if (!m.TreeArea.Holds(m.TreeCount)) return "植樹の面積";
+  if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "建物の発火時刻";
   return {};
 }
 
@@ -589,9 +589,13 @@ fs::path StateStatusFilePath(const Model& model, const std::string& stateName) {
 
 void DeleteRunFiles(const Model& model) {
   if (model.StateFolder.empty()) return;
-  std::error_code ec;
-  fs::remove(model.StateFolder / std::string(kEvacueeFileName), ec);
-  fs::remove(model.StateFolder / std::string(kRepeatConditionFileName), ec);
+  for (const std::string_view name : {kEvacueeFileName, kRepeatConditionFileName}) {
+    const fs::path path = model.StateFolder / std::string(name);
+    // Only a plain file goes: a link of that name may point anywhere, and a
+    // folder of that name is not ours. One that cannot be removed stays.
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
+  }
 }
 
 Notice OpenDataHint() {

@@ -88,8 +88,8 @@ LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFileP
 // ".<state>.old-…" (put back as <state> when that folder is missing, else deleted).
 void RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
 
-// The name of the first table of the model that does not hold its count (the
-// shared tables, the tree areas, the run's ignition minutes), or empty. A load
+// The name for the user of the first table of the model that does not hold its
+// count (the shared tables, the tree areas, the run's ignition minutes), or empty. A load
 // and a rebuild leave the model so; the code past them relies on it. The
 // network, fire-start, marked-cell and evacuee counts are those of their
 // tables and cannot disagree.
@@ -115,7 +115,12 @@ std::filesystem::path InitialStatusFilePath(const std::filesystem::path& dataNam
 // Status file of a state chosen in the state list; empty when the choice loads
 // nothing (the loaded state itself, or a name that is no plain folder name).
 std::filesystem::path StateStatusFilePath(const Model& model, const std::string& stateName);
-// The exit command: removes "Tmp.tmp" and "SimSet.txt" of the loaded state folder.
+// Leaving the program (the exit command or the close box): removes the
+// temporary files of repeated runs, "Tmp.tmp" and "SimSet.txt", of the loaded
+// state folder. They have no use once the program ends, and a "Tmp.tmp" left
+// behind would be taken for the evacuees of a later run. Only plain files are
+// removed (a link or a folder of that name stays), and a file that cannot be
+// removed stays: leaving never fails on it.
 void DeleteRunFiles(const Model& model);
 
 // ---- messages around loading ----

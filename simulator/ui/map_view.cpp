@@ -384,7 +384,7 @@ void MapView::RedrawPieces(const std::vector<QRect>& areas) {
       pieceSurface_->PictureHeight() != surface.PictureHeight()) {
     pieceSurface_.reset();
     QImage image(surface.PictureWidth(), surface.PictureHeight(), QImage::Format_RGB32);
-    if (image.isNull()) throw std::runtime_error("picture too large");
+    if (image.isNull()) throw std::runtime_error(platform::kPictureTooLarge);
     auto fresh = std::make_unique<platform::DrawingSurface>();
     fresh->SetImage(std::move(image));
     pieceSurface_ = std::move(fresh);
@@ -397,7 +397,7 @@ void MapView::RedrawPieces(const std::vector<QRect>& areas) {
   const common::Rgb back = surface.BackColor();
   for (const QRect& area : areas) {
     QImage clear(area.size(), QImage::Format_RGB32);
-    if (clear.isNull()) throw std::runtime_error("picture too large");
+    if (clear.isNull()) throw std::runtime_error(platform::kPictureTooLarge);
     clear.fill(QColor(back.r, back.g, back.b));
     if (!surface.Picture().isNull()) {
       QPainter painter(&clear);

@@ -55,11 +55,11 @@ TEST(DistrictTables, NamesTheFirstTableThatDoesNotHoldItsCount) {
   SizeTable(d.MeshBlocks, 2);
   EXPECT_EQ(d.CountMismatch(), "");
   d.BlockArea.pop_back();
-  EXPECT_EQ(d.CountMismatch(), "BlockArea");
+  EXPECT_EQ(d.CountMismatch(), "ブロック＿形態.csv の面積");
   d.BlockArea.push_back(0);
   d.MeshRateB.Resize(1, 2);
-  EXPECT_EQ(d.CountMismatch(), "MeshRateB");
+  EXPECT_EQ(d.CountMismatch(), "メッシュ＿性質.csv のB:防火木造率");
   d.MeshRateB.Resize(2, 1);
   d.TreePositionCount = 1;
-  EXPECT_EQ(d.CountMismatch(), "TreePosTreeNo");
+  EXPECT_EQ(d.CountMismatch(), "植樹＿位置.csv の植樹番号");
 }

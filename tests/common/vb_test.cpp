@@ -24,6 +24,20 @@ TEST(VbNumerics, RoundHalfEvenAndIntegerConversions) {
   EXPECT_EQ(Fix(2.7), 2);
 }
 
+// The overflow's text reaches the user in the message of the action that failed.
+TEST(VbNumerics, AnOverflowIsReportedInJapanese) {
+  const auto what = [](auto convert) {
+    try {
+      convert();
+    } catch (const NumericOverflow& e) {
+      return std::string(e.what());
+    }
+    return std::string("no overflow");
+  };
+  EXPECT_EQ(what([] { CInt(40000); }), "値が16ビット整数の範囲（-32768 から 32767）に収まりません");
+  EXPECT_EQ(what([] { CLng(3e9); }), "値が32ビット整数の範囲（-2147483648 から 2147483647）に収まりません");
+}
+
 TEST(VbNumerics, Format000RoundsHalfAwayFromZeroOnTheDecimalValue) {
   struct Case {
     double in;

@@ -374,6 +374,36 @@ TEST(CountMeshClassesTest, CoverageAndClassesFromPixels) {
   EXPECT_DOUBLE_EQ(p.RateC(2, 1), 0.4);
 }
 
+// The size the refusal of a background names is the one the check takes: a
+// picture of that size covers the mesh, one pixel less in either direction
+// does not.
+TEST(PictureCoversMeshTest, TheSmallestCoveringPictureIsTheBoundOfTheCheck) {
+  struct Case {
+    std::int32_t columns, rows, meshWidth;
+    std::int16_t pixelsPerMetre;
+    std::int64_t width, height;
+  } cases[] = {
+      {17, 19, 10, 6, 956, 1076},  // 60-pixel cells: 16 and 18 cell sides, less both frames
+      {3, 2, 10, 2, 36, 16},
+      {1, 1, 5, 2, 1, 1},  // one cell: any picture
+  };
+  for (const Case& c : cases) {
+    simulator::Model m;
+    m.MeshColumns = c.columns;
+    m.MeshRows = c.rows;
+    m.MeshWidth = c.meshWidth;
+    m.PixelsPerMetre = c.pixelsPerMetre;
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    const PictureSize smallest = SmallestPictureCoveringMesh(m);
+    EXPECT_EQ(smallest.width, c.width);
+    EXPECT_EQ(smallest.height, c.height);
+    const int w = static_cast<int>(smallest.width), h = static_cast<int>(smallest.height);
+    EXPECT_TRUE(PictureCoversMesh(w, h, m));
+    EXPECT_TRUE(w == 1 || !PictureCoversMesh(w - 1, h, m));
+    EXPECT_TRUE(h == 1 || !PictureCoversMesh(w, h - 1, m));
+  }
+}
+
 // ----------------------------------------------------------- state names ----
 
 TEST(NewStateNameTest, ProposesTheFirstFreeNumber) {

@@ -389,6 +389,18 @@ TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
   EXPECT_EQ(*surface_.Point(2, 2), common::ClassColour::M);
 }
 
+// The failure's text reaches the user in the message of the action that failed.
+TEST_F(DrawingSurfaceTest, ASizeNoPictureCanTakeIsRefusedInJapanese) {
+  const int width = surface_.PictureWidth();
+  try {
+    surface_.SetPictureSize(1 << 27, 1);  // wider than any image may be
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "画像が大きすぎてメモリに収まりません");
+  }
+  EXPECT_EQ(surface_.PictureWidth(), width);
+}
+
 // A picture decoded ahead on a worker thread is what a load of the file would
 // give at the time of the load, errors included.
 TEST_F(DrawingSurfaceTest, APrefetchedPictureLoadsAsTheFileIsWhenLoaded) {

@@ -79,6 +79,22 @@ TEST(Cp932, BytesThatDoNotDecodeAreErrors) {
   }
 }
 
+// The failures' texts reach the user in the messages of the files they stop.
+TEST(Cp932, FailuresAreReportedInJapanese) {
+  const auto what = [](auto convert) {
+    try {
+      convert();
+    } catch (const EncodingError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(what([] { Utf8ToCp932("\xe3\x80\x9c"); }), "Shift_JIS（CP932）で表せない文字があります");
+  EXPECT_EQ(what([] { Utf8ToCp932("\xff\xfe"); }), "UTF-8 の文字として正しくないバイトがあります");
+  EXPECT_EQ(what([] { Cp932ToUtf8(std::string("\x83", 1)); }),
+            "Shift_JIS（CP932）の文字として読めないバイトがあります");
+}
+
 TEST(Cp932, AsciiPassesUnchanged) {
   const std::string ascii = "\"ID\",\"X\",\"Y\"\r\n1,2.5,#TRUE#\r\n";
   EXPECT_EQ(Utf8ToCp932(ascii), ascii);

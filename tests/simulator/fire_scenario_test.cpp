@@ -7,7 +7,7 @@
 // test with VARMO_UPDATE_GOLDEN=1 in the environment and review the diff.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -105,10 +105,13 @@ Model Scenario(const fs::path& stateFolder, int judgement) {
   return m;
 }
 
+// Every digit of the double (as printf's "%.17g" in the C locale), so that the
+// smallest change of a sum shows. to_chars ignores the locale: printf would
+// write a decimal comma once a test in the same process has set a comma locale.
 std::string Num(double v) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17).ptr;
+  return std::string(buf, end);
 }
 
 // Runs minutes 0..60 (display every 5 minutes) and describes the run.

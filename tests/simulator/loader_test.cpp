@@ -691,5 +691,22 @@ TEST(StartUp, DataFoldersCommandLineAndStateChoice) {
   EXPECT_TRUE(fs::exists(m.StateFolder / "データ作成状況.csv"));
 }
 
+// Leaving the program removes the run files only when they are plain files:
+// a link of that name stays with what it points at, and so does a folder.
+TEST(StartUp, LeavingRemovesOnlyPlainRunFiles) {
+  sim_fixture::TempFolder root;
+  Model m;
+  m.StateFolder = root.Path() / "state";
+  fs::create_directories(m.StateFolder);
+  const fs::path elsewhere = root.Path() / "elsewhere.txt";
+  platform::AtomicWriteFile(elsewhere, "keep");
+  fs::create_symlink(elsewhere, m.StateFolder / "Tmp.tmp");
+  fs::create_directory(m.StateFolder / "SimSet.txt");
+  DeleteRunFiles(m);
+  EXPECT_TRUE(fs::is_symlink(m.StateFolder / "Tmp.tmp"));
+  EXPECT_TRUE(fs::exists(elsewhere));
+  EXPECT_TRUE(fs::is_directory(m.StateFolder / "SimSet.txt"));
+}
+
 }  // namespace
 }  // namespace simulator

@@ -630,6 +630,12 @@ TEST(DataFiles, AFailedWriteLeavesThePreviousFileWhole) {
   bad = s;
   bad.BuildingCount = 4;  // tables sized for 3
   EXPECT_THROW(WriteDataFile(bad, common::DataFileCode::File_Buildings), DataFileError);
+  try {
+    WriteDataFile(bad, common::DataFileCode::File_Buildings);
+  } catch (const DataFileError& e) {
+    // The table is named as the user knows it, by its column of the file.
+    EXPECT_NE(std::string(e.what()).find("「頂点数」の表の大きさが件数 4 に足りません"), std::string::npos) << e.what();
+  }
   bad = s;
   bad.BuildingX[1][1] = std::nan("");
   EXPECT_THROW(WriteDataFile(bad, common::DataFileCode::File_Buildings), DataFileError);

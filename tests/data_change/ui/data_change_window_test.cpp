@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "data_change/picture_cells.h"
 #include "data_change/ui/data_change_window.h"
 #include "data_change/ui/new_state_dialog.h"
 #include "simulator/evacuation/evacuation.h"
@@ -556,6 +557,12 @@ TEST_F(DataChangeWindowTest, APictureThatDoesNotCoverTheMeshIsRefusedAndChangesN
   const common::Rgb before = Pixel(free.x() + 5, free.y() + 5);
   form->HScroll1->setValue(form->HScroll1->maximum());
   const int scrolled = form->HScroll1->value();
+  // The refusal names the size the check takes, which the loaded picture has.
+  const data_change::PictureSize needed = data_change::SmallestPictureCoveringMesh(model);
+  EXPECT_LE(needed.width, w);
+  EXPECT_LE(needed.height, h);
+  const std::string neededText =
+      "必要な大きさ：" + std::to_string(needed.width) + " × " + std::to_string(needed.height) + " ピクセル以上";
   struct Case {
     int width, height;
   } cases[] = {{w - 2 * side, h}, {w, h - 2 * side}, {w / 2, h / 2}};
@@ -568,6 +575,8 @@ TEST_F(DataChangeWindowTest, APictureThatDoesNotCoverTheMeshIsRefusedAndChangesN
     dialogs_.ExpectOpenFile(file);
     prompter_.Expect("メッシュの範囲を覆っていない", MsgResult::OK);
     form->Command6->click();
+    ASSERT_FALSE(prompter_.Asked().empty());
+    EXPECT_NE(prompter_.Asked().back().text.find(neededText), std::string::npos) << prompter_.Asked().back().text;
     CheckScripts();
     EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
     EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, model.StateFolder / model.BackgroundFileName);
@@ -586,6 +595,15 @@ TEST_F(DataChangeWindowTest, APictureThatDoesNotCoverTheMeshIsRefusedAndChangesN
   form->Command6->click();
   EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, file);
   EXPECT_EQ(form->MapBox().PictureWidth(), w + side);
+  // So is one of the size the refusal names.
+  QImage smallest(static_cast<int>(needed.width), static_cast<int>(needed.height), QImage::Format_RGB32);
+  smallest.fill(qRgb(10, 20, 30));
+  const fs::path smallestFile = temp_.Path() / "smallest.png";
+  ASSERT_TRUE(smallest.save(QString::fromStdString(smallestFile.string())));
+  dialogs_.ExpectOpenFile(smallestFile);
+  prompter_.Expect("航空写真も追加しますか", MsgResult::No);
+  form->Command6->click();
+  EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, smallestFile);
 }
 
 TEST_F(DataChangeWindowTest, OverwritingTheLoadedInitialStateRebuildsItInPlaceAndOpensIt) {

@@ -379,6 +379,30 @@ TEST_F(Form4Test, KeyFilterDropsLettersAndLeadingZeros) {
   EXPECT_EQ(T(form->Text3->text()), "0");
 }
 
+// Typing over a selection gives the typed number: the key filter judges each
+// key against the text it leaves, and Ctrl+A selects the whole box.
+TEST_F(Form4Test, TypingOverASelectionGivesTheTypedNumber) {
+  Open();
+  const auto typeKeys = [](QLineEdit* box, const char* keys) {
+    for (const char* k = keys; *k != '\0'; ++k) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar::fromLatin1(*k)));
+      QApplication::sendEvent(box, &press);
+    }
+  };
+  ASSERT_EQ(T(form->Text2->text()), "0.9");
+  form->Text2->setSelection(3, -3);  // selected from the end back, the caret in front
+  typeKeys(form->Text2, "0.8");
+  EXPECT_EQ(T(form->Text2->text()), "0.8");
+  EXPECT_FALSE(form->Command7->isHidden());  // a pending correction
+
+  form->Text1->setCursorPosition(0);
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+  QApplication::sendEvent(form->Text1, &selectAll);
+  EXPECT_EQ(T(form->Text1->selectedText()), "0.1234");
+  typeKeys(form->Text1, "0.5");
+  EXPECT_EQ(T(form->Text1->text()), "0.5");
+}
+
 TEST_F(Form4Test, NavigationQuestionsAndSteps) {
   s.FurthestStep = 3;
   store::WriteDataFile(s, common::DataFileCode::File_Status);

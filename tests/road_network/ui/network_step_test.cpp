@@ -403,6 +403,38 @@ TEST_F(Form8Test, SavingANetworkWithoutABorderIntersectionWarnsAndSaves) {
   }
 }
 
+// An intersection made inside and dragged onto the border band is no way out:
+// the warning still comes, and it says that only one made on the band counts.
+TEST_F(Form8Test, TheBorderWarningSaysAnIntersectionDraggedOntoTheBandDoesNotCount) {
+  WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
+  Open();  // state 5
+  PressAt(Map(), 300, 100);
+  MoveTo(Map(), 395, 100, Qt::LeftButton);
+  ReleaseAt(Map(), 395, 100);
+  ASSERT_EQ(s.Intersections[2].X, 395);
+  prompter_.Expect("帯の外で作成して帯の中へ移動した交差点は数えません", MsgResult::OK)
+      .Expect(road_network::kEvacueeHint, MsgResult::OK);
+  form->Command2->click();
+  CheckScripts();
+}
+
+TEST_F(Form8Test, TheMenuBarBlanksHaveTheirNames) {
+  Open();
+  const auto* step4 = form->findChild<QAction*>("Step4");
+  const auto* step5 = form->findChild<QAction*>("Step5");
+  ASSERT_NE(step4, nullptr);
+  ASSERT_NE(step5, nullptr);
+  EXPECT_FALSE(step4->isEnabled());
+  EXPECT_FALSE(step5->isEnabled());
+  EXPECT_TRUE(step4->text().trimmed().isEmpty());
+  const auto* menuBar = qobject_cast<QWidget*>(form->Menu_Back->parent());
+  ASSERT_NE(menuBar, nullptr);
+  const QList<QAction*> bar = menuBar->actions();
+  ASSERT_GE(bar.indexOf(form->Menu_Back), 1);
+  EXPECT_EQ(bar[bar.indexOf(form->Menu_Back) - 1], step4);
+  EXPECT_EQ(bar[bar.indexOf(form->Menu_Help) - 1], step5);
+}
+
 TEST_F(Form8Test, NavigationWritesTheSteps) {
   prompter_.Expect(road_network::kRoadHint, MsgResult::OK);
   WriteNetwork({{100, 100}}, {});

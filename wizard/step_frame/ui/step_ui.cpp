@@ -277,11 +277,16 @@ QMenuBar* BuildMenuBar(QWidget* window) {
   return bar;
 }
 
-void AddMenuTail(QMenuBar* bar, MapStepControls& controls) {
-  bar->addAction(Q(" "))->setEnabled(false);
+void AddMenuTail(QMenuBar* bar, MapStepControls& controls, const char* firstBlank, const char* secondBlank) {
+  const auto blank = [bar](const char* name) {
+    QAction* item = bar->addAction(Q(" "));
+    item->setEnabled(false);
+    if (name != nullptr) item->setObjectName(name);
+  };
+  blank(firstBlank);
   controls.Menu_Back = bar->addAction(Q("前へ戻る"));
   controls.Menu_Next = bar->addAction(Q("次へ進む"));
-  bar->addAction(Q(" "))->setEnabled(false);
+  blank(secondBlank);
   controls.Menu_Help = bar->addAction(Q("ヘルプ"));
   controls.Menu_Back->setObjectName("Menu_Back");
   controls.Menu_Next->setObjectName("Menu_Next");

@@ -222,8 +222,10 @@ void LeaveTo(QWidget* window, store::DataStore& store, const platform::Services&
 QMenuBar* BuildMenuBar(QWidget* window);
 
 // The menu bar's tail after the window's own menus: 前へ戻る (Menu_Back),
-// 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks.
-void AddMenuTail(QMenuBar* bar, MapStepControls& controls);
+// 次へ進む (Menu_Next) and ヘルプ (Menu_Help), set apart by disabled blanks,
+// which get the object names given (none when null).
+void AddMenuTail(QMenuBar* bar, MapStepControls& controls, const char* firstBlank = nullptr,
+                 const char* secondBlank = nullptr);
 
 // One row of a menu table: the item's caption, its shortcut (null for none)
 // and object name; the item is stored into `*item`. A row with a null `item`

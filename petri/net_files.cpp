@@ -656,14 +656,9 @@ void ParseNet(store::PetriNet& net, std::string_view sdata, const fs::path& sdat
   net = std::move(fresh);
 }
 
-namespace {
-
-// Finishes or undoes an interrupted save of the set in the stem's folder, and
-// removes the "<stem>….saving" files that saves of earlier versions left
-// when they were stopped half-way.
-void RecoverNetFolder(const fs::path& stem) {
+platform::FileSet::Recovery RecoverNetFolder(const fs::path& stem) {
   const fs::path folder = stem.parent_path().empty() ? fs::path(".") : stem.parent_path();
-  platform::FileSet::Recover(folder);
+  platform::FileSet::Recovery recovery = platform::FileSet::Recover(folder);
   const std::string prefix = platform::PathText(stem.filename());
   const std::string_view suffix = ".saving";
   std::error_code ec;
@@ -675,9 +670,8 @@ void RecoverNetFolder(const fs::path& stem) {
     std::error_code ignored;
     if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
   }
+  return recovery;
 }
-
-}  // namespace
 
 void ReadNetFiles(store::PetriNet& net, const fs::path& stem) {
   RecoverNetFolder(stem);

@@ -111,6 +111,66 @@ struct JournalEntry {
   std::string target;
 };
 
+// One entry of a folder: not empty, no separator, not "." or "..".
+bool IsBareName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+// A journal the program writes has a line of a few hundred bytes per file of
+// a set; anything near this is not one of ours.
+constexpr off_t kLargestJournal = 64 * 1024;
+
+enum class JournalState { Missing, Read, Unreadable, Foreign };
+
+// Reads the journal of a staging folder. Anything but a regular file of at
+// most kLargestJournal bytes (a link, a pipe, a folder, a huge file) is
+// foreign, found so without blocking and without reading it.
+JournalState ReadJournal(const fs::path& journal, std::string& text) {
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return JournalState::Missing;
+    return errno == ELOOP ? JournalState::Foreign : JournalState::Unreadable;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return JournalState::Unreadable;
+  if (!S_ISREG(st.st_mode) || st.st_size > kLargestJournal) return JournalState::Foreign;
+  text.assign(static_cast<std::size_t>(kLargestJournal) + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return JournalState::Unreadable;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > static_cast<std::size_t>(kLargestJournal)) return JournalState::Foreign;  // grew meanwhile
+  text.resize(got);
+  return JournalState::Read;
+}
+
+// True when every staged entry the journal names is what it claims to be:
+// a regular file for a file, a real folder for a folder, or gone (moved
+// already). A link or anything else there makes the journal foreign.
+bool StagedEntriesFit(const fs::path& staging, const std::vector<JournalEntry>& entries) {
+  for (const JournalEntry& e : entries) {
+    if (e.kind == 'D') continue;
+    struct stat st {};
+    if (::lstat((staging / e.staged).c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if (e.kind == 'F' ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
+  }
+  return true;
+}
+
 std::optional<std::vector<JournalEntry>> ParseJournal(std::string_view text) {
   std::vector<JournalEntry> out;
   std::size_t pos = 0;
@@ -144,20 +204,13 @@ std::optional<std::vector<JournalEntry>> ParseJournal(std::string_view text) {
     }
     if (pos >= text.size() || text[pos] != '\n') return std::nullopt;
     ++pos;
-    if (e.staged.find('/') != std::string::npos || e.staged == "." || e.staged == "..") return std::nullopt;
+    // Every change stays in the set's folder: a target is an entry of it, a
+    // staged entry one of the staging folder's own (never its journal or lock).
+    if (!IsBareName(e.target)) return std::nullopt;
+    if (e.kind != 'D' && (!IsBareName(e.staged) || e.staged[0] == '.')) return std::nullopt;
     out.push_back(std::move(e));
   }
   return std::nullopt;  // no end line
-}
-
-fs::path TargetPath(const fs::path& folder, const std::string& target) {
-  const fs::path p(target);
-  return p.is_absolute() ? p : folder / p;
-}
-
-std::string TargetText(const fs::path& folder, const fs::path& target) {
-  if (target.has_filename() && target.parent_path() == folder) return target.filename().string();
-  return target.string();
 }
 
 bool Exists(const fs::path& p) {
@@ -185,7 +238,19 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
   std::set<fs::path> folders{folder};
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const JournalEntry& e = entries[k];
-    const fs::path target = TargetPath(folder, e.target);
+    fs::path target = folder / e.target;
+    if (e.kind == 'F') {
+      // A data file that is a link is written through, as the first save did.
+      struct stat st {};
+      if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        try {
+          target = WriteTarget(target);
+        } catch (const FileError&) {
+          note(target, ELOOP);
+          continue;
+        }
+      }
+    }
     folders.insert(FolderOf(target));
     if (e.kind == 'D') {
       if (Exists(target)) {
@@ -407,6 +472,10 @@ fs::path FileSet::StageFolder(const fs::path& target) {
 
 // Refuses a target that cannot be replaced, before anything changes.
 void FileSet::Check(Entry& e) const {
+  // The journal names targets by their names in the set's folder only.
+  if (!IsBareName(PathText(e.target.filename())) ||
+      (Absolute(e.target).parent_path() / "x").lexically_normal() != (folder_ / "x").lexically_normal())
+    Fail(e.target, "ファイル", "を書き込めません: 組の他のファイルと別のフォルダにあります", 0);
   struct stat st {};
   switch (e.kind) {
     case Kind::Removal:
@@ -476,7 +545,7 @@ void FileSet::Commit() {
   for (const Entry& e : entries_) {
     text += e.kind == Kind::File ? 'F' : e.kind == Kind::Removal ? 'D' : 'R';
     if (e.kind != Kind::Removal) PutField(text, e.staged);
-    PutField(text, TargetText(folder_, e.written));
+    PutField(text, PathText(e.target.filename()));  // a link's own name: the recovery writes through it too
     text += '\n';
   }
   text += kEndLine;
@@ -518,6 +587,10 @@ void FileSet::Commit() {
   for (const Entry& e : entries_)
     if (e.kind != Kind::Folder) replaced.Hold(e.written);
   const auto entries = ParseJournal(text);
+  if (!entries) {  // cannot be: every target was checked to be a bare name of the folder
+    RollBack();
+    Fail(folder_, "フォルダ", "のファイルの組を書き込めません", EINVAL);
+  }
   failed_.clear();
   SyncFolder(staging_);  // the staged files' names are durable before the commit point
   Step();
@@ -568,49 +641,66 @@ void FileSet::RollBack() {
 
 // ---------------------------------------------------------------- recover ----
 
-bool FileSet::Recover(const fs::path& folder) {
-  std::vector<fs::path> sets;
-  // Closed however the listing ends (running out of memory included).
-  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const pid_t owner = OwnerOf(entry->d_name);
-      if (owner == 0) continue;
-      const fs::path path = folder / entry->d_name;
-      if (owner == ::getpid()) {
-        std::lock_guard lock(OpenSetsMutex());
-        if (OpenSets().count(PathText(path)) > 0) continue;  // a set this process has open
-      } else if (::kill(owner, 0) == 0 || errno != ESRCH) {
-        continue;  // its process is running (or not ours to judge)
-      }
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.push_back(path);
-    }
-  }
-  bool whole = true;
-  for (const fs::path& staging : sets) {
-    const fs::path journal = staging / kJournal;
-    if (Exists(journal)) {
-      std::optional<std::vector<JournalEntry>> entries;
-      try {
-        entries = ParseJournal(ReadWholeFile(journal));
-      } catch (const FileError&) {
-        whole = false;
-        continue;
-      }
-      if (!entries) {  // cannot be: the journal is renamed into place whole
-        whole = false;
-        continue;
-      }
-      fs::path failed;
-      if (RollForward(
-              folder, staging, *entries, [] {}, failed) != 0) {
-        whole = false;
-        continue;
+FileSet::Recovery FileSet::Recover(const fs::path& folder) {
+  Recovery report;
+  // Running out of memory leaves what is not done for the next opening.
+  try {
+    std::vector<fs::path> sets;
+    // Closed however the listing ends (running out of memory included).
+    if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
+      while (const dirent* entry = ::readdir(dir.get())) {
+        const pid_t owner = OwnerOf(entry->d_name);
+        if (owner == 0) continue;
+        const fs::path path = folder / entry->d_name;
+        if (owner == ::getpid()) {
+          std::lock_guard lock(OpenSetsMutex());
+          if (OpenSets().count(PathText(path)) > 0) continue;  // a set this process has open
+        } else if (::kill(owner, 0) == 0 || errno != ESRCH) {
+          continue;  // its process is running (or not ours to judge)
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.push_back(path);
       }
     }
-    RemoveStaging(staging, [] {});
+    for (const fs::path& staging : sets) {
+      // The whole journal is checked before anything is done: a journal this
+      // program did not write changes nothing anywhere and stays as it is.
+      std::string text;
+      const JournalState state = ReadJournal(staging / kJournal, text);
+      if (state == JournalState::Unreadable) {
+        report.whole = false;  // tried again next time
+        continue;
+      }
+      if (state == JournalState::Read) {
+        const std::optional<std::vector<JournalEntry>> entries = ParseJournal(text);
+        if (!entries || !StagedEntriesFit(staging, *entries)) {
+          report.foreign.push_back(staging);
+          continue;
+        }
+        fs::path failed;
+        if (RollForward(
+                folder, staging, *entries, [] {}, failed) != 0) {
+          report.whole = false;
+          continue;
+        }
+      } else if (state == JournalState::Foreign) {
+        report.foreign.push_back(staging);
+        continue;
+      }
+      RemoveStaging(staging, [] {});
+    }
+  } catch (const std::bad_alloc&) {
+    report.whole = false;
   }
-  return whole;
+  return report;
+}
+
+std::string LeftoverSaveText(const std::vector<fs::path>& staging) {
+  std::string text =
+      "　完了できなかった保存の残りがあります。内容が正しくないため、そのままにしてあります。　\r\n"
+      "　フォルダパス:";
+  for (const fs::path& folder : staging) text += "\r\n　" + PathText(folder);
+  return text;
 }
 
 }  // namespace platform

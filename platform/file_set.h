@@ -20,7 +20,11 @@
 //   folder whose owner is gone and that holds a ".journal" is rolled forward
 //   (each step is repeatable: a staged entry already moved is skipped, a
 //   removal of a missing file is done); one without a journal is deleted,
-//   which rolls the set back to the old files.
+//   which rolls the set back to the old files. Recovery acts on the set's own
+//   folder only: every target of a journal is a bare name in it and every
+//   staged entry a regular file (or a folder) of the staging folder. A journal
+//   that is anything else (not one this program wrote: a crafted or damaged
+//   data set, a copy from elsewhere) changes nothing and is left as it is.
 //
 // Why a kill between any two system calls leaves a whole set
 // - Before the rename of ".journal.new" nothing outside the staging folder has
@@ -97,10 +101,14 @@ class FileSet {
   // The target a failed Commit() names (empty when the failure concerns the set).
   const std::filesystem::path& FailedTarget() const { return failed_; }
 
+  struct Recovery {
+    bool whole = true;  // false: a set could not be finished (it is tried again next time)
+    // Staging folders whose journal this program did not write: left as they are.
+    std::vector<std::filesystem::path> foreign;
+  };
   // Finishes or rolls back the sets that processes no longer running (or
-  // sets of this process that are closed) left in `folder`. Returns false when
-  // a set could not be finished (it is tried again next time).
-  static bool Recover(const std::filesystem::path& folder);
+  // sets of this process that are closed) left in `folder`. Never throws.
+  static Recovery Recover(const std::filesystem::path& folder);
   // True for the name of a staging folder (for lists that must skip them).
   static bool IsStagingName(std::string_view name);
 
@@ -138,5 +146,9 @@ class FileSet {
   bool done_ = false;
   bool abandoned_ = false;
 };
+
+// What an opening tells the user of the staging folders Recover left as they
+// are (Recovery::foreign), naming each.
+std::string LeftoverSaveText(const std::vector<std::filesystem::path>& staging);
 
 }  // namespace platform

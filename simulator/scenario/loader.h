@@ -51,15 +51,16 @@ constexpr bool LoadSucceeded(int code) {
 struct LoadResult {
   int Code = kLoadNoStatus;
   bool ConditionFileRead = false;  // a condition file was found and read
-  // What the user is to be told, in order: a status file that could not be
-  // rewritten, a refused condition file, then the failure or the greeting.
+  // What the user is to be told, in order: a leftover save left as it is, a
+  // status file that could not be rewritten, a refused condition file, then
+  // the failure or the greeting.
   std::vector<Notice> Notices;
   bool Succeeded() const { return LoadSucceeded(Code); }
 };
 
 // Loads the state folder of the status file at `statusFilePath` into `model`.
 // An interrupted save of the state folder or rebuild in its data set's folder
-// is finished (or undone) first (RecoverDataSetFolder), and the state list
+// is finished (or undone) first (store::Opening), and the state list
 // never holds a hidden folder.
 // While model.RepeatRun is set (the reload of a repeated run) the repeat copy
 // "SimSet.txt" is read in place of "シミュレーション条件.txt", the condition file
@@ -77,12 +78,6 @@ struct LoadResult {
 using ConfirmFolderNames = std::function<bool(const Question&)>;
 LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath,
                           const ConfirmFolderNames& takeFolderNames = {});
-
-// Finishes or undoes what interrupted rebuilds of processes no longer running
-// left in a data set's folder: staged sets (platform/file_set.h) and the
-// hidden work folders of earlier versions, ".<state>.rebuild-…" (deleted) and
-// ".<state>.old-…" (put back as <state> when that folder is missing, else deleted).
-void RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
 
 // The name of the first table of the model that does not hold its count (the
 // shared tables, the tree areas, the run's ignition minutes), or empty. A load

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "road_network/network_edit.h"
 #include "store/data_files.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/store_fixture.h"
 
@@ -125,6 +127,28 @@ TEST_F(NetworkSaveSet, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening)
       const Tree after = FolderTree(Folder());
       EXPECT_TRUE(after == oldTree || after == newTree);
     }
+  }
+}
+
+// A staging folder this program did not write changes nothing anywhere
+// through step 8's opening, which reads the network and says so once; a
+// well-formed one is finished.
+TEST(NetworkOpening, ItsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
+  for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
+    SCOPED_TRACE(c.name);
+    const store_fixture::TempDir root;
+    store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
+    store_fixture::WriteAll(s);
+    test_support::LaySetSurroundings(s.StateFolder, root.Path());
+    const fs::path staging = test_support::PutCraftedStaging(c, s.StateFolder, root.Path());
+    const auto before = test_support::Snapshot(root.Path());
+    const road_network::OpenResult opened = road_network::OpenNetwork(s);
+    EXPECT_FALSE(opened.problem) << *opened.problem;
+    EXPECT_TRUE(opened.roadsRead);
+    EXPECT_EQ(opened.leftover,
+              c.foreign ? std::optional<std::string>(platform::LeftoverSaveText({staging})) : std::nullopt);
+    EXPECT_EQ(test_support::Snapshot(root.Path()),
+              c.foreign ? before : test_support::AfterWellFormed(before, root.Path(), s.StateFolder, staging));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ constexpr std::string_view kPrefix = ".varmo-set-";
 // the set's own files do.
 const char* const kJournal = ".journal";
 const char* const kJournalNew = ".journal.new";
+// The owner's lock, held while the set lives; the system lets go of it when
+// the owner ends, however it ends.
+const char* const kLock = ".lock";
+const char* const kLockNew = ".lock.new";
 constexpr std::string_view kEndLine = "end";
 
 std::mutex& OpenSetsMutex() {
@@ -218,6 +223,48 @@ bool Exists(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+// Creates the lock of a new staging folder and holds it. It is made and locked
+// under another name and only then renamed into place, so that a recovery
+// never finds ".lock" free while its owner lives. Returns -1 when it cannot be
+// had (no room, no such locks on the drive): the set is then known by its
+// owner's process id alone, as when the owner was killed before its lock was
+// in place.
+int HoldOwnerLock(const fs::path& staging) {
+  const fs::path fresh = staging / kLockNew;
+  const int fd = ::open(fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX) != 0 || ::rename(fresh.c_str(), (staging / kLock).c_str()) != 0) {
+    ::close(fd);
+    ::unlink(fresh.c_str());
+    return -1;
+  }
+  return fd;
+}
+
+// True when the staging folder's owner is gone, with `lock` holding its lock
+// (or -1). A folder with its lock is judged by that lock alone: its owner's
+// process id may have been taken by another process since the owner ended
+// (after a restart, above all). One without (an owner killed before its lock
+// was in place, a set of an earlier version) is judged by the process id.
+bool OwnerGone(const fs::path& staging, pid_t owner, int& lock) {
+  lock = ::open((staging / kLock).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (lock >= 0) {
+    struct stat st {};
+    if (::fstat(lock, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == EWOULDBLOCK) {
+        ::close(lock);
+        lock = -1;
+        return false;  // its owner is at work
+      }
+    }
+    ::close(lock);
+    lock = -1;
+  }
+  if (owner == ::getpid()) return true;  // a set of this process that is closed
+  return ::kill(owner, 0) != 0 && errno == ESRCH;
+}
+
 // The owner process id of a staging folder name; 0 when the name is not one.
 pid_t OwnerOf(std::string_view name) {
   if (name.substr(0, kPrefix.size()) != kPrefix) return 0;
@@ -369,6 +416,7 @@ FileSet::~FileSet() {
     } catch (...) {
     }
   }
+  LetGo();
   if (!stagingName_.empty()) {
     std::lock_guard lock(OpenSetsMutex());
     OpenSets().erase(PathText(staging_));
@@ -409,6 +457,7 @@ const fs::path& FileSet::StagingFolder() {
     if (::mkdir(candidate.c_str(), 0777) == 0) {
       staging_ = candidate;
       stagingName_ = name;
+      ownerLock_ = HoldOwnerLock(staging_);
       Step();
       return staging_;
     }
@@ -620,6 +669,7 @@ void FileSet::Commit() {
                                 "（残りのファイルは次にフォルダを開くときに置き換えられます）");
   }
   RemoveStaging(staging_, [this] { Step(); });
+  LetGo();
 }
 
 void FileSet::CloseUnflushed() {
@@ -637,6 +687,12 @@ void FileSet::RollBack() {
   entries_.clear();
   RemoveStaging(staging_, [] {});
   done_ = true;
+  LetGo();
+}
+
+void FileSet::LetGo() noexcept {
+  if (ownerLock_ >= 0) ::close(ownerLock_);
+  ownerLock_ = -1;
 }
 
 // ---------------------------------------------------------------- recover ----
@@ -645,7 +701,7 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder) {
   Recovery report;
   // Running out of memory leaves what is not done for the next opening.
   try {
-    std::vector<fs::path> sets;
+    std::vector<std::pair<fs::path, pid_t>> sets;
     // Closed however the listing ends (running out of memory included).
     if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
       while (const dirent* entry = ::readdir(dir.get())) {
@@ -655,14 +711,21 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder) {
         if (owner == ::getpid()) {
           std::lock_guard lock(OpenSetsMutex());
           if (OpenSets().count(PathText(path)) > 0) continue;  // a set this process has open
-        } else if (::kill(owner, 0) == 0 || errno != ESRCH) {
-          continue;  // its process is running (or not ours to judge)
         }
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.push_back(path);
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.emplace_back(path, owner);
       }
     }
-    for (const fs::path& staging : sets) {
+    for (const auto& [staging, owner] : sets) {
+      int held = -1;
+      if (!OwnerGone(staging, owner, held)) continue;  // its owner is at work (or not ours to judge)
+      // Held while the set is worked on, so that no other recovery takes it.
+      const struct Closer {
+        int fd;
+        ~Closer() {
+          if (fd >= 0) ::close(fd);
+        }
+      } lock{held};
       // The whole journal is checked before anything is done: a journal this
       // program did not write changes nothing anywhere and stays as it is.
       std::string text;

@@ -39,8 +39,12 @@
 //   flushed, and the staging folder only after the journal: a staging folder
 //   without journal is then either unused or finished, and deleting it is
 //   right in both cases.
-// The staging folder carries the owner's process id: Recover leaves alone the
-// sets of a live process (and the sets this process has open).
+// The owner holds a lock in the staging folder (".lock") for as long as the
+// set lives, which the system lets go of when the owner ends however it ends:
+// Recover takes a set only when it can take that lock, and holds it while it
+// works. A staging folder without it is judged by the owner's process id,
+// which its name carries (a live process keeps it). The sets this process
+// has open are always left alone.
 #pragma once
 
 #include <filesystem>
@@ -135,6 +139,7 @@ class FileSet {
   void Step();
   void Check(Entry& e) const;
   void CloseUnflushed();
+  void LetGo() noexcept;  // lets go of the owner's lock
   std::string StagedNameFor(const std::filesystem::path& target) const;
 
   std::filesystem::path folder_;
@@ -143,6 +148,7 @@ class FileSet {
   std::vector<Entry> entries_;
   std::vector<Unflushed> unflushed_;
   std::filesystem::path failed_;
+  int ownerLock_ = -1;
   bool done_ = false;
   bool abandoned_ = false;
 };

@@ -1,6 +1,8 @@
 #include "platform/file_set.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +321,25 @@ TEST_F(FileSetTest, AStagedFolderReplacesItsTargetAtAnyKill) {
     const Tree after = FolderTree(dir_);
     EXPECT_TRUE(after == oldTree || after == newTree);
   }
+}
+
+// A staging folder whose lock is held is its owner's, whatever process id its
+// name carries; once the lock is free it is taken.
+TEST_F(FileSetTest, AStagingFolderIsTakenOnlyWhenItsLockIsFree) {
+  WriteOld();
+  const fs::path staging = dir_ / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
+  fs::create_directory(staging);
+  AtomicWriteFile(staging / "a.csv", "new a");
+  AtomicWriteFile(staging / ".journal", "F 5:a.csv 5:a.csv\nend\n");
+  AtomicWriteFile(staging / ".lock", "");
+  const int held = ::open((staging / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_TRUE(FileSet::Recover(dir_).whole);
+  EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");  // left to its owner
+  ::close(held);
+  EXPECT_TRUE(FileSet::Recover(dir_).whole);
+  EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "new a");
+  EXPECT_FALSE(fs::exists(staging));
 }
 
 TEST_F(FileSetTest, RecoverLeavesOpenSetsAndLiveProcessesAlone) {

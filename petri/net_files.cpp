@@ -17,6 +17,7 @@
 #include "petri/net_model.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "store/data_files.h"
 
 namespace petri {
@@ -677,6 +678,12 @@ void ReadNetFiles(store::PetriNet& net, const fs::path& stem) {
   RecoverNetFolder(stem);
   const fs::path sdataPath = ResolveSuffix(stem, ".Sdata");
   const fs::path ndataPath = ResolveSuffix(stem, ".Ndata");
+  // The two files are read as one set: never half-saved by another program.
+  const platform::FolderLock reading(stem.parent_path().empty() ? fs::path(".") : stem.parent_path(),
+                                     platform::FolderAccess::Shared);
+  if (!reading.Held())
+    throw store::DataFileError(
+        sdataPath, "他のプログラムが保存しているため、読み込めません。保存が終わってから、もう一度開いて下さい。");
   std::string sdata, ndata;
   try {
     sdata = platform::ReadWholeFile(sdataPath);

@@ -447,6 +447,10 @@ bool FileSet::IsStagingName(std::string_view name) { return OwnerOf(name) != 0; 
 const fs::path& FileSet::StagingFolder() {
   if (!staging_.empty()) return staging_;
   if (done_) throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組は既に書き込み済みです");
+  // The folder is the set's from here to the end of its commit: no opening
+  // reads it half-saved. Readers that do not let go in time are not waited
+  // for any longer (the save goes on as it would without them).
+  if (!folderLock_.Held()) folderLock_ = FolderLock(folder_, FolderAccess::Exclusive);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = std::string(kPrefix) + UniqueSuffix('-');
     const fs::path candidate = folder_ / name;
@@ -664,7 +668,9 @@ void FileSet::Commit() {
   }
   replaced.Release();
   if (err != 0) {
-    // The staging folder stays for Recover.
+    // The staging folder stays for Recover (the owner's lock with it, until
+    // the set goes); the folder is let go.
+    folderLock_.Release();
     throw IncompleteCommitError("「" + PathText(failed_) + "」を置き換えられません: " + ErrorText(err) +
                                 "（残りのファイルは次にフォルダを開くときに置き換えられます）");
   }
@@ -693,6 +699,7 @@ void FileSet::RollBack() {
 void FileSet::LetGo() noexcept {
   if (ownerLock_ >= 0) ::close(ownerLock_);
   ownerLock_ = -1;
+  folderLock_.Release();
 }
 
 // ---------------------------------------------------------------- recover ----
@@ -714,6 +721,17 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder) {
         }
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.emplace_back(path, owner);
+      }
+    }
+    // The folder is held while sets are finished in it: no opening reads it
+    // half-recovered. When a save holds it longer than an opening waits,
+    // its sets are left for the next opening.
+    FolderLock exclusive;
+    if (!sets.empty()) {
+      exclusive = FolderLock(folder, FolderAccess::Exclusive);
+      if (!exclusive.Held()) {
+        report.whole = false;
+        return report;
       }
     }
     for (const auto& [staging, owner] : sets) {

@@ -39,6 +39,10 @@
 //   flushed, and the staging folder only after the journal: a staging folder
 //   without journal is then either unused or finished, and deleting it is
 //   right in both cases.
+// A set holds its folder exclusively (platform/folder_lock.h) from its first
+// staged change to the end of its commit, and so does Recover while it
+// finishes sets: openings, which hold the folders they read shared, never read
+// a set half-saved.
 // The owner holds a lock in the staging folder (".lock") for as long as the
 // set lives, which the system lets go of when the owner ends however it ends:
 // Recover takes a set only when it can take that lock, and holds it while it
@@ -53,6 +57,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace platform {
 
@@ -139,7 +144,7 @@ class FileSet {
   void Step();
   void Check(Entry& e) const;
   void CloseUnflushed();
-  void LetGo() noexcept;  // lets go of the owner's lock
+  void LetGo() noexcept;  // lets go of the owner's lock and of the folder
   std::string StagedNameFor(const std::filesystem::path& target) const;
 
   std::filesystem::path folder_;
@@ -149,6 +154,7 @@ class FileSet {
   std::vector<Unflushed> unflushed_;
   std::filesystem::path failed_;
   int ownerLock_ = -1;
+  FolderLock folderLock_;  // exclusive from the first staged change to the end of the commit
   bool done_ = false;
   bool abandoned_ = false;
 };

@@ -540,6 +540,14 @@ void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFa
   // anything is read.
   const store::Opening opening(s.StateFolder);
   if (!opening.Leftover().empty()) result.leftover = opening.Leftover();
+  if (!opening.Held()) {
+    // Another program is saving: nothing is read.
+    result.problem = opening.Busy();
+    ComputeBuildingCentres(s);
+    ClearNetwork(s);
+    petri::ClearNet(s);
+    return;
+  }
   // Anything at a file's path counts as there: a folder, a pipe or a link
   // that leads nowhere goes to the store's reader, which says what it is.
   auto exists = [&](DataFileCode code) {

@@ -94,6 +94,18 @@ Opening::Opening(const fs::path& stateFolder) {
   } catch (const std::bad_alloc&) {
     // Nothing is left even to say it; the leftover stays where it is.
   }
+  if (!stateFolder.parent_path().empty())
+    dataName_ = platform::FolderLock(stateFolder.parent_path(), platform::FolderAccess::Shared);
+  if (dataName_.Held() || stateFolder.parent_path().empty())
+    state_ = platform::FolderLock(stateFolder, platform::FolderAccess::Shared);
+  if (!state_.Held()) {
+    dataName_.Release();
+    busy_ =
+        "　他のプログラムがこのデータを保存しています！　\r\n"
+        "　保存が終わってから、もう一度開いて下さい。　\r\n"
+        "　フォルダパス:\r\n　" +
+        platform::PathText(stateFolder);
+  }
 }
 
 }  // namespace store

@@ -100,6 +100,10 @@ std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& 
   // interrupted are finished (or undone) first.
   const store::Opening opening(path.parent_path());
   if (leftover != nullptr) *leftover = opening.Leftover();
+  if (!opening.Held()) {
+    ClearProjectFields(store);
+    return opening.Busy();
+  }
   try {
     store::ReadDataFile(store, common::DataFileCode::File_Status);
   } catch (const store::DataFileError& e) {

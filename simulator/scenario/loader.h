@@ -41,6 +41,9 @@ enum LoadCode : int {
   kLoadBadFile = 11,
   // Memory ran out during the load (the tables of a very large district).
   kLoadOutOfMemory = 12,
+  // Another program was saving the state (or rebuilding in its data set's
+  // folder) for longer than a load waits: nothing was read.
+  kLoadBusy = 13,
 };
 
 // True for the codes that end in the data display.
@@ -115,10 +118,10 @@ Notice OpenDataHint();
 // The question of an other-data menu item; the folder is loaded on OK.
 Question OtherDataQuestion(const std::string& folderName);
 
-// The message of a failed load (codes -2, -1, 1 to 6, 9, 11 and 12); empty for
-// the others. `reason` (what is wrong with a file that exists, with its line
+// The message of a failed load (codes -2, -1, 1 to 6, 9 and 11 to 13); empty
+// for the others. `reason` (what is wrong with a file that exists, with its line
 // and row) is added under the path when given; `badFile` is the path shown for
-// 11 and 12.
+// 11 to 13.
 std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath,
                                const std::string& reason = {}, const std::filesystem::path& badFile = {});
 

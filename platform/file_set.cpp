@@ -55,8 +55,9 @@ std::atomic<int> stepsTaken{0};
 // the path is ("ファイル", "フォルダ"), `what` says what could not be done.
 [[noreturn]] void Fail(const fs::path& path, const std::string& kind, const std::string& what, int err) {
   std::string msg = kind + "「" + PathText(path) + "」" + what;
-  if (err != 0) msg += ": " + ErrorText(err);
-  throw FileError(msg);
+  std::string reason = err != 0 ? ErrorText(err) : std::string();
+  if (err != 0) msg += ": " + reason;
+  throw FileError(msg, std::move(reason));
 }
 
 // Writes a new file completely (the file must not exist) and returns it
@@ -89,7 +90,8 @@ void FlushAndClose(int fd, const fs::path& path) {
 void WriteNewFile(const fs::path& path, std::string_view bytes) { FlushAndClose(WriteNewFileOpen(path, bytes), path); }
 
 [[noreturn]] void FailKind(const fs::path& path, FileKind kind) {
-  throw NotRegularFileError("ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(kind)), kind);
+  throw NotRegularFileError("ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(kind)), kind,
+                            std::string(KindText(kind)));
 }
 
 fs::path FolderOf(const fs::path& path) {
@@ -493,7 +495,7 @@ void FileSet::Write(const fs::path& target, std::string_view bytes) {
     fd = WriteNewFileOpen(staged, bytes);
   } catch (const FileError& e) {
     ::unlink(staged.c_str());
-    throw FileError("ファイル「" + PathText(target) + "」を書き込めません（" + e.what() + "）");
+    throw FileError("ファイル「" + PathText(target) + "」を書き込めません: " + e.Reason(), e.Reason());
   }
   unflushed_.push_back({fd, target});
   entries_.push_back({Kind::File, name, target, {}});
@@ -555,8 +557,13 @@ void FileSet::Check(Entry& e) const {
         if (kind != FileKind::Regular) FailKind(e.target, kind);
         // The permission bits, not access(): a privileged user may write
         // anything, yet a file made read-only is meant to stay as it is.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(e.written.c_str(), W_OK) != 0)
-          throw ReadOnlyFileError("ファイル「" + PathText(e.target) + "」を書き込めません: 読み取り専用のファイルです");
+        const bool noWriteBits = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        if (noWriteBits || ::access(e.written.c_str(), W_OK) != 0) {
+          // A read-only drive refuses the file for where it lies, not as a read-only file.
+          if (!noWriteBits && errno == EROFS) Fail(e.target, "ファイル", "を書き込めません", EROFS);
+          throw ReadOnlyFileError("ファイル「" + PathText(e.target) + "」を書き込めません: 読み取り専用のファイルです",
+                                  "読み取り専用のファイルです");
+        }
         if (::chmod(staged.c_str(), st.st_mode & 07777) != 0) Fail(e.target, "ファイル", "を書き込めません", errno);
       } else if (errno != ENOENT) {
         Fail(e.target, "ファイル", "を書き込めません", errno);
@@ -631,7 +638,13 @@ void FileSet::Commit() {
   }
   if (journalFailure) {
     RollBack();
-    std::rethrow_exception(journalFailure);
+    // The journal is the set's own: its failure is the set's, named by its folder.
+    failed_.clear();
+    try {
+      std::rethrow_exception(journalFailure);
+    } catch (const FileError& e) {
+      throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組を書き込めません: " + e.Reason(), e.Reason());
+    }
   }
   // The files to be replaced or deleted are held from here (nothing changes
   // on disk), so nothing past the commit point allocates for them; the

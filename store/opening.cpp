@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 
 #include "common/codes.h"
@@ -90,6 +92,14 @@ Opening::Opening(const fs::path& stateFolder) {
   try {
     std::vector<fs::path> foreign = RecoverDataSetFolder(stateFolder.parent_path()).foreign;
     for (fs::path& f : platform::FileSet::Recover(stateFolder).foreign) foreign.push_back(std::move(f));
+    // Each is told once while the program runs (one opening follows another
+    // when a data set is opened at a step).
+    {
+      static std::mutex toldMutex;
+      static std::set<fs::path> told;
+      std::lock_guard lock(toldMutex);
+      std::erase_if(foreign, [](const fs::path& f) { return !told.insert(f).second; });
+    }
     if (!foreign.empty()) leftover_ = platform::LeftoverSaveText(foreign);
   } catch (const std::bad_alloc&) {
     // Nothing is left even to say it; the leftover stays where it is.

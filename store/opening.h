@@ -36,7 +36,8 @@ class Opening {
   const std::string& Busy() const { return busy_; }
 
   // The message for the user when a leftover save was left as it is (a
-  // journal this program did not write); empty otherwise. The opening goes on.
+  // journal this program did not write), each told once while the program
+  // runs; empty otherwise. The opening goes on.
   const std::string& Leftover() const { return leftover_; }
 
  private:

@@ -5,6 +5,7 @@
 #include "common/hit_tests.h"
 #include "cores/block_links.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 
 namespace cores {
 
@@ -151,6 +152,13 @@ bool LinksComplete(const common::DistrictTables& t) {
 
 Step6Opening OpenStep6(store::DataStore& s) {
   Step6Opening result;
+  // Interrupted saves are finished first, and a save of another program is
+  // waited for: the files are read as one state, never half-saved.
+  const store::Opening reading(s.StateFolder);
+  if (!reading.Held()) {
+    result.problem = reading.Busy();
+    return result;
+  }
   std::error_code ec;
   using common::DataFileCode;
   for (const DataFileCode code : {DataFileCode::File_Buildings, DataFileCode::File_Blocks,

@@ -90,7 +90,9 @@ struct Step6Opening {
   std::int32_t unfinishedBuilding = 0;     // the building of the first block not "True", 0 = none
 };
 
-// Reads the buildings, blocks and mesh layout while their tables are empty,
+// Finishes interrupted saves of the state and waits for a save of another
+// program (store::Opening; past the wait, `problem` says so and nothing is
+// read). Reads the buildings, blocks and mesh layout while their tables are empty,
 // the cell properties and the block links every time. A link file whose row
 // count differs from BlockCount, or that cannot be read, is treated as missing.
 Step6Opening OpenStep6(store::DataStore& store);

@@ -539,7 +539,17 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     // The rebuilt model replaces the loaded one: every table must hold its new count.
     if (const std::string table = simulator::CountMismatch(work); !table.empty())
       throw RebuildError("「" + table + "」の件数が一致しません");
-    set.Commit();
+    try {
+      set.Commit();
+    } catch (const platform::IncompleteCommitError&) {
+      throw;
+    } catch (const platform::FileError& e) {
+      // A failure of the set as a whole (its journal did not fit on the
+      // drive, ...) is one of the new state folder, its only change.
+      if (!set.FailedTarget().empty()) throw;
+      throw platform::FileError("フォルダ「" + platform::PathText(target) + "」を書き込めません: " + e.Reason(),
+                                e.Reason());
+    }
   } catch (const platform::IncompleteCommitError& e) {
     // Past the point of no return: the new folder replaces the old one when
     // the data set is opened next; the loaded model stays as it is until then.

@@ -5,6 +5,7 @@
 #include "common/codes.h"
 #include "mesh_division/finish.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 
 namespace mesh_division {
 
@@ -31,6 +32,13 @@ bool ChangedDivisionOffered(const store::DataStore& s) {
 
 Step5Opening OpenStep5(store::DataStore& s) {
   Step5Opening result;
+  // Interrupted saves are finished first, and a save of another program is
+  // waited for: the files are read as one state, never half-saved.
+  const store::Opening reading(s.StateFolder);
+  if (!reading.Held()) {
+    result.problem = reading.Busy();
+    return result;
+  }
   std::error_code ec;
   using common::DataFileCode;
   for (const DataFileCode code :

@@ -24,7 +24,9 @@ struct Step5Opening {
   bool changedOffered = false;
 };
 
-// Reads the buildings and the mesh layout while their tables are empty, the
+// Finishes interrupted saves of the state and waits for a save of another
+// program (store::Opening; past the wait, `problem` says so and nothing is
+// read). Reads the buildings and the mesh layout while their tables are empty, the
 // cell properties every time, and the blocks with their cell slots while the
 // block table is empty when both block files exist; then decides the option
 // matrix (ChangedDivisionOffered).

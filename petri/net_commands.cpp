@@ -142,6 +142,10 @@ bool LoadSavedNet(store::DataStore& s, platform::Prompter& prompter) {
   } catch (const store::DataFileError&) {
     return false;  // no usable data name: there is no saved net to show
   }
+  // An interrupted save is finished (or undone) first, also the very first
+  // one of a net, which left no net files yet. A leftover left as it is was
+  // told by the step's opening, which recovered the same folder.
+  RecoverNetFolder(stem);
   std::error_code ec;
   if (!fs::is_regular_file(WithSuffix(stem, ".Sdata"), ec) || !fs::is_regular_file(WithSuffix(stem, ".Ndata"), ec)) {
     return false;

@@ -62,7 +62,8 @@ bool GenerateNet(store::DataStore& store, const NetSettings& settings, NetServic
 // the file that failed (the previous set then stays). Returns true when saved.
 bool SaveNet(store::DataStore& store, NetServices& services);
 
-// The step-8 window's opening: empties the net and, when <DataName>.Sdata and
+// The step-8 window's opening: empties the net, finishes (or undoes) an
+// interrupted save of the net (RecoverNetFolder) and, when <DataName>.Sdata and
 // .Ndata both lie in the state folder, reads them. A malformed file is
 // reported and leaves the net empty. Returns true when a net was read.
 bool LoadSavedNet(store::DataStore& store, platform::Prompter& prompter);

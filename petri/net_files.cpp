@@ -17,6 +17,7 @@
 #include "petri/net_model.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "store/data_files.h"
 
 namespace petri {
@@ -656,14 +657,9 @@ void ParseNet(store::PetriNet& net, std::string_view sdata, const fs::path& sdat
   net = std::move(fresh);
 }
 
-namespace {
-
-// Finishes or undoes an interrupted save of the set in the stem's folder, and
-// removes the "<stem>….saving" files that saves of earlier versions left
-// when they were stopped half-way.
-void RecoverNetFolder(const fs::path& stem) {
+platform::FileSet::Recovery RecoverNetFolder(const fs::path& stem) {
   const fs::path folder = stem.parent_path().empty() ? fs::path(".") : stem.parent_path();
-  platform::FileSet::Recover(folder);
+  platform::FileSet::Recovery recovery = platform::FileSet::Recover(folder);
   const std::string prefix = platform::PathText(stem.filename());
   const std::string_view suffix = ".saving";
   std::error_code ec;
@@ -675,14 +671,19 @@ void RecoverNetFolder(const fs::path& stem) {
     std::error_code ignored;
     if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
   }
+  return recovery;
 }
-
-}  // namespace
 
 void ReadNetFiles(store::PetriNet& net, const fs::path& stem) {
   RecoverNetFolder(stem);
   const fs::path sdataPath = ResolveSuffix(stem, ".Sdata");
   const fs::path ndataPath = ResolveSuffix(stem, ".Ndata");
+  // The two files are read as one set: never half-saved by another program.
+  const platform::FolderLock reading(stem.parent_path().empty() ? fs::path(".") : stem.parent_path(),
+                                     platform::FolderAccess::Shared);
+  if (!reading.Held())
+    throw store::DataFileError(
+        sdataPath, "他のプログラムが保存しているため、読み込めません。保存が終わってから、もう一度開いて下さい。");
   std::string sdata, ndata;
   try {
     sdata = platform::ReadWholeFile(sdataPath);

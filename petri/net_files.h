@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_set.h"
 #include "store/petri_records.h"
 
 namespace petri {
@@ -46,6 +47,11 @@ std::string FormatNdata(const store::PetriNet& net);
 // and recomputes every arc's end points. Replaces `net` only on success.
 void ParseNet(store::PetriNet& net, std::string_view sdata, const std::filesystem::path& sdataName,
               std::string_view ndata, const std::filesystem::path& ndataName);
+
+// Finishes or undoes an interrupted save of the set in the stem's folder, and
+// removes the "<stem>….saving" files that saves of earlier versions left when
+// they were stopped half-way.
+platform::FileSet::Recovery RecoverNetFolder(const std::filesystem::path& stem);
 
 // Finishes (or undoes) an interrupted save of the stem's folder first, then
 // reads <stem>.Sdata and <stem>.Ndata (ReadPetriNet for the state folder,

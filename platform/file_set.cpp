@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ constexpr std::string_view kPrefix = ".varmo-set-";
 // the set's own files do.
 const char* const kJournal = ".journal";
 const char* const kJournalNew = ".journal.new";
+// The owner's lock, held while the set lives; the system lets go of it when
+// the owner ends, however it ends.
+const char* const kLock = ".lock";
+const char* const kLockNew = ".lock.new";
 constexpr std::string_view kEndLine = "end";
 
 std::mutex& OpenSetsMutex() {
@@ -50,8 +55,9 @@ std::atomic<int> stepsTaken{0};
 // the path is ("ファイル", "フォルダ"), `what` says what could not be done.
 [[noreturn]] void Fail(const fs::path& path, const std::string& kind, const std::string& what, int err) {
   std::string msg = kind + "「" + PathText(path) + "」" + what;
-  if (err != 0) msg += ": " + ErrorText(err);
-  throw FileError(msg);
+  std::string reason = err != 0 ? ErrorText(err) : std::string();
+  if (err != 0) msg += ": " + reason;
+  throw FileError(msg, std::move(reason));
 }
 
 // Writes a new file completely (the file must not exist) and returns it
@@ -84,7 +90,8 @@ void FlushAndClose(int fd, const fs::path& path) {
 void WriteNewFile(const fs::path& path, std::string_view bytes) { FlushAndClose(WriteNewFileOpen(path, bytes), path); }
 
 [[noreturn]] void FailKind(const fs::path& path, FileKind kind) {
-  throw NotRegularFileError("ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(kind)), kind);
+  throw NotRegularFileError("ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(kind)), kind,
+                            std::string(KindText(kind)));
 }
 
 fs::path FolderOf(const fs::path& path) {
@@ -110,6 +117,66 @@ struct JournalEntry {
   std::string staged;
   std::string target;
 };
+
+// One entry of a folder: not empty, no separator, not "." or "..".
+bool IsBareName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+// A journal the program writes has a line of a few hundred bytes per file of
+// a set; anything near this is not one of ours.
+constexpr off_t kLargestJournal = 64 * 1024;
+
+enum class JournalState { Missing, Read, Unreadable, Foreign };
+
+// Reads the journal of a staging folder. Anything but a regular file of at
+// most kLargestJournal bytes (a link, a pipe, a folder, a huge file) is
+// foreign, found so without blocking and without reading it.
+JournalState ReadJournal(const fs::path& journal, std::string& text) {
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return JournalState::Missing;
+    return errno == ELOOP ? JournalState::Foreign : JournalState::Unreadable;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return JournalState::Unreadable;
+  if (!S_ISREG(st.st_mode) || st.st_size > kLargestJournal) return JournalState::Foreign;
+  text.assign(static_cast<std::size_t>(kLargestJournal) + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return JournalState::Unreadable;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > static_cast<std::size_t>(kLargestJournal)) return JournalState::Foreign;  // grew meanwhile
+  text.resize(got);
+  return JournalState::Read;
+}
+
+// True when every staged entry the journal names is what it claims to be:
+// a regular file for a file, a real folder for a folder, or gone (moved
+// already). A link or anything else there makes the journal foreign.
+bool StagedEntriesFit(const fs::path& staging, const std::vector<JournalEntry>& entries) {
+  for (const JournalEntry& e : entries) {
+    if (e.kind == 'D') continue;
+    struct stat st {};
+    if (::lstat((staging / e.staged).c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if (e.kind == 'F' ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
+  }
+  return true;
+}
 
 std::optional<std::vector<JournalEntry>> ParseJournal(std::string_view text) {
   std::vector<JournalEntry> out;
@@ -144,25 +211,60 @@ std::optional<std::vector<JournalEntry>> ParseJournal(std::string_view text) {
     }
     if (pos >= text.size() || text[pos] != '\n') return std::nullopt;
     ++pos;
-    if (e.staged.find('/') != std::string::npos || e.staged == "." || e.staged == "..") return std::nullopt;
+    // Every change stays in the set's folder: a target is an entry of it, a
+    // staged entry one of the staging folder's own (never its journal or lock).
+    if (!IsBareName(e.target)) return std::nullopt;
+    if (e.kind != 'D' && (!IsBareName(e.staged) || e.staged[0] == '.')) return std::nullopt;
     out.push_back(std::move(e));
   }
   return std::nullopt;  // no end line
 }
 
-fs::path TargetPath(const fs::path& folder, const std::string& target) {
-  const fs::path p(target);
-  return p.is_absolute() ? p : folder / p;
-}
-
-std::string TargetText(const fs::path& folder, const fs::path& target) {
-  if (target.has_filename() && target.parent_path() == folder) return target.filename().string();
-  return target.string();
-}
-
 bool Exists(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Creates the lock of a new staging folder and holds it. It is made and locked
+// under another name and only then renamed into place, so that a recovery
+// never finds ".lock" free while its owner lives. Returns -1 when it cannot be
+// had (no room, no such locks on the drive): the set is then known by its
+// owner's process id alone, as when the owner was killed before its lock was
+// in place.
+int HoldOwnerLock(const fs::path& staging) {
+  const fs::path fresh = staging / kLockNew;
+  const int fd = ::open(fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX) != 0 || ::rename(fresh.c_str(), (staging / kLock).c_str()) != 0) {
+    ::close(fd);
+    ::unlink(fresh.c_str());
+    return -1;
+  }
+  return fd;
+}
+
+// True when the staging folder's owner is gone, with `lock` holding its lock
+// (or -1). A folder with its lock is judged by that lock alone: its owner's
+// process id may have been taken by another process since the owner ended
+// (after a restart, above all). One without (an owner killed before its lock
+// was in place, a set of an earlier version) is judged by the process id.
+bool OwnerGone(const fs::path& staging, pid_t owner, int& lock) {
+  lock = ::open((staging / kLock).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (lock >= 0) {
+    struct stat st {};
+    if (::fstat(lock, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == EWOULDBLOCK) {
+        ::close(lock);
+        lock = -1;
+        return false;  // its owner is at work
+      }
+    }
+    ::close(lock);
+    lock = -1;
+  }
+  if (owner == ::getpid()) return true;  // a set of this process that is closed
+  return ::kill(owner, 0) != 0 && errno == ESRCH;
 }
 
 // The owner process id of a staging folder name; 0 when the name is not one.
@@ -185,7 +287,19 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
   std::set<fs::path> folders{folder};
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const JournalEntry& e = entries[k];
-    const fs::path target = TargetPath(folder, e.target);
+    fs::path target = folder / e.target;
+    if (e.kind == 'F') {
+      // A data file that is a link is written through, as the first save did.
+      struct stat st {};
+      if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        try {
+          target = WriteTarget(target);
+        } catch (const FileError&) {
+          note(target, ELOOP);
+          continue;
+        }
+      }
+    }
     folders.insert(FolderOf(target));
     if (e.kind == 'D') {
       if (Exists(target)) {
@@ -304,6 +418,7 @@ FileSet::~FileSet() {
     } catch (...) {
     }
   }
+  LetGo();
   if (!stagingName_.empty()) {
     std::lock_guard lock(OpenSetsMutex());
     OpenSets().erase(PathText(staging_));
@@ -334,6 +449,10 @@ bool FileSet::IsStagingName(std::string_view name) { return OwnerOf(name) != 0; 
 const fs::path& FileSet::StagingFolder() {
   if (!staging_.empty()) return staging_;
   if (done_) throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組は既に書き込み済みです");
+  // The folder is the set's from here to the end of its commit: no opening
+  // reads it half-saved. Readers that do not let go in time are not waited
+  // for any longer (the save goes on as it would without them).
+  if (!folderLock_.Held()) folderLock_ = FolderLock(folder_, FolderAccess::Exclusive);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = std::string(kPrefix) + UniqueSuffix('-');
     const fs::path candidate = folder_ / name;
@@ -344,6 +463,7 @@ const fs::path& FileSet::StagingFolder() {
     if (::mkdir(candidate.c_str(), 0777) == 0) {
       staging_ = candidate;
       stagingName_ = name;
+      ownerLock_ = HoldOwnerLock(staging_);
       Step();
       return staging_;
     }
@@ -375,7 +495,7 @@ void FileSet::Write(const fs::path& target, std::string_view bytes) {
     fd = WriteNewFileOpen(staged, bytes);
   } catch (const FileError& e) {
     ::unlink(staged.c_str());
-    throw FileError("ファイル「" + PathText(target) + "」を書き込めません（" + e.what() + "）");
+    throw FileError("ファイル「" + PathText(target) + "」を書き込めません: " + e.Reason(), e.Reason());
   }
   unflushed_.push_back({fd, target});
   entries_.push_back({Kind::File, name, target, {}});
@@ -407,6 +527,10 @@ fs::path FileSet::StageFolder(const fs::path& target) {
 
 // Refuses a target that cannot be replaced, before anything changes.
 void FileSet::Check(Entry& e) const {
+  // The journal names targets by their names in the set's folder only.
+  if (!IsBareName(PathText(e.target.filename())) ||
+      (Absolute(e.target).parent_path() / "x").lexically_normal() != (folder_ / "x").lexically_normal())
+    Fail(e.target, "ファイル", "を書き込めません: 組の他のファイルと別のフォルダにあります", 0);
   struct stat st {};
   switch (e.kind) {
     case Kind::Removal:
@@ -433,8 +557,13 @@ void FileSet::Check(Entry& e) const {
         if (kind != FileKind::Regular) FailKind(e.target, kind);
         // The permission bits, not access(): a privileged user may write
         // anything, yet a file made read-only is meant to stay as it is.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(e.written.c_str(), W_OK) != 0)
-          throw ReadOnlyFileError("ファイル「" + PathText(e.target) + "」を書き込めません: 読み取り専用のファイルです");
+        const bool noWriteBits = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        if (noWriteBits || ::access(e.written.c_str(), W_OK) != 0) {
+          // A read-only drive refuses the file for where it lies, not as a read-only file.
+          if (!noWriteBits && errno == EROFS) Fail(e.target, "ファイル", "を書き込めません", EROFS);
+          throw ReadOnlyFileError("ファイル「" + PathText(e.target) + "」を書き込めません: 読み取り専用のファイルです",
+                                  "読み取り専用のファイルです");
+        }
         if (::chmod(staged.c_str(), st.st_mode & 07777) != 0) Fail(e.target, "ファイル", "を書き込めません", errno);
       } else if (errno != ENOENT) {
         Fail(e.target, "ファイル", "を書き込めません", errno);
@@ -476,7 +605,7 @@ void FileSet::Commit() {
   for (const Entry& e : entries_) {
     text += e.kind == Kind::File ? 'F' : e.kind == Kind::Removal ? 'D' : 'R';
     if (e.kind != Kind::Removal) PutField(text, e.staged);
-    PutField(text, TargetText(folder_, e.written));
+    PutField(text, PathText(e.target.filename()));  // a link's own name: the recovery writes through it too
     text += '\n';
   }
   text += kEndLine;
@@ -509,7 +638,13 @@ void FileSet::Commit() {
   }
   if (journalFailure) {
     RollBack();
-    std::rethrow_exception(journalFailure);
+    // The journal is the set's own: its failure is the set's, named by its folder.
+    failed_.clear();
+    try {
+      std::rethrow_exception(journalFailure);
+    } catch (const FileError& e) {
+      throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組を書き込めません: " + e.Reason(), e.Reason());
+    }
   }
   // The files to be replaced or deleted are held from here (nothing changes
   // on disk), so nothing past the commit point allocates for them; the
@@ -518,6 +653,10 @@ void FileSet::Commit() {
   for (const Entry& e : entries_)
     if (e.kind != Kind::Folder) replaced.Hold(e.written);
   const auto entries = ParseJournal(text);
+  if (!entries) {  // cannot be: every target was checked to be a bare name of the folder
+    RollBack();
+    Fail(folder_, "フォルダ", "のファイルの組を書き込めません", EINVAL);
+  }
   failed_.clear();
   SyncFolder(staging_);  // the staged files' names are durable before the commit point
   Step();
@@ -542,11 +681,14 @@ void FileSet::Commit() {
   }
   replaced.Release();
   if (err != 0) {
-    // The staging folder stays for Recover.
+    // The staging folder stays for Recover (the owner's lock with it, until
+    // the set goes); the folder is let go.
+    folderLock_.Release();
     throw IncompleteCommitError("「" + PathText(failed_) + "」を置き換えられません: " + ErrorText(err) +
                                 "（残りのファイルは次にフォルダを開くときに置き換えられます）");
   }
   RemoveStaging(staging_, [this] { Step(); });
+  LetGo();
 }
 
 void FileSet::CloseUnflushed() {
@@ -564,53 +706,95 @@ void FileSet::RollBack() {
   entries_.clear();
   RemoveStaging(staging_, [] {});
   done_ = true;
+  LetGo();
+}
+
+void FileSet::LetGo() noexcept {
+  if (ownerLock_ >= 0) ::close(ownerLock_);
+  ownerLock_ = -1;
+  folderLock_.Release();
 }
 
 // ---------------------------------------------------------------- recover ----
 
-bool FileSet::Recover(const fs::path& folder) {
-  std::vector<fs::path> sets;
-  // Closed however the listing ends (running out of memory included).
-  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const pid_t owner = OwnerOf(entry->d_name);
-      if (owner == 0) continue;
-      const fs::path path = folder / entry->d_name;
-      if (owner == ::getpid()) {
-        std::lock_guard lock(OpenSetsMutex());
-        if (OpenSets().count(PathText(path)) > 0) continue;  // a set this process has open
-      } else if (::kill(owner, 0) == 0 || errno != ESRCH) {
-        continue;  // its process is running (or not ours to judge)
-      }
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.push_back(path);
-    }
-  }
-  bool whole = true;
-  for (const fs::path& staging : sets) {
-    const fs::path journal = staging / kJournal;
-    if (Exists(journal)) {
-      std::optional<std::vector<JournalEntry>> entries;
-      try {
-        entries = ParseJournal(ReadWholeFile(journal));
-      } catch (const FileError&) {
-        whole = false;
-        continue;
-      }
-      if (!entries) {  // cannot be: the journal is renamed into place whole
-        whole = false;
-        continue;
-      }
-      fs::path failed;
-      if (RollForward(
-              folder, staging, *entries, [] {}, failed) != 0) {
-        whole = false;
-        continue;
+FileSet::Recovery FileSet::Recover(const fs::path& folder) {
+  Recovery report;
+  // Running out of memory leaves what is not done for the next opening.
+  try {
+    std::vector<std::pair<fs::path, pid_t>> sets;
+    // Closed however the listing ends (running out of memory included).
+    if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
+      while (const dirent* entry = ::readdir(dir.get())) {
+        const pid_t owner = OwnerOf(entry->d_name);
+        if (owner == 0) continue;
+        const fs::path path = folder / entry->d_name;
+        if (owner == ::getpid()) {
+          std::lock_guard lock(OpenSetsMutex());
+          if (OpenSets().count(PathText(path)) > 0) continue;  // a set this process has open
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.emplace_back(path, owner);
       }
     }
-    RemoveStaging(staging, [] {});
+    // The folder is held while sets are finished in it: no opening reads it
+    // half-recovered. When a save holds it longer than an opening waits,
+    // its sets are left for the next opening.
+    FolderLock exclusive;
+    if (!sets.empty()) {
+      exclusive = FolderLock(folder, FolderAccess::Exclusive);
+      if (!exclusive.Held()) {
+        report.whole = false;
+        return report;
+      }
+    }
+    for (const auto& [staging, owner] : sets) {
+      int held = -1;
+      if (!OwnerGone(staging, owner, held)) continue;  // its owner is at work (or not ours to judge)
+      // Held while the set is worked on, so that no other recovery takes it.
+      const struct Closer {
+        int fd;
+        ~Closer() {
+          if (fd >= 0) ::close(fd);
+        }
+      } lock{held};
+      // The whole journal is checked before anything is done: a journal this
+      // program did not write changes nothing anywhere and stays as it is.
+      std::string text;
+      const JournalState state = ReadJournal(staging / kJournal, text);
+      if (state == JournalState::Unreadable) {
+        report.whole = false;  // tried again next time
+        continue;
+      }
+      if (state == JournalState::Read) {
+        const std::optional<std::vector<JournalEntry>> entries = ParseJournal(text);
+        if (!entries || !StagedEntriesFit(staging, *entries)) {
+          report.foreign.push_back(staging);
+          continue;
+        }
+        fs::path failed;
+        if (RollForward(
+                folder, staging, *entries, [] {}, failed) != 0) {
+          report.whole = false;
+          continue;
+        }
+      } else if (state == JournalState::Foreign) {
+        report.foreign.push_back(staging);
+        continue;
+      }
+      RemoveStaging(staging, [] {});
+    }
+  } catch (const std::bad_alloc&) {
+    report.whole = false;
   }
-  return whole;
+  return report;
+}
+
+std::string LeftoverSaveText(const std::vector<fs::path>& staging) {
+  std::string text =
+      "　完了できなかった保存の残りがあります。内容が正しくないため、そのままにしてあります。　\r\n"
+      "　フォルダパス:";
+  for (const fs::path& folder : staging) text += "\r\n　" + PathText(folder);
+  return text;
 }
 
 }  // namespace platform

@@ -20,7 +20,11 @@
 //   folder whose owner is gone and that holds a ".journal" is rolled forward
 //   (each step is repeatable: a staged entry already moved is skipped, a
 //   removal of a missing file is done); one without a journal is deleted,
-//   which rolls the set back to the old files.
+//   which rolls the set back to the old files. Recovery acts on the set's own
+//   folder only: every target of a journal is a bare name in it and every
+//   staged entry a regular file (or a folder) of the staging folder. A journal
+//   that is anything else (not one this program wrote: a crafted or damaged
+//   data set, a copy from elsewhere) changes nothing and is left as it is.
 //
 // Why a kill between any two system calls leaves a whole set
 // - Before the rename of ".journal.new" nothing outside the staging folder has
@@ -35,8 +39,16 @@
 //   flushed, and the staging folder only after the journal: a staging folder
 //   without journal is then either unused or finished, and deleting it is
 //   right in both cases.
-// The staging folder carries the owner's process id: Recover leaves alone the
-// sets of a live process (and the sets this process has open).
+// A set holds its folder exclusively (platform/folder_lock.h) from its first
+// staged change to the end of its commit, and so does Recover while it
+// finishes sets: openings, which hold the folders they read shared, never read
+// a set half-saved.
+// The owner holds a lock in the staging folder (".lock") for as long as the
+// set lives, which the system lets go of when the owner ends however it ends:
+// Recover takes a set only when it can take that lock, and holds it while it
+// works. A staging folder without it is judged by the owner's process id,
+// which its name carries (a live process keeps it). The sets this process
+// has open are always left alone.
 #pragma once
 
 #include <filesystem>
@@ -45,6 +57,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace platform {
 
@@ -97,10 +110,14 @@ class FileSet {
   // The target a failed Commit() names (empty when the failure concerns the set).
   const std::filesystem::path& FailedTarget() const { return failed_; }
 
+  struct Recovery {
+    bool whole = true;  // false: a set could not be finished (it is tried again next time)
+    // Staging folders whose journal this program did not write: left as they are.
+    std::vector<std::filesystem::path> foreign;
+  };
   // Finishes or rolls back the sets that processes no longer running (or
-  // sets of this process that are closed) left in `folder`. Returns false when
-  // a set could not be finished (it is tried again next time).
-  static bool Recover(const std::filesystem::path& folder);
+  // sets of this process that are closed) left in `folder`. Never throws.
+  static Recovery Recover(const std::filesystem::path& folder);
   // True for the name of a staging folder (for lists that must skip them).
   static bool IsStagingName(std::string_view name);
 
@@ -127,6 +144,7 @@ class FileSet {
   void Step();
   void Check(Entry& e) const;
   void CloseUnflushed();
+  void LetGo() noexcept;  // lets go of the owner's lock and of the folder
   std::string StagedNameFor(const std::filesystem::path& target) const;
 
   std::filesystem::path folder_;
@@ -135,8 +153,14 @@ class FileSet {
   std::vector<Entry> entries_;
   std::vector<Unflushed> unflushed_;
   std::filesystem::path failed_;
+  int ownerLock_ = -1;
+  FolderLock folderLock_;  // exclusive from the first staged change to the end of the commit
   bool done_ = false;
   bool abandoned_ = false;
 };
+
+// What an opening tells the user of the staging folders Recover left as they
+// are (Recovery::foreign), naming each.
+std::string LeftoverSaveText(const std::vector<std::filesystem::path>& staging);
 
 }  // namespace platform

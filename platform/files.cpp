@@ -46,12 +46,14 @@ std::string FileText(const fs::path& path, const std::string& what) {
 
 [[noreturn]] void Fail(const fs::path& path, const std::string& what, int err) {
   std::string msg = FileText(path, what);
-  if (err != 0) msg += ": " + ErrorText(err);
-  throw FileError(msg);
+  std::string reason = err != 0 ? ErrorText(err) : std::string();
+  if (err != 0) msg += ": " + reason;
+  throw FileError(msg, std::move(reason));
 }
 
 [[noreturn]] void FailKind(const fs::path& path, const std::string& what, FileKind kind) {
-  throw NotRegularFileError(FileText(path, what) + ": " + std::string(KindText(kind)), kind);
+  throw NotRegularFileError(FileText(path, what) + ": " + std::string(KindText(kind)), kind,
+                            std::string(KindText(kind)));
 }
 
 constexpr std::string_view kTempMark = ".tmp";
@@ -296,8 +298,12 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
     if (kind != FileKind::Regular) FailKind(path, "書き込めません", kind);
     // The permission bits, not access(): a privileged user may write anything,
     // yet a file made read-only is meant to stay as it is.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) {
-      throw ReadOnlyFileError(FileText(path, "書き込めません") + ": 読み取り専用のファイルです");
+    const bool noWriteBits = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (noWriteBits || ::access(target.c_str(), W_OK) != 0) {
+      // A read-only drive refuses the file for where it lies, not as a read-only file.
+      if (!noWriteBits && errno == EROFS) Fail(path, "書き込めません", EROFS);
+      throw ReadOnlyFileError(FileText(path, "書き込めません") + ": 読み取り専用のファイルです",
+                              "読み取り専用のファイルです");
     }
     mode = st.st_mode & 07777;
     keepMode = true;

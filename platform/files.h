@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "common/error.h"
 
@@ -21,7 +22,15 @@ namespace platform {
 // the file: "ファイル「<path>」を書き込めません: <reason>".
 class FileError : public common::Error {
  public:
-  using common::Error::Error;
+  explicit FileError(const std::string& what, std::string reason = {})
+      : common::Error(what), reason_(std::move(reason)) {}
+  // What went wrong without the path (the system's reason, what stands in the
+  // file's place, ...), for a message that names the file itself; what()
+  // when there is nothing shorter.
+  std::string Reason() const { return reason_.empty() ? std::string(what()) : reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // What stands at a path that is to be read or replaced as a file.
@@ -37,7 +46,8 @@ class ReadOnlyFileError : public FileError {
 // at the path.
 class NotRegularFileError : public FileError {
  public:
-  NotRegularFileError(const std::string& what, FileKind kind) : FileError(what), kind_(kind) {}
+  NotRegularFileError(const std::string& what, FileKind kind, std::string reason = {})
+      : FileError(what, std::move(reason)), kind_(kind) {}
   FileKind Kind() const { return kind_; }
 
  private:
@@ -97,7 +107,9 @@ void ReleaseCachedPages(const std::filesystem::path& path);
 // - A symbolic link is written through: its final target is replaced and the
 //   link stays (a dangling link creates its target; a loop is refused).
 // - A file without write permission (made read-only by the user) is refused and
-//   left as it is; a replaced file keeps its permission bits.
+//   left as it is (ReadOnlyFileError); a file on a read-only drive is refused
+//   as such (FileError with the drive's reason); a replaced file keeps its
+//   permission bits.
 // - Anything but a regular file at the path (a folder, named pipe, device,
 //   socket) is refused without blocking.
 // - Temporary files left by writers of the same file that were killed (their

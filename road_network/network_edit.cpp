@@ -14,6 +14,7 @@
 #include "platform/file_set.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
+#include "store/opening.h"
 #include "store/staged_files.h"
 
 namespace road_network {
@@ -535,8 +536,18 @@ void SaveEvacuees(store::DataStore& s) {
 namespace {
 
 void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFailed) {
-  // A save that was interrupted is finished (or undone) before anything is read.
-  if (!s.StateFolder.empty()) platform::FileSet::Recover(s.StateFolder);
+  // Saves and rebuilds that were interrupted are finished (or undone) before
+  // anything is read.
+  const store::Opening opening(s.StateFolder);
+  if (!opening.Leftover().empty()) result.leftover = opening.Leftover();
+  if (!opening.Held()) {
+    // Another program is saving: nothing is read.
+    result.problem = opening.Busy();
+    ComputeBuildingCentres(s);
+    ClearNetwork(s);
+    petri::ClearNet(s);
+    return;
+  }
   // Anything at a file's path counts as there: a folder, a pipe or a link
   // that leads nowhere goes to the store's reader, which says what it is.
   auto exists = [&](DataFileCode code) {

@@ -162,10 +162,12 @@ void SaveEvacuees(store::DataStore& s);
 // What the window's opening read.
 struct OpenResult {
   bool buildingsRead = false;
-  bool roadsRead = false;              // "道路.csv" was read: the saved net may be read next
-  std::optional<std::string> problem;  // a file that could not be read, for the user
+  bool roadsRead = false;               // "道路.csv" was read: the saved net may be read next
+  std::optional<std::string> problem;   // a file that could not be read, for the user
+  std::optional<std::string> leftover;  // a leftover save left as it is (store::Opening), told first
 };
-// Finishes or undoes an interrupted save of the state folder, then reads the
+// Finishes or undoes interrupted saves of the state folder and rebuilds in its
+// data set's folder (store::Opening), then reads the
 // buildings (when their file exists) and their centres, empties the network and
 // the net, then reads "交差点.csv", only then "道路.csv" (road angles), only then
 // "避難.csv" (links and their angles). A file that cannot be read, or that does

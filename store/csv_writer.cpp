@@ -159,7 +159,7 @@ void Writer::Commit() {
   } catch (const platform::NotRegularFileError& e) {
     throw DataFileError(file_, NotAFileText(e.Kind()) + "。書き込めません");
   } catch (const platform::FileError& e) {
-    throw DataFileError(file_, std::string("ファイルを書き込めません（") + e.what() + "）。元のファイルはそのままです");
+    throw DataFileError(file_, "ファイルを書き込めません（" + e.Reason() + "）。元のファイルはそのままです");
   } catch (const std::bad_alloc&) {
     throw DataFileError(file_, "メモリが足りないため書き込めません。元のファイルはそのままです");
   }

@@ -15,8 +15,7 @@ void StageDataFile(platform::FileSet& set, const fs::path& target, const std::fu
   } catch (const DataFileError& e) {
     throw DataFileError(target, e.Problem(), e.Line(), e.Row(), e.Column());
   } catch (const platform::FileError& e) {
-    throw DataFileError(target,
-                        std::string("ファイルを書き込めません（") + e.what() + "）。元のファイルはそのままです");
+    throw DataFileError(target, "ファイルを書き込めません（" + e.Reason() + "）。元のファイルはそのままです");
   }
   set.Adopt(target);
 }
@@ -33,8 +32,9 @@ void CommitDataFiles(platform::FileSet& set) {
     throw DataFileError(set.FailedTarget(), std::string("ファイルを置き換えられません（") + e.what() +
                                                 "）。残りのファイルは次に開くときに置き換えられます");
   } catch (const platform::FileError& e) {
-    throw DataFileError(set.FailedTarget(),
-                        std::string("ファイルを書き込めません（") + e.what() + "）。どのファイルもそのままです");
+    // A failure of the set as a whole names its folder in what().
+    const std::string reason = set.FailedTarget().empty() ? std::string(e.what()) : e.Reason();
+    throw DataFileError(set.FailedTarget(), "ファイルを書き込めません（" + reason + "）。どのファイルもそのままです");
   }
 }
 

@@ -10,6 +10,7 @@
 #include "common/vb.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 
 namespace trees {
 
@@ -276,6 +277,13 @@ void DeleteTreeFiles(store::DataStore& s) {
 
 Step7Opening OpenStep7(store::DataStore& s) {
   Step7Opening result;
+  // Interrupted saves are finished first, and a save of another program is
+  // waited for: the files are read as one state, never half-saved.
+  const store::Opening reading(s.StateFolder);
+  if (!reading.Held()) {
+    result.problem = reading.Busy();
+    return result;
+  }
   using common::DataFileCode;
   for (const DataFileCode code :
        {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_Blocks,

@@ -106,7 +106,9 @@ struct Step7Opening {
   bool treeFiles = false;              // both tree files exist and the tables hold them
 };
 
-// Reads the buildings, the mesh layout and the blocks while their tables are
+// Finishes interrupted saves of the state and waits for a save of another
+// program (store::Opening; past the wait, `problem` says so and nothing is
+// read). Reads the buildings, the mesh layout and the blocks while their tables are
 // empty, the cell properties every time, checks that the cell-to-block file
 // exists, then reads the tree files while their tables are empty when both
 // exist. Without both tree files the step starts with no polygons: the tree

@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "common/codes.h"
-#include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 #include "store/table_files.h"
 
 namespace wizard {
@@ -92,12 +92,18 @@ std::string OtherDataCaption(const std::string& entry, const fs::path& programFo
   return relative.string();
 }
 
-std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& statusFile) {
+std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& statusFile, std::string* leftover) {
   store::ClearDataTables(store);
   fs::path path = Normal(statusFile);
   store.StatusFilePath = path;
-  // A save of the state folder that was interrupted is finished (or undone) first.
-  if (!path.parent_path().empty()) platform::FileSet::Recover(path.parent_path());
+  // Saves of the state folder and rebuilds in the data set's folder that were
+  // interrupted are finished (or undone) first.
+  const store::Opening opening(path.parent_path());
+  if (leftover != nullptr) *leftover = opening.Leftover();
+  if (!opening.Held()) {
+    ClearProjectFields(store);
+    return opening.Busy();
+  }
   try {
     store::ReadDataFile(store, common::DataFileCode::File_Status);
   } catch (const store::DataFileError& e) {

@@ -36,8 +36,12 @@ std::string OtherDataCaption(const std::string& entry, const std::filesystem::pa
 // base folder as the folder above its data-name folder. The stored data name
 // and state name must be those two folders' names. Returns the message for
 // the user when the file cannot be read or names other folders; the store's
-// project fields are then cleared (StatusFilePath empty).
-std::optional<std::string> OpenDataSet(store::DataStore& store, const std::filesystem::path& statusFile);
+// project fields are then cleared (StatusFilePath empty). Interrupted saves of
+// the state folder and rebuilds in the data-name folder are finished first;
+// `leftover` gets the message of a leftover save left as it is (store::Opening),
+// to be shown before anything else, or empty.
+std::optional<std::string> OpenDataSet(store::DataStore& store, const std::filesystem::path& statusFile,
+                                       std::string* leftover = nullptr);
 
 // "Sample" followed by the first n = 1, 2, ... for which no folder of that
 // name exists in `baseFolder`.

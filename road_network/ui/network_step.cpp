@@ -229,6 +229,7 @@ void Form8::Form_Load() {
   sel_ = road_network::Selection{};
   const road_network::OpenResult opened =
       network ? road_network::TakeNetwork(store_, std::move(*network)) : road_network::OpenNetwork(store_);
+  if (opened.leftover) Warn(*opened.leftover);
   if (opened.problem) Warn("　データファイルが読み込めません！　\r\n" + *opened.problem);
   if (opened.roadsRead) petri::LoadSavedNet(store_, services_.prompter);
   const int state = road_network::InitialScreenState(store_);

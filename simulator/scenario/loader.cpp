@@ -1,7 +1,6 @@
 #include "simulator/scenario/loader.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +16,14 @@
 #include "common/codes.h"
 #include "common/vb.h"
 #include "platform/drawing_surface.h"
-#include "platform/file_set.h"
 #include "platform/files.h"
-#include "platform/unique_name.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/scenario/run_control.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
+#include "store/opening.h"
 #include "store/table_files.h"
 
 namespace simulator {
@@ -95,65 +93,6 @@ void ReadRequired(const fs::path& folder, int code, common::DistrictTables& tabl
     throw BadFile(e);
   }
 }
-
-// The owner's process id of a work folder name ".<state>.<tag>-<pid>-<n>-<r>"
-// of a rebuild of an earlier version, and the state's name; pid 0 when the
-// name is not one.
-struct OldWorkFolder {
-  pid_t owner = 0;
-  std::string state;
-  bool aside = false;  // ".old": the replaced state moved aside
-};
-
-OldWorkFolder ParseOldWorkFolder(const std::string& name) {
-  OldWorkFolder w;
-  if (name.size() < 2 || name[0] != '.') return w;
-  for (const char* tag : {".rebuild-", ".old-"}) {
-    const std::size_t at = name.rfind(tag);
-    if (at == std::string::npos || at < 2) continue;
-    const pid_t owner = platform::UniqueSuffixOwner(std::string_view(name).substr(at + std::strlen(tag)), '-');
-    if (owner == 0) continue;
-    w.owner = owner;
-    w.state = name.substr(1, at - 1);
-    w.aside = std::strcmp(tag, ".old-") == 0;
-    return w;
-  }
-  return w;
-}
-
-}  // namespace
-
-void RecoverDataSetFolder(const fs::path& dataNameFolder) {
-  if (dataNameFolder.empty()) return;
-  platform::FileSet::Recover(dataNameFolder);
-  // Old work folders are looked for in a data set's folder only (one holding
-  // "初期状態"), never in whatever folder a status file was opened from.
-  std::error_code ec;
-  if (!fs::is_directory(dataNameFolder / common::StateKind::Initial, ec)) return;
-  std::vector<std::string> names;
-  // Closed however the listing ends (running out of memory included).
-  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(dataNameFolder.c_str()), closedir); dir) {
-    while (const dirent* entry = readdir(dir.get()))
-      if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
-  }
-  for (const std::string& name : names) {
-    const OldWorkFolder w = ParseOldWorkFolder(name);
-    if (w.owner == 0 || w.owner == ::getpid()) continue;
-    if (::kill(w.owner, 0) == 0 || errno != ESRCH) continue;  // its rebuild may still run
-    const fs::path folder = dataNameFolder / name;
-    if (!fs::is_directory(fs::symlink_status(folder, ec))) continue;
-    // A state moved aside whose place is empty was stopped before the new
-    // folder took its place: it is put back. Anything else is a leftover.
-    const fs::path state = dataNameFolder / w.state;
-    if (w.aside && !fs::exists(fs::symlink_status(state, ec))) {
-      fs::rename(folder, state, ec);
-      if (!ec) continue;
-    }
-    fs::remove_all(folder, ec);
-  }
-}
-
-namespace {
 
 // The state folders of a data set: "初期状態" first, then every other sub-folder
 // holding a status file, in name order. Hidden folders (work folders of saves
@@ -434,11 +373,10 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
           const std::function<void()>& between, LoadResult& result) {
   // Saves and rebuilds that were interrupted are finished (or undone) first,
   // so that the state is read whole.
-  const fs::path stateFolderOfPath = statusFilePath.parent_path();
-  if (!stateFolderOfPath.empty()) {
-    RecoverDataSetFolder(stateFolderOfPath.parent_path());
-    platform::FileSet::Recover(stateFolderOfPath);
-  }
+  const store::Opening opening(statusFilePath.parent_path());
+  if (!opening.Leftover().empty())
+    result.Notices.push_back(Notice{opening.Leftover(), "注意！", NoticeIcon::Exclamation});
+  if (!opening.Held()) throw LoadStop{kLoadBusy, statusFilePath.parent_path(), {}};
   const ProjectPart project = ReadProject(statusFilePath, takeFolderNames, result.Notices);
   m.StatusFilePath = statusFilePath;
   m.DataName = project.status.DataName;
@@ -626,6 +564,9 @@ std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusF
   if (code == kLoadOutOfMemory)
     return "　データを読み込むためのメモリが足りません！　エラー12\r\n　失敗したフォルダパス:\r\n　" +
            platform::PathText(badFile) + "\r\n\r\n" + kClosingLines;
+  if (code == kLoadBusy)
+    return "　他のプログラムがこのデータを保存しています！　\r\n　失敗したフォルダパス:\r\n　" +
+           platform::PathText(badFile) + "\r\n\r\n　保存が終わってから、もう一度読み込んで下さい。　";
   if (code == kLoadBadFile)
     return "　データファイルを読み込めません！　エラー11\r\n　失敗したファイルパス:\r\n　" +
            platform::PathText(badFile) + reasonLine + "\r\n\r\n" + kClosingLines;
@@ -671,9 +612,10 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const Con
   std::string greeting;
   try {
     const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
-    // Room for all a load may say (status not rewritten, condition file refused,
-    // failure or greeting): no message needs memory once the load is over.
-    result.Notices.reserve(3);
+    // Room for all a load may say (a leftover save, status not rewritten,
+    // condition file refused, failure or greeting): no message needs memory
+    // once the load is over.
+    result.Notices.reserve(4);
     next = std::make_unique<Model>();
     static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);
     if (!statusFilePath.empty()) {

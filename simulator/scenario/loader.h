@@ -43,6 +43,9 @@ enum LoadCode : int {
   kLoadBadFile = 11,
   // Memory ran out during the load (the tables of a very large district).
   kLoadOutOfMemory = 12,
+  // Another program was saving the state (or rebuilding in its data set's
+  // folder) for longer than a load waits: nothing was read.
+  kLoadBusy = 13,
 };
 
 // True for the codes that end in the data display.
@@ -53,15 +56,16 @@ constexpr bool LoadSucceeded(int code) {
 struct LoadResult {
   int Code = kLoadNoStatus;
   bool ConditionFileRead = false;  // a condition file was found and read
-  // What the user is to be told, in order: a status file that could not be
-  // rewritten, a refused condition file, then the failure or the greeting.
+  // What the user is to be told, in order: a leftover save left as it is, a
+  // status file that could not be rewritten, a refused condition file, then
+  // the failure or the greeting.
   std::vector<Notice> Notices;
   bool Succeeded() const { return LoadSucceeded(Code); }
 };
 
 // Loads the state folder of the status file at `statusFilePath` into `model`.
 // An interrupted save of the state folder or rebuild in its data set's folder
-// is finished (or undone) first (RecoverDataSetFolder), and the state list
+// is finished (or undone) first (store::Opening), and the state list
 // never holds a hidden folder.
 // While model.RepeatRun is set (the reload of a repeated run) the repeat copy
 // "SimSet.txt" is read in place of "シミュレーション条件.txt", the condition file
@@ -81,12 +85,6 @@ struct LoadResult {
 using ConfirmFolderNames = std::function<bool(const Question&)>;
 LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath,
                           const ConfirmFolderNames& takeFolderNames = {}, const std::function<void()>& between = {});
-
-// Finishes or undoes what interrupted rebuilds of processes no longer running
-// left in a data set's folder: staged sets (platform/file_set.h) and the
-// hidden work folders of earlier versions, ".<state>.rebuild-…" (deleted) and
-// ".<state>.old-…" (put back as <state> when that folder is missing, else deleted).
-void RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
 
 // The name for the user of the first table of the model that does not hold its
 // count (the shared tables, the tree areas, the run's ignition minutes), or empty. A load
@@ -129,10 +127,10 @@ Notice OpenDataHint();
 // The question of an other-data menu item; the folder is loaded on OK.
 Question OtherDataQuestion(const std::string& folderName);
 
-// The message of a failed load (codes -2, -1, 1 to 6, 9, 11 and 12); empty for
-// the others. `reason` (what is wrong with a file that exists, with its line
+// The message of a failed load (codes -2, -1, 1 to 6, 9 and 11 to 13); empty
+// for the others. `reason` (what is wrong with a file that exists, with its line
 // and row) is added under the path when given; `badFile` is the path shown for
-// 11 and 12.
+// 11 to 13.
 std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath,
                                const std::string& reason = {}, const std::filesystem::path& badFile = {});
 

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "common/hit_tests.h"
 #include "cores/block_links.h"
+#include "platform/folder_lock.h"
+#include "store/data_store.h"
+#include "tests/support/save_elsewhere.h"
+#include "tests/support/store_fixture.h"
 
 namespace cores {
 namespace {
@@ -141,6 +147,26 @@ TEST(ManualCores, OneBlockIsItsOwnCoreAndABuildingWithoutBlocksHoldsNothingBack)
   StoreCores(t, c);
   EXPECT_EQ(FirstBuildingWithCheck(t, "False"), 0);
   EXPECT_TRUE(LinksComplete(t));  // building 2 has no rows to finish
+}
+
+// Another program saving the state: the opening waits for it, and past the
+// wait reads nothing and says so.
+TEST(Step6Opening, WaitsForAnotherProgramsSaveAndPastTheWaitReadsNothing) {
+  const store_fixture::TempDir dir;
+  store::DataStore s = store_fixture::SmallDataSet(dir.Path());
+  store_fixture::WriteAll(s);
+  store::ClearDataTables(s);
+  {
+    const test_support::SaveElsewhere save(s.StateFolder);
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
+    const Step6Opening opening = OpenStep6(s);
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
+    ASSERT_TRUE(opening.problem);
+    EXPECT_NE(opening.problem->find("他のプログラムがこのデータを保存しています"), std::string::npos);
+    EXPECT_EQ(s.BuildingCount, 0);
+  }
+  EXPECT_FALSE(OpenStep6(s).problem);
+  EXPECT_GT(s.BuildingCount, 0);
 }
 
 }  // namespace

@@ -282,6 +282,26 @@ TEST_F(ChangeDataTest, AFailedWriteIsReportedWithTheStatesPathNotTheWorkFolders)
   EXPECT_EQ(prompter.Asked().back().text.find(platform::PathText(DataNameFolder()) + "/."), std::string::npos);
 }
 
+// The set's journal cannot be written (here a folder stands in its way, as
+// a full disk would refuse it): the message names the state, never the work
+// folder inside the data set's folder.
+TEST_F(ChangeDataTest, AJournalThatCannotBeWrittenIsReportedWithTheStatesPath) {
+  RebuildHooks hooks;
+  hooks.beforeWrite = [&](const fs::path&) {
+    for (const auto& e : fs::directory_iterator(DataNameFolder()))
+      if (platform::FileSet::IsStagingName(e.path().filename().string()))
+        fs::create_directories(e.path() / ".journal.new");
+  };
+  prompter.Expect("変更データを作成できませんでした。", MsgResult::OK);
+  simulator::Model model = loaded;
+  const auto before = Listing(DataNameFolder());
+  const RebuildResult r = ChangeData(model, edits, "変更1", prompter, hooks);
+  EXPECT_EQ(r.outcome, RebuildOutcome::Failed);
+  EXPECT_NE(r.error.find("「" + platform::PathText(StateFolder("変更1")) + "」"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find(platform::PathText(DataNameFolder()) + "/."), std::string::npos) << r.error;
+  EXPECT_EQ(Listing(DataNameFolder()), before);
+}
+
 // A kill at any step of the rebuild, then the simulator's next load of the
 // data set: the old state folder or the new one, whole, and no work folder.
 TEST_F(ChangeDataTest, AKillAtAnyStepLeavesTheOldOrTheNewStateAfterTheNextLoad) {

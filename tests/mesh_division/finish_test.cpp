@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "common/geometry.h"
+#include "mesh_division/step5.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "store/data_files.h"
+#include "store/data_store.h"
 #include "store/table_files.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/save_elsewhere.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace mesh_division {
@@ -144,6 +151,26 @@ TEST(FinishDivision, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening) {
     EXPECT_TRUE(after == oldTree || after == newTree);
   }
   platform::FileSet::StopAfterStepsForTesting(-1);
+}
+
+// Another program saving the state: the opening waits for it, and past the
+// wait reads nothing and says so.
+TEST(Step5Opening, WaitsForAnotherProgramsSaveAndPastTheWaitReadsNothing) {
+  const store_fixture::TempDir dir;
+  store::DataStore s = store_fixture::SmallDataSet(dir.Path());
+  store_fixture::WriteAll(s);
+  store::ClearDataTables(s);
+  {
+    const test_support::SaveElsewhere save(s.StateFolder);
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
+    const Step5Opening opening = OpenStep5(s);
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
+    ASSERT_TRUE(opening.problem);
+    EXPECT_NE(opening.problem->find("他のプログラムがこのデータを保存しています"), std::string::npos);
+    EXPECT_EQ(s.BuildingCount, 0);
+  }
+  EXPECT_FALSE(OpenStep5(s).problem);
+  EXPECT_GT(s.BuildingCount, 0);
 }
 
 }  // namespace

@@ -367,6 +367,35 @@ TEST_F(NetSaveSet, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextRead) {
   }
 }
 
+// The very first save of a net, killed at any step: the step's opening of the
+// net finishes or undoes it although no net files stood before.
+TEST_F(NetCommands, AKilledFirstSaveIsFinishedOrUndoneByTheNextOpening) {
+  const auto noNet = Listing();
+  auto save = [&] {
+    store::DataStore s = Store(false);
+    petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+    petri::SaveNetFiles(s);
+  };
+  platform::FileSet::StopAfterStepsForTesting(-1);
+  save();
+  const int steps = platform::FileSet::StepsForTesting();
+  const auto net = Listing();
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    fs::remove_all(folder_);
+    SetUp();
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(save(), platform::SimulatedKill);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    store::DataStore opened = Store(false);
+    const bool read = petri::LoadSavedNet(opened, prompter_);
+    const auto after = Listing();
+    EXPECT_TRUE(after == noNet || after == net);
+    EXPECT_EQ(read, after == net);
+  }
+  prompter_.ExpectNoMore();
+}
+
 TEST_F(NetSaveSet, TheNextReadRemovesTemporaryFilesOfEarlierSaves) {
   store::DataStore s = Reset();
   const auto before = Tree(folder_);

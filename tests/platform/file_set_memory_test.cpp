@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_set.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/temp_folder.h"
 
@@ -51,6 +52,31 @@ TEST(FileSetMemory, AFailedAllocationAnywhereInACommitLeavesOneWholeSet) {
     platform::FileSet::Recover(folder.Path());
     const auto now = Contents(folder.Path());
     EXPECT_TRUE(now == before || now == after) << "allocation " << n << " left " << now.size() << " entries";
+    if (!fired) break;
+  }
+}
+
+// A recovery that runs out of memory anywhere says so and never lets the
+// failure escape: the opening that ran it goes on, and the next one finishes
+// the set.
+TEST(FileSetMemory, AFailedAllocationAnywhereInARecoveryIsReportedNotThrown) {
+  const auto cases = test_support::CraftedStagingFolders();
+  const test_support::CraftedStaging& wellFormed = cases.back();
+  ASSERT_FALSE(wellFormed.foreign);
+  for (long n = 0;; ++n) {
+    const test_support::TempFolder root;
+    const fs::path folder = root / "set";
+    test_support::LaySetSurroundings(folder, root.Path());
+    test_support::PutCraftedStaging(wellFormed, folder, root.Path());
+    gAllocations = 0;
+    gFailAt = n;
+    bool whole = false;
+    EXPECT_NO_THROW(whole = platform::FileSet::Recover(folder).whole) << "allocation " << n;
+    const bool fired = gFailAt.load() < 0;
+    gFailAt = -1;
+    EXPECT_TRUE(whole || fired);
+    EXPECT_TRUE(platform::FileSet::Recover(folder).whole);
+    EXPECT_EQ(Contents(folder), (std::map<std::string, std::string>{{"a.csv", "new a"}})) << "allocation " << n;
     if (!fired) break;
   }
 }

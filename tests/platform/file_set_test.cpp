@@ -1,13 +1,17 @@
 #include "platform/file_set.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "tests/support/crafted_sets.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 
@@ -132,6 +136,71 @@ TEST_F(FileSetTest, ALinkIsWrittenThroughAndStays) {
   EXPECT_EQ(ReadWholeFile(dir_ / "real" / "a.csv"), "new");
 }
 
+// The journal names a linked file by the link's own name: a save killed past
+// its commit point is finished through the link, which stays.
+TEST_F(FileSetTest, AKilledSaveOfALinkedFileIsFinishedThroughTheLink) {
+  fs::create_directories(dir_ / "set");
+  fs::create_directory(dir_ / "real");
+  auto run = [&] {
+    FileSet set(dir_ / "set");
+    set.Write(dir_ / "set" / "a.csv", "new");
+    set.Write(dir_ / "set" / "b.csv", "new b");
+    set.Commit();
+  };
+  auto reset = [&] {
+    fs::remove_all(dir_ / "set");
+    fs::create_directories(dir_ / "set");
+    AtomicWriteFile(dir_ / "real" / "a.csv", "old");
+    fs::create_symlink("../real/a.csv", dir_ / "set" / "a.csv");
+  };
+  reset();
+  run();
+  const int steps = FileSet::StepsForTesting();
+  bool sawNew = false;
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    reset();
+    FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(run(), SimulatedKill);
+    const FileSet::Recovery recovery = FileSet::Recover(dir_ / "set");
+    EXPECT_TRUE(recovery.whole);
+    EXPECT_TRUE(recovery.foreign.empty());
+    EXPECT_TRUE(fs::is_symlink(dir_ / "set" / "a.csv"));
+    const std::string a = ReadWholeFile(dir_ / "real" / "a.csv");
+    const bool isNew = fs::exists(dir_ / "set" / "b.csv");
+    EXPECT_EQ(a, isNew ? "new" : "old");
+    sawNew = sawNew || isNew;
+    EXPECT_EQ(FolderTree(dir_ / "set").size(), isNew ? 2u : 1u);  // no staging folder left
+  }
+  EXPECT_TRUE(sawNew);
+}
+
+// A staging folder this program did not write (a data set from elsewhere may
+// carry one) changes nothing anywhere, and is reported; a well-formed journal
+// is carried out within the set's folder.
+TEST_F(FileSetTest, RecoveryActsOnTheSetsOwnFolderOnly) {
+  for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
+    SCOPED_TRACE(c.name);
+    const test_support::TempFolder root;
+    const fs::path folder = root / "base" / "Sample" / "state";
+    test_support::LaySetSurroundings(folder, root.Path());
+    const fs::path staging = test_support::PutCraftedStaging(c, folder, root.Path());
+    const auto before = test_support::Snapshot(root.Path());
+    const FileSet::Recovery recovery = FileSet::Recover(folder);
+    if (c.foreign) {
+      EXPECT_EQ(test_support::Snapshot(root.Path()), before);
+      EXPECT_EQ(recovery.foreign, std::vector<fs::path>{staging});
+      const std::string text = LeftoverSaveText(recovery.foreign);
+      EXPECT_NE(text.find(PathText(staging)), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(test_support::Snapshot(root.Path()),
+                test_support::AfterWellFormed(before, root.Path(), folder, staging));
+      EXPECT_TRUE(recovery.foreign.empty());
+    }
+    EXPECT_TRUE(recovery.whole);
+  }
+}
+
 TEST_F(FileSetTest, DestroyedWithoutCommitLeavesTheOldSet) {
   WriteOld();
   {
@@ -210,13 +279,13 @@ TEST_F(FileSetTest, AKillAtAnyStepRecoversToTheOldOrTheNewSet) {
           set.Commit();
         },
         SimulatedKill);
-    EXPECT_TRUE(FileSet::Recover(dir_));
+    EXPECT_TRUE(FileSet::Recover(dir_).whole);
     const Tree after = FolderTree(dir_);
     EXPECT_TRUE(after == OldTree() || after == NewTree());
     sawOld = sawOld || after == OldTree();
     sawNew = sawNew || after == NewTree();
     // A second recovery (killed again during the first) changes nothing.
-    EXPECT_TRUE(FileSet::Recover(dir_));
+    EXPECT_TRUE(FileSet::Recover(dir_).whole);
     EXPECT_EQ(FolderTree(dir_), after);
   }
   EXPECT_TRUE(sawOld);
@@ -248,10 +317,29 @@ TEST_F(FileSetTest, AStagedFolderReplacesItsTargetAtAnyKill) {
     reset();
     FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(run(), SimulatedKill);
-    EXPECT_TRUE(FileSet::Recover(dir_));
+    EXPECT_TRUE(FileSet::Recover(dir_).whole);
     const Tree after = FolderTree(dir_);
     EXPECT_TRUE(after == oldTree || after == newTree);
   }
+}
+
+// A staging folder whose lock is held is its owner's, whatever process id its
+// name carries; once the lock is free it is taken.
+TEST_F(FileSetTest, AStagingFolderIsTakenOnlyWhenItsLockIsFree) {
+  WriteOld();
+  const fs::path staging = dir_ / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
+  fs::create_directory(staging);
+  AtomicWriteFile(staging / "a.csv", "new a");
+  AtomicWriteFile(staging / ".journal", "F 5:a.csv 5:a.csv\nend\n");
+  AtomicWriteFile(staging / ".lock", "");
+  const int held = ::open((staging / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_TRUE(FileSet::Recover(dir_).whole);
+  EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");  // left to its owner
+  ::close(held);
+  EXPECT_TRUE(FileSet::Recover(dir_).whole);
+  EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "new a");
+  EXPECT_FALSE(fs::exists(staging));
 }
 
 TEST_F(FileSetTest, RecoverLeavesOpenSetsAndLiveProcessesAlone) {
@@ -261,7 +349,7 @@ TEST_F(FileSetTest, RecoverLeavesOpenSetsAndLiveProcessesAlone) {
   // A set of a running process (pid 1 stands for one).
   const fs::path foreign = dir_ / ".varmo-set-1-0-0";
   fs::create_directory(foreign);
-  EXPECT_TRUE(FileSet::Recover(dir_));
+  EXPECT_TRUE(FileSet::Recover(dir_).whole);
   EXPECT_TRUE(fs::exists(set.StagingFolder() / "a.csv"));
   EXPECT_TRUE(fs::exists(foreign));
   set.Commit();

@@ -2,17 +2,22 @@
 // any file, and after a kill at any step followed by the next opening, the
 // state folder holds the whole old set or the whole new one, and nothing else.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "road_network/network_edit.h"
 #include "store/data_files.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/store_fixture.h"
 
@@ -125,6 +130,66 @@ TEST_F(NetworkSaveSet, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening)
       const Tree after = FolderTree(Folder());
       EXPECT_TRUE(after == oldTree || after == newTree);
     }
+  }
+}
+
+// A save killed at any step whose process id has since been taken by another
+// process (as after a restart): the next opening finishes or undoes it all
+// the same, its owner's lock being free.
+TEST_F(NetworkSaveSet, AKilledSaveWhoseProcessIdIsTakenIsFinishedByTheNextOpening) {
+  Reset(Save::Network);
+  const Tree oldTree = FolderTree(Folder());
+  platform::FileSet::StopAfterStepsForTesting(-1);
+  Run(Save::Network);
+  const int steps = platform::FileSet::StepsForTesting();
+  const Tree newTree = FolderTree(Folder());
+  // A live process that stands for the one that took the id.
+  const pid_t live = ::fork();
+  if (live == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(live, 0);
+  bool sawNew = false;
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    Reset(Save::Network);
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(Run(Save::Network), platform::SimulatedKill);
+    for (const auto& e : fs::directory_iterator(Folder())) {
+      const std::string name = e.path().filename().string();
+      if (platform::FileSet::IsStagingName(name))
+        fs::rename(e.path(), Folder() / (".varmo-set-" + std::to_string(live) + name.substr(name.find('-', 11))));
+    }
+    Reopen();
+    const Tree after = FolderTree(Folder());
+    EXPECT_TRUE(after == oldTree || after == newTree);
+    sawNew = sawNew || after == newTree;
+  }
+  EXPECT_TRUE(sawNew);
+  ::kill(live, SIGKILL);
+  ::waitpid(live, nullptr, 0);
+}
+
+// A staging folder this program did not write changes nothing anywhere
+// through step 8's opening, which reads the network and says so once; a
+// well-formed one is finished.
+TEST(NetworkOpening, ItsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
+  for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
+    SCOPED_TRACE(c.name);
+    const store_fixture::TempDir root;
+    store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
+    store_fixture::WriteAll(s);
+    test_support::LaySetSurroundings(s.StateFolder, root.Path());
+    const fs::path staging = test_support::PutCraftedStaging(c, s.StateFolder, root.Path());
+    const auto before = test_support::Snapshot(root.Path());
+    const road_network::OpenResult opened = road_network::OpenNetwork(s);
+    EXPECT_FALSE(opened.problem) << *opened.problem;
+    EXPECT_TRUE(opened.roadsRead);
+    EXPECT_EQ(opened.leftover,
+              c.foreign ? std::optional<std::string>(platform::LeftoverSaveText({staging})) : std::nullopt);
+    EXPECT_EQ(test_support::Snapshot(root.Path()),
+              c.foreign ? before : test_support::AfterWellFormed(before, root.Path(), s.StateFolder, staging));
   }
 }
 

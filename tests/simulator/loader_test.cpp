@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "simulator/fire/heat_flame.h"
@@ -17,6 +18,7 @@
 #include "simulator/scenario/run_control.h"
 #include "simulator/view/panel_state.h"
 #include "tests/simulator/prompted.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -560,6 +562,29 @@ TEST_F(LoaderTest, TheStateListSkipsHiddenFoldersAndLeftoversOfDeadRebuildsAreCl
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".mine", ".変更4.rebuild-1-2-7", "初期状態", "変更1", "変更2"}));
   EXPECT_TRUE(fs::exists(set / "変更1" / "データ作成状況.csv"));
+}
+
+// A staging folder this program did not write, in the state folder or in the
+// data set's folder, changes nothing anywhere through a load, which goes on
+// and says so once; a well-formed one is finished within its folder.
+TEST_F(LoaderTest, ALoadsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
+  for (const bool inDataNameFolder : {false, true}) {
+    for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
+      SCOPED_TRACE(c.name + (inDataNameFolder ? " in the data set's folder" : " in the state folder"));
+      const sim_fixture::TempFolder root;
+      const StateFolderBuilder b(root.Path() / "base");
+      const fs::path status = b.Write();
+      const fs::path setFolder = inDataNameFolder ? b.DataNameFolder() : b.StateFolder();
+      test_support::LaySetSurroundings(setFolder, root.Path());
+      const fs::path staging = test_support::PutCraftedStaging(c, setFolder, root.Path());
+      const auto before = test_support::Snapshot(root.Path());
+      if (c.foreign) prompter.Expect(platform::LeftoverSaveText({staging}), MsgResult::OK);
+      LoadOk(status);
+      prompter.ExpectNoMore();
+      EXPECT_EQ(test_support::Snapshot(root.Path()),
+                c.foreign ? before : test_support::AfterWellFormed(before, root.Path(), setFolder, staging));
+    }
+  }
 }
 
 TEST_F(LoaderTest, InitialClassesAndStateListBelongToTheirDataSet) {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/folder_lock.h"
 #include "store/data_files.h"
+#include "tests/support/save_elsewhere.h"
 #include "tests/support/store_fixture.h"
 #include "tests/trees/tree_test_helpers.h"
 
@@ -237,6 +240,23 @@ TEST_F(TreeFiles, AFileThatCannotBeDeletedIsReportedInJapanese) {
     EXPECT_EQ(e.Problem().rfind("ファイルを削除できません: フォルダが空ではありません（", 0), 0u) << e.what();
   }
   fs::remove_all(File(8));
+}
+
+// Another program saving the state: the opening waits for it, and past the
+// wait reads nothing and says so.
+TEST_F(TreeFiles, OpeningWaitsForAnotherProgramsSaveAndPastTheWaitReadsNothing) {
+  store::ClearDataTables(s);
+  {
+    const test_support::SaveElsewhere save(s.StateFolder);
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
+    const Step7Opening opening = OpenStep7(s);
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
+    ASSERT_TRUE(opening.problem);
+    EXPECT_NE(opening.problem->find("他のプログラムがこのデータを保存しています"), std::string::npos);
+    EXPECT_EQ(s.BuildingCount, 0);
+  }
+  EXPECT_FALSE(OpenStep7(s).problem);
+  EXPECT_GT(s.BuildingCount, 0);
 }
 
 }  // namespace

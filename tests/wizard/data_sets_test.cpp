@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/store_fixture.h"
 
 namespace {
@@ -90,6 +92,72 @@ TEST(OpenDataSet, RefusesUnreadableFilesAndNamesOfOtherFolders) {
     EXPECT_TRUE(s.StateFolder.empty());
     EXPECT_EQ(s.BuildingCount, 0);
   }
+}
+
+// A staging folder this program did not write, in the state folder or in the
+// data set's folder, changes nothing anywhere through the opening, which goes
+// on and hands back one message naming it; a well-formed one is finished.
+TEST(OpenDataSet, ItsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
+  for (const bool inDataNameFolder : {false, true}) {
+    for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
+      SCOPED_TRACE(c.name + (inDataNameFolder ? " in the data set's folder" : " in the state folder"));
+      TempDir root;
+      const fs::path state = root.Path() / "Data" / "Town" / "初期状態";
+      WriteStatus(state, "Town", "初期状態");
+      const fs::path setFolder = inDataNameFolder ? state.parent_path() : state;
+      test_support::LaySetSurroundings(setFolder, root.Path());
+      const fs::path staging = test_support::PutCraftedStaging(c, setFolder, root.Path());
+      const auto before = test_support::Snapshot(root.Path());
+      store::DataStore s;
+      std::string leftover = "not told";
+      const auto error = wizard::OpenDataSet(s, state / "データ作成状況.csv", &leftover);
+      EXPECT_FALSE(error) << *error;
+      EXPECT_EQ(leftover, c.foreign ? platform::LeftoverSaveText({staging}) : "");
+      EXPECT_EQ(test_support::Snapshot(root.Path()),
+                c.foreign ? before : test_support::AfterWellFormed(before, root.Path(), setFolder, staging));
+    }
+  }
+}
+
+// A rebuild stages a whole new state folder in the data set's folder: killed
+// at any step, the opening of that state finds it whole, old or new.
+TEST(OpenDataSet, FinishesOrUndoesAnInterruptedRebuildOfItsState) {
+  TempDir root;
+  const fs::path dataName = root.Path() / "Data" / "Town";
+  const fs::path state = dataName / "変更1";
+  auto reset = [&] {
+    fs::remove_all(dataName);
+    WriteStatus(dataName / "初期状態", "Town", "初期状態");
+    WriteStatus(state, "Town", "変更1", ".png", 4);
+  };
+  auto rebuild = [&] {
+    platform::FileSet set(dataName);
+    const fs::path built = set.StageFolder(state);
+    store::WriteStatusFile(built / "データ作成状況.csv", {"Town", "変更1", ".png", 9, 9, 2});
+    set.Commit();
+  };
+  reset();
+  platform::FileSet::StopAfterStepsForTesting(-1);
+  rebuild();
+  const int steps = platform::FileSet::StepsForTesting();
+  bool sawOld = false, sawNew = false;
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    reset();
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(rebuild(), platform::SimulatedKill);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    store::DataStore s;
+    const auto error = wizard::OpenDataSet(s, state / "データ作成状況.csv");
+    ASSERT_FALSE(error) << *error;
+    EXPECT_TRUE(s.CurrentStep == 4 || s.CurrentStep == 9) << s.CurrentStep;
+    sawOld = sawOld || s.CurrentStep == 4;
+    sawNew = sawNew || s.CurrentStep == 9;
+    for (const auto& e : fs::directory_iterator(dataName))
+      EXPECT_FALSE(platform::FileSet::IsStagingName(e.path().filename().string())) << e.path();
+  }
+  EXPECT_TRUE(sawOld);
+  EXPECT_TRUE(sawNew);
 }
 
 TEST(NextSampleName, TakesTheFirstFreeNumber) {

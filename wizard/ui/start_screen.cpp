@@ -282,7 +282,10 @@ void Form1::Present() {
 }
 
 void Form1::Resume() {
-  if (auto error = wizard::OpenDataSet(store_, store_.StatusFilePath)) {
+  std::string leftover;
+  const auto error = wizard::OpenDataSet(store_, store_.StatusFilePath, &leftover);
+  if (!leftover.empty()) Warn(leftover);
+  if (error) {
     Warn(*error);
     PlainStart();
     return;

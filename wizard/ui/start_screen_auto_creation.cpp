@@ -53,7 +53,10 @@ bool Form1::ChooseAndOpenDataSet() {
       store_.StatusFilePath.empty()) {
     return false;
   }
-  if (auto error = wizard::OpenDataSet(store_, store_.StatusFilePath)) {
+  std::string leftover;
+  const auto error = wizard::OpenDataSet(store_, store_.StatusFilePath, &leftover);
+  if (!leftover.empty()) Warn(leftover);
+  if (error) {
     Warn(*error);
     return false;
   }

@@ -1,0 +1,50 @@
+// Keeps the readers of a folder and the saves into it apart, across
+// processes: a save holds its folder exclusively from its first staged write
+// to the end of its commit, an opening holds the folders it reads shared for
+// as long as it reads. The lock is the system's advisory lock on the folder
+// itself (nothing is created in it); the system lets it go when the process
+// ends, however it ends.
+//
+// Within one process a folder is locked once: a second holder of a folder the
+// process already holds (an opening during its own save, a save nested in
+// another) shares that lock and never waits for itself; the lock goes when the
+// last holder lets go. A folder that cannot be opened, or whose file system
+// has no such locks, is taken as held (nothing to keep apart there).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+namespace platform {
+
+enum class FolderAccess { Shared, Exclusive };
+
+class FolderLock {
+ public:
+  FolderLock() = default;
+  // Takes `folder` for `access`, waiting as long as FolderLockWait() for the
+  // holders of the other kind. Held() tells whether it was had in time.
+  FolderLock(const std::filesystem::path& folder, FolderAccess access);
+  ~FolderLock() { Release(); }
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  bool Held() const { return held_; }
+  // Lets go (nothing when not held).
+  void Release() noexcept;
+
+  // How long a lock is waited for: a few seconds, or what a test set
+  // (a negative wait puts the usual one back).
+  static std::chrono::milliseconds Wait();
+  static void SetWaitForTesting(std::chrono::milliseconds wait);
+
+ private:
+  bool held_ = false;
+  bool registered_ = false;  // counted in the process's list of held folders
+  unsigned long long device_ = 0;
+  unsigned long long inode_ = 0;
+};
+
+}  // namespace platform

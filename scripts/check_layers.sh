@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the direction of the includes between folders: no circle of folders
-# that include each other, no circle of modules (a header with its source), and none of the includes the layering forbids (a
-# step window reaching up into the wizard's windows, the step frame reaching
-# into a window, logic reaching into widgets, the platform reaching into the
-# store or a subsystem, the simulator's logic showing message boxes). The build cannot catch these for
+# that include each other, no circle of modules (a header with its source), and
+# none of the includes the layering forbids (a step window reaching up into the
+# wizard's windows, the step frame reaching into a window, logic reaching into
+# widgets, the platform reaching into the store or a subsystem, the simulator's
+# model reaching into its view (scenario < fire < evacuation < view), the
+# simulator's logic showing message boxes). The build cannot catch these for
 # header-only uses, as every target shares the repository root as include path.
 # Exits 1 and names each offending include when one is found.
 set -euo pipefail
@@ -14,11 +16,13 @@ cd "$(dirname "$0")/.."
 logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|wizard/step_frame)$'
 subsystems='^(map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
 from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame(/ui)?$' "$logic" '^common$'
-  '^platform(/widgets)?$')
-to=('^wizard/ui$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems")
+  '^platform(/widgets)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$')
+to=('^wizard/ui$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems" '^simulator/(fire|evacuation|view)$'
+  '^simulator/(evacuation|view)$' '^simulator/view$')
 why=('a step window opens the others through the host in wizard/step_frame'
   'the step frame lies below every window' 'logic has no widgets' 'common lies below everything'
-  'the platform lies below the store and every subsystem')
+  'the platform lies below the store and every subsystem' 'the scenario lies below the rest of the simulator'
+  'the fire lies below the evacuation and the view' 'the evacuation lies below the view')
 
 # One line per include of a project header from another folder:
 # "including-folder included-folder file:line".

@@ -25,10 +25,6 @@ double PictureScale(const Model& model, MapPicture picture) {
   return 1.0;
 }
 
-std::int32_t CellSidePixels(const Model& model) {
-  return static_cast<std::int32_t>(model.MeshWidth) * static_cast<std::int32_t>(model.PixelsPerMetre);
-}
-
 std::string DistanceText(float metres) { return QString::number(static_cast<double>(metres), 'g', 7).toStdString(); }
 
 void ShowIgnitionTimeAtCursor(const Model& m, const MapSelection& sel, MapCanvas& canvas) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the direction of the includes between folders: no circle of folders
-# that include each other, no circle of modules (a header with its source), and
-# none of the includes the layering forbids (a step window reaching up into the
+# that include each other, no circle of modules (a header with its source), no
+# function defined in a module other than the one that declares it, and none
+# of the includes the layering forbids (a step window reaching up into the
 # wizard's windows, the step frame reaching into a window, logic reaching into
 # widgets, the platform reaching into the store or a subsystem, the simulator's
 # model reaching into its view (scenario < fire < evacuation < view), the
@@ -103,7 +104,49 @@ if ! sort -u "$modules" | tsort >/dev/null 2>"$loop"; then
   status=1
 fi
 
+# A function declared in one module's header and defined in another module's
+# source ties the two modules together without an include: each must be
+# defined in a source of its own module (x.cpp, or x_part.cpp beside x.h).
+# Free functions at namespace level, as this code base writes them: a
+# declaration or definition starts at the line's first column.
+sources=$(mktemp)
+trap 'rm -f "$edges" "$modules" "$loop" "$sources"' EXIT
+git ls-files '*.h' '*.cpp' | grep -Ev '^(tests|bench|fuzz|tools)/' | while read -r file; do
+  module=${file%.*}
+  if [[ $file == *.cpp ]]; then
+    while [ ! -e "$module.h" ] && [[ ${module##*/} == *_* ]]; do module=${module%_*}; done
+    [ -e "$module.h" ] || continue
+  fi
+  echo "$file $module"
+done >"$sources"
+strays=$(awk 'NR == FNR { module[$1] = $2; next }
+  FNR == 1 { header = FILENAME ~ /\.h$/; anon = 0; skip = 0; mod = module[FILENAME] }
+  /^namespace \{/ { anon = 1 }
+  /^}  \/\/ namespace$/ { anon = 0 }
+  /^[A-Za-z_]/ && !/^(#|using|namespace|class|struct|enum|constexpr|static|extern|typedef|template|friend|union|inline)/ {
+    if (match($0, /[A-Za-z_][A-Za-z0-9_:]*\(/)) {
+      name = substr($0, RSTART, RLENGTH - 1)
+      pre = substr($0, 1, RSTART - 1)
+      if (name !~ /::/ && pre ~ /( |[*&])$/ && pre !~ /[={(]/) {
+        if (header && !skip) { declared[name] = declared[name] " " FILENAME; own[mod " " name] = 1 }
+        if (!header && !anon) defined[++n] = name " " mod " " FILENAME ":" FNR
+      }
+    }
+  }
+  { skip = /^template/ }
+  END {
+    for (k = 1; k <= n; ++k) {
+      split(defined[k], d, " ")
+      if ((d[1] in declared) && !((d[2] " " d[1]) in own)) print "  " d[3] ": " d[1] ", declared in" declared[d[1]]
+    }
+  }' "$sources" $(cut -d' ' -f1 "$sources"))
+if [ -n "$strays" ]; then
+  echo "functions defined outside the module that declares them:" >&2
+  echo "$strays" >&2
+  status=1
+fi
+
 if [ $status -eq 0 ]; then
-  echo "layers: no forbidden include, no circle of folders or modules"
+  echo "layers: no forbidden include, no circle of folders or modules, no function defined outside its module"
 fi
 exit $status

@@ -9,6 +9,7 @@
 #include "common/number.h"
 #include "common/vb.h"
 #include "simulator/scenario/map_geometry.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
 

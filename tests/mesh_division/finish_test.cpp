@@ -7,6 +7,7 @@
 #include "common/geometry.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/folder_tree.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "tests/support/store_fixture.h"
 #include "tests/trees/tree_test_helpers.h"

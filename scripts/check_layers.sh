@@ -17,12 +17,14 @@ cd "$(dirname "$0")/.."
 logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|wizard/step_frame)$'
 subsystems='^(map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
 from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame(/ui)?$' "$logic" '^common$'
-  '^platform(/widgets)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$')
-to=('^wizard/ui$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems" '^simulator/(fire|evacuation|view)$'
+  '^platform(/widgets)?$' '^wizard/step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$')
+to=('^wizard(/ui)?$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems"
+  '^(outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|data_change|simulator)(/|$)|^wizard$' '^simulator/(fire|evacuation|view)$'
   '^simulator/(evacuation|view)$' '^simulator/view$')
-why=('a step window opens the others through the host in wizard/step_frame'
+why=('a step window opens the others through the host in wizard/step_frame and takes its caption from there'
   'the step frame lies below every window' 'logic has no widgets' 'common lies below everything'
-  'the platform lies below the store and every subsystem' 'the scenario lies below the rest of the simulator'
+  'the platform lies below the store and every subsystem'
+  'the step frame lies below every step'"'"'s logic and the wizard' 'the scenario lies below the rest of the simulator'
   'the fire lies below the evacuation and the view' 'the evacuation lies below the view')
 
 # One line per include of a project header from another folder:
@@ -103,6 +105,14 @@ if ! sort -u "$modules" | tsort >/dev/null 2>"$loop"; then
   grep -v 'input contains a loop' "$loop" | sed 's/^tsort: /  /' >&2
   status=1
 fi
+
+# A step window and the step frame never link the wizard's logic: the step
+# windows take their caption from the step frame.
+while IFS=: read -r file line _; do
+  echo "forbidden link: $file:$line: a step window or the step frame links the wizard's logic" >&2
+  status=1
+done < <(grep -nE 'target_link_libraries\(.*[ (]wizard[ )]' {outlines,mesh_properties,mesh_division,cores,trees,road_network}/ui/CMakeLists.txt \
+  wizard/step_frame/CMakeLists.txt wizard/step_frame/ui/CMakeLists.txt || true)
 
 # A function declared in one module's header and defined in another module's
 # source ties the two modules together without an include: each must be

@@ -4,6 +4,7 @@
 
 #include "common/hit_tests.h"
 #include "cores/block_links.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/opening.h"
 

@@ -15,6 +15,7 @@
 #include "common/district.h"
 #include "fuzz/network_fuzz_input.h"
 #include "road_network/network_edit.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store/network_files.h"

@@ -45,21 +45,21 @@ MeshGridSize PreviewGrid(double holderWidth, double holderHeight, int pixelsPerM
   return MeshLayout(holderWidth, holderHeight, static_cast<std::int32_t>(pixelsPerMetre * meshWidth));
 }
 
-void UpdateVisibleCells(store::DataStore& store, const outlines::ViewSizes& sizes, outlines::CellRangeRule rule,
+void UpdateVisibleCells(store::DataStore& store, const step_frame::ViewSizes& sizes, step_frame::CellRangeRule rule,
                         std::int32_t cellSide, const MeshGridSize& grid) {
-  outlines::CellRange columns, rows;
+  step_frame::CellRange columns, rows;
   switch (rule) {
-    case outlines::CellRangeRule::Opening:
-      columns = outlines::CellRangeAtOpening(sizes.imageWidth, sizes.viewWidth, store.Zoom, cellSide);
-      rows = outlines::CellRangeAtOpening(sizes.imageHeight, sizes.viewHeight, store.Zoom, cellSide);
+    case step_frame::CellRangeRule::Opening:
+      columns = step_frame::CellRangeAtOpening(sizes.imageWidth, sizes.viewWidth, store.Zoom, cellSide);
+      rows = step_frame::CellRangeAtOpening(sizes.imageHeight, sizes.viewHeight, store.Zoom, cellSide);
       break;
-    case outlines::CellRangeRule::AfterZoom:
-      columns = outlines::CellRangeAfterZoom(store.ScrollX, sizes.imageWidth, sizes.viewWidth, store.Zoom, cellSide);
-      rows = outlines::CellRangeAfterZoom(store.ScrollY, sizes.imageHeight, sizes.viewHeight, store.Zoom, cellSide);
+    case step_frame::CellRangeRule::AfterZoom:
+      columns = step_frame::CellRangeAfterZoom(store.ScrollX, sizes.imageWidth, sizes.viewWidth, store.Zoom, cellSide);
+      rows = step_frame::CellRangeAfterZoom(store.ScrollY, sizes.imageHeight, sizes.viewHeight, store.Zoom, cellSide);
       break;
-    case outlines::CellRangeRule::AfterScroll:
-      columns = outlines::CellRangeAfterScroll(store.ScrollX, sizes.viewWidth, store.Zoom, cellSide, grid.columns);
-      rows = outlines::CellRangeAfterScroll(store.ScrollY, sizes.viewHeight, store.Zoom, cellSide, grid.rows);
+    case step_frame::CellRangeRule::AfterScroll:
+      columns = step_frame::CellRangeAfterScroll(store.ScrollX, sizes.viewWidth, store.Zoom, cellSide, grid.columns);
+      rows = step_frame::CellRangeAfterScroll(store.ScrollY, sizes.viewHeight, store.Zoom, cellSide, grid.rows);
       break;
   }
   store.ViewFirstColumn = columns.first;

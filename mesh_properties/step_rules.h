@@ -11,8 +11,8 @@
 
 #include "map/district_painter.h"
 #include "mesh_properties/estimation.h"
-#include "outlines/viewport.h"
 #include "store/data_store.h"
+#include "wizard/step_frame/viewport.h"
 
 namespace mesh_properties {
 
@@ -53,7 +53,7 @@ MeshGridSize PreviewGrid(double holderWidth, double holderHeight, int pixelsPerM
 
 // Sets the store's visible cell range by `rule` for cells of `cellSide`
 // background pixels on a grid of `grid` columns and rows.
-void UpdateVisibleCells(store::DataStore& store, const outlines::ViewSizes& sizes, outlines::CellRangeRule rule,
+void UpdateVisibleCells(store::DataStore& store, const step_frame::ViewSizes& sizes, step_frame::CellRangeRule rule,
                         std::int32_t cellSide, const MeshGridSize& grid);
 
 // The cells the fill visits: the store's visible range limited to the cells

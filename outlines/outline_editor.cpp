@@ -137,7 +137,7 @@ bool OutlineEditor::Open() {
   return true;
 }
 
-AddVertexResult OutlineEditor::AddVertex(PointD p) {
+AddVertexResult OutlineEditor::AddVertex(step_frame::PointD p) {
   if (!panel_.X[common::kMaxVertices - 1].empty()) return AddVertexResult::Full;
   const auto n = ParseWhole(panel_.NextVertexText);
   if (!n || *n < 1 || *n > common::kMaxVertices) {

@@ -17,8 +17,8 @@
 
 #include "common/error.h"
 #include "common/grid.h"
-#include "outlines/viewport.h"
 #include "store/data_store.h"
+#include "wizard/step_frame/viewport.h"
 
 namespace outlines {
 
@@ -104,7 +104,7 @@ class OutlineEditor {
   bool FileUnreadable() const { return fileUnreadable_; }
 
   // Double-click at background point p (CursorPoint of the viewport).
-  AddVertexResult AddVertex(PointD p);
+  AddVertexResult AddVertex(step_frame::PointD p);
   // Yes to kFullQuestion: all boxes emptied, entry restarts at vertex 1 for the
   // same building number; commit and save-and-next hidden.
   void RestartEntry();

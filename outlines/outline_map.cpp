@@ -8,6 +8,11 @@
 
 namespace outlines {
 
+using step_frame::EntryMark;
+using step_frame::MapViewport;
+using step_frame::PointD;
+using step_frame::ViewWindow;
+
 bool IsBuildingColour(common::Rgb c) {
   return c == common::ClassColour::A || c == common::ClassColour::B || c == common::ClassColour::L ||
          c == common::ClassColour::M;

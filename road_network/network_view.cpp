@@ -35,7 +35,7 @@ std::optional<FigureScaleStep> FigureScaleDown(float scale) {
   return FigureScaleStep{1.0f / static_cast<float>(n), "倍率×1/" + Whole(n)};
 }
 
-void UpdateViewFlags(store::DataStore& s, const outlines::ViewWindow& window) {
+void UpdateViewFlags(store::DataStore& s, const step_frame::ViewWindow& window) {
   auto flag = [&](double x, double y) { return window.Contains(x, y) ? store::kTrue : store::kFalse; };
   for (std::int32_t b = 1; b <= s.BuildingCount && b < static_cast<std::int32_t>(s.BuildingInView.size()); ++b)
     s.BuildingInView[b] = flag(s.BuildingCentreX[b], s.BuildingCentreY[b]);

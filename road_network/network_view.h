@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "outlines/viewport.h"
 #include "store/data_store.h"
+#include "wizard/step_frame/viewport.h"
 
 namespace road_network {
 
@@ -25,7 +25,7 @@ std::optional<FigureScaleStep> FigureScaleDown(float scale);
 
 // BuildingInView and the InView flags of intersections and evacuee points:
 // -1 when the centre or position lies in `window` (bounds included), else 0.
-void UpdateViewFlags(store::DataStore& s, const outlines::ViewWindow& window);
+void UpdateViewFlags(store::DataStore& s, const step_frame::ViewWindow& window);
 
 // Every transition's DrawnBarLength = round(BarLength × scale) and its bar
 // ends around its centre along AngleDeg.

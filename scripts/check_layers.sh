@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks the direction of the includes between folders: no circle of folders
-# that include each other, no circle of modules (a header with its source), and none of the includes the layering forbids (a
-# step window reaching up into the wizard's windows, the step frame reaching
-# into a window, logic reaching into widgets, the platform reaching into the
-# store or a subsystem, the simulator's logic showing message boxes). The build cannot catch these for
+# that include each other, no circle of modules (a header with its source), no
+# function defined in a module other than the one that declares it, and none
+# of the includes the layering forbids (a step window reaching up into the
+# wizard's windows, the step frame reaching into a window, logic reaching into
+# widgets, the platform reaching into the store or a subsystem, the simulator's
+# model reaching into its view (scenario < fire < evacuation < view), the
+# simulator's logic showing message boxes). The build cannot catch these for
 # header-only uses, as every target shares the repository root as include path.
 # Exits 1 and names each offending include when one is found.
 set -euo pipefail
@@ -14,11 +17,15 @@ cd "$(dirname "$0")/.."
 logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|wizard/step_frame)$'
 subsystems='^(map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
 from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame(/ui)?$' "$logic" '^common$'
-  '^platform(/widgets)?$')
-to=('^wizard/ui$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems")
-why=('a step window opens the others through the host in wizard/step_frame'
+  '^platform(/widgets)?$' '^wizard/step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$')
+to=('^wizard(/ui)?$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems"
+  '^(outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|data_change|simulator)(/|$)|^wizard$' '^simulator/(fire|evacuation|view)$'
+  '^simulator/(evacuation|view)$' '^simulator/view$')
+why=('a step window opens the others through the host in wizard/step_frame and takes its caption from there'
   'the step frame lies below every window' 'logic has no widgets' 'common lies below everything'
-  'the platform lies below the store and every subsystem')
+  'the platform lies below the store and every subsystem'
+  'the step frame lies below every step'"'"'s logic and the wizard' 'the scenario lies below the rest of the simulator'
+  'the fire lies below the evacuation and the view' 'the evacuation lies below the view')
 
 # One line per include of a project header from another folder:
 # "including-folder included-folder file:line".
@@ -99,7 +106,57 @@ if ! sort -u "$modules" | tsort >/dev/null 2>"$loop"; then
   status=1
 fi
 
+# A step window and the step frame never link the wizard's logic: the step
+# windows take their caption from the step frame.
+while IFS=: read -r file line _; do
+  echo "forbidden link: $file:$line: a step window or the step frame links the wizard's logic" >&2
+  status=1
+done < <(grep -nE 'target_link_libraries\(.*[ (]wizard[ )]' {outlines,mesh_properties,mesh_division,cores,trees,road_network}/ui/CMakeLists.txt \
+  wizard/step_frame/CMakeLists.txt wizard/step_frame/ui/CMakeLists.txt || true)
+
+# A function declared in one module's header and defined in another module's
+# source ties the two modules together without an include: each must be
+# defined in a source of its own module (x.cpp, or x_part.cpp beside x.h).
+# Free functions at namespace level, as this code base writes them: a
+# declaration or definition starts at the line's first column.
+sources=$(mktemp)
+trap 'rm -f "$edges" "$modules" "$loop" "$sources"' EXIT
+git ls-files '*.h' '*.cpp' | grep -Ev '^(tests|bench|fuzz|tools)/' | while read -r file; do
+  module=${file%.*}
+  if [[ $file == *.cpp ]]; then
+    while [ ! -e "$module.h" ] && [[ ${module##*/} == *_* ]]; do module=${module%_*}; done
+    [ -e "$module.h" ] || continue
+  fi
+  echo "$file $module"
+done >"$sources"
+strays=$(awk 'NR == FNR { module[$1] = $2; next }
+  FNR == 1 { header = FILENAME ~ /\.h$/; anon = 0; skip = 0; mod = module[FILENAME] }
+  /^namespace \{/ { anon = 1 }
+  /^}  \/\/ namespace$/ { anon = 0 }
+  /^[A-Za-z_]/ && !/^(#|using|namespace|class|struct|enum|constexpr|static|extern|typedef|template|friend|union|inline)/ {
+    if (match($0, /[A-Za-z_][A-Za-z0-9_:]*\(/)) {
+      name = substr($0, RSTART, RLENGTH - 1)
+      pre = substr($0, 1, RSTART - 1)
+      if (name !~ /::/ && pre ~ /( |[*&])$/ && pre !~ /[={(]/) {
+        if (header && !skip) { declared[name] = declared[name] " " FILENAME; own[mod " " name] = 1 }
+        if (!header && !anon) defined[++n] = name " " mod " " FILENAME ":" FNR
+      }
+    }
+  }
+  { skip = /^template/ }
+  END {
+    for (k = 1; k <= n; ++k) {
+      split(defined[k], d, " ")
+      if ((d[1] in declared) && !((d[2] " " d[1]) in own)) print "  " d[3] ": " d[1] ", declared in" declared[d[1]]
+    }
+  }' "$sources" $(cut -d' ' -f1 "$sources"))
+if [ -n "$strays" ]; then
+  echo "functions defined outside the module that declares them:" >&2
+  echo "$strays" >&2
+  status=1
+fi
+
 if [ $status -eq 0 ]; then
-  echo "layers: no forbidden include, no circle of folders or modules"
+  echo "layers: no forbidden include, no circle of folders or modules, no function defined outside its module"
 fi
 exit $status

@@ -21,6 +21,7 @@
 #include "common/number.h"
 #include "common/vb.h"
 #include "platform/files.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 
 namespace store::csv {
@@ -40,17 +41,6 @@ struct FileBytes {
   std::size_t size = 0;
 };
 FileBytes ReadFileBytes(const std::filesystem::path& path);
-
-// Runs `read` and turns an allocation failure into the file's error, so a file
-// that asks for more memory than there is fails like any other bad file.
-template <class Read>
-auto GuardMemory(const std::filesystem::path& file, Read&& read) -> decltype(read()) {
-  try {
-    return read();
-  } catch (const std::bad_alloc&) {
-    throw DataFileError(file, "メモリが足りないため処理できません（ファイルが大きすぎるか壊れています）");
-  }
-}
 
 // The stream of fields of a data file (raw CP932 bytes; the separators comma,
 // double quote, CR and LF never occur inside a CP932 character, so fields are

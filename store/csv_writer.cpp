@@ -11,7 +11,6 @@
 #include "common/number.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "store/csv_reader.h"
 
 namespace store::csv {
 

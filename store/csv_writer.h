@@ -11,6 +11,7 @@
 
 #include "common/codes.h"
 #include "common/grid.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 
 namespace store::csv {
@@ -63,8 +64,6 @@ class Writer {
   int column_ = 0;
   std::unordered_map<std::string, std::string> encoded_;
 };
-
-std::string IntText(std::int64_t v);
 
 // Refuses (FailTable) a negative count or a table too small for it.
 template <class T>

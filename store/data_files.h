@@ -1,7 +1,7 @@
 // What every data-folder file of both programs shares: the error of a file
-// that cannot be read or written, the folder and file paths, the row count,
-// the number form and the header cells of every code. The readers and writers
-// are in table_files.h (the data-status file and codes 1 to 8) and
+// that cannot be read or written, the folder and file paths, the number form
+// and the header cells of every code; the row count is in csv_common.h. The
+// readers and writers are in table_files.h (the data-status file and codes 1 to 8) and
 // network_files.h (the road-network files, codes 11 to 13), with one
 // implementation of the CSV rules and of every layout.
 //
@@ -47,7 +47,6 @@
 
 #include "common/codes.h"
 #include "common/error.h"
-#include "common/restore_on_failure.h"
 
 namespace store {
 
@@ -114,25 +113,6 @@ enum class PictureOrder { DataNameFolderFirst, StateFolderFirst };
 std::optional<std::filesystem::path> FindPicture(const std::filesystem::path& baseFolder, std::string_view dataName,
                                                  const std::filesystem::path& stateFolder, std::string_view stem,
                                                  std::string_view imageType, PictureOrder order);
-
-// ---------------------------------------------------------- row counting ----
-
-// Number of data rows of a data file: the line number its end reaches minus 2
-// (one header line, one empty position after the last line end). A last line
-// that lacks its CR LF still counts as a row, so no row is silently dropped.
-// Needs read access only. Throws DataFileError for a missing or unreadable file
-// and for a file of zero bytes (it has no header row).
-std::int32_t DataRowCount(const std::filesystem::path& path);
-
-// Sets `count` to the rows of `file` (DataRowCount) and runs `read`; when the
-// count or the read fails, `count` keeps its old value.
-template <class Read>
-void ReadWithRowCount(const std::filesystem::path& file, std::int32_t& count, Read&& read) {
-  const std::int32_t old = count;
-  count = DataRowCount(file);
-  common::RestoreOnFailure restore([&] { count = old; });
-  read();
-}
 
 // ----------------------------------------------------------- number form ----
 

@@ -1,6 +1,7 @@
 #include "store/data_store.h"
 
 #include "common/restore_on_failure.h"
+#include "store/csv_common.h"
 #include "store/csv_reader.h"
 #include "store/network_files.h"
 #include "store/staged_files.h"

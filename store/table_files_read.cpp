@@ -8,6 +8,7 @@
 
 #include "common/number.h"
 #include "common/vb.h"
+#include "store/csv_common.h"
 #include "store/csv_reader.h"
 #include "store/table_files.h"
 

@@ -83,7 +83,7 @@ bool TreeEntry::ChooseNumber(std::int32_t n) {
   return true;
 }
 
-bool TreeEntry::PickAt(float x, float y, const outlines::ViewWindow& window) {
+bool TreeEntry::PickAt(float x, float y, const step_frame::ViewWindow& window) {
   const std::int32_t d = TreeAt(s_, x, y, window);
   if (d == 0) return false;
   number = d;

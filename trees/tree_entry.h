@@ -100,7 +100,7 @@ class TreeEntry {
   // A click on a stored polygon's fill during polygon entry: the first stored
   // polygon holding the background point comes under entry with its own
   // vertices only. False when none holds it.
-  bool PickAt(float x, float y, const outlines::ViewWindow& window);
+  bool PickAt(float x, float y, const step_frame::ViewWindow& window);
 
   // A double-click during polygon entry. False when vertex 25 is already
   // entered (the window asks to start again, RestartVertices); else the vertex

@@ -217,7 +217,7 @@ void RemovePolygon(common::DistrictTables& t, std::int32_t n) {
     if (t.TreePosTreeNo[r] > n) --t.TreePosTreeNo[r];
 }
 
-std::int32_t TreeAt(const common::DistrictTables& t, float x, float y, const outlines::ViewWindow& window) {
+std::int32_t TreeAt(const common::DistrictTables& t, float x, float y, const step_frame::ViewWindow& window) {
   if (!window.Contains(x, y)) return 0;
   return common::TreeAt(t, x, y);
 }

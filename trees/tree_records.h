@@ -16,8 +16,8 @@
 
 #include "common/district.h"
 #include "common/geometry.h"
-#include "outlines/viewport.h"
 #include "store/data_store.h"
+#include "wizard/step_frame/viewport.h"
 
 namespace trees {
 
@@ -86,7 +86,7 @@ void RemovePolygon(common::DistrictTables& t, std::int32_t n);
 // The first stored polygon (1 .. TreeCount) that holds the background point
 // (x, y): the point must lie in the widened view window, then the angle-sum
 // test over the polygon's vertices. 0 when none does.
-std::int32_t TreeAt(const common::DistrictTables& t, float x, float y, const outlines::ViewWindow& window);
+std::int32_t TreeAt(const common::DistrictTables& t, float x, float y, const step_frame::ViewWindow& window);
 
 // Applies `change` to the store's tree tables and writes both tree files
 // through the store's writers, then reads them back. When a write fails the

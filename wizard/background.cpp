@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "common/vb.h"
-#include "common/version.h"
 #include "store/data_files.h"
 
 namespace wizard {
@@ -101,12 +100,6 @@ ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::str
     }
   }
   return result;
-}
-
-std::string ProgramCaption() { return "Varmo用データ作成ソフト VarmoData Ver." + std::string(common::kVersionText); }
-
-std::string StepCaption(const store::DataStore& store, int step) {
-  return ProgramCaption() + " (" + store.DataName + " : " + store.StateName + ")　Step" + std::to_string(step);
 }
 
 }  // namespace wizard

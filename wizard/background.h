@@ -1,6 +1,5 @@
 // The background picture and its scale (step 2): the picture's extension, the
-// two places of its copy, the pixels per metre of a scale option, and the
-// step window caption.
+// two places of its copy and the pixels per metre of a scale option.
 #pragma once
 
 #include <cstdint>
@@ -49,10 +48,5 @@ inline constexpr const char* kDistanceOutOfRange =
 inline constexpr const char* kScaleOutOfRange =
     "　1メートルピクセル数が 1 ～ 32767 の範囲になりません！　縮尺を指定し直して下さい。";
 ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::string_view distance);
-
-// "Varmo用データ作成ソフト VarmoData Ver.<major>.<minor>.0.<revision>".
-std::string ProgramCaption();
-// The step windows' caption: ProgramCaption() + " (<DataName> : <StateName>)　Step<n>".
-std::string StepCaption(const store::DataStore& store, int step);
 
 }  // namespace wizard

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <system_error>
 
-#include "wizard/background.h"
+#include "wizard/step_frame/captions.h"
 
 namespace wizard {
 
@@ -43,7 +43,7 @@ HelpPage Layout(int number, std::string caption, int width, int height, std::str
   return page;
 }
 
-std::string Caption(const std::string& ending) { return ProgramCaption() + ending; }
+std::string Caption(const std::string& ending) { return step_frame::ProgramCaption() + ending; }
 
 HelpPage Overview() {
   HelpPage page = Layout(0, Caption("　プログラム概要"), 10185, 9650, "データ作成プログラムの概要", 16, 14, 1080,

@@ -32,6 +32,7 @@
 #include "simulator/scenario/loader.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/prompts.h"
+#include "simulator/view/evacuation_drawing.h"
 #include "simulator/view/token_stamp.h"
 #include "store/data_files.h"
 #include "tools/sample_district.h"

@@ -27,7 +27,7 @@
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
-#include "wizard/background.h"
+#include "wizard/step_frame/captions.h"
 #include "wizard/step_frame/ui/step_ui.h"
 
 namespace varmodata {
@@ -52,7 +52,13 @@ const char* const kOverwriteQuestion = "建物の構造データを自動作成�
 }  // namespace
 
 Form6::Form6(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
-    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+    : QDialog(owner),
+      store_(store),
+      services_(services),
+      host_(host),
+      viewport_(store),
+      mapView_(*this, viewport_, view_.backgroundLoaded,
+               {.redraw = [this](bool) { RepaintCoreView(); }, .present = [this] { Present(); }}) {
   step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
@@ -250,7 +256,7 @@ void Form6::Present() {
   }
   Text2->setText(view_.cursorBlock != 0 ? QString::number(view_.cursorBlock) : QString());
   step_ui::PresentMapView(*this, viewport_, view_.backgroundLoaded);
-  setWindowTitle(Q(wizard::StepCaption(store_, 6)));
+  setWindowTitle(Q(step_frame::StepCaption(store_, 6)));
   presenting_ = false;
 }
 
@@ -262,7 +268,7 @@ void Form6::RepaintCoreView() {
 
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(surface, transform);
-  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const step_frame::ViewWindow window = viewport_.ExtendedViewWindow();
   const auto blockOutside = step_ui::BlockOutside(store_, window);
   auto blockInView = [&](std::int32_t k) { return k >= 1 && k <= store_.BlockCount && !blockOutside(k); };
   // the blocks in their class colours, outlined black
@@ -352,8 +358,8 @@ void Form6::List1_Click(int position) {
 
 void Form6::Picture2_MouseMove(const platform::MouseArgs& args) {
   viewport_.TrackCursor(args.x, args.y);
-  const outlines::PointD p = viewport_.CursorPoint();
-  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const step_frame::PointD p = viewport_.CursorPoint();
+  const step_frame::ViewWindow window = viewport_.ExtendedViewWindow();
   if (!window.Contains(p.x, p.y)) return;
   const std::int32_t k = common::BlockAt(store_, p.x, p.y);
   if (k == 0) return;
@@ -506,28 +512,13 @@ void Form6::Command2_Click() { host_.End(); }
 
 void Form6::Command3_Click() { step_ui::LeaveTo(this, store_, services_, host_, 5, 6); }
 
-void Form6::Command4_Click() {
-  if (!view_.backgroundLoaded) return;
-  viewport_.ZoomIn();
-  RepaintCoreView();
-  Present();
-}
+void Form6::Command4_Click() { mapView_.ZoomIn(); }
 
-void Form6::Command5_Click() {
-  if (!view_.backgroundLoaded) return;
-  if (viewport_.ZoomOut()) RepaintCoreView();
-  Present();
-}
+void Form6::Command5_Click() { mapView_.ZoomOut(); }
 
-void Form6::HScroll1_Change() {
-  if (viewport_.SetHorizontalValue(HScroll1->value())) RepaintCoreView();
-  Present();
-}
+void Form6::HScroll1_Change() { mapView_.Scroll(true); }
 
-void Form6::VScroll1_Change() {
-  if (viewport_.SetVerticalValue(VScroll1->value())) RepaintCoreView();
-  Present();
-}
+void Form6::VScroll1_Change() { mapView_.Scroll(false); }
 
 void Form6::Command9_Click() { host_.OpenHelp(this); }
 

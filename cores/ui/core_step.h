@@ -6,12 +6,12 @@
 #include <string>
 
 #include "cores/manual_cores.h"
-#include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
 #include "wizard/step_frame/host.h"
 #include "wizard/step_frame/ui/step_ui.h"
+#include "wizard/step_frame/viewport.h"
 
 class QAction;
 class QComboBox;
@@ -118,7 +118,8 @@ class Form6 : public QDialog, public step_ui::MapStepControls {
   store::DataStore& store_;
   platform::Services services_;
   WizardHost& host_;
-  outlines::MapViewport viewport_;
+  step_frame::MapViewport viewport_;
+  step_ui::MapViewHandlers mapView_;  // the zoom buttons and scroll bars
   Form6View view_;
   cores::CoreChoice choice_;
   bool presenting_ = false;

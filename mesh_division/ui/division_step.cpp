@@ -23,7 +23,7 @@
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
-#include "wizard/background.h"
+#include "wizard/step_frame/captions.h"
 #include "wizard/step_frame/ui/step_ui.h"
 
 namespace varmodata {
@@ -70,7 +70,15 @@ std::string DivisionReportText(const mesh_division::DivisionRunReport& report) {
 }
 
 Form5::Form5(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
-    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+    : QDialog(owner),
+      store_(store),
+      services_(services),
+      host_(host),
+      viewport_(store),
+      mapView_(*this, viewport_, view_.backgroundLoaded,
+               {.updateCells = [this](step_frame::CellRangeRule rule) { viewport_.UpdateCellRange(rule, CellSide()); },
+                .redraw = [this](bool zoomed) { Repaint(zoomed); },
+                .present = [this] { Present(); }}) {
   step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
@@ -176,7 +184,7 @@ void Form5::Form_Load() {
     Warn(*opening.problem);
     return;
   }
-  viewport_.UpdateCellRange(outlines::CellRangeRule::Opening, CellSide());
+  viewport_.UpdateCellRange(step_frame::CellRangeRule::Opening, CellSide());
   view_.blocksShown = opening.blocksExist;
   view_.option = 0;
   view_.changedEnabled = opening.changedOffered;
@@ -207,7 +215,7 @@ void Form5::Present() {
   TextReport->setPlainText(Q(view_.report));
   FrameReport->setVisible(!view_.report.empty());
   step_ui::PresentMapView(*this, viewport_, view_.backgroundLoaded);
-  setWindowTitle(Q(wizard::StepCaption(store_, 5)));
+  setWindowTitle(Q(step_frame::StepCaption(store_, 5)));
   presenting_ = false;
 }
 
@@ -226,7 +234,7 @@ void Form5::Repaint(bool resize, bool pictureOnly) {
 void Form5::DrawPolygonsByClass(bool blocks) {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
-  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const step_frame::ViewWindow window = viewport_.ExtendedViewWindow();
   if (blocks) {
     painter.Blocks(store_, step_ui::BlockOutside(store_, window));
   } else {
@@ -237,7 +245,7 @@ void Form5::DrawPolygonsByClass(bool blocks) {
 void Form5::DrawBuildingOutlines() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
-  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const step_frame::ViewWindow window = viewport_.ExtendedViewWindow();
   painter.BuildingOutlines(store_, step_ui::BuildingOutside(store_, window));
 }
 
@@ -265,34 +273,13 @@ void Form5::Command2_Click() { host_.End(); }
 
 void Form5::Command3_Click() { step_ui::LeaveTo(this, store_, services_, host_, 4, 5); }
 
-void Form5::Command4_Click() {
-  if (!view_.backgroundLoaded) return;
-  viewport_.ZoomIn();
-  viewport_.UpdateCellRange(outlines::CellRangeRule::AfterZoom, CellSide());
-  Repaint(true);
-  Present();
-}
+void Form5::Command4_Click() { mapView_.ZoomIn(); }
 
-void Form5::Command5_Click() {
-  if (!view_.backgroundLoaded) return;
-  if (viewport_.ZoomOut()) {
-    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterZoom, CellSide());
-    Repaint(true);
-  }
-  Present();
-}
+void Form5::Command5_Click() { mapView_.ZoomOut(); }
 
-void Form5::HScroll1_Change() { Scrolled(viewport_.SetHorizontalValue(HScroll1->value())); }
+void Form5::HScroll1_Change() { mapView_.Scroll(true); }
 
-void Form5::VScroll1_Change() { Scrolled(viewport_.SetVerticalValue(VScroll1->value())); }
-
-void Form5::Scrolled(bool moved) {
-  if (moved) {
-    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
-    Repaint(false);
-  }
-  Present();
-}
+void Form5::VScroll1_Change() { mapView_.Scroll(false); }
 
 void Form5::ReloadBlocks() {
   view_.blocksShown = false;

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "mesh_division/finish.h"
-#include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
 #include "wizard/step_frame/host.h"
 #include "wizard/step_frame/ui/step_ui.h"
+#include "wizard/step_frame/viewport.h"
 
 class QAction;
 class QFrame;
@@ -96,7 +96,7 @@ class Form5 : public QDialog, public step_ui::MapStepControls {
   void DrawMeshGrid();
 
   const Form5View& View() const { return view_; }
-  const outlines::MapViewport& Viewport() const { return viewport_; }
+  const step_frame::MapViewport& Viewport() const { return viewport_; }
 
   // --- controls, named as the window names them (the map, the zoom buttons
   // and the menu tail come from MapStepControls) ---
@@ -134,7 +134,6 @@ class Form5 : public QDialog, public step_ui::MapStepControls {
   std::int32_t CellSide() const;
   // After a scroll bar moved: the visible cells and the map follow when the
   // view `moved`.
-  void Scrolled(bool moved);
   // After a division that failed: the files kept their old set; the blocks
   // are read from them again.
   void ReloadBlocks();
@@ -151,7 +150,8 @@ class Form5 : public QDialog, public step_ui::MapStepControls {
   store::DataStore& store_;
   platform::Services services_;
   WizardHost& host_;
-  outlines::MapViewport viewport_;
+  step_frame::MapViewport viewport_;
+  step_ui::MapViewHandlers mapView_;  // the zoom buttons and scroll bars
   Form5View view_;
   bool presenting_ = false;
 };

@@ -44,7 +44,7 @@ void Form4::ApplyMode(mp::WidthMode mode) {
   mode_ = mode;
   progressShown_ = false;
   progressText_.clear();
-  mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterZoom, CellSide(), preview_);
+  mp::UpdateVisibleCells(store_, Sizes(), step_frame::CellRangeRule::AfterZoom, CellSide(), preview_);
   Redraw(true);
 }
 
@@ -68,7 +68,7 @@ void Form4::Combo3_Click() {
     }
     workingMeshWidth_ = *width;
     preview_ = mp::PreviewGrid(Picture3->OuterWidth(), Picture3->OuterHeight(), store_.PixelsPerMetre, *width);
-    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterZoom, CellSide(), preview_);
+    mp::UpdateVisibleCells(store_, Sizes(), step_frame::CellRangeRule::AfterZoom, CellSide(), preview_);
     Redraw(true);
   });
 }
@@ -149,13 +149,13 @@ void Form4::ScrollCellIntoView(int i, int j) {
   const float cell = static_cast<float>(store_.Zoom * static_cast<float>(CellSide()));
   const float x0 = static_cast<float>(i - 1) * cell;
   const float y0 = static_cast<float>(j - 1) * cell;
-  const outlines::ViewSizes sizes = Sizes();
+  const step_frame::ViewSizes sizes = Sizes();
   const std::int32_t h =
       mp::ScrollValueForCell(x0, sizes.viewWidth, sizes.imageWidth, store_.Zoom, viewport_.HScroll().Max);
   const std::int32_t v =
       mp::ScrollValueForCell(y0, sizes.viewHeight, sizes.imageHeight, store_.Zoom, viewport_.VScroll().Max);
   const bool moved = viewport_.SetHorizontalValue(h) | viewport_.SetVerticalValue(v);
-  if (moved) mp::UpdateVisibleCells(store_, sizes, outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
+  if (moved) mp::UpdateVisibleCells(store_, sizes, step_frame::CellRangeRule::AfterScroll, CellSide(), preview_);
   Redraw(true);
 }
 

@@ -30,7 +30,7 @@
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "store/data_files.h"
-#include "wizard/background.h"
+#include "wizard/step_frame/captions.h"
 #include "wizard/step_frame/ui/step_ui.h"
 
 namespace varmodata {
@@ -67,7 +67,28 @@ void SetText(QLineEdit* box, const std::string& text) {
 }  // namespace
 
 Form4::Form4(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
-    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+    : QDialog(owner),
+      store_(store),
+      services_(services),
+      host_(host),
+      viewport_(store),
+      mapView_(*this, viewport_, backgroundLoaded_,
+               {.readControls = [this] { ReadControls(); },
+                .updateCells =
+                    [this](step_frame::CellRangeRule rule) {
+                      mp::UpdateVisibleCells(store_, Sizes(), rule, CellSide(), preview_);
+                    },
+                .redraw =
+                    [this](bool zoomed) {
+                      if (zoomed) {
+                        RepaintMap(true);
+                        Redraw(true);
+                      } else {
+                        Redraw(!progressShown_);
+                      }
+                    },
+                .present = [this] { Present(); },
+                .scrollNeedsBackground = true}) {
   step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
@@ -240,11 +261,11 @@ void Form4::Warn(const std::string& text) { step_ui::Warn(services_.prompter, te
 
 std::int32_t Form4::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, workingMeshWidth_); }
 
-outlines::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
+step_frame::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
 
 void Form4::Form_Load() {
   Run([&] {
-    setWindowTitle(Q(wizard::StepCaption(store_, 4)));
+    setWindowTitle(Q(step_frame::StepCaption(store_, 4)));
     const auto picture = step_ui::FindBackground(store_);
     if (!picture) return;
     // The building file is read while the background picture is still being
@@ -313,7 +334,7 @@ void Form4::Form_Load() {
       ApplyMode(mp::WidthMode::TenMetres);
     }
     store_.ScrollX = store_.ScrollY = 0;
-    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::Opening, CellSide(), preview_);
+    mp::UpdateVisibleCells(store_, Sizes(), step_frame::CellRangeRule::Opening, CellSide(), preview_);
     editState_ = mp::EditState::Idle;
     if (!meshRead && store_.AutoCreationFlag == store::kFalse) {
       Present();
@@ -340,7 +361,7 @@ void Form4::ReadControls() {
 
 void Form4::Present() {
   presenting_ = true;
-  setWindowTitle(Q(wizard::StepCaption(store_, 4)));
+  setWindowTitle(Q(step_frame::StepCaption(store_, 4)));
   const mp::ModeLayout layout = mp::LayoutOfMode(mode_);
   // While the progress frame shows (a creation runs, or an automatic one has
   // ended) the zoom, the width frame and the navigation buttons are put away.
@@ -410,7 +431,7 @@ void Form4::Redraw(bool grid) {
 void Form4::DrawBuildings() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
-  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const step_frame::ViewWindow window = viewport_.ExtendedViewWindow();
   painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
 }
 
@@ -493,42 +514,13 @@ void Form4::Command9_Click() { host_.OpenHelp(this); }
 
 // --- zoom and scroll -----------------------------------------------------------
 
-void Form4::Command4_Click() {
-  if (!backgroundLoaded_) return;
-  ReadControls();
-  viewport_.ZoomIn();
-  mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterZoom, CellSide(), preview_);
-  RepaintMap(true);
-  Redraw(true);
-  Present();
-}
+void Form4::Command4_Click() { mapView_.ZoomIn(); }
 
-void Form4::Command5_Click() {
-  if (!backgroundLoaded_) return;
-  ReadControls();
-  if (viewport_.ZoomOut()) {
-    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterZoom, CellSide(), preview_);
-    RepaintMap(true);
-    Redraw(true);
-  }
-  Present();
-}
+void Form4::Command5_Click() { mapView_.ZoomOut(); }
 
-void Form4::HScroll1_Change() { Scrolled(true); }
+void Form4::HScroll1_Change() { mapView_.Scroll(true); }
 
-void Form4::VScroll1_Change() { Scrolled(false); }
-
-void Form4::Scrolled(bool horizontal) {
-  if (!backgroundLoaded_) return;
-  ReadControls();
-  const bool moved =
-      horizontal ? viewport_.SetHorizontalValue(HScroll1->value()) : viewport_.SetVerticalValue(VScroll1->value());
-  if (moved) {
-    mp::UpdateVisibleCells(store_, Sizes(), outlines::CellRangeRule::AfterScroll, CellSide(), preview_);
-    Redraw(!progressShown_);
-  }
-  Present();
-}
+void Form4::VScroll1_Change() { mapView_.Scroll(false); }
 
 void Form4::Run(const std::function<void()>& body) {
   try {

@@ -10,12 +10,12 @@
 #include "mesh_properties/cell_editor.h"
 #include "mesh_properties/estimation.h"
 #include "mesh_properties/step_rules.h"
-#include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
 #include "wizard/step_frame/host.h"
 #include "wizard/step_frame/ui/step_ui.h"
+#include "wizard/step_frame/viewport.h"
 
 class QAction;
 class QComboBox;
@@ -70,7 +70,7 @@ class Form4 : public QDialog, public step_ui::MapStepControls {
   std::int32_t WorkingMeshWidth() const { return workingMeshWidth_; }
   mesh_properties::WidthMode Mode() const { return mode_; }
   const mesh_properties::MeshGridSize& Preview() const { return preview_; }
-  const outlines::MapViewport& Viewport() const { return viewport_; }
+  const step_frame::MapViewport& Viewport() const { return viewport_; }
   platform::PictureBox& MapBox() { return *Picture2; }
 
   // --- controls, named as the window names them (the map, the zoom buttons
@@ -131,9 +131,8 @@ class Form4 : public QDialog, public step_ui::MapStepControls {
   void Leave(mesh_properties::LeaveStep how);
   void Warn(const std::string& text);
   std::int32_t CellSide() const;
-  outlines::ViewSizes Sizes() const;
+  step_frame::ViewSizes Sizes() const;
   // A scroll bar's new position (the horizontal one when `horizontal`).
-  void Scrolled(bool horizontal);
   // Runs a handler body; a failed file operation or creation becomes a message
   // and leaves the window as it is. The controls are shown afresh.
   void Run(const std::function<void()>& body);
@@ -141,7 +140,8 @@ class Form4 : public QDialog, public step_ui::MapStepControls {
   store::DataStore& store_;
   platform::Services services_;
   WizardHost& host_;
-  outlines::MapViewport viewport_;
+  step_frame::MapViewport viewport_;
+  step_ui::MapViewHandlers mapView_;  // the zoom buttons and scroll bars
 
   bool backgroundLoaded_ = false;
   bool ready_ = false;        // background and buildings are there: the step can work

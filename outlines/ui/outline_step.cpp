@@ -27,7 +27,7 @@
 #include "platform/prompter.h"
 #include "store/data_files.h"
 #include "store/file_dialogs.h"
-#include "wizard/background.h"
+#include "wizard/step_frame/captions.h"
 #include "wizard/step_frame/ui/step_ui.h"
 
 namespace varmodata {
@@ -57,7 +57,16 @@ void SetItems(QComboBox* box, const std::vector<std::string>& items, const std::
 }  // namespace
 
 Form3::Form3(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
-    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store), editor_(store) {
+    : QDialog(owner),
+      store_(store),
+      services_(services),
+      host_(host),
+      viewport_(store),
+      mapView_(*this, viewport_, backgroundLoaded_,
+               {.readControls = [this] { ReadPanel(); },
+                .redraw = [this](bool zoomed) { Redraw(zoomed); },
+                .present = [this] { Present(); }}),
+      editor_(store) {
   BuildControls();
 }
 
@@ -256,7 +265,7 @@ void Form3::Present() {
   Command1->setVisible(p.DeleteAllShown);
   Menu_Edit_Clear->setEnabled(p.DeleteAllShown);
   step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
-  setWindowTitle(Q(wizard::StepCaption(store_, 3)));
+  setWindowTitle(Q(step_frame::StepCaption(store_, 3)));
   presenting_ = false;
 }
 
@@ -275,7 +284,7 @@ void Form3::Redraw(bool resize) {
 void Form3::DrawBuildings() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Surf(Picture2), transform);
-  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const step_frame::ViewWindow window = viewport_.ExtendedViewWindow();
   const std::optional<double> edited = outlines::ParseNumber(editor_.Panel().BuildingNoText);
   painter.Buildings(store_, [&](int i) { return !outlines::DrawnOnMap(store_, window, edited, i); });
   Surf(Picture2).SetForeColor(kBlack);  // the lines of the outline under entry are black
@@ -309,7 +318,7 @@ void Form3::Picture2_DblClick() {
   if (!backgroundLoaded_) return;
   Run([&] {
     ReadPanel();
-    const outlines::PointD p = viewport_.CursorPoint();
+    const step_frame::PointD p = viewport_.CursorPoint();
     if (editor_.AddVertex(p) == outlines::AddVertexResult::Full) {
       const auto answer = services_.prompter.MsgBox(std::string(outlines::kFullQuestion), platform::MsgButtons::YesNo,
                                                     platform::MsgIcon::Question, "注意！");
@@ -399,32 +408,13 @@ void Form3::Command3_Click() {
   });
 }
 
-void Form3::Command4_Click() {
-  if (!backgroundLoaded_) return;
-  ReadPanel();
-  viewport_.ZoomIn();
-  Redraw(true);
-  Present();
-}
+void Form3::Command4_Click() { mapView_.ZoomIn(); }
 
-void Form3::Command5_Click() {
-  if (!backgroundLoaded_) return;
-  ReadPanel();
-  if (viewport_.ZoomOut()) Redraw(true);
-  Present();
-}
+void Form3::Command5_Click() { mapView_.ZoomOut(); }
 
-void Form3::HScroll1_Change() {
-  ReadPanel();
-  if (viewport_.SetHorizontalValue(HScroll1->value())) Redraw(false);
-  Present();
-}
+void Form3::HScroll1_Change() { mapView_.Scroll(true); }
 
-void Form3::VScroll1_Change() {
-  ReadPanel();
-  if (viewport_.SetVerticalValue(VScroll1->value())) Redraw(false);
-  Present();
-}
+void Form3::VScroll1_Change() { mapView_.Scroll(false); }
 
 void Form3::Command6_Click() {
   Run([&] {

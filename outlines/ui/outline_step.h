@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "outlines/outline_editor.h"
-#include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
 #include "wizard/step_frame/host.h"
 #include "wizard/step_frame/ui/step_ui.h"
+#include "wizard/step_frame/viewport.h"
 
 class QAction;
 class QComboBox;
@@ -65,7 +65,7 @@ class Form3 : public QDialog, public step_ui::MapStepControls {
   void DrawBuildings();
   void DrawSelect();
 
-  const outlines::MapViewport& Viewport() const { return viewport_; }
+  const step_frame::MapViewport& Viewport() const { return viewport_; }
   const outlines::OutlineEditor& Editor() const { return editor_; }
   platform::PictureBox& MapBox() { return *Picture2; }
 
@@ -111,7 +111,8 @@ class Form3 : public QDialog, public step_ui::MapStepControls {
   store::DataStore& store_;
   platform::Services services_;
   WizardHost& host_;
-  outlines::MapViewport viewport_;
+  step_frame::MapViewport viewport_;
+  step_ui::MapViewHandlers mapView_;  // the zoom buttons and scroll bars
   outlines::OutlineEditor editor_;
   bool backgroundLoaded_ = false;
   bool presenting_ = false;

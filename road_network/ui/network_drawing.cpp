@@ -56,7 +56,7 @@ void Form8::DrawBorderBand() {
   for (const auto& b : bands) {
     std::vector<QPointF> corners;
     for (auto [x, y] : {std::pair{b.x1, b.y1}, std::pair{b.x2, b.y1}, std::pair{b.x2, b.y2}, std::pair{b.x1, b.y2}}) {
-      const outlines::PointD v = viewport_.ToView(x, y);
+      const step_frame::PointD v = viewport_.ToView(x, y);
       corners.emplace_back(common::RoundHalfEven(v.x), common::RoundHalfEven(v.y));
     }
     surface.Polygon(corners);
@@ -82,11 +82,11 @@ void Form8::DrawNetwork() {
     return n >= 1 && n <= store_.IntersectionCount ? &store_.Intersections[n] : nullptr;
   };
   auto line = [&](double x1, double y1, double x2, double y2, common::Rgb colour) {
-    const outlines::PointD a = viewport_.ToView(x1, y1), b = viewport_.ToView(x2, y2);
+    const step_frame::PointD a = viewport_.ToView(x1, y1), b = viewport_.ToView(x2, y2);
     surface.Line(a.x, a.y, b.x, b.y, colour);
   };
   auto circle = [&](double x, double y, double radius, common::Rgb fill) {
-    const outlines::PointD c = viewport_.ToView(x, y);
+    const step_frame::PointD c = viewport_.ToView(x, y);
     surface.SetFillStyle(platform::FillStyle::Solid);
     surface.SetFillColor(fill);
     surface.Circle(c.x, c.y, radius, kBlack);
@@ -162,7 +162,7 @@ void Form8::DrawPetriNet() {
   for (std::int32_t a = 1; a <= store_.ArcCount; ++a) {
     const auto& arc = store_.Arcs[a];
     if (!visible(arc.SrcKind, arc.SrcNo) || !visible(arc.DstKind, arc.DstNo)) continue;
-    const outlines::PointD s = viewport_.ToView(arc.SrcX, arc.SrcY), d = viewport_.ToView(arc.DstX, arc.DstY);
+    const step_frame::PointD s = viewport_.ToView(arc.SrcX, arc.SrcY), d = viewport_.ToView(arc.DstX, arc.DstY);
     surface.Line(s.x, s.y, d.x, d.y, kArcColour);
   }
   surface.SetFillStyle(platform::FillStyle::Solid);
@@ -170,14 +170,14 @@ void Form8::DrawPetriNet() {
   for (std::int32_t p = 1; p <= store_.PlaceCount; ++p) {
     const auto& place = store_.Places[p];
     if (place.Visible == 0 || place.Active == 0) continue;
-    const outlines::PointD c = viewport_.ToView(place.X, place.Y);
+    const step_frame::PointD c = viewport_.ToView(place.X, place.Y);
     surface.Circle(c.x, c.y, place.Radius * z * figureScale_, kBlack);
   }
   surface.SetDrawWidth(2);
   for (std::int32_t t = 1; t <= store_.TransitionCount; ++t) {
     const auto& tr = store_.Transitions[t];
     if (tr.Visible == 0 || tr.Active == 0) continue;
-    const outlines::PointD e1 = viewport_.ToView(tr.End1X, tr.End1Y), e2 = viewport_.ToView(tr.End2X, tr.End2Y);
+    const step_frame::PointD e1 = viewport_.ToView(tr.End1X, tr.End1Y), e2 = viewport_.ToView(tr.End2X, tr.End2Y);
     if (tr.Kind == 1) {
       // two thin parallel bars, half a background pixel either side of the bar
       const double a = (tr.AngleDeg - 90) * 3.14159265358979 / 180;
@@ -214,17 +214,17 @@ void Form8::DrawSelection() {
     surface.SetFillStyle(platform::FillStyle::Solid);
     surface.SetFillColor(colour);
   };
-  std::vector<outlines::PointD> handles;
+  std::vector<step_frame::PointD> handles;
   double a = 0;
   if (sel_.SelectedKind == road_network::kAxes) {
     if (k < 1 || k > store_.EvacueePointCount) return;
     const auto& e = store_.EvacueePoints[k];
     if (e.InView == 0) return;
-    const outlines::PointD p = viewport_.ToView(e.X, e.Y);
+    const step_frame::PointD p = viewport_.ToView(e.X, e.Y);
     fill(road_network::kSelectionColour);
     const std::int32_t n = e.ConnectionNode;
     if (n >= 1 && n <= store_.IntersectionCount) {
-      const outlines::PointD q = viewport_.ToView(store_.Intersections[n].X, store_.Intersections[n].Y);
+      const step_frame::PointD q = viewport_.ToView(store_.Intersections[n].X, store_.Intersections[n].Y);
       surface.SetDrawWidth(3);
       surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
       surface.SetDrawWidth(1);
@@ -237,7 +237,7 @@ void Form8::DrawSelection() {
     if (k < 1 || k > store_.IntersectionCount) return;
     const auto& i = store_.Intersections[k];
     if (i.InView == 0) return;
-    const outlines::PointD p = viewport_.ToView(i.X, i.Y);
+    const step_frame::PointD p = viewport_.ToView(i.X, i.Y);
     if (store_.RoadCount > 0) {
       surface.SetDrawWidth(3);
       for (std::int32_t r = 1; r <= store_.RoadCount; ++r) {
@@ -245,7 +245,7 @@ void Form8::DrawSelection() {
         if (road.StartNode != k && road.EndNode != k) continue;
         const std::int32_t other = road.StartNode == k ? road.EndNode : road.StartNode;
         if (other < 1 || other > store_.IntersectionCount) continue;
-        const outlines::PointD q = viewport_.ToView(store_.Intersections[other].X, store_.Intersections[other].Y);
+        const step_frame::PointD q = viewport_.ToView(store_.Intersections[other].X, store_.Intersections[other].Y);
         surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
       }
       surface.SetDrawWidth(1);
@@ -260,7 +260,7 @@ void Form8::DrawSelection() {
     if (s < 1 || s > store_.IntersectionCount || e < 1 || e > store_.IntersectionCount) return;
     const auto& from = store_.Intersections[s];
     const auto& to = store_.Intersections[e];
-    const outlines::PointD p = viewport_.ToView(from.X, from.Y), q = viewport_.ToView(to.X, to.Y);
+    const step_frame::PointD p = viewport_.ToView(from.X, from.Y), q = viewport_.ToView(to.X, to.Y);
     if (from.InView != 0 || to.InView != 0) {
       surface.SetDrawWidth(3);
       surface.Line(p.x, p.y, q.x, q.y, road_network::kSelectionColour);
@@ -276,7 +276,7 @@ void Form8::DrawSelection() {
   }
   fill(kBlack);
   surface.SetForeColor(kBlack);
-  const outlines::PointD c = handles.front();
+  const step_frame::PointD c = handles.front();
   for (auto [dx, dy] : {std::pair{-a, -a}, std::pair{a, -a}, std::pair{a, a}, std::pair{-a, a}})
     DrawHandle(c.x + dx, c.y + dy);
 }

@@ -24,7 +24,7 @@
 #include "platform/prompter.h"
 #include "road_network/network_view.h"
 #include "store/data_files.h"
-#include "wizard/background.h"
+#include "wizard/step_frame/captions.h"
 
 namespace varmodata {
 
@@ -73,7 +73,15 @@ void Show(QAction* item, const road_network::MenuItemState& state) {
 }  // namespace
 
 Form8::Form8(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
-    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store) {
+    : QDialog(owner),
+      store_(store),
+      services_(services),
+      host_(host),
+      viewport_(store),
+      mapView_(*this, viewport_, backgroundLoaded_,
+               {.redraw = [this](bool) { RedrawNetwork(); },
+                .present = [this] { Present(); },
+                .presentBeforeZoomRedraw = true}) {
   step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
@@ -216,7 +224,7 @@ void Form8::Form_Load() {
   background_ = {};
   if (backgroundLoaded_ && stamp && found == store_.BackgroundPath && platform::StampOf(*found) == stamp)
     background_ = {*found, std::move(decoded), *stamp};
-  setWindowTitle(Q(wizard::StepCaption(store_, 8)));
+  setWindowTitle(Q(step_frame::StepCaption(store_, 8)));
   if (!backgroundLoaded_) {
     SetScreenState(-1);
     services_.prompter.MsgBox("背景画像ファイルが読み込めません！", MsgButtons::OK, MsgIcon::Exclamation,
@@ -357,9 +365,9 @@ void Form8::Picture2_MouseDown(const platform::MouseArgs& args) {
   }
   if (args.button != platform::MouseButton::Left) return;
   const std::optional<common::Rgb> colour = Picture2->Surface().Point(args.x, args.y);
-  const outlines::PointD at = viewport_.ToBackground(args.x, args.y);
+  const step_frame::PointD at = viewport_.ToBackground(args.x, args.y);
   // New shapes go to the whole pixel under the cursor; picking uses the exact point.
-  const outlines::PointD cursor = viewport_.CursorPoint();
+  const step_frame::PointD cursor = viewport_.CursorPoint();
   const road_network::Point p = mode_ == road_network::kSelect || mode_ == road_network::kCreateRoad
                                     ? road_network::Point{at.x, at.y}
                                     : road_network::Point{cursor.x, cursor.y};
@@ -369,7 +377,7 @@ void Form8::Picture2_MouseDown(const platform::MouseArgs& args) {
 void Form8::Picture2_MouseMove(const platform::MouseArgs& args) {
   if (!backgroundLoaded_) return;
   viewport_.TrackCursor(args.x, args.y);
-  const outlines::PointD p = viewport_.CursorPoint();
+  const step_frame::PointD p = viewport_.CursorPoint();
   auto& surface = Picture2->Surface();
   const double cx = store_.CursorX, cy = store_.CursorY;
   const double z = store_.Zoom;
@@ -395,7 +403,7 @@ void Form8::Picture2_MouseMove(const platform::MouseArgs& args) {
       const std::int32_t start = sel_.LastSelectedIndex;
       if (start < 1 || start > store_.IntersectionCount) return;
       Picture2->Refresh();
-      const outlines::PointD from = viewport_.ToView(store_.Intersections[start].X, store_.Intersections[start].Y);
+      const step_frame::PointD from = viewport_.ToView(store_.Intersections[start].X, store_.Intersections[start].Y);
       surface.SetDrawWidth(3);
       surface.Line(from.x, from.y, cx, cy, road_network::kSelectionColour);
       surface.SetDrawWidth(1);
@@ -546,29 +554,13 @@ void Form8::ShowHelp() {
   store_.CurrentStep = resume;
 }
 
-void Form8::Command4_Click() {
-  if (!backgroundLoaded_) return;
-  viewport_.ZoomIn();
-  Present();
-  RedrawNetwork();
-}
+void Form8::Command4_Click() { mapView_.ZoomIn(); }
 
-void Form8::Command5_Click() {
-  if (!backgroundLoaded_) return;
-  const bool stands = viewport_.ZoomOut();
-  Present();
-  if (stands) RedrawNetwork();
-}
+void Form8::Command5_Click() { mapView_.ZoomOut(); }
 
-void Form8::HScroll1_Change() {
-  if (viewport_.SetHorizontalValue(HScroll1->value())) RedrawNetwork();
-  Present();
-}
+void Form8::HScroll1_Change() { mapView_.Scroll(true); }
 
-void Form8::VScroll1_Change() {
-  if (viewport_.SetVerticalValue(VScroll1->value())) RedrawNetwork();
-  Present();
-}
+void Form8::VScroll1_Change() { mapView_.Scroll(false); }
 
 void Form8::Command13_Click() {
   const road_network::FigureScaleStep step = road_network::FigureScaleUp(figureScale_);

@@ -6,7 +6,6 @@
 #include <array>
 #include <string>
 
-#include "outlines/viewport.h"
 #include "petri/net_save.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
@@ -16,6 +15,7 @@
 #include "store/data_store.h"
 #include "wizard/step_frame/host.h"
 #include "wizard/step_frame/ui/step_ui.h"
+#include "wizard/step_frame/viewport.h"
 
 class QAction;
 class QFrame;
@@ -133,7 +133,8 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   store::DataStore& store_;
   platform::Services services_;
   WizardHost& host_;
-  outlines::MapViewport viewport_;
+  step_frame::MapViewport viewport_;
+  step_ui::MapViewHandlers mapView_;  // the zoom buttons and scroll bars
   road_network::ScreenControls controls_;
   road_network::Selection sel_;
   road_network::Mode mode_ = road_network::kNoMode;

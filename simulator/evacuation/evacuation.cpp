@@ -8,8 +8,8 @@
 
 #include "common/number.h"
 #include "common/vb.h"
-#include "simulator/view/map_hit_tests.h"
-#include "simulator/view/map_render.h"
+#include "simulator/scenario/map_geometry.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
 

@@ -1,4 +1,4 @@
-// Evacuees during a run and the drawing of the road network and the evacuees.
+// Evacuees during a run (their drawing is in simulator/view/evacuation_drawing.h).
 //
 // A simulated minute is walked in twelve sub-steps of 5 seconds. In each, every
 // evacuee that is still safe and whose start minute has come walks the
@@ -12,10 +12,13 @@
 
 #include "simulator/scenario/model.h"
 #include "simulator/scenario/run_control.h"
-#include "simulator/view/map_canvas.h"
-#include "simulator/view/map_render.h"
 
 namespace simulator {
+
+// Whether the evacuee has a route: a step at least, every point of it stored.
+inline bool HasRoute(const Evacuee& e) {
+  return e.RouteLast >= 1 && e.Route.size() >= static_cast<std::size_t>(e.RouteLast + 1);
+}
 
 // Pixels an evacuee walks in one 5-second sub-step.
 double SubStepPixels(double speedKmh, std::int16_t pixelsPerMetre);
@@ -27,15 +30,6 @@ bool WalkRoute(Evacuee& evacuee, double pixels, bool* endedOnPoint = nullptr);
 
 // One sub-step for every evacuee (the minutes shown are model.DisplayedMinute).
 void MoveEvacuees(Model& model);
-
-// The road network, the candidate roads and the route being set (by
-// model.SimState; `settingNumber` is the evacuee being set, 0 for none, and
-// `routeEntry` the chosen route entry), at the picture's scale.
-void DrawRoad(const Model& model, MapCanvas& canvas, MapPicture picture, std::int32_t settingNumber,
-              std::int32_t routeEntry);
-// The evacuees as blue (safe) or red circles with their numbers in white;
-// `fontPoints` is the picture's font size.
-void DrawToken(const Model& model, MapCanvas& canvas, MapPicture picture, double fontPoints);
 
 // Name of the movement among the sub-step's listeners.
 inline constexpr std::string_view kEvacueeMovementListener = "evacuee movement";

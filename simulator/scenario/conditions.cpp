@@ -34,8 +34,6 @@ std::vector<std::string> MakeEvacuationSpeedItems() {
   return items;
 }
 
-bool Running(const Model& model) { return model.SimState == SimStage::Running; }
-
 bool IsChangePoint(const Model& model, std::int32_t minute) {
   return minute >= 0 && minute < static_cast<std::int32_t>(model.WindTable.size()) &&
          model.WindTable[static_cast<std::size_t>(minute)].IsSet == kTrue;
@@ -86,7 +84,7 @@ void ResetTableToBoxes(Model& model) {
 // The table step shared by the direction and speed boxes.
 void WindBoxTableStep(Model& model) {
   if (model.ChangeTimeBox < 0) return;
-  const bool running = Running(model);
+  const bool running = InRunStage(model);
   // With the mode on the boxes only prepare the change button's edit.
   if (!running && model.TimeVaryingMode) return;
   if (!running) {

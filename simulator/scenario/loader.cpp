@@ -21,6 +21,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/scenario/run_control.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
 #include "store/opening.h"

@@ -283,6 +283,10 @@ struct Model : common::DistrictTables, LoadCarryOver {
 // RepeatCountdown phase.
 inline bool RunTimerOn(const Model& model) { return model.Phase == RunPhase::Running; }
 inline bool CountdownTimerOn(const Model& model) { return model.Phase == RunPhase::RepeatCountdown; }
+// The map and the panels show a run (SimState is SimStage::Running): in
+// progress, paused or ended. Not the phase RunPhase::Running (RunTimerOn),
+// which a pause leaves.
+inline bool InRunStage(const Model& model) { return model.SimState == SimStage::Running; }
 // The run has started: running, paused, ended or counting down to a repeat.
 inline bool RunStarted(const Model& model) {
   return model.Phase == RunPhase::Running || model.Phase == RunPhase::Paused || model.Phase == RunPhase::Ended ||

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "simulator/evacuation/evacuee_movement.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/ui/prompts.h"
+#include "simulator/view/evacuation_drawing.h"
 
 namespace varmo {
 

@@ -205,8 +205,10 @@ void Form1::Wire() {
   connect(Map->Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
-  Frame4->Bind(model_, {[this] { return files_->DataShown(); }, [this] { Present(); }, [this] { DrawPicture(); },
-                        [this] { ShowGreenMaterialWindow(); }});
+  Frame4->Bind(model_, {.dataShown = [this] { return files_->DataShown(); },
+                        .present = [this] { Present(); },
+                        .drawPicture = [this] { DrawPicture(); },
+                        .showGreenMaterial = [this] { ShowGreenMaterialWindow(); }});
 
   connect(Frame2->Combo11, &QComboBox::activated, this, [this] { Combo11_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -219,19 +221,27 @@ void Form1::Wire() {
             [this, k] { Option2_Click(k); });
 
   Frame5->Bind(model_, services_.prompter,
-               {[this] { Present(); }, [this] { RepaintPictures(); }, [this] { Map->Picture1->Refresh(); }});
+               {.present = [this] { Present(); },
+                .repaintPictures = [this] { RepaintPictures(); },
+                .refreshMap = [this] { Map->Picture1->Refresh(); }});
 
   Map->Bind(model_, services_.prompter, run_->Engine(), *evacuation_, *Frame11,
-            {[this] { return files_->DataShown(); }, [this] { return Menu_Show_AllArea->isChecked(); },
-             [this] { Present(); }, [this] { CenterOnMonitor(2); }});
+            {.dataShown = [this] { return files_->DataShown(); },
+             .overviewInWindow = [this] { return Menu_Show_AllArea->isChecked(); },
+             .present = [this] { Present(); },
+             .centerOverview = [this] { CenterOnMonitor(2); }});
   files_->Bind(*Map, *evacuation_, *Frame2->Combo11,
-               {[this] { Present(); }, [this] { LayoutControls(); }, [this] { run_->SyncTimers(); }});
-  run_->Bind(*Map, {[this] { return files_->DataShown(); }, [this] { Present(); },
-                    [this](const std::filesystem::path& statusFile) {
-                      files_->Load(statusFile);
-                      services_.Yield();
-                      return files_->DataShown();
-                    }});
+               {.present = [this] { Present(); },
+                .layout = [this] { LayoutControls(); },
+                .syncTimers = [this] { run_->SyncTimers(); }});
+  run_->Bind(*Map, {.dataShown = [this] { return files_->DataShown(); },
+                    .present = [this] { Present(); },
+                    .reload =
+                        [this](const std::filesystem::path& statusFile) {
+                          files_->Load(statusFile);
+                          services_.Yield();
+                          return files_->DataShown();
+                        }});
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -15,8 +15,6 @@ constexpr Rgb kRed{255, 0, 0};
 
 bool InTable(std::int32_t index, std::size_t size) { return index >= 1 && static_cast<std::size_t>(index) < size; }
 
-bool Running(const Model& m) { return m.SimState == SimStage::Running; }
-
 bool BuildingHoldsFireStart(const Model& m, std::int32_t building) {
   for (std::int32_t k = 1; k <= m.FireStartCount(); ++k) {
     const std::int32_t block = m.FireStarts[static_cast<std::size_t>(k)].BlockNo;
@@ -71,7 +69,7 @@ BuildingLook LookOf(const Model& m, std::int32_t b, bool compare, bool white, Rg
 // Buildings are compared with the initial state only when the initial
 // classes of this data set are known.
 bool ComparesWithInitial(const Model& m) { return !m.InitialDataSetFolder.empty(); }
-bool FillsWhite(const Model& m) { return Running(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime; }
+bool FillsWhite(const Model& m) { return InRunStage(m) && m.Phase != RunPhase::Paused && m.ShowIgnitionTime; }
 
 // BuildingLooks into a vector of any size, whose room is used again.
 void BuildingLooksInto(const Model& m, std::vector<BuildingLook>& looks) {

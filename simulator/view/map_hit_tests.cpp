@@ -7,8 +7,6 @@
 
 namespace simulator {
 
-std::int32_t BuildingAt(const Model& m, double x, double y) { return common::BuildingAt(m, x, y); }
-
 std::int32_t BuildingAt(const Model& m, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes) {
   if (m.BuildingCount <= 0 || boxes.size() != static_cast<std::size_t>(m.BuildingCount) + 1) return BuildingAt(m, x, y);
   const auto px = static_cast<float>(x);

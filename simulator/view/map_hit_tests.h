@@ -7,15 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "simulator/scenario/map_geometry.h"
 #include "simulator/scenario/model.h"
 #include "simulator/view/building_looks.h"
 
 namespace simulator {
 
-// First building, in index order, whose outline contains the point; 0 for none.
-std::int32_t BuildingAt(const Model& model, double x, double y);
-// The same, ruling buildings out by `boxes` (those of RememberBuildingView
-// for the model's outlines) when there is one for every building.
+// The first building, in index order, whose outline contains the point, as
+// BuildingAt (scenario/map_geometry.h) finds it, ruling buildings out by
+// `boxes` (those of RememberBuildingView for the model's outlines) when there
+// is one for every building.
 std::int32_t BuildingAt(const Model& model, double x, double y, const std::vector<StoredBuildingView::Corners>& boxes);
 
 }  // namespace simulator

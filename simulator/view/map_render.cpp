@@ -25,14 +25,10 @@ double PictureScale(const Model& model, MapPicture picture) {
   return 1.0;
 }
 
-std::int32_t CellSidePixels(const Model& model) {
-  return static_cast<std::int32_t>(model.MeshWidth) * static_cast<std::int32_t>(model.PixelsPerMetre);
-}
-
 std::string DistanceText(float metres) { return QString::number(static_cast<double>(metres), 'g', 7).toStdString(); }
 
 void ShowIgnitionTimeAtCursor(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
-  if (!Running(m) || !m.ShowIgnitionTime) return;
+  if (!InRunStage(m) || !m.ShowIgnitionTime) return;
   const std::int32_t b = sel.OutlineBoxes ? BuildingAt(m, sel.CursorX, sel.CursorY, *sel.OutlineBoxes)
                                           : BuildingAt(m, sel.CursorX, sel.CursorY);
   if (b == 0) return;
@@ -45,7 +41,7 @@ void ShowIgnitionTimeAtCursor(const Model& m, const MapSelection& sel, MapCanvas
 
 std::optional<HeatDistanceTexts> HeatDistancesAtCursor(const Model& m, const MapSelection& sel) {
   const std::int32_t s = CellSidePixels(m);
-  if (m.MeshView != kTrue || m.HeatPointCount() <= 0 || !Running(m) || s <= 0) return std::nullopt;
+  if (m.MeshView != kTrue || m.HeatPointCount() <= 0 || !InRunStage(m) || s <= 0) return std::nullopt;
   const std::int32_t i = sel.CursorX / s + 1;
   const std::int32_t j = sel.CursorY / s + 1;
   for (std::int32_t k = 1; k <= m.HeatPointCount(); ++k) {
@@ -67,14 +63,14 @@ void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas,
   // these layers with the evacuation drawing.
   if (m.MeshView == kTrue) {
     DrawMeshAttributes(m, canvas);
-    if (Running(m))
+    if (InRunStage(m))
       DrawBurningMeshes(m, canvas);
     else if (Placing(m.SimState))
       DrawFMesh(m, sel, canvas, MapPicture::Map);
   } else {
     DrawBuildingLayerWith(m, canvas, looks);
     if (m.TreesChosen) DrawTrees(m, canvas);
-    if (Running(m)) {
+    if (InRunStage(m)) {
       DrawFPoly(m, canvas, MapPicture::Map);
       DrawBurningBuildingsWith(m, canvas, looks);
     } else if (Placing(m.SimState)) {
@@ -86,7 +82,7 @@ void DrawStoredLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas,
 
 void DrawMapPaintLayer(const Model& m, const MapSelection& sel, MapCanvas& canvas) {
   if (m.RedrawEnabled != kTrue) return;
-  if (Running(m)) {
+  if (InRunStage(m)) {
     if (m.Phase == RunPhase::Paused) {
       if (m.MeshView == kTrue)
         DrawFMesh(m, sel, canvas, MapPicture::Map);
@@ -110,7 +106,7 @@ void DrawMapPaintLayer(const Model& m, const MapSelection& sel, MapCanvas& canva
 void DrawOverviewPaintLayer(const Model& m, MapCanvas& canvas, MapPicture picture) {
   if (m.RedrawEnabled != kTrue) return;
   const MapSelection none;
-  if (Running(m)) {
+  if (InRunStage(m)) {
     if (picture == MapPicture::OverviewWindow) DrawCalL(m, canvas, picture);
   } else if (m.SimState == SimStage::FireSettings) {
     if (picture == MapPicture::OverviewWindow && m.HeatDistanceMode == kTrue)

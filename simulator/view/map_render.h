@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/codes.h"
+#include "simulator/scenario/map_geometry.h"
 #include "simulator/scenario/model.h"
 #include "simulator/view/building_looks.h"
 #include "simulator/view/map_canvas.h"
@@ -24,9 +25,6 @@ namespace simulator {
 // overview window's picture. Scales: 1, OverviewScale, OverviewWindowScale.
 enum class MapPicture { Map, InlineOverview, OverviewWindow };
 double PictureScale(const Model& model, MapPicture picture);
-
-// Side of a mesh cell in map pixels (MeshWidth × PixelsPerMetre).
-std::int32_t CellSidePixels(const Model& model);
 
 // Map state kept by the main window beside the model: the selected cell (the
 // cell-position labels, "1" and "1" after a load), the cell data texts shown

@@ -44,7 +44,7 @@ bool CellBurning(const Model& m, std::int32_t i, std::int32_t j) {
 }  // namespace
 
 void DrawMeshAttributes(const Model& m, MapCanvas& canvas) {
-  if (Running(m) && m.ShowIgnitionTime) return;  // unburnt cells stay unfilled under the time display
+  if (InRunStage(m) && m.ShowIgnitionTime) return;  // unburnt cells stay unfilled under the time display
   const double s = CellSidePixels(m);
   const int columns = std::min(m.MeshColumns, m.MeshClass.Columns());
   const int rows = std::min(m.MeshRows, m.MeshClass.Rows());

@@ -38,7 +38,7 @@ StoredBuildingView::Key ViewKey(const Model& m, int width, int height) {
   StoredBuildingView::Key key;
   // Mesh grid lines and burning trees are drawn over the buildings: those
   // pictures are always redrawn whole.
-  key.Eligible = m.RedrawEnabled == kTrue && Running(m) && m.MeshView != kTrue && m.HeatDistanceMode != kTrue &&
+  key.Eligible = m.RedrawEnabled == kTrue && InRunStage(m) && m.MeshView != kTrue && m.HeatDistanceMode != kTrue &&
                  !(m.TreeCount > 0 && m.TreesEnabled == kFalse);
   key.ZeroShown = ElapsedShownZero(m);
   key.White = m.Phase != RunPhase::Paused && m.ShowIgnitionTime;

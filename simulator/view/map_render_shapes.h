@@ -31,7 +31,6 @@ inline bool InTable(std::int32_t index, std::size_t size) {
 
 inline int VertexCount(std::int32_t n) { return std::clamp(n, 0, common::kMaxVertices); }
 
-inline bool Running(const Model& m) { return m.SimState == SimStage::Running; }
 // A marked cell that a condition file names outside this mesh is kept for the
 // file but never drawn.
 inline bool MarkedInMesh(const Model& m, const HeatDistancePoint& p) {

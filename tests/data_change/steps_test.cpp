@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "simulator/view/panel_state.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "tests/support/sim_fixture.h"
 

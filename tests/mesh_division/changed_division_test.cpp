@@ -13,6 +13,7 @@
 
 #include "common/geometry.h"
 #include "mesh_division/finish.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/temp_folder.h"

@@ -11,6 +11,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store/table_files.h"

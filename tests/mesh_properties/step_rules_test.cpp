@@ -40,8 +40,8 @@ TEST(VisibleCells, ScrollAtTheRightEdgeShiftsBackAndTheFillStaysInsideTheTables)
   s.Zoom = 1.0f / 3.0f;
   s.ScrollX = 28;
   s.ScrollY = 0;
-  const outlines::ViewSizes sizes{204, 204, 584, 1000};
-  UpdateVisibleCells(s, sizes, outlines::CellRangeRule::AfterScroll, 20, {30, 51});
+  const step_frame::ViewSizes sizes{204, 204, 584, 1000};
+  UpdateVisibleCells(s, sizes, step_frame::CellRangeRule::AfterScroll, 20, {30, 51});
   EXPECT_EQ(s.ViewFirstColumn, 0);
   EXPECT_EQ(s.ViewLastColumn, 30);
 

@@ -25,7 +25,7 @@ class OutlineEditorTest : public ::testing::Test {
  protected:
   store_fixture::TempDir dir;
   store::DataStore s = outline_fixture::StepThreeState(dir.Path());
-  outlines::MapViewport view{s};
+  step_frame::MapViewport view{s};
   outlines::OutlineEditor editor{s};
 
   void SetUp() override { view.ResetView({449, 441, 1004, 1004}); }

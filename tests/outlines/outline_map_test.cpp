@@ -11,12 +11,12 @@
 namespace {
 
 using outline_fixture::AddBuilding;
-using outlines::PointD;
+using step_frame::PointD;
 
 class OutlineMapTest : public ::testing::Test {
  protected:
   store::DataStore s;
-  outlines::MapViewport view{s};
+  step_frame::MapViewport view{s};
   void SetUp() override { view.ResetView({400, 400, 4004, 4004}); }
 
   std::vector<int> Drawn(const char* edited = "") {
@@ -94,7 +94,7 @@ TEST_F(OutlineMapTest, PickTakesTheLowestNumberedBuildingByColourAndPoint) {
     common::Rgb colour;
   };
   const std::vector<NoPick> nothing = {{"outline", {0, 0, 0}},
-                                       {"mark", outlines::kMarkColour},
+                                       {"mark", step_frame::kMarkColour},
                                        {"green", common::ClassColour::Z},
                                        {"background", {255, 255, 255}},
                                        {"almost a class colour", {174, 124, 30}}};

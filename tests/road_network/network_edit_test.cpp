@@ -18,6 +18,7 @@
 #include "common/district.h"
 #include "petri/net_model.h"
 #include "platform/text.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/store_fixture.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/view/evacuation_drawing.h"
 #include "tests/support/recording_canvas.h"
 
 namespace simulator {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/drawing_surface.h"
-#include "simulator/evacuation/evacuee_movement.h"
+#include "simulator/view/evacuation_drawing.h"
 #include "simulator/view/surface_canvas.h"
 #include "simulator/view/token_stamp.h"
 #include "tests/support/gui_application.h"

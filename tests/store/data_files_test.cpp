@@ -7,6 +7,7 @@
 
 #include "common/vb.h"
 
+#include "store/csv_common.h"
 #include "store/csv_reader.h"
 #include "store/csv_writer.h"
 #include "store/data_files.h"

@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store/network_files.h"

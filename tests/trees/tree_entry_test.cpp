@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "tests/support/store_fixture.h"
 #include "tests/trees/tree_test_helpers.h"
@@ -91,14 +92,14 @@ TEST_F(Entry, AStoredPolygonFromTheListFillsAll25BoxesButAPickOnlyItsVertices) {
   EXPECT_FALSE(entry.AddVertex(1, 1));  // box 25 holds "0": the restart question
 
   ASSERT_TRUE(entry.ChooseNumber(3));
-  ASSERT_TRUE(entry.PickAt(30, 21, outlines::ViewWindow{-100, 200, -100, 200}));
+  ASSERT_TRUE(entry.PickAt(30, 21, step_frame::ViewWindow{-100, 200, -100, 200}));
   EXPECT_EQ(entry.number, 1);
   EXPECT_TRUE(entry.treeBelt);
   EXPECT_EQ(entry.xs[3], "20");
   EXPECT_TRUE(entry.xs[4].empty());
   ASSERT_TRUE(entry.AddVertex(5, 5));
   EXPECT_EQ(entry.xs[4], "5");
-  EXPECT_FALSE(entry.PickAt(100, 100, outlines::ViewWindow{-100, 200, -100, 200}));
+  EXPECT_FALSE(entry.PickAt(100, 100, step_frame::ViewWindow{-100, 200, -100, 200}));
   EXPECT_FALSE(entry.ChooseNumber(4));
   EXPECT_FALSE(entry.ChooseNumber(0));
 }

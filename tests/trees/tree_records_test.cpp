@@ -106,11 +106,11 @@ TEST(TreeRows, PickFindsTheLowestNumberInsideTheViewWindow) {
   common::DistrictTables t;
   AppendPolygon(t, Square(0, 0));
   AppendPolygon(t, Square(5, 5));
-  const outlines::ViewWindow wide{-100, 100, -100, 100};
+  const step_frame::ViewWindow wide{-100, 100, -100, 100};
   EXPECT_EQ(TreeAt(t, 7, 7, wide), 1);  // both hold it
   EXPECT_EQ(TreeAt(t, 13, 13, wide), 2);
   EXPECT_EQ(TreeAt(t, 30, 30, wide), 0);
-  EXPECT_EQ(TreeAt(t, 7, 7, outlines::ViewWindow{8, 100, 0, 100}), 0);
+  EXPECT_EQ(TreeAt(t, 7, 7, step_frame::ViewWindow{8, 100, 0, 100}), 0);
 }
 
 TEST_F(TreeFiles, ACommittedChangeIsInBothFilesAndReadsBack) {

@@ -48,7 +48,19 @@ const char* const kWriteFailed = "　植樹データのファイルが書き込�
 }  // namespace
 
 Form7::Form7(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
-    : QDialog(owner), store_(store), services_(services), host_(host), viewport_(store), entry_(store) {
+    : QDialog(owner),
+      store_(store),
+      services_(services),
+      host_(host),
+      viewport_(store),
+      mapView_(*this, viewport_, backgroundLoaded_,
+               {.updateCells = [this](step_frame::CellRangeRule rule) { viewport_.UpdateCellRange(rule, CellSide()); },
+                .redraw =
+                    [this](bool zoomed) {
+                      Repaint(zoomed ? entry_.BeltStage() : entry_.BeltStage() || entry_.stage == Stage::GreenChoice);
+                    },
+                .present = [this] { Present(); }}),
+      entry_(store) {
   step_ui::PrefetchBackground(store_);  // decoded while the controls are built
   BuildControls();
 }
@@ -90,7 +102,7 @@ void Form7::Form_Load() {
     Warn(*opening.problem);
     return;
   }
-  viewport_.UpdateCellRange(outlines::CellRangeRule::Opening, CellSide());
+  viewport_.UpdateCellRange(step_frame::CellRangeRule::Opening, CellSide());
   entry_.Open(opening.treeFiles);
   opened_ = true;
   Repaint(false);
@@ -135,7 +147,7 @@ void Form7::Picture2_Click() {
     if (const auto cell = trees::CellAt(store_, store_.CursorX, store_.CursorY)) entry_.ToggleCell(*cell);
     cells = true;
   } else if (colour == kGreen) {
-    const outlines::PointD p = viewport_.CursorPoint();
+    const step_frame::PointD p = viewport_.CursorPoint();
     entry_.PickAt(static_cast<float>(p.x), static_cast<float>(p.y), viewport_.ExtendedViewWindow());
   }
   Repaint(cells);
@@ -144,7 +156,7 @@ void Form7::Picture2_Click() {
 
 void Form7::Picture2_DblClick() {
   if (!opened_ || !entry_.Entering()) return;
-  const outlines::PointD p = viewport_.CursorPoint();
+  const step_frame::PointD p = viewport_.CursorPoint();
   if (!entry_.AddVertex(p.x, p.y)) {
     if (services_.prompter.MsgBox("　これ以上保存できません！　\r\n　座標記入を1点目からやり直しますか？　",
                                   MsgButtons::YesNo, MsgIcon::Question, "注意！") != MsgResult::Yes)
@@ -346,34 +358,13 @@ void Form7::DeleteAfterAsking(const char* question, Delete&& remove) {
 
 // --- view -----------------------------------------------------------------------------
 
-void Form7::Command4_Click() {
-  if (!backgroundLoaded_) return;
-  viewport_.ZoomIn();
-  viewport_.UpdateCellRange(outlines::CellRangeRule::AfterZoom, CellSide());
-  Repaint(entry_.BeltStage());
-  Present();
-}
+void Form7::Command4_Click() { mapView_.ZoomIn(); }
 
-void Form7::Command5_Click() {
-  if (!backgroundLoaded_) return;
-  if (viewport_.ZoomOut()) {
-    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterZoom, CellSide());
-    Repaint(entry_.BeltStage());
-  }
-  Present();
-}
+void Form7::Command5_Click() { mapView_.ZoomOut(); }
 
-void Form7::HScroll1_Change() { Scrolled(viewport_.SetHorizontalValue(HScroll1->value())); }
+void Form7::HScroll1_Change() { mapView_.Scroll(true); }
 
-void Form7::VScroll1_Change() { Scrolled(viewport_.SetVerticalValue(VScroll1->value())); }
-
-void Form7::Scrolled(bool moved) {
-  if (moved) {
-    viewport_.UpdateCellRange(outlines::CellRangeRule::AfterScroll, CellSide());
-    Repaint(entry_.BeltStage() || entry_.stage == Stage::GreenChoice);
-  }
-  Present();
-}
+void Form7::VScroll1_Change() { mapView_.Scroll(false); }
 
 // --- map drawing ----------------------------------------------------------------------
 
@@ -403,7 +394,7 @@ void Form7::Repaint(bool cells) {
 void Form7::DrawBuildingsAndTrees() {
   const map::MapTransform transform{viewport_.Zoom(), viewport_.ScrollX(), viewport_.ScrollY()};
   map::DistrictPainter painter(Picture2->Surface(), transform);
-  const outlines::ViewWindow window = viewport_.ExtendedViewWindow();
+  const step_frame::ViewWindow window = viewport_.ExtendedViewWindow();
   painter.Buildings(store_, step_ui::BuildingOutside(store_, window));
   // The tree under entry is drawn as the outline under entry instead.
   painter.Trees(store_, [this](int k) { return k == entry_.number; });

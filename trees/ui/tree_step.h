@@ -5,13 +5,13 @@
 #include <array>
 #include <string>
 
-#include "outlines/viewport.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
 #include "trees/tree_entry.h"
 #include "wizard/step_frame/host.h"
 #include "wizard/step_frame/ui/step_ui.h"
+#include "wizard/step_frame/viewport.h"
 
 class QAction;
 class QComboBox;
@@ -61,7 +61,7 @@ class Form7 : public QDialog, public step_ui::MapStepControls {
   void VScroll1_Change();
 
   const trees::TreeEntry& Entry() const { return entry_; }
-  const outlines::MapViewport& Viewport() const { return viewport_; }
+  const step_frame::MapViewport& Viewport() const { return viewport_; }
 
   // --- controls, named as the window names them (the map, the zoom buttons
   // and the menu tail come from MapStepControls) ---
@@ -138,12 +138,12 @@ class Form7 : public QDialog, public step_ui::MapStepControls {
   // Background, one base layer (the cell classes when `cells`), grid and selection.
   void Repaint(bool cells);
   // After a scroll bar moved: when the view `moved`, the visible cells and the map afresh.
-  void Scrolled(bool moved);
 
   store::DataStore& store_;
   platform::Services services_;
   WizardHost& host_;
-  outlines::MapViewport viewport_;
+  step_frame::MapViewport viewport_;
+  step_ui::MapViewHandlers mapView_;  // the zoom buttons and scroll bars
   trees::TreeEntry entry_;
   bool backgroundLoaded_ = false;
   bool opened_ = false;  // every input file was read: the entry works

@@ -19,7 +19,7 @@
 
 #include "common/codes.h"
 #include "common/number.h"
-#include "wizard/background.h"
+#include "wizard/step_frame/captions.h"
 
 namespace varmodata {
 
@@ -329,7 +329,7 @@ void Form7::Present() {
   Combo7->setEditText(Q(entry_.density));
 
   step_ui::PresentMapView(*this, viewport_, backgroundLoaded_);
-  setWindowTitle(Q(wizard::StepCaption(store_, 7)));
+  setWindowTitle(Q(step_frame::StepCaption(store_, 7)));
   presenting_ = false;
 }
 

@@ -25,6 +25,7 @@
 #include "store/file_dialogs.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
+#include "wizard/step_frame/captions.h"
 #include "wizard/ui/widgets.h"
 
 namespace varmodata {
@@ -185,7 +186,7 @@ void Form2::Info(const std::string& text, const std::string& title) {
 }
 
 void Form2::Form_Load() {
-  setWindowTitle(QString::fromStdString(wizard::StepCaption(store_, 2)));
+  setWindowTitle(QString::fromStdString(step_frame::StepCaption(store_, 2)));
   if (store_.FurthestStep >= 3) {
     auto saved = wizard::FindSavedBackground(store_);
     if (!saved) {

@@ -23,6 +23,7 @@
 #include "store/file_dialogs.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
+#include "wizard/step_frame/captions.h"
 #include "wizard/ui/folder_lists.h"
 #include "wizard/ui/widgets.h"
 
@@ -237,7 +238,7 @@ void Form1::Form_Load() {
   }
   Menu_File_Others[0]->setVisible(false);
 
-  setWindowTitle(Q(wizard::ProgramCaption()));
+  setWindowTitle(Q(step_frame::ProgramCaption()));
   ExtractionToolPath = wizard::ExtractionToolPath(program);
   std::error_code ec;
   bool haveTool = fs::is_regular_file(ExtractionToolPath, ec);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cores/block_links.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/recording_host.h"

@@ -21,6 +21,7 @@
 
 #include "mesh_division/division.h"
 #include "mesh_division/finish.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/recording_host.h"

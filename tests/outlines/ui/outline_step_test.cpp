@@ -118,7 +118,7 @@ TEST_F(Form3Test, TraceASquareAtZoomTwoCommitAndReadTheRowBack) {
   EXPECT_EQ(Box(form->Text3[0]), "50.5");
   EXPECT_EQ(Box(form->Text4[0]), "25.5");
   EXPECT_EQ(Pixel(101, 51), (common::Rgb{0, 0, 0}));  // the filled centre of vertex 1's mark
-  EXPECT_EQ(Pixel(104, 51), outlines::kMarkColour);
+  EXPECT_EQ(Pixel(104, 51), step_frame::kMarkColour);
   DoubleClickAt(Map(), 201, 51);
   DoubleClickAt(Map(), 201, 151);
   EXPECT_FALSE(form->Command2->isHidden());

@@ -210,7 +210,7 @@ void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& l
   }
 }
 
-void PresentMapView(MapStepControls& controls, const outlines::MapViewport& viewport, bool backgroundLoaded) {
+void PresentMapView(MapStepControls& controls, const step_frame::MapViewport& viewport, bool backgroundLoaded) {
   if (backgroundLoaded) controls.Label40->setText(Q(viewport.ZoomLabel()));
   for (auto [bar, state] :
        {std::pair{controls.HScroll1, viewport.HScroll()}, std::pair{controls.VScroll1, viewport.VScroll()}}) {
@@ -221,7 +221,7 @@ void PresentMapView(MapStepControls& controls, const outlines::MapViewport& view
   }
 }
 
-void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work) {
+void ResetMapView(step_frame::MapViewport& viewport, const platform::PictureBox& work) {
   viewport.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
                       static_cast<double>(work.OuterWidth()), static_cast<double>(work.OuterHeight())});
 }
@@ -229,6 +229,50 @@ void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& w
 std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t width) {
   const std::int64_t side = static_cast<std::int64_t>(pixelsPerMetre) * width;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(side, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+MapViewHandlers::MapViewHandlers(MapStepControls& controls, step_frame::MapViewport& viewport,
+                                 const bool& backgroundLoaded, MapViewHooks hooks)
+    : controls_(controls), viewport_(viewport), backgroundLoaded_(backgroundLoaded), hooks_(std::move(hooks)) {}
+
+void MapViewHandlers::Moved(step_frame::CellRangeRule rule, bool zoomed) {
+  if (hooks_.updateCells) hooks_.updateCells(rule);
+  hooks_.redraw(zoomed);
+}
+
+void MapViewHandlers::ZoomIn() {
+  if (!backgroundLoaded_) return;
+  if (hooks_.readControls) hooks_.readControls();
+  viewport_.ZoomIn();
+  if (hooks_.presentBeforeZoomRedraw) {
+    hooks_.present();
+    Moved(step_frame::CellRangeRule::AfterZoom, true);
+    return;
+  }
+  Moved(step_frame::CellRangeRule::AfterZoom, true);
+  hooks_.present();
+}
+
+void MapViewHandlers::ZoomOut() {
+  if (!backgroundLoaded_) return;
+  if (hooks_.readControls) hooks_.readControls();
+  const bool stands = viewport_.ZoomOut();
+  if (hooks_.presentBeforeZoomRedraw) {
+    hooks_.present();
+    if (stands) Moved(step_frame::CellRangeRule::AfterZoom, true);
+    return;
+  }
+  if (stands) Moved(step_frame::CellRangeRule::AfterZoom, true);
+  hooks_.present();
+}
+
+void MapViewHandlers::Scroll(bool horizontal) {
+  if (hooks_.scrollNeedsBackground && !backgroundLoaded_) return;
+  if (hooks_.readControls) hooks_.readControls();
+  const bool moved = horizontal ? viewport_.SetHorizontalValue(controls_.HScroll1->value())
+                                : viewport_.SetVerticalValue(controls_.VScroll1->value());
+  if (moved) Moved(step_frame::CellRangeRule::AfterScroll, false);
+  hooks_.present();
 }
 
 void Warn(platform::Prompter& prompter, const std::string& text) {
@@ -338,9 +382,9 @@ void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
   }
 }
 
-void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::MapViewport& viewport,
+void StretchBackgroundSection(platform::DrawingSurface& map, const step_frame::MapViewport& viewport,
                               const platform::DrawingSurface& work) {
-  const outlines::RectD src = viewport.BackgroundSource();
+  const step_frame::RectD src = viewport.BackgroundSource();
   const double z = viewport.Zoom();
   const int w = static_cast<int>(std::ceil(src.width - 1e-6));
   const int h = static_cast<int>(std::ceil(src.height - 1e-6));
@@ -349,7 +393,7 @@ void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::Map
   map.StretchFrom(work.Picture(), from, to, platform::StretchMode::Plain);
 }
 
-void RepaintBackground(platform::PictureBox& map, const outlines::MapViewport& viewport,
+void RepaintBackground(platform::PictureBox& map, const step_frame::MapViewport& viewport,
                        const platform::PictureBox& work, bool backgroundLoaded, bool resize) {
   auto& surface = map.Surface();
   surface.SetAutoRedraw(true);
@@ -358,14 +402,14 @@ void RepaintBackground(platform::PictureBox& map, const outlines::MapViewport& v
   if (backgroundLoaded) StretchBackgroundSection(surface, viewport, work.Surface());
 }
 
-void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<outlines::EntryMark>& marks) {
+void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<step_frame::EntryMark>& marks) {
   for (const auto& mark : marks) {
     if (mark.lineTo) surface.Line(mark.at.x, mark.at.y, mark.lineTo->x, mark.lineTo->y);
     surface.SetFillStyle(platform::FillStyle::Transparent);
-    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkOuterRadius, outlines::kMarkColour);
+    surface.Circle(mark.at.x, mark.at.y, step_frame::kMarkOuterRadius, step_frame::kMarkColour);
     surface.SetFillStyle(platform::FillStyle::Solid);
     surface.SetFillColor(common::Rgb{0, 0, 0});
-    surface.Circle(mark.at.x, mark.at.y, outlines::kMarkInnerRadius, outlines::kMarkColour);
+    surface.Circle(mark.at.x, mark.at.y, step_frame::kMarkInnerRadius, step_frame::kMarkColour);
   }
 }
 

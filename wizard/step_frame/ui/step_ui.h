@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -26,9 +27,9 @@
 #include "common/codes.h"
 #include "common/district.h"
 #include "common/grid.h"
-#include "outlines/outline_map.h"
-#include "outlines/viewport.h"
 #include "store/data_store.h"
+#include "wizard/step_frame/entry_marks.h"
+#include "wizard/step_frame/viewport.h"
 
 class QComboBox;
 class QEvent;
@@ -158,15 +159,55 @@ void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& l
 
 // Shows the view on the map's controls: its zoom in Label40 once the
 // background is loaded, its range, steps and position on the scroll bars.
-void PresentMapView(MapStepControls& controls, const outlines::MapViewport& viewport, bool backgroundLoaded);
+void PresentMapView(MapStepControls& controls, const step_frame::MapViewport& viewport, bool backgroundLoaded);
 
 // Opens the view (zoom 1, offsets 0, bars at 0) on the picture loaded into the
 // hidden work picture `work`, shown in the map frame.
-void ResetMapView(outlines::MapViewport& viewport, const platform::PictureBox& work);
+void ResetMapView(step_frame::MapViewport& viewport, const platform::PictureBox& work);
 
 // The side of a mesh cell in background pixels: `width` metres at
 // `pixelsPerMetre`, held within 32 bits whatever width a file gave.
 std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t width);
+
+// What a map step window does around a move of its view, the hooks of
+// MapViewHandlers.
+struct MapViewHooks {
+  // Reads the typed values before the view moves (none when empty).
+  std::function<void()> readControls = {};
+  // Sets the visible cell range by the rule once the view moved (none when empty).
+  std::function<void(step_frame::CellRangeRule)> updateCells = {};
+  // Draws the map again once the view moved: `zoomed` after a zoom step, else after a scroll.
+  std::function<void(bool zoomed)> redraw;
+  // Shows the window's state.
+  std::function<void()> present;
+  // After a zoom step the window shows its state before the map is drawn again.
+  bool presentBeforeZoomRedraw = false;
+  // A scroll, too, does nothing until the background is loaded.
+  bool scrollNeedsBackground = false;
+};
+
+// The handlers of the zoom buttons (拡大 Command4, 縮小 Command5) and the
+// scroll bars of a map step window, which the window's own handlers call: a
+// zoom step waits for the background; the view moves, and when it moved the
+// visible cell range is set and the map drawn again; then the window shows its
+// state. A zoom step down that the viewport refuses moves nothing.
+class MapViewHandlers {
+ public:
+  MapViewHandlers(MapStepControls& controls, step_frame::MapViewport& viewport, const bool& backgroundLoaded,
+                  MapViewHooks hooks);
+  void ZoomIn();
+  void ZoomOut();
+  // HScroll1 (horizontal) or VScroll1 changed: the view takes the bar's value.
+  void Scroll(bool horizontal);
+
+ private:
+  void Moved(step_frame::CellRangeRule rule, bool zoomed);
+
+  MapStepControls& controls_;
+  step_frame::MapViewport& viewport_;
+  const bool& backgroundLoaded_;
+  MapViewHooks hooks_;
+};
 
 // Wires the map's scroll bars and zoom buttons to the window's handlers
 // HScroll1_Change, VScroll1_Change, Command4_Click and Command5_Click. A bar
@@ -271,19 +312,19 @@ void BuildVertexBoxes(QWidget* frame, const VertexBoxLayout& layout,
 // (from (ScrollX, ScrollY), whole pixels enough to cover the map) over `map`
 // by exactly the zoom, so that it lines up with what is drawn at
 // (x − ScrollX) × Zoom.
-void StretchBackgroundSection(platform::DrawingSurface& map, const outlines::MapViewport& viewport,
+void StretchBackgroundSection(platform::DrawingSurface& map, const step_frame::MapViewport& viewport,
                               const platform::DrawingSurface& work);
 
 // Paints the map afresh from the background: the map keeps what is drawn on
 // it from here on, is cleared, is sized to the view's surface when `resize`
 // and, once the background is loaded into `work`, gets the section the view
 // shows stretched over it (StretchBackgroundSection).
-void RepaintBackground(platform::PictureBox& map, const outlines::MapViewport& viewport,
+void RepaintBackground(platform::PictureBox& map, const step_frame::MapViewport& viewport,
                        const platform::PictureBox& work, bool backgroundLoaded, bool resize);
 
 // The buildings a map step leaves out when it paints the district: those
 // without vertices and those whose first vertex lies outside `window`.
-inline auto BuildingOutside(const common::DistrictTables& t, const outlines::ViewWindow& window) {
+inline auto BuildingOutside(const common::DistrictTables& t, const step_frame::ViewWindow& window) {
   return [&t, window](int k) {
     return t.BuildingVertexCount[k] < 1 || !window.Contains(t.BuildingX[k][1], t.BuildingY[k][1]);
   };
@@ -291,14 +332,14 @@ inline auto BuildingOutside(const common::DistrictTables& t, const outlines::Vie
 
 // The same rule for blocks: those without vertices and those whose first
 // vertex lies outside `window`.
-inline auto BlockOutside(const common::DistrictTables& t, const outlines::ViewWindow& window) {
+inline auto BlockOutside(const common::DistrictTables& t, const step_frame::ViewWindow& window) {
   return [&t, window](int k) { return t.BlockVertexCount[k] < 1 || !window.Contains(t.BlockX[k][1], t.BlockY[k][1]); };
 }
 
-// Draws the outline under entry from its marks (outlines::EntryToDraw): each
+// Draws the outline under entry from its marks (step_frame::EntryMark): each
 // line in the surface's current line colour, then an unfilled circle and a
 // black-filled one, both outlined in the mark colour.
-void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<outlines::EntryMark>& marks);
+void DrawEntryMarks(platform::DrawingSurface& surface, const std::vector<step_frame::EntryMark>& marks);
 
 // For a window's event filter: true when `event` is a key press in a text box
 // that the numeric key filter refuses in `mode`, so the key is dropped.

@@ -15,7 +15,7 @@
 
 #include "store/data_store.h"
 
-namespace outlines {
+namespace step_frame {
 
 // Outer sizes in pixels, frames included: the visible frame (W_view, H_view)
 // and the hidden holder of the full-size background (W_img, H_img: the
@@ -198,4 +198,4 @@ class MapViewport {
   ScrollBarState vScroll_;
 };
 
-}  // namespace outlines
+}  // namespace step_frame

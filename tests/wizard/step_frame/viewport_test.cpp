@@ -1,7 +1,7 @@
 // Map viewport: zoom ladder and refusals, offsets kept in proportion over a
 // zoom step, bars of extreme sizes, the widened view window, bringing a point
 // into view and the visible cell range.
-#include "outlines/viewport.h"
+#include "wizard/step_frame/viewport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-using outlines::MapViewport;
-using outlines::ViewSizes;
+using step_frame::MapViewport;
+using step_frame::ViewSizes;
 
 struct Fixture {
   store::DataStore store;
@@ -28,7 +28,7 @@ TEST(MapViewportTest, ResetSetsZoomOneOffsetsZeroAndBars) {
   EXPECT_EQ(f.view.ZoomLabel(), "倍率×1");
   EXPECT_EQ(f.store.ScrollX, 0);
   EXPECT_EQ(f.store.ScrollY, 0);
-  EXPECT_EQ(f.view.HScroll(), (outlines::ScrollBarState{0, 555, 0, 20, 200}));
+  EXPECT_EQ(f.view.HScroll(), (step_frame::ScrollBarState{0, 555, 0, 20, 200}));
   EXPECT_EQ(f.view.VScroll().Max, 137);  // |304 − 441|: the frame is larger than the picture
 }
 
@@ -123,7 +123,7 @@ TEST(MapViewportTest, BarsOfNoRangeAndOfRangesBeyondSixteenBits) {
   EXPECT_FALSE(equal.view.SetHorizontalValue(5));  // held at 0
   equal.view.ZoomIn();
   EXPECT_EQ(equal.store.ScrollX, 0);  // no 0 / 0 on an axis without range
-  EXPECT_EQ(outlines::ScrollOffset(449, 449, 2.0f, 0, 0), 0);
+  EXPECT_EQ(step_frame::ScrollOffset(449, 449, 2.0f, 0, 0), 0);
 
   Fixture huge({449, 441, 100004, 441.4});
   EXPECT_EQ(huge.view.HScroll().Max, 32767);
@@ -147,9 +147,9 @@ TEST(MapViewportTest, MappingBetweenViewAndBackground) {
   EXPECT_EQ(f.store.CursorX, 101);
   EXPECT_EQ(f.store.CursorY, 50);
   f.store.CursorY = 51;
-  EXPECT_EQ(f.view.CursorPoint(), (outlines::PointD{60.5, 45.5}));
-  EXPECT_EQ(f.view.ToView(60.5, 45.5), (outlines::PointD{101, 51}));
-  EXPECT_EQ(f.view.BackgroundSource(), (outlines::RectD{10, 20, 200, 200}));
+  EXPECT_EQ(f.view.CursorPoint(), (step_frame::PointD{60.5, 45.5}));
+  EXPECT_EQ(f.view.ToView(60.5, 45.5), (step_frame::PointD{101, 51}));
+  EXPECT_EQ(f.view.BackgroundSource(), (step_frame::RectD{10, 20, 200, 200}));
   EXPECT_EQ(f.view.SurfaceWidth(), 400);
 }
 
@@ -158,8 +158,8 @@ TEST(MapViewportTest, ExtendedViewWindowWidensByAQuarterView) {
   EXPECT_TRUE(f.view.ZoomOut());  // 1/2
   f.store.ScrollX = 100;
   f.store.ScrollY = 50;
-  const outlines::ViewWindow w = f.view.ExtendedViewWindow();
-  EXPECT_EQ(w, (outlines::ViewWindow{-100, 1100, -100, 800}));
+  const step_frame::ViewWindow w = f.view.ExtendedViewWindow();
+  EXPECT_EQ(w, (step_frame::ViewWindow{-100, 1100, -100, 800}));
   EXPECT_TRUE(w.Contains(-100, 800));  // bounds included
   EXPECT_FALSE(w.Contains(-100.5, 0));
   EXPECT_FALSE(w.Contains(0, 800.5));
@@ -191,35 +191,35 @@ TEST(MapViewportTest, VisibleCellRangeRules) {
   Fixture f({204, 204, 584, 2000});
   f.store.MeshColumns = 30;
   f.store.MeshRows = 100;
-  f.view.UpdateCellRange(outlines::CellRangeRule::Opening, 20);
+  f.view.UpdateCellRange(step_frame::CellRangeRule::Opening, 20);
   EXPECT_EQ(f.store.ViewFirstColumn, 0);
   EXPECT_EQ(f.store.ViewLastColumn, 11);  // 204 \ 20 + 1
   ASSERT_TRUE(f.view.ZoomOut());
   ASSERT_TRUE(f.view.ZoomOut());  // 1/3
   ASSERT_TRUE(f.view.SetHorizontalValue(380));
   EXPECT_EQ(f.store.ScrollX, 28);
-  f.view.UpdateCellRange(outlines::CellRangeRule::AfterScroll, 20);
+  f.view.UpdateCellRange(step_frame::CellRangeRule::AfterScroll, 20);
   EXPECT_EQ(f.store.ViewFirstColumn, 0);  // 1 .. 31 shifted back by 1
   EXPECT_EQ(f.store.ViewLastColumn, 30);
   ASSERT_TRUE(f.view.ZoomOut());  // 1/4: offset 232
-  f.view.UpdateCellRange(outlines::CellRangeRule::AfterScroll, 20);
+  f.view.UpdateCellRange(step_frame::CellRangeRule::AfterScroll, 20);
   EXPECT_EQ(f.store.ViewFirstColumn, -11);  // 11 .. 52 shifted back by 22
   EXPECT_EQ(f.store.ViewLastColumn, 30);
-  EXPECT_EQ(outlines::ClampToMesh({-11, 30}, 30), (outlines::CellRange{0, 30}));
-  EXPECT_EQ(outlines::ClampToMesh({31, 40}, 30).first, 1);  // empty: first above last
-  EXPECT_EQ(outlines::ClampToMesh({31, 40}, 30).last, 0);
+  EXPECT_EQ(step_frame::ClampToMesh({-11, 30}, 30), (step_frame::CellRange{0, 30}));
+  EXPECT_EQ(step_frame::ClampToMesh({31, 40}, 30).first, 1);  // empty: first above last
+  EXPECT_EQ(step_frame::ClampToMesh({31, 40}, 30).last, 0);
 
   // After a zoom there is no shift back; a holder narrower than the view
   // counts by the zoomed holder.
-  f.view.UpdateCellRange(outlines::CellRangeRule::AfterZoom, 20);
+  f.view.UpdateCellRange(step_frame::CellRangeRule::AfterZoom, 20);
   EXPECT_EQ(f.store.ViewFirstColumn, 11);
   EXPECT_EQ(f.store.ViewLastColumn, 52);
-  EXPECT_EQ(outlines::CellRangeAfterZoom(0, 300, 449, 1.0f, 20), (outlines::CellRange{0, 16}));
-  EXPECT_EQ(outlines::CellRangeAfterZoom(0, 2000, 449, 2.0f, 20), (outlines::CellRange{0, 12}));
-  EXPECT_EQ(outlines::CellRangeAtOpening(300, 449, 1.0f, 20), (outlines::CellRange{0, 16}));
+  EXPECT_EQ(step_frame::CellRangeAfterZoom(0, 300, 449, 1.0f, 20), (step_frame::CellRange{0, 16}));
+  EXPECT_EQ(step_frame::CellRangeAfterZoom(0, 2000, 449, 2.0f, 20), (step_frame::CellRange{0, 12}));
+  EXPECT_EQ(step_frame::CellRangeAtOpening(300, 449, 1.0f, 20), (step_frame::CellRange{0, 16}));
   // A cell side of 0 and cells below one view pixel do not divide by zero.
-  EXPECT_EQ(outlines::CellRangeAtOpening(300, 449, 1.0f, 0), (outlines::CellRange{0, 0}));
-  EXPECT_EQ(outlines::CellRangeAfterScroll(0, 400, 0.1f, 2, 1000), (outlines::CellRange{0, 401}));
+  EXPECT_EQ(step_frame::CellRangeAtOpening(300, 449, 1.0f, 0), (step_frame::CellRange{0, 0}));
+  EXPECT_EQ(step_frame::CellRangeAfterScroll(0, 400, 0.1f, 2, 1000), (step_frame::CellRange{0, 401}));
 }
 
 }  // namespace

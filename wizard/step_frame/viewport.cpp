@@ -1,5 +1,5 @@
 // Map viewport of the data program's map windows.
-#include "outlines/viewport.h"
+#include "wizard/step_frame/viewport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include "common/vb.h"
 
-namespace outlines {
+namespace step_frame {
 
 namespace {
 
@@ -247,4 +247,4 @@ void MapViewport::UpdateCellRange(CellRangeRule rule, std::int32_t cellSide) {
   store_.ViewLastRow = rows.last;
 }
 
-}  // namespace outlines
+}  // namespace step_frame

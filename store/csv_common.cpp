@@ -1,0 +1,108 @@
+#include "store/csv_common.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace store {
+
+namespace fs = std::filesystem;
+
+namespace csv {
+
+std::string IntText(std::int64_t v) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+std::string NotAFileText(platform::FileKind kind) {
+  switch (kind) {
+    case platform::FileKind::Folder:
+      return "ファイルではなくフォルダです";
+    case platform::FileKind::NamedPipe:
+      return "ファイルではなく名前付きパイプです";
+    case platform::FileKind::Device:
+      return "ファイルではなくデバイスです";
+    case platform::FileKind::Socket:
+      return "ファイルではなくソケットです";
+    case platform::FileKind::LinkLoop:
+      return "シンボリックリンクが循環していて、ファイルにたどり着けません";
+    default:
+      return "通常のファイルではありません";
+  }
+}
+
+OpenFile::OpenFile(const fs::path& path) : path_(path) {
+  platform::FileKind kind = platform::FileKind::Missing;
+  int err = 0;
+  fd_ = platform::OpenRegularForReading(path, kind, err);
+  if (fd_ < 0) {
+    if (kind == platform::FileKind::Missing && err == ENOENT) throw DataFileError(path, "ファイルが見つかりません");
+    if (err != 0) throw DataFileError(path, "ファイルを開けません（" + platform::ErrorText(err) + "）");
+    throw DataFileError(path, NotAFileText(kind));
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    throw DataFileError(path, "ファイルを開けません（" + platform::ErrorText(err) + "）");
+  }
+  size_ = static_cast<std::size_t>(st.st_size);
+}
+
+OpenFile::~OpenFile() { ::close(fd_); }
+
+std::size_t OpenFile::Read(char* buffer, std::size_t n) {
+  while (true) {
+    const ssize_t got = ::read(fd_, buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR) continue;
+    throw DataFileError(path_, "ファイルを読み込めません（" + platform::ErrorText(errno) + "）");
+  }
+}
+
+}  // namespace csv
+
+std::int32_t DataRowCount(const fs::path& path) {
+  return csv::GuardMemory(path, [&] {
+    csv::OpenFile file(path);
+    char buffer[1 << 16];
+    std::int64_t breaks = 0;
+    std::int64_t total = 0;
+    char last = 0;
+    bool pendingCr = false;  // a CR ended the previous chunk; a LF right after it is the same break
+    while (const std::size_t got = file.Read(buffer, sizeof buffer)) {
+      // Every CR and every LF ends a line, except a LF right after a CR: the
+      // two are one CR LF. Counted with whole-buffer scans, which are far
+      // quicker than a test per byte.
+      const char* begin = buffer;
+      const char* const end = buffer + got;
+      if (pendingCr && *begin == '\n') ++begin;  // the LF of a CR that ended the previous chunk
+      breaks += std::count(begin, end, '\n');
+      for (const char* cr = begin;
+           (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr;
+           ++cr) {
+        ++breaks;
+        if (cr + 1 < end && cr[1] == '\n') --breaks;  // its LF was counted above
+      }
+      pendingCr = end[-1] == '\r';
+      total += static_cast<std::int64_t>(got);
+      last = buffer[got - 1];
+    }
+    if (total == 0) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
+    std::int64_t lines = breaks + 1;
+    if (last != '\n' && last != '\r') ++lines;  // an unterminated last line is a row of its own
+    const std::int64_t rows = lines - 2;
+    if (rows > std::numeric_limits<std::int32_t>::max()) throw DataFileError(path, "行が多すぎます");
+    return static_cast<std::int32_t>(rows);
+  });
+}
+
+}  // namespace store

@@ -1,0 +1,77 @@
+// What the data files' reader, writer and row count share: whole numbers as
+// text, what stands at a path instead of a regular file, an open regular
+// file, turning an allocation failure into the file's error, and the number
+// of data rows of a data file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "common/restore_on_failure.h"
+#include "platform/files.h"
+#include "store/data_files.h"
+
+namespace store {
+
+namespace csv {
+
+std::string IntText(std::int64_t v);
+
+// What stands at a path instead of a regular file, for the user.
+std::string NotAFileText(platform::FileKind kind);
+
+// An open regular file, closed with the object. Opening throws DataFileError
+// for a missing, unreadable or non-regular file (a named pipe, folder, device
+// or link loop is refused without blocking).
+class OpenFile {
+ public:
+  explicit OpenFile(const std::filesystem::path& path);
+  ~OpenFile();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  std::size_t Size() const { return size_; }
+
+  // Reads up to `n` bytes; 0 at the end of the file.
+  std::size_t Read(char* buffer, std::size_t n);
+
+ private:
+  const std::filesystem::path& path_;
+  int fd_ = -1;
+  std::size_t size_ = 0;
+};
+
+// Runs `read` and turns an allocation failure into the file's error, so a file
+// that asks for more memory than there is fails like any other bad file.
+template <class Read>
+auto GuardMemory(const std::filesystem::path& file, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    throw DataFileError(file, "メモリが足りないため処理できません（ファイルが大きすぎるか壊れています）");
+  }
+}
+
+}  // namespace csv
+
+// Number of data rows of a data file: the line number its end reaches minus 2
+// (one header line, one empty position after the last line end). A last line
+// that lacks its CR LF still counts as a row, so no row is silently dropped.
+// Needs read access only. Throws DataFileError for a missing or unreadable file
+// and for a file of zero bytes (it has no header row).
+std::int32_t DataRowCount(const std::filesystem::path& path);
+
+// Sets `count` to the rows of `file` (DataRowCount) and runs `read`; when the
+// count or the read fails, `count` keeps its old value.
+template <class Read>
+void ReadWithRowCount(const std::filesystem::path& file, std::int32_t& count, Read&& read) {
+  const std::int32_t old = count;
+  count = DataRowCount(file);
+  common::RestoreOnFailure restore([&] { count = old; });
+  read();
+}
+
+}  // namespace store

@@ -19,6 +19,9 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "common/codes.h"
 #include "common/restore_on_failure.h"
@@ -30,6 +33,7 @@
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 #include "wizard/step_frame/captions.h"
 #include "wizard/step_frame/ui/step_ui.h"
 
@@ -268,6 +272,16 @@ void Form4::Form_Load() {
     setWindowTitle(Q(step_frame::StepCaption(store_, 4)));
     const auto picture = step_ui::FindBackground(store_);
     if (!picture) return;
+    // The state's files are read as one state, never half-saved by another
+    // program: its save is waited for, and the folders are held shared until
+    // the last file is read (let go before a box waits for the user).
+    std::optional<store::Opening> reading(std::in_place, store_.StateFolder);
+    if (!reading->Held()) {
+      const std::string busy = reading->Busy();
+      reading.reset();
+      Warn(busy);
+      return;
+    }
     // The building file is read while the background picture is still being
     // decoded on its worker thread (the constructor started it). What the
     // reading found counts only where it always did: after the picture.
@@ -288,6 +302,7 @@ void Form4::Form_Load() {
       Picture3->Surface().LoadPicture(*picture);
       backgroundLoaded_ = true;
     } catch (const platform::FileError&) {
+      reading.reset();
       Warn("　背景画像ファイルが読み込めません！　");
       return;
     }
@@ -295,10 +310,14 @@ void Form4::Form_Load() {
     RepaintMap(true);
 
     if (!buildingFileFound) {
+      reading.reset();
       Warn("　建物＿形態.csvファイルが見つかりません！　");
       return;
     }
-    if (buildingsUnread) std::rethrow_exception(buildingsUnread);
+    if (buildingsUnread) {
+      reading.reset();
+      std::rethrow_exception(buildingsUnread);
+    }
     ready_ = true;
     step_ui::SetListItems(Combo3, step_ui::NumberItems(mp::kFirstListedWidth, mp::kLastListedWidth));
 
@@ -314,10 +333,12 @@ void Form4::Form_Load() {
         meshRead = true;
       } catch (const store::DataFileError& e) {
         // The stored mesh cannot be used; the window offers a new creation.
+        reading.reset();
         Present();
         Warn(std::string("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n") + e.what());
       }
     }
+    reading.reset();
     if (meshRead) {
       hasMeshData_ = true;
       workingMeshWidth_ = store_.MeshWidth;

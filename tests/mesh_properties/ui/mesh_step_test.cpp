@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,7 +27,9 @@
 #include "mesh_properties/estimation.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
+#include "platform/folder_lock.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/save_elsewhere.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
 
@@ -480,6 +483,26 @@ TEST_F(Form4Test, WithoutTheBuildingFileOnlyTheWarning) {
   form->Option2_Click(0);  // nothing to work on
   form->Command6_Click();
   EXPECT_TRUE(host.led.empty());
+}
+
+// While another program saves the state, the opening reads none of its files
+// and says so; once the save is over the state opens as usual.
+TEST_F(Form4Test, AStateBeingSavedElsewhereIsNotRead) {
+  {
+    const test_support::SaveElsewhere save(s.StateFolder);
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
+    prompter_.Expect("他のプログラムがこのデータを保存しています", MsgResult::OK);
+    Open();
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
+    EXPECT_EQ(s.BuildingCount, 0);
+    EXPECT_EQ(s.MeshWidth, 0);
+    EXPECT_TRUE(form->Frame1->isHidden());
+    EXPECT_TRUE(form->Command6->isHidden());
+  }
+  form.reset();
+  Open();
+  EXPECT_GT(s.BuildingCount, 0);
+  EXPECT_TRUE(form->Option2[1]->isChecked());
 }
 
 // The building file is read while the picture decodes, yet a bad picture is

@@ -539,6 +539,7 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     // The rebuilt model replaces the loaded one: every table must hold its new count.
     if (const std::string table = simulator::CountMismatch(work); !table.empty())
       throw RebuildError("表 " + table + " の件数が一致しません");
+    simulator::PairWithInitialState(work);
     set.Commit();
   } catch (const platform::IncompleteCommitError& e) {
     // Past the point of no return: the new folder replaces the old one when

@@ -453,6 +453,7 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
   SizeRunTables(m);
   if (m.StateName == common::StateKind::Initial) {
     m.InitialBuildingClass = m.BuildingClass;
+    m.InitialOutlines = std::make_shared<const common::BuildingOutlines>(m);
     m.InitialDataSetFolder = dataNameFolder;
   }
   const ClassAreas areas = SumClassAreas(m);
@@ -524,6 +525,14 @@ std::string CountMismatch(const Model& m) {
   if (!m.TreeArea.Holds(m.TreeCount)) return "TreeArea";
   if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "BuildingIgnitionMinute";
   return {};
+}
+
+void PairWithInitialState(Model& m) {
+  if (!m.InitialOutlines) {
+    m.InitialPairing = {};
+    return;
+  }
+  m.InitialPairing = common::PairBuildingsByOutline(m, *m.InitialOutlines);
 }
 
 std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
@@ -618,8 +627,10 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
   const fs::path dataNameFolder = store::DataNameFolderPath(next.BaseFolder, next.DataName);
   if (next.InitialDataSetFolder != dataNameFolder) {
     next.InitialBuildingClass.clear();
+    next.InitialOutlines.reset();
     next.InitialDataSetFolder.clear();
   }
+  PairWithInitialState(next);
   if (!result.ConditionFileRead || next.HeatPointCount() == 0) {
     common::SizeTable(next.HeatPoints, 0);
     for (std::int32_t k = 1; k <= model.HeatPointCount(); ++k) {

@@ -91,6 +91,11 @@ void RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
 // tables and cannot disagree.
 std::string CountMismatch(const Model& model);
 
+// Pairs the loaded buildings with the initial state's by their outlines
+// (InitialPairing, from InitialOutlines); empties the pairing while the
+// initial state is not known. A load and a rebuild leave the model so.
+void PairWithInitialState(Model& model);
+
 // Area of a tree polygon in whole m²: the half cross products of its edges
 // (closing edge last) added with the running sum rounded after every edge,
 // divided by PixelsPerMetre² and rounded; below 1 gives 1. No absolute value is

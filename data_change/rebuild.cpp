@@ -539,6 +539,7 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     // The rebuilt model replaces the loaded one: every table must hold its new count.
     if (const std::string table = simulator::CountMismatch(work); !table.empty())
       throw RebuildError("「" + table + "」の件数が一致しません");
+    simulator::PairWithInitialState(work);
     try {
       set.Commit();
     } catch (const platform::IncompleteCommitError&) {

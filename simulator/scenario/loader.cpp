@@ -410,6 +410,7 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
   SizeRunTables(m);
   if (m.StateName == common::StateKind::Initial) {
     m.InitialBuildingClass = m.BuildingClass;
+    m.InitialOutlines = std::make_shared<const common::BuildingOutlines>(m);
     m.InitialDataSetFolder = dataNameFolder;
   }
   const ClassAreas areas = SumClassAreas(m);
@@ -482,6 +483,14 @@ std::string CountMismatch(const Model& m) {
   if (!m.TreeArea.Holds(m.TreeCount)) return "植樹の面積";
   if (!m.BuildingIgnitionMinute.Holds(m.BuildingCount)) return "建物の発火時刻";
   return {};
+}
+
+void PairWithInitialState(Model& m) {
+  if (!m.InitialOutlines) {
+    m.InitialPairing = {};
+    return;
+  }
+  m.InitialPairing = common::PairBuildingsByOutline(m, *m.InitialOutlines);
 }
 
 std::int32_t TreeArea(std::int32_t vertexCount, const common::VertexRow& x, const common::VertexRow& y,
@@ -583,8 +592,10 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
   const fs::path dataNameFolder = store::DataNameFolderPath(next.BaseFolder, next.DataName);
   if (next.InitialDataSetFolder != dataNameFolder) {
     next.InitialBuildingClass.clear();
+    next.InitialOutlines.reset();
     next.InitialDataSetFolder.clear();
   }
+  PairWithInitialState(next);
   if (!result.ConditionFileRead || next.HeatPointCount() == 0) {
     common::SizeTable(next.HeatPoints, 0);
     for (std::int32_t k = 1; k <= model.HeatPointCount(); ++k) {

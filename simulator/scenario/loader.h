@@ -93,6 +93,11 @@ LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFileP
 // tables and cannot disagree.
 std::string CountMismatch(const Model& model);
 
+// Pairs the loaded buildings with the initial state's by their outlines
+// (InitialPairing, from InitialOutlines); empties the pairing while the
+// initial state is not known. A load and a rebuild leave the model so.
+void PairWithInitialState(Model& model);
+
 // Area of a tree polygon in whole m²: the half cross products of its edges
 // (closing edge last) added with the running sum rounded after every edge,
 // divided by PixelsPerMetre² and rounded; below 1 gives 1. No absolute value is

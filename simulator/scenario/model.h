@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/building_match.h"
 #include "common/district.h"
 #include "common/grid.h"
 
@@ -177,6 +179,9 @@ struct LoadCarryOver {
   Table<std::string> InitialBuildingClass;
   // Buildings of the initial state (those of InitialBuildingClass).
   std::int32_t InitialBuildingCount() const { return static_cast<std::int32_t>(InitialBuildingClass.Count()); }
+  // The outlines of those buildings, shared by the copies of the model. Null
+  // while the initial classes are not known.
+  std::shared_ptr<const common::BuildingOutlines> InitialOutlines;
   std::filesystem::path InitialDataSetFolder;  // data-name folder the initial classes belong to
 };
 
@@ -204,6 +209,12 @@ struct Model : common::DistrictTables, LoadCarryOver {
   // Records held by the network tables (none while no network is read).
   std::int32_t IntersectionCount() const { return static_cast<std::int32_t>(Intersections.Count()); }
   std::int32_t RoadCount() const { return static_cast<std::int32_t>(Roads.Count()); }
+
+  // The loaded buildings paired with the initial state's by their outlines
+  // (PairWithInitialState): a building is compared with the initial building
+  // of the same outline, and an initial building without one was cleared.
+  // Empty while the initial state is not known.
+  common::BuildingPairing InitialPairing;
 
   // What the loaded folder offers.
   bool HasData = false;               // a state folder is loaded

@@ -46,8 +46,11 @@ BuildingLook LookOf(const Model& m, std::int32_t b, bool compare, bool white, Rg
   }
   bool changed = false;
   if (compare) {
-    changed = b > m.InitialBuildingCount() ||
-              (InTable(b, m.InitialBuildingClass.size()) && m.InitialBuildingClass[k] != code);
+    // Compared with the initial building of the same outline: one without
+    // such a building was added or redrawn since.
+    const std::int32_t initial = InTable(b, m.InitialPairing.InitialOf.size()) ? m.InitialPairing.InitialOf[k] : 0;
+    changed = !InTable(initial, m.InitialBuildingClass.size()) ||
+              m.InitialBuildingClass[static_cast<std::size_t>(initial)] != code;
   }
   look.Fill = fill;
   look.Pen = changed ? common::MapColour::ChangedOutline : kBlack;

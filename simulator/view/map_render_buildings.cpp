@@ -20,6 +20,22 @@ const std::vector<BuildingLook>& LooksOf(const Model& m, const std::vector<Build
   return computed;
 }
 
+// An initial building that no building of this state has the outline of was
+// cleared: where the state's file left it out, it is drawn from the initial
+// state as a cleared building still in the file is drawn.
+void DrawClearedInitialBuildings(const Model& m, MapCanvas& canvas) {
+  if (!ComparesWithInitial(m) || !m.InitialOutlines) return;
+  const common::BuildingOutlines& initial = *m.InitialOutlines;
+  std::vector<QPointF> points;
+  for (const std::int32_t j : m.InitialPairing.UnpairedInitial) {
+    if (j < 1 || j > initial.Count() || initial.Corners(j) == 0) continue;
+    points.clear();
+    for (int v = 1; v <= initial.Corners(j); ++v) points.emplace_back(initial.X(j, v), initial.Y(j, v));
+    points.push_back(points.front());
+    canvas.Polyline(points, common::MapColour::ChangedOutline, 1, true);
+  }
+}
+
 }  // namespace
 
 void render::DrawBuildingLayerWith(const Model& m, MapCanvas& canvas, const std::vector<BuildingLook>* given) {
@@ -35,6 +51,7 @@ void render::DrawBuildingLayerWith(const Model& m, MapCanvas& canvas, const std:
     else
       shapes.Building(k, look.Fill, look.Pen, look.PenWidth);
   }
+  DrawClearedInitialBuildings(m, canvas);
 }
 
 void render::DrawBurningBuildingsWith(const Model& m, MapCanvas& canvas, const std::vector<BuildingLook>* given) {

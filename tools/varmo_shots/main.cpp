@@ -6,6 +6,7 @@
 //   varmo_shots <output folder>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -292,6 +293,39 @@ int DataChangeShots(const platform::Services& services, const fs::path& out) {
   return failures;
 }
 
+// A building cleared in the data-change window and the edit applied as
+// "変更1": the main window on the new state, where the cleared building, left
+// out of the new state's building file, is the only one marked.
+int ClearedBuildingShots(const platform::Services& services, const fs::path& out) {
+  simulator::Model model;
+  varmo::Form1 form(model, services);
+  form.Startup("");
+  if (!form.DataShown()) return 1;
+  std::unique_ptr<QWidget> window = form.MakeDataChangeWindow();
+  auto& f5 = static_cast<varmo::Form5&>(*window);
+  f5.show();
+  auto& editor = f5.Editor();
+  // A building from the middle of the table, in the part of the map the window shows.
+  std::int32_t chosen = 0;
+  for (std::int32_t b = model.BuildingCount / 2; b >= 1 && chosen == 0; --b) {
+    const QPointF c = Inside(model, b);
+    if (c.x() > 150 && c.y() > 120 && c.x() < 480 && c.y() < 460 &&
+        editor.PickObjectAtCursor(static_cast<float>(c.x()), static_cast<float>(c.y())) == -b)
+      chosen = b;
+  }
+  if (chosen == 0) return 1;
+  editor.SelectBuilding(chosen);
+  f5.Option1_Click(4);  // "N：空地化"
+  f5.Command5_Click();
+  varmo::Form6 f6(f5, model, services);
+  f6.show();
+  f6.Text1->setText("変更1");
+  f6.Command1_Click();
+  if (model.StateName != "変更1") return 1;
+  std::cout << "building " << chosen << " cleared\n";
+  return !Save(&form, out, "form1_cleared_building_state");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -432,5 +466,6 @@ int main(int argc, char** argv) {
   failures += DataChangeShots(services, out);
   failures += RunShots(services, out);
   failures += EvacuationShots(services, out);
+  failures += ClearedBuildingShots(services, out);
   return failures == 0 ? 0 : 1;
 }

@@ -10,9 +10,12 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QLineF>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -268,6 +271,64 @@ TEST_F(DataChangeWindowTest, EditsAppliedUnderANewNameAreLoadedInTheMainWindow) 
   ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(requests[requests.size() - 2].window, form);
   EXPECT_EQ(requests.back().window, &dialog);
+}
+
+// The rebuild leaves a cleared building out of the building file, so every
+// building after it moves up a row; the main window still finds each one's
+// initial building by its outline.
+TEST_F(DataChangeWindowTest, AClearedBuildingIsTheOnlyOneMarkedInTheNewState) {
+  // The main map's pixels in the colour of changed and cleared outlines.
+  const QRgb kMarked = qRgb(200, 0, 0);
+  const auto marked = [&](const QImage& map) {
+    std::vector<QPoint> at;
+    for (int y = 0; y < map.height(); ++y)
+      for (int x = 0; x < map.width(); ++x)
+        if (map.pixel(x, y) == kMarked) at.emplace_back(x, y);
+    return at;
+  };
+  ASSERT_TRUE(marked(main->Map->Picture1->Surface().ComposedImage()).empty()) << "the initial state marks nothing";
+
+  // A building from the middle of the table, so that many follow it.
+  std::optional<std::pair<std::int32_t, QPointF>> found;
+  for (std::int32_t k = model.BuildingCount / 2; k <= model.BuildingCount && !found; ++k)
+    if (const auto at = InsideOnly(k)) found = std::pair{k, *at};
+  ASSERT_TRUE(found);
+  const auto [k, at] = *found;
+  const std::int32_t buildings = model.BuildingCount;
+  const auto row = static_cast<std::size_t>(k);
+  // Its outline, and the box around it that its pen reaches.
+  QPolygonF outline;
+  for (int v = 1; v <= model.BuildingVertexCount[row]; ++v)
+    outline << QPointF(model.BuildingX[row][static_cast<std::size_t>(v)],
+                       model.BuildingY[row][static_cast<std::size_t>(v)]);
+  const QRectF box = outline.boundingRect().adjusted(-1, -1, 1, 1);
+
+  Click(at.x(), at.y());
+  ASSERT_EQ(form->Combo1->currentText().toInt(), k);
+  form->Option1[4]->click();  // "N：空地化"
+  form->Command5->click();
+  ApplyAs("変更1");
+
+  ASSERT_EQ(model.StateName, "変更1");
+  ASSERT_EQ(model.BuildingCount, buildings - 1) << "the cleared building is not in the new file";
+  // Nothing outside the cleared building is marked.
+  const QImage map = main->Map->Picture1->Surface().ComposedImage();
+  std::vector<QPoint> elsewhere;
+  for (const QPoint& p : marked(map))
+    if (!box.contains(p)) elsewhere.push_back(p);
+  EXPECT_TRUE(elsewhere.empty()) << elsewhere.size() << " pixels marked, the first at " << elsewhere.front().x() << ","
+                                 << elsewhere.front().y();
+  // The cleared building is drawn: dots along its edges.
+  int dots = 0, steps = 0;
+  for (qsizetype v = 0; v < outline.size(); ++v) {
+    const QPointF a = outline[v], b = outline[(v + 1) % outline.size()];
+    const int n = static_cast<int>(std::ceil(QLineF(a, b).length()));
+    for (int s = 0; s < n; ++s, ++steps) {
+      const QPointF p = a + (b - a) * (static_cast<double>(s) / n);
+      dots += map.pixel(p.toPoint()) == kMarked;
+    }
+  }
+  EXPECT_GT(dots, steps / 4) << "of " << steps << " points on its outline";
 }
 
 TEST_F(DataChangeWindowTest, CancelKeepsTheLoadedState) {

@@ -160,6 +160,64 @@ TEST_F(Form1Test, AStateLoadedFirstDrawsNoComparisonOutlines) {
   EXPECT_EQ(Pixel(2, 10), (Rgb{0, 0, 0}));
 }
 
+// The state as a rebuild leaves it after building 1 was cleared: its row,
+// its block and that block's links are left out of the files, and the rows
+// after them move up. Building 3 ("L") is made "M" as well.
+void ClearFirstAndMakeLastM(sim_fixture::StateFolderBuilder& b) {
+  const common::DistrictTables all = b.Tables;
+  common::DistrictTables& t = b.Tables;
+  t.SizeBuildings(2);
+  t.SizeBlocks(2);
+  t.SizeBlockLinks(2);
+  for (std::size_t k = 1; k <= 2; ++k) {
+    t.BuildingVertexCount[k] = all.BuildingVertexCount[k + 1];
+    t.BuildingX[k] = all.BuildingX[k + 1];
+    t.BuildingY[k] = all.BuildingY[k + 1];
+    t.BuildingClass[k] = all.BuildingClass[k + 1];
+    t.BlockBuildingNo[k] = static_cast<std::int32_t>(k);
+    t.BlockVertexCount[k] = all.BlockVertexCount[k + 1];
+    t.BlockX[k] = all.BlockX[k + 1];
+    t.BlockY[k] = all.BlockY[k + 1];
+    t.BlockClass[k] = all.BlockClass[k + 1];
+    t.BlockArea[k] = all.BlockArea[k + 1];
+    t.BlockGroupNo[k] = 1;
+    t.BlockLinkCheck[k] = "なし";
+    t.BlockLinks[k][1] = static_cast<std::int32_t>(k);
+  }
+  t.BuildingClass[2] = t.BlockClass[2] = "M";
+  t.MeshBlocks[common::CellNo(1, 1, 2)][1] = 0;
+  t.MeshBlocks[common::CellNo(2, 1, 2)][1] = 1;
+  t.MeshBlocks[common::CellNo(3, 2, 2)][1] = 2;
+  t.MeshClass(1, 1) = "N";
+  t.MeshCoverage(1, 1) = 0;
+  t.MeshRateA(1, 1) = 0;
+}
+
+TEST_F(Form1Test, BuildingsAreComparedWithTheInitialBuildingOfTheSameOutline) {
+  MakeState("SampleData", "初期状態");
+  MakeState("SampleData", "変更1", ClearFirstAndMakeLastM);
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  form->Frame2->Combo11->setCurrentIndex(1);
+  form->Combo11_Click();
+  ASSERT_EQ(model.StateName, "変更1");
+  ASSERT_EQ(model.BuildingCount, 2);
+  // The cleared building, no longer in the file: its outline dotted in the
+  // changed colour, its inside the background.
+  int dots = 0;
+  for (int y = 2; y <= 18; ++y) dots += Pixel(2, y) == Rgb{200, 0, 0};
+  EXPECT_GT(dots, 2);
+  EXPECT_LT(dots, 15) << "dotted";
+  EXPECT_EQ(Pixel(10, 10), (Rgb{255, 255, 255}));
+  // Building 1 is the initial building 2, unchanged: outlined black.
+  EXPECT_EQ(Pixel(30, 10), common::ClassColour::B);
+  EXPECT_EQ(Pixel(22, 10), (Rgb{0, 0, 0}));
+  // Building 2 is the initial building 3, made "M": outlined red.
+  EXPECT_EQ(Pixel(50, 30), common::ClassColour::M);
+  EXPECT_EQ(Pixel(42, 30), (Rgb{200, 0, 0}));
+}
+
 TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
   MakeState("SampleData", "初期状態");
   // A state whose status file names another state: its load asks whether to

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <filesystem>
 #include <set>
 
 #include "common/hit_tests.h"
@@ -13,6 +14,7 @@
 #include "simulator/ui/main_window.h"
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
+#include "store/table_files.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
 
@@ -31,7 +33,11 @@ class RedrawTest : public test_support::WindowTest {
     form = std::make_unique<varmo::Form1>(model, services_);
     form->Startup("");
     ASSERT_TRUE(form->DataShown());
-    // Three fire starts apart from each other, by clicks on the map.
+    PlaceFireStarts();
+  }
+
+  // Three fire starts apart from each other, by clicks on the map.
+  void PlaceFireStarts() {
     for (std::int32_t k = 1; k <= 3; ++k) {
       const std::int32_t b = model.BuildingCount * k / 4;
       double x = 0, y = 0;
@@ -143,6 +149,40 @@ TEST_F(RedrawTest, TheStartOverTheNetworkAndEvacueesOfTheFireSettings) {
   form->DrawPicture();
   EXPECT_EQ(form->Map->Picture1->Surface().Image().pixelColor(408, 300), QColor(0, 0, 255)) << "an evacuee is drawn";
   EXPECT_EQ(RunComparing({1, 30}), 2);
+}
+
+// A state beside the initial one whose every third building was redrawn a
+// little to the right: each is outlined as changed, and its initial outline,
+// which no building of the state has any more, is drawn as that of a cleared
+// building, crossing the moved one. Minutes that draw only their changes
+// keep both as a full redraw does.
+TEST_F(RedrawTest, ClearedInitialOutlinesStayThoseOfAFullRedraw) {
+  Open();
+  namespace fs = std::filesystem;
+  const fs::path data = temp_.Path() / "Data" / "SampleData";
+  fs::copy(data / "初期状態", data / "変更1", fs::copy_options::recursive);
+  common::DataStatus status = store::ReadStatusFile(data / "変更1" / "データ作成状況.csv");
+  status.StateName = "変更1";
+  store::WriteStatusFile(data / "変更1" / "データ作成状況.csv", status);
+  const auto options = store::FormatOptions::Simulator();
+  common::DistrictTables moved;
+  store::LoadTableFile(data / "変更1", common::DataFileCode::File_Buildings, moved, options);
+  for (std::int32_t b = 3; b <= moved.BuildingCount; b += 3)
+    for (std::size_t v = 1; v <= static_cast<std::size_t>(moved.BuildingVertexCount[b]); ++v)
+      moved.BuildingX[b][v] += 1.5;
+  store::WriteTableFile(data / "変更1", common::DataFileCode::File_Buildings, moved, options);
+  // Opened from the initial state, which the state list then names it beside.
+  prompter_.Expect("出火点を指定", platform::MsgResult::OK);
+  form->Menu_Edit_Reset_Click();
+  prompter_.Expect("出火点を指定", platform::MsgResult::OK);
+  form->Frame2->Combo11->setCurrentIndex(form->Frame2->Combo11->findText("変更1"));
+  form->Combo11_Click();
+  ASSERT_EQ(model.StateName, "変更1");
+  ASSERT_EQ(model.InitialPairing.UnpairedInitial.size(), static_cast<std::size_t>(model.BuildingCount / 3));
+  PlaceFireStarts();
+  if (form->Menu_Show_FTime->isChecked()) form->Menu_Show_FTime->trigger();
+  EXPECT_EQ(RunComparing(kMinutes), static_cast<int>(kMinutes.size()));
+  EXPECT_GT(form->PartialRedraws(), 30) << "most minutes drew only their changes";
 }
 
 TEST_F(RedrawTest, MeshViewMatchesAFullRedraw) {

@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,9 +25,9 @@
 
 #include "common/number.h"
 #include "mesh_properties/estimation.h"
+#include "platform/folder_lock.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
-#include "platform/folder_lock.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/save_elsewhere.h"
 #include "tests/support/store_fixture.h"

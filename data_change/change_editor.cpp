@@ -8,9 +8,11 @@
 #include <cmath>
 
 #include "common/codes.h"
+#include "common/error.h"
 #include "common/geometry.h"
 #include "data_change/outline_editing.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 #include "store/table_files.h"
 #include "trees/tree_entry.h"
 
@@ -183,6 +185,10 @@ Refusal ChangeEditor::ApplyRefusal() const {
 void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::filesystem::path& background,
                              const std::string& imageType) {
   const store::FormatOptions options = store::FormatOptions::Simulator();
+  // The state's files are read as one state, never half-saved by another
+  // program: its save is waited for, and nothing is read when it goes on.
+  const store::Opening reading(folder);
+  if (!reading.Held()) throw common::Error(reading.Busy());
   common::DistrictTables read;
   read.MeshColumns = loaded_.MeshColumns;
   read.MeshRows = loaded_.MeshRows;

@@ -177,7 +177,8 @@ class ChangeEditor {
   // ---- reset ---------------------------------------------------------------
   // Replaces the buildings, trees and tree positions from the state folder
   // `folder` (the initial state or the loaded one) and the background with
-  // `background`; throws store::DataFileError when "建物＿形態.csv" cannot be read.
+  // `background`; throws store::DataFileError when "建物＿形態.csv" cannot be read,
+  // and common::Error, reading nothing, while another program saves that state.
   void ResetFrom(const std::filesystem::path& folder, const std::filesystem::path& background,
                  const std::string& imageType);
 

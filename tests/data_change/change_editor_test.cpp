@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
 #include <fstream>
+#include <string>
 
 #include "data_change/change_editor.h"
 #include "data_change/new_state_name.h"
 #include "data_change/picture_cells.h"
+#include "platform/folder_lock.h"
 #include "tests/data_change/rebuild_fixture.h"
+#include "tests/support/save_elsewhere.h"
 #include "tests/support/temp_folder.h"
 
 namespace data_change {
@@ -347,6 +351,29 @@ TEST_F(ChangeEditorTest, ResetReadsTheReferenceFolder) {
   // The reset takes every stored row, duplicates included.
   EXPECT_EQ(editor.Tables().EditTreePosCount, 4);
   EXPECT_EQ(editor.Building(), 5);
+}
+
+// While another program saves the reference state, the reset reads nothing of
+// it and says so; the edits stay as they were.
+TEST_F(ChangeEditorTest, ResetWaitsForASaveElsewhereAndReadsNothingWhileItLasts) {
+  editor.SelectBuilding(1);
+  editor.ChooseBuildingClass(4);
+  editor.ConfirmBuilding();
+  const std::string edited = editor.Tables().EditBuildingClass[1];
+  {
+    const test_support::SaveElsewhere save(loaded.StateFolder);
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
+    try {
+      editor.ResetFrom(loaded.StateFolder, loaded.BackgroundPath, loaded.ImageType);
+      ADD_FAILURE() << "the reset read a state being saved";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("他のプログラムがこのデータを保存しています"), std::string::npos);
+    }
+    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
+    EXPECT_EQ(editor.Tables().EditBuildingClass[1], edited);
+  }
+  editor.ResetFrom(loaded.StateFolder, loaded.BackgroundPath, loaded.ImageType);
+  EXPECT_EQ(editor.Tables().EditBuildingClass[1], "A");
 }
 
 // ------------------------------------------------------- provisional cells ----

@@ -318,8 +318,12 @@ void Form8::Option1_Click(int index) {
   if (index < 0 || index > 3) return;
   mode_ = static_cast<road_network::Mode>(index);
   Present();
-  const road_network::EditOutcome outcome =
-      road_network::ChooseMode(store_, sel_, index, controls_.command11.enabled, services_.prompter);
+  const bool evacueeSavePending = controls_.command11.enabled;
+  road_network::EditOutcome outcome = road_network::ChooseMode(store_, sel_, index, evacueeSavePending);
+  if (outcome.said.Ask)
+    outcome = road_network::AnswerRoadUnderway(store_, sel_, index, evacueeSavePending,
+                                               platform::Ask(services_.prompter, *outcome.said.Ask));
+  platform::Show(services_.prompter, outcome.said.Notices);
   Redraw(outcome.redraw);
 }
 
@@ -339,6 +343,7 @@ void Form8::Text1_Change(int index) {
 // ---------------------------------------------------------------- mouse ----
 
 void Form8::Apply(const road_network::EditOutcome& outcome) {
+  platform::Show(services_.prompter, outcome.said.Notices);
   if (outcome.screenState) SetScreenState(*outcome.screenState);
   Redraw(outcome.redraw);
 }
@@ -371,7 +376,11 @@ void Form8::Picture2_MouseDown(const platform::MouseArgs& args) {
   const road_network::Point p = mode_ == road_network::kSelect || mode_ == road_network::kCreateRoad
                                     ? road_network::Point{at.x, at.y}
                                     : road_network::Point{cursor.x, cursor.y};
-  Apply(road_network::MouseDownLeft(store_, sel_, mode_, colour, p, Image(), services_.prompter));
+  road_network::EditOutcome outcome = road_network::MouseDownLeft(store_, sel_, mode_, colour, p, Image());
+  if (outcome.said.Ask)
+    outcome =
+        road_network::AnswerInsert(store_, sel_, p, Image(), platform::Ask(services_.prompter, *outcome.said.Ask));
+  Apply(outcome);
 }
 
 void Form8::Picture2_MouseMove(const platform::MouseArgs& args) {

@@ -24,6 +24,7 @@
 #include "platform/prompter.h"
 #include "road_network/network_view.h"
 #include "store/data_files.h"
+#include "store/file_dialogs.h"
 #include "wizard/step_frame/captions.h"
 
 namespace varmodata {
@@ -239,7 +240,11 @@ void Form8::Form_Load() {
       network ? road_network::TakeNetwork(store_, std::move(*network)) : road_network::OpenNetwork(store_);
   if (opened.leftover) Warn(*opened.leftover);
   if (opened.problem) Warn("　データファイルが読み込めません！　\r\n" + *opened.problem);
-  if (opened.roadsRead) petri::LoadSavedNet(store_, services_.prompter);
+  if (opened.roadsRead) {
+    std::optional<common::Notice> refusal;
+    petri::LoadSavedNet(store_, refusal);
+    platform::Show(services_.prompter, refusal);
+  }
   const int state = road_network::InitialScreenState(store_);
   DrawBackground();
   SetScreenState(state);
@@ -503,13 +508,23 @@ void Form8::Command12_Click() {
   RedrawNetwork();
 }
 
+petri::NetServices Form8::NetServices() {
+  petri::NetServices net;
+  net.tell = [this](const common::Notice& notice) { platform::Show(services_.prompter, notice); };
+  net.ask = [this](const common::Question& question) { return platform::Ask(services_.prompter, question); };
+  net.chooseExistingNet = [this](store::DataStore& s) {
+    store::ChooseDataFile(s, services_.dialogs, 6, services_.programFolder.Path());
+  };
+  return net;
+}
+
 void Form8::Command3_Click() {
   petri::NetSettings settings;
   settings.speedText = Text1[0]->text().toStdString();
   settings.metresText = Text1[1]->text().toStdString();
   settings.secondsText = Text1[2]->text().toStdString();
   settings.metresMode = Option2[0]->isChecked();
-  petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
+  petri::NetServices net = NetServices();
   net.background = &background_;
   net.showBusy = [this](const std::string& text) { ShowBusy(text); };
   net.progress = [this](std::int64_t done, std::int64_t total) {
@@ -530,7 +545,7 @@ void Form8::Command3_Click() {
 }
 
 void Form8::Command10_Click() {
-  petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
+  petri::NetServices net = NetServices();
   net.background = &background_;
   net.showBusy = [this](const std::string& text) { ShowBusy(text); };
   net.afterSave = [this] {

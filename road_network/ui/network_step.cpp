@@ -24,8 +24,8 @@
 #include "platform/prompter.h"
 #include "road_network/network_view.h"
 #include "store/data_files.h"
-#include "store/file_dialogs.h"
 #include "wizard/step_frame/captions.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 
 namespace varmodata {
 
@@ -513,7 +513,7 @@ petri::NetServices Form8::NetServices() {
   net.tell = [this](const common::Notice& notice) { platform::Show(services_.prompter, notice); };
   net.ask = [this](const common::Question& question) { return platform::Ask(services_.prompter, question); };
   net.chooseExistingNet = [this](store::DataStore& s) {
-    store::ChooseDataFile(s, services_.dialogs, 6, services_.programFolder.Path());
+    varmodata::step_ui::ChooseDataFile(s, services_.dialogs, 6, services_.programFolder.Path());
   };
   return net;
 }

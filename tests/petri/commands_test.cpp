@@ -19,10 +19,10 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
-#include "store/file_dialogs.h"
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 
 namespace {
 
@@ -57,7 +57,9 @@ class NetCommands : public ::testing::Test {
     petri::NetServices services;
     services.tell = [this](const common::Notice& notice) { platform::Show(prompter_, notice); };
     services.ask = [this](const common::Question& question) { return platform::Ask(prompter_, question); };
-    services.chooseExistingNet = [this](store::DataStore& s) { store::ChooseDataFile(s, dialogs_, 6, base_); };
+    services.chooseExistingNet = [this](store::DataStore& s) {
+      varmodata::step_ui::ChooseDataFile(s, dialogs_, 6, base_);
+    };
     services.afterGeneration = [this] { ++generated_; };
     return services;
   }

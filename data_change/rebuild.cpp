@@ -465,12 +465,15 @@ std::int32_t RemoveFireStartsInClearedBuildings(simulator::Model& m, const simul
 // ---------------------------------------------------------------- whole ----
 
 RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
-                         platform::Prompter& prompter, const RebuildHooks& hooks) {
+                         const Confirm& confirm, const RebuildHooks& hooks) {
   RebuildResult result;
+  auto warn = [&result](std::string text, const char* title) {
+    result.notices.push_back(common::Notice{std::move(text), title, common::NoticeIcon::Exclamation});
+  };
   auto refuse = [&](RebuildOutcome outcome, const std::string& text) {
     result.outcome = outcome;
     result.error = text;
-    prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!");
+    warn(text, "注意!");
     return result;
   };
   if (const std::string problem = StateNameProblem(stateName); !problem.empty())
@@ -486,8 +489,7 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
   } catch (const RebuildError& e) {
     result.outcome = RebuildOutcome::Failed;
     result.error = e.what();
-    prompter.MsgBox(std::string("変更データを作成できませんでした。\r\n") + e.what(), platform::MsgButtons::OK,
-                    platform::MsgIcon::Exclamation, kWarningTitle);
+    warn(std::string("変更データを作成できませんでした。\r\n") + e.what(), kWarningTitle);
     return result;
   }
   const fs::path target = parent / stateName;
@@ -497,10 +499,9 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     if (existing.type() != fs::file_type::directory)
       return refuse(RebuildOutcome::Refused,
                     "同じ名前のフォルダ以外のものが存在します。\r\n他の名前のフォルダ名を設定し直して下さい。");
-    const auto answer =
-        prompter.MsgBox("同じ名前のフォルダが存在します。上書きしますか？\r\n(フォルダ内のファイルは全て削除されます!)",
-                        platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
-    if (answer != platform::MsgResult::OK)
+    const common::Question overwrite{
+        "同じ名前のフォルダが存在します。上書きしますか？\r\n(フォルダ内のファイルは全て削除されます!)", "確認"};
+    if (!confirm || !confirm(overwrite))
       return refuse(RebuildOutcome::Cancelled, "他の名前のフォルダ名を設定し直して下さい。");
   }
 
@@ -556,17 +557,17 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     // the data set is opened next; the loaded model stays as it is until then.
     result.outcome = RebuildOutcome::Failed;
     result.error = StateText(e.what(), built, target);
-    prompter.MsgBox(std::string("変更データのフォルダを置き換えられませんでした。\r\n") + result.error +
-                        "\r\n\r\n置き換えは次にデータを開くときに完了します。",
-                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kWarningTitle);
+    warn(std::string("変更データのフォルダを置き換えられませんでした。\r\n") + result.error +
+             "\r\n\r\n置き換えは次にデータを開くときに完了します。",
+         kWarningTitle);
     return result;
   } catch (const std::exception& e) {
     set.RollBack();
     result.outcome = RebuildOutcome::Failed;
     result.error = StateText(e.what(), built, target);
-    prompter.MsgBox(std::string("変更データを作成できませんでした。\r\n") + result.error +
-                        "\r\n\r\n読み込んでいるデータとフォルダは変更されていません。",
-                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kWarningTitle);
+    warn(std::string("変更データを作成できませんでした。\r\n") + result.error +
+             "\r\n\r\n読み込んでいるデータとフォルダは変更されていません。",
+         kWarningTitle);
     return result;
   }
   // The state list of the data set gains the new state ("初期状態" stays first).
@@ -579,9 +580,8 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
   result.outcome = RebuildOutcome::Done;
   result.report = context.report;
   if (hooks.yield) hooks.yield();
-  prompter.MsgBox("データ作成が完了しました！", platform::MsgButtons::OK, platform::MsgIcon::Information, "次へ");
-  if (const std::string leftOut = LeftOutText(result.report); !leftOut.empty())
-    prompter.MsgBox(leftOut, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, kWarningTitle);
+  result.notices.push_back(common::Notice{"データ作成が完了しました！", "次へ", common::NoticeIcon::Information});
+  if (const std::string leftOut = LeftOutText(result.report); !leftOut.empty()) warn(leftOut, kWarningTitle);
   return result;
 }
 

@@ -24,9 +24,9 @@
 #include "common/error.h"
 #include "common/geometry.h"
 #include "common/grid.h"
+#include "common/notice.h"
 #include "data_change/edit_tables.h"
 #include "mesh_division/division.h"
-#include "platform/prompter.h"
 #include "simulator/scenario/model.h"
 
 namespace data_change {
@@ -75,8 +75,12 @@ enum class RebuildOutcome {
 struct RebuildResult {
   RebuildOutcome outcome = RebuildOutcome::Failed;
   RebuildReport report;
-  std::string error;  // what stopped it (Refused, Failed)
+  std::string error;                    // what stopped it (Refused, Failed)
+  std::vector<common::Notice> notices;  // for the window to show, in order
 };
+
+// Asks the user a question; true when it was answered Yes (or OK).
+using Confirm = std::function<bool(const common::Question&)>;
 
 // ------------------------------------------------------------ new state ----
 
@@ -91,17 +95,18 @@ std::string StateNameProblem(std::string_view name);
 std::filesystem::path NewStateFolder(const simulator::Model& model, std::string_view name);
 
 // The whole rebuild into the state `stateName` of the loaded data set:
-// refuses a bad name (message, Refused); asks before replacing an existing
-// folder ("同じ名前のフォルダが存在します。上書きしますか？", OK and Cancel; on
+// refuses a bad name (message, Refused); asks through `confirm` before
+// replacing an existing folder ("同じ名前のフォルダが存在します。上書きしますか？", OK and Cancel; on
 // Cancel "他の名前のフォルダ名を設定し直して下さい。" and Cancelled); builds
 // the new state in a hidden sibling folder in three announced steps, moves it
 // into place, then replaces `model` with the new state (project fields,
 // tables, class-area shares, fire starts outside cleared buildings) and shows
 // "データ作成が完了しました！", followed by a warning when blocks or buildings
 // were left out. On a failure the error is shown and `model` and every
-// existing folder are unchanged.
+// existing folder are unchanged. The messages are left in the result's
+// notices for the window to show once the rebuild has returned.
 RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
-                         platform::Prompter& prompter, const RebuildHooks& hooks = {});
+                         const Confirm& confirm, const RebuildHooks& hooks = {});
 
 // ---------------------------------------------------------------- steps ----
 // Each step works on `model` (a working copy of the loaded state whose

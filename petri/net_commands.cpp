@@ -10,14 +10,13 @@
 #include "petri/net_model.h"
 #include "petri/net_save.h"
 #include "store/data_files.h"
-#include "store/file_dialogs.h"
 
 namespace petri {
 
 namespace fs = std::filesystem;
-using platform::MsgButtons;
-using platform::MsgIcon;
-using platform::MsgResult;
+using common::NoticeIcon;
+using common::QuestionButtons;
+using common::Reply;
 
 namespace {
 
@@ -44,27 +43,29 @@ fs::path ExistingNetStem(const fs::path& chosen) {
 }
 
 bool GenerateNet(store::DataStore& s, const NetSettings& settings, NetServices& services) {
-  platform::Prompter& prompter = services.prompter;
+  auto warn = [&services](std::string text) {
+    services.tell(common::Notice{std::move(text), kWarningTitle, NoticeIcon::Exclamation});
+  };
   const std::string problem = NetworkProblem(s);
   if (!problem.empty()) {
-    prompter.MsgBox(problem, MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
+    warn(problem);
     return false;
   }
   std::string settingsProblem;
   const std::optional<LaneSettings> lane = ComputeLaneSettings(settings, s.PixelsPerMetre, &settingsProblem);
   if (!lane) {
-    prompter.MsgBox(settingsProblem, MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
+    warn(settingsProblem);
     return false;
   }
   settingsProblem = SizeProblem(s, *lane);
   if (!settingsProblem.empty()) {
-    prompter.MsgBox(settingsProblem, MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
+    warn(settingsProblem);
     return false;
   }
   bool blockSections = false;
   if (s.EvacueePointCount == 0) {
-    blockSections = prompter.MsgBox("交差点を除く道路部分に\r\n車両用の閉塞区間を作成しますか？", MsgButtons::YesNo,
-                                    MsgIcon::Question, "確認") == MsgResult::Yes;
+    blockSections = services.ask(common::Question{"交差点を除く道路部分に\r\n車両用の閉塞区間を作成しますか？", "確認",
+                                                  QuestionButtons::YesNo}) == Reply::Yes;
   }
   services.showBusy(kBusyProcessing);
   const BuildReport report = BuildPetriNet(s, *lane, blockSections, services.progress);
@@ -74,20 +75,18 @@ bool GenerateNet(store::DataStore& s, const NetSettings& settings, NetServices& 
       list += (k == 0 ? "" : ", ") + common::FormatWhole(report.skippedEvacuees[k]);
     }
     if (report.skippedEvacuees.size() > 20) list += " …";
-    prompter.MsgBox("接続交差点のない避難者 " +
-                        common::FormatWhole(static_cast<std::int64_t>(report.skippedEvacuees.size())) +
-                        " 件はペトリネットに含めていません。\r\n（避難者番号: " + list + "）",
-                    MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
+    warn("接続交差点のない避難者 " + common::FormatWhole(static_cast<std::int64_t>(report.skippedEvacuees.size())) +
+         " 件はペトリネットに含めていません。\r\n（避難者番号: " + list + "）");
   }
   if (!blockSections) {
-    const MsgResult answer = prompter.MsgBox(
-        "同地区の既存のデータがあれば、座標が一致する図形について\r\n"
-        "交差点確率等の設定を新規作成データに反映させることができます。\r\n\r\n"
-        "既存データの設定を反映させますか？\r\n"
-        "させる場合には対象となるSDataファイルを選択して下さい。",
-        MsgButtons::YesNo, MsgIcon::None, "次へ");
-    if (answer == MsgResult::Yes) {
-      store::ChooseDataFile(s, services.dialogs, 6, services.programFolder);
+    const Reply answer =
+        services.ask(common::Question{"同地区の既存のデータがあれば、座標が一致する図形について\r\n"
+                                      "交差点確率等の設定を新規作成データに反映させることができます。\r\n\r\n"
+                                      "既存データの設定を反映させますか？\r\n"
+                                      "させる場合には対象となるSDataファイルを選択して下さい。",
+                                      "次へ", QuestionButtons::YesNo, NoticeIcon::None});
+    if (answer == Reply::Yes) {
+      services.chooseExistingNet(s);
       // The carry-over runs only for a path that names a file. A cancelled
       // dialog leaves the stem kept from an earlier carry-over, which names
       // none, so an earlier net is never carried over unasked.
@@ -99,19 +98,18 @@ bool GenerateNet(store::DataStore& s, const NetSettings& settings, NetServices& 
         try {
           const std::optional<CarryOverReport> carried = CarryOverNetSettings(s);
           if (carried) {
-            prompter.MsgBox(CarryOverMessage(*carried), MsgButtons::OK, MsgIcon::Information, "確認");
+            services.tell(common::Notice{CarryOverMessage(*carried), "確認", NoticeIcon::Information});
           }
         } catch (const store::DataFileError& e) {
-          prompter.MsgBox(std::string("既存データの設定を反映できませんでした。\r\n") + e.what(), MsgButtons::OK,
-                          MsgIcon::Exclamation, kWarningTitle);
+          warn(std::string("既存データの設定を反映できませんでした。\r\n") + e.what());
         }
       }
     }
   }
   services.afterGeneration();
-  if (prompter.MsgBox("ペトリネットワーク作成が終了しました。\r\nこのままデータを保存しますか？\r\n"
-                      "※保存には時間がかかることがあります。",
-                      MsgButtons::YesNo, MsgIcon::Question, "確認") == MsgResult::Yes) {
+  if (services.ask(common::Question{"ペトリネットワーク作成が終了しました。\r\nこのままデータを保存しますか？\r\n"
+                                    "※保存には時間がかかることがあります。",
+                                    "確認", QuestionButtons::YesNo}) == Reply::Yes) {
     SaveNet(s, services);
   }
   return true;
@@ -126,15 +124,15 @@ bool SaveNet(store::DataStore& s, NetServices& services) {
   } catch (const store::DataFileError& e) {
     // The error itself says whether every file is as it was or the rest of
     // the set is put in place at the next opening.
-    services.prompter.MsgBox(std::string("ペトリネットを保存できませんでした。\r\n") + e.what(), MsgButtons::OK,
-                             MsgIcon::Exclamation, kWarningTitle);
+    services.tell(common::Notice{std::string("ペトリネットを保存できませんでした。\r\n") + e.what(), kWarningTitle,
+                                 NoticeIcon::Exclamation});
   }
-  if (saved) services.prompter.MsgBox("保存が完了しました！", MsgButtons::OK, MsgIcon::Information, "次へ");
+  if (saved) services.tell(common::Notice{"保存が完了しました！", "次へ", NoticeIcon::Information});
   services.afterSave();
   return saved;
 }
 
-bool LoadSavedNet(store::DataStore& s, platform::Prompter& prompter) {
+bool LoadSavedNet(store::DataStore& s, std::optional<common::Notice>& refusal) {
   ClearNet(s);
   fs::path stem;
   try {
@@ -154,8 +152,8 @@ bool LoadSavedNet(store::DataStore& s, platform::Prompter& prompter) {
     ReadNetFiles(s, stem);
     return true;
   } catch (const store::DataFileError& e) {
-    prompter.MsgBox(std::string("保存されているペトリネットを読み込めませんでした。\r\n") + e.what(), MsgButtons::OK,
-                    MsgIcon::Exclamation, kWarningTitle);
+    refusal = common::Notice{std::string("保存されているペトリネットを読み込めませんでした。\r\n") + e.what(),
+                             kWarningTitle, NoticeIcon::Exclamation};
     return false;
   }
 }

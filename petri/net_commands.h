@@ -1,17 +1,17 @@
 // The Petri-net commands of the step-8 window as logic: generating the net
 // (with its questions, the optional carry-over and the save question), saving
-// the file set, and reading the saved net when the window opens. Questions and
-// messages go through the Prompter, the choice of an existing net through the
-// file dialogs; the window passes its screen updates as callbacks.
+// the file set, and reading the saved net when the window opens. The window
+// shows the messages, asks the questions and lets the user choose an existing
+// net through the callbacks it passes, with its screen updates.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "common/notice.h"
 #include "petri/generation.h"
-#include "platform/dialogs.h"
-#include "platform/prompter.h"
 #include "store/data_store.h"
 
 namespace petri {
@@ -32,9 +32,15 @@ inline constexpr const char* kBusyProcessing = "データ処理中です！ 　�
 inline constexpr const char* kBusySaving = "データ保存中です！ 　しばらくお待ちください。";
 
 struct NetServices {
-  platform::Prompter& prompter;
-  platform::FileDialogs& dialogs;
-  std::filesystem::path programFolder;
+  // Shows a message; returns once the user closed it.
+  std::function<void(const common::Notice&)> tell = [](const common::Notice&) {};
+  // Asks a question; returns the answer.
+  std::function<common::Reply(const common::Question&)> ask = [](const common::Question&) {
+    return common::Reply::Cancel;
+  };
+  // The open-file dialog of an existing net: stores the chosen file in
+  // ExistingNetPath (a cancel leaves it as it is).
+  std::function<void(store::DataStore&)> chooseExistingNet = [](store::DataStore&) {};
   // Shows the busy notice with the given caption and lets the window repaint.
   std::function<void(const std::string&)> showBusy = [](const std::string&) {};
   // While a long generation runs: how far it has come (the window shows it and
@@ -64,9 +70,10 @@ bool SaveNet(store::DataStore& store, NetServices& services);
 
 // The step-8 window's opening: empties the net, finishes (or undoes) an
 // interrupted save of the net (RecoverNetFolder) and, when <DataName>.Sdata and
-// .Ndata both lie in the state folder, reads them. A malformed file is
-// reported and leaves the net empty. Returns true when a net was read.
-bool LoadSavedNet(store::DataStore& store, platform::Prompter& prompter);
+// .Ndata both lie in the state folder, reads them. A malformed file leaves
+// the net empty and `refusal` set to the message telling why. Returns true
+// when a net was read.
+bool LoadSavedNet(store::DataStore& store, std::optional<common::Notice>& refusal);
 
 // The chosen file's path as the carry-over takes it: surrounding double quotes
 // removed, then a final ".Sdata" in any letter case.

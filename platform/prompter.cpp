@@ -8,7 +8,57 @@ bool Matches(const std::string& match, const std::string& text) {
   return text == match || text.find(match) != std::string::npos;
 }
 
+MsgIcon IconOf(common::NoticeIcon icon) {
+  switch (icon) {
+    case common::NoticeIcon::Information:
+      return MsgIcon::Information;
+    case common::NoticeIcon::Exclamation:
+      return MsgIcon::Exclamation;
+    case common::NoticeIcon::Question:
+      return MsgIcon::Question;
+    case common::NoticeIcon::None:
+      break;
+  }
+  return MsgIcon::None;
+}
+
+MsgButtons ButtonsOf(common::QuestionButtons buttons) {
+  switch (buttons) {
+    case common::QuestionButtons::YesNo:
+      return MsgButtons::YesNo;
+    case common::QuestionButtons::YesNoCancel:
+      return MsgButtons::YesNoCancel;
+    case common::QuestionButtons::OkCancel:
+      break;
+  }
+  return MsgButtons::OKCancel;
+}
+
 }  // namespace
+
+void Show(Prompter& prompter, const common::Notice& notice) {
+  prompter.MsgBox(notice.Text, MsgButtons::OK, IconOf(notice.Icon), notice.Title);
+}
+
+void Show(Prompter& prompter, const std::optional<common::Notice>& notice) {
+  if (notice) Show(prompter, *notice);
+}
+
+void Show(Prompter& prompter, const std::vector<common::Notice>& notices) {
+  for (const common::Notice& notice : notices) Show(prompter, notice);
+}
+
+common::Reply Ask(Prompter& prompter, const common::Question& question) {
+  switch (prompter.MsgBox(question.Text, ButtonsOf(question.Buttons), IconOf(question.Icon), question.Title)) {
+    case MsgResult::OK:
+    case MsgResult::Yes:
+      return common::Reply::Yes;
+    case MsgResult::No:
+      return common::Reply::No;
+    default:
+      return common::Reply::Cancel;
+  }
+}
 
 // --- ScriptedPrompter ------------------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/notice.h"
+
 namespace platform {
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
@@ -40,6 +42,14 @@ class Prompter {  // message boxes, questions and text input (all texts UTF-8)
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) = 0;
 };
+
+// The messages and questions the logic returns, shown and asked here in the
+// order they come: a message with an OK button; a question answered Yes (OK
+// counts as Yes), No or Cancel (closing the box counts as Cancel).
+void Show(Prompter& prompter, const common::Notice& notice);
+void Show(Prompter& prompter, const std::optional<common::Notice>& notice);
+void Show(Prompter& prompter, const std::vector<common::Notice>& notices);
+common::Reply Ask(Prompter& prompter, const common::Question& question);
 
 // Tests: answers queued with Expect(); every prompt is recorded in Asked().
 // A prompt that does not match the next expectation (or comes when none is

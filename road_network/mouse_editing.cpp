@@ -4,16 +4,17 @@
 
 namespace road_network {
 
-using platform::MsgButtons;
-using platform::MsgIcon;
-using platform::MsgResult;
+using common::NoticeIcon;
+using common::Reply;
 
 namespace {
 
 const char* const kWarningTitle = "注意！";
 
-void Warn(platform::Prompter& prompter, const char* text) {
-  prompter.MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
+EditOutcome Warning(const char* text) {
+  EditOutcome outcome;
+  outcome.said.Tell(text, kWarningTitle, NoticeIcon::Exclamation);
+  return outcome;
 }
 
 void RestoreLast(Selection& sel) {
@@ -21,26 +22,19 @@ void RestoreLast(Selection& sel) {
   sel.SelectedIndex = sel.LastSelectedIndex;
 }
 
-EditOutcome CreateIntersection(store::DataStore& s, Selection& sel, Point p, const ImageSize& image,
-                               platform::Prompter& prompter) {
-  const std::int32_t road = PickRoad(s, p.x, p.y);
-  if (road != 0) {
-    const MsgResult answer = prompter.MsgBox(kInsertQuestion, MsgButtons::YesNoCancel, MsgIcon::Question, "次へ");
-    if (answer == MsgResult::Cancel) return {};
-    if (answer == MsgResult::Yes) {
-      InsertIntersection(s, road, p, image);
-      sel.SelectedIndex = 0;
-      return {Redraw::Full, 2};
-    }
+EditOutcome CreateIntersection(store::DataStore& s, Point p, const ImageSize& image) {
+  if (PickRoad(s, p.x, p.y) != 0) {
+    EditOutcome outcome;
+    outcome.said.Ask = common::Question{kInsertQuestion, "次へ", common::QuestionButtons::YesNoCancel};
+    return outcome;
   }
   AddIntersection(s, p, image);
-  return {Redraw::Full, 2};
+  return {Redraw::Full, 2, {}};
 }
 
-EditOutcome CreateRoad(store::DataStore& s, Selection& sel, std::optional<common::Rgb> colour, Point p,
-                       platform::Prompter& prompter) {
+EditOutcome CreateRoad(store::DataStore& s, Selection& sel, std::optional<common::Rgb> colour, Point p) {
   PickByColour(s, sel, kCreateRoad, colour, p);
-  EditOutcome outcome{Redraw::Full, std::nullopt};
+  EditOutcome outcome{Redraw::Full, std::nullopt, {}};
   if (sel.SelectedKind != kNode) {
     if (!sel.LastSelectedKind.empty()) RestoreLast(sel);
     return outcome;
@@ -48,20 +42,17 @@ EditOutcome CreateRoad(store::DataStore& s, Selection& sel, std::optional<common
   const std::int32_t picked = sel.SelectedIndex;
   const std::int32_t roads = RoadsAt(s, picked);
   if (roads >= kMaxRoadsAtNode) {
-    Warn(prompter, kNodeFullText);
     RestoreLast(sel);
-    return {};
+    return Warning(kNodeFullText);
   }
   if (sel.RoadStartChosen) {
     const std::int32_t start = sel.LastSelectedIndex;
     if (picked == start) {
-      Warn(prompter, kSameNodeText);
-      return {};
+      return Warning(kSameNodeText);
     }
     if (RoadJoins(s, start, picked)) {
-      Warn(prompter, kSameRoadText);
       RestoreLast(sel);
-      return {};
+      return Warning(kSameRoadText);
     }
     AddRoad(s, start, picked);
     outcome.screenState = 2;
@@ -80,30 +71,41 @@ EditOutcome CreateRoad(store::DataStore& s, Selection& sel, std::optional<common
 }  // namespace
 
 EditOutcome MouseDownLeft(store::DataStore& s, Selection& sel, Mode mode, std::optional<common::Rgb> colour, Point p,
-                          const ImageSize& image, platform::Prompter& prompter) {
+                          const ImageSize& image) {
   sel.ClearSelected();
   switch (mode) {
     case kSelect:
       PickByColour(s, sel, mode, colour, p);
       if (sel.SelectedKind == kNode || sel.SelectedKind == kAxes) sel.Dragging = true;
-      return {Redraw::Full, std::nullopt};
+      return {Redraw::Full, std::nullopt, {}};
     case kCreateIntersection:
-      return CreateIntersection(s, sel, p, image, prompter);
+      return CreateIntersection(s, p, image);
     case kCreateRoad:
-      return CreateRoad(s, sel, colour, p, prompter);
+      return CreateRoad(s, sel, colour, p);
     case kCreateEvacuee:
       AddEvacueePoint(s, p, common::BuildingAt(s, p.x, p.y), true);
-      return {Redraw::Full, 4};
+      return {Redraw::Full, 4, {}};
     case kNoMode:
       break;
   }
   return {};
 }
 
+EditOutcome AnswerInsert(store::DataStore& s, Selection& sel, Point p, const ImageSize& image, Reply reply) {
+  if (reply == Reply::Cancel) return {};
+  if (reply == Reply::Yes) {
+    InsertIntersection(s, PickRoad(s, p.x, p.y), p, image);
+    sel.SelectedIndex = 0;
+    return {Redraw::Full, 2, {}};
+  }
+  AddIntersection(s, p, image);
+  return {Redraw::Full, 2, {}};
+}
+
 EditOutcome MouseDownRight(Selection& sel, Mode mode) {
   if (mode != kCreateRoad || !sel.RoadStartChosen) return {};
   sel.ClearAll();
-  return {Redraw::Full, std::nullopt};
+  return {Redraw::Full, std::nullopt, {}};
 }
 
 MouseUpOutcome MouseUp(Selection& sel, Mode mode) {
@@ -120,25 +122,30 @@ MouseUpOutcome MouseUp(Selection& sel, Mode mode) {
   return {};
 }
 
-EditOutcome ChooseMode(const store::DataStore& s, Selection& sel, int index, bool evacueeSavePending,
-                       platform::Prompter& prompter) {
+EditOutcome ChooseMode(const store::DataStore& s, Selection& sel, int index, bool evacueeSavePending) {
   sel.ClearSelected();
   if (sel.RoadStartChosen) {
-    if (prompter.MsgBox(kRoadUnderwayQuestion, MsgButtons::OKCancel, MsgIcon::None, kWarningTitle) != MsgResult::OK)
-      return {};
-    sel.RoadStartChosen = false;
+    EditOutcome outcome;
+    outcome.said.Ask =
+        common::Question{kRoadUnderwayQuestion, kWarningTitle, common::QuestionButtons::OkCancel, NoticeIcon::None};
+    return outcome;
   }
+  return AnswerRoadUnderway(s, sel, index, evacueeSavePending, Reply::Yes);
+}
+
+EditOutcome AnswerRoadUnderway(const store::DataStore& s, Selection& sel, int index, bool evacueeSavePending,
+                               Reply reply) {
+  if (reply != Reply::Yes) return {};
+  sel.RoadStartChosen = false;
   if ((index == kCreateIntersection || index == kCreateRoad) && evacueeSavePending) {
-    prompter.MsgBox(kSaveEvacueesFirstText, MsgButtons::OK, MsgIcon::None, kWarningTitle);
-    return {};
+    EditOutcome outcome;
+    outcome.said.Tell(kSaveEvacueesFirstText, kWarningTitle, NoticeIcon::None);
+    return outcome;
   }
-  if (index == kCreateRoad) {
-    sel.RoadStartChosen = false;
-    if (s.RoadCount == 0) prompter.MsgBox(kRoadHint, MsgButtons::OK, MsgIcon::None, "次へ");
-  }
-  if (index == kCreateEvacuee && s.EvacueePointCount == 0)
-    prompter.MsgBox(kEvacueeHint, MsgButtons::OK, MsgIcon::None, "次へ");
-  return {Redraw::Full, std::nullopt};
+  EditOutcome outcome{Redraw::Full, std::nullopt, {}};
+  if (index == kCreateRoad && s.RoadCount == 0) outcome.said.Tell(kRoadHint, "次へ", NoticeIcon::None);
+  if (index == kCreateEvacuee && s.EvacueePointCount == 0) outcome.said.Tell(kEvacueeHint, "次へ", NoticeIcon::None);
+  return outcome;
 }
 
 }  // namespace road_network

@@ -5,8 +5,8 @@
 # of the includes the layering forbids (a step window reaching up into the
 # wizard's windows, the step frame reaching into a window, logic reaching into
 # widgets, the platform reaching into the store or a subsystem, the simulator's
-# model reaching into its view (scenario < fire < evacuation < view), the
-# simulator's logic showing message boxes). The build cannot catch these for
+# model reaching into its view (scenario < fire < evacuation < view), any logic
+# showing message boxes or dialogs). The build cannot catch these for
 # header-only uses, as every target shares the repository root as include path.
 # Exits 1 and names each offending include when one is found.
 set -euo pipefail
@@ -67,9 +67,9 @@ fi
 
 # Forbidden headers: a file in a folder matching hfrom[i] may not include the
 # headers matching hto[i], because of hwhy[i].
-hfrom=('^simulator/(scenario|fire|view|evacuation)$')
-hto=('^platform/(prompter|dialogs)\.h$')
-hwhy=('the simulator'"'"'s logic returns its messages and questions; simulator/ui shows and asks them')
+hfrom=('^(common|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|wizard/step_frame)$')
+hto=('^(platform/(prompter|dialogs)|wizard/step_frame/ui/file_dialogs)\.h$')
+hwhy=('logic returns its messages and questions and leaves the dialogs to the windows, which show and ask them')
 while read -r file; do
   dir=${file%/*}
   for i in "${!hfrom[@]}"; do

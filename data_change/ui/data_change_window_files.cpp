@@ -126,8 +126,13 @@ data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, cons
   };
   hooks.yield = [this] { services_.Yield(); };
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const data_change::RebuildResult result =
-      data_change::ChangeData(model_, editor_->Tables(), stateName, services_.prompter, hooks);
+  const data_change::RebuildResult result = data_change::ChangeData(
+      model_, editor_->Tables(), stateName,
+      [this](const common::Question& question) {
+        return platform::Ask(services_.prompter, question) == common::Reply::Yes;
+      },
+      hooks);
+  platform::Show(services_.prompter, result.notices);
   QApplication::restoreOverrideCursor();
   busy_ = false;
   setEnabled(true);

@@ -26,8 +26,8 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
-#include "store/file_dialogs.h"
 #include "wizard/step_frame/captions.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 #include "wizard/step_frame/ui/step_ui.h"
 
 namespace varmodata {
@@ -471,8 +471,8 @@ void Form3::Menu_File_Open_Click() {
     services_.prompter.MsgBox(std::string(outlines::kChooseFileHint), platform::MsgButtons::OK,
                               platform::MsgIcon::Information, "確認");
     store_.ChosenFilePath.clear();
-    if (store::ChooseDataFile(store_, services_.dialogs, 5, services_.programFolder.Path()) !=
-        store::DialogOutcome::Chosen) {
+    if (varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 5, services_.programFolder.Path()) !=
+        varmodata::step_ui::DialogOutcome::Chosen) {
       return;
     }
     if (outlines::TakeOverBuildingFile(store_.StateFolder, store_.ChosenFilePath) ==

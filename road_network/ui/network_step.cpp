@@ -25,6 +25,7 @@
 #include "road_network/network_view.h"
 #include "store/data_files.h"
 #include "wizard/step_frame/captions.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 
 namespace varmodata {
 
@@ -239,7 +240,11 @@ void Form8::Form_Load() {
       network ? road_network::TakeNetwork(store_, std::move(*network)) : road_network::OpenNetwork(store_);
   if (opened.leftover) Warn(*opened.leftover);
   if (opened.problem) Warn("　データファイルが読み込めません！　\r\n" + *opened.problem);
-  if (opened.roadsRead) petri::LoadSavedNet(store_, services_.prompter);
+  if (opened.roadsRead) {
+    std::optional<common::Notice> refusal;
+    petri::LoadSavedNet(store_, refusal);
+    platform::Show(services_.prompter, refusal);
+  }
   const int state = road_network::InitialScreenState(store_);
   DrawBackground();
   SetScreenState(state);
@@ -318,8 +323,12 @@ void Form8::Option1_Click(int index) {
   if (index < 0 || index > 3) return;
   mode_ = static_cast<road_network::Mode>(index);
   Present();
-  const road_network::EditOutcome outcome =
-      road_network::ChooseMode(store_, sel_, index, controls_.command11.enabled, services_.prompter);
+  const bool evacueeSavePending = controls_.command11.enabled;
+  road_network::EditOutcome outcome = road_network::ChooseMode(store_, sel_, index, evacueeSavePending);
+  if (outcome.said.Ask)
+    outcome = road_network::AnswerRoadUnderway(store_, sel_, index, evacueeSavePending,
+                                               platform::Ask(services_.prompter, *outcome.said.Ask));
+  platform::Show(services_.prompter, outcome.said.Notices);
   Redraw(outcome.redraw);
 }
 
@@ -339,6 +348,7 @@ void Form8::Text1_Change(int index) {
 // ---------------------------------------------------------------- mouse ----
 
 void Form8::Apply(const road_network::EditOutcome& outcome) {
+  platform::Show(services_.prompter, outcome.said.Notices);
   if (outcome.screenState) SetScreenState(*outcome.screenState);
   Redraw(outcome.redraw);
 }
@@ -371,7 +381,11 @@ void Form8::Picture2_MouseDown(const platform::MouseArgs& args) {
   const road_network::Point p = mode_ == road_network::kSelect || mode_ == road_network::kCreateRoad
                                     ? road_network::Point{at.x, at.y}
                                     : road_network::Point{cursor.x, cursor.y};
-  Apply(road_network::MouseDownLeft(store_, sel_, mode_, colour, p, Image(), services_.prompter));
+  road_network::EditOutcome outcome = road_network::MouseDownLeft(store_, sel_, mode_, colour, p, Image());
+  if (outcome.said.Ask)
+    outcome =
+        road_network::AnswerInsert(store_, sel_, p, Image(), platform::Ask(services_.prompter, *outcome.said.Ask));
+  Apply(outcome);
 }
 
 void Form8::Picture2_MouseMove(const platform::MouseArgs& args) {
@@ -494,13 +508,23 @@ void Form8::Command12_Click() {
   RedrawNetwork();
 }
 
+petri::NetServices Form8::NetServices() {
+  petri::NetServices net;
+  net.tell = [this](const common::Notice& notice) { platform::Show(services_.prompter, notice); };
+  net.ask = [this](const common::Question& question) { return platform::Ask(services_.prompter, question); };
+  net.chooseExistingNet = [this](store::DataStore& s) {
+    varmodata::step_ui::ChooseDataFile(s, services_.dialogs, 6, services_.programFolder.Path());
+  };
+  return net;
+}
+
 void Form8::Command3_Click() {
   petri::NetSettings settings;
   settings.speedText = Text1[0]->text().toStdString();
   settings.metresText = Text1[1]->text().toStdString();
   settings.secondsText = Text1[2]->text().toStdString();
   settings.metresMode = Option2[0]->isChecked();
-  petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
+  petri::NetServices net = NetServices();
   net.background = &background_;
   net.showBusy = [this](const std::string& text) { ShowBusy(text); };
   net.progress = [this](std::int64_t done, std::int64_t total) {
@@ -521,7 +545,7 @@ void Form8::Command3_Click() {
 }
 
 void Form8::Command10_Click() {
-  petri::NetServices net{services_.prompter, services_.dialogs, services_.programFolder.Path()};
+  petri::NetServices net = NetServices();
   net.background = &background_;
   net.showBusy = [this](const std::string& text) { ShowBusy(text); };
   net.afterSave = [this] {

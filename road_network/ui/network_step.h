@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "petri/net_commands.h"
 #include "petri/net_save.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
@@ -119,6 +120,8 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   // The help window at this step's page (8).
   void ShowHelp();
   void Apply(const road_network::EditOutcome& outcome);
+  // The Petri-net commands' messages, questions and dialog, shown and asked here.
+  petri::NetServices NetServices();
   void Redraw(road_network::Redraw redraw);
   road_network::ImageSize Image() const;
 

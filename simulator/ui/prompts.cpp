@@ -12,60 +12,6 @@ namespace varmo {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-platform::MsgIcon IconOf(simulator::NoticeIcon icon) {
-  switch (icon) {
-    case simulator::NoticeIcon::Information:
-      return platform::MsgIcon::Information;
-    case simulator::NoticeIcon::Exclamation:
-      return platform::MsgIcon::Exclamation;
-    case simulator::NoticeIcon::Question:
-      return platform::MsgIcon::Question;
-    case simulator::NoticeIcon::None:
-      break;
-  }
-  return platform::MsgIcon::None;
-}
-
-platform::MsgButtons ButtonsOf(simulator::QuestionButtons buttons) {
-  switch (buttons) {
-    case simulator::QuestionButtons::YesNo:
-      return platform::MsgButtons::YesNo;
-    case simulator::QuestionButtons::YesNoCancel:
-      return platform::MsgButtons::YesNoCancel;
-    case simulator::QuestionButtons::OkCancel:
-      break;
-  }
-  return platform::MsgButtons::OKCancel;
-}
-
-}  // namespace
-
-void Show(platform::Prompter& prompter, const simulator::Notice& notice) {
-  prompter.MsgBox(notice.Text, platform::MsgButtons::OK, IconOf(notice.Icon), notice.Title);
-}
-
-void Show(platform::Prompter& prompter, const std::optional<simulator::Notice>& notice) {
-  if (notice) Show(prompter, *notice);
-}
-
-void Show(platform::Prompter& prompter, const std::vector<simulator::Notice>& notices) {
-  for (const simulator::Notice& notice : notices) Show(prompter, notice);
-}
-
-simulator::Reply Ask(platform::Prompter& prompter, const simulator::Question& question) {
-  switch (prompter.MsgBox(question.Text, ButtonsOf(question.Buttons), IconOf(question.Icon), question.Title)) {
-    case platform::MsgResult::OK:
-    case platform::MsgResult::Yes:
-      return simulator::Reply::Yes;
-    case platform::MsgResult::No:
-      return simulator::Reply::No;
-    default:
-      return simulator::Reply::Cancel;
-  }
-}
-
 void Settle(platform::Prompter& prompter, simulator::RunControl& run, simulator::Outcome outcome) {
   for (;;) {
     Show(prompter, outcome.Notices);

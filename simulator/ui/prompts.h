@@ -19,10 +19,8 @@
 
 namespace varmo {
 
-void Show(platform::Prompter& prompter, const simulator::Notice& notice);
-void Show(platform::Prompter& prompter, const std::optional<simulator::Notice>& notice);
-void Show(platform::Prompter& prompter, const std::vector<simulator::Notice>& notices);
-simulator::Reply Ask(platform::Prompter& prompter, const simulator::Question& question);
+using platform::Ask;
+using platform::Show;
 
 // Shows the messages of an action, asks its question and passes the answer on
 // to the object that asked, until nothing is left. The editor's version

@@ -17,6 +17,7 @@
 #include "mesh_division/finish.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/prompter.h"
 #include "simulator/fire/trees_shielding.h"
 #include "simulator/view/panel_state.h"
 #include "store/data_files.h"
@@ -33,6 +34,18 @@ using rebuild_fixture::Listing;
 
 const char* const kDone = "データ作成が完了しました！";
 const char* const kOverwrite = "同じ名前のフォルダが存在します。上書きしますか？";
+
+// The rebuild as the window runs it: the question asked and the messages
+// shown with the prompter.
+RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
+                         platform::Prompter& prompter, const RebuildHooks& hooks = {}) {
+  RebuildResult result = data_change::ChangeData(
+      model, edits, stateName,
+      [&prompter](const common::Question& question) { return platform::Ask(prompter, question) == common::Reply::Yes; },
+      hooks);
+  platform::Show(prompter, result.notices);
+  return result;
+}
 
 void Put(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());

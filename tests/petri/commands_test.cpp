@@ -14,12 +14,15 @@
 #include "petri/net_model.h"
 #include "petri/net_save.h"
 #include "petri/side_files.h"
+#include "platform/dialogs.h"
 #include "platform/drawing_surface.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/prompter.h"
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 
 namespace {
 
@@ -50,9 +53,21 @@ class NetCommands : public ::testing::Test {
     return s;
   }
   petri::NetServices Services() {
-    petri::NetServices services{prompter_, dialogs_, base_};
+    // The window's side: messages, questions and the dialog through the scripted prompter and dialogs.
+    petri::NetServices services;
+    services.tell = [this](const common::Notice& notice) { platform::Show(prompter_, notice); };
+    services.ask = [this](const common::Question& question) { return platform::Ask(prompter_, question); };
+    services.chooseExistingNet = [this](store::DataStore& s) {
+      varmodata::step_ui::ChooseDataFile(s, dialogs_, 6, base_);
+    };
     services.afterGeneration = [this] { ++generated_; };
     return services;
+  }
+  bool LoadSavedNet(store::DataStore& s) {
+    std::optional<common::Notice> refusal;
+    const bool read = petri::LoadSavedNet(s, refusal);
+    platform::Show(prompter_, refusal);
+    return read;
   }
   fs::path File(const std::string& suffix) const { return folder_ / ("Town" + suffix); }
   static std::map<std::string, std::string> Tree(const fs::path& root) { return test_support::FolderTree(root); }
@@ -388,7 +403,7 @@ TEST_F(NetCommands, AKilledFirstSaveIsFinishedOrUndoneByTheNextOpening) {
     EXPECT_THROW(save(), platform::SimulatedKill);
     platform::FileSet::StopAfterStepsForTesting(-1);
     store::DataStore opened = Store(false);
-    const bool read = petri::LoadSavedNet(opened, prompter_);
+    const bool read = LoadSavedNet(opened);
     const auto after = Listing();
     EXPECT_TRUE(after == noNet || after == net);
     EXPECT_EQ(read, after == net);
@@ -424,18 +439,18 @@ TEST_F(NetCommands, NamesFromTheStatusFileCannotLeaveTheFolder) {
 
 TEST_F(NetCommands, LoadSavedNetReadsOrReports) {
   store::DataStore s = Store(true);
-  EXPECT_FALSE(petri::LoadSavedNet(s, prompter_));  // nothing saved yet
+  EXPECT_FALSE(LoadSavedNet(s));  // nothing saved yet
   petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
   petri::SaveNetFiles(s);
   store::PetriNet saved = s;
   store::DataStore opened = Store(true);
-  ASSERT_TRUE(petri::LoadSavedNet(opened, prompter_));
+  ASSERT_TRUE(LoadSavedNet(opened));
   EXPECT_EQ(petri::FormatSdata(opened), petri::FormatSdata(saved));
   EXPECT_NE(opened.Arcs[1].DstX, 0);  // the arcs' end points are recomputed
 
   platform::AtomicWriteFile(File(".Ndata"), "PLACE absolute position x, y radius\r\n");
   prompter_.Expect("Town.Ndata", MsgResult::OK);
-  EXPECT_FALSE(petri::LoadSavedNet(opened, prompter_));
+  EXPECT_FALSE(LoadSavedNet(opened));
   prompter_.ExpectNoMore();
   EXPECT_EQ(opened.PlaceCount, 0);
 }

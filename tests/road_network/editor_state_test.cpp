@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/prompter.h"
 #include "road_network/mouse_editing.h"
 #include "road_network/network_edit.h"
 #include "road_network/network_view.h"
@@ -85,8 +86,26 @@ class Editing : public ::testing::Test {
 
   Editing() { road_network::ClearNetwork(s); }
 
+  // The window's side: the messages shown and the question asked with the prompter.
+  road_network::EditOutcome MouseDownLeft(road_network::Mode mode, std::optional<common::Rgb> colour,
+                                          road_network::Point p) {
+    road_network::EditOutcome outcome = road_network::MouseDownLeft(s, sel, mode, colour, p, image);
+    if (outcome.said.Ask)
+      outcome = road_network::AnswerInsert(s, sel, p, image, platform::Ask(prompter, *outcome.said.Ask));
+    platform::Show(prompter, outcome.said.Notices);
+    return outcome;
+  }
+  road_network::EditOutcome ChooseMode(int index, bool evacueeSavePending) {
+    road_network::EditOutcome outcome = road_network::ChooseMode(s, sel, index, evacueeSavePending);
+    if (outcome.said.Ask)
+      outcome = road_network::AnswerRoadUnderway(s, sel, index, evacueeSavePending,
+                                                 platform::Ask(prompter, *outcome.said.Ask));
+    platform::Show(prompter, outcome.said.Notices);
+    return outcome;
+  }
+
   road_network::EditOutcome Down(road_network::Mode mode, std::optional<common::Rgb> colour, road_network::Point p) {
-    auto outcome = road_network::MouseDownLeft(s, sel, mode, colour, p, image, prompter);
+    auto outcome = MouseDownLeft(mode, colour, p);
     road_network::MouseUp(sel, mode);
     return outcome;
   }
@@ -168,8 +187,7 @@ TEST_F(Editing, EvacueePointsAreDraggedWithTheirHiddenNodeAndKeepTheirBuilding) 
   EXPECT_EQ(s.EvacueePoints[1].BuildingNo, 1);
   EXPECT_EQ(s.EvacueePoints[2].BuildingNo, 0);
 
-  auto outcome = road_network::MouseDownLeft(s, sel, road_network::kSelect, road_network::kEvacueeColour, {161, 161},
-                                             image, prompter);
+  auto outcome = MouseDownLeft(road_network::kSelect, road_network::kEvacueeColour, {161, 161});
   EXPECT_EQ(sel.SelectedKind, road_network::kAxes);
   EXPECT_TRUE(sel.Dragging);
   EXPECT_EQ(road_network::MoveSelected(s, sel, {220, 60}), 4);
@@ -181,8 +199,7 @@ TEST_F(Editing, EvacueePointsAreDraggedWithTheirHiddenNodeAndKeepTheirBuilding) 
   (void)outcome;
   // a node dragged: state 2, its road's angle follows
   sel.ClearAll();
-  road_network::MouseDownLeft(s, sel, road_network::kSelect, road_network::kIntersectionColour, {300, 100}, image,
-                              prompter);
+  MouseDownLeft(road_network::kSelect, road_network::kIntersectionColour, {300, 100});
   EXPECT_EQ(road_network::MoveSelected(s, sel, {300, 200}), 2);
   EXPECT_NEAR(s.Roads[1].Angle, std::atan2(100.0, 200.0), 1e-12);
 }
@@ -190,20 +207,17 @@ TEST_F(Editing, EvacueePointsAreDraggedWithTheirHiddenNodeAndKeepTheirBuilding) 
 TEST_F(Editing, ModeChoiceAsksAboutARoadUnderwayAndUnsavedEvacuees) {
   sel.RoadStartChosen = true;
   prompter.Expect(road_network::kRoadUnderwayQuestion, MsgResult::Cancel);
-  EXPECT_EQ(road_network::ChooseMode(s, sel, road_network::kSelect, false, prompter).redraw,
-            road_network::Redraw::None);
+  EXPECT_EQ(ChooseMode(road_network::kSelect, false).redraw, road_network::Redraw::None);
   EXPECT_TRUE(sel.RoadStartChosen);
   prompter.Expect(road_network::kRoadUnderwayQuestion, MsgResult::OK);
-  EXPECT_EQ(road_network::ChooseMode(s, sel, road_network::kSelect, false, prompter).redraw,
-            road_network::Redraw::Full);
-  EXPECT_EQ(road_network::ChooseMode(s, sel, road_network::kCreateIntersection, false, prompter).redraw,
+  EXPECT_EQ(ChooseMode(road_network::kSelect, false).redraw, road_network::Redraw::Full);
+  EXPECT_EQ(ChooseMode(road_network::kCreateIntersection, false).redraw,
             road_network::Redraw::Full);  // nothing asked any more
   prompter.Expect(road_network::kSaveEvacueesFirstText, MsgResult::OK);
-  EXPECT_EQ(road_network::ChooseMode(s, sel, road_network::kCreateIntersection, true, prompter).redraw,
-            road_network::Redraw::None);
+  EXPECT_EQ(ChooseMode(road_network::kCreateIntersection, true).redraw, road_network::Redraw::None);
   prompter.Expect(road_network::kRoadHint, MsgResult::OK).Expect(road_network::kEvacueeHint, MsgResult::OK);
-  road_network::ChooseMode(s, sel, road_network::kCreateRoad, false, prompter);
-  road_network::ChooseMode(s, sel, road_network::kCreateEvacuee, false, prompter);
+  ChooseMode(road_network::kCreateRoad, false);
+  ChooseMode(road_network::kCreateEvacuee, false);
   // a right click without a road start changes nothing
   EXPECT_EQ(road_network::MouseDownRight(sel, road_network::kCreateRoad).redraw, road_network::Redraw::None);
   EXPECT_EQ(road_network::MouseDownRight(sel, road_network::kSelect).redraw, road_network::Redraw::None);

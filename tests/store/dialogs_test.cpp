@@ -13,12 +13,13 @@
 #include "platform/key_filter.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/qt_dialogs.h"
-#include "store/file_dialogs.h"
 #include "store_test_util.h"
 #include "tests/support/store_fixture.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 
 namespace fs = std::filesystem;
 using namespace store;
+using namespace varmodata::step_ui;
 
 namespace {
 

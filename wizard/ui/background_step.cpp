@@ -22,10 +22,10 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
-#include "store/file_dialogs.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
 #include "wizard/step_frame/captions.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 #include "wizard/ui/widgets.h"
 
 namespace varmodata {
@@ -539,7 +539,7 @@ void Form2::Menu_File_New_Click() {
   store_.BackgroundPath.clear();
   // A data set past step 2 takes the new picture as a fresh one.
   if (store_.FurthestStep > 2) store_.FurthestStep = 2;
-  store::ChooseDataFile(store_, services_.dialogs, 3, services_.programFolder.Path());
+  varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 3, services_.programFolder.Path());
   services_.navigator.Close(this);
   host_.OpenStep(2);
 }
@@ -547,8 +547,8 @@ void Form2::Menu_File_New_Click() {
 void Form2::Menu_File_Open_Click() {
   Info("　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　", "確認");
   store_.ChosenFilePath.clear();
-  if (store::ChooseDataFile(store_, services_.dialogs, 4, services_.programFolder.Path()) !=
-      store::DialogOutcome::Chosen) {
+  if (varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 4, services_.programFolder.Path()) !=
+      varmodata::step_ui::DialogOutcome::Chosen) {
     return;
   }
   if (auto saved = wizard::FindSavedBackground(store_)) store_.BackgroundPath = *saved;

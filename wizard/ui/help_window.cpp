@@ -12,7 +12,7 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
-#include "store/file_dialogs.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 #include "wizard/ui/widgets.h"
 
 namespace varmodata {
@@ -133,7 +133,7 @@ void Form9::Present() {
 void Form9::Command1_Click() {
   if (auto hint = wizard::CloseHint(page_, store_.StateFolder, !store_.BackgroundPath.empty())) {
     services_.prompter.MsgBox(*hint, platform::MsgButtons::OK, platform::MsgIcon::None, "次へ");
-    if (page_ == 2) store::ChooseDataFile(store_, services_.dialogs, 3, services_.programFolder.Path());
+    if (page_ == 2) varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 3, services_.programFolder.Path());
   }
   if (page_ == 9) {
     host_.End();

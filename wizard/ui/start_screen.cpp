@@ -20,10 +20,10 @@
 #include "platform/files.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
-#include "store/file_dialogs.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
 #include "wizard/step_frame/captions.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 #include "wizard/ui/folder_lists.h"
 #include "wizard/ui/widgets.h"
 
@@ -361,8 +361,8 @@ void Form1::ResumeThroughDialog(bool fromMenu) {
   services_.prompter.MsgBox(std::string("　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n") +
                                 (fromMenu ? "　選択して下さい。" : "　選択して下さい。　"),
                             MsgButtons::OK, MsgIcon::Information, "確認");
-  if (store::ChooseDataFile(store_, services_.dialogs, 1, services_.programFolder.Path()) ==
-      store::DialogOutcome::Chosen) {
+  if (varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 1, services_.programFolder.Path()) ==
+      varmodata::step_ui::DialogOutcome::Chosen) {
     host_.RestartStartScreen();
   }
 }
@@ -578,8 +578,8 @@ void Form1::CreateVariant() {
       "　作成した『初期状態』データフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　",
       MsgButtons::OK, MsgIcon::Information, "確認");
   store_.ChosenFilePath.clear();
-  if (store::ChooseDataFile(store_, services_.dialogs, 2, services_.programFolder.Path()) !=
-          store::DialogOutcome::Chosen ||
+  if (varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 2, services_.programFolder.Path()) !=
+          varmodata::step_ui::DialogOutcome::Chosen ||
       store_.ChosenFilePath.empty()) {
     return;
   }

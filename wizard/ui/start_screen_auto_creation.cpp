@@ -13,8 +13,8 @@
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
-#include "store/file_dialogs.h"
 #include "wizard/data_sets.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 
 namespace varmodata {
 
@@ -48,8 +48,8 @@ bool Form1::ChooseAndOpenDataSet() {
   services_.prompter.MsgBox(
       "　使用するデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　", MsgButtons::OK,
       MsgIcon::Information, "次へ");
-  if (store::ChooseDataFile(store_, services_.dialogs, -1, services_.programFolder.Path()) !=
-          store::DialogOutcome::Chosen ||
+  if (varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, -1, services_.programFolder.Path()) !=
+          varmodata::step_ui::DialogOutcome::Chosen ||
       store_.StatusFilePath.empty()) {
     return false;
   }
@@ -111,7 +111,7 @@ void Form1::Command9_Click() {
 
   store_.StatusFilePath.clear();
   store_.StateFolder.clear();
-  if (!store::ChooseSaveFolder(store_, services_.dialogs) || store_.StateFolder.empty()) return;
+  if (!varmodata::step_ui::ChooseSaveFolder(store_, services_.dialogs) || store_.StateFolder.empty()) return;
   const fs::path picked = store_.StateFolder;
   name = wizard::FreeDataName(picked, name);
   const fs::path dataNameFolder = picked / fs::path(name);

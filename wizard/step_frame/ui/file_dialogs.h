@@ -9,7 +9,7 @@
 #include "platform/dialogs.h"
 #include "store/data_store.h"
 
-namespace store {
+namespace varmodata::step_ui {
 
 // Filter texts of the open-file dialog ("description|pattern|...").
 inline constexpr std::string_view kStatusFilter =
@@ -35,12 +35,12 @@ enum class DialogOutcome {
 // Any other kind shows nothing and changes nothing. On cancel the field keeps
 // its value and AutoCreationFlag becomes 0. For kind 1 the caller (the start
 // window) closes and shows itself again when the outcome is Chosen.
-DialogOutcome ChooseDataFile(DataStore& store, platform::FileDialogs& dialogs, int kind,
+DialogOutcome ChooseDataFile(store::DataStore& store, platform::FileDialogs& dialogs, int kind,
                              const std::filesystem::path& programFolder);
 
 // Shows the folder picker (title kSaveFolderTitle, whole file system) and stores
 // the chosen folder in StateFolder. Cancel leaves StateFolder unchanged.
 // Returns true when a folder was chosen.
-bool ChooseSaveFolder(DataStore& store, platform::FileDialogs& dialogs);
+bool ChooseSaveFolder(store::DataStore& store, platform::FileDialogs& dialogs);
 
-}  // namespace store
+}  // namespace varmodata::step_ui

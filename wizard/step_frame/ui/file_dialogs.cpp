@@ -1,34 +1,34 @@
-#include "store/file_dialogs.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 
 #include <stdexcept>
 
-namespace store {
+namespace varmodata::step_ui {
 
 namespace {
 
 struct Kind {
   std::string_view filter;
-  std::filesystem::path DataStore::*target;
+  std::filesystem::path store::DataStore::*target;
 };
 
 bool KindOf(int kind, Kind& out) {
   switch (kind) {
     case -1:
     case 1:
-      out = {kStatusFilter, &DataStore::StatusFilePath};
+      out = {kStatusFilter, &store::DataStore::StatusFilePath};
       return true;
     case 2:
     case 4:
-      out = {kStatusFilter, &DataStore::ChosenFilePath};
+      out = {kStatusFilter, &store::DataStore::ChosenFilePath};
       return true;
     case 3:
-      out = {kPictureFilter, &DataStore::BackgroundPath};
+      out = {kPictureFilter, &store::DataStore::BackgroundPath};
       return true;
     case 5:
-      out = {kOutlineFilter, &DataStore::ChosenFilePath};
+      out = {kOutlineFilter, &store::DataStore::ChosenFilePath};
       return true;
     case 6:
-      out = {kPetriNetFilter, &DataStore::ExistingNetPath};
+      out = {kPetriNetFilter, &store::DataStore::ExistingNetPath};
       return true;
     default:
       return false;
@@ -37,7 +37,7 @@ bool KindOf(int kind, Kind& out) {
 
 }  // namespace
 
-DialogOutcome ChooseDataFile(DataStore& store, platform::FileDialogs& dialogs, int kind,
+DialogOutcome ChooseDataFile(store::DataStore& store, platform::FileDialogs& dialogs, int kind,
                              const std::filesystem::path& programFolder) {
   Kind k;
   if (!KindOf(kind, k)) return DialogOutcome::NotShown;
@@ -52,18 +52,18 @@ DialogOutcome ChooseDataFile(DataStore& store, platform::FileDialogs& dialogs, i
     chosen.reset();  // a dialog that fails counts as cancelled
   }
   if (!chosen || chosen->empty()) {
-    store.AutoCreationFlag = kFalse;
+    store.AutoCreationFlag = store::kFalse;
     return DialogOutcome::Cancelled;
   }
   store.*k.target = *chosen;
   return DialogOutcome::Chosen;
 }
 
-bool ChooseSaveFolder(DataStore& store, platform::FileDialogs& dialogs) {
+bool ChooseSaveFolder(store::DataStore& store, platform::FileDialogs& dialogs) {
   std::optional<std::filesystem::path> folder = dialogs.PickFolder(std::string(kSaveFolderTitle), {});
   if (!folder || folder->empty()) return false;
   store.StateFolder = *folder;
   return true;
 }
 
-}  // namespace store
+}  // namespace varmodata::step_ui

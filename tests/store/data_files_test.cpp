@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "common/number.h"
 #include "common/vb.h"
 
 #include "store/csv_common.h"
@@ -573,7 +574,9 @@ TEST(DataFiles, RoundedSharesEqualFormattingWithThreeDecimalsAndReadingBack) {
   s.MeshRows = static_cast<std::int32_t>(values.size());
   ReadDataFile(s, common::DataFileCode::File_MeshProperties);
   for (std::size_t k = 0; k < values.size(); ++k) {
-    const double read = common::RoundVia000(std::strtod(FormatDouble(values[k]).c_str(), nullptr));
+    const auto parsed = common::ParseNumber(FormatDouble(values[k]));
+    ASSERT_TRUE(parsed) << FormatDouble(values[k]);
+    const double read = common::RoundVia000(*parsed);
     ASSERT_EQ(s.MeshRateA(1, static_cast<int>(k + 1)), read) << FormatDouble(values[k]);
   }
 }

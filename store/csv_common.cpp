@@ -68,41 +68,73 @@ std::size_t OpenFile::Read(char* buffer, std::size_t n) {
   }
 }
 
+FileBytes ReadFileBytes(const fs::path& path) {
+  OpenFile file(path);
+  FileBytes bytes;
+  std::size_t capacity = file.Size() + 1;  // one spare byte shows the end of the file
+  bytes.data.reset(new char[capacity]);
+  while (true) {
+    const std::size_t got = file.Read(bytes.data.get() + bytes.size, capacity - bytes.size);
+    if (got == 0) break;
+    bytes.size += got;
+    if (bytes.size == capacity) {  // the file grew while it was read
+      capacity *= 2;
+      std::unique_ptr<char[]> bigger(new char[capacity]);
+      std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
+      bytes.data = std::move(bigger);
+    }
+  }
+  return bytes;
+}
+
+namespace {
+
+// The data rows of a file's bytes: the line number its end reaches minus 2.
+// Every CR and every LF ends a line, except a LF right after a CR: the two are
+// one CR LF. Counted with whole-buffer scans, which are far quicker than a
+// test per byte.
+std::int32_t RowsOf(const fs::path& path, const FileBytes& bytes) {
+  if (bytes.size == 0) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
+  const char* const begin = bytes.data.get();
+  const char* const end = begin + bytes.size;
+  std::int64_t breaks = std::count(begin, end, '\n');
+  for (const char* cr = begin;
+       (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr; ++cr) {
+    if (cr + 1 == end || cr[1] != '\n') ++breaks;  // a CR LF was counted at its LF
+  }
+  std::int64_t lines = breaks + 1;
+  if (end[-1] != '\n' && end[-1] != '\r') ++lines;  // an unterminated last line is a row of its own
+  const std::int64_t rows = lines - 2;
+  if (rows > std::numeric_limits<std::int32_t>::max()) throw DataFileError(path, "行が多すぎます");
+  return static_cast<std::int32_t>(rows);
+}
+
+thread_local HeldFile* tHeld = nullptr;
+
+}  // namespace
+
+HeldFile::HeldFile(const fs::path& path) : path_(path) {
+  GuardMemory(path, [&] {
+    bytes_ = ReadFileBytes(path);
+    rows_ = RowsOf(path, bytes_);
+  });
+  outer_ = tHeld;
+  tHeld = this;
+}
+
+HeldFile::~HeldFile() { tHeld = outer_; }
+
+std::optional<FileBytes> HeldFile::Take(const fs::path& path) {
+  HeldFile* held = tHeld;
+  if (held == nullptr || held->taken_ || held->path_ != path) return std::nullopt;
+  held->taken_ = true;
+  return std::move(held->bytes_);
+}
+
 }  // namespace csv
 
 std::int32_t DataRowCount(const fs::path& path) {
-  return csv::GuardMemory(path, [&] {
-    csv::OpenFile file(path);
-    char buffer[1 << 16];
-    std::int64_t breaks = 0;
-    std::int64_t total = 0;
-    char last = 0;
-    bool pendingCr = false;  // a CR ended the previous chunk; a LF right after it is the same break
-    while (const std::size_t got = file.Read(buffer, sizeof buffer)) {
-      // Every CR and every LF ends a line, except a LF right after a CR: the
-      // two are one CR LF. Counted with whole-buffer scans, which are far
-      // quicker than a test per byte.
-      const char* begin = buffer;
-      const char* const end = buffer + got;
-      if (pendingCr && *begin == '\n') ++begin;  // the LF of a CR that ended the previous chunk
-      breaks += std::count(begin, end, '\n');
-      for (const char* cr = begin;
-           (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr;
-           ++cr) {
-        ++breaks;
-        if (cr + 1 < end && cr[1] == '\n') --breaks;  // its LF was counted above
-      }
-      pendingCr = end[-1] == '\r';
-      total += static_cast<std::int64_t>(got);
-      last = buffer[got - 1];
-    }
-    if (total == 0) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
-    std::int64_t lines = breaks + 1;
-    if (last != '\n' && last != '\r') ++lines;  // an unterminated last line is a row of its own
-    const std::int64_t rows = lines - 2;
-    if (rows > std::numeric_limits<std::int32_t>::max()) throw DataFileError(path, "行が多すぎます");
-    return static_cast<std::int32_t>(rows);
-  });
+  return csv::GuardMemory(path, [&] { return csv::RowsOf(path, csv::ReadFileBytes(path)); });
 }
 
 }  // namespace store

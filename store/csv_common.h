@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/restore_on_failure.h"
@@ -44,6 +46,40 @@ class OpenFile {
   std::size_t size_ = 0;
 };
 
+// The whole contents of a regular file, in a buffer sized from the file (not
+// zero-filled). Throws DataFileError for a missing, unreadable or non-regular
+// file (a named pipe, folder, device or link loop is refused without blocking).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+FileBytes ReadFileBytes(const std::filesystem::path& path);
+
+// A file read once for both its row count and its reading. While a HeldFile
+// lives, the first Reader made on the same thread for the same path takes its
+// bytes instead of reading the file a second time; both then see the same
+// contents even when the file changes in between.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::filesystem::path& path);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // The data rows, by the rule of DataRowCount.
+  std::int32_t Rows() const { return rows_; }
+
+  // The bytes of `path` when this thread holds them and they were not taken yet.
+  static std::optional<FileBytes> Take(const std::filesystem::path& path);
+
+ private:
+  const std::filesystem::path& path_;
+  FileBytes bytes_;
+  bool taken_ = false;
+  std::int32_t rows_ = 0;
+  HeldFile* outer_ = nullptr;
+};
+
 // Runs `read` and turns an allocation failure into the file's error, so a file
 // that asks for more memory than there is fails like any other bad file.
 template <class Read>
@@ -69,7 +105,8 @@ std::int32_t DataRowCount(const std::filesystem::path& path);
 template <class Read>
 void ReadWithRowCount(const std::filesystem::path& file, std::int32_t& count, Read&& read) {
   const std::int32_t old = count;
-  count = DataRowCount(file);
+  const csv::HeldFile held(file);  // the reading takes these bytes: the file is read once
+  count = held.Rows();
   common::RestoreOnFailure restore([&] { count = old; });
   read();
 }

@@ -31,29 +31,14 @@ const std::string kTrailingBlankLines =
 
 }  // namespace
 
-FileBytes ReadFileBytes(const fs::path& path) {
-  OpenFile file(path);
-  FileBytes bytes;
-  std::size_t capacity = file.Size() + 1;  // one spare byte shows the end of the file
-  bytes.data.reset(new char[capacity]);
-  while (true) {
-    const std::size_t got = file.Read(bytes.data.get() + bytes.size, capacity - bytes.size);
-    if (got == 0) break;
-    bytes.size += got;
-    if (bytes.size == capacity) {  // the file grew while it was read
-      capacity *= 2;
-      std::unique_ptr<char[]> bigger(new char[capacity]);
-      std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
-      bytes.data = std::move(bigger);
-    }
-  }
-  return bytes;
-}
-
 // ================================================================ reader ====
 
 Reader::Reader(fs::path file, Code code) : file_(std::move(file)), code_(code) {
-  data_ = ReadFileBytes(file_);
+  if (std::optional<FileBytes> held = HeldFile::Take(file_)) {
+    data_ = std::move(*held);
+  } else {
+    data_ = ReadFileBytes(file_);
+  }
   if (data_.size == 0) throw DataFileError(file_, "ファイルが空です（見出し行がありません）");
   p_ = data_.data.get();
   end_ = p_ + data_.size;

@@ -33,15 +33,6 @@ std::string IntText(std::int64_t v);
 // What stands at a path instead of a regular file, for the user.
 std::string NotAFileText(platform::FileKind kind);
 
-// The whole contents of a regular file, in a buffer sized from the file (not
-// zero-filled). Throws DataFileError for a missing, unreadable or non-regular
-// file (a named pipe, folder, device or link loop is refused without blocking).
-struct FileBytes {
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-};
-FileBytes ReadFileBytes(const std::filesystem::path& path);
-
 // The stream of fields of a data file (raw CP932 bytes; the separators comma,
 // double quote, CR and LF never occur inside a CP932 character, so fields are
 // found on the bytes and only text fields and the header are decoded).

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
 #include "simulator/scenario/model.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   // A write beyond the file-size limit fails as an error instead of ending the program.
   platform::IgnoreFileSizeSignal();
+  platform::KeepFreedMemory();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Varmo");
   platform::ProgramServices services;

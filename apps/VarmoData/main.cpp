@@ -1,6 +1,7 @@
 // VarmoData, the data-preparation wizard.
 #include <QApplication>
 
+#include "platform/memory.h"
 #include "platform/signals.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
+  platform::KeepFreedMemory();
   QApplication app(argc, argv);
   QApplication::setApplicationName("VarmoData");
   QApplication::setFont(varmodata::WizardFont());

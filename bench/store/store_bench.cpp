@@ -223,7 +223,7 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SizeTablesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteState)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadStateAgainstPlainRead)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStateAgainstPlainRead)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -432,6 +432,28 @@ TEST(DataFiles, RowCountRuleCountsLineEndsNeedsNoWriteAccessAndKeepsAnUnterminat
   }
 }
 
+// The row count and the reading take their bytes from one read of the file:
+// a file changed between the two cannot give a count that its rows do not fill.
+TEST(DataFiles, TheRowCountAndTheReadingShareOneReadOfTheFile) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  const fs::path file = DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
+  const fs::path other = DataFilePath(s.StateFolder, common::DataFileCode::File_Intersections);
+  {
+    const csv::HeldFile held(file);
+    EXPECT_EQ(held.Rows(), s.RoadCount);
+    fs::remove(file);
+    EXPECT_FALSE(csv::HeldFile::Take(other)) << "another file's reader reads its own file";
+    csv::Reader r(file, common::DataFileCode::File_Roads);  // takes the held bytes
+    r.ExpectHeader();
+    EXPECT_EQ(r.Int32(), 1);
+    EXPECT_FALSE(csv::HeldFile::Take(file)) << "the bytes are taken once";
+  }
+  EXPECT_FALSE(csv::HeldFile::Take(other));
+  EXPECT_THROW(csv::Reader(file, common::DataFileCode::File_Roads), DataFileError);  // nothing held any more
+}
+
 TEST(DataFiles, AMissingFinalLineEndStillReadsTheLastRowAndAShorterCountIsRefused) {
   TempDir dir;
   DataStore s = SmallDataSet(dir.Path());

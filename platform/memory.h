@@ -1,0 +1,17 @@
+// How the process's allocator hands back memory, set once at start-up.
+#pragma once
+
+namespace platform {
+
+// Keeps the large blocks the program frees for its next allocations instead of
+// returning them to the system. By default the C library maps every block of
+// 128 KiB or more on its own and unmaps it when freed, so each table a state
+// read fills and each picture a run draws is faulted in page by page anew: on a
+// virtual machine a page fault costs about 10 µs, some 100 ms for the tables of
+// a 20 k district and more than that again for each picture of a large map. All
+// blocks now come from the heap (the C library still maps a block when the heap
+// cannot grow), and the heap keeps up to 1 GiB free at its top. Call once at
+// the start of main, before the first large allocation.
+void KeepFreedMemory();
+
+}  // namespace platform

@@ -95,15 +95,23 @@ namespace {
 // test per byte.
 std::int32_t RowsOf(const fs::path& path, const FileBytes& bytes) {
   if (bytes.size == 0) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
-  const char* const begin = bytes.data.get();
-  const char* const end = begin + bytes.size;
-  std::int64_t breaks = std::count(begin, end, '\n');
-  for (const char* cr = begin;
-       (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr; ++cr) {
-    if (cr + 1 == end || cr[1] != '\n') ++breaks;  // a CR LF was counted at its LF
+  const unsigned char* const b = reinterpret_cast<const unsigned char*>(bytes.data.get());
+  const std::size_t n = bytes.size;
+  // One pass without branches, in pieces of at most 255 bytes so that a byte
+  // wide count cannot overflow: the compiler turns it into vector code.
+  std::int64_t breaks = 0;
+  for (std::size_t start = 0; start + 1 < n;) {
+    const std::size_t stop = std::min(n - 1, start + 255);
+    unsigned char piece = 0;
+    for (std::size_t k = start; k < stop; ++k)
+      piece += static_cast<unsigned char>((b[k] == '\n') | ((b[k] == '\r') & (b[k + 1] != '\n')));
+    breaks += piece;
+    start = stop;
   }
+  const bool endsInBreak = b[n - 1] == '\n' || b[n - 1] == '\r';
+  if (endsInBreak) ++breaks;
   std::int64_t lines = breaks + 1;
-  if (end[-1] != '\n' && end[-1] != '\r') ++lines;  // an unterminated last line is a row of its own
+  if (!endsInBreak) ++lines;  // an unterminated last line is a row of its own
   const std::int64_t rows = lines - 2;
   if (rows > std::numeric_limits<std::int32_t>::max()) throw DataFileError(path, "行が多すぎます");
   return static_cast<std::int32_t>(rows);
@@ -113,12 +121,25 @@ thread_local HeldFile* tHeld = nullptr;
 
 }  // namespace
 
-HeldFile::HeldFile(const fs::path& path) : path_(path) {
-  GuardMemory(path, [&] {
-    bytes_ = ReadFileBytes(path);
-    rows_ = RowsOf(path, bytes_);
+CountedBytes ReadCounted(const fs::path& path) {
+  return GuardMemory(path, [&] {
+    CountedBytes counted;
+    counted.bytes = ReadFileBytes(path);
+    counted.rows = RowsOf(path, counted.bytes);
+    return counted;
   });
+}
+
+HeldFile::HeldFile(const fs::path& path) : path_(path) {
+  CountedBytes counted = ReadCounted(path);
+  bytes_ = std::move(counted.bytes);
+  rows_ = counted.rows;
   outer_ = tHeld;
+  tHeld = this;
+}
+
+HeldFile::HeldFile(const fs::path& path, FileBytes bytes, std::int32_t rows)
+    : path_(path), bytes_(std::move(bytes)), rows_(rows), outer_(tHeld) {
   tHeld = this;
 }
 
@@ -133,8 +154,6 @@ std::optional<FileBytes> HeldFile::Take(const fs::path& path) {
 
 }  // namespace csv
 
-std::int32_t DataRowCount(const fs::path& path) {
-  return csv::GuardMemory(path, [&] { return csv::RowsOf(path, csv::ReadFileBytes(path)); });
-}
+std::int32_t DataRowCount(const fs::path& path) { return csv::ReadCounted(path).rows; }
 
 }  // namespace store

@@ -62,6 +62,8 @@ FileBytes ReadFileBytes(const std::filesystem::path& path);
 class HeldFile {
  public:
   explicit HeldFile(const std::filesystem::path& path);
+  // Holds bytes read earlier (ReadCounted), on the thread that makes it.
+  HeldFile(const std::filesystem::path& path, FileBytes bytes, std::int32_t rows);
   ~HeldFile();
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
@@ -79,6 +81,14 @@ class HeldFile {
   std::int32_t rows_ = 0;
   HeldFile* outer_ = nullptr;
 };
+
+// A file's bytes and its data rows by the rule of DataRowCount. Throws
+// DataFileError as DataRowCount does, an allocation failure among them.
+struct CountedBytes {
+  FileBytes bytes;
+  std::int32_t rows = 0;
+};
+CountedBytes ReadCounted(const std::filesystem::path& path);
 
 // Runs `read` and turns an allocation failure into the file's error, so a file
 // that asks for more memory than there is fails like any other bad file.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 
 #include "common/codes.h"
 #include "common/district.h"
@@ -83,6 +84,17 @@ void ReadTableFile(const std::filesystem::path& stateFolder, common::DataFileCod
 // Codes 1, 4, 5 and 6 read as ReadTableFile (code 6 with BlockCount).
 void LoadTableFile(const std::filesystem::path& stateFolder, common::DataFileCode code, common::DistrictTables& tables,
                    const FormatOptions& options);
+
+// Reads the files of `codes` (table codes in ascending order) as LoadTableFile
+// would one after the other, and fails with the error the first failing one
+// gives, but parses them at the same time on threads of their own: each file
+// is read and its rows counted first, so that the counts later files are
+// checked against are set before any is parsed. The layout (code 1) is read
+// before the others. On failure the counts are those of the files before the
+// failing one, and the tables of files after it may have been read: give it
+// tables that a failure discards.
+void LoadTableFiles(const std::filesystem::path& stateFolder, std::span<const common::DataFileCode> codes,
+                    common::DistrictTables& tables, const FormatOptions& options);
 
 // Writes the file of `code` (1 to 8) from `tables`: header row, then rows
 // 1..count (cells column by column for 4 and 5). Code 8 always in the

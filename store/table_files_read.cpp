@@ -2,9 +2,13 @@
 // tables (mesh layout, buildings, blocks, cell properties, cell-to-block table,
 // block links, tree polygons and tree positions), with the checks of their
 // values and of the references between the tables of a loaded state.
+#include <cassert>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "common/number.h"
 #include "common/vb.h"
@@ -433,6 +437,93 @@ void LoadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTable
       return;
   }
   ReadWithRowCount(DataFilePath(stateFolder, code), *count, [&] { ReadTableFile(stateFolder, code, tables, options); });
+}
+
+namespace {
+
+// The count variable a table file sets from its rows, or none.
+std::int32_t* CountOf(DataFileCode code, DistrictTables& tables) {
+  switch (code) {
+    case DataFileCode::File_Buildings:
+      return &tables.BuildingCount;
+    case DataFileCode::File_Blocks:
+      return &tables.BlockCount;
+    case DataFileCode::File_TreePolygons:
+      return &tables.TreeCount;
+    case DataFileCode::File_TreePositions:
+      return &tables.TreePositionCount;
+    default:
+      return nullptr;
+  }
+}
+
+// Runs `work` on a thread of its own, or on the caller's when no thread can be
+// started; its failure is kept for the caller.
+template <class Work>
+std::future<void> Start(Work&& work) {
+  return std::async(std::launch::async | std::launch::deferred, std::forward<Work>(work));
+}
+
+}  // namespace
+
+void LoadTableFiles(const fs::path& stateFolder, std::span<const DataFileCode> codes, DistrictTables& tables,
+                    const FormatOptions& options) {
+  struct Job {
+    DataFileCode code;
+    fs::path file;
+    csv::CountedBytes counted;
+    std::int32_t* count = nullptr;
+    std::int32_t oldCount = 0;
+    std::exception_ptr error;
+  };
+  std::vector<Job> jobs;
+  for (const DataFileCode code : codes) {
+    if (!IsTableCode(code)) continue;
+    assert(jobs.empty() || code > jobs.back().code);
+    // The layout sizes the cell files: it is read first, alone (one row).
+    if (code == DataFileCode::File_MeshLayout) {
+      LoadTableFile(stateFolder, code, tables, options);
+      continue;
+    }
+    jobs.push_back({code, DataFilePath(stateFolder, code), {}, CountOf(code, tables), 0, {}});
+  }
+  auto runAll = [&](std::size_t end, auto&& work) {
+    std::vector<std::future<void>> running;
+    running.reserve(end);
+    for (std::size_t k = 0; k < end; ++k) {
+      running.push_back(Start([&work, &job = jobs[k]] {
+        try {
+          work(job);
+        } catch (...) {
+          job.error = std::current_exception();
+        }
+      }));
+    }
+    for (std::future<void>& r : running) r.get();
+  };
+  // Every file is read and its rows counted; later files are checked against
+  // the counts of earlier ones, so those are set before any is parsed.
+  runAll(jobs.size(), [](Job& job) { job.counted = csv::ReadCounted(job.file); });
+  std::size_t readable = 0;
+  for (; readable < jobs.size() && !jobs[readable].error; ++readable) {
+    if (Job& job = jobs[readable]; job.count) {
+      job.oldCount = *job.count;
+      *job.count = job.counted.rows;
+    }
+  }
+  // Each parse replaces the tables of its own code only.
+  runAll(readable, [&](Job& job) {
+    const csv::HeldFile held(job.file, std::move(job.counted.bytes), job.counted.rows);
+    ReadTableFile(stateFolder, job.code, tables, options);
+  });
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    if (!jobs[k].error) continue;
+    // As if read one after the other: the counts of the failed file and those
+    // after it are as they were.
+    for (std::size_t later = k; later < readable; ++later)
+      if (jobs[later].count) *jobs[later].count = jobs[later].oldCount;
+    std::rethrow_exception(jobs[k].error);
+  }
 }
 
 void CheckReferences(const DistrictTables& t, const fs::path& stateFolder) {

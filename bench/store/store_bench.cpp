@@ -12,6 +12,7 @@
 #include "bench/support/ratio_rows.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/table_files.h"
 
 namespace fs = std::filesystem;
 
@@ -150,10 +151,23 @@ void PlainRead(Folder& f, std::string& buffer) {
   }
 }
 
+// The read as the simulator opens a state: the status file, the required
+// tables at once, the tree tables, then the road network.
 void ReadState(Folder& f) {
+  using common::DataFileCode;
   store::DataStore s;
   s.StatusFilePath = f.state.StatusFilePath;
-  for (int code : kCodes) store::LoadDataFile(s, common::ToDataFileCode(code));
+  s.StateFolder = f.state.StateFolder;
+  store::LoadDataFile(s, DataFileCode::File_Status);
+  constexpr DataFileCode kRequired[] = {DataFileCode::File_MeshLayout, DataFileCode::File_Buildings,
+                                        DataFileCode::File_Blocks,     DataFileCode::File_MeshProperties,
+                                        DataFileCode::File_MeshBlocks, DataFileCode::File_BlockLinks};
+  const auto options = store::FormatOptions::Simulator();
+  store::LoadTableFiles(s.StateFolder, kRequired, s, options);
+  for (DataFileCode code : {DataFileCode::File_TreePolygons, DataFileCode::File_TreePositions})
+    store::LoadTableFile(s.StateFolder, code, s, options);
+  for (DataFileCode code : {DataFileCode::File_Intersections, DataFileCode::File_Roads, DataFileCode::File_Evacuees})
+    store::LoadDataFile(s, code);
   benchmark::DoNotOptimize(s.BlockX.data());
 }
 

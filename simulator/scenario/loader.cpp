@@ -216,9 +216,18 @@ common::DistrictTables ReadRequiredTables(const fs::path& folder, const std::fun
     // other dimension as long as it says, whatever the files hold.
     throw LoadStop{kLoadNoMeshLayout, folder / FileName(1), "2行目（データ1件目）: メッシュ列数または行数が0です"};
   }
-  for (int code = 2; code <= 6; ++code) {
-    Pause(between);
-    ReadRequired(folder, code, tables);
+  Pause(between);
+  // The other five are parsed at once, each on a thread of its own; the load
+  // stops at the first of them, in order, that is missing or cannot be used.
+  static constexpr common::DataFileCode kOthers[] = {
+      common::DataFileCode::File_Buildings, common::DataFileCode::File_Blocks,
+      common::DataFileCode::File_MeshProperties, common::DataFileCode::File_MeshBlocks,
+      common::DataFileCode::File_BlockLinks};
+  try {
+    store::LoadTableFiles(folder, kOthers, tables, store::FormatOptions::Simulator());
+  } catch (const store::DataFileError& e) {
+    if (!Present(e.File())) throw LoadStop{BadFile(e).code, {}, {}};
+    throw BadFile(e);
   }
   return tables;
 }

@@ -80,8 +80,11 @@ std::size_t AddressSpaceInUse() {
 [[maybe_unused]] int LoadUnderLimits(const fs::path& status) {
   QuietPrompter prompter;
   // Fixed mmap threshold: big tables come and go as mappings, so the space in
-  // use after a load is back where it was.
+  // use after a load is back where it was. One arena: the threads a load parses
+  // on would otherwise each keep a heap of their own, space a later load can
+  // use without asking for more.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_ARENA_MAX, 1);
   {
     Model warm;  // a first load outside any limit brings in the text codecs
     if (!LoadDataFolder(warm, status, prompter).Succeeded()) return 5;

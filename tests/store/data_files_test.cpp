@@ -432,6 +432,55 @@ TEST(DataFiles, RowCountRuleCountsLineEndsNeedsNoWriteAccessAndKeepsAnUnterminat
   }
 }
 
+// The table files parsed at once give what reading them one after the other
+// gives, and fail as that would: with the first failing file in order, the
+// counts of the files before it set and the others as they were.
+TEST(DataFiles, TableFilesReadAtOnceEqualThemReadInTurnAndFailAtTheFirstBadOne) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  using common::DataFileCode;
+  const DataFileCode codes[] = {DataFileCode::File_MeshLayout,   DataFileCode::File_Buildings,
+                                DataFileCode::File_Blocks,       DataFileCode::File_MeshProperties,
+                                DataFileCode::File_MeshBlocks,   DataFileCode::File_BlockLinks,
+                                DataFileCode::File_TreePolygons, DataFileCode::File_TreePositions};
+  const FormatOptions options = FormatOptions::Simulator();
+  DataStore inTurn, atOnce;
+  for (DataStore* d : {&inTurn, &atOnce}) {
+    d->StatusFilePath = s.StatusFilePath;
+    d->StateFolder = s.StateFolder;
+    d->BaseFolder = s.BaseFolder;
+  }
+  for (DataFileCode code : codes) LoadTableFile(s.StateFolder, code, inTurn, options);
+  LoadTableFiles(s.StateFolder, codes, atOnce, options);
+  EXPECT_EQ(Differences(inTurn, atOnce), "");
+  EXPECT_GT(atOnce.BlockCount, 0);
+
+  const fs::path buildings = DataFilePath(s.StateFolder, DataFileCode::File_Buildings);
+  const fs::path meshBlocks = DataFilePath(s.StateFolder, DataFileCode::File_MeshBlocks);
+  const std::string buildingBytes = Get(buildings);
+  struct Case {
+    bool badBuildings, noMeshBlocks;
+    fs::path named;
+  } cases[] = {{true, true, buildings}, {false, true, meshBlocks}, {true, false, buildings}};
+  for (const Case& c : cases) {
+    Put(buildings, buildingBytes + (c.badBuildings ? "x\r\n" : ""));
+    if (c.noMeshBlocks) fs::remove(meshBlocks);
+    DataStore d;
+    d.BuildingCount = 7;
+    d.BlockCount = 9;
+    try {
+      LoadTableFiles(s.StateFolder, codes, d, options);
+      ADD_FAILURE() << "no failure";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.File(), c.named);
+    }
+    EXPECT_EQ(d.BuildingCount, c.badBuildings ? 7 : s.BuildingCount) << c.named;
+    EXPECT_EQ(d.BlockCount, c.badBuildings ? 9 : s.BlockCount) << c.named;
+    WriteAll(s);
+  }
+}
+
 // The row count and the reading take their bytes from one read of the file:
 // a file changed between the two cannot give a count that its rows do not fill.
 TEST(DataFiles, TheRowCountAndTheReadingShareOneReadOfTheFile) {

@@ -10,8 +10,11 @@ namespace platform {
 // virtual machine a page fault costs about 10 µs, some 100 ms for the tables of
 // a 20 k district and more than that again for each picture of a large map. All
 // blocks now come from the heap (the C library still maps a block when the heap
-// cannot grow), and the heap keeps up to 1 GiB free at its top. Call once at
-// the start of main, before the first large allocation.
+// cannot grow), and the heap keeps up to 1 GiB free at its top. Every thread
+// allocates from that one heap: the threads that parse a state's files or
+// decode a picture would otherwise each get a heap of their own, where blocks
+// above its 64 MiB are mapped and unmapped again. Call once at the start of
+// main, before the first large allocation and the first thread.
 void KeepFreedMemory();
 
 }  // namespace platform

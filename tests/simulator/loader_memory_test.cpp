@@ -121,6 +121,18 @@ TEST(LoaderMemory, RunningOutOfMemoryIsAFailedLoad) {
 #ifdef VARMO_UNDER_ASAN
   GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
 #else
+  // The child is this test again in a fresh process: run whole, the test
+  // program holds the heaps and cached thread stacks of earlier tests, room the
+  // loads could use without asking for more, so no limit would bite.
+  static constexpr const char* kChildStatus = "VARMO_LOADER_LIMITS_STATUS";
+  if (const char* childStatus = std::getenv(kChildStatus)) {
+    int code = 6;
+    try {
+      code = LoadUnderLimits(childStatus);
+    } catch (...) {
+    }
+    _exit(code);
+  }
   sim_fixture::TempFolder folder;
   sim_fixture::StateFolderBuilder builder(folder.Path());
   builder.Tables = LargeDistrict(300, 300);
@@ -129,17 +141,16 @@ TEST(LoaderMemory, RunningOutOfMemoryIsAFailedLoad) {
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    int code = 6;
-    try {
-      code = LoadUnderLimits(status);
-    } catch (...) {
-    }
-    _exit(code);
+    ::setenv(kChildStatus, status.c_str(), 1);
+    ::execl("/proc/self/exe", "simulator_tests", "--gtest_filter=LoaderMemory.RunningOutOfMemoryIsAFailedLoad",
+            static_cast<char*>(nullptr));
+    _exit(7);
   }
   int wait = 0;
   ASSERT_EQ(waitpid(child, &wait, 0), child);
   ASSERT_TRUE(WIFEXITED(wait)) << "the child ended by signal " << (WIFSIGNALED(wait) ? WTERMSIG(wait) : 0);
-  EXPECT_EQ(WEXITSTATUS(wait), 0) << "2: std::bad_alloc escaped the loader; 4: no limit made a load fail";
+  EXPECT_EQ(WEXITSTATUS(wait), 0)
+      << "2: std::bad_alloc escaped the loader; 4: no limit made a load fail; 7: the child could not start";
 #endif
 }
 

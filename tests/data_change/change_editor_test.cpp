@@ -363,9 +363,9 @@ TEST_F(ChangeEditorTest, AfterResetToTheInitialStateBuildingsMatchTheLoadedOnesB
   const auto& t = editor.Tables();
   ASSERT_EQ(t.EditBuildingCount, 6);
   EXPECT_FALSE(editor.IsLoadedBuilding(2));
-  for (const auto& [n, stage] : {std::pair{1, BuildingStage::Idle}, std::pair{2, BuildingStage::IdleAdded},
-                                 std::pair{3, BuildingStage::Idle}, std::pair{4, BuildingStage::Idle},
-                                 std::pair{5, BuildingStage::Idle}}) {
+  for (const auto& [n, stage] :
+       {std::pair{1, BuildingStage::Idle}, std::pair{2, BuildingStage::IdleAdded}, std::pair{3, BuildingStage::Idle},
+        std::pair{4, BuildingStage::Idle}, std::pair{5, BuildingStage::Idle}}) {
     EXPECT_EQ(editor.SelectBuilding(n), Refusal::None) << n;
     EXPECT_EQ(editor.BuildingState(), stage) << n;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/building_match.h"
 #include "common/codes.h"
 #include "common/error.h"
 #include "common/geometry.h"
@@ -40,6 +41,7 @@ std::string RefusalText(Refusal refusal) {
 // ----------------------------------------------------------------- opening ----
 
 ChangeEditor::ChangeEditor(const simulator::Model& loaded) : loaded_(loaded), t_(OpenEditTables(loaded)) {
+  PairWithLoaded(nullptr);
   SelectTree(t_.EditTreeCount);
   SelectBuilding(t_.EditBuildingCount);
   DetectDataChanges();
@@ -59,6 +61,22 @@ bool ChangeEditor::TargetButtonsEnabled() const {
   // state without trees could never go back to the buildings.
   if (tStage_ == TreeStage::Starting && tSel_.vertex <= 1) return true;
   return tStage_ == TreeStage::Idle;
+}
+
+void ChangeEditor::PairWithLoaded(const common::DistrictTables* read) {
+  const std::int32_t buildings = t_.EditBuildingCount - 1;  // the new slot stands for none
+  loadedOf_.assign(static_cast<std::size_t>(std::max(t_.EditBuildingCount, 0)) + 1, 0);
+  if (read == nullptr) {
+    for (std::int32_t n = 1; n <= std::min(buildings, loaded_.BuildingCount); ++n)
+      loadedOf_[static_cast<std::size_t>(n)] = n;
+    return;
+  }
+  // A state made by the data change can leave cleared buildings out, so the
+  // same building can have other numbers in the two states: its outline says
+  // which it is.
+  const common::BuildingPairing pairing = common::PairBuildingsByOutline(*read, common::BuildingOutlines(loaded_));
+  for (std::int32_t n = 1; n <= std::min(buildings, read->BuildingCount); ++n)
+    loadedOf_[static_cast<std::size_t>(n)] = pairing.InitialOf[static_cast<std::size_t>(n)];
 }
 
 // ------------------------------------------------- map, detection, apply ----
@@ -210,6 +228,10 @@ void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::fil
   const std::filesystem::path aerial = folder / ("航空写真" + imageType);
   e.EditAerialPhotoPath = std::filesystem::is_regular_file(aerial, ec) ? aerial : std::filesystem::path();
   t_ = std::move(e);
+  // The loaded state's own folder gives its buildings row for row.
+  std::error_code same;
+  const bool own = std::filesystem::equivalent(folder, loaded_.StateFolder, same) && !same;
+  PairWithLoaded(own ? nullptr : &read);
   pictureChosen_ = false;
   detail_ = DetailFrame::None;
   cells_.clear();

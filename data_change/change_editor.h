@@ -93,7 +93,12 @@ class ChangeEditor {
   BuildingStage BuildingState() const { return bStage_; }
   bool BuildingListEnabled() const { return bStage_ != BuildingStage::Changing; }
   bool IsNewBuildingSlot(std::int32_t n) const { return n == t_.EditBuildingCount; }
-  bool IsLoadedBuilding(std::int32_t n) const { return n >= 1 && n <= loaded_.BuildingCount; }
+  // The loaded building edit building n stands for, 0 for none (a building
+  // added in the window, the new slot, or one the loaded state left out).
+  std::int32_t LoadedBuildingOf(std::int32_t n) const {
+    return n >= 1 && static_cast<std::size_t>(n) < loadedOf_.size() ? loadedOf_[static_cast<std::size_t>(n)] : 0;
+  }
+  bool IsLoadedBuilding(std::int32_t n) const { return LoadedBuildingOf(n) > 0; }
 
   Refusal SelectBuilding(std::int32_t n);
   void SelectBuildingVertex(std::int32_t v);
@@ -186,6 +191,10 @@ class ChangeEditor {
   EditTables& MutableTables() { return t_; }
 
  private:
+  // Fills loadedOf_ for the edit buildings as they now stand: row for row when
+  // they were taken from the loaded state itself (`read` null), else each with
+  // the loaded building of the same outline (`read`: the tables they came from).
+  void PairWithLoaded(const common::DistrictTables* read);
   void ShowBuildingEditState();
   void ShowTreeEditState();
   void ShowDetailFrames();
@@ -196,6 +205,10 @@ class ChangeEditor {
 
   const simulator::Model& loaded_;
   EditTables t_;
+  // [edit building]: the loaded building it stands for, 0 for none. Buildings
+  // are added, deleted and read anew in the window, so the numbers of the two
+  // tables part; the stage and "元に戻す" compare with this building.
+  std::vector<std::int32_t> loadedOf_;
   EditTarget target_ = EditTarget::Buildings;
   ChangeTag tag_ = ChangeTag::None;
   bool pictureChosen_ = false;

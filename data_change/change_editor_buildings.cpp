@@ -62,13 +62,14 @@ void ChangeEditor::ShowBuildingEditState() {
   const bool set25 = Vertex25Set(t_.EditBuildingX[k], t_.EditBuildingY[k]);
   const std::string& cls = t_.EditBuildingClass[k];
   const int clsOption = OptionOf(cls, kBuildingClasses);
+  const std::int32_t from = LoadedBuildingOf(n);
   BuildingStage stage;
   if (clsOption >= 0 && clsOption != bSel_.option) {
     stage = BuildingStage::Changing;
-  } else if (IsLoadedBuilding(n) && cls != loaded_.BuildingClass[k]) {
+  } else if (from > 0 && cls != loaded_.BuildingClass[static_cast<std::size_t>(from)]) {
     stage = BuildingStage::Changing;
-  } else if (IsLoadedBuilding(n)) {
-    const AgainstLoaded a = CompareWithLoaded(bSel_, EditBuildings(t_), LoadedBuildings(loaded_));
+  } else if (from > 0) {
+    const AgainstLoaded a = CompareWithLoaded(bSel_, EditBuildings(t_), LoadedBuildings(loaded_), from);
     stage = a == AgainstLoaded::Same    ? BuildingStage::Idle
             : a == AgainstLoaded::Short ? BuildingStage::Incomplete
                                         : BuildingStage::Changing;
@@ -94,7 +95,10 @@ void ChangeEditor::ConfirmBuilding() {
   const auto k = static_cast<std::size_t>(n);
   if (bSel_.option >= 0) t_.EditBuildingClass[k] = kBuildingClasses[static_cast<std::size_t>(bSel_.option)];
   t_.EditBuildingVertexCount[k] = ConfirmedCount(v, t_.EditBuildingX[k], t_.EditBuildingY[k]);
-  if (IsNewBuildingSlot(n)) EditBuildings(t_).AppendSlot();
+  if (IsNewBuildingSlot(n)) {
+    EditBuildings(t_).AppendSlot();
+    loadedOf_.push_back(0);
+  }
   bStage_ = BuildingStage::Idle;
   SelectBuilding(t_.EditBuildingCount);
 }
@@ -103,17 +107,19 @@ void ChangeEditor::UndoOrDeleteBuilding() {
   const std::int32_t n = bSel_.item;
   if (n < 1 || n > t_.EditBuildingCount) return;
   if (BuildingButtonDeletes() || (IsNewBuildingSlot(n) && bStage_ == BuildingStage::Idle)) {
-    if (IsNewBuildingSlot(n))
+    if (IsNewBuildingSlot(n)) {
       EditBuildings(t_).Empty(n);
-    else
+    } else {
       EditBuildings(t_).Erase(n);
+      if (static_cast<std::size_t>(n) < loadedOf_.size()) loadedOf_.erase(loadedOf_.begin() + n);
+    }
     bStage_ = BuildingStage::Idle;
     bSel_.item = 0;
     SelectBuilding(t_.EditBuildingCount);
     return;
   }
   if (IsLoadedBuilding(n)) {
-    RestoreLoaded(bSel_, EditBuildings(t_), LoadedBuildings(loaded_), kBuildingClasses);
+    RestoreLoaded(bSel_, EditBuildings(t_), LoadedBuildings(loaded_), LoadedBuildingOf(n), kBuildingClasses);
   } else {
     bSel_.option = OptionOf(t_.EditBuildingClass[static_cast<std::size_t>(n)], kBuildingClasses);
     DropUnconfirmed(bSel_, EditBuildings(t_));

@@ -76,7 +76,7 @@ void ChangeEditor::ShowTreeEditState() {
   if ((cls == "Z1" && tSel_.option != 0) || (cls == "Z2" && tSel_.option != 1)) {
     stage = TreeStage::Changing;
   } else if (IsLoadedTree(n)) {
-    const AgainstLoaded a = CompareWithLoaded(tSel_, EditTrees(t_), LoadedTrees(loaded_));
+    const AgainstLoaded a = CompareWithLoaded(tSel_, EditTrees(t_), LoadedTrees(loaded_), n);
     stage = a == AgainstLoaded::Same    ? TreeStage::Idle
             : a == AgainstLoaded::Short ? TreeStage::UndoOnly
                                         : TreeStage::Changing;
@@ -185,7 +185,7 @@ void ChangeEditor::UndoOrDeleteTree() {
     return;
   }
   if (IsLoadedTree(n)) {
-    RestoreLoaded(tSel_, EditTrees(t_), LoadedTrees(loaded_), kTreeClasses);
+    RestoreLoaded(tSel_, EditTrees(t_), LoadedTrees(loaded_), n, kTreeClasses);
   } else {
     const int option = OptionOf(t_.EditTreeClass[static_cast<std::size_t>(n)], kTreeClasses);
     tSel_.option = option >= 0 ? option : 0;

@@ -18,7 +18,9 @@ namespace data_change {
 
 struct EditTables {
   // Buildings: entries 1..BuildingCount are the loaded buildings under their
-  // loaded numbers, then buildings added in the window, then the empty slot.
+  // loaded numbers (after a reset, those of the state read), then buildings
+  // added in the window, then the empty slot. ChangeEditor keeps which loaded
+  // building each entry stands for.
   // Class "A", "B", "L", "M", or "N" for a building cleared in the window.
   std::int32_t EditBuildingCount = 0;
   common::Table<std::int32_t> EditBuildingVertexCount;

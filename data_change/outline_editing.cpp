@@ -87,11 +87,13 @@ void DropUnconfirmed(OutlineSelection& s, const EditPolygons& t) {
   FillVertexListAfter(s, c);
 }
 
-AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l) {
+AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l,
+                                std::int32_t from) {
   const auto k = static_cast<std::size_t>(s.item);
+  const auto f = static_cast<std::size_t>(from);
   const std::int32_t v = s.vertex, c = t.vertexCount[k];
   if (v - 1 == c || (v == 25 && Vertex25Set(t.x[k], t.y[k]) && c == 25))
-    return SameVertices(c, t.x[k], t.y[k], l.x[k], l.y[k]) ? AgainstLoaded::Same : AgainstLoaded::Moved;
+    return SameVertices(c, t.x[k], t.y[k], l.x[f], l.y[f]) ? AgainstLoaded::Same : AgainstLoaded::Moved;
   return v < 4 ? AgainstLoaded::Short : AgainstLoaded::Long;
 }
 

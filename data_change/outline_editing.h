@@ -72,17 +72,19 @@ bool ChooseOption(OutlineSelection& s, const std::array<bool, N>& enabled, int o
 // point, the vertices after it are dropped and the list runs to v + 1.
 void PlaceVertex(OutlineSelection& s, const EditPolygons& t, float x, float y);
 
-// 元に戻す on a loaded entry: its loaded class, count and vertices (the rest 0).
+// 元に戻す on a loaded entry: the class, count and vertices of loaded entry
+// `from` (the one it stands for; the rest 0).
 template <std::size_t N>
-void RestoreLoaded(OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l,
+void RestoreLoaded(OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l, std::int32_t from,
                    const std::array<const char*, N>& classes) {
   const auto k = static_cast<std::size_t>(s.item);
-  const std::int32_t c = l.vertexCount[k];
-  s.option = OptionOf(l.cls[k], classes);
-  t.cls[k] = l.cls[k];
+  const auto f = static_cast<std::size_t>(from);
+  const std::int32_t c = l.vertexCount[f];
+  s.option = OptionOf(l.cls[f], classes);
+  t.cls[k] = l.cls[f];
   t.vertexCount[k] = c;
-  t.x[k] = l.x[k];
-  t.y[k] = l.y[k];
+  t.x[k] = l.x[f];
+  t.y[k] = l.y[f];
   for (std::size_t m = static_cast<std::size_t>(std::max(c, 0)) + 1; m <= 25; ++m) t.x[k][m] = t.y[k][m] = 0;
   FillVertexListAfter(s, c);
 }
@@ -91,13 +93,15 @@ void RestoreLoaded(OutlineSelection& s, const EditPolygons& t, const LoadedPolyg
 // confirmed count are dropped.
 void DropUnconfirmed(OutlineSelection& s, const EditPolygons& t);
 
-// How the outline of a loaded entry under entry stands against the loaded one.
+// How the outline of a loaded entry under entry stands against that of loaded
+// entry `from`, the one it stands for.
 enum class AgainstLoaded {
   Same,   // the vertex list is at its end and no vertex moved
   Moved,  // at its end, some vertex moved
   Short,  // entered again, fewer than three vertices so far
   Long,   // entered again, three or more
 };
-AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l);
+AgainstLoaded CompareWithLoaded(const OutlineSelection& s, const EditPolygons& t, const LoadedPolygons& l,
+                                std::int32_t from);
 
 }  // namespace data_change::internal

@@ -47,8 +47,8 @@ void DrawBuildingsByClass(map::DistrictPainter& p, const ChangeEditor& e) {
     if (cls == "N") continue;
     const bool selected = n == e.Building();
     if (selected && e.Target() == EditTarget::Buildings) continue;
-    const bool loaded = n <= m.BuildingCount;
-    const bool changed = !loaded || cls != m.BuildingClass[k];
+    const std::int32_t from = e.LoadedBuildingOf(n);
+    const bool changed = from == 0 || cls != m.BuildingClass[static_cast<std::size_t>(from)];
     const map::Pen pen{changed ? kChanged : kBlack, changed ? 2 : 1, platform::PenStyle::Solid};
     p.Polygon(t.EditBuildingX[k], t.EditBuildingY[k], t.EditBuildingVertexCount[k],
               selected ? std::nullopt : BuildingColour(cls), pen);

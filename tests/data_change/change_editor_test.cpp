@@ -353,6 +353,61 @@ TEST_F(ChangeEditorTest, ResetReadsTheReferenceFolder) {
   EXPECT_EQ(editor.Building(), 5);
 }
 
+// The loaded state left out the initial state's building 2 (cleared), so
+// after the reset to the initial state edit buildings 3..5 are the loaded
+// 2..4: they are compared with and restored from those, and the left-out one
+// counts as added.
+TEST_F(ChangeEditorTest, AfterResetToTheInitialStateBuildingsMatchTheLoadedOnesByOutline) {
+  editor.ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"), loaded.BackgroundPath,
+                   loaded.ImageType);
+  const auto& t = editor.Tables();
+  ASSERT_EQ(t.EditBuildingCount, 6);
+  EXPECT_FALSE(editor.IsLoadedBuilding(2));
+  for (const auto& [n, stage] :
+       {std::pair{1, BuildingStage::Idle}, std::pair{2, BuildingStage::IdleAdded}, std::pair{3, BuildingStage::Idle},
+        std::pair{4, BuildingStage::Idle}, std::pair{5, BuildingStage::Idle}}) {
+    EXPECT_EQ(editor.SelectBuilding(n), Refusal::None) << n;
+    EXPECT_EQ(editor.BuildingState(), stage) << n;
+  }
+  // Building 4 ("B", the loaded 3) entered again from vertex 3 and undone.
+  editor.SelectBuilding(4);
+  editor.SelectBuildingVertex(3);
+  editor.MapDoubleClick(70, 40);
+  EXPECT_EQ(editor.BuildingState(), BuildingStage::Changing);
+  editor.UndoOrDeleteBuilding();
+  EXPECT_EQ(t.EditBuildingVertexCount[4], loaded.BuildingVertexCount[3]);
+  EXPECT_EQ(t.EditBuildingX[4], loaded.BuildingX[3]);
+  EXPECT_EQ(t.EditBuildingY[4], loaded.BuildingY[3]);
+  EXPECT_EQ(t.EditBuildingClass[4], "B");
+  EXPECT_EQ(editor.BuildingState(), BuildingStage::Idle);
+  EXPECT_EQ(editor.Tag(), ChangeTag::Buildings);  // the left-out building is back
+}
+
+// Deleting the left-out building again: the buildings after it move down one
+// number and still stand for the same loaded buildings.
+TEST_F(ChangeEditorTest, DeletingABuildingKeepsTheOnesAfterItMatched) {
+  editor.ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"), loaded.BackgroundPath,
+                   loaded.ImageType);
+  editor.SelectBuilding(2);
+  ASSERT_TRUE(editor.BuildingButtonDeletes());
+  editor.UndoOrDeleteBuilding();
+  const auto& t = editor.Tables();
+  ASSERT_EQ(t.EditBuildingCount, 5);
+  EXPECT_NE(editor.Tag(), ChangeTag::Buildings);  // the buildings are the loaded ones again
+  for (std::int32_t n = 1; n <= 4; ++n) {
+    editor.SelectBuilding(n);
+    EXPECT_EQ(editor.BuildingState(), BuildingStage::Idle) << n;
+  }
+  editor.SelectBuilding(3);
+  editor.SelectBuildingVertex(2);
+  editor.MapDoubleClick(70, 40);
+  editor.MapDoubleClick(60, 40);
+  editor.UndoOrDeleteBuilding();
+  EXPECT_EQ(t.EditBuildingX[3], loaded.BuildingX[3]);
+  EXPECT_EQ(t.EditBuildingY[3], loaded.BuildingY[3]);
+  EXPECT_EQ(editor.BuildingState(), BuildingStage::Idle);
+}
+
 // While another program saves the reference state, the reset reads nothing of
 // it and says so; the edits stay as they were.
 TEST_F(ChangeEditorTest, ResetWaitsForASaveElsewhereAndReadsNothingWhileItLasts) {

@@ -8,6 +8,7 @@
 #include "mesh_division/finish.h"
 #include "platform/files.h"
 #include "simulator/scenario/loader.h"
+#include "store/table_files.h"
 
 namespace rebuild_fixture {
 
@@ -142,6 +143,24 @@ data_change::EditTables SessionEdits(simulator::Model& loaded) {
   loaded.FireStarts[1] = simulator::FireStart{4, "B", 4, 2, "B", 0};
   loaded.FireStarts[2] = simulator::FireStart{1, "A", 1, 1, "A", 3};
   return e;
+}
+
+fs::path InitialWithLeftOutBuilding(const simulator::Model& loaded, const fs::path& folder) {
+  fs::copy(loaded.StateFolder, folder, fs::copy_options::recursive);
+  common::DistrictTables t;
+  t.BuildingCount = loaded.BuildingCount + 1;
+  t.BuildingVertexCount = loaded.BuildingVertexCount;
+  t.BuildingX = loaded.BuildingX;
+  t.BuildingY = loaded.BuildingY;
+  t.BuildingClass = loaded.BuildingClass;
+  common::VertexRow x{}, y{};
+  SetPolygon(x, y, Box(24, 24, 36, 36));
+  t.BuildingVertexCount.insert(t.BuildingVertexCount.begin() + 2, 4);
+  t.BuildingX.insert(t.BuildingX.begin() + 2, x);
+  t.BuildingY.insert(t.BuildingY.begin() + 2, y);
+  t.BuildingClass.insert(t.BuildingClass.begin() + 2, "A");
+  store::WriteTableFile(folder, common::DataFileCode::File_Buildings, t, store::FormatOptions::Simulator());
+  return folder;
 }
 
 std::vector<std::string> Listing(const fs::path& folder) {

@@ -37,6 +37,12 @@ data_change::EditTables SessionEdits(simulator::Model& loaded);
 void SetOutline(data_change::EditTables& e, int k, const std::vector<std::pair<double, double>>& points,
                 const std::string& cls);
 
+// The initial state the loaded one came from, in `folder` (a copy of the
+// loaded state folder): it holds one building more, 2 "A" (24,24)-(36,36),
+// that a rebuild left out as cleared, so its buildings 3..5 are the loaded
+// 2..4. Returns `folder`.
+std::filesystem::path InitialWithLeftOutBuilding(const simulator::Model& loaded, const std::filesystem::path& folder);
+
 // Every file of a folder (relative names, sorted), folders marked with "/".
 std::vector<std::string> Listing(const std::filesystem::path& folder);
 

@@ -67,6 +67,18 @@ TEST_F(ChangeMapTest, ChangedBuildingIsOutlinedRedUntilItsClassIsBackAgain) {
   EXPECT_EQ(At(4, 10), kBlack);
 }
 
+// After the reset to the initial state, which holds a building 2 the loaded
+// state left out, the buildings after it keep the loaded classes: only the
+// left-out one is outlined as changed.
+TEST_F(ChangeMapTest, AfterResetToTheInitialStateOnlyTheLeftOutBuildingIsOutlinedRed) {
+  editor.ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"), loaded.BackgroundPath,
+                   loaded.ImageType);
+  Draw();
+  EXPECT_EQ(At(24, 30), kChanged);  // the left-out building, (24,24)-(36,36)
+  EXPECT_EQ(At(24, 10), kBlack);    // the loaded 2, now building 3
+  EXPECT_EQ(At(64, 30), kBlack);    // the loaded 3, now building 4
+}
+
 TEST_F(ChangeMapTest, ClearedBuildingAndUnusedTreeAreDottedOutlinesOnly) {
   editor.SelectBuilding(3);
   editor.ChooseBuildingClass(4);  // "N：空地化"

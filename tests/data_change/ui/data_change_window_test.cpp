@@ -479,6 +479,34 @@ TEST_F(DataChangeWindowTest, ResetToTheInitialStateDropsTheEdits) {
   EXPECT_EQ(form->Command1->text().toStdString(), "「初期状態」に戻す");
 }
 
+// A state whose rebuild left out a cleared building, reset to the initial
+// state: each building is compared with the loaded one of its outline, so an
+// unchanged one shows no buttons and the left-out one counts as added.
+TEST_F(DataChangeWindowTest, ResetToTheInitialStateMatchesBuildingsAfterALeftOutOne) {
+  const std::int32_t buildings = model.BuildingCount;
+  form->Combo1->setCurrentIndex(0);
+  form->Combo1_Click();
+  form->Option1[4]->click();  // "N：空地化"
+  form->Command5->click();
+  ApplyAs("変更1");
+  ASSERT_EQ(model.BuildingCount, buildings - 1);
+  window = main->MakeDataChangeWindow();
+  form = static_cast<varmo::Form5*>(window.get());
+  form->show();
+  ASSERT_EQ(form->Command1->text().toStdString(), "「初期状態」に戻す");
+  form->Command1->click();
+  ASSERT_EQ(form->Editor().Tables().EditBuildingCount, buildings + 1);
+
+  form->Combo1->setCurrentIndex(1);  // the loaded building 1
+  form->Combo1_Click();
+  EXPECT_EQ(form->Frame1->height(), 360);
+  EXPECT_FALSE(form->Command4->isVisible());
+  form->Combo1->setCurrentIndex(0);  // the left-out building
+  form->Combo1_Click();
+  EXPECT_EQ(form->Frame1->height(), 400);
+  EXPECT_EQ(form->Command4->text().toStdString(), "削除する");
+}
+
 TEST_F(DataChangeWindowTest, ChosenBackgroundIsCarriedIntoTheNewState) {
   QImage picture(form->MapBox().PictureWidth(), form->MapBox().PictureHeight(), QImage::Format_RGB32);
   picture.fill(qRgb(10, 20, 30));

@@ -87,18 +87,13 @@ FileBytes ReadFileBytes(const fs::path& path) {
   return bytes;
 }
 
-namespace {
-
-// The data rows of a file's bytes: the line number its end reaches minus 2.
-// Every CR and every LF ends a line, except a LF right after a CR: the two are
-// one CR LF. Counted with whole-buffer scans, which are far quicker than a
-// test per byte.
-std::int32_t RowsOf(const fs::path& path, const FileBytes& bytes) {
-  if (bytes.size == 0) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
-  const unsigned char* const b = reinterpret_cast<const unsigned char*>(bytes.data.get());
-  const std::size_t n = bytes.size;
+std::int64_t LineEnds(const char* begin, const char* end, const char* bufferEnd) {
+  const auto* const b = reinterpret_cast<const unsigned char*>(begin);
+  const auto n = static_cast<std::size_t>(end - begin);
+  if (n == 0) return 0;
   // One pass without branches, in pieces of at most 255 bytes so that a byte
-  // wide count cannot overflow: the compiler turns it into vector code.
+  // wide count cannot overflow: the compiler turns it into vector code. The
+  // last byte looks past `end` only as far as the buffer goes.
   std::int64_t breaks = 0;
   for (std::size_t start = 0; start + 1 < n;) {
     const std::size_t stop = std::min(n - 1, start + 255);
@@ -108,8 +103,23 @@ std::int32_t RowsOf(const fs::path& path, const FileBytes& bytes) {
     breaks += piece;
     start = stop;
   }
-  const bool endsInBreak = b[n - 1] == '\n' || b[n - 1] == '\r';
-  if (endsInBreak) ++breaks;
+  const char last = end[-1];
+  if (last == '\n' || (last == '\r' && (end == bufferEnd || *end != '\n'))) ++breaks;
+  return breaks;
+}
+
+namespace {
+
+// The data rows of a file's bytes: the line number its end reaches minus 2.
+// Every CR and every LF ends a line, except a LF right after a CR: the two are
+// one CR LF. Counted with whole-buffer scans, which are far quicker than a
+// test per byte.
+std::int32_t RowsOf(const fs::path& path, const FileBytes& bytes) {
+  if (bytes.size == 0) throw DataFileError(path, "ファイルが空です（見出し行がありません）");
+  const char* const begin = bytes.data.get();
+  const char* const end = begin + bytes.size;
+  const std::int64_t breaks = LineEnds(begin, end, end);
+  const bool endsInBreak = end[-1] == '\n' || end[-1] == '\r';
   std::int64_t lines = breaks + 1;
   if (!endsInBreak) ++lines;  // an unterminated last line is a row of its own
   const std::int64_t rows = lines - 2;

@@ -82,6 +82,10 @@ class HeldFile {
   HeldFile* outer_ = nullptr;
 };
 
+// The line ends in [begin, end) of a buffer that runs to `bufferEnd`: every CR
+// and every LF, except a LF right after a CR (the two are one CR LF).
+std::int64_t LineEnds(const char* begin, const char* end, const char* bufferEnd);
+
 // A file's bytes and its data rows by the rule of DataRowCount. Throws
 // DataFileError as DataRowCount does, an allocation failure among them.
 struct CountedBytes {

@@ -44,6 +44,16 @@ Reader::Reader(fs::path file, Code code) : file_(std::move(file)), code_(code) {
   end_ = p_ + data_.size;
 }
 
+Reader::Reader(const Reader& whole, const char* begin, const char* end, std::int64_t line)
+    : file_(whole.file_),
+      code_(whole.code_),
+      p_(begin),
+      end_(end),
+      line_(line),
+      fieldLine_(line),
+      rowLine_(line),
+      expectedRows_(whole.expectedRows_) {}
+
 std::string Reader::HeaderLine() {
   const char* start = p_;
   while (p_ < end_ && *p_ != '\r' && *p_ != '\n') ++p_;

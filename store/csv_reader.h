@@ -39,6 +39,17 @@ std::string NotAFileText(platform::FileKind kind);
 class Reader {
  public:
   Reader(std::filesystem::path file, Code code);
+  // A reader of the bytes [begin, end) of `whole`'s file, from line `line` on,
+  // with `whole`'s expected rows: a part of the file parsed on its own. The
+  // bytes stay `whole`'s, which must outlive it.
+  Reader(const Reader& whole, const char* begin, const char* end, std::int64_t line);
+
+  const char* Position() const { return p_; }
+  const char* End() const { return end_; }
+  std::int64_t Line() const { return line_; }
+  // True when the last row read ended with its line, and no row before it was
+  // noted as holding more or fewer values than its layout.
+  bool Aligned() const { return !rowOpen_ && misRow_ == 0; }
 
   const std::filesystem::path& File() const { return file_; }
   std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }

@@ -2,6 +2,8 @@
 // tables (mesh layout, buildings, blocks, cell properties, cell-to-block table,
 // block links, tree polygons and tree positions), with the checks of their
 // values and of the references between the tables of a loaded state.
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <exception>
@@ -73,23 +75,89 @@ void Begin(Table<T>& table, std::int32_t count) {
   table.emplace_back();
 }
 
+// Parses rows 1..count of `r` (placed at row 1) with `row(reader, k)`, which
+// stores row k in slot k of tables sized beforehand, and checks the end of the
+// file. A large file is parsed in parts, each on a thread of its own from a
+// line start on. The parts are taken only when every one read its rows and
+// ended with its line; otherwise `r` parses the whole file again in order, so
+// that a bad file fails with exactly the message of a reading in order.
+template <class Row>
+void ParseRows(Reader& r, std::int32_t count, const Row& row) {
+  const auto inOrder = [&] {
+    for (std::int32_t k = 1; k <= count; ++k) {
+      r.BeginRow(k);
+      row(r, k);
+    }
+    r.ExpectEnd();
+  };
+  const char* const begin = r.Position();
+  const char* const end = r.End();
+  constexpr std::ptrdiff_t kPartBytes = 2 << 20;  // a smaller part is not worth a thread
+  const std::ptrdiff_t parts = std::min<std::ptrdiff_t>(4, (end - begin) / kPartBytes);
+  if (parts < 2) return inOrder();
+  struct Part {
+    const char* begin;
+    std::int64_t firstRow;
+  };
+  std::vector<Part> starts{{begin, 1}};
+  for (std::ptrdiff_t n = 1; n < parts; ++n) {
+    // The line start after an equal share of the bytes; one row to a line.
+    const char* q = begin + (end - begin) * n / parts;
+    while (q < end && *q != '\n' && *q != '\r') ++q;
+    if (q < end && *q == '\r' && q + 1 < end && q[1] == '\n') ++q;
+    if (q + 1 >= end) break;
+    ++q;
+    const Part& last = starts.back();
+    const std::int64_t firstRow = last.firstRow + csv::LineEnds(last.begin, q, end);
+    if (firstRow > count) break;
+    starts.push_back({q, firstRow});
+  }
+  std::atomic<bool> clean = true;
+  std::vector<std::future<void>> running;
+  running.reserve(starts.size());
+  for (std::size_t n = 0; n < starts.size(); ++n) {
+    const bool lastPart = n + 1 == starts.size();
+    const char* const partEnd = lastPart ? end : starts[n + 1].begin;
+    const std::int64_t first = starts[n].firstRow;
+    const std::int64_t stop = lastPart ? std::int64_t{count} + 1 : starts[n + 1].firstRow;
+    const std::int64_t line = r.Line() + first - 1;
+    running.push_back(
+        std::async(std::launch::async | std::launch::deferred, [&, n, partEnd, first, stop, line, lastPart] {
+          try {
+            Reader part(r, starts[n].begin, partEnd, line);
+            for (auto k = static_cast<std::int32_t>(first); k < stop; ++k) {
+              part.BeginRow(k);
+              row(part, k);
+            }
+            if (lastPart) part.ExpectEnd();
+            if (!part.Aligned() || part.Position() != partEnd) clean = false;
+          } catch (...) {
+            clean = false;
+          }
+        }));
+  }
+  for (std::future<void>& f : running) f.get();
+  if (!clean) inOrder();
+}
+
 struct PolygonTables {
   Table<std::int32_t> vertexCount;
   Table<VertexRow> x, y;
   Table<std::string> cls;
-  void Begin(std::int32_t count) {
-    store::Begin(vertexCount, count);
-    store::Begin(x, count);
-    store::Begin(y, count);
-    store::Begin(cls, count);
+  // Room for `count` rows, each written into its slot.
+  void Size(std::int32_t count) {
+    const auto n = static_cast<std::size_t>(count) + 1;
+    vertexCount.resize(n);
+    x.resize(n);
+    y.resize(n);
+    cls.resize(n);
   }
 };
 
-// Appends the 25 vertex pairs of a row; `firstColumn` is the column of
-// "X1座標". The coordinates are checked together after the row's numbers are
-// read.
-void ReadVertices(Reader& r, PolygonTables& t, int firstColumn) {
-  VertexRow x, y;  // every element is set below
+// Reads the 25 vertex pairs of a row into `x` and `y`; `firstColumn` is the
+// column of "X1座標". The coordinates are checked together after the row's
+// numbers are read.
+void ReadVertices(Reader& r, VertexRow& x, VertexRow& y, int firstColumn) {
   x[0] = 0;
   y[0] = 0;
   bool inRange = true;
@@ -105,8 +173,6 @@ void ReadVertices(Reader& r, PolygonTables& t, int firstColumn) {
       r.CheckRange(y[v], -csv::kMaxCoordinate, csv::kMaxCoordinate, column + 1);
     }
   }
-  t.x.push_back(x);
-  t.y.push_back(y);
 }
 
 // Vertex count, 25 vertex pairs, class.
@@ -122,18 +188,17 @@ PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, std::int32_t
   r.HeaderLine();
   CheckRoom(r, count, kPolygonRowBytes);
   PolygonTables t;
-  t.Begin(count);
-  for (std::int32_t k = 1; k <= count; ++k) {
-    r.BeginRow(k);
-    const std::int32_t vertices = r.Int32(0, common::kMaxVertices);
+  t.Size(count);
+  ParseRows(r, count, [&](Reader& q, std::int32_t k) {
+    const auto slot = static_cast<std::size_t>(k);
+    const std::int32_t vertices = q.Int32(0, common::kMaxVertices);
     if (finishedOutlinesOnly && !IsBuildingVertexCount(vertices))
-      r.Fail("頂点数 " + IntText(vertices) + " の建物はありません（0 または 3〜" + IntText(common::kMaxVertices) +
+      q.Fail("頂点数 " + IntText(vertices) + " の建物はありません（0 または 3〜" + IntText(common::kMaxVertices) +
              "）");
-    t.vertexCount.push_back(vertices);
-    ReadVertices(r, t, 2);
-    t.cls.push_back(r.Text(classes));
-  }
-  r.ExpectEnd();
+    t.vertexCount[slot] = vertices;
+    ReadVertices(q, t.x[slot], t.y[slot], 2);
+    t.cls[slot] = q.Text(classes);
+  });
   return t;
 }
 
@@ -186,22 +251,19 @@ void ReadBlocks(const fs::path& file, DistrictTables& t) {
   r.HeaderLine();
   const std::int32_t count = t.BlockCount;
   CheckRoom(r, count, LeastRowBytes(3 + 2 * common::kMaxVertices, 1));
-  Table<std::int32_t> building;
-  Begin(building, count);
-  Table<std::int32_t> area;
-  Begin(area, count);
+  Table<std::int32_t> building(static_cast<std::size_t>(count) + 1);
+  Table<std::int32_t> area(static_cast<std::size_t>(count) + 1);
   PolygonTables p;
-  p.Begin(count);
+  p.Size(count);
   const std::int64_t buildings = Limit(t.BuildingCount);
-  for (std::int32_t k = 1; k <= count; ++k) {
-    r.BeginRow(k);
-    building.push_back(r.Int32(1, buildings));
-    p.vertexCount.push_back(r.Int32(0, common::kMaxVertices));
-    ReadVertices(r, p, 3);
-    p.cls.push_back(r.Text(kBlockClasses));
-    area.push_back(r.Int32(0, csv::kMaxBlockArea));
-  }
-  r.ExpectEnd();
+  ParseRows(r, count, [&](Reader& q, std::int32_t k) {
+    const auto slot = static_cast<std::size_t>(k);
+    building[slot] = q.Int32(1, buildings);
+    p.vertexCount[slot] = q.Int32(0, common::kMaxVertices);
+    ReadVertices(q, p.x[slot], p.y[slot], 3);
+    p.cls[slot] = q.Text(kBlockClasses);
+    area[slot] = q.Int32(0, csv::kMaxBlockArea);
+  });
   t.BlockBuildingNo = std::move(building);
   t.BlockVertexCount = std::move(p.vertexCount);
   t.BlockX = std::move(p.x);

@@ -481,6 +481,81 @@ TEST(DataFiles, TableFilesReadAtOnceEqualThemReadInTurnAndFailAtTheFirstBadOne) 
   }
 }
 
+// Files of some megabytes are parsed in parts at once: they read as written,
+// and a bad row anywhere, or a row with a value too many that shifts the rest,
+// fails with the line, row and message a reading in order gives.
+TEST(DataFiles, LargeOutlineFilesReadInPartsAsInOrderAndFailTheSameWay) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  constexpr std::int32_t kRows = 40000;  // some 6 MB of blocks: three parts
+  s.SizeBuildings(kRows);
+  s.SizeBlocks(kRows);
+  for (std::int32_t k = 1; k <= kRows; ++k) {
+    const auto slot = static_cast<std::size_t>(k);
+    s.BuildingVertexCount[slot] = s.BlockVertexCount[slot] = 5;
+    for (int v = 1; v <= 5; ++v) {
+      s.BuildingX[slot][static_cast<std::size_t>(v)] = s.BlockX[slot][static_cast<std::size_t>(v)] =
+          k % 997 + v * 0.125;
+      s.BuildingY[slot][static_cast<std::size_t>(v)] = s.BlockY[slot][static_cast<std::size_t>(v)] = k % 991 + v * 0.5;
+    }
+    s.BuildingClass[slot] = s.BlockClass[slot] = k % 2 ? "A" : "B";
+    s.BlockBuildingNo[slot] = k;
+    s.BlockArea[slot] = k % 200;
+  }
+  using common::DataFileCode;
+  fs::create_directories(s.StateFolder);
+  WriteDataFile(s, DataFileCode::File_Buildings);
+  WriteDataFile(s, DataFileCode::File_Blocks);
+  const fs::path blocks = DataFilePath(s.StateFolder, DataFileCode::File_Blocks);
+  ASSERT_GT(fs::file_size(blocks), 6u << 20);
+  const auto read = [&] {
+    DataStore r;
+    r.StateFolder = s.StateFolder;
+    LoadDataFile(r, DataFileCode::File_Buildings);
+    LoadDataFile(r, DataFileCode::File_Blocks);
+    return r;
+  };
+  const DataStore r = read();
+  EXPECT_EQ(r.BuildingCount, kRows);
+  EXPECT_TRUE(r.BuildingX == s.BuildingX && r.BuildingY == s.BuildingY && r.BuildingClass == s.BuildingClass);
+  EXPECT_TRUE(r.BlockX == s.BlockX && r.BlockY == s.BlockY && r.BlockClass == s.BlockClass &&
+              r.BlockBuildingNo == s.BlockBuildingNo && r.BlockArea == s.BlockArea && r.BlockCount == kRows);
+
+  // Each fault put into the row given, in the last part or the first.
+  const std::string bytes = Get(blocks);
+  const auto rowStart = [&](std::int32_t row) {
+    std::size_t at = 0;
+    for (std::int32_t line = 0; line < row; ++line) at = bytes.find('\n', at) + 1;
+    return at;
+  };
+  struct Case {
+    std::int32_t row;
+    std::string from, to;  // the row's first "from" becomes "to"
+    std::int64_t line;     // where the failure is reported (0: not checked)
+    std::int32_t failRow;
+    std::string problem;
+  } cases[] = {
+      {kRows - 10, ",\"B\",", ",\"Q\",", kRows - 9, kRows - 10, "属性「Q」"},
+      {100, ",\"B\",", ",\"B\",0,", 0, 0, "値が多すぎます"},
+  };
+  for (const Case& c : cases) {
+    std::string bad = bytes;
+    const std::size_t at = bad.find(c.from, rowStart(c.row));
+    bad.replace(at, c.from.size(), c.to);
+    Put(blocks, bad);
+    try {
+      read();
+      ADD_FAILURE() << c.to;
+    } catch (const DataFileError& e) {
+      EXPECT_NE(e.Problem().find(c.problem), std::string::npos) << e.Problem();
+      if (c.line > 0) {
+        EXPECT_EQ(e.Line(), c.line);
+        EXPECT_EQ(e.Row(), c.failRow);
+      }
+    }
+  }
+}
+
 // The row count and the reading take their bytes from one read of the file:
 // a file changed between the two cannot give a count that its rows do not fill.
 TEST(DataFiles, TheRowCountAndTheReadingShareOneReadOfTheFile) {

@@ -214,14 +214,19 @@ void StartAndLongRun(const District& d, int repeats, bool start, bool longRun) {
     QApplication::processEvents();  // the repaint it asked for
     press.push_back(Ms(t));
     if (model.Phase != simulator::RunPhase::Running) throw std::runtime_error("the start press started no run");
+    // The bare fill runs inside the run's clock: all of it, its picture's
+    // allocation included, is taken off the run's time below.
+    QElapsedTimer fill;
+    fill.start();
     pressFloor.push_back(
         BareFill(model, QSize(form.Map->Picture1->PictureWidth(), form.Map->Picture1->PictureHeight())));
+    const double fillWhole = Ms(fill);
     if (!longRun) {
       form.Timer1->stop();
       continue;
     }
     while (form.Timer1->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    wall.push_back(Ms(t) - pressFloor.back());  // without the bare fill measured inside
+    wall.push_back(Ms(t) - fillWhole);  // without the bare fill made inside
     lastTicks = count.ticks;
     floor.push_back(BareTimer(count.ticks, 5));
   }

@@ -75,6 +75,13 @@ void Begin(Table<T>& table, std::int32_t count) {
   table.emplace_back();
 }
 
+// Runs `work` on a thread of its own, or on the caller's when no thread can be
+// started; its failure is kept for the caller.
+template <class Work>
+std::future<void> Start(Work&& work) {
+  return std::async(std::launch::async | std::launch::deferred, std::forward<Work>(work));
+}
+
 // Parses rows 1..count of `r` (placed at row 1) with `row(reader, k)`, which
 // stores row k in slot k of tables sized beforehand, and checks the end of the
 // file. A large file is parsed in parts, each on a thread of its own from a
@@ -121,20 +128,19 @@ void ParseRows(Reader& r, std::int32_t count, const Row& row) {
     const std::int64_t first = starts[n].firstRow;
     const std::int64_t stop = lastPart ? std::int64_t{count} + 1 : starts[n + 1].firstRow;
     const std::int64_t line = r.Line() + first - 1;
-    running.push_back(
-        std::async(std::launch::async | std::launch::deferred, [&, n, partEnd, first, stop, line, lastPart] {
-          try {
-            Reader part(r, starts[n].begin, partEnd, line);
-            for (auto k = static_cast<std::int32_t>(first); k < stop; ++k) {
-              part.BeginRow(k);
-              row(part, k);
-            }
-            if (lastPart) part.ExpectEnd();
-            if (!part.Aligned() || part.Position() != partEnd) clean = false;
-          } catch (...) {
-            clean = false;
-          }
-        }));
+    running.push_back(Start([&, n, partEnd, first, stop, line, lastPart] {
+      try {
+        Reader part(r, starts[n].begin, partEnd, line);
+        for (auto k = static_cast<std::int32_t>(first); k < stop; ++k) {
+          part.BeginRow(k);
+          row(part, k);
+        }
+        if (lastPart) part.ExpectEnd();
+        if (!part.Aligned() || part.Position() != partEnd) clean = false;
+      } catch (...) {
+        clean = false;
+      }
+    }));
   }
   for (std::future<void>& f : running) f.get();
   if (!clean) inOrder();
@@ -517,13 +523,6 @@ std::int32_t* CountOf(DataFileCode code, DistrictTables& tables) {
     default:
       return nullptr;
   }
-}
-
-// Runs `work` on a thread of its own, or on the caller's when no thread can be
-// started; its failure is kept for the caller.
-template <class Work>
-std::future<void> Start(Work&& work) {
-  return std::async(std::launch::async | std::launch::deferred, std::forward<Work>(work));
 }
 
 }  // namespace

@@ -156,17 +156,7 @@ TEST(Step6Opening, WaitsForAnotherProgramsSaveAndPastTheWaitReadsNothing) {
   store::DataStore s = store_fixture::SmallDataSet(dir.Path());
   store_fixture::WriteAll(s);
   store::ClearDataTables(s);
-  {
-    const test_support::SaveElsewhere save(s.StateFolder);
-    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
-    const Step6Opening opening = OpenStep6(s);
-    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
-    ASSERT_TRUE(opening.problem);
-    EXPECT_NE(opening.problem->find("他のプログラムがこのデータを保存しています"), std::string::npos);
-    EXPECT_EQ(s.BuildingCount, 0);
-  }
-  EXPECT_FALSE(OpenStep6(s).problem);
-  EXPECT_GT(s.BuildingCount, 0);
+  test_support::ExpectOpeningWaitsForAnotherSave(s, [](store::DataStore& d) { return OpenStep6(d).problem; });
 }
 
 }  // namespace

@@ -246,17 +246,7 @@ TEST_F(TreeFiles, AFileThatCannotBeDeletedIsReportedInJapanese) {
 // wait reads nothing and says so.
 TEST_F(TreeFiles, OpeningWaitsForAnotherProgramsSaveAndPastTheWaitReadsNothing) {
   store::ClearDataTables(s);
-  {
-    const test_support::SaveElsewhere save(s.StateFolder);
-    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
-    const Step7Opening opening = OpenStep7(s);
-    platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
-    ASSERT_TRUE(opening.problem);
-    EXPECT_NE(opening.problem->find("他のプログラムがこのデータを保存しています"), std::string::npos);
-    EXPECT_EQ(s.BuildingCount, 0);
-  }
-  EXPECT_FALSE(OpenStep7(s).problem);
-  EXPECT_GT(s.BuildingCount, 0);
+  test_support::ExpectOpeningWaitsForAnotherSave(s, [](store::DataStore& d) { return OpenStep7(d).problem; });
 }
 
 }  // namespace

@@ -323,7 +323,22 @@ int ClearedBuildingShots(const platform::Services& services, const fs::path& out
   f6.Command1_Click();
   if (model.StateName != "変更1") return 1;
   std::cout << "building " << chosen << " cleared\n";
-  return !Save(&form, out, "form1_cleared_building_state");
+  int failures = !Save(&form, out, "form1_cleared_building_state");
+
+  // The data change opened on "変更1" and reset to the initial state: the
+  // cleared building is one the loaded state lacks (outlined as changed,
+  // "削除する"), and the building after it is unchanged.
+  std::unique_ptr<QWidget> again = form.MakeDataChangeWindow();
+  auto& g5 = static_cast<varmo::Form5&>(*again);
+  g5.show();
+  g5.Command1->click();  // "「初期状態」に戻す"
+  for (const auto& [building, name] :
+       {std::pair{chosen, "form5_reset_cleared_building"}, {chosen + 1, "form5_reset_building_after_it"}}) {
+    g5.Combo1->setCurrentIndex(building - 1);
+    g5.Combo1_Click();
+    failures += !Save(&g5, out, name);
+  }
+  return failures;
 }
 
 }  // namespace

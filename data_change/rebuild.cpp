@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "simulator/scenario/loader.h"
 #include "store/data_files.h"
+#include "store/set_rules.h"
 #include "store/table_files.h"
 
 namespace data_change {
@@ -511,7 +512,7 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
   };
   // The new state is built in the staged set's folder and replaces the old
   // folder as one change: a failure or a kill leaves the old state whole.
-  platform::FileSet set(parent);
+  platform::FileSet set(parent, store::DataSetFolderRule());
   fs::path built;
   simulator::Model work;
   RebuildContext context;

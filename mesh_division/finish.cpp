@@ -6,6 +6,7 @@
 #include "common/codes.h"
 #include "platform/file_set.h"
 #include "store/data_files.h"
+#include "store/set_rules.h"
 #include "store/staged_files.h"
 #include "store/table_files.h"
 
@@ -64,7 +65,7 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
   // The three files of a division are written into a staged set, read back
   // from there, and then replace the old ones together with the removal of
   // the stale link file, as one change.
-  platform::FileSet set(stateFolder);
+  platform::FileSet set(stateFolder, store::StateFolderRule());
   RegistrationReport report;
   fs::path staging;
   try {

@@ -7,6 +7,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/set_rules.h"
 #include "store/staged_files.h"
 #include "store/table_files.h"
 
@@ -36,7 +37,7 @@ void StageBuildingFile(platform::FileSet& set, const fs::path& stateFolder, std:
 }
 
 void WriteBuildingFileAs(const fs::path& stateFolder, std::string_view fileName, const common::DistrictTables& tables) {
-  platform::FileSet set(stateFolder);
+  platform::FileSet set(stateFolder, store::StateFolderRule());
   StageBuildingFile(set, stateFolder, fileName, tables);
   store::CommitDataFiles(set);
 }
@@ -76,7 +77,7 @@ TakeOverResult TakeOverBuildingFile(const fs::path& stateFolder, const fs::path&
   const fs::path own = stateFolder / U8Path(kBuildingFileName);
   std::error_code ec;
   if (fs::exists(own, ec) && fs::equivalent(own, chosen, ec) && !ec) return TakeOverResult::SameFile;
-  platform::FileSet set(stateFolder);
+  platform::FileSet set(stateFolder, store::StateFolderRule());
   try {
     CheckedCopy(chosen, set.StagingFolder());
     set.Adopt(own);

@@ -11,12 +11,13 @@
 #include "common/district.h"
 #include "common/error.h"
 #include "platform/file_set.h"
+#include "store/data_files.h"
 #include "store/data_store.h"
 
 namespace outlines {
 
 inline constexpr std::string_view kBuildingFileName = "建物＿形態.csv";
-inline constexpr std::string_view kBuildingBackupName = "建物＿形態(元ファイル).csv";
+inline constexpr std::string_view kBuildingBackupName = store::kBuildingBackupFileName;
 
 // A building file that cannot be taken over, or a file operation of the
 // outline editor that failed. what() is plain Japanese text for the user.

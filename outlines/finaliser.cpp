@@ -6,6 +6,7 @@
 #include "outlines/building_file.h"
 #include "platform/file_set.h"
 #include "store/data_files.h"
+#include "store/set_rules.h"
 #include "store/staged_files.h"
 
 namespace outlines {
@@ -131,7 +132,7 @@ FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBoun
   // status that points to step 4 are replaced as one set.
   const std::int16_t furthest = result.renumbered ? std::int16_t{4} : std::max<std::int16_t>(store.FurthestStep, 4);
   store::RecordSteps(store, 4, furthest, [&] {
-    platform::FileSet set(store.StateFolder);
+    platform::FileSet set(store.StateFolder, store::StateFolderRule());
     StageBuildingFile(set, store.StateFolder, kBuildingBackupName, BuildingTablesOf(store));
     StageBuildingFile(set, store.StateFolder, kBuildingFileName, cleaned);
     store::StageStatusFile(set, store);

@@ -143,7 +143,7 @@ bool LoadSavedNet(store::DataStore& s, std::optional<common::Notice>& refusal) {
   // An interrupted save is finished (or undone) first, also the very first
   // one of a net, which left no net files yet. A leftover left as it is was
   // told by the step's opening, which recovered the same folder.
-  RecoverNetFolder(stem);
+  RecoverNetFolder(stem, std::chrono::steady_clock::now() + platform::FolderLock::Wait());
   std::error_code ec;
   if (!fs::is_regular_file(WithSuffix(stem, ".Sdata"), ec) || !fs::is_regular_file(WithSuffix(stem, ".Ndata"), ec)) {
     return false;

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "store/data_files.h"
+#include "store/set_rules.h"
 
 namespace petri {
 
@@ -657,30 +658,23 @@ void ParseNet(store::PetriNet& net, std::string_view sdata, const fs::path& sdat
   net = std::move(fresh);
 }
 
-platform::FileSet::Recovery RecoverNetFolder(const fs::path& stem) {
+platform::FileSet::Recovery RecoverNetFolder(const fs::path& stem, std::chrono::steady_clock::time_point deadline) {
   const fs::path folder = stem.parent_path().empty() ? fs::path(".") : stem.parent_path();
-  platform::FileSet::Recovery recovery = platform::FileSet::Recover(folder);
-  const std::string prefix = platform::PathText(stem.filename());
-  const std::string_view suffix = ".saving";
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = platform::PathText(it->path().filename());
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-      continue;
-    std::error_code ignored;
-    if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
-  }
-  return recovery;
+  return platform::FileSet::Recover(folder, store::StateFolderRule(), deadline);
 }
 
 void ReadNetFiles(store::PetriNet& net, const fs::path& stem) {
-  RecoverNetFolder(stem);
+  const auto deadline = std::chrono::steady_clock::now() + platform::FolderLock::Wait();
+  const platform::FileSet::Recovery recovery = RecoverNetFolder(stem, deadline);
   const fs::path sdataPath = ResolveSuffix(stem, ".Sdata");
   const fs::path ndataPath = ResolveSuffix(stem, ".Ndata");
+  if (!recovery.whole)
+    throw store::DataFileError(sdataPath, recovery.busy ? "他のプログラムが保存しているため、読み込めません。"
+                                                          "保存が終わってから、もう一度開いて下さい。"
+                                                        : "保存が途中で止まっていて完了できないため、読み込めません。");
   // The two files are read as one set: never half-saved by another program.
   const platform::FolderLock reading(stem.parent_path().empty() ? fs::path(".") : stem.parent_path(),
-                                     platform::FolderAccess::Shared);
+                                     platform::FolderAccess::Shared, deadline);
   if (!reading.Held())
     throw store::DataFileError(
         sdataPath, "他のプログラムが保存しているため、読み込めません。保存が終わってから、もう一度開いて下さい。");

@@ -9,6 +9,7 @@
 // store::DataFileError naming the file and line, and the net is left as it was.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -48,10 +49,10 @@ std::string FormatNdata(const store::PetriNet& net);
 void ParseNet(store::PetriNet& net, std::string_view sdata, const std::filesystem::path& sdataName,
               std::string_view ndata, const std::filesystem::path& ndataName);
 
-// Finishes or undoes an interrupted save of the set in the stem's folder, and
-// removes the "<stem>….saving" files that saves of earlier versions left when
-// they were stopped half-way.
-platform::FileSet::Recovery RecoverNetFolder(const std::filesystem::path& stem);
+// Finishes or undoes an interrupted save of the set in the stem's folder (a
+// state folder), waiting for the folder until `deadline`.
+platform::FileSet::Recovery RecoverNetFolder(const std::filesystem::path& stem,
+                                             std::chrono::steady_clock::time_point deadline);
 
 // Finishes (or undoes) an interrupted save of the stem's folder first, then
 // reads <stem>.Sdata and <stem>.Ndata (ReadPetriNet for the state folder,

@@ -21,6 +21,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/set_rules.h"
 #include "store/staged_files.h"
 
 namespace petri {
@@ -227,7 +228,7 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // set or the whole new one. They are staged as they become ready: the copy
   // of the picture at once, then the bitmap (the largest file), so the disk
   // writes them while the net files are still being formatted.
-  platform::FileSet set(s.StateFolder);
+  platform::FileSet set(s.StateFolder, store::StateFolderRule());
   auto stage = [&set](const fs::path& path, std::string_view bytes) {
     try {
       set.Write(path, bytes);

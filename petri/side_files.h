@@ -24,8 +24,7 @@ namespace petri {
 enum class SideFile { TranAnalysis = 0, Household = 1, Shelter = 2, Obstruction = 3, DangerZone = 4 };
 
 // File-name suffixes after the net's stem, in the order the save writes them.
-inline constexpr std::array<std::string_view, 5> kSideFileSuffixes = {"_トラン解析項目.csv", "_世帯.csv", "_避難所.csv",
-                                                                      "_阻害.csv", "_危険区域.csv"};
+inline constexpr const auto& kSideFileSuffixes = store::kPetriSideFileSuffixes;
 
 std::filesystem::path SideFilePath(const std::filesystem::path& stem, SideFile kind);
 

@@ -20,11 +20,26 @@
 //   folder whose owner is gone and that holds a ".journal" is rolled forward
 //   (each step is repeatable: a staged entry already moved is skipped, a
 //   removal of a missing file is done); one without a journal is deleted,
-//   which rolls the set back to the old files. Recovery acts on the set's own
-//   folder only: every target of a journal is a bare name in it and every
-//   staged entry a regular file (or a folder) of the staging folder. A journal
-//   that is anything else (not one this program wrote: a crafted or damaged
-//   data set, a copy from elsewhere) changes nothing and is left as it is.
+//   which rolls the set back to the old files.
+//
+// Only this user's own program is obeyed
+// - A folder can come from elsewhere (unpacked, copied, made by hand) with
+//   staging folders in it. Recovery carries out only what this user's own
+//   program wrote for this very folder: the journal is sealed with the user's
+//   secret key (platform/user_key.h), and the seal binds it to the identity
+//   (device and inode) of the set's folder and of its staging folder; the
+//   owner's lock holds a seal of the staging folder alone, which lets a
+//   staging folder without journal be deleted. Anything whose seal does not
+//   fit (another user's, a copy, a hand-made one, one of an earlier version)
+//   changes nothing and is reported as a leftover.
+// - A folder moved (renamed on its drive) keeps its identity, and its
+//   interrupted save is finished at its next opening; a copy, or a folder
+//   moved to another drive, does not: its leftover is reported and the files
+//   stand as they are.
+// - As a second wall, the commit and the recovery apply one rule to every
+//   target: a bare name of the set's folder, not starting with a dot, that the
+//   folder's TargetRule allows; a file is never written through a link whose
+//   final target lies outside the set's folder.
 //
 // Why a kill between any two system calls leaves a whole set
 // - Before the rename of ".journal.new" nothing outside the staging folder has
@@ -42,7 +57,7 @@
 // A set holds its folder exclusively (platform/folder_lock.h) from its first
 // staged change to the end of its commit, and so does Recover while it
 // finishes sets: openings, which hold the folders they read shared, never read
-// a set half-saved.
+// a set half-saved. A set that cannot have its folder in time writes nothing.
 // The owner holds a lock in the staging folder (".lock") for as long as the
 // set lives, which the system lets go of when the owner ends however it ends:
 // Recover takes a set only when it can take that lock, and holds it while it
@@ -51,19 +66,29 @@
 // has open are always left alone.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/set_target.h"
 
 namespace platform {
 
 // A commit that passed its commit point but could not carry out every
 // change; the rest is carried out by the next Recover of the folder.
 class IncompleteCommitError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// A set that could not have its folder in time (another program reads or
+// saves it); nothing was written.
+class FolderBusyError : public FileError {
  public:
   using FileError::FileError;
 };
@@ -76,14 +101,17 @@ struct SimulatedKill {};
 class FileSet {
  public:
   // A set of changes in `folder`, the folder that holds the staging folder
-  // (and usually every target). Nothing is created before the first change.
-  explicit FileSet(std::filesystem::path folder);
+  // and every target, each allowed by `rule`. Nothing is created before the
+  // first change.
+  FileSet(std::filesystem::path folder, TargetRule rule);
   // Rolls back when not committed.
   ~FileSet();
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
 
-  // The hidden staging folder (created on first use).
+  // The hidden staging folder (created on first use, once the set has its
+  // folder: FolderBusyError when another program holds it longer than
+  // FolderLock::Wait(), FileError when the user's key cannot be had).
   const std::filesystem::path& StagingFolder();
 
   // Targets are named by their file names, which must not start with a dot
@@ -111,13 +139,21 @@ class FileSet {
   const std::filesystem::path& FailedTarget() const { return failed_; }
 
   struct Recovery {
-    bool whole = true;  // false: a set could not be finished (it is tried again next time)
-    // Staging folders whose journal this program did not write: left as they are.
+    // False: a set of this user's could not be finished now (it is tried
+    // again next time); the folder may hold a mix of old and new files.
+    bool whole = true;
+    // With whole false: another program holds the folder or the set (it is
+    // being saved), rather than a set that cannot be finished.
+    bool busy = false;
+    // Staging folders this user's program did not write for this folder:
+    // left as they are.
     std::vector<std::filesystem::path> foreign;
   };
   // Finishes or rolls back the sets that processes no longer running (or
-  // sets of this process that are closed) left in `folder`. Never throws.
-  static Recovery Recover(const std::filesystem::path& folder);
+  // sets of this process that are closed) left in `folder`, each change
+  // allowed by `rule`, waiting for the folder until `deadline`. Never throws.
+  static Recovery Recover(const std::filesystem::path& folder, const TargetRule& rule,
+                          std::chrono::steady_clock::time_point deadline);
   // True for the name of a staging folder (for lists that must skip them).
   static bool IsStagingName(std::string_view name);
 
@@ -129,7 +165,7 @@ class FileSet {
   static int StepsForTesting();
 
  private:
-  enum class Kind { File, Removal, Folder };
+  using Kind = SetChange;
   struct Entry {
     Kind kind;
     std::string staged;             // name in the staging folder (File, Folder)
@@ -148,6 +184,9 @@ class FileSet {
   std::string StagedNameFor(const std::filesystem::path& target) const;
 
   std::filesystem::path folder_;
+  TargetRule rule_;
+  std::string key_;  // the user's key, had with the staging folder
+  SetBinding binding_;
   std::filesystem::path staging_;
   std::string stagingName_;
   std::vector<Entry> entries_;
@@ -160,7 +199,7 @@ class FileSet {
 };
 
 // What an opening tells the user of the staging folders Recover left as they
-// are (Recovery::foreign), naming each.
+// are (Recovery::foreign): how many, naming the first few.
 std::string LeftoverSaveText(const std::vector<std::filesystem::path>& staging);
 
 }  // namespace platform

@@ -49,6 +49,38 @@ bool JoinHeld(const Key& key) {
   return true;
 }
 
+// The byte of the folder a waiting reader holds a shared record lock on (the
+// folder lock itself is a whole-file lock of another kind: they do not meet).
+constexpr off_t kWaitingByte = 1;
+
+bool SayWaiting(int fd) {
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kWaitingByte;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+void StopWaiting(int fd) {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kWaitingByte;
+  fl.l_len = 1;
+  ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+// True when a reader of the folder is waiting (not counting `fd`'s own).
+bool ReaderWaiting(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kWaitingByte;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
 }  // namespace
 
 std::chrono::milliseconds FolderLock::Wait() {
@@ -58,7 +90,11 @@ std::chrono::milliseconds FolderLock::Wait() {
 
 void FolderLock::SetWaitForTesting(std::chrono::milliseconds wait) { waitMs = wait.count(); }
 
-FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access) {
+FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access)
+    : FolderLock(folder, access, std::chrono::steady_clock::now() + Wait()) {}
+
+FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access,
+                       std::chrono::steady_clock::time_point deadline) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -69,20 +105,25 @@ FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access)
   const Key key{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
   device_ = key.first;
   inode_ = key.second;
-  const int how = (access == FolderAccess::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  const auto deadline = std::chrono::steady_clock::now() + Wait();
+  const bool exclusive = access == FolderAccess::Exclusive;
+  const int how = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  bool waiting = false;
   while (true) {
     if (JoinHeld(key)) {
       ::close(fd);
       held_ = registered_ = true;
       return;
     }
-    if (::flock(fd, how) == 0) break;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      // No such locks on this file system (or none left): nothing to wait for.
-      ::close(fd);
-      held_ = true;
-      return;
+    // A save lets a waiting reader in first.
+    if (!exclusive || !ReaderWaiting(fd)) {
+      if (::flock(fd, how) == 0) break;
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        // No such locks on this file system (or none left): nothing to wait for.
+        ::close(fd);
+        held_ = true;
+        return;
+      }
+      if (!exclusive && !waiting) waiting = SayWaiting(fd);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
@@ -90,6 +131,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access)
     }
     std::this_thread::sleep_for(kPoll);
   }
+  if (waiting) StopWaiting(fd);
   std::lock_guard lock(HeldMutex());
   auto& folders = HeldFolders();
   const auto it = folders.find(key);

@@ -5,6 +5,10 @@
 // itself (nothing is created in it); the system lets it go when the process
 // ends, however it ends.
 //
+// A reader that has to wait says so (a shared byte-range lock on the folder),
+// and a save about to take a folder lets such a reader in first: readers are
+// let in between two saves, however closely the saves follow each other.
+//
 // Within one process a folder is locked once: a second holder of a folder the
 // process already holds (an opening during its own save, a save nested in
 // another) shares that lock and never waits for itself; the lock goes when the
@@ -25,6 +29,8 @@ class FolderLock {
   // Takes `folder` for `access`, waiting as long as FolderLockWait() for the
   // holders of the other kind. Held() tells whether it was had in time.
   FolderLock(const std::filesystem::path& folder, FolderAccess access);
+  // The same, waiting until `deadline` (one bound for several steps).
+  FolderLock(const std::filesystem::path& folder, FolderAccess access, std::chrono::steady_clock::time_point deadline);
   ~FolderLock() { Release(); }
   FolderLock(FolderLock&& other) noexcept;
   FolderLock& operator=(FolderLock&& other) noexcept;

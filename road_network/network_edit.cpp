@@ -15,6 +15,7 @@
 #include "store/data_files.h"
 #include "store/network_files.h"
 #include "store/opening.h"
+#include "store/set_rules.h"
 #include "store/staged_files.h"
 
 namespace road_network {
@@ -486,7 +487,7 @@ struct NetworkSave {
 void SaveNetworkFiles(store::DataStore& s, NetworkSave what) {
   if (s.StateFolder.empty()) throw store::DataFileError(fs::path(), "状態フォルダが指定されていません");
   auto file = [&](DataFileCode code) { return store::DataFilePath(s.StateFolder, code); };
-  platform::FileSet set(s.StateFolder);
+  platform::FileSet set(s.StateFolder, store::StateFolderRule());
   if (what.status) store::StageStatusFile(set, s);
   store::StageDataFile(set, file(DataFileCode::File_Intersections), [&](const fs::path& staging) {
     store::WriteIntersectionFile(staging, store::StoredFields<common::IntersectionRow>(s.Intersections),

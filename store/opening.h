@@ -3,8 +3,16 @@
 // set's folder are finished (or undone), and both folders are held shared
 // while the opening reads (platform/folder_lock.h), so that the state is read
 // whole, never half-saved by another program.
+//
+// Only what this user's own program wrote for these very folders is carried
+// out (platform/file_set.h); anything else found there is told once and left
+// as it is. The folder above the state is recovered only once it is known to
+// be that data set's folder: a status file in it (the state's own, or the
+// initial state's when the state is missing) names it as its data name. A
+// folder a state was unpacked into is never touched.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,30 +22,27 @@
 
 namespace store {
 
-// Finishes or undoes what interrupted saves and rebuilds of processes no
-// longer running left in a data set's folder: staged sets (platform/file_set.h)
-// and the hidden work folders of rebuilds of earlier versions,
-// ".<state>.rebuild-…" (deleted) and ".<state>.old-…" (put back as <state>
-// when that folder is missing, else deleted). Never throws.
-platform::FileSet::Recovery RecoverDataSetFolder(const std::filesystem::path& dataNameFolder);
+// True when `folder` is the folder of a data set of which `stateFolder` is
+// (or is to be) a state: see above.
+bool IsDataSetFolderOf(const std::filesystem::path& folder, const std::filesystem::path& stateFolder);
 
-// The recovery of an opening: the data-name folder above `stateFolder` first
-// (a rebuild replaces whole state folders there), then the state folder; then
-// both are held shared, in that order, until the object goes. A save of
-// another program is waited for (platform::FolderLock::Wait()).
+// The recovery of an opening (the state folder, then its data set's folder),
+// then both folders held shared, in that order, until the object goes. One
+// wait bounds the whole opening (platform::FolderLock::Wait()).
 class Opening {
  public:
   // Nothing is done for an empty path.
   explicit Opening(const std::filesystem::path& stateFolder);
 
-  // False when another program's save did not end in time: nothing is to be
-  // read then, and Busy() is the message for the user.
+  // False when another program's save did not end in time, or a save of this
+  // user's that was interrupted cannot be finished now: nothing is to be read
+  // then, and Busy() is the message for the user.
   bool Held() const { return busy_.empty(); }
   const std::string& Busy() const { return busy_; }
 
-  // The message for the user when a leftover save was left as it is (a
-  // journal this program did not write), each told once while the program
-  // runs; empty otherwise. The opening goes on.
+  // The message for the user when a leftover save was left as it is (one
+  // this user's program did not write for the folder), each told once while
+  // the program runs; empty otherwise. The opening goes on.
   const std::string& Leftover() const { return leftover_; }
 
  private:
@@ -46,5 +51,9 @@ class Opening {
   std::string leftover_;
   std::string busy_;
 };
+
+// The message of an opening that cannot read a folder now: another program's
+// save holds it (`saving`), or an interrupted save cannot be finished.
+std::string BusyText(const std::filesystem::path& folder, bool saving);
 
 }  // namespace store

@@ -10,9 +10,15 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store {
+
+// File-name suffixes of the Petri net's side files after the net's stem, in
+// the order the save writes them.
+inline constexpr std::array<std::string_view, 5> kPetriSideFileSuffixes = {"_トラン解析項目.csv", "_世帯.csv",
+                                                                           "_避難所.csv", "_阻害.csv", "_危険区域.csv"};
 
 struct Place {
   std::int32_t X = 0, Y = 0;  // centre, background pixels

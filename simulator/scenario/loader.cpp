@@ -386,7 +386,7 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
   const store::Opening opening(statusFilePath.parent_path());
   if (!opening.Leftover().empty())
     result.Notices.push_back(Notice{opening.Leftover(), "注意！", NoticeIcon::Exclamation});
-  if (!opening.Held()) throw LoadStop{kLoadBusy, statusFilePath.parent_path(), {}};
+  if (!opening.Held()) throw LoadStop{kLoadBusy, statusFilePath.parent_path(), opening.Busy()};
   const ProjectPart project = ReadProject(statusFilePath, takeFolderNames, result.Notices);
   m.StatusFilePath = statusFilePath;
   m.DataName = project.status.DataName;
@@ -583,9 +583,8 @@ std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusF
   if (code == kLoadOutOfMemory)
     return "　データを読み込むためのメモリが足りません！　エラー12\r\n　失敗したフォルダパス:\r\n　" +
            platform::PathText(badFile) + "\r\n\r\n" + kClosingLines;
-  if (code == kLoadBusy)
-    return "　他のプログラムがこのデータを保存しています！　\r\n　失敗したフォルダパス:\r\n　" +
-           platform::PathText(badFile) + "\r\n\r\n　保存が終わってから、もう一度読み込んで下さい。　";
+  // The opening's own words, as the data program shows them.
+  if (code == kLoadBusy) return reason.empty() ? store::BusyText(badFile, true) : reason;
   if (code == kLoadBadFile)
     return "　データファイルを読み込めません！　エラー11\r\n　失敗したファイルパス:\r\n　" +
            platform::PathText(badFile) + reasonLine + "\r\n\r\n" + kClosingLines;

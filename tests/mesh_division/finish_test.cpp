@@ -14,6 +14,7 @@
 #include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/set_rules.h"
 #include "store/table_files.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/save_elsewhere.h"
@@ -147,7 +148,8 @@ TEST(FinishDivision, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening) {
     reset();
     platform::FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(divide(), platform::SimulatedKill);
-    platform::FileSet::Recover(dir.Path());
+    platform::FileSet::Recover(dir.Path(), store::StateFolderRule(),
+                               std::chrono::steady_clock::now() + platform::FolderLock::Wait());
     const auto after = test_support::FolderTree(dir.Path());
     EXPECT_TRUE(after == oldTree || after == newTree);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "outlines/building_file.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "store/data_files.h"
+#include "store/set_rules.h"
 #include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/folder_tree.h"
@@ -236,7 +239,9 @@ TEST_F(FinaliseFilesTest, AKillAtAnyStepLeavesTheOldOrTheNewFilesAfterTheNextOpe
     reset();
     platform::FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(outlines::FinaliseOutlines(s, std::nullopt), platform::SimulatedKill);
-    platform::FileSet::Recover(s.StateFolder);  // as the next opening of the data set does
+    platform::FileSet::Recover(
+        s.StateFolder, store::StateFolderRule(),
+        std::chrono::steady_clock::now() + platform::FolderLock::Wait());  // as the next opening of the data set does
     const auto after = test_support::FolderTree(s.StateFolder);
     EXPECT_TRUE(after == oldTree || after == newTree);
   }

@@ -411,16 +411,15 @@ TEST_F(NetCommands, AKilledFirstSaveIsFinishedOrUndoneByTheNextOpening) {
   prompter_.ExpectNoMore();
 }
 
-TEST_F(NetSaveSet, TheNextReadRemovesTemporaryFilesOfEarlierSaves) {
+// Files of the names that saves of earlier versions worked under are the
+// user's to remove: a read leaves them as they are.
+TEST_F(NetSaveSet, TheNextReadLeavesFilesItDidNotWriteAlone) {
   store::DataStore s = Reset();
-  const auto before = Tree(folder_);
   platform::AtomicWriteFile(folder_ / "Town.Ndata.saving", "half");
   platform::AtomicWriteFile(folder_ / "Town_世帯.csv.saving", "half");
-  platform::AtomicWriteFile(folder_ / "Other.Ndata.saving", "not of this set");
+  const auto before = Tree(folder_);
   NextRead();
-  auto expected = before;
-  expected["Other.Ndata.saving"] = "not of this set";
-  EXPECT_EQ(Tree(folder_), expected);
+  EXPECT_EQ(Tree(folder_), before);
 }
 
 TEST_F(NetCommands, NamesFromTheStatusFileCannotLeaveTheFolder) {

@@ -2,6 +2,7 @@
 // is recovered it holds the whole old set or the whole new one, never a mix.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/file_set.h"
+#include "platform/folder_lock.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/temp_folder.h"
@@ -27,6 +29,8 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
   return files;
 }
 
+std::chrono::steady_clock::time_point Soon() { return std::chrono::steady_clock::now() + platform::FolderLock::Wait(); }
+
 TEST(FileSetMemory, AFailedAllocationAnywhereInACommitLeavesOneWholeSet) {
   const std::map<std::string, std::string> before = {{"a", "old a"}, {"b", "old b"}, {"c", "old c"}};
   const std::map<std::string, std::string> after = {{"a", "new a"}, {"b", "new b"}, {"d", "new d"}};
@@ -35,7 +39,7 @@ TEST(FileSetMemory, AFailedAllocationAnywhereInACommitLeavesOneWholeSet) {
     for (const auto& [name, text] : before) std::ofstream(folder / name, std::ios::binary) << text;
     bool fired = false;
     {
-      platform::FileSet set(folder.Path());
+      platform::FileSet set(folder.Path(), test_support::AnyTarget());
       set.Write(folder / "a", "new a");
       set.Write(folder / "b", "new b");
       set.Remove(folder / "c");
@@ -49,7 +53,7 @@ TEST(FileSetMemory, AFailedAllocationAnywhereInACommitLeavesOneWholeSet) {
       fired = gFailAt.load() < 0;
       gFailAt = -1;
     }
-    platform::FileSet::Recover(folder.Path());
+    platform::FileSet::Recover(folder.Path(), test_support::AnyTarget(), Soon());
     const auto now = Contents(folder.Path());
     EXPECT_TRUE(now == before || now == after) << "allocation " << n << " left " << now.size() << " entries";
     if (!fired) break;
@@ -60,23 +64,27 @@ TEST(FileSetMemory, AFailedAllocationAnywhereInACommitLeavesOneWholeSet) {
 // failure escape: the opening that ran it goes on, and the next one finishes
 // the set.
 TEST(FileSetMemory, AFailedAllocationAnywhereInARecoveryIsReportedNotThrown) {
-  const auto cases = test_support::CraftedStagingFolders();
+  const auto cases = test_support::CraftedStagingFolders(test_support::SetKind::State);
   const test_support::CraftedStaging& wellFormed = cases.back();
-  ASSERT_FALSE(wellFormed.foreign);
+  ASSERT_EQ(wellFormed.outcome, test_support::Outcome::Finished);
   for (long n = 0;; ++n) {
     const test_support::TempFolder root;
     const fs::path folder = root / "set";
-    test_support::LaySetSurroundings(folder, root.Path());
+    test_support::LaySetSurroundings(folder, root.Path(), test_support::SetKind::State);
     test_support::PutCraftedStaging(wellFormed, folder, root.Path());
     gAllocations = 0;
     gFailAt = n;
     bool whole = false;
-    EXPECT_NO_THROW(whole = platform::FileSet::Recover(folder).whole) << "allocation " << n;
+    EXPECT_NO_THROW(whole = platform::FileSet::Recover(folder, test_support::AnyTarget(), Soon()).whole)
+        << "allocation " << n;
     const bool fired = gFailAt.load() < 0;
     gFailAt = -1;
     EXPECT_TRUE(whole || fired);
-    EXPECT_TRUE(platform::FileSet::Recover(folder).whole);
-    EXPECT_EQ(Contents(folder), (std::map<std::string, std::string>{{"a.csv", "new a"}})) << "allocation " << n;
+    const auto again = platform::FileSet::Recover(folder, test_support::AnyTarget(), Soon());
+    EXPECT_TRUE(again.whole);
+    ASSERT_TRUE(again.foreign.empty()) << again.foreign.front() << " allocation " << n;
+    EXPECT_EQ(Contents(folder), (std::map<std::string, std::string>{{"建物＿形態(元ファイル).csv", "new a"}}))
+        << "allocation " << n;
     if (!fired) break;
   }
 }

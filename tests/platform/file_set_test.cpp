@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 using Tree = std::map<std::string, std::string>;
 using test_support::FolderTree;
 
+std::chrono::steady_clock::time_point Soon() { return std::chrono::steady_clock::now() + FolderLock::Wait(); }
+
 class FileSetTest : public ::testing::Test {
  protected:
   void TearDown() override { FileSet::StopAfterStepsForTesting(-1); }
@@ -56,7 +58,7 @@ class FileSetTest : public ::testing::Test {
 TEST_F(FileSetTest, CommitReplacesTheWholeSetAndLeavesNothingBehind) {
   WriteOld();
   {
-    FileSet set(dir_);
+    FileSet set(dir_, test_support::AnyTarget());
     StageNew(set);
     EXPECT_TRUE(FileSet::IsStagingName(set.StagingFolder().filename().string()));
     EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");  // nothing changes before the commit
@@ -68,7 +70,7 @@ TEST_F(FileSetTest, CommitReplacesTheWholeSetAndLeavesNothingBehind) {
 TEST_F(FileSetTest, KeepsThePermissionBitsOfAReplacedFile) {
   AtomicWriteFile(dir_ / "a.csv", "old");
   fs::permissions(dir_ / "a.csv", fs::perms::owner_read | fs::perms::owner_write);
-  FileSet set(dir_);
+  FileSet set(dir_, test_support::AnyTarget());
   set.Write(dir_ / "a.csv", "new");
   set.Commit();
   EXPECT_EQ(fs::status(dir_ / "a.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -99,7 +101,7 @@ TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
     WriteOld();
     c.spoil(dir_);
     const Tree before = FolderTree(dir_);
-    FileSet set(dir_);
+    FileSet set(dir_, test_support::AnyTarget());
     StageNew(set);
     try {
       set.Commit();
@@ -114,35 +116,76 @@ TEST_F(FileSetTest, ATargetThatCannotBeReplacedRefusesTheWholeSet) {
   }
 }
 
+// The commit applies the folder's rule as the recovery does: a set with a
+// target the rule refuses changes nothing.
+TEST_F(FileSetTest, ATargetTheRuleRefusesRefusesTheWholeSet) {
+  WriteOld();
+  const Tree before = FolderTree(dir_);
+  FileSet set(dir_, [](const fs::path&, std::string_view name, SetChange) { return name != "c.csv"; });
+  StageNew(set);
+  EXPECT_THROW(set.Commit(), FileError);
+  EXPECT_EQ(FolderTree(dir_), before);
+}
+
 // A named pipe in place of a target is refused by the commit, and the write
 // before it (which gives back the cached pages of a replaced file) does not
 // wait for a writer at the pipe's other end.
 TEST_F(FileSetTest, ANamedPipeInPlaceOfATargetIsRefusedWithoutBeingOpened) {
   ASSERT_EQ(::mkfifo((dir_ / "a.csv").c_str(), 0644), 0);
-  FileSet set(dir_);
+  FileSet set(dir_, test_support::AnyTarget());
   set.Write(dir_ / "a.csv", "new a");
   EXPECT_THROW(set.Commit(), NotRegularFileError);
   EXPECT_TRUE(fs::is_fifo(dir_ / "a.csv"));
 }
 
-TEST_F(FileSetTest, ALinkIsWrittenThroughAndStays) {
-  fs::create_directory(dir_ / "real");
-  AtomicWriteFile(dir_ / "real" / "a.csv", "old");
-  fs::create_symlink("real/a.csv", dir_ / "a.csv");
-  FileSet set(dir_);
-  set.Write(dir_ / "a.csv", "new");
-  set.Commit();
-  EXPECT_TRUE(fs::is_symlink(dir_ / "a.csv"));
-  EXPECT_EQ(ReadWholeFile(dir_ / "real" / "a.csv"), "new");
+// A data file the user made a link inside the set's folder is written
+// through and stays a link; a link that leads out of the folder (into a
+// sub-folder, above it, absolute, through a chain, dangling) refuses the set.
+TEST_F(FileSetTest, ALinkIsWrittenThroughWithinTheFolderOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it names
+    bool written;
+  };
+  const Case cases[] = {
+      {"in the folder", {{"a.csv", "real-a.csv"}}, true},
+      {"a chain in the folder", {{"a.csv", "b-link.csv"}, {"b-link.csv", "real-a.csv"}}, true},
+      {"into a sub-folder", {{"a.csv", "sub/real-a.csv"}}, false},
+      {"above the folder", {{"a.csv", "../outside.csv"}}, false},
+      {"absolute", {{"a.csv", "@/outside.csv"}}, false},
+      {"a chain out of the folder", {{"a.csv", "b-link.csv"}, {"b-link.csv", "../outside.csv"}}, false},
+      {"dangling outside", {{"a.csv", "../missing.csv"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_support::TempFolder root;
+    const fs::path set = root / "set";
+    fs::create_directories(set / "sub");
+    AtomicWriteFile(set / "real-a.csv", "old");
+    AtomicWriteFile(set / "sub" / "real-a.csv", "old");
+    AtomicWriteFile(root / "outside.csv", "outside");
+    for (const auto& [link, to] : c.links)
+      fs::create_symlink(to[0] == '@' ? root.Path() / to.substr(2) : fs::path(to), set / link);
+    const auto before = test_support::Snapshot(root.Path());
+    FileSet files(set, test_support::AnyTarget());
+    files.Write(set / "a.csv", "new");
+    if (c.written) {
+      files.Commit();
+      EXPECT_TRUE(fs::is_symlink(set / "a.csv"));
+      EXPECT_EQ(ReadWholeFile(set / "real-a.csv"), "new");
+    } else {
+      EXPECT_THROW(files.Commit(), FileError);
+      EXPECT_EQ(test_support::Snapshot(root.Path()), before);
+    }
+  }
 }
 
 // The journal names a linked file by the link's own name: a save killed past
 // its commit point is finished through the link, which stays.
 TEST_F(FileSetTest, AKilledSaveOfALinkedFileIsFinishedThroughTheLink) {
   fs::create_directories(dir_ / "set");
-  fs::create_directory(dir_ / "real");
   auto run = [&] {
-    FileSet set(dir_ / "set");
+    FileSet set(dir_ / "set", test_support::AnyTarget());
     set.Write(dir_ / "set" / "a.csv", "new");
     set.Write(dir_ / "set" / "b.csv", "new b");
     set.Commit();
@@ -150,8 +193,8 @@ TEST_F(FileSetTest, AKilledSaveOfALinkedFileIsFinishedThroughTheLink) {
   auto reset = [&] {
     fs::remove_all(dir_ / "set");
     fs::create_directories(dir_ / "set");
-    AtomicWriteFile(dir_ / "real" / "a.csv", "old");
-    fs::create_symlink("../real/a.csv", dir_ / "set" / "a.csv");
+    AtomicWriteFile(dir_ / "set" / "real-a.csv", "old");
+    fs::create_symlink("real-a.csv", dir_ / "set" / "a.csv");
   };
   reset();
   run();
@@ -162,49 +205,103 @@ TEST_F(FileSetTest, AKilledSaveOfALinkedFileIsFinishedThroughTheLink) {
     reset();
     FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(run(), SimulatedKill);
-    const FileSet::Recovery recovery = FileSet::Recover(dir_ / "set");
+    const FileSet::Recovery recovery = FileSet::Recover(dir_ / "set", test_support::AnyTarget(), Soon());
     EXPECT_TRUE(recovery.whole);
     EXPECT_TRUE(recovery.foreign.empty());
     EXPECT_TRUE(fs::is_symlink(dir_ / "set" / "a.csv"));
-    const std::string a = ReadWholeFile(dir_ / "real" / "a.csv");
+    const std::string a = ReadWholeFile(dir_ / "set" / "real-a.csv");
     const bool isNew = fs::exists(dir_ / "set" / "b.csv");
     EXPECT_EQ(a, isNew ? "new" : "old");
     sawNew = sawNew || isNew;
-    EXPECT_EQ(FolderTree(dir_ / "set").size(), isNew ? 2u : 1u);  // no staging folder left
+    EXPECT_EQ(test_support::Snapshot(dir_ / "set").size(), isNew ? 3u : 2u);  // no staging folder left
   }
   EXPECT_TRUE(sawNew);
 }
 
-// A staging folder this program did not write (a data set from elsewhere may
-// carry one) changes nothing anywhere, and is reported; a well-formed journal
-// is carried out within the set's folder.
+// A staging folder that is not this user's for this folder (a data set from
+// elsewhere may carry one) changes nothing anywhere and is reported; one that
+// is, but names a target the folder's rule or a link refuses, changes nothing
+// either and leaves the folder not whole; a well-formed one is carried out
+// within the set's folder.
 TEST_F(FileSetTest, RecoveryActsOnTheSetsOwnFolderOnly) {
-  for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
-    SCOPED_TRACE(c.name);
-    const test_support::TempFolder root;
-    const fs::path folder = root / "base" / "Sample" / "state";
-    test_support::LaySetSurroundings(folder, root.Path());
-    const fs::path staging = test_support::PutCraftedStaging(c, folder, root.Path());
-    const auto before = test_support::Snapshot(root.Path());
-    const FileSet::Recovery recovery = FileSet::Recover(folder);
-    if (c.foreign) {
-      EXPECT_EQ(test_support::Snapshot(root.Path()), before);
-      EXPECT_EQ(recovery.foreign, std::vector<fs::path>{staging});
-      const std::string text = LeftoverSaveText(recovery.foreign);
-      EXPECT_NE(text.find(PathText(staging)), std::string::npos) << text;
-    } else {
-      EXPECT_EQ(test_support::Snapshot(root.Path()),
-                test_support::AfterWellFormed(before, root.Path(), folder, staging));
-      EXPECT_TRUE(recovery.foreign.empty());
+  const platform::TargetRule stateRule = [](const fs::path&, std::string_view name, SetChange change) {
+    return change != SetChange::Folder && name != "mine.txt";
+  };
+  const platform::TargetRule dataSetRule = [](const fs::path& folder, std::string_view name, SetChange change) {
+    return change == SetChange::Folder && !fs::is_symlink(folder / std::string(name));
+  };
+  for (const auto kind : {test_support::SetKind::State, test_support::SetKind::DataSet}) {
+    for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders(kind)) {
+      SCOPED_TRACE(c.name);
+      const test_support::TempFolder root;
+      const fs::path folder = root / "base" / "Sample" / "state";
+      test_support::LaySetSurroundings(folder, root.Path(), kind);
+      const fs::path staging = test_support::PutCraftedStaging(c, folder, root.Path());
+      const auto before = test_support::Snapshot(root.Path());
+      const FileSet::Recovery recovery =
+          FileSet::Recover(folder, kind == test_support::SetKind::State ? stateRule : dataSetRule, Soon());
+      switch (c.outcome) {
+        case test_support::Outcome::Foreign: {
+          EXPECT_EQ(test_support::Snapshot(root.Path()), before);
+          EXPECT_EQ(recovery.foreign, std::vector<fs::path>{staging});
+          const std::string text = LeftoverSaveText(recovery.foreign);
+          EXPECT_NE(text.find(PathText(staging)), std::string::npos) << text;
+          EXPECT_TRUE(recovery.whole);
+          break;
+        }
+        case test_support::Outcome::Refused:
+          EXPECT_EQ(test_support::Snapshot(root.Path()), before);
+          EXPECT_TRUE(recovery.foreign.empty());
+          EXPECT_FALSE(recovery.whole);
+          EXPECT_FALSE(recovery.busy);
+          break;
+        case test_support::Outcome::Finished:
+          EXPECT_EQ(test_support::Snapshot(root.Path()),
+                    test_support::AfterWellFormed(before, root.Path(), folder, staging, kind));
+          EXPECT_TRUE(recovery.foreign.empty());
+          EXPECT_TRUE(recovery.whole);
+          break;
+      }
     }
-    EXPECT_TRUE(recovery.whole);
   }
+}
+
+// A valid journal of this user's, moved with its folder on the same drive,
+// is finished there; copied to another folder it is left as it is.
+TEST_F(FileSetTest, AMovedFolderIsFinishedACopyIsNot) {
+  const test_support::CraftedStaging wellFormed =
+      test_support::CraftedStagingFolders(test_support::SetKind::State).back();
+  const test_support::TempFolder root;
+  const fs::path folder = root / "set";
+  test_support::LaySetSurroundings(folder, root.Path(), test_support::SetKind::State);
+  const fs::path staging = test_support::PutCraftedStaging(wellFormed, folder, root.Path());
+  fs::copy(folder, root / "copy", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::rename(folder, root / "moved");
+  const FileSet::Recovery copy = FileSet::Recover(root / "copy", test_support::AnyTarget(), Soon());
+  EXPECT_EQ(copy.foreign, std::vector<fs::path>{root / "copy" / staging.filename()});
+  EXPECT_EQ(ReadWholeFile(root / "copy" / "建物＿形態(元ファイル).csv"), "old a");
+  const FileSet::Recovery moved = FileSet::Recover(root / "moved", test_support::AnyTarget(), Soon());
+  EXPECT_TRUE(moved.whole);
+  EXPECT_TRUE(moved.foreign.empty());
+  EXPECT_EQ(ReadWholeFile(root / "moved" / "建物＿形態(元ファイル).csv"), "new a");
+  EXPECT_FALSE(fs::exists(root / "moved" / staging.filename()));
+}
+
+// The notice of many leftovers counts them and names the first few.
+TEST(LeftoverSaveText, CountsAndNamesTheFirstFew) {
+  std::vector<fs::path> many;
+  for (int k = 0; k < 5000; ++k) many.push_back("/data/Town/.varmo-set-" + std::to_string(k) + "-0-1");
+  const std::string text = LeftoverSaveText(many);
+  EXPECT_LT(text.size(), 1000u);
+  EXPECT_NE(text.find("5000 件"), std::string::npos);
+  EXPECT_NE(text.find("/data/Town/.varmo-set-0-0-1"), std::string::npos);
+  EXPECT_EQ(text.find("/data/Town/.varmo-set-4999-0-1"), std::string::npos);
 }
 
 TEST_F(FileSetTest, DestroyedWithoutCommitLeavesTheOldSet) {
   WriteOld();
   {
-    FileSet set(dir_);
+    FileSet set(dir_, test_support::AnyTarget());
     StageNew(set);
   }
   EXPECT_EQ(FolderTree(dir_), OldTree());
@@ -244,7 +341,7 @@ TEST_F(FileSetTest, StagedFilesAreClosedWhateverWayTheSetEnds) {
     WriteOld();
     const int before = openFiles();
     {
-      FileSet set(dir_);
+      FileSet set(dir_, test_support::AnyTarget());
       StageNew(set);
       c.end(set, dir_);
     }
@@ -259,7 +356,7 @@ TEST_F(FileSetTest, AKillAtAnyStepRecoversToTheOldOrTheNewSet) {
   WriteOld();
   FileSet::StopAfterStepsForTesting(-1);
   {
-    FileSet set(dir_);
+    FileSet set(dir_, test_support::AnyTarget());
     StageNew(set);
     set.Commit();
   }
@@ -274,18 +371,18 @@ TEST_F(FileSetTest, AKillAtAnyStepRecoversToTheOldOrTheNewSet) {
     FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(
         {
-          FileSet set(dir_);
+          FileSet set(dir_, test_support::AnyTarget());
           StageNew(set);
           set.Commit();
         },
         SimulatedKill);
-    EXPECT_TRUE(FileSet::Recover(dir_).whole);
+    EXPECT_TRUE(FileSet::Recover(dir_, test_support::AnyTarget(), Soon()).whole);
     const Tree after = FolderTree(dir_);
     EXPECT_TRUE(after == OldTree() || after == NewTree());
     sawOld = sawOld || after == OldTree();
     sawNew = sawNew || after == NewTree();
     // A second recovery (killed again during the first) changes nothing.
-    EXPECT_TRUE(FileSet::Recover(dir_).whole);
+    EXPECT_TRUE(FileSet::Recover(dir_, test_support::AnyTarget(), Soon()).whole);
     EXPECT_EQ(FolderTree(dir_), after);
   }
   EXPECT_TRUE(sawOld);
@@ -296,7 +393,7 @@ TEST_F(FileSetTest, AStagedFolderReplacesItsTargetAtAnyKill) {
   const Tree oldTree = {{"state", "<dir>"}, {"state/x.csv", "old x"}, {"state/y.csv", "old y"}};
   const Tree newTree = {{"state", "<dir>"}, {"state/x.csv", "new x"}};
   auto run = [&] {
-    FileSet set(dir_);
+    FileSet set(dir_, test_support::AnyTarget());
     const fs::path built = set.StageFolder(dir_ / "state");
     AtomicWriteFile(built / "x.csv", "new x");
     set.Commit();
@@ -317,39 +414,42 @@ TEST_F(FileSetTest, AStagedFolderReplacesItsTargetAtAnyKill) {
     reset();
     FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(run(), SimulatedKill);
-    EXPECT_TRUE(FileSet::Recover(dir_).whole);
+    EXPECT_TRUE(FileSet::Recover(dir_, test_support::AnyTarget(), Soon()).whole);
     const Tree after = FolderTree(dir_);
     EXPECT_TRUE(after == oldTree || after == newTree);
   }
 }
 
 // A staging folder whose lock is held is its owner's, whatever process id its
-// name carries; once the lock is free it is taken.
+// name carries: the folder is not whole while it is held; once the lock is
+// free the set is taken.
 TEST_F(FileSetTest, AStagingFolderIsTakenOnlyWhenItsLockIsFree) {
   WriteOld();
   const fs::path staging = dir_ / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
   fs::create_directory(staging);
   AtomicWriteFile(staging / "a.csv", "new a");
-  AtomicWriteFile(staging / ".journal", "F 5:a.csv 5:a.csv\nend\n");
+  AtomicWriteFile(staging / ".journal", test_support::SealedJournal(staging, "F 5:a.csv 5:a.csv\nend\n"));
   AtomicWriteFile(staging / ".lock", "");
   const int held = ::open((staging / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_TRUE(FileSet::Recover(dir_).whole);
+  const FileSet::Recovery busy = FileSet::Recover(dir_, test_support::AnyTarget(), Soon());
+  EXPECT_FALSE(busy.whole);
+  EXPECT_TRUE(busy.busy);
   EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");  // left to its owner
   ::close(held);
-  EXPECT_TRUE(FileSet::Recover(dir_).whole);
+  EXPECT_TRUE(FileSet::Recover(dir_, test_support::AnyTarget(), Soon()).whole);
   EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "new a");
   EXPECT_FALSE(fs::exists(staging));
 }
 
 TEST_F(FileSetTest, RecoverLeavesOpenSetsAndLiveProcessesAlone) {
   WriteOld();
-  FileSet set(dir_);
+  FileSet set(dir_, test_support::AnyTarget());
   StageNew(set);
   // A set of a running process (pid 1 stands for one).
   const fs::path foreign = dir_ / ".varmo-set-1-0-0";
   fs::create_directory(foreign);
-  EXPECT_TRUE(FileSet::Recover(dir_).whole);
+  EXPECT_TRUE(FileSet::Recover(dir_, test_support::AnyTarget(), Soon()).whole);
   EXPECT_TRUE(fs::exists(set.StagingFolder() / "a.csv"));
   EXPECT_TRUE(fs::exists(foreign));
   set.Commit();

@@ -18,6 +18,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/signals.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -289,7 +290,7 @@ TEST_F(FilesTest, ReplacingAFileGivesBackItsCachedPagesFirst) {
   };
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"atomic write", [&] { AtomicWriteFile(file, "new"); }},
-      {"a file set's write, before its commit", [&] { FileSet(dir_).Write(file, "new"); }},
+      {"a file set's write, before its commit", [&] { FileSet(dir_, test_support::AnyTarget()).Write(file, "new"); }},
   };
   for (const auto& [name, replace] : cases) {
     SCOPED_TRACE(name);

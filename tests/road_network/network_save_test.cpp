@@ -171,25 +171,35 @@ TEST_F(NetworkSaveSet, AKilledSaveWhoseProcessIdIsTakenIsFinishedByTheNextOpenin
   ::waitpid(live, nullptr, 0);
 }
 
-// A staging folder this program did not write changes nothing anywhere
-// through step 8's opening, which reads the network and says so once; a
-// well-formed one is finished.
+// A staging folder that is not this user's for the state folder changes
+// nothing anywhere through step 8's opening, which reads the network and says
+// so once; one of this user's whose target is refused changes nothing and
+// nothing is read; a well-formed one is finished.
 TEST(NetworkOpening, ItsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
-  for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
+  using test_support::Outcome;
+  for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders(test_support::SetKind::State)) {
     SCOPED_TRACE(c.name);
     const store_fixture::TempDir root;
     store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
     store_fixture::WriteAll(s);
-    test_support::LaySetSurroundings(s.StateFolder, root.Path());
+    test_support::LaySetSurroundings(s.StateFolder, root.Path(), test_support::SetKind::State);
     const fs::path staging = test_support::PutCraftedStaging(c, s.StateFolder, root.Path());
     const auto before = test_support::Snapshot(root.Path());
     const road_network::OpenResult opened = road_network::OpenNetwork(s);
-    EXPECT_FALSE(opened.problem) << *opened.problem;
-    EXPECT_TRUE(opened.roadsRead);
-    EXPECT_EQ(opened.leftover,
-              c.foreign ? std::optional<std::string>(platform::LeftoverSaveText({staging})) : std::nullopt);
+    if (c.outcome == Outcome::Refused) {
+      ASSERT_TRUE(opened.problem);
+      EXPECT_FALSE(opened.roadsRead);
+    } else {
+      EXPECT_FALSE(opened.problem) << *opened.problem;
+      EXPECT_TRUE(opened.roadsRead);
+      EXPECT_EQ(opened.leftover, c.outcome == Outcome::Foreign
+                                     ? std::optional<std::string>(platform::LeftoverSaveText({staging}))
+                                     : std::nullopt);
+    }
     EXPECT_EQ(test_support::Snapshot(root.Path()),
-              c.foreign ? before : test_support::AfterWellFormed(before, root.Path(), s.StateFolder, staging));
+              c.outcome == Outcome::Finished ? test_support::AfterWellFormed(before, root.Path(), s.StateFolder,
+                                                                             staging, test_support::SetKind::State)
+                                             : before);
   }
 }
 

@@ -538,7 +538,9 @@ pid_t DeadProcess() {
   return child;
 }
 
-TEST_F(LoaderTest, TheStateListSkipsHiddenFoldersAndLeftoversOfDeadRebuildsAreCleared) {
+// Hidden folders are never states; the work folders that rebuilds of
+// earlier versions left, and anything else hidden, are left as they are.
+TEST_F(LoaderTest, TheStateListSkipsHiddenFoldersAndLeavesThemAlone) {
   const std::string dead = std::to_string(DeadProcess());
   const fs::path status = builder.Write();
   const fs::path set = builder.DataNameFolder();
@@ -549,40 +551,45 @@ TEST_F(LoaderTest, TheStateListSkipsHiddenFoldersAndLeftoversOfDeadRebuildsAreCl
     hidden.Write();
     fs::rename(hidden.StateFolder(), set / name);
   };
-  hiddenState(".変更1.old-" + dead + "-0-7");      // its state is missing: put back
-  hiddenState(".変更2.old-" + dead + "-1-7");      // its state stands: deleted
-  hiddenState(".変更3.rebuild-" + dead + "-2-7");  // a half-built state: deleted
-  hiddenState(".varmo-set-" + dead + "-0-1");      // a staged set never committed: deleted
-  hiddenState(".変更4.rebuild-1-2-7");             // its process still runs (pid 1): left alone
-  hiddenState(".mine");                            // not ours: left alone, never a state
+  hiddenState(".変更1.old-" + dead + "-0-7");
+  hiddenState(".変更3.rebuild-" + dead + "-2-7");
+  hiddenState(".mine");
+  const auto before = test_support::Snapshot(set);
   LoadOk(status);
-  EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "変更1", "変更2"}));
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(set)) names.push_back(platform::PathText(e.path().filename()));
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".mine", ".変更4.rebuild-1-2-7", "初期状態", "変更1", "変更2"}));
-  EXPECT_TRUE(fs::exists(set / "変更1" / "データ作成状況.csv"));
+  EXPECT_EQ(model.StateList, (std::vector<std::string>{"初期状態", "変更2"}));
+  EXPECT_EQ(test_support::Snapshot(set), before);
 }
 
-// A staging folder this program did not write, in the state folder or in the
-// data set's folder, changes nothing anywhere through a load, which goes on
-// and says so once; a well-formed one is finished within its folder.
+// A staging folder that is not this user's for its folder, in the state
+// folder or in the data set's folder, changes nothing anywhere through a
+// load, which goes on and says so once; one of this user's whose target is
+// refused changes nothing and the load reads nothing; a well-formed one is
+// finished within its folder.
 TEST_F(LoaderTest, ALoadsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
-  for (const bool inDataNameFolder : {false, true}) {
-    for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
+  using test_support::Outcome;
+  for (const auto kind : {test_support::SetKind::State, test_support::SetKind::DataSet}) {
+    const bool inDataNameFolder = kind == test_support::SetKind::DataSet;
+    for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders(kind)) {
       SCOPED_TRACE(c.name + (inDataNameFolder ? " in the data set's folder" : " in the state folder"));
       const sim_fixture::TempFolder root;
       const StateFolderBuilder b(root.Path() / "base");
       const fs::path status = b.Write();
       const fs::path setFolder = inDataNameFolder ? b.DataNameFolder() : b.StateFolder();
-      test_support::LaySetSurroundings(setFolder, root.Path());
+      test_support::LaySetSurroundings(setFolder, root.Path(), kind);
       const fs::path staging = test_support::PutCraftedStaging(c, setFolder, root.Path());
       const auto before = test_support::Snapshot(root.Path());
-      if (c.foreign) prompter.Expect(platform::LeftoverSaveText({staging}), MsgResult::OK);
-      LoadOk(status);
+      if (c.outcome == Outcome::Refused) {
+        prompter.Expect(platform::PathText(setFolder), MsgResult::OK);
+        EXPECT_EQ(Load(status).Code, kLoadBusy);
+      } else {
+        if (c.outcome == Outcome::Foreign) prompter.Expect(platform::LeftoverSaveText({staging}), MsgResult::OK);
+        LoadOk(status);
+      }
       prompter.ExpectNoMore();
       EXPECT_EQ(test_support::Snapshot(root.Path()),
-                c.foreign ? before : test_support::AfterWellFormed(before, root.Path(), setFolder, staging));
+                c.outcome == Outcome::Finished
+                    ? test_support::AfterWellFormed(before, root.Path(), setFolder, staging, kind)
+                    : before);
     }
   }
 }

@@ -15,6 +15,9 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "store/set_rules.h"
+#include "store/table_files.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -69,7 +72,7 @@ TEST_F(OpeningBesideSaves, NoOpeningReadsTwoSavesMixedOrIsRefused) {
   const pid_t child = Child([&state](int ready) {
     const auto end = std::chrono::steady_clock::now() + 3s;
     for (int n = 1; std::chrono::steady_clock::now() < end; ++n) {
-      platform::FileSet set(state);
+      platform::FileSet set(state, test_support::AnyTarget());
       set.Write(state / "a.csv", std::to_string(n));
       set.Write(state / "b.csv", std::to_string(n));
       set.Commit();
@@ -131,12 +134,12 @@ TEST_F(OpeningBesideSaves, WaitsForASaveAndSaysSoWhenItLastsTooLong) {
 // waits for itself.
 TEST_F(OpeningBesideSaves, AProcessNeverWaitsForItself) {
   platform::FolderLock::SetWaitForTesting(100ms);
-  platform::FileSet save(state_);
+  platform::FileSet save(state_, test_support::AnyTarget());
   save.Write(state_ / "a.csv", "1");
   {
     const store::Opening opening(state_);
     EXPECT_TRUE(opening.Held());
-    platform::FileSet nested(state_);
+    platform::FileSet nested(state_, test_support::AnyTarget());
     nested.Write(state_ / "c.csv", "c");
     nested.Commit();
   }
@@ -151,6 +154,167 @@ TEST_F(OpeningBesideSaves, AProcessNeverWaitsForItself) {
   });
   EXPECT_EQ(ExitOf(child), 0);
   EXPECT_EQ(platform::ReadWholeFile(state_ / "c.csv"), "c");
+}
+
+// A reader that holds the folder (stopped right after taking its hold, say)
+// keeps every save out: the save writes nothing and says which data is held.
+TEST_F(OpeningBesideSaves, ASaveNeverWritesWithoutItsHold) {
+  const fs::path state = state_;
+  platform::FolderLock::SetWaitForTesting(100ms);
+  const pid_t reader = Child([&state](int ready) {
+    const platform::FolderLock reading(state, platform::FolderAccess::Shared);
+    (void)!::write(ready, "r", 1);
+    std::this_thread::sleep_for(10s);
+  });
+  const auto before = test_support::Snapshot(root_.Path());
+  try {
+    platform::FileSet set(state_, test_support::AnyTarget());
+    set.Write(state_ / "a.csv", "1");
+    set.Commit();
+    ADD_FAILURE() << "saved beside a reader";
+  } catch (const platform::FolderBusyError& e) {
+    EXPECT_NE(std::string(e.what()).find(platform::PathText(state_)), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(test_support::Snapshot(root_.Path()), before);
+  ::kill(reader, SIGKILL);
+  ExitOf(reader);
+}
+
+// A save killed past its commit point while a reader holds the folder: the
+// next opening cannot finish it now, says so and reads nothing; once the
+// reader has gone, the opening finishes it.
+TEST_F(OpeningBesideSaves, AnOpeningNeverReadsASetItCouldNotFinish) {
+  platform::FolderLock::SetWaitForTesting(100ms);
+  const fs::path state = state_;
+  // Names a save writes in a state folder: the opening's recovery allows them.
+  platform::AtomicWriteFile(state_ / "x.Ndata", "0");
+  platform::AtomicWriteFile(state_ / "x.Sdata", "0");
+  const int steps = [&] {
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    platform::FileSet set(state_, store::StateFolderRule());
+    set.Write(state_ / "x.Ndata", "0");
+    set.Write(state_ / "x.Sdata", "0");
+    set.Commit();
+    return platform::FileSet::StepsForTesting();
+  }();
+  // Killed right after the rename of its journal, the commit point.
+  bool found = false;
+  for (int k = 0; k < steps && !found; ++k) {
+    platform::FileSet::StopAfterStepsForTesting(k);
+    try {
+      platform::FileSet set(state_, store::StateFolderRule());
+      set.Write(state_ / "x.Ndata", "1");
+      set.Write(state_ / "x.Sdata", "1");
+      set.Commit();
+    } catch (const platform::SimulatedKill&) {
+    }
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    bool journal = false;
+    for (const auto& e : fs::directory_iterator(state_)) journal = journal || fs::exists(e.path() / ".journal");
+    if (journal && platform::ReadWholeFile(state_ / "x.Ndata") == "0") found = true;
+    if (!found) {
+      const store::Opening clean(state_);  // finishes it: try the next step
+      platform::AtomicWriteFile(state_ / "x.Ndata", "0");
+      platform::AtomicWriteFile(state_ / "x.Sdata", "0");
+    }
+  }
+  ASSERT_TRUE(found);
+  const pid_t reader = Child([&state](int ready) {
+    const platform::FolderLock reading(state, platform::FolderAccess::Shared);
+    (void)!::write(ready, "r", 1);
+    std::this_thread::sleep_for(10s);
+  });
+  {
+    const store::Opening opening(state_);
+    EXPECT_FALSE(opening.Held());
+    EXPECT_NE(opening.Busy().find(platform::PathText(state_)), std::string::npos);
+    EXPECT_EQ(platform::ReadWholeFile(state_ / "x.Ndata"), "0");
+  }
+  ::kill(reader, SIGKILL);
+  ExitOf(reader);
+  const store::Opening opening(state_);
+  EXPECT_TRUE(opening.Held()) << opening.Busy();
+  EXPECT_EQ(platform::ReadWholeFile(state_ / "x.Ndata"), "1");
+  EXPECT_EQ(platform::ReadWholeFile(state_ / "x.Sdata"), "1");
+}
+
+// The recovery's wait and the hold's wait are one: an opening beside a
+// pending set whose folder another program holds gives up after one wait.
+TEST_F(OpeningBesideSaves, OneWaitBoundsTheWholeOpening) {
+  platform::FolderLock::SetWaitForTesting(400ms);
+  const fs::path staging = state_ / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
+  fs::create_directory(staging);
+  platform::AtomicWriteFile(staging / ".journal", test_support::SealedJournal(staging, "D 5:c.csv\nend\n"));
+  const fs::path state = state_;
+  const pid_t saver = Child([&state](int ready) {
+    const platform::FolderLock save(state, platform::FolderAccess::Exclusive);
+    (void)!::write(ready, "r", 1);
+    std::this_thread::sleep_for(10s);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  {
+    const store::Opening opening(state_);
+    EXPECT_FALSE(opening.Held());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
+  ::kill(saver, SIGKILL);
+  ExitOf(saver);
+}
+
+// Saves that follow each other without a pause: a waiting reader is let in
+// between two of them.
+TEST_F(OpeningBesideSaves, AWaitingReaderIsLetInBetweenTwoSaves) {
+  const fs::path state = state_;
+  const pid_t saver = Child([&state](int ready) {
+    const auto end = std::chrono::steady_clock::now() + 4s;
+    bool told = false;
+    while (std::chrono::steady_clock::now() < end) {
+      const platform::FolderLock save(state, platform::FolderAccess::Exclusive);
+      if (!save.Held()) continue;
+      if (!told) {
+        (void)!::write(ready, "r", 1);
+        told = true;
+      }
+      std::this_thread::sleep_for(150ms);
+    }
+  });
+  platform::FolderLock::SetWaitForTesting(1s);
+  int refused = 0;
+  for (int k = 0; k < 8; ++k) {
+    const store::Opening opening(state_);
+    if (!opening.Held()) ++refused;
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(refused, 0);
+  ::kill(saver, SIGKILL);
+  ExitOf(saver);
+}
+
+// A state unpacked into an ordinary folder, beside a set of this user's in
+// that folder: the folder is not the state's data set's and is never touched.
+TEST(OpeningAboveAState, AnOrdinaryFolderIsNeverRecovered) {
+  const test_support::TempFolder root;
+  const fs::path downloads = root / "Downloads";
+  const fs::path state = downloads / "初期状態";
+  fs::create_directories(state);
+  common::DataStatus status;
+  status.DataName = "Town";
+  status.StateName = "初期状態";
+  store::WriteStatusFile(state / "データ作成状況.csv", status);
+  platform::AtomicWriteFile(downloads / "mine.txt", "mine");
+  fs::create_directories(downloads / "docs");
+  platform::AtomicWriteFile(downloads / "docs" / "a.txt", "a");
+  const fs::path staging = downloads / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
+  fs::create_directories(staging / "d");
+  platform::AtomicWriteFile(staging / ".journal", test_support::SealedJournal(staging, "R 1:d 4:docs\nend\n"));
+  const auto before = test_support::Snapshot(root.Path());
+  {
+    const store::Opening opening(state);
+    EXPECT_TRUE(opening.Held());
+    EXPECT_EQ(opening.Leftover(), "");
+  }
+  EXPECT_EQ(test_support::Snapshot(root.Path()), before);
+  EXPECT_FALSE(store::IsDataSetFolderOf(downloads, state));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/set_journal.h"
+#include "platform/user_key.h"
 
 namespace test_support {
 
@@ -30,6 +32,9 @@ std::string Line(char kind, const std::string& staged, const std::string& target
 
 void Journal(const fs::path& staging, const std::string& text) { Put(staging / ".journal", text); }
 
+constexpr std::string_view kOwnFile = "建物＿形態(元ファイル).csv";
+const char* const kGoneFile = "gone.Ndata";
+
 }  // namespace
 
 pid_t EndedProcessId() {
@@ -40,9 +45,30 @@ pid_t EndedProcessId() {
   return child;
 }
 
-void LaySetSurroundings(const fs::path& setFolder, const fs::path& root) {
-  Put(setFolder / "a.csv", "old a");
-  Put(setFolder / "gone.csv", "old gone");
+platform::TargetRule AnyTarget() {
+  return [](const fs::path&, std::string_view, platform::SetChange) { return true; };
+}
+
+std::string SealedJournal(const fs::path& staging, const std::string& list) {
+  namespace sj = platform::set_journal;
+  const sj::Binding binding = sj::BindingOf(*sj::IdentityOf(staging.parent_path()), *sj::IdentityOf(staging));
+  return sj::SealedJournal(platform::UserKey(), binding, list);
+}
+
+// The lock as the program leaves it, its seal for `staging`.
+void PutSealedLock(const fs::path& staging) {
+  namespace sj = platform::set_journal;
+  const sj::Binding binding = sj::BindingOf(*sj::IdentityOf(staging.parent_path()), *sj::IdentityOf(staging));
+  Put(staging / ".lock", sj::LockSeal(platform::UserKey(), binding));
+}
+
+void LaySetSurroundings(const fs::path& setFolder, const fs::path& root, SetKind kind) {
+  if (kind == SetKind::State) {
+    Put(setFolder / kOwnFile, "old a");
+    Put(setFolder / kGoneFile, "old gone");
+  } else {
+    Put(setFolder / "変更2" / "x.csv", "old x");
+  }
   Put(root / "outside.txt", "outside");
   Put(root / "outside" / "y.txt", "outside y");
   Put(setFolder / ".." / "keep.txt", "keep");
@@ -50,85 +76,153 @@ void LaySetSurroundings(const fs::path& setFolder, const fs::path& root) {
   Put(setFolder / ".." / "変更1" / "x.csv", "sibling state");
 }
 
-std::vector<CraftedStaging> CraftedStagingFolders() {
+std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
   using P = const fs::path&;
   const std::string end = "end\n";
-  return {
-      {"removal of an absolute path", true,
+  const bool state = kind == SetKind::State;
+  // A link in the set's folder under a name the state's rule allows, with a
+  // staged file for it, sealed.
+  auto sealedLink = [=](std::function<void(P set, P root)> link) {
+    return [=](P s, P root) {
+      link(s.parent_path(), root);
+      Put(s / "x.Ndata", "EVIL");
+      Journal(s, SealedJournal(s, Line('F', "x.Ndata", "x.Ndata") + end));
+    };
+  };
+  const std::string ownFile(kOwnFile);
+  std::vector<CraftedStaging> cases = {
+      {"removal of an absolute path", Outcome::Foreign,
        [=](P s, P root) { Journal(s, Line('D', "", (root / "outside.txt").string()) + end); }},
-      {"removal two folders up", true, [=](P s, P) { Journal(s, Line('D', "", "../../x") + end); }},
-      {"removal beside the folder", true, [=](P s, P) { Journal(s, Line('D', "", "../keep.txt") + end); }},
-      {"removal of a path inside a sub-folder", true,
+      {"removal two folders up", Outcome::Foreign, [=](P s, P) { Journal(s, Line('D', "", "../../x") + end); }},
+      {"removal beside the folder", Outcome::Foreign, [=](P s, P) { Journal(s, Line('D', "", "../keep.txt") + end); }},
+      {"removal of a path inside a sub-folder", Outcome::Foreign,
        [=](P s, P) { Journal(s, Line('D', "", "../変更1/x.csv") + end); }},
-      {"file over an absolute path", true,
+      {"file over an absolute path", Outcome::Foreign,
        [=](P s, P root) {
          Put(s / "x", "planted");
          Journal(s, Line('F', "x", (root / "outside.txt").string()) + end);
        }},
-      {"folder over an absolute folder", true,
+      {"folder over an absolute folder", Outcome::Foreign,
        [=](P s, P root) {
          fs::create_directory(s / "d");
          Journal(s, Line('R', "d", (root / "outside").string()) + end);
        }},
-      {"folder over a sibling state", true,
+      {"folder over a sibling state", Outcome::Foreign,
        [=](P s, P) {
          fs::create_directory(s / "d");
          Journal(s, Line('R', "d", "../変更1") + end);
        }},
-      {"staged name with a separator", true,
+      {"staged name with a separator", Outcome::Foreign,
        [=](P s, P) {
          Put(s / "sub" / "a.csv", "planted");
-         Journal(s, Line('F', "sub/a.csv", "a.csv") + end);
+         Journal(s, Line('F', "sub/a.csv", ownFile) + end);
        }},
-      {"staged entry that is a link", true,
+      {"staged entry that is a link", Outcome::Foreign,
        [=](P s, P root) {
          fs::create_symlink(root / "outside.txt", s / "a.csv");
-         Journal(s, Line('F', "a.csv", "a.csv") + end);
+         Journal(s, Line('F', "a.csv", ownFile) + end);
        }},
-      {"staged folder that is a link", true,
+      {"staged folder that is a link", Outcome::Foreign,
        [=](P s, P root) {
          fs::create_directory(s.parent_path() / "d");
          fs::create_directory_symlink(root / "outside", s / "d");
          Journal(s, Line('R', "d", "d") + end);
        }},
-      {"staged file that is a folder", true,
-       [=](P s, P) {
-         fs::create_directory(s / "a.csv");
-         Journal(s, Line('F', "a.csv", "a.csv") + end);
-       }},
-      {"staged name of the journal itself", true, [=](P s, P) { Journal(s, Line('F', ".journal", "a.csv") + end); }},
-      {"target of dots", true,
+      {"staged name of the journal itself", Outcome::Foreign,
+       [=](P s, P) { Journal(s, Line('F', ".journal", ownFile) + end); }},
+      {"target of dots", Outcome::Foreign,
        [=](P s, P) {
          Put(s / "a.csv", "new a");
          Journal(s, Line('F', "a.csv", "..") + end);
        }},
-      {"garbage", true, [=](P s, P) { Journal(s, "\x01\x02 not a journal at all\n"); }},
-      {"cut short before its end line", true,
-       [=](P s, P) {
-         Put(s / "a.csv", "new a");
-         Journal(s, Line('F', "a.csv", "a.csv") + Line('D', "", "gone.csv"));
-       }},
-      {"cut short inside a field", true, [=](P s, P) { Journal(s, "D 8:gone"); }},
-      {"empty", true, [=](P s, P) { Journal(s, ""); }},
-      {"larger than any journal the program writes", true,
+      {"garbage", Outcome::Foreign, [=](P s, P) { Journal(s, "\x01\x02 not a journal at all\n"); }},
+      {"cut short inside a field", Outcome::Foreign, [=](P s, P) { Journal(s, "D 8:gone"); }},
+      {"empty", Outcome::Foreign, [=](P s, P) { Journal(s, ""); }},
+      {"larger than any journal the program writes", Outcome::Foreign,
        [=](P s, P) {
          std::string text;
-         while (text.size() < 70000) text += Line('D', "", "gone.csv");
+         while (text.size() < 70000) text += Line('D', "", "gone.Ndata");
          Journal(s, text + end);
        }},
-      {"a named pipe", true, [=](P s, P) { ::mkfifo((s / ".journal").c_str(), 0644); }},
-      {"a folder", true, [=](P s, P) { fs::create_directory(s / ".journal"); }},
-      {"a link to a journal elsewhere", true,
+      {"a named pipe", Outcome::Foreign, [=](P s, P) { ::mkfifo((s / ".journal").c_str(), 0644); }},
+      {"a folder", Outcome::Foreign, [=](P s, P) { fs::create_directory(s / ".journal"); }},
+      {"a link to a journal elsewhere", Outcome::Foreign,
        [=](P s, P root) {
-         Put(root / "outside" / "journal", Line('D', "", "gone.csv") + end);
+         Put(root / "outside" / "journal", Line('D', "", "gone.Ndata") + end);
          fs::create_symlink(root / "outside" / "journal", s / ".journal");
        }},
-      {"well formed", false,
-       [=](P s, P) {
+      {"a link at the target, not sealed", Outcome::Foreign,
+       [=](P s, P root) {
+         fs::create_symlink(root / "outside.txt", s.parent_path() / "x.Ndata");
+         Put(s / "x.Ndata", "EVIL");
+         Journal(s, Line('F', "x.Ndata", "x.Ndata") + end);
+       }},
+      {"a removal of the user's own file, not sealed", Outcome::Foreign,
+       [=](P s, P) { Journal(s, Line('D', "", "../keep.txt") + Line('D', "", ownFile) + end); }},
+      {"a lock of another set, its lock not sealed", Outcome::Foreign, [=](P s, P) { Put(s / ".lock", "not a seal"); }},
+      // Sealed, but not for this folder or not with this user's key.
+      {"sealed for another folder (a copy)", Outcome::Foreign,
+       [=](P s, P root) {
+         namespace sj = platform::set_journal;
          Put(s / "a.csv", "new a");
-         Journal(s, Line('F', "a.csv", "a.csv") + Line('D', "", "gone.csv") + end);
+         const sj::Binding other = sj::BindingOf(*sj::IdentityOf(root / "outside"), *sj::IdentityOf(s));
+         Journal(s, sj::SealedJournal(platform::UserKey(), other, Line('F', "a.csv", ownFile) + end));
+       }},
+      {"sealed with another user's key", Outcome::Foreign,
+       [=](P s, P) {
+         namespace sj = platform::set_journal;
+         Put(s / "a.csv", "new a");
+         const sj::Binding binding = sj::BindingOf(*sj::IdentityOf(s.parent_path()), *sj::IdentityOf(s));
+         Journal(s, sj::SealedJournal(std::string(32, 'k'), binding, Line('F', "a.csv", ownFile) + end));
+       }},
+      {"sealed, naming the journal as a target", Outcome::Foreign,
+       [=](P s, P) { Journal(s, SealedJournal(s, Line('D', "", ".journal") + end)); }},
+      {"sealed, naming another staging folder", Outcome::Foreign,
+       [=](P s, P) {
+         fs::create_directory(s / "d");
+         Journal(s, SealedJournal(s, Line('R', "d", ".varmo-set-1-0-1") + end));
+       }},
+      // Sealed with this user's key for this folder: the rule of the folder
+      // and of links refuses them.
+      {"sealed, a link at the target to an absolute path", Outcome::Refused,
+       sealedLink([](P set, P root) { fs::create_symlink(root / "outside.txt", set / "x.Ndata"); })},
+      {"sealed, a relative link at the target", Outcome::Refused,
+       sealedLink([](P set, P root) { fs::create_symlink(fs::relative(root / "outside.txt", set), set / "x.Ndata"); })},
+      {"sealed, a chain of links at the target", Outcome::Refused, sealedLink([](P set, P root) {
+         fs::create_symlink(root / "outside.txt", set / "y.Ndata");
+         fs::create_symlink("y.Ndata", set / "x.Ndata");
+       })},
+      {"sealed, a dangling link at the target", Outcome::Refused,
+       sealedLink([](P set, P root) { fs::create_symlink(root / "outside" / "new.txt", set / "x.Ndata"); })},
+      {"sealed, a user's own file", Outcome::Refused,
+       [=](P s, P) {
+         Put(s.parent_path() / "mine.txt", "mine");
+         Journal(s, SealedJournal(s, Line('D', "", "mine.txt") + end));
        }},
   };
+  if (state) {
+    cases.push_back({"sealed, a folder in a state folder", Outcome::Refused, [=](P s, P) {
+                       fs::create_directory(s / "d");
+                       Journal(s, SealedJournal(s, Line('R', "d", "変更3") + end));
+                     }});
+    cases.push_back({"well formed", Outcome::Finished, [=](P s, P) {
+                       PutSealedLock(s);
+                       Put(s / ownFile, "new a");
+                       Journal(s, SealedJournal(s, Line('F', ownFile, ownFile) + Line('D', "", "gone.Ndata") + end));
+                     }});
+  } else {
+    cases.push_back({"sealed, a folder over a link", Outcome::Refused, [=](P s, P root) {
+                       fs::create_directory_symlink(root / "outside", s.parent_path() / "変更3");
+                       fs::create_directory(s / "d");
+                       Journal(s, SealedJournal(s, Line('R', "d", "変更3") + end));
+                     }});
+    cases.push_back({"well formed", Outcome::Finished, [=](P s, P) {
+                       PutSealedLock(s);
+                       Put(s / "d" / "x.csv", "new x");
+                       Journal(s, SealedJournal(s, Line('R', "d", "変更2") + end));
+                     }});
+  }
+  return cases;
 }
 
 fs::path PutCraftedStaging(const CraftedStaging& c, const fs::path& setFolder, const fs::path& root) {
@@ -158,10 +252,14 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 }
 
 std::map<std::string, std::string> AfterWellFormed(std::map<std::string, std::string> before, const fs::path& root,
-                                                   const fs::path& setFolder, const fs::path& staging) {
+                                                   const fs::path& setFolder, const fs::path& staging, SetKind kind) {
   auto rel = [&](const fs::path& p) { return platform::PathText(p.lexically_relative(root)); };
-  before[rel(setFolder / "a.csv")] = "new a";
-  before.erase(rel(setFolder / "gone.csv"));
+  if (kind == SetKind::State) {
+    before[rel(setFolder / kOwnFile)] = "new a";
+    before.erase(rel(setFolder / kGoneFile));
+  } else {
+    before[rel(setFolder / "変更2" / "x.csv")] = "new x";
+  }
   const std::string prefix = rel(staging);
   for (auto it = before.begin(); it != before.end();)
     it = it->first == prefix || it->first.rfind(prefix + "/", 0) == 0 ? before.erase(it) : std::next(it);

@@ -1,6 +1,8 @@
-// Staging folders of file sets (platform/file_set.h) that this program did not
-// write, as a data set received from elsewhere may carry them, to check that
-// every opening's recovery changes nothing outside a set's own folder.
+// Staging folders of file sets (platform/file_set.h) that a data set received
+// from elsewhere may carry, made by hand, to check that no opening's recovery
+// changes anything outside a set's own folder: unsealed ones, ones sealed for
+// another folder or with another user's key, and ones sealed with this user's
+// key whose targets the rule of the folder refuses.
 #pragma once
 
 #include <sys/types.h>
@@ -11,46 +13,63 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_set.h"
+
 namespace test_support {
 
 // The id of a process that ran and has ended (reaped: nothing runs with it).
 pid_t EndedProcessId();
 
-// What a crafted staging folder is put beside, around the set's folder S:
-//   S/a.csv "old a" and S/gone.csv "old gone", the set's own files;
+// A rule that allows every target (for sets in plain test folders).
+platform::TargetRule AnyTarget();
+
+// Where the set lies: a state folder (its files are the state's) or a data
+// set's folder (its entries are whole state folders).
+enum class SetKind { State, DataSet };
+
+// What is put around the set's folder S:
+//   State: S/建物＿形態(元ファイル).csv "old a" and S/gone.Ndata "old gone";
+//   DataSet: S/変更2/x.csv "old x";
 //   outside it, under `root`: root/outside.txt, root/outside/y.txt,
-//   S/../keep.txt, S/../../x and S/../変更1/x.csv (a sibling state).
-void LaySetSurroundings(const std::filesystem::path& setFolder, const std::filesystem::path& root);
+//   S/../keep.txt, S/../../x and S/../変更1/x.csv (a sibling).
+void LaySetSurroundings(const std::filesystem::path& setFolder, const std::filesystem::path& root, SetKind kind);
+
+// What a recovery makes of a crafted staging folder.
+enum class Outcome {
+  Foreign,   // not this user's for this folder: left as it is and reported
+  Refused,   // this user's, but a target is refused: nothing done, the set not whole
+  Finished,  // as the program writes it: carried out (AfterWellFormed)
+};
 
 struct CraftedStaging {
   std::string name;
-  // False for the one case of a journal as the program writes it: its
-  // recovery gives S/a.csv "new a" and removes S/gone.csv.
-  bool foreign = true;
+  Outcome outcome = Outcome::Foreign;
   // Fills the staging folder (the journal and what it names).
   std::function<void(const std::filesystem::path& staging, const std::filesystem::path& root)> fill;
 };
 
-// The table: targets outside the set's folder (absolute, "..", a sibling
-// state), staged entries that are links or name the set's own files, and
-// journals that are garbage, cut short, empty, too large, a pipe, a folder or
-// a link; last the well-formed one.
-std::vector<CraftedStaging> CraftedStagingFolders();
+// The table for a set of `kind`; the last entry is the well-formed one.
+std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind);
 
 // Makes a staging folder of an ended process in `setFolder`, filled by `c`;
 // returns its path.
 std::filesystem::path PutCraftedStaging(const CraftedStaging& c, const std::filesystem::path& setFolder,
                                         const std::filesystem::path& root);
 
+// The journal of `list` (lines as the program writes them, "end" included)
+// sealed with this user's key for `staging` in its folder.
+std::string SealedJournal(const std::filesystem::path& staging, const std::string& list);
+
 // Everything below `root` by relative path, links and pipes not followed:
 // "<dir>", "<pipe>", "<link>target", or the bytes of a file.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 
-// `before` as the well-formed journal's recovery leaves it: a.csv new,
-// gone.csv removed and the staging folder gone.
+// `before` as the well-formed journal's recovery leaves it, the staging folder
+// gone: State: the backup file new and gone.Ndata removed; DataSet: 変更2
+// replaced by the staged folder (x.csv "new x").
 std::map<std::string, std::string> AfterWellFormed(std::map<std::string, std::string> before,
                                                    const std::filesystem::path& root,
                                                    const std::filesystem::path& setFolder,
-                                                   const std::filesystem::path& staging);
+                                                   const std::filesystem::path& staging, SetKind kind);
 
 }  // namespace test_support

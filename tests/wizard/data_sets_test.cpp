@@ -9,6 +9,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "store/data_files.h"
+#include "store/set_rules.h"
 #include "store/table_files.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/store_fixture.h"
@@ -94,27 +95,38 @@ TEST(OpenDataSet, RefusesUnreadableFilesAndNamesOfOtherFolders) {
   }
 }
 
-// A staging folder this program did not write, in the state folder or in the
-// data set's folder, changes nothing anywhere through the opening, which goes
-// on and hands back one message naming it; a well-formed one is finished.
+// A staging folder that is not this user's for its folder, in the state
+// folder or in the data set's folder, changes nothing anywhere through the
+// opening, which goes on and hands back one message naming it; one of this
+// user's whose target is refused changes nothing and the opening reads
+// nothing; a well-formed one is finished.
 TEST(OpenDataSet, ItsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
-  for (const bool inDataNameFolder : {false, true}) {
-    for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders()) {
+  using test_support::Outcome;
+  for (const auto kind : {test_support::SetKind::State, test_support::SetKind::DataSet}) {
+    const bool inDataNameFolder = kind == test_support::SetKind::DataSet;
+    for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders(kind)) {
       SCOPED_TRACE(c.name + (inDataNameFolder ? " in the data set's folder" : " in the state folder"));
       TempDir root;
       const fs::path state = root.Path() / "Data" / "Town" / "初期状態";
       WriteStatus(state, "Town", "初期状態");
       const fs::path setFolder = inDataNameFolder ? state.parent_path() : state;
-      test_support::LaySetSurroundings(setFolder, root.Path());
+      test_support::LaySetSurroundings(setFolder, root.Path(), kind);
       const fs::path staging = test_support::PutCraftedStaging(c, setFolder, root.Path());
       const auto before = test_support::Snapshot(root.Path());
       store::DataStore s;
       std::string leftover = "not told";
       const auto error = wizard::OpenDataSet(s, state / "データ作成状況.csv", &leftover);
-      EXPECT_FALSE(error) << *error;
-      EXPECT_EQ(leftover, c.foreign ? platform::LeftoverSaveText({staging}) : "");
+      if (c.outcome == Outcome::Refused) {
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find(platform::PathText(setFolder)), std::string::npos) << *error;
+      } else {
+        EXPECT_FALSE(error) << *error;
+        EXPECT_EQ(leftover, c.outcome == Outcome::Foreign ? platform::LeftoverSaveText({staging}) : "");
+      }
       EXPECT_EQ(test_support::Snapshot(root.Path()),
-                c.foreign ? before : test_support::AfterWellFormed(before, root.Path(), setFolder, staging));
+                c.outcome == Outcome::Finished
+                    ? test_support::AfterWellFormed(before, root.Path(), setFolder, staging, kind)
+                    : before);
     }
   }
 }
@@ -131,7 +143,7 @@ TEST(OpenDataSet, FinishesOrUndoesAnInterruptedRebuildOfItsState) {
     WriteStatus(state, "Town", "変更1", ".png", 4);
   };
   auto rebuild = [&] {
-    platform::FileSet set(dataName);
+    platform::FileSet set(dataName, store::DataSetFolderRule());
     const fs::path built = set.StageFolder(state);
     store::WriteStatusFile(built / "データ作成状況.csv", {"Town", "変更1", ".png", 9, 9, 2});
     set.Commit();

@@ -1,0 +1,363 @@
+#include "platform/set_journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/unique_name.h"
+#include "platform/user_key.h"
+
+namespace platform::set_journal {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kEndLine = "end\n";
+constexpr std::string_view kSealTag = "seal ";
+// A journal the program writes has a line of a few hundred bytes per file of
+// a set; anything near this is not one of ours.
+constexpr off_t kLargestFile = 64 * 1024;
+
+void PutField(std::string& out, std::string_view text) {
+  out += ' ';
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
+
+std::string BindingText(std::string_view what, const Binding& b) {
+  return std::string(what) + "\nfolder " + std::to_string(b.folderDevice) + " " + std::to_string(b.folderInode) +
+         "\nstaging " + std::to_string(b.stagingDevice) + " " + std::to_string(b.stagingInode) + "\n";
+}
+
+fs::path FolderOf(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+std::mutex& OpenSetsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& OpenSets() {
+  static std::set<std::string> sets;
+  return sets;
+}
+
+bool SameIdentity(const std::optional<Identity>& a, const Identity& b) {
+  return a && a->device == b.device && a->inode == b.inode;
+}
+
+}  // namespace
+
+std::optional<Identity> IdentityOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+Binding BindingOf(const Identity& folder, const Identity& staging) {
+  return {static_cast<unsigned long long>(folder.device), static_cast<unsigned long long>(folder.inode),
+          static_cast<unsigned long long>(staging.device), static_cast<unsigned long long>(staging.inode)};
+}
+
+bool IsBareName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+SetChange ChangeOf(char kind) {
+  return kind == 'F' ? SetChange::File : kind == 'D' ? SetChange::Removal : SetChange::Folder;
+}
+
+std::string FormatEntries(const std::vector<Entry>& entries) {
+  std::string text;
+  for (const Entry& e : entries) {
+    text += e.kind;
+    if (e.kind != 'D') PutField(text, e.staged);
+    PutField(text, e.target);
+    text += '\n';
+  }
+  text += kEndLine;
+  return text;
+}
+
+std::optional<std::vector<Entry>> ParseEntries(std::string_view text) {
+  std::vector<Entry> out;
+  std::size_t pos = 0;
+  auto field = [&](std::string& into) {
+    if (pos >= text.size() || text[pos] != ' ') return false;
+    ++pos;
+    std::size_t len = 0;
+    std::size_t digits = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 9) {
+      len = len * 10 + static_cast<std::size_t>(text[pos] - '0');
+      ++pos;
+      ++digits;
+    }
+    if (digits == 0 || pos >= text.size() || text[pos] != ':') return false;
+    ++pos;
+    if (text.size() - pos < len) return false;
+    into.assign(text.substr(pos, len));
+    pos += len;
+    return true;
+  };
+  while (pos < text.size()) {
+    if (text.substr(pos) == kEndLine) return out;
+    Entry e;
+    e.kind = text[pos++];
+    if (e.kind == 'F' || e.kind == 'R') {
+      if (!field(e.staged) || !field(e.target)) return std::nullopt;
+    } else if (e.kind == 'D') {
+      if (!field(e.target)) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    if (pos >= text.size() || text[pos] != '\n') return std::nullopt;
+    ++pos;
+    // Every change stays in the set's folder: a target is an entry of it that
+    // does not start with a dot, a staged entry one of the staging folder's
+    // own (never its journal or lock).
+    if (!IsBareName(e.target) || e.target[0] == '.') return std::nullopt;
+    if (e.kind != 'D' && (!IsBareName(e.staged) || e.staged[0] == '.')) return std::nullopt;
+    out.push_back(std::move(e));
+  }
+  return std::nullopt;  // no end line
+}
+
+std::string SealedJournal(std::string_view key, const Binding& binding, std::string_view list) {
+  std::string text(list);
+  text += kSealTag;
+  text += SealOf(key, BindingText("varmo-file-set journal 1", binding) + std::string(list));
+  text += '\n';
+  return text;
+}
+
+std::optional<std::string> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal) {
+  // "<list>seal <hex>\n", the list ending with its end line.
+  const std::size_t at = journal.rfind(std::string(kEndLine) + std::string(kSealTag));
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view list = journal.substr(0, at + kEndLine.size());
+  std::string_view seal = journal.substr(list.size() + kSealTag.size());
+  if (seal.empty() || seal.back() != '\n') return std::nullopt;
+  seal.remove_suffix(1);
+  if (!SealFits(key, BindingText("varmo-file-set journal 1", binding) + std::string(list), seal)) return std::nullopt;
+  return std::string(list);
+}
+
+std::string LockSeal(std::string_view key, const Binding& binding) {
+  return SealOf(key, BindingText("varmo-file-set lock 1", binding));
+}
+
+bool LockFits(std::string_view key, const Binding& binding, std::string_view lock) {
+  return SealFits(key, BindingText("varmo-file-set lock 1", binding), lock);
+}
+
+FileState ReadSmallFile(const fs::path& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileState::Missing;
+    return errno == ELOOP ? FileState::Foreign : FileState::Unreadable;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return FileState::Unreadable;
+  if (!S_ISREG(st.st_mode) || st.st_size > kLargestFile) return FileState::Foreign;
+  text.assign(static_cast<std::size_t>(kLargestFile) + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FileState::Unreadable;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > static_cast<std::size_t>(kLargestFile)) return FileState::Foreign;  // grew meanwhile
+  text.resize(got);
+  return FileState::Read;
+}
+
+bool StagedEntriesFit(const fs::path& staging, const std::vector<Entry>& entries) {
+  for (const Entry& e : entries) {
+    if (e.kind == 'D') continue;
+    struct stat st {};
+    if (::lstat((staging / e.staged).c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if (e.kind == 'F' ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
+  }
+  return true;
+}
+
+int RefusalOf(const fs::path& folder, const Identity& folderId, const Entry& entry, const TargetRule& rule) {
+  if (!IsBareName(entry.target) || entry.target[0] == '.') return EINVAL;
+  if (!rule || !rule(folder, entry.target, ChangeOf(entry.kind))) return EPERM;
+  if (entry.kind != 'F') return 0;
+  const fs::path target = folder / entry.target;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+  // A data file the user made a link inside the set's folder is written
+  // through; a link that leads anywhere else is not followed.
+  fs::path final;
+  try {
+    final = WriteTarget(target);
+  } catch (const FileError&) {
+    return ELOOP;
+  }
+  return SameIdentity(IdentityOf(FolderOf(final)), folderId) ? 0 : EXDEV;
+}
+
+int RollForward(const fs::path& folder, const fs::path& staging, const std::vector<Entry>& entries,
+                const std::function<void()>& step, fs::path& failed) {
+  int firstErr = 0;
+  auto note = [&](const fs::path& p, int err) {
+    if (firstErr == 0) {
+      firstErr = err;
+      failed = p;
+    }
+  };
+  for (const Entry& e : entries) {
+    fs::path target = folder / e.target;
+    if (e.kind == 'F') {
+      struct stat st {};
+      if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        try {
+          target = WriteTarget(target);  // checked to stay in the folder (RefusalOf)
+        } catch (const FileError&) {
+          note(target, ELOOP);
+          continue;
+        }
+      }
+    }
+    if (e.kind == 'D') {
+      if (Exists(target)) {
+        if (::unlink(target.c_str()) != 0 && errno != ENOENT) note(target, errno);
+        step();
+      }
+      continue;
+    }
+    const fs::path staged = staging / e.staged;
+    if (!Exists(staged)) continue;  // moved already
+    if (e.kind == 'R') {
+      const fs::path aside = staging / (".old-" + e.staged);
+      if (Exists(target)) {
+        std::error_code ec;
+        if (Exists(aside)) fs::remove_all(aside, ec);
+        if (::rename(target.c_str(), aside.c_str()) != 0) {
+          note(target, errno);
+          continue;
+        }
+        step();
+      }
+    }
+    if (::rename(staged.c_str(), target.c_str()) != 0) {
+      note(target, errno);
+      continue;
+    }
+    step();
+  }
+  SyncFolder(folder);  // every target lies in it, links included
+  return firstErr;
+}
+
+void RemoveStaging(const fs::path& staging, const std::function<void()>& step) {
+  const fs::path journal = staging / kJournal;
+  if (Exists(journal)) {
+    ::unlink(journal.c_str());
+    SyncFolder(staging);
+    step();
+  }
+  // The sealed lock goes last: a staging folder stopped half-deleted is still
+  // known as this user's by it (or is empty).
+  // (The listing is read by hand: the iterator of the standard library that
+  // takes an error code is noexcept, and ends the program if it runs out of
+  // memory.)
+  std::vector<std::string> rest;
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(staging.c_str()), ::closedir); dir) {
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != ".." && name != kLock) rest.emplace_back(name);
+    }
+  }
+  std::error_code ec;
+  for (const std::string& name : rest) fs::remove_all(staging / name, ec);
+  ::unlink((staging / kLock).c_str());
+  ::rmdir(staging.c_str());
+  step();
+}
+
+pid_t OwnerOf(std::string_view name) {
+  if (name.substr(0, kPrefix.size()) != kPrefix) return 0;
+  return UniqueSuffixOwner(name.substr(kPrefix.size()), '-');
+}
+
+int HoldOwnerLock(const fs::path& staging, std::string_view seal) {
+  const fs::path fresh = staging / kLockNew;
+  const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX) != 0 || WriteAll(fd, seal) != 0 || ::rename(fresh.c_str(), (staging / kLock).c_str()) != 0) {
+    ::close(fd);
+    ::unlink(fresh.c_str());
+    return -1;
+  }
+  return fd;
+}
+
+bool OwnerGone(const fs::path& staging, pid_t owner, int& lock) {
+  lock = ::open((staging / kLock).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (lock >= 0) {
+    struct stat st {};
+    if (::fstat(lock, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == EWOULDBLOCK) {
+        ::close(lock);
+        lock = -1;
+        return false;  // its owner is at work
+      }
+    }
+    ::close(lock);
+    lock = -1;
+  }
+  if (owner == ::getpid()) return true;  // a set of this process that is closed
+  return ::kill(owner, 0) != 0 && errno == ESRCH;
+}
+
+bool Exists(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void MarkOpen(const std::string& staging) {
+  std::lock_guard lock(OpenSetsMutex());
+  OpenSets().insert(staging);
+}
+
+void MarkClosed(const std::string& staging) {
+  std::lock_guard lock(OpenSetsMutex());
+  OpenSets().erase(staging);
+}
+
+bool IsOpen(const std::string& staging) {
+  std::lock_guard lock(OpenSetsMutex());
+  return OpenSets().count(staging) > 0;
+}
+
+}  // namespace platform::set_journal

@@ -13,11 +13,15 @@
 #include <QPainter>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/drawing_surface.h"
@@ -70,6 +74,153 @@ QImage DecodePlainPngFile(int fd, off_t size) {
   return DecodePlainPng(bytes, kLimitBytes);
 }
 
+// `n` with its thousands marked: 268,435,456.
+std::string Grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The format of a picture file known by its first bytes, or nothing. Qt's
+// reader tells only that no reader of this program takes a file; a file of
+// one of these formats is a picture of a format it does not read, any other
+// is no picture at all.
+std::string_view KnownPictureFormat(std::string_view head) {
+  using namespace std::string_view_literals;
+  const auto at = [&](std::size_t offset, std::string_view bytes) {
+    return head.size() >= offset && head.substr(offset).starts_with(bytes);
+  };
+  struct Signature {
+    std::string_view name;
+    std::size_t offset;
+    std::string_view bytes;
+  };
+  static constexpr Signature kSignatures[] = {
+      {"PNG", 0, "\x89PNG\r\n\x1a\n"sv},
+      {"JPEG", 0, "\xff\xd8\xff"sv},
+      {"GIF", 0, "GIF87a"sv},
+      {"GIF", 0, "GIF89a"sv},
+      {"TIFF", 0, "II*\0"sv},
+      {"TIFF", 0, "MM\0*"sv},
+      {"JPEG 2000", 0, "\0\0\0\x0cjP  \r\n\x87\n"sv},
+      {"JPEG 2000", 0, "\xff\x4f\xff\x51"sv},
+      {"JPEG XL", 0, "\0\0\0\x0cJXL \r\n\x87\n"sv},
+      {"JPEG XL", 0, "\xff\x0a"sv},
+      {"PSD", 0, "8BPS"sv},
+      {"OpenEXR", 0, "v/1\x01"sv},
+      {"QOI", 0, "qoif"sv},
+      {"DDS", 0, "DDS "sv},
+  };
+  for (const Signature& s : kSignatures) {
+    if (at(s.offset, s.bytes)) return s.name;
+  }
+  if (at(0, "RIFF") && at(8, "WEBP")) return "WebP";
+  if (at(4, "ftyp") && head.size() >= 12) {  // the ISO media file of a still picture
+    const std::string_view brand = head.substr(8, 4);
+    if (brand == "avif" || brand == "avis") return "AVIF";
+    for (std::string_view heif : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"}) {
+      if (brand == heif) return "HEIF";
+    }
+  }
+  return {};
+}
+
+// The bytes Qt's reader counts against its allocation limit for an image of
+// `width` x `height` pixels of `depth` bits (rows padded to 4 bytes); nothing
+// when QImage cannot hold so wide an image at all.
+std::optional<std::uint64_t> ImageBytes(std::uint64_t width, std::uint64_t height, int depth) {
+  if (width > static_cast<std::uint64_t>((INT_MAX - 31) / depth)) return std::nullopt;
+  return ((width * static_cast<std::uint64_t>(depth) + 31) >> 5 << 2) * height;
+}
+
+std::string TooLarge(std::uint64_t width, std::uint64_t height, const std::string& largest) {
+  return "画像が大きすぎます（" + std::to_string(width) + " × " + std::to_string(height) + " ピクセル。" + largest +
+         "）";
+}
+
+std::string LargestArea(std::uint64_t side, std::uint64_t pixels) {
+  return "開ける大きさは " + std::to_string(side) + " × " + std::to_string(side) + " ピクセル、画素数 " +
+         Grouped(pixels) + " までです";
+}
+
+// Qt's BMP reader refuses a header of more pixels than this, whatever their depth.
+constexpr std::uint64_t kBmpLargestSide = 16384;
+
+// The width and height a BMP file's header gives, or nothing when `head`
+// does not start a BMP file.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> BmpHeaderSize(std::string_view head) {
+  if (head.size() < 26 || !head.starts_with("BM")) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  const auto little = [&](std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[at + static_cast<std::size_t>(i)];
+    return v;
+  };
+  const std::uint32_t infoSize = little(14, 4);
+  if (infoSize == 12) return std::pair{std::uint64_t{little(18, 2)}, std::uint64_t{little(20, 2)}};
+  if (infoSize < 40) return std::nullopt;
+  // Signed: a negative height is a picture stored top row first.
+  const auto width = static_cast<std::int32_t>(little(18, 4));
+  const auto height = static_cast<std::int32_t>(little(22, 4));
+  if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+  return std::pair{static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(std::abs(height))};
+}
+
+// Why Qt's reader, which took `file` for a picture of its format, could not
+// read it: too large to open, or damaged.
+std::string TooLargeOrDamaged(QFile& file, std::string_view head) {
+  if (const auto png = PngHeaderSize(head); png && (png->width > kPngLongestSide || png->height > kPngLongestSide)) {
+    return TooLarge(png->width, png->height,
+                    "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
+  }
+  if (const auto bmp = BmpHeaderSize(head); bmp && bmp->first * bmp->second > kBmpLargestSide * kBmpLargestSide) {
+    return TooLarge(bmp->first, bmp->second, LargestArea(kBmpLargestSide, kBmpLargestSide * kBmpLargestSide));
+  }
+  // A second reader looks at the header alone, as the first did before it
+  // asked for the image.
+  file.seek(0);
+  QImageReader probe(&file);
+  probe.setDecideFormatFromContent(true);
+  const std::string format = probe.format().toUpper().toStdString();  // before the header is read past
+  const QSize size = probe.size();
+  const std::uint64_t limitBytes = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
+  if (size.width() > 0 && size.height() > 0 && limitBytes > 0) {
+    // The image is made in the format the reader names; in 32 bits when it
+    // names none, as most are.
+    const int named = QImage::toPixelFormat(probe.imageFormat()).bitsPerPixel();
+    const int depth = named > 0 ? named : 32;
+    const auto bytes =
+        ImageBytes(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), depth);
+    if (!bytes || *bytes > limitBytes) {
+      // The most pixels the limit holds, and the largest square within it.
+      const std::uint64_t pixels = limitBytes * 8 / static_cast<std::uint64_t>(depth);
+      auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
+      while (side > 0 && ImageBytes(side, side, depth).value_or(limitBytes + 1) > limitBytes) --side;
+      return TooLarge(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()),
+                      LargestArea(side, pixels));
+    }
+  }
+  return (format.empty() ? std::string() : format + " 形式の") + "画像のデータが壊れているか、途中で切れています";
+}
+
+// Why `reader` could not read the picture of `file`, in the user's words.
+std::string UnreadableReason(const QImageReader& reader, QFile& file) {
+  if (reader.error() == QImageReader::DeviceError) return ErrorText(EIO);
+  file.seek(0);
+  const QByteArray bytes = file.read(64);
+  const std::string_view head(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (reader.error() == QImageReader::UnsupportedFormatError) {
+    const std::string_view known = KnownPictureFormat(head);
+    if (known.empty()) return "ファイルの中身が画像ではありません";
+    return "対応していない画像形式（" + std::string(known) + "）です";
+  }
+  return TooLargeOrDamaged(file, head);
+}
+
 // Reads and decodes a picture file. Throws FileError with the message the
 // user sees; `stamp` receives the file's stamp as it was opened.
 QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
@@ -102,15 +253,13 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません（" + file.errorString().toStdString() +
-                    "）");
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + ErrorText(EIO));
   }
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   QImage picture = reader.read();
   if (picture.isNull()) {
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 画像として読めません（" +
-                    reader.errorString().toStdString() + "）");
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + UnreadableReason(reader, file));
   }
   return picture;
 }
@@ -187,7 +336,14 @@ void DropPrefetchedPicture() { Slot().Finish(); }
 QImage DrawingSurface::LoadPicture(const std::filesystem::path& path) {
   QImage picture = TakePrefetched(path);
   if (picture.isNull()) picture = DecodePictureFile(path, nullptr);
-  SetPicture(picture);
+  try {
+    SetPicture(picture);
+  } catch (const std::runtime_error&) {
+    // No room for the opaque copy the surface shows (a picture of 8 bits a
+    // pixel decodes within Qt's limit, yet takes four times that here).
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + kPictureTooLarge + "（" +
+                    std::to_string(picture.width()) + " × " + std::to_string(picture.height()) + " ピクセル）");
+  }
   return picture;
 }
 

@@ -43,10 +43,8 @@ std::optional<Header> PlainHeader(const unsigned char* d, std::uint64_t limitByt
   const int depth = d[8], colour = d[9], compression = d[10], filter = d[11], interlace = d[12];
   if (depth != 8 || (colour != 2 && colour != 6) || compression != 0 || filter != 0 || interlace != 0) return {};
   h.channels = colour == 2 ? 3 : 4;
-  // Qt's reader takes no side of more than a million pixels (the limit of the
-  // PNG library under it): such a file is left to it, to be refused there.
-  constexpr std::uint32_t kLongestSide = 1'000'000;
-  if (h.width == 0 || h.height == 0 || h.width > kLongestSide || h.height > kLongestSide) return {};
+  // A longer side is left to Qt's reader, to be refused there.
+  if (h.width == 0 || h.height == 0 || h.width > kPngLongestSide || h.height > kPngLongestSide) return {};
   if (std::uint64_t{h.width} * h.height * 4 > limitBytes) return {};
   return h;
 }
@@ -339,6 +337,18 @@ class RowDecoder {
 };
 
 }  // namespace
+
+std::optional<PngSize> PngHeaderSize(std::string_view head) {
+  if (head.size() < kPngHeaderBytes) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  if (std::memcmp(p, kSignature, 8) != 0 || BigEndian(p + 8) != 13 || !Named(p + 12, "IHDR") ||
+      crc32(0L, p + 12, 4 + 13) != BigEndian(p + 29))
+    return std::nullopt;
+  // A side must be from 1 to 2^31 - 1 pixels; any other is a damaged header.
+  const PngSize size{BigEndian(p + 16), BigEndian(p + 20)};
+  if (size.width == 0 || size.height == 0 || size.width > INT_MAX || size.height > INT_MAX) return std::nullopt;
+  return size;
+}
 
 bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes) {
   if (head.size() < kPngHeaderBytes) return false;

@@ -14,12 +14,27 @@
 
 #include <QImage>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace platform {
 
 // The number of bytes of a PNG file that PlainPngHeader() looks at.
 inline constexpr std::size_t kPngHeaderBytes = 8 + 8 + 13 + 4;
+
+// The longest side of a PNG picture Qt's reader opens (the PNG library under
+// it refuses a longer one), and so the longest this program opens.
+inline constexpr std::uint32_t kPngLongestSide = 1'000'000;
+
+// The width and height the header of a PNG file gives (its first
+// kPngHeaderBytes), or nothing when `head` does not start with a PNG
+// signature and a well-formed IHDR chunk (its checksum holding). The size may be any a header can
+// hold, however large.
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+std::optional<PngSize> PngHeaderSize(std::string_view head);
 
 // Whether the first kPngHeaderBytes of a file (fewer when the file is
 // shorter) start a PNG of the kind DecodePlainPng() reads, whose decoded

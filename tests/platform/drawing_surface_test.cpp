@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
@@ -387,6 +389,119 @@ TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
   EXPECT_THROW(surface_.LoadPicture(huge), FileError);
   EXPECT_EQ(surface_.PictureWidth(), 60);
   EXPECT_EQ(*surface_.Point(2, 2), common::ClassColour::M);
+}
+
+// The bytes of a 32-bit number, most significant first (PNG) or last (the rest).
+std::string Big32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string Little32(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+std::string Little16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  return Big32(static_cast<std::uint32_t>(data.size())) + body +
+         Big32(static_cast<std::uint32_t>(
+             crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A well-formed PNG file whose header claims `width` x `height` pixels of
+// `depth` bits a channel in colour type `colour`; its data is a few zero rows,
+// as a reader refuses the size before it gets to them.
+std::string PngClaiming(std::uint32_t width, std::uint32_t height, int depth, int colour) {
+  std::string header = Big32(width) + Big32(height);
+  header += {static_cast<char>(depth), static_cast<char>(colour), 0, 0, 0};
+  const std::string rows(64, '\0');
+  uLongf size = compressBound(rows.size());
+  std::string stream(size, '\0');
+  compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(rows.data()), rows.size());
+  stream.resize(size);
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + PngChunk("IDAT", stream) + PngChunk("IEND", "");
+}
+
+// A BMP file header of `width` x `height` pixels of 24 bits, without pixels.
+std::string BmpClaiming(std::uint32_t width, std::uint32_t height) {
+  return "BM" + Little32(54) + Little32(0) + Little32(54) + Little32(40) + Little32(width) + Little32(height) +
+         Little16(1) + Little16(24) + Little32(0) + Little32(0) + Little32(2835) + Little32(2835) + Little32(0) +
+         Little32(0);
+}
+
+// A TIFF file of one grey pixel, uncompressed.
+std::string OnePixelTiff() {
+  std::string tiff = std::string("II*\0", 4) + Little32(8) + Little16(8);
+  const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+    tiff += Little16(tag) + Little16(type) + Little32(1) + Little32(value);
+  };
+  constexpr std::uint16_t kShort = 3, kLong = 4;
+  entry(256, kShort, 1);                  // width
+  entry(257, kShort, 1);                  // height
+  entry(258, kShort, 8);                  // bits a sample
+  entry(259, kShort, 1);                  // no compression
+  entry(262, kShort, 1);                  // black is zero
+  entry(273, kLong, 8 + 2 + 8 * 12 + 4);  // where the pixels are
+  entry(278, kShort, 1);                  // rows a strip
+  entry(279, kLong, 1);                   // bytes of the strip
+  return tiff + Little32(0) + '\x80';
+}
+
+// A picture that cannot be read says why, in the user's words: too large to
+// open (its size, and the largest that opens for its kind of pixels), no
+// picture at all, a format this program does not read, or damaged. Nothing
+// of Qt's own English reaches the message.
+TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
+  const fs::path saved = dir_ / "saved.png";
+  ASSERT_TRUE(Pattern(32, 24).save(QString::fromStdString(PathText(saved)), "PNG"));
+  const std::string good = ReadWholeFile(saved);
+  std::string changed = good;
+  changed[good.size() - 17] ^= 0x55;  // the last byte of the picture data, before its chunk's checksum and IEND
+  const auto read = [](const char* format) { return QImageReader::supportedImageFormats().contains(format); };
+  const std::string damagedPng = "PNG 形式の画像のデータが壊れているか、途中で切れています";
+  const std::string largest32 = "開ける大きさは 16384 × 16384 ピクセル、画素数 268,435,456 までです）";
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string reason;  // empty: the picture opens
+  };
+  const Case cases[] = {
+      {"text.png", "\"not\",\"a picture\"\r\n", "ファイルの中身が画像ではありません"},
+      {"empty.png", "", "ファイルの中身が画像ではありません"},
+      {"half.png", good.substr(0, good.size() / 2), damagedPng},
+      {"header only.png", good.substr(0, 33), damagedPng},
+      {"changed.png", changed, damagedPng},
+      {"huge.png", PngClaiming(20000, 20000, 8, 2), "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+      {"alpha.png", PngClaiming(16385, 16384, 8, 6), "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
+      // 16 bits a channel: 8 bytes a pixel, half as many pixels.
+      {"deep.png", PngClaiming(12000, 12000, 16, 6),
+       "画像が大きすぎます（12000 × 12000 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 "
+       "までです）"},
+      // Grey of 8 bits: a quarter of the bytes, so four times the pixels.
+      {"grey.png", PngClaiming(40000, 30000, 8, 0),
+       "画像が大きすぎます（40000 × 30000 ピクセル。開ける大きさは 32768 × 32768 ピクセル、画素数 1,073,741,824 "
+       "までです）"},
+      {"long.png", PngClaiming(1'000'001, 1, 8, 2),
+       "画像が大きすぎます（1000001 × 1 ピクセル。PNG 形式で開ける幅と高さは 1,000,000 ピクセルまでです）"},
+      {"huge.bmp", BmpClaiming(20000, 20000), "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+      {"scan.tif", OnePixelTiff(), read("tiff") ? "" : "対応していない画像形式（TIFF）です"},
+      // A WebP file cut after its header: damaged where Qt reads the format.
+      {"photo.webp", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16),
+       read("webp") ? "WEBP 形式の画像のデータが壊れているか、途中で切れています"
+                    : "対応していない画像形式（WebP）です"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path path = dir_ / c.file;
+    AtomicWriteFile(path, c.bytes);
+    surface_.SetPictureSize(60, 40);
+    try {
+      surface_.LoadPicture(path);
+      EXPECT_EQ(c.reason, "") << "opened";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason);
+      EXPECT_EQ(surface_.PictureWidth(), 60);
+    }
+  }
 }
 
 // The failure's text reaches the user in the message of the action that failed.

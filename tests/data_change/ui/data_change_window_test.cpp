@@ -22,6 +22,7 @@
 #include "data_change/picture_cells.h"
 #include "data_change/ui/data_change_window.h"
 #include "data_change/ui/new_state_dialog.h"
+#include "platform/files.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/fire/heat_flame.h"
 #include "simulator/scenario/conditions.h"
@@ -693,6 +694,41 @@ TEST_F(DataChangeWindowTest, APictureThatDoesNotCoverTheMeshIsRefusedAndChangesN
   prompter_.Expect("航空写真も追加しますか", MsgResult::No);
   form->Command6->click();
   EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, smallestFile);
+}
+
+// A picture too large to open is refused with its size and the largest that
+// opens, in the box's own words; the map and the edits stay as they were.
+TEST_F(DataChangeWindowTest, APictureTooLargeToOpenIsRefusedWithItsSize) {
+  const int w = form->MapBox().PictureWidth();
+  // A PNG whose header claims 20000 x 20000 pixels (1.6 GB decoded), its
+  // header's checksum made to match: a reader refuses it at the header.
+  const fs::path file = temp_.Path() / "huge.png";
+  QImage small(4, 4, QImage::Format_RGB32);
+  small.fill(qRgb(10, 20, 30));
+  ASSERT_TRUE(small.save(QString::fromStdString(file.string())));
+  std::string png = platform::ReadWholeFile(file);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put32(16, 20000);
+  put32(20, 20000);
+  std::uint32_t crc = 0xffffffffu;
+  for (const char ch : png.substr(12, 17)) {
+    crc ^= static_cast<unsigned char>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  put32(29, ~crc);
+  platform::AtomicWriteFile(file, png);
+  dialogs_.ExpectOpenFile(file);
+  prompter_.Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(file) +
+                       "」を読み込めません: 画像が大きすぎます（20000 × 20000 ピクセル。開ける大きさは 16384 × 16384 "
+                       "ピクセル、画素数 268,435,456 までです）",
+                   MsgResult::OK);
+  form->Command6->click();
+  CheckScripts();
+  EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
+  EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, model.StateFolder / model.BackgroundFileName);
+  EXPECT_EQ(form->MapBox().PictureWidth(), w);
 }
 
 TEST_F(DataChangeWindowTest, OverwritingTheLoadedInitialStateRebuildsItInPlaceAndOpensIt) {

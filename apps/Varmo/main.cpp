@@ -5,6 +5,7 @@
 
 #include "platform/memory.h"
 #include "platform/signals.h"
+#include "platform/widgets/application_setup.h"
 #include "platform/widgets/program_services.h"
 #include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   platform::KeepFreedMemory();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Varmo");
+  platform::SetUpApplication();
   platform::ProgramServices services;
   simulator::Model model;
   varmo::Form1 form(model, services.Bundle());

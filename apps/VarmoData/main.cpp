@@ -3,6 +3,7 @@
 
 #include "platform/memory.h"
 #include "platform/signals.h"
+#include "platform/widgets/application_setup.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"
 #include "wizard/ui/program.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   platform::KeepFreedMemory();
   QApplication app(argc, argv);
   QApplication::setApplicationName("VarmoData");
+  platform::SetUpApplication();
   QApplication::setFont(varmodata::WizardFont());
   store::DataStore store;
   platform::ProgramServices services;

@@ -1,12 +1,55 @@
 #include "platform/widgets/qt_dialogs.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QStringList>
 
 #include "platform/qt_text.h"
 
 namespace platform {
+
+namespace {
+
+// The file list of a dialog as Qt's model gives it, but for what Qt writes in
+// the system's language however the program's is set: the sizes of files, the
+// type of a folder and the modification times follow the program's language
+// (QLocale's default), as every other text of the dialog does.
+class LocalDetails : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    enum Column { kSize = 1, kType = 2, kModified = 3 };
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || files == nullptr) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QFileInfo info = files->fileInfo(source);
+    const QLocale locale;
+    if (index.column() == kSize && info.isFile()) return locale.formattedDataSize(info.size());
+    if (index.column() == kType && info.isDir()) {
+      const QString comment = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+      if (!comment.isEmpty()) return comment;
+    }
+    if (index.column() == kModified) {
+      const QDateTime modified = files->lastModified(source);
+      if (modified.isValid()) return locale.toString(modified, QLocale::ShortFormat);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// Both dialogs: Qt's own dialog, its file details in the program's language.
+void PrepareDialog(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setProxyModel(new LocalDetails(&dialog));
+}
+
+}  // namespace
 
 // --- QtFileDialogs -------------------------------------------------------------------
 
@@ -16,7 +59,7 @@ std::optional<std::filesystem::path> QtFileDialogs::OpenFile(const OpenFileReque
   QStringList nameFilters;
   for (const std::string& f : QtNameFilters(request.filter)) nameFilters << ToQString(f);
   QFileDialog dialog(parent_, ToQString(request.title), PathToQString(request.initialFolder));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  PrepareDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!nameFilters.isEmpty()) {
@@ -49,7 +92,7 @@ std::optional<std::filesystem::path> QtFileDialogs::OpenFile(const OpenFileReque
 std::optional<std::filesystem::path> QtFileDialogs::PickFolder(const std::string& title,
                                                                const std::filesystem::path& start) {
   QFileDialog dialog(parent_, ToQString(title), PathToQString(start));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  PrepareDialog(dialog);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,5 +1,6 @@
 #include "platform/widgets/qt_prompter.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -96,17 +97,66 @@ QString Body(const std::string& text) {
   return s;
 }
 
+constexpr QChar kBreakAllowed = QChar(0x200B);    // zero-width space
+constexpr QChar kBreakForbidden = QChar(0x2060);  // word joiner
+
+// A message box that shows its text with the paths' break marks. The text can
+// be selected and copied; what it puts on the clipboard (or the selection) is
+// the text without the marks, so a path copied from it names the file.
+class PromptBox : public QMessageBox {
+ public:
+  PromptBox(QWidget* parent, const QString& text) : QMessageBox(parent), shown_(BreakPathsAtSeparators(text)) {
+    setTextFormat(Qt::PlainText);  // texts may hold names read from files
+    setText(shown_);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    connect(clipboard, &QClipboard::dataChanged, this, [this] { Unmark(QClipboard::Clipboard); });
+    connect(clipboard, &QClipboard::selectionChanged, this, [this] { Unmark(QClipboard::Selection); });
+  }
+
+ private:
+  // Copies of a part of this box's text lose the marks; anything else is left alone.
+  void Unmark(QClipboard::Mode mode) const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QString text = clipboard->text(mode);
+    if (!text.contains(kBreakAllowed) && !text.contains(kBreakForbidden)) return;
+    if (!shown_.contains(text)) return;
+    text.remove(kBreakAllowed);
+    text.remove(kBreakForbidden);
+    clipboard->setText(text, mode);
+  }
+
+  QString shown_;
+};
+
 }  // namespace
+
+QString BreakPathsAtSeparators(const QString& text) {
+  constexpr QChar kSeparator = u'/';
+  static const QString kBeforePath = QStringLiteral(":：=＝\"'(（「『");
+  QString shown;
+  shown.reserve(text.size() * 2);
+  bool inPath = false;
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const QChar c = text[k];
+    if (c.isSpace()) {
+      inPath = false;
+    } else if (!inPath && c == kSeparator && (k == 0 || text[k - 1].isSpace() || kBeforePath.contains(text[k - 1]))) {
+      inPath = true;
+    }
+    shown += c;
+    const bool last = k + 1 == text.size() || text[k + 1].isSpace();
+    if (inPath && !last) shown += c == kSeparator ? kBreakAllowed : kBreakForbidden;
+  }
+  return shown;
+}
 
 // --- QtPrompter ----------------------------------------------------------------
 
 QtPrompter::QtPrompter(QWidget* parent) : parent_(parent) {}
 
 MsgResult QtPrompter::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
-  QMessageBox box(parent_);
+  PromptBox box(parent_, Body(text));
   box.setWindowTitle(Title(title));
-  box.setTextFormat(Qt::PlainText);  // texts may hold names read from files
-  box.setText(Body(text));
   box.setIcon(ToQtIcon(icon));
   const auto order = ToQtButtons(buttons);
   for (auto b : order) box.addButton(b);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/widgets/application_setup.h"
 #include "platform/widgets/picture_box.h"
 
 namespace test_support {
@@ -21,6 +22,7 @@ void EnsureApplication() {
   // Lives until the process ends; tearing Qt down during static destruction is not safe.
   static QApplication* app = new QApplication(argc, argv);
   (void)app;
+  platform::SetUpApplication();
 }
 
 namespace {

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,9 +27,12 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
+#include "platform/widgets/application_setup.h"
+#include "platform/widgets/qt_prompter.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/evacuation/evacuee_movement.h"
 #include "simulator/fire/fire_engine.h"
+#include "simulator/scenario/loader.h"
 #include "simulator/scenario/model.h"
 #include "simulator/scenario/run_control.h"
 #include "simulator/ui/green_material_window.h"
@@ -341,6 +346,32 @@ int ClearedBuildingShots(const platform::Services& services, const fs::path& out
   return failures;
 }
 
+// The program's real message boxes, as the user sees them: a question with
+// three answers and a notice naming a file deep in a planner's folders, where
+// the path wraps at its separators.
+int BoxShots(const fs::path& out) {
+  int failures = 0;
+  platform::QtPrompter prompter;
+  std::string name;
+  prompter.beforeMessageBox = [&](QMessageBox* box) {
+    QTimer::singleShot(0, box, [&, box] {
+      failures += !Save(box, out, name);
+      box->reject();
+    });
+  };
+  name = "msgbox_question";
+  prompter.MsgBox("気象条件が変更されています！\r\n実行開始前に設定した気象条件を破棄しますか？",
+                  platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question, "注意！");
+  name = "msgbox_path_notice";
+  const fs::path state =
+      "/home/planner/防災計画/中央区三丁目地区/Data/延焼シミュレーション用データ/初期状態からの変更その二";
+  simulator::Model model;
+  prompter.MsgBox(simulator::LoadFailureMessage(simulator::kLoadBadFile, model, state / "データ作成状況.csv",
+                                                "3 行目の建物番号が範囲外です", state / "建物＿形態.csv"),
+                  platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "");
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,6 +385,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName("Varmo");
+  platform::SetUpApplication();
   const fs::path out = args->front();
   std::error_code ec;
   fs::create_directories(out, ec);
@@ -381,7 +413,7 @@ int main(int argc, char** argv) {
   platform::ScriptedProcesses processes;
   platform::ScriptedNavigator navigator;
   const platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
-  int failures = 0;
+  int failures = BoxShots(out);
 
   {  // Without data: a program folder with no sample beside it.
     const fs::path empty = copyRoot / "Empty";

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,8 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
+#include "platform/widgets/application_setup.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "road_network/ui/network_step.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
@@ -35,6 +39,7 @@
 #include "trees/ui/tree_step.h"
 #include "wizard/data_sets.h"
 #include "wizard/step_frame/host.h"
+#include "wizard/step_frame/ui/file_dialogs.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
 #include "wizard/ui/start_screen.h"
@@ -109,6 +114,34 @@ void OnSampleCopy(const fs::path& sample, bool& ok, Shots&& shots) {
   shots(district, *state);
 }
 
+// The real file and folder dialogs on the sample's state folder, as the user
+// meets them, open for a moment and cancelled.
+bool DialogShots(const fs::path& state, const fs::path& out) {
+  bool ok = true;
+  platform::QtFileDialogs dialogs;
+  std::string name;
+  dialogs.beforeExec = [&](QFileDialog* dialog) {
+    dialog->resize(640, 400);
+    // Shown once the file list has been read.
+    QTimer::singleShot(300, dialog, [&, dialog] {
+      const fs::path file = out / (name + ".png");
+      const bool saved = dialog->grab().save(QString::fromStdString(file.string()), "PNG");
+      std::cout << (saved ? "" : "cannot save ") << file.string() << "\n";
+      ok &= saved;
+      dialog->reject();
+    });
+  };
+  name = "file_dialog_status_file";
+  platform::OpenFileRequest request;
+  request.filter = std::string(varmodata::step_ui::kStatusFilter);
+  request.initialFolder = state;
+  request.fileMustExist = true;
+  dialogs.OpenFile(request);
+  name = "folder_dialog";
+  dialogs.PickFolder("保存先のフォルダを選択して下さい", state.parent_path());
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +154,7 @@ int main(int argc, char** argv) {
   if (!args) return exitCode;
   QApplication app(argc, argv);
   QApplication::setApplicationName("VarmoData");
+  platform::SetUpApplication();
   QApplication::setFont(varmodata::WizardFont());
   fs::path out = args->front();
   std::error_code ec;
@@ -158,7 +192,7 @@ int main(int argc, char** argv) {
   platform::ScriptedProcesses processes;  // nothing is started
   platform::ScriptedNavigator navigator;  // nothing else is opened
   platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
-  bool ok = true;
+  bool ok = DialogShots(sample, out);
 
   // A data set of the sample's picture, fresh at step 2.
   store::DataStore store;

@@ -4,9 +4,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "tests/support/window_test.h"
@@ -126,6 +130,103 @@ TEST_F(QtPrompterTest, InputBoxReturnsTheTextOrNothingOnCancel) {
 
   prompter.beforeInputBox = [](QInputDialog* dialog) { QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); }); };
   EXPECT_EQ(prompter.InputBox("x", "y", "z"), std::nullopt);
+}
+
+// The text without the invisible marks that steer its line breaks.
+QString WithoutMarks(QString text) {
+  text.remove(QChar(0x200B));
+  text.remove(QChar(0x2060));
+  return text;
+}
+
+// The lines `text` wraps into at `width` pixels in `font`, as a word-wrapping
+// label breaks them, without the marks.
+QStringList Lines(const QString& text, const QFont& font, int width) {
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << WithoutMarks(paragraph.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+  }
+  return lines;
+}
+
+// The places where `lines` break inside `path`, as the text before each break.
+QStringList BreaksInside(const QStringList& lines, const QString& path) {
+  const QString joined = lines.join(QString());
+  const qsizetype start = joined.indexOf(path);
+  QStringList breaks;
+  qsizetype at = 0;
+  for (const QString& line : lines) {
+    at += line.size();
+    if (at > start && at < start + path.size()) breaks << joined.mid(start, at - start);
+  }
+  return breaks;
+}
+
+const QString kLongPath = QString::fromUtf8(
+    "/home/planner/防災計画/Data/中央区三丁目地区/初期状態からの変更その二/延焼シミュレーション結果/"
+    "データ作成状況.csv");
+
+TEST_F(QtPrompterTest, PathsBreakOnlyAfterSeparators) {
+  const QString path = kLongPath;
+  const QStringList pathTexts = {
+      QString::fromUtf8("　ファイルパス:\n　") + path,
+      QString::fromUtf8("保存先：") + path + QString::fromUtf8("　を使います"),
+      QString::fromUtf8("「") + path + QString::fromUtf8("」が見つかりません"),
+      path,
+  };
+  const QFont font = QApplication::font();
+  for (const QString& text : pathTexts) {
+    SCOPED_TRACE(text.toStdString());
+    const QString shown = BreakPathsAtSeparators(text);
+    EXPECT_EQ(WithoutMarks(shown), text);
+    for (int width : {150, 260, 400}) {
+      SCOPED_TRACE(width);
+      const QStringList breaks = BreaksInside(Lines(shown, font, width), path);
+      EXPECT_FALSE(breaks.isEmpty()) << "the path should not fit on one line";
+      for (const QString& before : breaks) EXPECT_TRUE(before.endsWith(QLatin1Char('/'))) << before.toStdString();
+    }
+  }
+  // A slash that does not start a word, and texts without one, are left as they are.
+  for (const char* text : {"建物/ブロック数が合いません", "1/2 の縮尺", "建物データを保存しますか？"}) {
+    EXPECT_EQ(BreakPathsAtSeparators(QString::fromUtf8(text)), QString::fromUtf8(text));
+  }
+}
+
+TEST_F(QtPrompterTest, ABoxBreaksItsPathAtSeparatorsAndCopiesTheTextAsGiven) {
+  const std::string text = "　結果ファイルに書き込めません！　\r\n　" + kLongPath.toStdString();
+  const QString given = QString::fromUtf8("　結果ファイルに書き込めません！　\n　") + kLongPath;
+  QtPrompter prompter;
+  QStringList lines;
+  QString copied;
+  prompter.beforeMessageBox = [&](QMessageBox* box) {
+    QTimer::singleShot(0, box, [&, box] {
+      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      EXPECT_TRUE(label->wordWrap());
+      lines = Lines(label->text(), label->font(), label->contentsRect().width());
+      // Selected with the mouse and copied, as a user takes the path to look for the file.
+      ASSERT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+      label->setSelection(0, static_cast<int>(label->text().size()));
+      QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+      QApplication::sendEvent(label, &copy);
+      copied = QGuiApplication::clipboard()->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+  };
+  prompter.MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, "");
+  const QStringList breaks = BreaksInside(lines, kLongPath);
+  EXPECT_FALSE(breaks.isEmpty()) << lines.join(QLatin1Char('|')).toStdString();
+  for (const QString& before : breaks) EXPECT_TRUE(before.endsWith(QLatin1Char('/'))) << before.toStdString();
+  EXPECT_EQ(copied, given);
 }
 
 }  // namespace

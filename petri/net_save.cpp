@@ -232,6 +232,8 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   auto stage = [&set](const fs::path& path, std::string_view bytes) {
     try {
       set.Write(path, bytes);
+    } catch (const platform::FolderBusyError& e) {
+      throw store::DataFileError(path, "ファイルを書き込めません（" + e.Reason() + "）。");
     } catch (const platform::FileError&) {
       throw store::DataFileError(path, "ファイルを書き込めません。");
     }

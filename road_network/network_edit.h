@@ -88,7 +88,7 @@ bool LacksBorderExit(const store::DataStore& s);
 inline constexpr const char* kNoBorderExitWarning =
     "　画像の端の斜線の帯（10ピクセル以内）の中で作成し、　\r\n"
     "　道路を接続した交差点がありません！　\r\n"
-    "　帯の外で作成して帯の中へ移動した交差点は数えません。　\r\n"
+    "　帯の外で作成して帯の中へ移動した交差点は対象になりません。　\r\n"
     "　このままではシミュレーションで避難経路を終了できません。　\r\n"
     "　帯の中で交差点を作成して道路を接続して下さい。　";
 

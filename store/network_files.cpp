@@ -112,11 +112,10 @@ void CheckNothingNeeds(const fs::path& stateFolder, DataFileCode missing) {
   };
   static const Need needs[] = {
       {DataFileCode::File_Roads, DataFileCode::File_Intersections,
-       "交差点.csv がありません（道路の始点・終点の交差点がありません）。交差点.csv と道路.csv が食い違っています"},
+       "交差点.csv がないため、道路の始点・終点の交差点がわかりません"},
       {DataFileCode::File_Evacuees, DataFileCode::File_Intersections,
-       "交差点.csv がありません（避難者の接続交差点がありません）。交差点.csv と避難.csv が食い違っています"},
-      {DataFileCode::File_Evacuees, DataFileCode::File_Roads,
-       "道路.csv がありません（避難者の接続道路がありません）。道路.csv と避難.csv が食い違っています"},
+       "交差点.csv がないため、避難者の接続交差点がわかりません"},
+      {DataFileCode::File_Evacuees, DataFileCode::File_Roads, "道路.csv がないため、避難者の接続道路がわかりません"},
   };
   for (const Need& need : needs) {
     if (need.needs != missing) continue;

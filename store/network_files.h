@@ -70,14 +70,13 @@ void CheckRoadEnds(const std::filesystem::path& stateFolder, const common::Table
       const std::int32_t n = ends[column - 1];
       if (n < 1 || n > nodeCount) {
         FailNetworkRecord(stateFolder, common::DataFileCode::File_Roads, r, column,
-                          "交差点 " + std::to_string(n) + " がありません（交差点.csv は " + std::to_string(nodeCount) +
-                              " 件）。交差点.csv と道路.csv が食い違っています");
+                          "道路の端の交差点 " + std::to_string(n) + " が交差点.csv にありません（交差点.csv は " +
+                              std::to_string(nodeCount) + " 件）");
       }
       if (nodes[static_cast<std::size_t>(n)].EvacueeConnection != 0) {
-        FailNetworkRecord(
-            stateFolder, common::DataFileCode::File_Roads, r, column,
-            "交差点 " + std::to_string(n) +
-                " は避難者の接続点（避難接続）で、道路の端にはなりません。交差点.csv と道路.csv が食い違っています");
+        FailNetworkRecord(stateFolder, common::DataFileCode::File_Roads, r, column,
+                          "道路の端の交差点 " + std::to_string(n) +
+                              " は、交差点.csv で避難者の接続点（避難接続）になっているため、道路の端にはなりません");
       }
     }
   }
@@ -96,26 +95,26 @@ void CheckEvacueeLinks(const std::filesystem::path& stateFolder, const common::T
     const Point& p = points[static_cast<std::size_t>(k)];
     if (p.ConnectedRoad < 0 || p.ConnectedRoad > roadCount) {
       FailNetworkRecord(stateFolder, common::DataFileCode::File_Evacuees, k, 4,
-                        "道路 " + std::to_string(p.ConnectedRoad) + " がありません（道路.csv は " +
-                            std::to_string(roadCount) + " 件）。道路.csv と避難.csv が食い違っています");
+                        "避難者の接続道路 " + std::to_string(p.ConnectedRoad) +
+                            " が道路.csv にありません（道路.csv は " + std::to_string(roadCount) + " 件）");
     }
     const std::int32_t n = p.ConnectionNode;
     if (n == 0) continue;
     if (n < 0 || n > nodeCount) {
       FailNetworkRecord(stateFolder, common::DataFileCode::File_Evacuees, k, 5,
-                        "交差点 " + std::to_string(n) + " がありません（交差点.csv は " + std::to_string(nodeCount) +
-                            " 件）。交差点.csv と避難.csv が食い違っています");
+                        "避難者の接続交差点 " + std::to_string(n) + " が交差点.csv にありません（交差点.csv は " +
+                            std::to_string(nodeCount) + " 件）");
     }
     if (nodes[static_cast<std::size_t>(n)].EvacueeConnection == 0) {
-      FailNetworkRecord(stateFolder, common::DataFileCode::File_Evacuees, k, 5,
-                        "交差点 " + std::to_string(n) +
-                            " は避難者の接続点（避難接続）ではありません。交差点.csv と避難.csv が食い違っています");
+      FailNetworkRecord(
+          stateFolder, common::DataFileCode::File_Evacuees, k, 5,
+          "避難者の接続交差点 " + std::to_string(n) + " は、交差点.csv で避難者の接続点（避難接続）になっていません");
     }
     std::int32_t& first = owner[static_cast<std::size_t>(n)];
     if (first != 0) {
       FailNetworkRecord(stateFolder, common::DataFileCode::File_Evacuees, k, 5,
-                        "交差点 " + std::to_string(n) + " は避難者 " + std::to_string(first) +
-                            " の接続点でもあります。交差点.csv と避難.csv が食い違っています");
+                        "避難者の接続交差点 " + std::to_string(n) + " は、避難者 " + std::to_string(first) +
+                            " の接続交差点と同じです（接続交差点は避難者ごとに別です）");
     }
     first = k;
   }

@@ -47,7 +47,8 @@ constexpr common::Rgb kYellow{255, 255, 0};
 constexpr common::Rgb kRed{255, 0, 0};
 constexpr common::Rgb kBlack{0, 0, 0};
 
-const char* const kOverwriteQuestion = "建物の構造データを自動作成します。すでにデータがある場合は上書き保存されます。";
+const char* const kOverwriteQuestion =
+    "　建物の構造データを自動作成します。　\r\n　すでにデータがある場合は上書き保存されます。　";
 
 }  // namespace
 
@@ -100,7 +101,8 @@ void Form6::BuildControls() {
   Command7 = Button(Frame4, "Command7", "  コアあり   データ作成", QRect(24, 116, 200, 60), kActionColour);
 
   Frame5 = step_ui::Frame(this, "Frame5", "進行状況", QRect(rx, kTop + 280, 250, 110));
-  Label11 = Text(Frame5, "Label11", "　データ作成中です。　　　しばらくお待ち下さい。", QRect(10, 20, 230, 36));
+  // Two lines, each whole in the frame.
+  Label11 = Text(Frame5, "Label11", "データ作成中です。\nしばらくお待ち下さい。", QRect(10, 20, 230, 36));
   Label11->setWordWrap(true);
   Label13 = Text(Frame5, "Label13", "　件目のデータを作成中", QRect(10, 56, 230, 18));
   const step_ui::ProgressTrack progress = step_ui::BuildProgressTrack(Frame5, QRect(15, 78, kTrackWidth, 12));
@@ -486,7 +488,8 @@ void Form6::Command7_Click() {
   if (unresolved > 0) {
     Present();
     services_.prompter.MsgBox(
-        std::to_string(unresolved) + " 件の建物データがコア未設定です。手動設定を選択してデータを完成させて下さい",
+        "　" + std::to_string(unresolved) +
+            " 件の建物データがコア未設定です。　\r\n　手動設定を選択してデータを完成させて下さい。　",
         platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
     if (first != 0) Choose(first);
     view_.complete = false;

@@ -113,36 +113,48 @@ void Form5::Command3_Click() {
 }
 
 data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, const std::function<void()>& started) {
+  // The overwrite question comes before the writing begins, under the normal
+  // pointer; from the first step on the window is disabled under the progress
+  // panel and the wait pointer. The rebuild's messages come once the window
+  // is back: enabled, the panel hidden and the pointer restored.
   data_change::RebuildHooks hooks;
   bool begun = false;
   hooks.showStep = [this, &begun, &started](const std::string& caption) {
-    if (!begun && started) started();
-    begun = true;
-    busy_ = true;
+    if (!begun) {
+      if (started) started();
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      begun = true;
+      busy_ = true;
+    }
     Label2->setText(ToQString(caption));
     Frame2->setVisible(true);
     Frame2->raise();
     setEnabled(false);
   };
   hooks.yield = [this] { services_.Yield(); };
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   const data_change::RebuildResult result = data_change::ChangeData(
       model_, editor_->Tables(), stateName,
       [this](const common::Question& question) {
         return platform::Ask(services_.prompter, question) == common::Reply::Yes;
       },
       hooks);
+  if (begun) {
+    busy_ = false;
+    setEnabled(true);
+    Frame2->setVisible(false);
+    QApplication::restoreOverrideCursor();
+    services_.Yield();
+  }
   platform::Show(services_.prompter, result.notices);
-  QApplication::restoreOverrideCursor();
-  busy_ = false;
-  setEnabled(true);
-  Frame2->setVisible(false);
   return result.outcome;
 }
 
 void Form5::FinishApplied() {
-  if (hooks_.reload) hooks_.reload();
+  // The window goes before the main window reloads, so the new state's
+  // greeting does not come up behind it.
+  const std::function<void()> reload = hooks_.reload;
   CloseWindow();
+  if (reload) reload();
 }
 
 }  // namespace varmo

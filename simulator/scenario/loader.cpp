@@ -338,7 +338,17 @@ struct NetworkPart {
   Table<common::RoadRow> roads = Table<common::RoadRow>(1);
 };
 
-NetworkPart ReadNetwork(const fs::path& folder) {
+// A network file beside a missing one whose records need it: the network is
+// not read and the state loads for the fire-only run, with this notice of the
+// file and row that need the missing file.
+Notice IncompleteNetworkNotice(const store::DataFileError& e) {
+  return Notice{"　道路網のデータが揃っていないため、避難シミュレーションは選べません。　\r\n　ファイルパス:\r\n　" +
+                    platform::PathText(e.File()) + "\r\n　" + Reason(e) +
+                    "\r\n\r\n　火災シミュレーションのみで読み込みます。　",
+                "注意！", NoticeIcon::Exclamation};
+}
+
+NetworkPart ReadNetwork(const fs::path& folder, std::vector<Notice>& notices) {
   NetworkPart part;
   try {
     // Without either file there is no network; anything else than a regular
@@ -347,11 +357,16 @@ NetworkPart ReadNetwork(const fs::path& folder) {
     for (const int code : {11, 12})
       if (Present(folder / FileName(code)) && !IsFile(folder / FileName(code)))
         store::DataRowCount(folder / FileName(code));
-    // A missing file gives no network, unless a later file holds records
-    // that need it: then the set is refused, not taken as no network.
+    // A missing file gives no network. A file beside it whose records need it
+    // ("避難.csv" is not read here, but its points need both files) is told
+    // of, and the load goes on without a network.
     for (const int code : {11, 12})
       if (!IsFile(folder / FileName(code))) {
-        store::CheckNothingNeeds(folder, common::ToDataFileCode(code));
+        try {
+          store::CheckNothingNeeds(folder, common::ToDataFileCode(code));
+        } catch (const store::DataFileError& e) {
+          notices.push_back(IncompleteNetworkNotice(e));
+        }
         return part;
       }
     part.intersectionCount = store::DataRowCount(folder / FileName(11));
@@ -441,7 +456,7 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
   if (!m.AerialPhotoAvailable) code = kLoadNoAerialPhoto;
 
   Pause(between);
-  NetworkPart network = ReadNetwork(folder);
+  NetworkPart network = ReadNetwork(folder, result.Notices);
   // The network's counts are those of its tables from here on: they must be
   // the rows the files counted.
   for (const auto& [code, holds] : {std::pair{11, network.intersections.Holds(network.intersectionCount)},
@@ -633,9 +648,9 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const Con
   try {
     const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
     // Room for all a load may say (a leftover save, status not rewritten,
-    // condition file refused, failure or greeting): no message needs memory
-    // once the load is over.
-    result.Notices.reserve(4);
+    // network files that do not hold together, condition file refused,
+    // failure or greeting): no message needs memory once the load is over.
+    result.Notices.reserve(5);
     next = std::make_unique<Model>();
     static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);
     if (!statusFilePath.empty()) {

@@ -35,9 +35,10 @@ enum LoadCode : int {
   kLoadNoTreePositions = 8,   // success without "植樹＿位置.csv" (tree polygons dropped too)
   kLoadNoBackground = 9,      // no background picture
   kLoadNoAerialPhoto = 10,    // success without the aerial photo
-  // An optional tree or road-network file that exists but cannot be used, or
-  // a road-network file that holds records while a file they need is missing
-  // (store::CheckNothingNeeds). A required file that cannot be used gives its
+  // An optional tree or road-network file that exists but cannot be used. A
+  // road-network file that holds records while a file they need is missing
+  // (store::CheckNothingNeeds) is no failure: the state loads without a
+  // network, with a notice of that file. A required file that cannot be used gives its
   // own code (1 to 6) and a bad status file -1, each with the reason added to
   // the message.
   kLoadBadFile = 11,
@@ -57,8 +58,8 @@ struct LoadResult {
   int Code = kLoadNoStatus;
   bool ConditionFileRead = false;  // a condition file was found and read
   // What the user is to be told, in order: a leftover save left as it is, a
-  // status file that could not be rewritten, a refused condition file, then
-  // the failure or the greeting.
+  // status file that could not be rewritten, network files that do not hold
+  // together, a refused condition file, then the failure or the greeting.
   std::vector<Notice> Notices;
   bool Succeeded() const { return LoadSucceeded(Code); }
 };

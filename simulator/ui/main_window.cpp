@@ -353,7 +353,8 @@ void Form1::Present() {
   // An empty caption marks a load in progress; a cancelled file choice keeps the caption.
   if (!files_->Loading() && !files_->Reduced()) setWindowTitle(Q(panel.Caption));
 
-  Label7->setVisible(panel.Label7.Visible);
+  // The no-data page shows only when no state is being read.
+  Label7->setVisible(panel.Label7.Visible && !files_->Loading());
   Map->Present(panel);
   Frame1->Present(panel);
   Frame2->Present(panel, model_);

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QStatusBar>
+#include <QLabel>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The status line while a state is read and drawn.
+// The reading line while a state is read and drawn.
 constexpr const char* kReadingState = "状態を読み込んでいます…";
 
-// Paints what waits to be painted, so the window shows the status line and
+// Paints what waits to be painted, so the window shows the reading sign and
 // keeps its picture while a load reads its files. Input and timers wait for
 // the load's end: no command and no tick of a run comes in between.
 void PaintPending() {
@@ -34,25 +34,33 @@ void PaintPending() {
 }
 
 // The signs of a load under way, for as long as this lives: the wait cursor
-// and the status line, painted at once.
+// and the reading line in the middle of the map area, painted at once. The
+// line lies over the map alone, so it covers no button whatever the window's
+// size, and it takes no room from the controls.
 class LoadingSigns {
  public:
-  explicit LoadingSigns(QMainWindow& window) : window_(window) {
+  LoadingSigns(QWidget& client, const QRect& mapArea) : line_(new QLabel(QString::fromUtf8(kReadingState), &client)) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    window_.statusBar()->show();
-    window_.statusBar()->showMessage(QString::fromUtf8(kReadingState));
+    line_->setObjectName("ReadingState");
+    line_->setAlignment(Qt::AlignCenter);
+    line_->setFrameShape(QFrame::Box);
+    line_->setAutoFillBackground(true);
+    line_->setMargin(8);
+    line_->adjustSize();
+    line_->move(mapArea.center() - line_->rect().center());
+    line_->show();
+    line_->raise();
     PaintPending();
   }
   ~LoadingSigns() {
-    window_.statusBar()->clearMessage();
-    window_.statusBar()->hide();
+    delete line_;
     QGuiApplication::restoreOverrideCursor();
   }
   LoadingSigns(const LoadingSigns&) = delete;
   LoadingSigns& operator=(const LoadingSigns&) = delete;
 
  private:
-  QMainWindow& window_;
+  QLabel* line_;
 };
 
 // The prompter of a load under way: a box it shows has the normal pointer.
@@ -116,16 +124,19 @@ void StateFiles::Startup(const std::string& commandLine) {
 void StateFiles::Load(const fs::path& statusFile) {
   loading_ = true;
   window_.setWindowTitle("");
+  // The no-data page goes while a state is read: it would point to a menu
+  // that does not answer until the load ends.
+  hooks_.present();
   // What the stored image was drawn with belongs to the outlines loaded before.
   map_->ForgetStoredImage();
   simulator::LoadResult result;
   std::string backgroundFailure;
   bool ok = false;
   {
-    // The wait cursor and the status line until the map is drawn; the window
+    // The wait cursor and the reading line until the map is drawn; the window
     // repaints between the files read. The load's messages (the greeting
     // among them) come once the map shows, so a box answers at once.
-    const LoadingSigns signs(window_);
+    const LoadingSigns signs(*window_.centralWidget(), map_->Picture2->geometry());
     PrompterWithPointer prompter(services_.prompter);
     result = LoadDataFolderQuietly(model_, statusFile, prompter, PaintPending);
     ok = result.Succeeded();
@@ -149,6 +160,9 @@ void StateFiles::Load(const fs::path& statusFile) {
     }
   }
   loading_ = false;
+  // A resize during the load was left for now: the controls follow the
+  // window's size again, the no-data page and its "終了" among them.
+  if (!ok) hooks_.layout();
   hooks_.present();
   // A reload ends a run under way: its timers stop with it.
   hooks_.syncTimers();

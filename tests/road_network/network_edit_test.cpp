@@ -457,14 +457,20 @@ TEST_F(SavedNetwork, AFileThatDoesNotFitTheOthersIsRefusedWithItsRowAndColumn) {
          w.IntersectionCount = 0;
          w.Intersections.resize(1);
        },
-       "道路.csv」 2行目（データ1件目）、列「始点交差点番号」", 0, 0, 0},
+       "道路.csv」 2行目（データ1件目）、列「始点交差点番号」: 道路の端の交差点 1 が交差点.csv "
+       "にありません（交差点.csv は 0 件）",
+       0, 0, 0},
       {"road ending at an evacuee point's connection node", [](store::DataStore& w) { w.Roads[2].EndNode = 4; },
-       "道路.csv」 3行目（データ2件目）、列「終点交差点番号」", 4, 0, 0},
+       "道路.csv」 3行目（データ2件目）、列「終点交差点番号」: 道路の端の交差点 4 は、交差点.csv "
+       "で避難者の接続点（避難接続）になっているため、道路の端にはなりません",
+       4, 0, 0},
       {"road from an intersection to itself", [](store::DataStore& w) { w.Roads[1].EndNode = 1; },
        "道路.csv」 2行目（データ1件目）、列「終点交差点番号」", 4, 0, 0},
       {"evacuee point linked to an intersection of the roads",
        [](store::DataStore& w) { w.EvacueePoints[1].ConnectionNode = 2; },
-       "避難.csv」 2行目（データ1件目）、列「接続交差点番号」", 4, 2, 0},
+       "避難.csv」 2行目（データ1件目）、列「接続交差点番号」: 避難者の接続交差点 2 は、交差点.csv "
+       "で避難者の接続点（避難接続）になっていません",
+       4, 2, 0},
       {"evacuee point on a road of another network", [](store::DataStore& w) { w.EvacueePoints[1].ConnectedRoad = 3; },
        "避難.csv」 2行目（データ1件目）、列「接続道路番号」", 4, 2, 0},
       {"two evacuee points on one connection node",
@@ -472,7 +478,9 @@ TEST_F(SavedNetwork, AFileThatDoesNotFitTheOthersIsRefusedWithItsRowAndColumn) {
          w.EvacueePointCount = 2;
          w.EvacueePoints.push_back(w.EvacueePoints[1]);
        },
-       "避難.csv」 3行目（データ2件目）、列「接続交差点番号」", 4, 2, 0},
+       "避難.csv」 3行目（データ2件目）、列「接続交差点番号」: 避難者の接続交差点 4 は、避難者 1 "
+       "の接続交差点と同じです（接続交差点は避難者ごとに別です）",
+       4, 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -523,14 +531,14 @@ TEST_F(SavedNetwork, AMissingOrCutNetworkFileIsRefusedWithItsFileAndRow) {
     std::int32_t nodes, roads, points;
   } cases[] = {
       {"no intersections beside the roads", [&] { remove({11}); },
-       "道路.csv」 2行目（データ1件目）: 交差点.csv がありません", 0, 0, 0},
+       "道路.csv」 2行目（データ1件目）: 交差点.csv がないため、道路の始点・終点の交差点がわかりません", 0, 0, 0},
       {"no intersections and no roads beside evacuee points",
        [&] {
          remove({11, 12});
        },
-       "避難.csv」 2行目（データ1件目）: 交差点.csv がありません", 0, 0, 0},
+       "避難.csv」 2行目（データ1件目）: 交差点.csv がないため、避難者の接続交差点がわかりません", 0, 0, 0},
       {"no roads beside evacuee points", [&] { remove({12}); },
-       "避難.csv」 2行目（データ1件目）: 道路.csv がありません", 4, 0, 0},
+       "避難.csv」 2行目（データ1件目）: 道路.csv がないため、避難者の接続道路がわかりません", 4, 0, 0},
       {"roads cut inside their header", [&] { put(12, header(12).substr(0, 20)); },
        "道路.csv」 1行目、列「終点交差点番号」: ファイルが見出し行の途中で終わっています", 4, 0, 0},
       {"roads under the header of the intersections", [&] { put(12, header(11) + "\r\n"); },

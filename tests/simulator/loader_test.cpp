@@ -312,6 +312,47 @@ TEST_F(LoaderTest, NetworkFilesAbsentOrWithoutRecordsGiveFireOnly) {
   prompter.ExpectNoMore();
 }
 
+// A network file whose records need a missing one leaves the network out: the
+// state loads for the fire-only run, after a notice naming the file and row.
+TEST_F(LoaderTest, NetworkFilesThatNeedAMissingOneAreToldOfAndGiveFireOnly) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char* says;
+    std::function<void(const StateFolderBuilder&)> edit;
+  } cases[] = {
+      {"roads without intersections", "道路.csv", "交差点.csv がないため、道路の始点・終点の交差点がわかりません",
+       [](const auto& b) { b.Remove("交差点.csv"); }},
+      {"evacuee points without roads", "避難.csv", "道路.csv がないため、避難者の接続道路がわかりません",
+       [](const auto& b) {
+         b.Remove("道路.csv");
+         b.WriteText("避難.csv", kEvacueePointsCsv);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_fixture::TempFolder f;
+    StateFolderBuilder b(f.Path(), "Net");
+    const fs::path status = b.Write();
+    c.edit(b);
+    prompter.Expect("道路網のデータが揃っていない", MsgResult::OK);
+    const std::size_t before = prompter.Asked().size();
+    EXPECT_EQ(LoadOk(status).Code, kLoadOk);
+    ASSERT_EQ(prompter.Asked().size(), before + 2);  // the notice, then the greeting
+    const platform::Prompt& notice = prompter.Asked()[before];
+    EXPECT_EQ(notice.icon, platform::MsgIcon::Exclamation);
+    const std::string path = platform::PathText(b.StateFolder() / c.file);
+    EXPECT_NE(notice.text.find("\r\n　" + path + "\r\n　2行目（データ1件目）: " + c.says + "\r\n"), std::string::npos)
+        << notice.text;
+    EXPECT_TRUE(model.HasData);
+    EXPECT_FALSE(model.NetworkAvailable);
+    EXPECT_EQ(model.IntersectionCount(), 0);
+    EXPECT_EQ(model.SimulationType, kFireOnly);
+    EXPECT_EQ(PanelOf(model).Command1.Caption, "開始");
+  }
+  prompter.ExpectNoMore();
+}
+
 TEST_F(LoaderTest, MovedStatusFileIsRewrittenOnlyWhenTheUserAgrees) {
   builder.Status.DataName = "Old";  // the file still names the folder it was made in
   fs::create_directories(builder.StateFolder());
@@ -408,15 +449,6 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
          std::string csv = sim_fixture::RoadsCsv(b.Network);
          csv.replace(csv.find("1,2\r\n"), 3, "1,1.5");
          b.WriteText("道路.csv", csv);
-       }},
-      // Network files that do not hold together as a set.
-      {"no intersections beside the roads", kLoadBadFile, "道路.csv", "2行目（データ1件目）: 交差点.csv がありません",
-       [](auto&) {}, [](const auto& b) { b.Remove("交差点.csv"); }},
-      {"no roads beside evacuee points", kLoadBadFile, "避難.csv", "2行目（データ1件目）: 道路.csv がありません",
-       [](auto&) {},
-       [](const auto& b) {
-         b.Remove("道路.csv");
-         b.WriteText("避難.csv", kEvacueePointsCsv);
        }},
       {"roads cut inside their header", kLoadBadFile, "道路.csv",
        "1行目、列「終点交差点番号」: ファイルが見出し行の途中で終わっています", [](auto&) {},

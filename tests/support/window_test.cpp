@@ -1,12 +1,15 @@
 #include "tests/support/window_test.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/widgets/application_setup.h"
 #include "platform/widgets/picture_box.h"
@@ -35,8 +38,33 @@ std::string Describe(QWidget* modal) {
 
 }  // namespace
 
+void ScenePrompter::Record(const std::string& text) {
+  BoxScene scene;
+  scene.text = text;
+  if (const QCursor* cursor = QGuiApplication::overrideCursor()) scene.pointer = cursor->shape();
+  for (const QWidget* widget : watched_) {
+    bool closed = false;
+    for (const auto& request : navigator_.Requests())
+      closed |= request.kind == platform::ScriptedNavigator::Kind::Close && request.window == widget;
+    scene.watched.push_back({widget->objectName().toStdString(), widget->isVisible() && !closed, widget->isEnabled()});
+  }
+  scenes_.push_back(std::move(scene));
+}
+
+platform::MsgResult ScenePrompter::MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                                          const std::string& title) {
+  Record(text);
+  return prompter_.MsgBox(text, buttons, icon, title);
+}
+
+std::optional<std::string> ScenePrompter::InputBox(const std::string& prompt, const std::string& title,
+                                                   const std::string& defaultText) {
+  Record(prompt);
+  return prompter_.InputBox(prompt, title, defaultText);
+}
+
 WindowTest::WindowTest()
-    : programFolder_(temp_.Path()), services_{prompter_, dialogs_, processes_, programFolder_, navigator_, [] {}} {}
+    : programFolder_(temp_.Path()), services_{scenes_, dialogs_, processes_, programFolder_, navigator_, [] {}} {}
 
 WindowTest::~WindowTest() = default;
 
@@ -78,6 +106,7 @@ void WindowTest::CheckScripts() {
   }
   prompter_ = platform::ScriptedPrompter();
   dialogs_ = platform::ScriptedFileDialogs();
+  scenes_.Clear();
 }
 
 namespace {

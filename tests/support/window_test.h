@@ -6,6 +6,9 @@
 #include <Qt>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -17,6 +20,7 @@
 #include "tests/support/temp_folder.h"
 
 class QTimer;
+class QWidget;
 
 namespace platform {
 class PictureBox;
@@ -28,11 +32,50 @@ namespace test_support {
 // names another platform. Created on first use and kept to the end.
 void EnsureApplication();
 
+// What the screen showed when a box came up: the box's text, the pointer over
+// the windows, and the windows and frames the test watches.
+struct BoxScene {
+  struct Watched {
+    std::string name;  // the object name
+    bool visible = false;
+    bool enabled = false;
+    bool operator==(const Watched&) const = default;
+  };
+  std::string text;
+  Qt::CursorShape pointer = Qt::ArrowCursor;  // the override cursor, the arrow without one
+  std::vector<Watched> watched;
+};
+
+// Passes every box on to `prompter` and records its scene first. A window
+// closed through `navigator` counts as hidden, as the real navigator hides it.
+class ScenePrompter : public platform::Prompter {
+ public:
+  ScenePrompter(platform::Prompter& prompter, const platform::ScriptedNavigator& navigator)
+      : prompter_(prompter), navigator_(navigator) {}
+  platform::MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                             const std::string& title) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override;
+
+  void Watch(const QWidget* widget) { watched_.push_back(widget); }
+  const std::vector<BoxScene>& Scenes() const { return scenes_; }
+  void Clear() { scenes_.clear(); }
+
+ private:
+  void Record(const std::string& text);
+
+  platform::Prompter& prompter_;
+  const platform::ScriptedNavigator& navigator_;
+  std::vector<const QWidget*> watched_;
+  std::vector<BoxScene> scenes_;
+};
+
 // Window tests derive from this. Each test gets
 // - the application (a QApplication) and a fresh temporary folder, which is
 //   also the program folder;
 // - a scripted prompter, file dialogs, processes and navigator, bundled in
 //   `services_` for the window's constructor (the yield callback does nothing);
+// - the scene of every box (`scenes_`: the pointer, the watched windows);
 // and the test fails
 // - on any prompt or file dialog the script did not expect, even when the
 //   window swallowed the exception, and on expected ones that never came;
@@ -57,6 +100,7 @@ class WindowTest : public ::testing::Test {
   platform::ScriptedFileDialogs dialogs_;
   platform::ScriptedProcesses processes_;
   platform::ScriptedNavigator navigator_;
+  ScenePrompter scenes_{prompter_, navigator_};
   platform::Services services_;
 
  private:

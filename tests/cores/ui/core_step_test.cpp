@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 using platform::MsgResult;
 
 const auto kOptions = store::FormatOptions::DataProgram();
-const char* const kQuestion = "建物の構造データを自動作成します";
+const char* const kQuestion =
+    "　建物の構造データを自動作成します。　\r\n　すでにデータがある場合は上書き保存されます。　";
 
 using test_support::RecordingHost;
 
@@ -210,7 +211,8 @@ TEST_F(Form6Test, CreationWithCoresThenTheManualSettingToCompletion) {
   form->Option1_Click(2);
   ASSERT_TRUE(Shown(form->Command7));
   prompter_.Expect(kQuestion, MsgResult::OK)
-      .Expect("1 件の建物データがコア未設定です。手動設定を選択してデータを完成させて下さい", MsgResult::OK);
+      .Expect("　1 件の建物データがコア未設定です。　\r\n　手動設定を選択してデータを完成させて下さい。　",
+              MsgResult::OK);
   form->Command7_Click();
   // the worked example: cores 1, 3, 4 (40, 35, 20 m² of 100)
   EXPECT_EQ(Row(1), (std::vector<std::int32_t>{1, 3, 4, 0, 0}));

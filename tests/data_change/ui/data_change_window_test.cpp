@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QLineF>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -763,6 +765,41 @@ TEST_F(DataChangeWindowTest, ANameWithLeadingBlanksIsUsedAsTyped) {
   EXPECT_TRUE(fs::exists(temp_.Path() / "Data" / "SampleData" / "　 変更5" / "データ作成状況.csv"));
   EXPECT_TRUE(main->DataShown());
   EXPECT_EQ(main->Frame2->Combo11->currentText().toStdString(), "　 変更5");
+}
+
+// Each box of a rebuild comes over the window as it stands then: the overwrite
+// question before the wait pointer, the completion once the window is enabled
+// again with its progress panel gone and the normal pointer, and the new
+// state's greeting once the window has closed.
+TEST_F(DataChangeWindowTest, TheRebuildsBoxesComeOverTheWindowAsItStandsThen) {
+  ChangeFirstBuilding();
+  fs::create_directory(temp_.Path() / "Data" / "SampleData" / "変更1");
+  scenes_.Clear();  // the greeting of the state the window opened on
+  scenes_.Watch(form);
+  scenes_.Watch(form->Frame2);
+  ApplyAs("変更1", {{"上書きしますか", MsgResult::OK}});
+  const struct {
+    const char* box;
+    bool windowShown, windowEnabled, progressShown;
+  } expected[] = {
+      {"フォルダ名を設定して下さい", true, true, false},
+      {"上書きしますか", true, true, false},
+      {"データ作成が完了しました", true, true, false},
+      {kGreeting, false, true, false},
+  };
+  const auto& scenes = scenes_.Scenes();
+  ASSERT_EQ(scenes.size(), std::size(expected));
+  for (std::size_t k = 0; k < scenes.size(); ++k) {
+    const auto& e = expected[k];
+    SCOPED_TRACE(e.box);
+    EXPECT_NE(scenes[k].text.find(e.box), std::string::npos);
+    EXPECT_EQ(scenes[k].pointer, Qt::ArrowCursor);
+    ASSERT_EQ(scenes[k].watched.size(), 2u);
+    EXPECT_EQ(scenes[k].watched[0].visible, e.windowShown);
+    EXPECT_EQ(scenes[k].watched[0].enabled, e.windowEnabled);
+    EXPECT_EQ(scenes[k].watched[1].visible, e.progressShown);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // A prompter that notes the target buttons at every message, for the window

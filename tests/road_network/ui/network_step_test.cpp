@@ -261,7 +261,9 @@ TEST_F(Form8Test, NetworkFilesOfTwoSavesAreRefusedWithAMessage) {
   // again without them.
   WriteNetwork({{100, 100}, {300, 100}, {300, 200}}, {{1, 2}, {2, 3}});
   WriteNetwork({}, {});
-  prompter_.Expect("道路.csv」 2行目（データ1件目）、列「始点交差点番号」: 交差点 1 がありません", MsgResult::OK);
+  prompter_.Expect(
+      "道路.csv」 2行目（データ1件目）、列「始点交差点番号」: 道路の端の交差点 1 が交差点.csv にありません",
+      MsgResult::OK);
   Open();
   EXPECT_EQ(s.IntersectionCount, 0);
   EXPECT_EQ(s.RoadCount, 0);
@@ -272,7 +274,10 @@ TEST_F(Form8Test, NetworkFilesOfTwoSavesAreRefusedWithAMessage) {
   WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
   std::ofstream(folder / "避難.csv", std::ios::binary) << platform::Utf8ToCp932(
       "\"建物番号\",\"X座標\",\"Y座標\",\"接続道路番号\",\"接続交差点番号\"\r\n1,170,160,1,2\r\n");
-  prompter_.Expect("避難.csv」 2行目（データ1件目）、列「接続交差点番号」: 交差点 2 は避難者の接続点", MsgResult::OK);
+  prompter_.Expect(
+      "避難.csv」 2行目（データ1件目）、列「接続交差点番号」: 避難者の接続交差点 2 は、交差点.csv "
+      "で避難者の接続点（避難接続）になっていません",
+      MsgResult::OK);
   Open();
   EXPECT_EQ(s.RoadCount, 1);
   EXPECT_EQ(s.EvacueePointCount, 0);
@@ -412,7 +417,7 @@ TEST_F(Form8Test, TheBorderWarningSaysAnIntersectionDraggedOntoTheBandDoesNotCou
   MoveTo(Map(), 395, 100, Qt::LeftButton);
   ReleaseAt(Map(), 395, 100);
   ASSERT_EQ(s.Intersections[2].X, 395);
-  prompter_.Expect("帯の外で作成して帯の中へ移動した交差点は数えません", MsgResult::OK)
+  prompter_.Expect("帯の外で作成して帯の中へ移動した交差点は対象になりません", MsgResult::OK)
       .Expect(road_network::kEvacueeHint, MsgResult::OK);
   form->Command2->click();
   CheckScripts();

@@ -5,9 +5,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMetaObject>
 #include <QObject>
-#include <QStatusBar>
+#include <QPushButton>
 #include <optional>
 #include <string>
 #include <vector>
@@ -252,11 +253,35 @@ TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
   EXPECT_EQ(form->Frame2->x(), left + 100);
 }
 
-// While a state is read the window shows the wait cursor and a status line,
-// and repaints between the files (what waits for the event loop runs, input
+// A resize during a load that fails is followed once the load ends: the
+// no-data page's "終了" keeps its place at the window's bottom right.
+TEST_F(Form1Test, AResizeDuringAFailedLoadIsFollowedAtItsEnd) {
+  MakeState("SampleData", "初期状態");
+  MisnamedState(temp_ / "Data", "SampleData", "耐火化");
+  ActingPrompter acting;
+  const platform::Services services{acting, dialogs_, processes_, programFolder_, navigator_, {}};
+  acting.Expect(kGreeting, platform::MsgResult::OK);
+  Open(services);
+  const QPoint before = form->Command2->pos();
+  acting.whileAsked = [&](const std::string& title) {
+    if (title == "確認") form->resize(form->width() + 120, form->height() + 60);
+  };
+  acting.Expect("データ作成状況.csvファイルに記述されている内容が一致しません", platform::MsgResult::No)
+      .Expect("実行可能なデータフォルダがありません", platform::MsgResult::OK);
+  form->Frame2->Combo11->setCurrentIndex(1);
+  form->Combo11_Click();
+  ASSERT_FALSE(form->DataShown());
+  EXPECT_FALSE(form->Label7->isHidden());
+  EXPECT_EQ(form->Command2->pos(), before + QPoint(120, 60));
+  EXPECT_NO_THROW(acting.ExpectNoMore());
+}
+
+// While a state is read the window shows the wait cursor and a reading line
+// over the map area, never over a button nor beside the no-data page, and
+// repaints between the files (what waits for the event loop runs, input
 // aside); a box asked meanwhile has the normal pointer. The greeting comes
 // once the map is drawn, with both signs gone, so nothing follows its OK.
-TEST_F(Form1Test, AStateIsReadUnderTheWaitCursorAndTheStatusLineAndGreetsOnceTheMapShows) {
+TEST_F(Form1Test, AStateIsReadUnderTheWaitCursorAndTheReadingLineAndGreetsOnceTheMapShows) {
   MakeState("SampleData", "初期状態");
   MisnamedState(temp_ / "Data", "SampleData", "耐火化");
   ActingPrompter acting;
@@ -267,16 +292,22 @@ TEST_F(Form1Test, AStateIsReadUnderTheWaitCursorAndTheStatusLineAndGreetsOnceThe
     std::string status;
     bool statusShown = false;
     bool dataShown = false;
+    bool noDataPageShown = false;
+    std::vector<std::string> covered;  // the shown buttons the reading line lies over
   };
   auto look = [&] {
     Seen seen;
     seen.during = form->LoadInProgress();
     if (const QCursor* c = QGuiApplication::overrideCursor()) seen.cursor = c->shape();
-    if (QStatusBar* bar = form->findChild<QStatusBar*>()) {
-      seen.status = bar->currentMessage().toStdString();
-      seen.statusShown = bar->isVisible();
+    if (auto* line = form->findChild<QLabel*>("ReadingState")) {
+      seen.status = line->text().toStdString();
+      seen.statusShown = line->isVisible();
+      for (QPushButton* button : form->findChildren<QPushButton*>())
+        if (button->isVisible() && button->geometry().intersects(line->geometry()))
+          seen.covered.push_back(button->objectName().toStdString());
     }
     seen.dataShown = form->DataShown();
+    seen.noDataPageShown = form->Label7->isVisible();
     return seen;
   };
   std::vector<Seen> reading;
@@ -294,7 +325,9 @@ TEST_F(Form1Test, AStateIsReadUnderTheWaitCursorAndTheStatusLineAndGreetsOnceThe
   EXPECT_EQ(reading[0].cursor, Qt::WaitCursor);
   EXPECT_EQ(reading[0].status, "状態を読み込んでいます…");
   EXPECT_TRUE(reading[0].statusShown);
+  EXPECT_TRUE(reading[0].covered.empty());
   EXPECT_FALSE(reading[0].dataShown);
+  EXPECT_FALSE(reading[0].noDataPageShown);
   ASSERT_TRUE(greeted.has_value());
   EXPECT_FALSE(greeted->during);
   EXPECT_TRUE(greeted->dataShown);

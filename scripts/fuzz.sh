@@ -6,7 +6,8 @@
 # (sim_fuzz; a condition file, a "Tmp.tmp" and every file of a state folder),
 # the Petri-net readers (petri_fuzz; the golden net and side files), the
 # road-network file sets as both programs read them (network_fuzz), and,
-# 10 s on top, our PNG reader against Qt's (png_fuzz; pictures Qt wrote).
+# 10 s on top each, our PNG reader against Qt's (png_fuzz; pictures Qt wrote)
+# and the recovery of file sets over hand-made staging folders (recovery_fuzz).
 # Fails on any crash, hang, leak or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DVARMO_BUILD_FUZZ=ON -DVARMO_BUILD_TESTS=OFF -DVARMO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
 cmake --build build-fuzz --target store_fuzz store_fuzz_seeds sim_fuzz sim_fuzz_seeds petri_fuzz \
-  network_fuzz network_fuzz_seeds png_fuzz png_fuzz_seeds -j "$jobs"
+  network_fuzz network_fuzz_seeds png_fuzz png_fuzz_seeds recovery_fuzz -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -37,8 +38,9 @@ petri_seconds=$(( rest / 5 ))
 [ "$petri_seconds" -lt 10 ] && petri_seconds=10
 network_seconds=$(( rest - sim_seconds - petri_seconds ))
 [ "$network_seconds" -lt 10 ] && network_seconds=10
-# Our PNG reader, against Qt's, on top.
+# Our PNG reader, against Qt's, and the recovery of file sets, on top.
 png_seconds=10
+recovery_seconds=10
 
 # Petri-net seeds: byte 0 picks the reader (0 the net as .Sdata, NUL, .Ndata;
 # 1 to 5 the side files in the order analysis, households, shelters,
@@ -59,6 +61,19 @@ petri_fuzz_seeds() {  # folder
     done
     kind=$((kind + 1))
   done
+}
+
+# Recovery seeds: byte 0 holds the flags (1 seal the journal, 2 seal the
+# lock, 4 the data set's folder, 8 no journal), the journal's list follows.
+recovery_fuzz_seeds() {  # folder
+  local out=$1
+  printf '\001F 7:x.Ndata 7:x.Ndata\nend\n' >"$out/link_out"
+  printf '\001F 7:w.Ndata 7:w.Ndata\nD 7:z.Ndata\nend\n' >"$out/chain_and_dangling"
+  printf '\003F 13:交差点.csv 13:交差点.csv\nend\n' >"$out/well_formed"
+  printf '\005R 1:d 7:変更3\nend\n' >"$out/folder_over_link"
+  printf '\005R 1:d 4:keep.txt\nR 1:e 7:変更1\nend\n' >"$out/data_set"
+  printf '\001D 8:.journal\nend\n' >"$out/dot_target"
+  printf '\012' >"$out/lock_only"
 }
 
 failed=0
@@ -89,5 +104,6 @@ run sim_fuzz "$sim_seconds"
 run petri_fuzz "$petri_seconds"
 run network_fuzz "$network_seconds"
 run png_fuzz "$png_seconds"
+run recovery_fuzz "$recovery_seconds"
 [ "$failed" -eq 0 ] || exit 1
 echo "fuzzing clean"

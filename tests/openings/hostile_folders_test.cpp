@@ -1,0 +1,91 @@
+// Every opening of a state, against a data set from elsewhere: staging
+// folders of saves that this user's program did not write for the folder, or
+// whose targets the folder's rule refuses, change nothing outside the set's
+// own files, whichever opening finds them; a well-formed one is finished.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cores/manual_cores.h"
+#include "mesh_division/step5.h"
+#include "petri/net_files.h"
+#include "road_network/network_edit.h"
+#include "simulator/scenario/loader.h"
+#include "simulator/scenario/model.h"
+#include "store/data_store.h"
+#include "store/petri_records.h"
+#include "tests/support/crafted_sets.h"
+#include "tests/support/store_fixture.h"
+#include "trees/tree_records.h"
+#include "wizard/data_sets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Outcome;
+using test_support::SetKind;
+
+struct Opening {
+  const char* name;
+  std::function<void(store::DataStore& s)> open;
+  bool recoversDataSet = true;  // the folder above the state too
+};
+
+const std::vector<Opening>& Openings() {
+  static const std::vector<Opening> openings = {
+      {"the data program's opening",
+       [](store::DataStore& s) {
+         store::DataStore fresh;
+         std::string leftover;
+         (void)wizard::OpenDataSet(fresh, s.StatusFilePath, &leftover);
+       }},
+      {"step 5", [](store::DataStore& s) { (void)mesh_division::OpenStep5(s); }},
+      {"step 6", [](store::DataStore& s) { (void)cores::OpenStep6(s); }},
+      {"step 7", [](store::DataStore& s) { (void)trees::OpenStep7(s); }},
+      {"step 8", [](store::DataStore& s) { (void)road_network::OpenNetwork(s); }},
+      {"the Petri-net read",
+       [](store::DataStore& s) {
+         store::PetriNet net;
+         try {
+           petri::ReadNetFiles(net, s.StateFolder / s.DataName);
+         } catch (const std::exception&) {
+         }
+       },
+       false},
+      {"the simulator's load",
+       [](store::DataStore& s) {
+         simulator::Model model;
+         (void)simulator::LoadDataFolder(model, s.StatusFilePath);
+       }},
+  };
+  return openings;
+}
+
+TEST(HostileFolders, NoOpeningChangesAnythingOutsideTheSetsOwnFiles) {
+  for (const Opening& opening : Openings()) {
+    for (const SetKind kind : {SetKind::State, SetKind::DataSet}) {
+      for (const test_support::CraftedStaging& c : test_support::CraftedStagingFolders(kind)) {
+        SCOPED_TRACE(std::string(opening.name) + ": " + c.name +
+                     (kind == SetKind::DataSet ? " in the data set's folder" : " in the state folder"));
+        const store_fixture::TempDir root;
+        store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
+        store_fixture::WriteAll(s);
+        const fs::path setFolder = kind == SetKind::State ? s.StateFolder : s.StateFolder.parent_path();
+        test_support::LaySetSurroundings(setFolder, root.Path(), kind);
+        const fs::path staging = test_support::PutCraftedStaging(c, setFolder, root.Path());
+        const auto before = test_support::Snapshot(root.Path());
+        opening.open(s);
+        const auto after = test_support::Snapshot(root.Path());
+        if (c.outcome == Outcome::Finished && (kind == SetKind::State || opening.recoversDataSet))
+          EXPECT_EQ(after, test_support::AfterWellFormed(before, root.Path(), setFolder, staging, kind));
+        else
+          EXPECT_EQ(after, before);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -12,7 +12,7 @@
 #include "map/district_painter.h"
 #include "mesh_properties/estimation.h"
 #include "store/data_store.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/viewport.h"
 
 namespace mesh_properties {
 

@@ -18,7 +18,7 @@
 #include "common/error.h"
 #include "common/grid.h"
 #include "store/data_store.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/viewport.h"
 
 namespace outlines {
 

@@ -12,8 +12,8 @@
 #include "common/codes.h"
 #include "common/district.h"
 #include "outlines/outline_editor.h"
-#include "wizard/step_frame/entry_marks.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/entry_marks.h"
+#include "step_frame/viewport.h"
 
 namespace outlines {
 

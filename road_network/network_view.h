@@ -8,7 +8,7 @@
 #include <string>
 
 #include "store/data_store.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/viewport.h"
 
 namespace road_network {
 

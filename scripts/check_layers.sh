@@ -14,14 +14,14 @@ cd "$(dirname "$0")/.."
 
 # Forbidden directions: a folder matching from[i] may not include a header
 # from a folder matching to[i], because of why[i].
-logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|wizard/step_frame)$'
-subsystems='^(map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
-from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^wizard/step_frame(/ui)?$' "$logic" '^common$'
-  '^platform(/widgets)?$' '^wizard/step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$')
+logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$'
+subsystems='^(map|store|step_frame|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
+from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^step_frame(/ui)?$' "$logic" '^common$'
+  '^platform(/widgets)?$' '^step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$')
 to=('^wizard(/ui)?$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems"
   '^(outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|data_change|simulator)(/|$)|^wizard$' '^simulator/(fire|evacuation|view)$'
   '^simulator/(evacuation|view)$' '^simulator/view$')
-why=('a step window opens the others through the host in wizard/step_frame and takes its caption from there'
+why=('a step window opens the others through the host in step_frame and takes its caption from there'
   'the step frame lies below every window' 'logic has no widgets' 'common lies below everything'
   'the platform lies below the store and every subsystem'
   'the step frame lies below every step'"'"'s logic and the wizard' 'the scenario lies below the rest of the simulator'
@@ -67,8 +67,8 @@ fi
 
 # Forbidden headers: a file in a folder matching hfrom[i] may not include the
 # headers matching hto[i], because of hwhy[i].
-hfrom=('^(common|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|wizard/step_frame)$')
-hto=('^(platform/(prompter|dialogs)|wizard/step_frame/ui/file_dialogs)\.h$')
+hfrom=('^(common|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$')
+hto=('^(platform/(prompter|dialogs)|step_frame/ui/file_dialogs)\.h$')
 hwhy=('logic returns its messages and questions and leaves the dialogs to the windows, which show and ask them')
 while read -r file; do
   dir=${file%/*}
@@ -112,7 +112,7 @@ while IFS=: read -r file line _; do
   echo "forbidden link: $file:$line: a step window or the step frame links the wizard's logic" >&2
   status=1
 done < <(grep -nE 'target_link_libraries\(.*[ (]wizard[ )]' {outlines,mesh_properties,mesh_division,cores,trees,road_network}/ui/CMakeLists.txt \
-  wizard/step_frame/CMakeLists.txt wizard/step_frame/ui/CMakeLists.txt || true)
+  step_frame/CMakeLists.txt step_frame/ui/CMakeLists.txt || true)
 
 # A function declared in one module's header and defined in another module's
 # source ties the two modules together without an include: each must be

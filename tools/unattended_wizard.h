@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/prompter.h"
-#include "wizard/step_frame/host.h"
+#include "step_frame/host.h"
 
 namespace tools {
 

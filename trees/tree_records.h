@@ -17,7 +17,7 @@
 #include "common/district.h"
 #include "common/geometry.h"
 #include "store/data_store.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/viewport.h"
 
 namespace trees {
 

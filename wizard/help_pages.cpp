@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <system_error>
 
-#include "wizard/step_frame/captions.h"
+#include "step_frame/captions.h"
 
 namespace wizard {
 

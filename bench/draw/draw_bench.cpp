@@ -50,7 +50,7 @@
 #include "tools/sample_district.h"
 #include "tools/unattended_wizard.h"
 #include "trees/ui/tree_step.h"
-#include "wizard/step_frame/host.h"
+#include "step_frame/host.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_store.h"
-#include "wizard/step_frame/host.h"
-#include "wizard/step_frame/ui/step_ui.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/host.h"
+#include "step_frame/ui/step_ui.h"
+#include "step_frame/viewport.h"
 
 class QAction;
 class QComboBox;

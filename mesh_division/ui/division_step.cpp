@@ -23,8 +23,8 @@
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
-#include "wizard/step_frame/captions.h"
-#include "wizard/step_frame/ui/step_ui.h"
+#include "step_frame/captions.h"
+#include "step_frame/ui/step_ui.h"
 
 namespace varmodata {
 

@@ -11,7 +11,7 @@
 #include "mesh_properties/ui/mesh_step.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
-#include "wizard/step_frame/ui/step_ui.h"
+#include "step_frame/ui/step_ui.h"
 
 namespace varmodata {
 

@@ -34,8 +34,8 @@
 #include "platform/widgets/key_filter_widget.h"
 #include "store/data_files.h"
 #include "store/opening.h"
-#include "wizard/step_frame/captions.h"
-#include "wizard/step_frame/ui/step_ui.h"
+#include "step_frame/captions.h"
+#include "step_frame/ui/step_ui.h"
 
 namespace varmodata {
 

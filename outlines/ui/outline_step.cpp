@@ -26,9 +26,9 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "store/data_files.h"
-#include "wizard/step_frame/captions.h"
-#include "wizard/step_frame/ui/file_dialogs.h"
-#include "wizard/step_frame/ui/step_ui.h"
+#include "step_frame/captions.h"
+#include "step_frame/ui/file_dialogs.h"
+#include "step_frame/ui/step_ui.h"
 
 namespace varmodata {
 

@@ -24,8 +24,8 @@
 #include "platform/prompter.h"
 #include "road_network/network_view.h"
 #include "store/data_files.h"
-#include "wizard/step_frame/captions.h"
-#include "wizard/step_frame/ui/file_dialogs.h"
+#include "step_frame/captions.h"
+#include "step_frame/ui/file_dialogs.h"
 
 namespace varmodata {
 

@@ -14,9 +14,9 @@
 #include "road_network/network_edit.h"
 #include "road_network/screen_state.h"
 #include "store/data_store.h"
-#include "wizard/step_frame/host.h"
-#include "wizard/step_frame/ui/step_ui.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/host.h"
+#include "step_frame/ui/step_ui.h"
+#include "step_frame/viewport.h"
 
 class QAction;
 class QFrame;

@@ -22,7 +22,7 @@
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
-#include "wizard/step_frame/ui/file_dialogs.h"
+#include "step_frame/ui/file_dialogs.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/widgets/qt_dialogs.h"
 #include "store_test_util.h"
 #include "tests/support/store_fixture.h"
-#include "wizard/step_frame/ui/file_dialogs.h"
+#include "step_frame/ui/file_dialogs.h"
 
 namespace fs = std::filesystem;
 using namespace store;

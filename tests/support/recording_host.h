@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "wizard/step_frame/host.h"
+#include "step_frame/host.h"
 
 namespace test_support {
 

@@ -19,7 +19,7 @@
 
 #include "common/codes.h"
 #include "common/number.h"
-#include "wizard/step_frame/captions.h"
+#include "step_frame/captions.h"
 
 namespace varmodata {
 

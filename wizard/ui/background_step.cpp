@@ -24,8 +24,8 @@
 #include "platform/widgets/picture_box.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
-#include "wizard/step_frame/captions.h"
-#include "wizard/step_frame/ui/file_dialogs.h"
+#include "step_frame/captions.h"
+#include "step_frame/ui/file_dialogs.h"
 #include "wizard/ui/widgets.h"
 
 namespace varmodata {

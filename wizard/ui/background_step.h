@@ -9,7 +9,7 @@
 
 #include "platform/services.h"
 #include "store/data_store.h"
-#include "wizard/step_frame/host.h"
+#include "step_frame/host.h"
 
 class QAction;
 class QFrame;

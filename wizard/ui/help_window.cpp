@@ -12,7 +12,7 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
-#include "wizard/step_frame/ui/file_dialogs.h"
+#include "step_frame/ui/file_dialogs.h"
 #include "wizard/ui/widgets.h"
 
 namespace varmodata {

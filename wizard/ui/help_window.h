@@ -8,7 +8,7 @@
 #include "platform/services.h"
 #include "store/data_store.h"
 #include "wizard/help_pages.h"
-#include "wizard/step_frame/host.h"
+#include "step_frame/host.h"
 
 class QPushButton;
 class QAction;

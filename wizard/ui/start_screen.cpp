@@ -22,8 +22,8 @@
 #include "platform/prompter.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
-#include "wizard/step_frame/captions.h"
-#include "wizard/step_frame/ui/file_dialogs.h"
+#include "step_frame/captions.h"
+#include "step_frame/ui/file_dialogs.h"
 #include "wizard/ui/folder_lists.h"
 #include "wizard/ui/widgets.h"
 

@@ -14,7 +14,7 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "wizard/data_sets.h"
-#include "wizard/step_frame/ui/file_dialogs.h"
+#include "step_frame/ui/file_dialogs.h"
 
 namespace varmodata {
 

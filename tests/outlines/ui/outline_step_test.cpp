@@ -27,7 +27,7 @@
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
-#include "wizard/step_frame/ui/step_ui.h"
+#include "step_frame/ui/step_ui.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "store/data_store.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
-#include "wizard/step_frame/host.h"
+#include "step_frame/host.h"
 
 namespace wizard_ui_test {
 

@@ -1,4 +1,4 @@
-#include "wizard/step_frame/captions.h"
+#include "step_frame/captions.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/codes.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/viewport.h"
 
 namespace step_frame {
 

@@ -1,5 +1,5 @@
 // Construction shared by the data program's map step windows.
-#include "wizard/step_frame/ui/step_ui.h"
+#include "step_frame/ui/step_ui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +31,7 @@
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
 #include "store/data_files.h"
-#include "wizard/step_frame/host.h"
+#include "step_frame/host.h"
 
 namespace varmodata::step_ui {
 

@@ -1,4 +1,4 @@
-#include "wizard/step_frame/ui/file_dialogs.h"
+#include "step_frame/ui/file_dialogs.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // Map viewport: zoom ladder and refusals, offsets kept in proportion over a
 // zoom step, bars of extreme sizes, the widened view window, bringing a point
 // into view and the visible cell range.
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/viewport.h"
 
 #include <gtest/gtest.h>
 

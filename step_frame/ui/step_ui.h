@@ -28,8 +28,8 @@
 #include "common/district.h"
 #include "common/grid.h"
 #include "store/data_store.h"
-#include "wizard/step_frame/entry_marks.h"
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/entry_marks.h"
+#include "step_frame/viewport.h"
 
 class QComboBox;
 class QEvent;

@@ -1,5 +1,5 @@
 // Map viewport of the data program's map windows.
-#include "wizard/step_frame/viewport.h"
+#include "step_frame/viewport.h"
 
 #include <algorithm>
 #include <charconv>

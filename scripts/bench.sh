@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds a Release build in build-release and runs the speed benchmarks, each
 # printing rows of one Markdown table: the action, its time, the floor measured
-# beside it in the same process, and their ratio. Benchmarks are no tests: this
-# is not part of the test command.
+# beside it in the same process, and their ratio. A repeated action is timed
+# after an untimed one; the rows named "first" time the action as the first of
+# a new process, one process per sample, as a user meets it. Benchmarks are no
+# tests: this is not part of the test command.
 #
 # usage: scripts/bench.sh [repeats]   (3 by default; the machine's load is printed first)
 set -euo pipefail
@@ -19,7 +21,7 @@ echo "| action | time: median (min..max) | floor: median | ratio: median (min..m
 echo "| --- | --- | --- | --- |"
 # One line per benchmark command; each prints its own rows.
 build-release/bin/draw_bench "$repeats" run start long
-build-release/bin/draw_bench "$repeats" mesh full open steps step8
+build-release/bin/draw_bench "$repeats" mesh full open steps step8 first-open first-step4 first-step8
 # The data program's benchmarks, where they are (a table of their own).
 if [[ -x scripts/bench_data.sh ]]; then scripts/bench_data.sh "$repeats"; fi
 echo

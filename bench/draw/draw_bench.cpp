@@ -9,7 +9,12 @@
 // - 100 k: up to 100,000 buildings on 7920 x 5940 pixels (a 188 MB picture),
 //   with its street network (the step-8 network of about 20 k roads).
 //
+// The rows "first open", "first step4" and "first step8" time the simulator's
+// opening and the windows of steps 4 and 8 as the first action of a new
+// process, one process per sample (application set up as the programs do).
+//
 // usage: draw_bench [repeats] [row ...]   rows: run start long mesh full open steps step8
+//                                               first-open first-step4 first-step8
 // (all rows when none is named; 3 repeats by default).
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,10 +40,12 @@
 
 #include "bench/support/bare_fill.h"
 #include "bench/support/crowd.h"
+#include "bench/support/fresh_process.h"
 #include "bench/support/window_bench.h"
 #include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
+#include "platform/widgets/application_setup.h"
 #include "road_network/ui/network_step.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/scenario/conditions.h"
@@ -51,6 +58,7 @@
 #include "tools/unattended_wizard.h"
 #include "trees/ui/tree_step.h"
 #include "step_frame/host.h"
+#include "wizard/ui/widgets.h"
 
 namespace {
 
@@ -437,11 +445,72 @@ void Step8Redraw(const District& d, int repeats) {
   Row("step-8 redraw at the smallest zoom, " + std::to_string(store.RoadCount) + " roads / bare paint", ms, floor);
 }
 
+// In a new process: the first opening of the simulator (`what` "open") or of
+// the window of step 4 or 8 ("step4", "step8") on the state of `status`, then
+// its floor as the row of repeated openings has it. Returns {ms, floor ms}.
+std::vector<double> FirstOpening(const std::string& what, const fs::path& status) {
+  platform::SetUpApplication();
+  const fs::path state = status.parent_path();
+  if (what == "open") {
+    const bench_support::UnattendedServices unattended(status);
+    simulator::Model model;
+    QElapsedTimer t;
+    t.start();
+    varmo::Form1 form(model, unattended.services);
+    form.Startup(status.string());
+    form.show();
+    QApplication::processEvents();
+    const double ms = Ms(t);
+    const QSize size(form.Map->Picture1->PictureWidth(), form.Map->Picture1->PictureHeight());
+    return {ms, PlainRead(state) + Decode(PictureOf(state)) + BareFill(model, size)};
+  }
+  QApplication::setFont(varmodata::WizardFont());
+  DataServices s(status);
+  store::DataStore store;
+  ReadState(store, status);
+  QElapsedTimer t;
+  t.start();
+  std::unique_ptr<QDialog> w;
+  if (what == "step4")
+    w = LoadStep<varmodata::Form4>(store, s);
+  else
+    w = LoadStep<varmodata::Form8>(store, s);
+  w->show();
+  QApplication::processEvents();
+  const double ms = Ms(t);
+  return {ms, Decode(PictureOf(state))};
+}
+
+// The rows of first actions: one new process per sample.
+void FirstOpenings(const District& d, int repeats, const std::set<std::string>& rows) {
+  const std::pair<const char*, const char*> kinds[] = {
+      {"open",
+       "first opening of the simulator in a process, 100 k district (goal 1 s) / plain read of its folder + decode of "
+       "its picture + bare fill"},
+      {"step4", "first opening of step 4 in a process, 100 k district (goal 500 ms) / read and decode of its picture"},
+      {"step8", "first opening of step 8 in a process, 100 k district (goal 500 ms) / read and decode of its picture"}};
+  for (const auto& [kind, action] : kinds) {
+    if (!rows.empty() && rows.count(std::string("first-") + kind) == 0) continue;
+    std::vector<double> ms, floor;
+    for (int r = 0; r < repeats; ++r) {
+      const std::vector<double> f = bench_support::FreshRun({"--first", kind, d.status.string()});
+      if (f.size() != 2) throw std::runtime_error("a fresh run printed no figures");
+      ms.push_back(f[0]);
+      floor.push_back(f[1]);
+    }
+    Row(action, ms, floor);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--first") {
+    bench_support::PrintFigures(FirstOpening(argv[2], argv[3]));
+    return 0;
+  }
   int repeats = 3;
   std::set<std::string> rows;
   for (int k = 1; k < argc; ++k) {
@@ -463,7 +532,8 @@ int main(int argc, char** argv) {
       const District d = MakeDistrict(scratch.base, "mesh", 6000, 4000, 20000, false);
       Redraws(d, repeats, true, "mesh-view redraw, 6000 x 4000, 20 k / bare fill of the cells");
     }
-    if (want("full") || want("open") || want("steps") || want("step8")) {
+    if (want("full") || want("open") || want("steps") || want("step8") || want("first-open") || want("first-step4") ||
+        want("first-step8")) {
       const District d = MakeDistrict(scratch.base, "d100k", 7920, 5940, 100000, true);
       if (want("full"))
         Redraws(d, repeats, false,
@@ -471,6 +541,7 @@ int main(int argc, char** argv) {
       if (want("open")) OpenSimulator(d, repeats);
       if (want("steps")) OpenSteps(d, repeats);
       if (want("step8")) Step8Redraw(d, repeats);
+      if (want("first-open") || want("first-step4") || want("first-step8")) FirstOpenings(d, repeats, rows);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "draw_bench: %s\n", e.what());

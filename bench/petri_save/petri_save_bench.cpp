@@ -7,6 +7,9 @@
 //   same plain write with each file flushed to disk (the save flushes every
 //   file); once for each form of background: an RGB PNG, an 8-bit palette PNG
 //   (the usual form of a street plan) and a JPEG;
+// - the same save as the first action of a new process (the net generated and
+//   the background decoded as the window does, then saved), against the
+//   durable write of the same bytes; one new process per sample;
 // - the generation (BuildPetriNet) against a copy of the net it makes, the
 //   least work that fills the same tables.
 #include <benchmark/benchmark.h>
@@ -23,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/fresh_process.h"
 #include "bench/support/ratio_rows.h"
 #include "petri/generation.h"
 #include "petri/net_save.h"
@@ -36,8 +40,9 @@ namespace fs = std::filesystem;
 
 constexpr int kColumns = 71, kRows = 72, kSpacing = 40;
 
-const fs::path& Base() {
-  static const fs::path base = fs::temp_directory_path() / ("varmo_petri_save_bench_" + std::to_string(::getpid()));
+// The folder of the benchmark's files; a fresh run is given its parent's.
+fs::path& Base() {
+  static fs::path base = fs::temp_directory_path() / ("varmo_petri_save_bench_" + std::to_string(::getpid()));
   return base;
 }
 
@@ -78,13 +83,19 @@ store::DataStore Network() {
 enum class Form { RgbPng, PalettePng, Jpeg };
 constexpr const char* kFormNames[] = {"RGB PNG", "8-bit palette PNG", "JPEG"};
 
-// `s` with a background of streets on blocks, as a scanned map would look, in
-// the form `form`, and a data name of its own for its file set.
-void SetBackground(store::DataStore& s, Form form) {
+// `s` with the background of form `form` and a data name of its own for its file set.
+void NameBackground(store::DataStore& s, Form form) {
   const int k = static_cast<int>(form);
   s.DataName = std::string("Grid") + std::to_string(k);
   s.ImageType = form == Form::Jpeg ? ".jpg" : ".png";
   s.BackgroundPath = s.StateFolder / ("背景" + std::to_string(k) + s.ImageType);
+}
+
+// `s` with a background of streets on blocks, as a scanned map would look, in
+// the form `form`, and a data name of its own for its file set.
+void SetBackground(store::DataStore& s, Form form) {
+  NameBackground(s, form);
+  if (fs::exists(s.BackgroundPath)) return;
   QImage picture(kColumns * kSpacing, kRows * kSpacing, QImage::Format_RGB32);
   picture.fill(QColor(235, 230, 210));
   QPainter p(&picture);
@@ -130,6 +141,16 @@ void PlainWrite(const std::vector<std::pair<fs::path, std::string>>& files, bool
   }
 }
 
+// The files of the set `s` names, read back.
+std::vector<std::pair<fs::path, std::string>> SavedSet(const store::DataStore& s) {
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (const auto& entry : fs::directory_iterator(s.StateFolder)) {
+    if (entry.path().filename().string().rfind(s.DataName + ".", 0) != 0) continue;
+    files.emplace_back(Base() / ("plain_" + entry.path().filename().string()), platform::ReadWholeFile(entry.path()));
+  }
+  return files;
+}
+
 void BM_SaveNet(benchmark::State& state) {
   const Form form = static_cast<Form>(state.range(0));
   store::DataStore s = Generated();
@@ -140,13 +161,9 @@ void BM_SaveNet(benchmark::State& state) {
   const petri::DecodedBackground decoded{s.BackgroundPath, held, *platform::StampOf(s.BackgroundPath)};
   petri::SaveNetFiles(s, &decoded);
   // The bytes of the set as the save wrote them, to be written plainly beside it.
-  std::vector<std::pair<fs::path, std::string>> files;
+  const std::vector<std::pair<fs::path, std::string>> files = SavedSet(s);
   std::int64_t bytes = 0;
-  for (const auto& entry : fs::directory_iterator(s.StateFolder)) {
-    if (entry.path().filename().string().rfind(s.DataName + ".", 0) != 0) continue;
-    files.emplace_back(Base() / ("plain_" + entry.path().filename().string()), platform::ReadWholeFile(entry.path()));
-    bytes += static_cast<std::int64_t>(files.back().second.size());
-  }
+  for (const auto& file : files) bytes += static_cast<std::int64_t>(file.second.size());
   const std::string name = kFormNames[state.range(0)];
   std::cerr << name << " set: " << files.size() << " files, " << bytes / 1000 << " kB\n";
   for (auto _ : state) {
@@ -160,6 +177,42 @@ void BM_SaveNet(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_SaveNet)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// In a new process (FirstSaveRun): the net generated and the background of
+// form `form` decoded as the step-8 window does, then the first save timed,
+// and the durable write of the bytes it wrote.
+std::vector<double> FirstSave(Form form) {
+  store::DataStore s = Network();
+  petri::BuildPetriNet(s, *petri::ComputeLaneSettings(petri::NetSettings{}, s.PixelsPerMetre), false);
+  NameBackground(s, form);
+  // Every sample writes a new set, as the first save of a data set does.
+  for (const auto& entry : fs::directory_iterator(s.StateFolder))
+    if (entry.path().filename().string().rfind(s.DataName + ".", 0) == 0) fs::remove(entry.path());
+  platform::DrawingSurface surface;
+  const QImage held = surface.LoadPicture(s.BackgroundPath);
+  const petri::DecodedBackground decoded{s.BackgroundPath, held, *platform::StampOf(s.BackgroundPath)};
+  const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s, &decoded); });
+  const auto files = SavedSet(s);
+  const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
+  return {save, synced};
+}
+
+// The first save of a process, one new process per sample.
+void BM_FirstSave(benchmark::State& state) {
+  const Form form = static_cast<Form>(state.range(0));
+  store::DataStore s = Network();
+  SetBackground(s, form);
+  for (auto _ : state) {
+    const std::vector<double> f =
+        bench_support::FreshRun({"--first-save", std::to_string(state.range(0)), Base().string()});
+    if (f.size() != 2) std::abort();
+    bench_rows::Add(std::string("first save of a process, ") + kFormNames[state.range(0)] +
+                        " background (goal 1.5x) / plain write with fsync",
+                    f[0], f[1]);
+    state.counters["ratio"] = f[0] / f[1];
+  }
+}
+BENCHMARK(BM_FirstSave)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateNet(benchmark::State& state) {
   const store::DataStore& net = Generated();
@@ -183,5 +236,10 @@ BENCHMARK(BM_GenerateNet)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--first-save") {
+    Base() = argv[3];
+    bench_support::PrintFigures(FirstSave(static_cast<Form>(std::atoi(argv[2]))));
+    return 0;
+  }
   return bench_rows::RunAndPrint(argc, argv, Base());
 }

@@ -1,6 +1,7 @@
 // Reading and writing a large state folder: 20,000 buildings, 60,000 blocks,
 // a 300 x 300 mesh, with tree and road-network files. The read rate is
-// compared with a plain read of the same bytes (open, read, close per file).
+// compared with a plain read of the same bytes (open, read, close per file),
+// in the benchmark's process and as the first read of a new process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bench/support/fresh_process.h"
 #include "bench/support/ratio_rows.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
@@ -19,6 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13};
+
+// The state folder of the large state under `base`.
+fs::path StateFolder(const fs::path& base) { return store::StateFolderPath(base, "大規模", "初期状態"); }
 
 store::DataStore LargeState(const fs::path& base) {
   std::mt19937 rng(7);
@@ -32,7 +38,7 @@ store::DataStore LargeState(const fs::path& base) {
   s.FurthestStep = 7;
   s.PixelsPerMetre = 2;
   s.BaseFolder = base;
-  s.StateFolder = store::StateFolderPath(base, s.DataName, s.StateName);
+  s.StateFolder = StateFolder(base);
   s.StatusFilePath = s.StateFolder / "データ作成状況.csv";
   const char* classes[] = {"A", "B", "L", "M"};
 
@@ -139,10 +145,15 @@ Folder& TheFolder() {
   return folder;
 }
 
-void PlainRead(Folder& f, std::string& buffer) {
+fs::path PathIn(const fs::path& stateFolder, int code) {
+  return store::DataFilePath(stateFolder, common::ToDataFileCode(code));
+}
+
+void PlainRead(const fs::path& stateFolder, std::string& buffer) {
   for (int code : kCodes) {
-    int fd = ::open(f.Path(code).c_str(), O_RDONLY);
-    buffer.resize(static_cast<std::size_t>(fs::file_size(f.Path(code))));
+    const fs::path path = PathIn(stateFolder, code);
+    int fd = ::open(path.c_str(), O_RDONLY);
+    buffer.resize(static_cast<std::size_t>(fs::file_size(path)));
     std::size_t got = 0;
     ssize_t n;
     while ((n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0) got += static_cast<std::size_t>(n);
@@ -153,11 +164,11 @@ void PlainRead(Folder& f, std::string& buffer) {
 
 // The read as the simulator opens a state: the status file, the required
 // tables at once, the tree tables, then the road network.
-void ReadState(Folder& f) {
+void ReadState(const fs::path& stateFolder) {
   using common::DataFileCode;
   store::DataStore s;
-  s.StatusFilePath = f.state.StatusFilePath;
-  s.StateFolder = f.state.StateFolder;
+  s.StatusFilePath = stateFolder / "データ作成状況.csv";
+  s.StateFolder = stateFolder;
   store::LoadDataFile(s, DataFileCode::File_Status);
   constexpr DataFileCode kRequired[] = {DataFileCode::File_MeshLayout, DataFileCode::File_Buildings,
                                         DataFileCode::File_Blocks,     DataFileCode::File_MeshProperties,
@@ -174,13 +185,13 @@ void ReadState(Folder& f) {
 void BM_PlainRead(benchmark::State& st) {
   Folder& f = TheFolder();
   std::string buffer;
-  for (auto _ : st) PlainRead(f, buffer);
+  for (auto _ : st) PlainRead(f.state.StateFolder, buffer);
   st.SetBytesProcessed(st.iterations() * f.bytes);
 }
 
 void BM_ReadState(benchmark::State& st) {
   Folder& f = TheFolder();
-  for (auto _ : st) ReadState(f);
+  for (auto _ : st) ReadState(f.state.StateFolder);
   st.SetBytesProcessed(st.iterations() * f.bytes);
   st.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
 }
@@ -194,11 +205,33 @@ void BM_ReadStateAgainstPlainRead(benchmark::State& st) {
   Folder& f = TheFolder();
   std::string buffer;
   for (auto _ : st) {
-    PlainRead(f, buffer);
-    const double plain = bench_rows::Seconds([&] { PlainRead(f, buffer); });
-    const double read = bench_rows::Seconds([&] { ReadState(f); });
+    PlainRead(f.state.StateFolder, buffer);
+    const double plain = bench_rows::Seconds([&] { PlainRead(f.state.StateFolder, buffer); });
+    const double read = bench_rows::Seconds([&] { ReadState(f.state.StateFolder); });
     bench_rows::Add("reading a large state (goal 20x) / plain read, both from the page cache", read, plain);
     st.counters["ratio"] = read / plain;
+  }
+}
+
+// In a new process (FreshRun): a plain read untimed (the files come into the
+// page cache and the floor's buffer is touched), the plain read timed, then
+// the process's first state read.
+std::vector<double> FirstRead(const fs::path& stateFolder) {
+  std::string buffer;
+  PlainRead(stateFolder, buffer);
+  const double plain = bench_rows::Seconds([&] { PlainRead(stateFolder, buffer); });
+  const double read = bench_rows::Seconds([&] { ReadState(stateFolder); });
+  return {read, plain};
+}
+
+// The first read of a process against its plain read, one new process per sample.
+void BM_FirstReadAgainstPlainRead(benchmark::State& st) {
+  Folder& f = TheFolder();
+  for (auto _ : st) {
+    const std::vector<double> r = bench_support::FreshRun({"--first-read", f.state.StateFolder.string()});
+    if (r.size() != 2) std::abort();
+    bench_rows::Add("first state read of a process (goal 20x) / plain read, both from the page cache", r[0], r[1]);
+    st.counters["ratio"] = r[0] / r[1];
   }
 }
 
@@ -238,7 +271,14 @@ BENCHMARK(BM_ReadState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SizeTablesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadStateAgainstPlainRead)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstReadAgainstPlainRead)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_rows::RunAndPrint(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--first-read") {
+    bench_support::PrintFigures(FirstRead(argv[2]));
+    return 0;
+  }
+  return bench_rows::RunAndPrint(argc, argv);
+}

@@ -1,0 +1,70 @@
+// The first action of its kind in a process, as a user meets it: the
+// benchmark program runs itself again, once per sample, with arguments that
+// name the one action to time. The new process prints its figures on one line
+// of its standard output, which the caller reads back.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bench_support {
+
+// The text in single quotes for the shell, each quote in it written as '\''.
+inline std::string ShellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out.append("'\\''");
+    else
+      out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+
+// Runs this program anew with `args` and returns the numbers of the last line
+// it printed. Ends the benchmark with a message when the run fails.
+inline std::vector<double> FreshRun(const std::vector<std::string>& args) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) std::abort();
+  std::string command = ShellQuoted(std::string(self, static_cast<std::size_t>(n)));
+  for (const std::string& a : args) {
+    command.push_back(' ');
+    command.append(ShellQuoted(a));
+  }
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) std::abort();
+  std::string last, line;
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      if (line.size() > 1) last = line;
+      line.clear();
+    }
+  }
+  if (!line.empty()) last = line;
+  if (::pclose(pipe) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+  std::vector<double> numbers;
+  std::istringstream in(last);
+  for (double v; in >> v;) numbers.push_back(v);
+  return numbers;
+}
+
+// Prints the figures of a fresh run for FreshRun to read.
+inline void PrintFigures(const std::vector<double>& figures) {
+  for (double v : figures) std::printf("%.9f ", v);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+}  // namespace bench_support

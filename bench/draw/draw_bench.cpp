@@ -445,9 +445,10 @@ void Step8Redraw(const District& d, int repeats) {
   Row("step-8 redraw at the smallest zoom, " + std::to_string(store.RoadCount) + " roads / bare paint", ms, floor);
 }
 
-// In a new process: the first opening of the simulator (`what` "open") or of
-// the window of step 4 or 8 ("step4", "step8") on the state of `status`, then
-// its floor as the row of repeated openings has it. Returns {ms, floor ms}.
+// In a new process: the first opening of the simulator (`what` "open", at
+// once, as from its command line) or of the window of step 4 or 8 ("step4",
+// "step8", after a user's pause) on the state of `status`, then its floor as
+// the row of repeated openings has it. Returns {ms, floor ms}.
 std::vector<double> FirstOpening(const std::string& what, const fs::path& status) {
   platform::SetUpApplication();
   const fs::path state = status.parent_path();
@@ -465,6 +466,7 @@ std::vector<double> FirstOpening(const std::string& what, const fs::path& status
     return {ms, PlainRead(state) + Decode(PictureOf(state)) + BareFill(model, size)};
   }
   QApplication::setFont(varmodata::WizardFont());
+  bench_support::UsersPause();
   DataServices s(status);
   store::DataStore store;
   ReadState(store, status);

@@ -169,6 +169,7 @@ void BM_SaveNet(benchmark::State& state) {
   for (auto _ : state) {
     const double plain = bench_rows::Seconds([&] { PlainWrite(files, false); });
     const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
+    bench_support::UsersPause();  // the user reads the question "このままデータを保存しますか？"
     const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s, &decoded); });
     bench_rows::Add("saving the Petri net, 10 k roads, " + name + " background (goal 2x) / plain write", save, plain);
     bench_rows::Add("saving the Petri net, 10 k roads, " + name + " background / plain write with fsync", save, synced);
@@ -191,6 +192,7 @@ std::vector<double> FirstSave(Form form) {
   platform::DrawingSurface surface;
   const QImage held = surface.LoadPicture(s.BackgroundPath);
   const petri::DecodedBackground decoded{s.BackgroundPath, held, *platform::StampOf(s.BackgroundPath)};
+  bench_support::UsersPause();  // the user reads the question "このままデータを保存しますか？"
   const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s, &decoded); });
   const auto files = SavedSet(s);
   const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });

@@ -217,6 +217,7 @@ void BM_ReadStateAgainstPlainRead(benchmark::State& st) {
 // page cache and the floor's buffer is touched), the plain read timed, then
 // the process's first state read.
 std::vector<double> FirstRead(const fs::path& stateFolder) {
+  bench_support::UsersPause();  // the data program reads a state when the user picks it
   std::string buffer;
   PlainRead(stateFolder, buffer);
   const double plain = bench_rows::Seconds([&] { PlainRead(stateFolder, buffer); });

@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench_support {
@@ -59,6 +61,10 @@ inline std::vector<double> FreshRun(const std::vector<std::string>& args) {
   for (double v; in >> v;) numbers.push_back(v);
   return numbers;
 }
+
+// The time a user takes between the start of a program and the first heavy
+// action (a press in its first window); the process settles meanwhile.
+inline void UsersPause() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
 // Prints the figures of a fresh run for FreshRun to read.
 inline void PrintFigures(const std::vector<double>& figures) {

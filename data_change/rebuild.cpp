@@ -465,47 +465,26 @@ std::int32_t RemoveFireStartsInClearedBuildings(simulator::Model& m, const simul
 
 // ---------------------------------------------------------------- whole ----
 
-RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
-                         const Confirm& confirm, const RebuildHooks& hooks) {
-  RebuildResult result;
-  auto warn = [&result](std::string text, const char* title) {
-    result.notices.push_back(common::Notice{std::move(text), title, common::NoticeIcon::Exclamation});
-  };
-  auto refuse = [&](RebuildOutcome outcome, const std::string& text) {
-    result.outcome = outcome;
-    result.error = text;
-    warn(text, "注意!");
-    return result;
-  };
-  if (const std::string problem = StateNameProblem(stateName); !problem.empty())
-    return refuse(RebuildOutcome::Refused, problem);
-  if (!store::IsSafeFolderName(model.DataName))
-    return refuse(RebuildOutcome::Refused, "データが読み込まれていません。");
-  const fs::path parent = store::DataNameFolderPath(model.BaseFolder, model.DataName);
-  std::error_code ec;
-  if (!fs::is_directory(parent, ec))
-    return refuse(RebuildOutcome::Refused, "データフォルダが見つかりません: " + platform::PathText(parent));
-  try {
-    CheckEditTables(edits, model);
-  } catch (const RebuildError& e) {
-    result.outcome = RebuildOutcome::Failed;
-    result.error = e.what();
-    warn(std::string("変更データを作成できませんでした。\r\n") + e.what(), kWarningTitle);
-    return result;
-  }
-  const fs::path target = parent / stateName;
-  const fs::file_status existing = fs::symlink_status(target, ec);
-  const bool replace = fs::exists(existing);
-  if (replace) {
-    if (existing.type() != fs::file_type::directory)
-      return refuse(RebuildOutcome::Refused,
-                    "同じ名前のフォルダ以外のものが存在します。\r\n他の名前のフォルダ名を設定し直して下さい。");
-    const common::Question overwrite{
-        "同じ名前のフォルダが存在します。上書きしますか？\r\n(フォルダ内のファイルは全て削除されます!)", "確認"};
-    if (!confirm || !confirm(overwrite))
-      return refuse(RebuildOutcome::Cancelled, "他の名前のフォルダ名を設定し直して下さい。");
-  }
+namespace {
 
+void Warn(RebuildResult& result, std::string text, const char* title) {
+  result.said.Tell(std::move(text), title, common::NoticeIcon::Exclamation);
+}
+
+RebuildResult Refuse(RebuildResult& result, RebuildOutcome outcome, const std::string& text) {
+  result.outcome = outcome;
+  result.error = text;
+  Warn(result, text, "注意!");
+  return result;
+}
+
+// The rebuild once the name and the folder are settled (and an existing
+// folder is to be replaced).
+RebuildResult Rebuild(simulator::Model& model, const EditTables& edits, const std::string& stateName,
+                      const RebuildHooks& hooks) {
+  RebuildResult result;
+  const fs::path parent = store::DataNameFolderPath(model.BaseFolder, model.DataName);
+  const fs::path target = parent / stateName;
   auto step = [&hooks](const char* caption) {
     if (hooks.showStep) hooks.showStep(caption);
     if (hooks.yield) hooks.yield();
@@ -558,7 +537,8 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     // the data set is opened next; the loaded model stays as it is until then.
     result.outcome = RebuildOutcome::Failed;
     result.error = StateText(e.what(), built, target);
-    warn(std::string("変更データのフォルダを置き換えられませんでした。\r\n") + result.error +
+    Warn(result,
+         std::string("変更データのフォルダを置き換えられませんでした。\r\n") + result.error +
              "\r\n\r\n置き換えは次にデータを開くときに完了します。",
          kWarningTitle);
     return result;
@@ -566,7 +546,8 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     set.RollBack();
     result.outcome = RebuildOutcome::Failed;
     result.error = StateText(e.what(), built, target);
-    warn(std::string("変更データを作成できませんでした。\r\n") + result.error +
+    Warn(result,
+         std::string("変更データを作成できませんでした。\r\n") + result.error +
              "\r\n\r\n読み込んでいるデータとフォルダは変更されていません。",
          kWarningTitle);
     return result;
@@ -581,9 +562,51 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
   result.outcome = RebuildOutcome::Done;
   result.report = context.report;
   if (hooks.yield) hooks.yield();
-  result.notices.push_back(common::Notice{"データ作成が完了しました！", "次へ", common::NoticeIcon::Information});
-  if (const std::string leftOut = LeftOutText(result.report); !leftOut.empty()) warn(leftOut, kWarningTitle);
+  result.said.Tell("データ作成が完了しました！", "次へ", common::NoticeIcon::Information);
+  if (const std::string leftOut = LeftOutText(result.report); !leftOut.empty()) Warn(result, leftOut, kWarningTitle);
   return result;
+}
+
+}  // namespace
+
+RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
+                         const RebuildHooks& hooks) {
+  RebuildResult result;
+  if (const std::string problem = StateNameProblem(stateName); !problem.empty())
+    return Refuse(result, RebuildOutcome::Refused, problem);
+  if (!store::IsSafeFolderName(model.DataName))
+    return Refuse(result, RebuildOutcome::Refused, "データが読み込まれていません。");
+  const fs::path parent = store::DataNameFolderPath(model.BaseFolder, model.DataName);
+  std::error_code ec;
+  if (!fs::is_directory(parent, ec))
+    return Refuse(result, RebuildOutcome::Refused, "データフォルダが見つかりません: " + platform::PathText(parent));
+  try {
+    CheckEditTables(edits, model);
+  } catch (const RebuildError& e) {
+    result.outcome = RebuildOutcome::Failed;
+    result.error = e.what();
+    Warn(result, std::string("変更データを作成できませんでした。\r\n") + e.what(), kWarningTitle);
+    return result;
+  }
+  const fs::path target = parent / stateName;
+  const fs::file_status existing = fs::symlink_status(target, ec);
+  if (fs::exists(existing)) {
+    if (existing.type() != fs::file_type::directory)
+      return Refuse(result, RebuildOutcome::Refused,
+                    "同じ名前のフォルダ以外のものが存在します。\r\n他の名前のフォルダ名を設定し直して下さい。");
+    result.outcome = RebuildOutcome::Asked;
+    result.said.Ask = common::Question{
+        "同じ名前のフォルダが存在します。上書きしますか？\r\n(フォルダ内のファイルは全て削除されます!)", "確認"};
+    return result;
+  }
+  return Rebuild(model, edits, stateName, hooks);
+}
+
+RebuildResult AnswerOverwrite(simulator::Model& model, const EditTables& edits, const std::string& stateName,
+                              common::Reply reply, const RebuildHooks& hooks) {
+  if (reply == common::Reply::Yes) return Rebuild(model, edits, stateName, hooks);
+  RebuildResult result;
+  return Refuse(result, RebuildOutcome::Cancelled, "他の名前のフォルダ名を設定し直して下さい。");
 }
 
 }  // namespace data_change

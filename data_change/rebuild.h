@@ -66,6 +66,7 @@ struct RebuildHooks {
 };
 
 enum class RebuildOutcome {
+  Asked,      // the overwrite question is in said.Ask; nothing was written
   Done,       // the new state folder is in place and the model holds it
   Refused,    // the name cannot be used; nothing was written
   Cancelled,  // the user declined to replace an existing folder
@@ -75,12 +76,9 @@ enum class RebuildOutcome {
 struct RebuildResult {
   RebuildOutcome outcome = RebuildOutcome::Failed;
   RebuildReport report;
-  std::string error;                    // what stopped it (Refused, Failed)
-  std::vector<common::Notice> notices;  // for the window to show, in order
+  std::string error;     // what stopped it (Refused, Failed)
+  common::Outcome said;  // for the window to show (and ask), in order
 };
-
-// Asks the user a question; true when it was answered Yes (or OK).
-using Confirm = std::function<bool(const common::Question&)>;
 
 // ------------------------------------------------------------ new state ----
 
@@ -95,18 +93,23 @@ std::string StateNameProblem(std::string_view name);
 std::filesystem::path NewStateFolder(const simulator::Model& model, std::string_view name);
 
 // The whole rebuild into the state `stateName` of the loaded data set:
-// refuses a bad name (message, Refused); asks through `confirm` before
-// replacing an existing folder ("同じ名前のフォルダが存在します。上書きしますか？", OK and Cancel; on
-// Cancel "他の名前のフォルダ名を設定し直して下さい。" and Cancelled); builds
+// refuses a bad name (message, Refused); before replacing an existing folder
+// it stops (Asked) with the question "同じ名前のフォルダが存在します。上書きしますか？"
+// (OK and Cancel), whose answer goes to AnswerOverwrite; otherwise it builds
 // the new state in a hidden sibling folder in three announced steps, moves it
 // into place, then replaces `model` with the new state (project fields,
-// tables, class-area shares, fire starts outside cleared buildings) and shows
+// tables, class-area shares, fire starts outside cleared buildings) and says
 // "データ作成が完了しました！", followed by a warning when blocks or buildings
-// were left out. On a failure the error is shown and `model` and every
-// existing folder are unchanged. The messages are left in the result's
-// notices for the window to show once the rebuild has returned.
+// were left out. On a failure the error is said and `model` and every
+// existing folder are unchanged. The messages are left in the result for the
+// window to show once the rebuild has returned.
 RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
-                         const Confirm& confirm, const RebuildHooks& hooks = {});
+                         const RebuildHooks& hooks = {});
+// The answer to ChangeData's overwrite question, with the same arguments: Yes
+// rebuilds as ChangeData does; No or Cancel writes nothing and says
+// "他の名前のフォルダ名を設定し直して下さい。" (Cancelled).
+RebuildResult AnswerOverwrite(simulator::Model& model, const EditTables& edits, const std::string& stateName,
+                              common::Reply reply, const RebuildHooks& hooks = {});
 
 // ---------------------------------------------------------------- steps ----
 // Each step works on `model` (a working copy of the loaded state whose

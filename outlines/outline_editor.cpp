@@ -137,8 +137,20 @@ bool OutlineEditor::Open() {
   return true;
 }
 
-AddVertexResult OutlineEditor::AddVertex(step_frame::PointD p) {
-  if (!panel_.X[common::kMaxVertices - 1].empty()) return AddVertexResult::Full;
+namespace {
+
+common::Outcome Asking(std::string_view text, const char* title, common::QuestionButtons buttons,
+                       common::NoticeIcon icon = common::NoticeIcon::Question) {
+  common::Outcome out;
+  out.Ask = common::Question{std::string(text), title, buttons, icon};
+  return out;
+}
+
+}  // namespace
+
+common::Outcome OutlineEditor::AddVertex(step_frame::PointD p) {
+  if (!panel_.X[common::kMaxVertices - 1].empty())
+    return Asking(kFullQuestion, "注意！", common::QuestionButtons::YesNo);
   const auto n = ParseWhole(panel_.NextVertexText);
   if (!n || *n < 1 || *n > common::kMaxVertices) {
     throw EntryError("　記入する座標No.には1から25までの番号を指定して下さい。　");
@@ -153,7 +165,13 @@ AddVertexResult OutlineEditor::AddVertex(step_frame::PointD p) {
   } else {
     panel_.CommitShown = true;
   }
-  return AddVertexResult::Added;
+  return {};
+}
+
+bool OutlineEditor::AnswerFull(common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  RestartEntry();
+  return true;
 }
 
 void OutlineEditor::RestartEntry() {
@@ -168,6 +186,17 @@ void OutlineEditor::CheckVertexNumber(std::int32_t n) {
   if (n < 1 || n > common::kMaxVertices + 1) {
     throw EntryError("　記入する座標No.には1から26までの番号を指定して下さい。　");
   }
+}
+
+common::Outcome OutlineEditor::ChooseVertex() const {
+  CheckVertexNumber(ParseWhole(panel_.NextVertexText).value_or(0));
+  return Asking(kRestartQuestion, "確認", common::QuestionButtons::YesNo);
+}
+
+bool OutlineEditor::AnswerRestartFrom(common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  RestartFrom(ParseWhole(panel_.NextVertexText).value_or(0));
+  return true;
 }
 
 void OutlineEditor::RestartFrom(std::int32_t n) {
@@ -262,6 +291,16 @@ void OutlineEditor::Commit() {
   store_.FurthestStep = 3;
 }
 
+common::Outcome OutlineEditor::PressDeleteAll() const {
+  return Asking(kDeleteAllQuestion, "確認", common::QuestionButtons::OkCancel);
+}
+
+bool OutlineEditor::AnswerDeleteAll(common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  DeleteAll();
+  return true;
+}
+
 void OutlineEditor::DeleteAll() {
   const std::filesystem::path file = store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings);
   std::error_code ec;
@@ -270,6 +309,15 @@ void OutlineEditor::DeleteAll() {
   store_.SizeBuildings(0);
   fileUnreadable_ = false;
   store::WriteDataFile(store_, common::DataFileCode::File_Status);
+}
+
+common::Outcome OutlineEditor::PressDeleteOne() const {
+  return Asking(kDeleteOneQuestion, "確認", common::QuestionButtons::OkCancel);
+}
+
+std::optional<DeleteOneResult> OutlineEditor::AnswerDeleteOne(common::Reply reply) {
+  if (reply != common::Reply::Yes) return std::nullopt;
+  return DeleteOne();
 }
 
 DeleteOneResult OutlineEditor::DeleteOne() {
@@ -330,5 +378,20 @@ bool OutlineEditor::Back() {
 }
 
 void OutlineEditor::Exit() { store::RecordSteps(store_, 3, store_.FurthestStep); }
+
+OpenFileStep OutlineEditor::PressOpenFile() const {
+  std::error_code ec;
+  if (std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings), ec))
+    return {Asking(kDiscardQuestion, "確認", common::QuestionButtons::YesNo, common::NoticeIcon::None)};
+  return AnswerDiscard(common::Reply::Yes);
+}
+
+OpenFileStep OutlineEditor::AnswerDiscard(common::Reply reply) const {
+  OpenFileStep step;
+  if (reply != common::Reply::Yes) return step;
+  step.said.Tell(std::string(kChooseFileHint), "確認", common::NoticeIcon::Information);
+  step.chooseFile = true;
+  return step;
+}
 
 }  // namespace outlines

@@ -3,8 +3,9 @@
 // class), which button pairs are shown, and the operations on it: adding a
 // vertex, restarting, selecting or picking a building, choosing a class,
 // committing, deleting one or all buildings, back and exit. The window reads
-// typed texts into the panel, calls one operation, asks the questions the
-// operation's result names, and shows the panel again.
+// typed texts into the panel and calls one operation; an operation that asks
+// returns its question, the window asks it and hands the answer to the
+// matching Answer function, then shows the panel again.
 #pragma once
 
 #include <array>
@@ -17,8 +18,9 @@
 
 #include "common/error.h"
 #include "common/grid.h"
-#include "store/data_store.h"
+#include "common/notice.h"
 #include "step_frame/viewport.h"
+#include "store/data_store.h"
 
 namespace outlines {
 
@@ -59,7 +61,7 @@ class EntryError : public common::Error {
   using common::Error::Error;
 };
 
-// Question texts of the editor (title, text).
+// Texts of the editor's questions and messages.
 inline constexpr std::string_view kFullQuestion =
     "　これ以上保存できません！　\r\n　座標記入を1点目からやり直しますか？　";
 inline constexpr std::string_view kRestartQuestion = "　選択した番号の点から記入し直しますか？　";
@@ -76,14 +78,16 @@ inline constexpr std::string_view kFinaliseNotice =
     "　メッシュ設定へ移ります。　その際、　\r\n　座標データは時計回りに並べ替えられます。　\r\n"
     "　また、領域外の座標データは削除されます。　\r\n　(元ファイルは別に保存されます。)";
 
-enum class AddVertexResult {
-  Added,  // the vertex was set; redraw the outline under entry
-  Full,   // vertex 25 is set: ask kFullQuestion, and on Yes call RestartEntry
-};
-
 struct DeleteOneResult {
   std::int32_t shown = 0;   // building shown afterwards (0: none left)
   bool renumbered = false;  // files of later steps exist: tell the user (RenumberedMessage)
+};
+
+// How "既存のデータを開く" goes on: what to show and ask, then whether the open-file dialog
+// of a building file follows.
+struct OpenFileStep {
+  common::Outcome said;
+  bool chooseFile = false;
 };
 
 class OutlineEditor {
@@ -103,14 +107,24 @@ class OutlineEditor {
   bool Open();
   bool FileUnreadable() const { return fileUnreadable_; }
 
-  // Double-click at background point p (CursorPoint of the viewport).
-  AddVertexResult AddVertex(step_frame::PointD p);
-  // Yes to kFullQuestion: all boxes emptied, entry restarts at vertex 1 for the
-  // same building number; commit and save-and-next hidden.
+  // Double-click at background point p (CursorPoint of the viewport): the
+  // point becomes the next vertex (redraw the outline under entry). With
+  // vertex 25 set already nothing changes and kFullQuestion is asked; its
+  // answer goes to AnswerFull.
+  common::Outcome AddVertex(step_frame::PointD p);
+  // Yes restarts the entry (RestartEntry) and returns true: redraw the map.
+  bool AnswerFull(common::Reply reply);
+  // All boxes emptied, entry restarts at vertex 1 for the same building
+  // number; commit and save-and-next hidden.
   void RestartEntry();
-  // Yes to kRestartQuestion after choosing n from the vertex list (the text
-  // already holds n): boxes n..25 emptied, commit shown when n > 3,
-  // save-and-next hidden. Throws EntryError for n outside 1..26.
+  // A number chosen from the vertex list (the text holds it): EntryError
+  // unless it is 1..26, else kRestartQuestion, whose answer goes to
+  // AnswerRestartFrom.
+  common::Outcome ChooseVertex() const;
+  // Yes restarts from the chosen number (RestartFrom) and returns true.
+  bool AnswerRestartFrom(common::Reply reply);
+  // Boxes n..25 emptied, commit shown when n > 3, save-and-next hidden.
+  // Throws EntryError for n outside 1..26.
   void RestartFrom(std::int32_t n);
   // Throws EntryError unless n is a next-vertex number (1..26).
   static void CheckVertexNumber(std::int32_t n);
@@ -134,11 +148,19 @@ class OutlineEditor {
   // and panel as they were. FurthestStep becomes 3.
   void Commit();
 
-  // OK to kDeleteAllQuestion: the building file is removed, the table emptied
-  // and the data-status file written. The window then opens afresh.
+  // "建物データ全件削除": asks kDeleteAllQuestion; its answer goes to AnswerDeleteAll.
+  common::Outcome PressDeleteAll() const;
+  // OK deletes all (DeleteAll) and returns true: the window opens afresh.
+  bool AnswerDeleteAll(common::Reply reply);
+  // The building file is removed, the table emptied and the data-status file
+  // written.
   void DeleteAll();
 
-  // OK to kDeleteOneQuestion: the shown building's row is left out of a new
+  // "建物データ1件削除": asks kDeleteOneQuestion; its answer goes to AnswerDeleteOne.
+  common::Outcome PressDeleteOne() const;
+  // OK deletes the shown building (DeleteOne); nothing for any other answer.
+  std::optional<DeleteOneResult> AnswerDeleteOne(common::Reply reply);
+  // The shown building's row is left out of a new
   // building file, the table is read back from it and the panel shows the
   // building now bearing that number (the last one when it was the last).
   // When files of later steps exist, FurthestStep goes back to 3 and the
@@ -152,6 +174,12 @@ class OutlineEditor {
   bool Back();
   // Exit: CurrentStep 3 and the data-status file written.
   void Exit();
+  // "既存のデータを開く": with a building file in the state folder asks kDiscardQuestion
+  // (its answer goes to AnswerDiscard); otherwise kChooseFileHint is shown and
+  // the dialog follows.
+  OpenFileStep PressOpenFile() const;
+  // Yes: kChooseFileHint, then the dialog; any other answer ends the command.
+  OpenFileStep AnswerDiscard(common::Reply reply) const;
 
  private:
   void ClearBoxes(std::int32_t from);

@@ -42,94 +42,83 @@ fs::path ExistingNetStem(const fs::path& chosen) {
   return fs::path(text);
 }
 
-bool GenerateNet(store::DataStore& s, const NetSettings& settings, NetServices& services) {
-  auto warn = [&services](std::string text) {
-    services.tell(common::Notice{std::move(text), kWarningTitle, NoticeIcon::Exclamation});
+GenerationStart StartGeneration(const store::DataStore& s, const NetSettings& settings) {
+  GenerationStart start;
+  auto refuse = [&start](std::string text) {
+    start.said.Tell(std::move(text), kWarningTitle, NoticeIcon::Exclamation);
+    return start;
   };
-  const std::string problem = NetworkProblem(s);
-  if (!problem.empty()) {
-    warn(problem);
-    return false;
-  }
+  if (std::string problem = NetworkProblem(s); !problem.empty()) return refuse(std::move(problem));
   std::string settingsProblem;
   const std::optional<LaneSettings> lane = ComputeLaneSettings(settings, s.PixelsPerMetre, &settingsProblem);
-  if (!lane) {
-    warn(settingsProblem);
-    return false;
-  }
-  settingsProblem = SizeProblem(s, *lane);
-  if (!settingsProblem.empty()) {
-    warn(settingsProblem);
-    return false;
-  }
-  bool blockSections = false;
-  if (s.EvacueePointCount == 0) {
-    blockSections = services.ask(common::Question{"交差点を除く道路部分に\r\n車両用の閉塞区間を作成しますか？", "確認",
-                                                  QuestionButtons::YesNo}) == Reply::Yes;
-  }
-  services.showBusy(kBusyProcessing);
-  const BuildReport report = BuildPetriNet(s, *lane, blockSections, services.progress);
+  if (!lane) return refuse(std::move(settingsProblem));
+  if (std::string problem = SizeProblem(s, *lane); !problem.empty()) return refuse(std::move(problem));
+  start.plan = GenerationPlan{*lane, false};
+  if (s.EvacueePointCount == 0)
+    start.said.Ask = common::Question{kBlockSectionsQuestion, "確認", QuestionButtons::YesNo};
+  return start;
+}
+
+void AnswerBlockSections(GenerationPlan& plan, Reply reply) { plan.blockSections = reply == Reply::Yes; }
+
+common::Outcome BuildNet(store::DataStore& s, const GenerationPlan& plan, const BuildProgress& progress) {
+  common::Outcome out;
+  const BuildReport report = BuildPetriNet(s, plan.lane, plan.blockSections, progress);
   if (!report.skippedEvacuees.empty()) {
     std::string list;
     for (std::size_t k = 0; k < report.skippedEvacuees.size() && k < 20; ++k) {
       list += (k == 0 ? "" : ", ") + common::FormatWhole(report.skippedEvacuees[k]);
     }
     if (report.skippedEvacuees.size() > 20) list += " …";
-    warn("接続交差点のない避難者 " + common::FormatWhole(static_cast<std::int64_t>(report.skippedEvacuees.size())) +
-         " 件はペトリネットに含めていません。\r\n（避難者番号: " + list + "）");
+    out.Tell("接続交差点のない避難者 " + common::FormatWhole(static_cast<std::int64_t>(report.skippedEvacuees.size())) +
+                 " 件はペトリネットに含めていません。\r\n（避難者番号: " + list + "）",
+             kWarningTitle, NoticeIcon::Exclamation);
   }
-  if (!blockSections) {
-    const Reply answer =
-        services.ask(common::Question{"同地区の既存のデータがあれば、座標が一致する図形について\r\n"
-                                      "交差点確率等の設定を新規作成データに反映させることができます。\r\n\r\n"
-                                      "既存データの設定を反映させますか？\r\n"
-                                      "させる場合には対象となるSDataファイルを選択して下さい。",
-                                      "次へ", QuestionButtons::YesNo, NoticeIcon::None});
-    if (answer == Reply::Yes) {
-      services.chooseExistingNet(s);
-      // The carry-over runs only for a path that names a file. A cancelled
-      // dialog leaves the stem kept from an earlier carry-over, which names
-      // none, so an earlier net is never carried over unasked.
-      const fs::path named = Unquoted(s.ExistingNetPath.string());
-      const fs::path stem = ExistingNetStem(named);
-      std::error_code ec;
-      if (!named.empty() && fs::is_regular_file(named, ec) && fs::is_regular_file(ResolveSuffix(stem, ".Sdata"), ec)) {
-        s.ExistingNetPath = stem;
-        try {
-          const std::optional<CarryOverReport> carried = CarryOverNetSettings(s);
-          if (carried) {
-            services.tell(common::Notice{CarryOverMessage(*carried), "確認", NoticeIcon::Information});
-          }
-        } catch (const store::DataFileError& e) {
-          warn(std::string("既存データの設定を反映できませんでした。\r\n") + e.what());
-        }
-      }
-    }
-  }
-  services.afterGeneration();
-  if (services.ask(common::Question{"ペトリネットワーク作成が終了しました。\r\nこのままデータを保存しますか？\r\n"
-                                    "※保存には時間がかかることがあります。",
-                                    "確認", QuestionButtons::YesNo}) == Reply::Yes) {
-    SaveNet(s, services);
-  }
-  return true;
+  if (!plan.blockSections)
+    out.Ask = common::Question{kCarryOverQuestion, "次へ", QuestionButtons::YesNo, NoticeIcon::None};
+  return out;
 }
 
-bool SaveNet(store::DataStore& s, NetServices& services) {
-  services.showBusy(kBusySaving);
-  bool saved = false;
+common::Outcome CarryOverChosenNet(store::DataStore& s) {
+  common::Outcome out;
+  // The carry-over runs only for a path that names a file. A cancelled
+  // dialog leaves the stem kept from an earlier carry-over, which names
+  // none, so an earlier net is never carried over unasked.
+  const fs::path named = Unquoted(s.ExistingNetPath.string());
+  const fs::path stem = ExistingNetStem(named);
+  std::error_code ec;
+  if (named.empty() || !fs::is_regular_file(named, ec) || !fs::is_regular_file(ResolveSuffix(stem, ".Sdata"), ec))
+    return out;
+  s.ExistingNetPath = stem;
   try {
-    SaveNetFiles(s, services.background);
-    saved = true;
+    if (const std::optional<CarryOverReport> carried = CarryOverNetSettings(s))
+      out.Tell(CarryOverMessage(*carried), "確認", NoticeIcon::Information);
+  } catch (const store::DataFileError& e) {
+    out.Tell(std::string("既存データの設定を反映できませんでした。\r\n") + e.what(), kWarningTitle,
+             NoticeIcon::Exclamation);
+  }
+  return out;
+}
+
+common::Outcome OfferSave() {
+  common::Outcome out;
+  out.Ask = common::Question{kSaveNowQuestion, "確認", QuestionButtons::YesNo};
+  return out;
+}
+
+SaveOutcome SaveNet(store::DataStore& s, const DecodedBackground* background) {
+  SaveOutcome result;
+  try {
+    SaveNetFiles(s, background);
+    result.saved = true;
+    result.said.Tell("保存が完了しました！", "次へ", NoticeIcon::Information);
   } catch (const store::DataFileError& e) {
     // The error itself says whether every file is as it was or the rest of
     // the set is put in place at the next opening.
-    services.tell(common::Notice{std::string("ペトリネットを保存できませんでした。\r\n") + e.what(), kWarningTitle,
-                                 NoticeIcon::Exclamation});
+    result.said.Tell(std::string("ペトリネットを保存できませんでした。\r\n") + e.what(), kWarningTitle,
+                     NoticeIcon::Exclamation);
   }
-  if (saved) services.tell(common::Notice{"保存が完了しました！", "次へ", NoticeIcon::Information});
-  services.afterSave();
-  return saved;
+  return result;
 }
 
 bool LoadSavedNet(store::DataStore& s, std::optional<common::Notice>& refusal) {

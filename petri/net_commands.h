@@ -1,12 +1,12 @@
 // The Petri-net commands of the step-8 window as logic: generating the net
 // (with its questions, the optional carry-over and the save question), saving
-// the file set, and reading the saved net when the window opens. The window
-// shows the messages, asks the questions and lets the user choose an existing
-// net through the callbacks it passes, with its screen updates.
+// the file set, and reading the saved net when the window opens. Each command
+// is split where the window has to be seen between two parts (the busy
+// notice, the redrawn net, the file dialog): a part returns its messages and
+// at most one question, the window shows and asks them and calls the next part.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,42 +31,58 @@ inline constexpr const char* kSaveCaption = "ペトリネット保存";
 inline constexpr const char* kBusyProcessing = "データ処理中です！ 　しばらくお待ちください。";
 inline constexpr const char* kBusySaving = "データ保存中です！ 　しばらくお待ちください。";
 
-struct NetServices {
-  // Shows a message; returns once the user closed it.
-  std::function<void(const common::Notice&)> tell = [](const common::Notice&) {};
-  // Asks a question; returns the answer.
-  std::function<common::Reply(const common::Question&)> ask = [](const common::Question&) {
-    return common::Reply::Cancel;
-  };
-  // The open-file dialog of an existing net: stores the chosen file in
-  // ExistingNetPath (a cancel leaves it as it is).
-  std::function<void(store::DataStore&)> chooseExistingNet = [](store::DataStore&) {};
-  // Shows the busy notice with the given caption and lets the window repaint.
-  std::function<void(const std::string&)> showBusy = [](const std::string&) {};
-  // While a long generation runs: how far it has come (the window shows it and
-  // processes its events).
-  BuildProgress progress{};
-  // After a generation: no selection, screen state 7, full redraw, one repaint.
-  std::function<void()> afterGeneration = [] {};
-  // After a save attempt: screen state 7 and a redraw.
-  std::function<void()> afterSave = [] {};
-  // The background picture the window decoded when it opened, if any: the
-  // save takes its bitmap from it while the file is unchanged.
-  const DecodedBackground* background = nullptr;
+// Questions of the generation.
+inline constexpr const char* kBlockSectionsQuestion = "交差点を除く道路部分に\r\n車両用の閉塞区間を作成しますか？";
+inline constexpr const char* kCarryOverQuestion =
+    "同地区の既存のデータがあれば、座標が一致する図形について\r\n"
+    "交差点確率等の設定を新規作成データに反映させることができます。\r\n\r\n"
+    "既存データの設定を反映させますか？\r\n"
+    "させる場合には対象となるSDataファイルを選択して下さい。";
+inline constexpr const char* kSaveNowQuestion =
+    "ペトリネットワーク作成が終了しました。\r\nこのままデータを保存しますか？\r\n"
+    "※保存には時間がかかることがあります。";
+
+// How the net is to be built, from the generation's first part.
+struct GenerationPlan {
+  LaneSettings lane;
+  bool blockSections = false;
 };
 
-// The click of "ペトリネット作成". Refuses an empty network ("moss") and
-// unusable settings with a message before anything changes; asks about block
-// sections when there are no evacuee points; builds the net; reports evacuee
-// points that could not be linked; offers the carry-over from an existing net
-// (not with block sections) and then to save at once. Returns true when a net
-// was generated.
-bool GenerateNet(store::DataStore& store, const NetSettings& settings, NetServices& services);
+struct GenerationStart {
+  common::Outcome said;                // a refusal, or kBlockSectionsQuestion
+  std::optional<GenerationPlan> plan;  // empty when refused: nothing changed
+};
 
-// The click of "ペトリネット保存": writes the file set (SaveNetFiles, with
-// services.background) and shows "保存が完了しました！", or a message naming
-// the file that failed (the previous set then stays). Returns true when saved.
-bool SaveNet(store::DataStore& store, NetServices& services);
+// The click of "ペトリネット作成", in the order the window runs it:
+//  1. StartGeneration refuses an empty network ("moss") and unusable settings
+//     with a message (no plan) before anything changes; without evacuee points
+//     it asks kBlockSectionsQuestion, whose answer goes to AnswerBlockSections.
+//  2. The window shows the busy notice; BuildNet builds the net (reporting
+//     progress), tells of evacuee points that could not be linked and, without
+//     block sections, asks kCarryOverQuestion. On Yes the window lets the user
+//     choose an existing net (into ExistingNetPath) and calls CarryOverChosenNet.
+//  3. The window shows the new net (no selection, screen state 7, redrawn);
+//     OfferSave asks kSaveNowQuestion, and on Yes the window saves (SaveNet).
+GenerationStart StartGeneration(const store::DataStore& store, const NetSettings& settings);
+// The answer to kBlockSectionsQuestion: Yes builds block sections.
+void AnswerBlockSections(GenerationPlan& plan, common::Reply reply);
+common::Outcome BuildNet(store::DataStore& store, const GenerationPlan& plan, const BuildProgress& progress = {});
+// Carries the settings of the net chosen in ExistingNetPath over and says how
+// many were taken, or why none could be. A path that names no file (the
+// dialog cancelled) carries nothing over and says nothing.
+common::Outcome CarryOverChosenNet(store::DataStore& store);
+common::Outcome OfferSave();
+
+struct SaveOutcome {
+  bool saved = false;
+  common::Outcome said;
+};
+
+// The click of "ペトリネット保存", once the window shows the saving notice:
+// writes the file set (SaveNetFiles with `background`, the picture the window
+// decoded when it opened, if any) and says "保存が完了しました！", or names
+// the file that failed (the previous set then stays).
+[[nodiscard]] SaveOutcome SaveNet(store::DataStore& store, const DecodedBackground* background);
 
 // The step-8 window's opening: empties the net, finishes (or undoes) an
 // interrupted save of the net (RecoverNetFolder) and, when <DataName>.Sdata and

@@ -132,12 +132,12 @@ data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, cons
     setEnabled(false);
   };
   hooks.yield = [this] { services_.Yield(); };
-  const data_change::RebuildResult result = data_change::ChangeData(
-      model_, editor_->Tables(), stateName,
-      [this](const common::Question& question) {
-        return platform::Ask(services_.prompter, question) == common::Reply::Yes;
-      },
-      hooks);
+  data_change::RebuildResult result = data_change::ChangeData(model_, editor_->Tables(), stateName, hooks);
+  if (result.said.Ask) {
+    platform::Show(services_.prompter, result.said.Notices);
+    result = data_change::AnswerOverwrite(model_, editor_->Tables(), stateName,
+                                          platform::Ask(services_.prompter, *result.said.Ask), hooks);
+  }
   if (begun) {
     busy_ = false;
     setEnabled(true);
@@ -145,7 +145,7 @@ data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, cons
     QApplication::restoreOverrideCursor();
     services_.Yield();
   }
-  platform::Show(services_.prompter, result.notices);
+  platform::Show(services_.prompter, result.said.Notices);
   return result.outcome;
 }
 

@@ -74,6 +74,7 @@ void Form6::Command1_Click() {
       if (writing) services_.navigator.Close(this);
       break;
     case data_change::RebuildOutcome::Refused:
+    case data_change::RebuildOutcome::Asked:  // answered in ChangeData
       break;
   }
 }

@@ -25,10 +25,10 @@
 #include "platform/files.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
-#include "store/data_files.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/file_dialogs.h"
 #include "step_frame/ui/step_ui.h"
+#include "store/data_files.h"
 
 namespace varmodata {
 
@@ -175,6 +175,11 @@ void Form3::BuildControls() {
 
 void Form3::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
+bool Form3::Settle(const common::Outcome& outcome, bool (outlines::OutlineEditor::*answer)(common::Reply)) {
+  platform::Show(services_.prompter, outcome.Notices);
+  return outcome.Ask && (editor_.*answer)(platform::Ask(services_.prompter, *outcome.Ask));
+}
+
 // Runs a handler body; a refused value or a failed file operation becomes a
 // message and leaves the window as it is. The controls are shown afresh.
 template <class Body>
@@ -319,11 +324,10 @@ void Form3::Picture2_DblClick() {
   Run([&] {
     ReadPanel();
     const step_frame::PointD p = viewport_.CursorPoint();
-    if (editor_.AddVertex(p) == outlines::AddVertexResult::Full) {
-      const auto answer = services_.prompter.MsgBox(std::string(outlines::kFullQuestion), platform::MsgButtons::YesNo,
-                                                    platform::MsgIcon::Question, "注意！");
-      if (answer != platform::MsgResult::Yes) return;
-      editor_.RestartEntry();
+    const common::Outcome added = editor_.AddVertex(p);
+    platform::Show(services_.prompter, added.Notices);
+    if (added.Ask) {
+      if (!editor_.AnswerFull(platform::Ask(services_.prompter, *added.Ask))) return;
       RepaintMap(false);
       DrawBuildings();
       return;
@@ -349,12 +353,7 @@ void Form3::Combo1_Click() {
 void Form3::Combo3_Click() {
   Run([&] {
     ReadPanel();
-    const std::int32_t n = outlines::ParseWhole(editor_.Panel().NextVertexText).value_or(0);
-    editor_.CheckVertexNumber(n);
-    const auto answer = services_.prompter.MsgBox(std::string(outlines::kRestartQuestion), platform::MsgButtons::YesNo,
-                                                  platform::MsgIcon::Question, "確認");
-    if (answer != platform::MsgResult::Yes) return;
-    editor_.RestartFrom(n);
+    if (!Settle(editor_.ChooseVertex(), &outlines::OutlineEditor::AnswerRestartFrom)) return;
     RepaintMap(false);
     DrawBuildings();
     DrawSelect();
@@ -381,10 +380,7 @@ void Form3::Command2_Click() {
 void Form3::Command1_Click() {
   Run([&] {
     ReadPanel();
-    const auto answer = services_.prompter.MsgBox(std::string(outlines::kDeleteAllQuestion),
-                                                  platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
-    if (answer != platform::MsgResult::OK) return;
-    editor_.DeleteAll();
+    if (!Settle(editor_.PressDeleteAll(), &outlines::OutlineEditor::AnswerDeleteAll)) return;
     services_.navigator.Close(this);
     host_.OpenStep(3);
   });
@@ -393,15 +389,17 @@ void Form3::Command1_Click() {
 void Form3::Command3_Click() {
   Run([&] {
     ReadPanel();
-    const auto answer = services_.prompter.MsgBox(std::string(outlines::kDeleteOneQuestion),
-                                                  platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
-    if (answer != platform::MsgResult::OK) return;
-    const outlines::DeleteOneResult result = editor_.DeleteOne();
-    if (result.shown != 0) BringIntoView(result.shown);
+    const common::Outcome asked = editor_.PressDeleteOne();
+    platform::Show(services_.prompter, asked.Notices);
+    if (!asked.Ask) return;
+    const std::optional<outlines::DeleteOneResult> result =
+        editor_.AnswerDeleteOne(platform::Ask(services_.prompter, *asked.Ask));
+    if (!result) return;
+    if (result->shown != 0) BringIntoView(result->shown);
     RepaintMap(true);
     DrawBuildings();
-    if (result.shown != 0) DrawSelect();
-    if (result.renumbered) {
+    if (result->shown != 0) DrawSelect();
+    if (result->renumbered) {
       Present();
       Warn(outlines::RenumberedMessage());
     }
@@ -462,14 +460,13 @@ void Form3::Command9_Click() { host_.OpenHelp(this); }
 void Form3::Menu_File_Open_Click() {
   Run([&] {
     ReadPanel();
-    std::error_code ec;
-    if (std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings), ec)) {
-      const auto answer = services_.prompter.MsgBox(std::string(outlines::kDiscardQuestion),
-                                                    platform::MsgButtons::YesNo, platform::MsgIcon::None, "確認");
-      if (answer != platform::MsgResult::Yes) return;
+    outlines::OpenFileStep step = editor_.PressOpenFile();
+    if (step.said.Ask) {
+      platform::Show(services_.prompter, step.said.Notices);
+      step = editor_.AnswerDiscard(platform::Ask(services_.prompter, *step.said.Ask));
     }
-    services_.prompter.MsgBox(std::string(outlines::kChooseFileHint), platform::MsgButtons::OK,
-                              platform::MsgIcon::Information, "確認");
+    platform::Show(services_.prompter, step.said.Notices);
+    if (!step.chooseFile) return;
     store_.ChosenFilePath.clear();
     if (varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 5, services_.programFolder.Path()) !=
         varmodata::step_ui::DialogOutcome::Chosen) {

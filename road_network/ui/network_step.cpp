@@ -23,9 +23,9 @@
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "road_network/network_view.h"
-#include "store/data_files.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/file_dialogs.h"
+#include "store/data_files.h"
 
 namespace varmodata {
 
@@ -508,51 +508,40 @@ void Form8::Command12_Click() {
   RedrawNetwork();
 }
 
-petri::NetServices Form8::NetServices() {
-  petri::NetServices net;
-  net.tell = [this](const common::Notice& notice) { platform::Show(services_.prompter, notice); };
-  net.ask = [this](const common::Question& question) { return platform::Ask(services_.prompter, question); };
-  net.chooseExistingNet = [this](store::DataStore& s) {
-    varmodata::step_ui::ChooseDataFile(s, services_.dialogs, 6, services_.programFolder.Path());
-  };
-  return net;
-}
-
 void Form8::Command3_Click() {
   petri::NetSettings settings;
   settings.speedText = Text1[0]->text().toStdString();
   settings.metresText = Text1[1]->text().toStdString();
   settings.secondsText = Text1[2]->text().toStdString();
   settings.metresMode = Option2[0]->isChecked();
-  petri::NetServices net = NetServices();
-  net.background = &background_;
-  net.showBusy = [this](const std::string& text) { ShowBusy(text); };
-  net.progress = [this](std::int64_t done, std::int64_t total) {
+  petri::GenerationStart start = petri::StartGeneration(store_, settings);
+  platform::Show(services_.prompter, start.said.Notices);
+  if (!start.plan) return;
+  if (start.said.Ask) petri::AnswerBlockSections(*start.plan, platform::Ask(services_.prompter, *start.said.Ask));
+  ShowBusy(petri::kBusyProcessing);
+  const common::Outcome built = petri::BuildNet(store_, *start.plan, [this](std::int64_t done, std::int64_t total) {
     ShowBusy(std::string(petri::kBusyProcessing) + "（" +
              std::to_string(done * 100 / std::max<std::int64_t>(total, 1)) + "%）");
-  };
-  net.afterGeneration = [this] {
-    sel_.ClearSelected();
-    SetScreenState(7);
-    RedrawNetwork();
-    services_.Yield();
-  };
-  net.afterSave = [this] {
-    SetScreenState(7);
-    RedrawNetwork();
-  };
-  petri::GenerateNet(store_, settings, net);
+  });
+  platform::Show(services_.prompter, built.Notices);
+  if (built.Ask && platform::Ask(services_.prompter, *built.Ask) == common::Reply::Yes) {
+    varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 6, services_.programFolder.Path());
+    platform::Show(services_.prompter, petri::CarryOverChosenNet(store_).Notices);
+  }
+  sel_.ClearSelected();
+  SetScreenState(7);
+  RedrawNetwork();
+  services_.Yield();
+  const common::Outcome offer = petri::OfferSave();
+  if (offer.Ask && platform::Ask(services_.prompter, *offer.Ask) == common::Reply::Yes) Command10_Click();
 }
 
 void Form8::Command10_Click() {
-  petri::NetServices net = NetServices();
-  net.background = &background_;
-  net.showBusy = [this](const std::string& text) { ShowBusy(text); };
-  net.afterSave = [this] {
-    SetScreenState(7);
-    RedrawNetwork();
-  };
-  petri::SaveNet(store_, net);
+  ShowBusy(petri::kBusySaving);
+  const petri::SaveOutcome saved = petri::SaveNet(store_, &background_);
+  platform::Show(services_.prompter, saved.said.Notices);
+  SetScreenState(7);
+  RedrawNetwork();
 }
 
 void Form8::Command6_Click() {

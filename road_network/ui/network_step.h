@@ -13,10 +13,10 @@
 #include "road_network/mouse_editing.h"
 #include "road_network/network_edit.h"
 #include "road_network/screen_state.h"
-#include "store/data_store.h"
 #include "step_frame/host.h"
 #include "step_frame/ui/step_ui.h"
 #include "step_frame/viewport.h"
+#include "store/data_store.h"
 
 class QAction;
 class QFrame;
@@ -120,8 +120,6 @@ class Form8 : public QDialog, public step_ui::MapStepControls {
   // The help window at this step's page (8).
   void ShowHelp();
   void Apply(const road_network::EditOutcome& outcome);
-  // The Petri-net commands' messages, questions and dialog, shown and asked here.
-  petri::NetServices NetServices();
   void Redraw(road_network::Redraw redraw);
   road_network::ImageSize Image() const;
 

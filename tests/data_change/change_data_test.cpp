@@ -39,11 +39,10 @@ const char* const kOverwrite = "同じ名前のフォルダが存在します。
 // shown with the prompter.
 RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
                          platform::Prompter& prompter, const RebuildHooks& hooks = {}) {
-  RebuildResult result = data_change::ChangeData(
-      model, edits, stateName,
-      [&prompter](const common::Question& question) { return platform::Ask(prompter, question) == common::Reply::Yes; },
-      hooks);
-  platform::Show(prompter, result.notices);
+  RebuildResult result = data_change::ChangeData(model, edits, stateName, hooks);
+  if (result.said.Ask)
+    result = data_change::AnswerOverwrite(model, edits, stateName, platform::Ask(prompter, *result.said.Ask), hooks);
+  platform::Show(prompter, result.said.Notices);
   return result;
 }
 

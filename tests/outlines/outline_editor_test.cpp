@@ -11,6 +11,7 @@
 
 #include "outlines/building_file.h"
 #include "platform/files.h"
+#include "store/csv_common.h"
 #include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using outline_fixture::AddBuilding;
-using outlines::AddVertexResult;
 using outlines::EntryError;
 
 class OutlineEditorTest : public ::testing::Test {
@@ -39,7 +39,7 @@ class OutlineEditorTest : public ::testing::Test {
     s.SizeBuildings(0);
     ASSERT_TRUE(editor.Open());
   }
-  void AddAt(double x, double y) { ASSERT_EQ(editor.AddVertex({x, y}), AddVertexResult::Added); }
+  void AddAt(double x, double y) { ASSERT_FALSE(editor.AddVertex({x, y}).Ask); }
 };
 
 TEST_F(OutlineEditorTest, OpeningWithoutAndWithTheBuildingFile) {
@@ -105,14 +105,19 @@ TEST_F(OutlineEditorTest, TwentyFiveVerticesThenTheQuestion) {
   editor.Open();
   for (int k = 0; k < 25; ++k) AddAt(10 + k, 20);
   EXPECT_EQ(editor.Panel().NextVertexText, "26");
-  EXPECT_EQ(editor.AddVertex({99, 99}), AddVertexResult::Full);
+  const common::Outcome full = editor.AddVertex({99, 99});
+  ASSERT_TRUE(full.Ask);
+  EXPECT_EQ(full.Ask->Text, outlines::kFullQuestion);
   EXPECT_EQ(editor.Panel().X[24], "34");  // nothing changed before the answer
   editor.Commit();
   EXPECT_EQ(s.BuildingVertexCount[1], 25);
 
   editor.SelectBuilding("1");
-  EXPECT_EQ(editor.AddVertex({99, 99}), AddVertexResult::Full);
-  editor.RestartEntry();  // Yes
+  const common::Outcome again = editor.AddVertex({99, 99});
+  ASSERT_TRUE(again.Ask);
+  EXPECT_FALSE(editor.AnswerFull(common::Reply::No));
+  EXPECT_EQ(editor.Panel().X[24], "34");
+  EXPECT_TRUE(editor.AnswerFull(common::Reply::Yes));
   EXPECT_EQ(editor.Panel().BuildingNoText, "1");
   EXPECT_TRUE(editor.Panel().X[0].empty() && editor.Panel().X[24].empty());
   EXPECT_EQ(editor.Panel().VertexList, (std::vector<std::string>{"1"}));
@@ -320,6 +325,54 @@ TEST_F(OutlineEditorTest, DeleteAllBackAndExit) {
   EXPECT_FALSE(fs::exists(outline_fixture::BuildingFile(s)));
   EXPECT_EQ(s.BuildingCount, 0);
   EXPECT_FALSE(editor.Open());
+}
+
+// Every question of the editor with its title, buttons and icon as the window
+// asks it; an answer that does not go on changes nothing.
+TEST_F(OutlineEditorTest, TheQuestionsAndTheAnswersThatDoNotGoOn) {
+  using common::NoticeIcon;
+  using common::QuestionButtons;
+  using common::Reply;
+  ThreeBuildings();
+  editor.SelectBuilding("3");
+  editor.Panel().NextVertexText = "2";
+  const struct {
+    const char* name;
+    common::Outcome said;
+    std::string_view text;
+    const char* title;
+    QuestionButtons buttons;
+    NoticeIcon icon;
+  } cases[] = {
+      {"restart", editor.ChooseVertex(), outlines::kRestartQuestion, "確認", QuestionButtons::YesNo,
+       NoticeIcon::Question},
+      {"delete all", editor.PressDeleteAll(), outlines::kDeleteAllQuestion, "確認", QuestionButtons::OkCancel,
+       NoticeIcon::Question},
+      {"delete one", editor.PressDeleteOne(), outlines::kDeleteOneQuestion, "確認", QuestionButtons::OkCancel,
+       NoticeIcon::Question},
+      {"open", editor.PressOpenFile().said, outlines::kDiscardQuestion, "確認", QuestionButtons::YesNo,
+       NoticeIcon::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.said.Notices.empty());
+    ASSERT_TRUE(c.said.Ask);
+    EXPECT_EQ(*c.said.Ask, (common::Question{std::string(c.text), c.title, c.buttons, c.icon}));
+  }
+  EXPECT_FALSE(editor.AnswerRestartFrom(Reply::No));
+  EXPECT_EQ(editor.Panel().X[4], "200");
+  EXPECT_FALSE(editor.AnswerDeleteAll(Reply::Cancel));
+  EXPECT_FALSE(editor.AnswerDeleteOne(Reply::Cancel));
+  EXPECT_EQ(store::DataRowCount(outline_fixture::BuildingFile(s)), 3);
+  EXPECT_FALSE(editor.AnswerDiscard(Reply::No).chooseFile);
+  // Yes to the discard question, or no file to discard: the hint, then the dialog.
+  const outlines::OpenFileStep hint = editor.AnswerDiscard(Reply::Yes);
+  EXPECT_TRUE(hint.chooseFile);
+  EXPECT_EQ(hint.said.Notices,
+            (std::vector<common::Notice>{{std::string(outlines::kChooseFileHint), "確認", NoticeIcon::Information}}));
+  editor.DeleteAll();
+  EXPECT_EQ(editor.PressOpenFile().said.Notices, hint.said.Notices);
+  EXPECT_TRUE(editor.PressOpenFile().chooseFile);
 }
 
 TEST_F(OutlineEditorTest, AnUnreadableFileIsNeverOverwrittenUnseen) {

@@ -19,10 +19,10 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
+#include "step_frame/ui/file_dialogs.h"
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
-#include "step_frame/ui/file_dialogs.h"
 
 namespace {
 
@@ -52,16 +52,28 @@ class NetCommands : public ::testing::Test {
     s.BackgroundPath = folder_ / "背景.png";
     return s;
   }
-  petri::NetServices Services() {
-    // The window's side: messages, questions and the dialog through the scripted prompter and dialogs.
-    petri::NetServices services;
-    services.tell = [this](const common::Notice& notice) { platform::Show(prompter_, notice); };
-    services.ask = [this](const common::Question& question) { return platform::Ask(prompter_, question); };
-    services.chooseExistingNet = [this](store::DataStore& s) {
+  // The commands as the step-8 window runs them: messages, questions and the
+  // dialog through the scripted prompter and dialogs.
+  bool Generate(store::DataStore& s, const petri::NetSettings& settings) {
+    petri::GenerationStart start = petri::StartGeneration(s, settings);
+    platform::Show(prompter_, start.said.Notices);
+    if (!start.plan) return false;
+    if (start.said.Ask) petri::AnswerBlockSections(*start.plan, platform::Ask(prompter_, *start.said.Ask));
+    const common::Outcome built = petri::BuildNet(s, *start.plan);
+    platform::Show(prompter_, built.Notices);
+    if (built.Ask && platform::Ask(prompter_, *built.Ask) == common::Reply::Yes) {
       varmodata::step_ui::ChooseDataFile(s, dialogs_, 6, base_);
-    };
-    services.afterGeneration = [this] { ++generated_; };
-    return services;
+      platform::Show(prompter_, petri::CarryOverChosenNet(s).Notices);
+    }
+    ++generated_;
+    const common::Outcome offer = petri::OfferSave();
+    if (offer.Ask && platform::Ask(prompter_, *offer.Ask) == common::Reply::Yes) Save(s);
+    return true;
+  }
+  bool Save(store::DataStore& s) {
+    const petri::SaveOutcome saved = petri::SaveNet(s, nullptr);
+    platform::Show(prompter_, saved.said.Notices);
+    return saved.saved;
   }
   bool LoadSavedNet(store::DataStore& s) {
     std::optional<common::Notice> refusal;
@@ -85,9 +97,8 @@ TEST_F(NetCommands, RefusalsChangeNothing) {
   store::DataStore s = Store(false);
   petri::Create_PLACE(s, 0, 1, 2);
   const store::PetriNet before = s;
-  petri::NetServices services = Services();
   prompter_.Expect("移動速度", MsgResult::OK);
-  EXPECT_FALSE(petri::GenerateNet(s, {"0", "10", "10", true}, services));
+  EXPECT_FALSE(Generate(s, {"0", "10", "10", true}));
   EXPECT_EQ(static_cast<store::PetriNet&>(s), before);
   EXPECT_EQ(s.Roads[1].LaneEnds[1], 0);
   EXPECT_EQ(prompter_.Asked().back().title, "注意！");
@@ -96,16 +107,15 @@ TEST_F(NetCommands, RefusalsChangeNothing) {
   store::DataStore empty = Store(false);
   empty.RoadCount = 0;
   prompter_.Expect("moss", MsgResult::OK);
-  EXPECT_FALSE(petri::GenerateNet(empty, {}, services));
+  EXPECT_FALSE(Generate(empty, {}));
   prompter_.ExpectNoMore();
   EXPECT_EQ(generated_, 0);
 }
 
 TEST_F(NetCommands, WithEvacueesNoBlockQuestionAndNoAnswersLeaveTheNetUnsaved) {
   store::DataStore s = Store(true);
-  petri::NetServices services = Services();
   prompter_.Expect(kCarryQuestion, MsgResult::No).Expect(kSaveQuestion, MsgResult::No);
-  EXPECT_TRUE(petri::GenerateNet(s, {}, services));
+  EXPECT_TRUE(Generate(s, {}));
   prompter_.ExpectNoMore();
   EXPECT_EQ(prompter_.Asked()[0].title, "次へ");
   EXPECT_EQ(prompter_.Asked()[0].icon, MsgIcon::None);
@@ -117,11 +127,10 @@ TEST_F(NetCommands, WithEvacueesNoBlockQuestionAndNoAnswersLeaveTheNetUnsaved) {
 
 TEST_F(NetCommands, BlockSectionsSkipTheCarryOverAndSaveWritesTheSet) {
   store::DataStore s = Store(false);
-  petri::NetServices services = Services();
   prompter_.Expect("車両用の閉塞区間", MsgResult::Yes)
       .Expect(kSaveQuestion, MsgResult::Yes)
       .Expect("保存が完了しました！", MsgResult::OK);
-  EXPECT_TRUE(petri::GenerateNet(s, {}, services));
+  EXPECT_TRUE(Generate(s, {}));
   prompter_.ExpectNoMore();
   store::PetriNet copy = s;
   EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), petri::FormatSdata(copy));
@@ -141,12 +150,11 @@ TEST_F(NetCommands, CarryOverFromAChosenNetOfAnyCase) {
   platform::AtomicWriteFile(base_ / "old.Ndata", petri::FormatNdata(oldNet));
 
   store::DataStore s = Store(true);
-  petri::NetServices services = Services();
   dialogs_.ExpectOpenFile(fs::path("\"" + chosen.string() + "\""));
   prompter_.Expect(kCarryQuestion, MsgResult::Yes)
       .Expect("1 件 / 1 件中 のカラー確率", MsgResult::OK)
       .Expect(kSaveQuestion, MsgResult::No);
-  EXPECT_TRUE(petri::GenerateNet(s, {}, services));
+  EXPECT_TRUE(Generate(s, {}));
   prompter_.ExpectNoMore();
   EXPECT_EQ(s.ExistingNetPath, base_ / "old");
   EXPECT_EQ(dialogs_.OpenRequests().at(0).filter, "ぺトリSDataファイル(.csv)|*.SData|全てのファイル(*.*)|*.*");
@@ -181,16 +189,15 @@ TEST_F(NetCommands, FailedSaveKeepsThePreviousSet) {
   petri::Create_PLACE(s, 0, 5, 5);
   fs::remove(File(".Ndata"));
   fs::create_directories(File(".Ndata"));  // the layout file cannot be written
-  petri::NetServices services = Services();
   prompter_.Expect("Town.Ndata", MsgResult::OK);
-  EXPECT_FALSE(petri::SaveNet(s, services));
+  EXPECT_FALSE(Save(s));
   prompter_.ExpectNoMore();
   EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), sdata);
 
   // A missing background is named too, before anything is written.
   s.BackgroundPath = folder_ / "gone.png";
   prompter_.Expect("gone.png", MsgResult::OK);
-  EXPECT_FALSE(petri::SaveNet(s, services));
+  EXPECT_FALSE(Save(s));
   EXPECT_EQ(platform::ReadWholeFile(File(".Sdata")), sdata);
   EXPECT_EQ(Listing().size(), 5u);  // the background, three files of the set and the folder: nothing left behind
 }

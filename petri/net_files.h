@@ -53,7 +53,8 @@ void ParseNet(store::PetriNet& net, std::string_view sdata, const std::filesyste
 // in the folder (a state folder, by its rule) is finished or undone, then the
 // folder is held shared, both within one wait. Busy() is why the files cannot
 // be read now, as the error that refuses them says it. A leftover left as it
-// is goes untold here: the step's opening of the state tells it.
+// is is not told here: for the state's own net, the step's opening of the
+// state, which recovers the same folder, tells it.
 class NetFolderHold {
  public:
   explicit NetFolderHold(const std::filesystem::path& folder);

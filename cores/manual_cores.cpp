@@ -4,9 +4,9 @@
 
 #include "common/hit_tests.h"
 #include "cores/block_links.h"
+#include "step_frame/step_opening.h"
 #include "store/csv_common.h"
 #include "store/data_files.h"
-#include "store/opening.h"
 
 namespace cores {
 
@@ -153,55 +153,52 @@ bool LinksComplete(const common::DistrictTables& t) {
 
 Step6Opening OpenStep6(store::DataStore& s) {
   Step6Opening result;
-  // Interrupted saves are finished first, and a save of another program is
-  // waited for: the files are read as one state, never half-saved.
-  const store::Opening reading(s.StateFolder);
-  if (!reading.Held()) {
-    result.problem = reading.Busy();
-    return result;
-  }
-  std::error_code ec;
-  using common::DataFileCode;
-  for (const DataFileCode code : {DataFileCode::File_Buildings, DataFileCode::File_Blocks,
-                                  DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties}) {
-    const std::string name(common::DataFileName(code));
-    if (!fs::exists(store::DataFilePath(s.StateFolder, code), ec)) {
-      result.problem = "　" + name + "ファイルが見つかりません！　";
-      return result;
-    }
-    try {
-      if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
-      if (code == DataFileCode::File_Blocks && s.BlockCount == 0) store::LoadDataFile(s, code);
-      if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
-      if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
-    } catch (const store::DataFileError& e) {
-      result.problem = "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
-      return result;
-    }
-  }
-  const fs::path links = store::DataFilePath(s.StateFolder, common::DataFileCode::File_BlockLinks);
-  if (fs::exists(links, ec)) {
-    try {
-      const std::int32_t rows = store::DataRowCount(links);
-      if (rows != s.BlockCount) {
-        result.linkWarning = "　建物＿ブロック.csvファイルの行数がブロック数と合わないため、作成し直して下さい。　";
-      } else {
-        store::ReadDataFile(s, common::DataFileCode::File_BlockLinks);
-        result.linksRead = true;
+  // The files are read as one state, within the state's opening.
+  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+    std::error_code ec;
+    using common::DataFileCode;
+    for (const DataFileCode code : {DataFileCode::File_Buildings, DataFileCode::File_Blocks,
+                                    DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties}) {
+      const std::string name(common::DataFileName(code));
+      if (!fs::exists(store::DataFilePath(s.StateFolder, code), ec)) {
+        result.problem = "　" + name + "ファイルが見つかりません！　";
+        return;
       }
-    } catch (const store::DataFileError& e) {
-      result.linkWarning = std::string("　建物＿ブロック.csvファイルが読み込めません！　\r\n") + e.what();
-    }
-  }
-  if (!result.linksRead) s.SizeBlockLinks(0);
-  if (result.linksRead) {
-    for (std::int32_t b = 1; b <= s.BlockCount; ++b) {
-      if (s.BlockLinkCheck[b] != kCheckResolved) {
-        result.unfinishedBuilding = s.BlockBuildingNo[b];
-        break;
+      try {
+        if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
+        if (code == DataFileCode::File_Blocks && s.BlockCount == 0) store::LoadDataFile(s, code);
+        if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
+        if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
+      } catch (const store::DataFileError& e) {
+        result.problem = "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
+        return;
       }
     }
-  }
+    const fs::path links = store::DataFilePath(s.StateFolder, common::DataFileCode::File_BlockLinks);
+    if (fs::exists(links, ec)) {
+      try {
+        const std::int32_t rows = store::DataRowCount(links);
+        if (rows != s.BlockCount) {
+          result.linkWarning = "　建物＿ブロック.csvファイルの行数がブロック数と合わないため、作成し直して下さい。　";
+        } else {
+          store::ReadDataFile(s, common::DataFileCode::File_BlockLinks);
+          result.linksRead = true;
+        }
+      } catch (const store::DataFileError& e) {
+        result.linkWarning = std::string("　建物＿ブロック.csvファイルが読み込めません！　\r\n") + e.what();
+      }
+    }
+    if (!result.linksRead) s.SizeBlockLinks(0);
+    if (result.linksRead) {
+      for (std::int32_t b = 1; b <= s.BlockCount; ++b) {
+        if (s.BlockLinkCheck[b] != kCheckResolved) {
+          result.unfinishedBuilding = s.BlockBuildingNo[b];
+          break;
+        }
+      }
+    }
+  });
+  if (notes.busy) result.problem = notes.busy;
   return result;
 }
 

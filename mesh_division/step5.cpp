@@ -4,8 +4,8 @@
 
 #include "common/codes.h"
 #include "mesh_division/finish.h"
+#include "step_frame/step_opening.h"
 #include "store/data_files.h"
-#include "store/opening.h"
 
 namespace mesh_division {
 
@@ -32,47 +32,44 @@ bool ChangedDivisionOffered(const store::DataStore& s) {
 
 Step5Opening OpenStep5(store::DataStore& s) {
   Step5Opening result;
-  // Interrupted saves are finished first, and a save of another program is
-  // waited for: the files are read as one state, never half-saved.
-  const store::Opening reading(s.StateFolder);
-  if (!reading.Held()) {
-    result.problem = reading.Busy();
-    return result;
-  }
-  std::error_code ec;
-  using common::DataFileCode;
-  for (const DataFileCode code :
-       {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties}) {
-    const std::string name(common::DataFileName(code));
-    if (!fs::exists(store::DataFilePath(s.StateFolder, code), ec)) {
-      result.problem = Missing(name);
-      return result;
-    }
-    try {
-      if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
-      if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
-      if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
-    } catch (const store::DataFileError& e) {
-      result.problem = Unreadable(name, e);
-      return result;
-    }
-  }
-  if (fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Blocks), ec) &&
-      fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshBlocks), ec)) {
-    try {
-      if (s.BlockCount == 0) {
-        store::LoadDataFile(s, common::DataFileCode::File_Blocks);
-        store::ReadDataFile(s, common::DataFileCode::File_MeshBlocks);
+  // The files are read as one state, within the state's opening.
+  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+    std::error_code ec;
+    using common::DataFileCode;
+    for (const DataFileCode code :
+         {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties}) {
+      const std::string name(common::DataFileName(code));
+      if (!fs::exists(store::DataFilePath(s.StateFolder, code), ec)) {
+        result.problem = Missing(name);
+        return;
       }
-      result.blocksExist = true;
-    } catch (const store::DataFileError& e) {
-      // Unreadable blocks are shown as none: a division writes them afresh.
-      s.BlockCount = 0;
-      ResetBlocks(s);
-      result.blockWarning = Unreadable("ブロック＿形態.csv・メッシュ＿ブロック.csv", e);
+      try {
+        if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
+        if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
+        if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
+      } catch (const store::DataFileError& e) {
+        result.problem = Unreadable(name, e);
+        return;
+      }
     }
-  }
-  result.changedOffered = ChangedDivisionOffered(s);
+    if (fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_Blocks), ec) &&
+        fs::exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshBlocks), ec)) {
+      try {
+        if (s.BlockCount == 0) {
+          store::LoadDataFile(s, common::DataFileCode::File_Blocks);
+          store::ReadDataFile(s, common::DataFileCode::File_MeshBlocks);
+        }
+        result.blocksExist = true;
+      } catch (const store::DataFileError& e) {
+        // Unreadable blocks are shown as none: a division writes them afresh.
+        s.BlockCount = 0;
+        ResetBlocks(s);
+        result.blockWarning = Unreadable("ブロック＿形態.csv・メッシュ＿ブロック.csv", e);
+      }
+    }
+    result.changedOffered = ChangedDivisionOffered(s);
+  });
+  if (notes.busy) result.problem = notes.busy;
   return result;
 }
 

@@ -129,17 +129,10 @@ bool LoadSavedNet(store::DataStore& s, std::optional<common::Notice>& refusal) {
   } catch (const store::DataFileError&) {
     return false;  // no usable data name: there is no saved net to show
   }
-  // An interrupted save is finished (or undone) first, also the very first
-  // one of a net, which left no net files yet. A leftover left as it is was
-  // told by the step's opening, which recovered the same folder.
-  RecoverNetFolder(stem, std::chrono::steady_clock::now() + platform::FolderLock::Wait());
-  std::error_code ec;
-  if (!fs::is_regular_file(WithSuffix(stem, ".Sdata"), ec) || !fs::is_regular_file(WithSuffix(stem, ".Ndata"), ec)) {
-    return false;
-  }
+  // An interrupted save is finished (or undone) first. A leftover left as it
+  // is was told by the step's opening, which recovered the same folder.
   try {
-    ReadNetFiles(s, stem);
-    return true;
+    return ReadSavedNetFiles(s, stem);
   } catch (const store::DataFileError& e) {
     refusal = common::Notice{std::string("保存されているペトリネットを読み込めませんでした。\r\n") + e.what(),
                              kWarningTitle, NoticeIcon::Exclamation};

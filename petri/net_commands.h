@@ -85,7 +85,7 @@ struct SaveOutcome {
 [[nodiscard]] SaveOutcome SaveNet(store::DataStore& store, const DecodedBackground* background);
 
 // The step-8 window's opening: empties the net, finishes (or undoes) an
-// interrupted save of the net (RecoverNetFolder) and, when <DataName>.Sdata and
+// interrupted save of the net (ReadSavedNetFiles) and, when <DataName>.Sdata and
 // .Ndata both lie in the state folder, reads them. A malformed file leaves
 // the net empty and `refusal` set to the message telling why. Returns true
 // when a net was read.

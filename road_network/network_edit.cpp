@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <numbers>
@@ -12,9 +13,9 @@
 #include "common/hit_tests.h"
 #include "petri/net_model.h"
 #include "platform/file_set.h"
+#include "step_frame/step_opening.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
-#include "store/opening.h"
 #include "store/set_rules.h"
 #include "store/staged_files.h"
 
@@ -536,19 +537,8 @@ void SaveEvacuees(store::DataStore& s) {
 
 namespace {
 
-void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFailed) {
-  // Saves and rebuilds that were interrupted are finished (or undone) before
-  // anything is read.
-  const store::Opening opening(s.StateFolder);
-  if (!opening.Leftover().empty()) result.leftover = opening.Leftover();
-  if (!opening.Held()) {
-    // Another program is saving: nothing is read.
-    result.problem = opening.Busy();
-    ComputeBuildingCentres(s);
-    ClearNetwork(s);
-    petri::ClearNet(s);
-    return;
-  }
+// The reading of the network's files, within the state's opening.
+void ReadHeldNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFailed) {
   // Anything at a file's path counts as there: a folder, a pipe or a link
   // that leads nowhere goes to the store's reader, which says what it is.
   auto exists = [&](DataFileCode code) {
@@ -618,6 +608,29 @@ void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFa
     link.StartNode = k;
     link.EndNode = s.EvacueePoints[k].ConnectionNode;
     if (ValidNode(s, link.EndNode)) link.Angle = petri::ElementDirectionAngle(s, 3, k, link.EndNode);
+  }
+}
+
+void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFailed) {
+  // Saves and rebuilds that were interrupted are finished (or undone) before
+  // anything is read. Running out of memory is reported by the caller, after
+  // the leftover it comes with.
+  std::exception_ptr outOfMemory;
+  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+    try {
+      ReadHeldNetworkFiles(s, result, buildingsFailed);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = std::current_exception();
+    }
+  });
+  result.leftover = notes.leftover;
+  if (outOfMemory) std::rethrow_exception(outOfMemory);
+  if (notes.busy) {
+    // Another program is saving: nothing is read.
+    result.problem = notes.busy;
+    ComputeBuildingCentres(s);
+    ClearNetwork(s);
+    petri::ClearNet(s);
   }
 }
 

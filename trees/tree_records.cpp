@@ -9,8 +9,8 @@
 #include "common/restore_on_failure.h"
 #include "common/vb.h"
 #include "platform/files.h"
+#include "step_frame/step_opening.h"
 #include "store/data_files.h"
-#include "store/opening.h"
 
 namespace trees {
 
@@ -277,48 +277,45 @@ void DeleteTreeFiles(store::DataStore& s) {
 
 Step7Opening OpenStep7(store::DataStore& s) {
   Step7Opening result;
-  // Interrupted saves are finished first, and a save of another program is
-  // waited for: the files are read as one state, never half-saved.
-  const store::Opening reading(s.StateFolder);
-  if (!reading.Held()) {
-    result.problem = reading.Busy();
-    return result;
-  }
-  using common::DataFileCode;
-  for (const DataFileCode code :
-       {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_Blocks,
-        DataFileCode::File_MeshProperties, DataFileCode::File_MeshBlocks}) {
-    const std::string name(common::DataFileName(code));
-    if (!Exists(store::DataFilePath(s.StateFolder, code))) {
-      result.problem = "　" + name + "ファイルが見つかりません！　";
-      return result;
+  // The files are read as one state, within the state's opening.
+  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+    using common::DataFileCode;
+    for (const DataFileCode code :
+         {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_Blocks,
+          DataFileCode::File_MeshProperties, DataFileCode::File_MeshBlocks}) {
+      const std::string name(common::DataFileName(code));
+      if (!Exists(store::DataFilePath(s.StateFolder, code))) {
+        result.problem = "　" + name + "ファイルが見つかりません！　";
+        return;
+      }
+      try {
+        if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
+        if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
+        if (code == DataFileCode::File_Blocks && s.BlockCount == 0) store::LoadDataFile(s, code);
+        if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
+      } catch (const store::DataFileError& e) {
+        result.problem = "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
+        return;
+      }
     }
-    try {
-      if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
-      if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
-      if (code == DataFileCode::File_Blocks && s.BlockCount == 0) store::LoadDataFile(s, code);
-      if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
-    } catch (const store::DataFileError& e) {
-      result.problem = "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
-      return result;
+    if (!Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePolygons)) ||
+        !Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePositions))) {
+      s.SizeTrees(0);
+      s.SizeTreePositions(0);
+      return;
     }
-  }
-  if (!Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePolygons)) ||
-      !Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePositions))) {
-    s.SizeTrees(0);
-    s.SizeTreePositions(0);
-    return result;
-  }
-  for (const DataFileCode code : {DataFileCode::File_TreePolygons, DataFileCode::File_TreePositions}) {
-    try {
-      if (code == DataFileCode::File_TreePolygons && s.TreeCount == 0) store::LoadDataFile(s, code);
-      if (code == DataFileCode::File_TreePositions && s.TreePositionCount == 0) store::LoadDataFile(s, code);
-    } catch (const store::DataFileError& e) {
-      result.problem = "　" + std::string(common::DataFileName(code)) + "ファイルが読み込めません！　\r\n" + e.what();
-      return result;
+    for (const DataFileCode code : {DataFileCode::File_TreePolygons, DataFileCode::File_TreePositions}) {
+      try {
+        if (code == DataFileCode::File_TreePolygons && s.TreeCount == 0) store::LoadDataFile(s, code);
+        if (code == DataFileCode::File_TreePositions && s.TreePositionCount == 0) store::LoadDataFile(s, code);
+      } catch (const store::DataFileError& e) {
+        result.problem = "　" + std::string(common::DataFileName(code)) + "ファイルが読み込めません！　\r\n" + e.what();
+        return;
+      }
     }
-  }
-  result.treeFiles = true;
+    result.treeFiles = true;
+  });
+  if (notes.busy) result.problem = notes.busy;
   return result;
 }
 

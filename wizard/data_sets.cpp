@@ -1,11 +1,12 @@
 #include "wizard/data_sets.h"
 
+#include <optional>
 #include <system_error>
 
 #include "common/codes.h"
 #include "platform/files.h"
+#include "step_frame/step_opening.h"
 #include "store/data_files.h"
-#include "store/opening.h"
 #include "store/table_files.h"
 
 namespace wizard {
@@ -98,17 +99,18 @@ std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& 
   store.StatusFilePath = path;
   // Saves of the state folder and rebuilds in the data set's folder that were
   // interrupted are finished (or undone) first.
-  const store::Opening opening(path.parent_path());
-  if (leftover != nullptr) *leftover = opening.Leftover();
-  if (!opening.Held()) {
+  std::optional<std::string> unread;
+  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(path.parent_path(), [&] {
+    try {
+      store::ReadDataFile(store, common::DataFileCode::File_Status);
+    } catch (const store::DataFileError& e) {
+      unread = std::string("　データ作成状況ファイルを読み込めません！　\r\n") + e.what();
+    }
+  });
+  if (leftover != nullptr) *leftover = notes.leftover.value_or("");
+  if (notes.busy || unread) {
     ClearProjectFields(store);
-    return opening.Busy();
-  }
-  try {
-    store::ReadDataFile(store, common::DataFileCode::File_Status);
-  } catch (const store::DataFileError& e) {
-    ClearProjectFields(store);
-    return std::string("　データ作成状況ファイルを読み込めません！　\r\n") + e.what();
+    return notes.busy ? notes.busy : unread;
   }
   fs::path stateFolder = path.parent_path();
   fs::path dataNameFolder = stateFolder.parent_path();

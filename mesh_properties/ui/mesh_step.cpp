@@ -29,13 +29,13 @@
 #include "map/district_painter.h"
 #include "map/map_transform.h"
 #include "mesh_properties/estimation.h"
+#include "mesh_properties/step4_opening.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/widgets/key_filter_widget.h"
-#include "store/data_files.h"
-#include "store/opening.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/step_ui.h"
+#include "store/data_files.h"
 
 namespace varmodata {
 
@@ -272,73 +272,43 @@ void Form4::Form_Load() {
     setWindowTitle(Q(step_frame::StepCaption(store_, 4)));
     const auto picture = step_ui::FindBackground(store_);
     if (!picture) return;
-    // The state's files are read as one state, never half-saved by another
-    // program: its save is waited for, and the folders are held shared until
-    // the last file is read (let go before a box waits for the user).
-    std::optional<store::Opening> reading(std::in_place, store_.StateFolder);
-    if (!reading->Held()) {
-      const std::string busy = reading->Busy();
-      reading.reset();
-      Warn(busy);
+    // The state's files are read by the step's logic within the state's
+    // opening; the background is taken there, after the building file and
+    // before the stored mesh. What was found is shown here, nothing held.
+    const mp::Step4Opening opening = mp::OpenStep4(store_, [&] {
+      store_.BackgroundPath = *picture;
+      try {
+        Picture3->Surface().LoadPicture(*picture);
+        backgroundLoaded_ = true;
+        return true;
+      } catch (const platform::FileError&) {
+        return false;
+      }
+    });
+    if (opening.busy) {
+      Warn(*opening.busy);
       return;
     }
-    // The building file is read while the background picture is still being
-    // decoded on its worker thread (the constructor started it). What the
-    // reading found counts only where it always did: after the picture.
-    // A failed load leaves the building count at 0, as if not yet read.
-    const auto buildingFile = store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings);
-    std::error_code ec;
-    const bool buildingFileFound = std::filesystem::exists(buildingFile, ec);
-    std::exception_ptr buildingsUnread;
-    if (buildingFileFound && store_.BuildingCount == 0) {
-      try {
-        store::LoadDataFile(store_, common::DataFileCode::File_Buildings);
-      } catch (...) {
-        buildingsUnread = std::current_exception();
-      }
-    }
-    store_.BackgroundPath = *picture;
-    try {
-      Picture3->Surface().LoadPicture(*picture);
-      backgroundLoaded_ = true;
-    } catch (const platform::FileError&) {
-      reading.reset();
+    if (!opening.pictureLoaded) {
       Warn("　背景画像ファイルが読み込めません！　");
       return;
     }
     step_ui::ResetMapView(viewport_, *Picture3);
     RepaintMap(true);
 
-    if (!buildingFileFound) {
-      reading.reset();
+    if (!opening.buildingFileFound) {
       Warn("　建物＿形態.csvファイルが見つかりません！　");
       return;
     }
-    if (buildingsUnread) {
-      reading.reset();
-      std::rethrow_exception(buildingsUnread);
-    }
+    if (opening.buildingsUnread) std::rethrow_exception(opening.buildingsUnread);
     ready_ = true;
     step_ui::SetListItems(Combo3, step_ui::NumberItems(mp::kFirstListedWidth, mp::kLastListedWidth));
-
-    const bool layoutFile =
-        std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_MeshLayout), ec);
-    const bool propertyFile =
-        std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_MeshProperties), ec);
-    bool meshRead = false;
-    if (layoutFile && propertyFile) {
-      try {
-        if (store_.MeshWidth == 0) store::ReadDataFile(store_, common::DataFileCode::File_MeshLayout);
-        store::ReadDataFile(store_, common::DataFileCode::File_MeshProperties);
-        meshRead = true;
-      } catch (const store::DataFileError& e) {
-        // The stored mesh cannot be used; the window offers a new creation.
-        reading.reset();
-        Present();
-        Warn(std::string("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n") + e.what());
-      }
+    if (opening.meshProblem) {
+      // The stored mesh cannot be used; the window offers a new creation.
+      Present();
+      Warn(*opening.meshProblem);
     }
-    reading.reset();
+    const bool meshRead = opening.meshRead;
     if (meshRead) {
       hasMeshData_ = true;
       workingMeshWidth_ = store_.MeshWidth;

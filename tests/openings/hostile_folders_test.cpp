@@ -11,6 +11,7 @@
 
 #include "cores/manual_cores.h"
 #include "mesh_division/step5.h"
+#include "mesh_properties/step4_opening.h"
 #include "petri/net_files.h"
 #include "road_network/network_edit.h"
 #include "simulator/scenario/loader.h"
@@ -42,6 +43,7 @@ const std::vector<Opening>& Openings() {
          std::string leftover;
          (void)wizard::OpenDataSet(fresh, s.StatusFilePath, &leftover);
        }},
+      {"step 4", [](store::DataStore& s) { (void)mesh_properties::OpenStep4(s, [] { return true; }); }},
       {"step 5", [](store::DataStore& s) { (void)mesh_division::OpenStep5(s); }},
       {"step 6", [](store::DataStore& s) { (void)cores::OpenStep6(s); }},
       {"step 7", [](store::DataStore& s) { (void)trees::OpenStep7(s); }},

@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/number.h"
@@ -28,6 +30,7 @@
 #include "platform/folder_lock.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
+#include "tests/support/folder_held.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/save_elsewhere.h"
 #include "tests/support/store_fixture.h"
@@ -545,6 +548,61 @@ TEST_F(Form4Test, TheOpeningReportsThePictureBeforeTheBuildingFile) {
     EXPECT_TRUE(form->Command6->isHidden());
     EXPECT_TRUE(form->Frame6->isHidden());
     EXPECT_EQ(form->Frame4->isEnabled(), !c.pictureBad) << "the zoom works on a loaded picture only";
+  }
+}
+
+// Every box of the opening comes once the state is let go: a box waits for
+// the user, and a save of the state must not wait for the box.
+TEST_F(Form4Test, NoBoxOfTheOpeningWaitsWhileTheStateIsHeld) {
+  // Passes every box on, noting first whether the state folder is held.
+  class HoldProbe : public platform::Prompter {
+   public:
+    HoldProbe(platform::Prompter& next, fs::path folder) : next_(next), folder_(std::move(folder)) {}
+    MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                     const std::string& title) override {
+      heldAtBox.push_back(test_support::FolderHeld(folder_));
+      return next_.MsgBox(text, buttons, icon, title);
+    }
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& defaultText) override {
+      heldAtBox.push_back(test_support::FolderHeld(folder_));
+      return next_.InputBox(prompt, title, defaultText);
+    }
+    std::vector<bool> heldAtBox;
+
+   private:
+    platform::Prompter& next_;
+    fs::path folder_;
+  };
+  struct Case {
+    const char* message;
+    fs::path broken;  // a file written over with text that is no such file
+  };
+  const fs::path state = s.StateFolder;
+  const Case cases[] = {
+      {"背景画像ファイルが読み込めません！", state / "背景.png"},
+      {"ファイルの読み書きに失敗しました", store::DataFilePath(state, common::DataFileCode::File_Buildings)},
+      {"メッシュデータが読み込めません", store::DataFilePath(state, common::DataFileCode::File_MeshProperties)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    store::DataStore whole = store_fixture::SmallDataSet(dir.Path());
+    store_fixture::WriteAll(whole);
+    QImage image(996, 756, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(QString::fromStdString((state / "背景.png").string())));
+    std::ofstream(c.broken, std::ios::trunc) << "not,a\nfile of its kind\n";
+    store::ClearDataTables(s);
+    s.MeshColumns = s.MeshRows = s.MeshWidth = 0;
+    HoldProbe probe(scenes_, state);
+    platform::Services probed{probe, dialogs_, processes_, programFolder_, navigator_, [] {}};
+    prompter_.Expect(c.message, MsgResult::OK);
+    form.reset();
+    form = std::make_unique<varmodata::Form4>(s, probed, host);
+    form->Form_Load();
+    CheckScripts();
+    EXPECT_EQ(probe.heldAtBox, std::vector<bool>{false});
+    form.reset();
   }
 }
 

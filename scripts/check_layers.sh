@@ -131,8 +131,17 @@ fi
 while IFS=: read -r file line _; do
   echo "forbidden link: $file:$line: a step window or the step frame links the wizard's logic" >&2
   status=1
-done < <(grep -nE 'target_link_libraries\(.*[ (]wizard[ )]' {outlines,mesh_properties,mesh_division,cores,trees,road_network}/ui/CMakeLists.txt \
+done < <(grep -snE 'target_link_libraries\(.*[ (]wizard[ )]' {outlines,mesh_properties,mesh_division,cores,trees,road_network}/ui/CMakeLists.txt \
   step_frame/CMakeLists.txt step_frame/ui/CMakeLists.txt || true)
+
+# The test program of a logic folder links what it tests, never a window
+# library above it: a test that needs a window goes to that window's tests
+# (tests/<folder>/ui/), so the link-time guard holds for the tests too.
+while IFS=: read -r file line _; do
+  echo "forbidden link: $file:$line: the test program of a logic folder links a window library" >&2
+  status=1
+done < <(git ls-files 'tests/*/CMakeLists.txt' | grep -E '^tests/[^/]+/CMakeLists\.txt$' | grep -Ev '^tests/(e2e|support)/' |
+  xargs -r grep -HnE '^[^#]*(^|[ (])(platform_widgets|varmo_window_test|wizard_steps|[a-z_]+_ui)([ )]|$)' || true)
 
 # A function declared in one module's header and defined in another module's
 # source ties the two modules together without an include: each must be

@@ -19,6 +19,8 @@ cases=(
   'trees/ui/polygon.cpp|#include <outlines/outline_map.h>|not'
   'road_network/net.cpp|#include "petri/net_model.h"|not'
   'cores/system.cpp|#include <sys/stat.h>|not'
+  'tests/store/CMakeLists.txt|varmo_add_test(store_tests SOURCES a.cpp LIBS store step_frame_ui)|named'
+  'tests/store/ui/CMakeLists.txt|varmo_add_test(store_ui_tests SOURCES a.cpp LIBS store_ui varmo_window_test)|not'
 )
 
 mkdir -p "$work/scripts"
@@ -49,7 +51,7 @@ fi
 for c in "${cases[@]}"; do
   IFS='|' read -r file include named <<<"$c"
   if [ "$named" = named ]; then
-    grep -qF "$file:1 " err.txt || fail "not named: $file ($include)"
+    grep -qE "^[^ ]+ [^ ]+: $file:1[: ]" err.txt || fail "not named: $file ($include)"
   else
     if grep -qF "$file" err.txt; then fail "named although allowed: $file ($include)"; fi
   fi

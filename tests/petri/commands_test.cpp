@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "petri/net_commands.h"
 #include "petri/net_files.h"
 #include "petri/net_model.h"
 #include "petri/net_save.h"
 #include "petri/side_files.h"
-#include "platform/dialogs.h"
 #include "platform/drawing_surface.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
@@ -22,7 +23,6 @@
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
-#include "step_frame/ui/file_dialogs.h"
 
 namespace {
 
@@ -53,12 +53,18 @@ class NetCommands : public ::testing::Test {
     return s;
   }
   petri::NetServices Services() {
-    // The window's side: messages, questions and the dialog through the scripted prompter and dialogs.
+    // The window's side: messages and questions through the scripted prompter;
+    // the existing net is the path the test chose (as the open-file dialog
+    // gives it), none being a cancelled dialog.
     petri::NetServices services;
     services.tell = [this](const common::Notice& notice) { platform::Show(prompter_, notice); };
     services.ask = [this](const common::Question& question) { return platform::Ask(prompter_, question); };
     services.chooseExistingNet = [this](store::DataStore& s) {
-      varmodata::step_ui::ChooseDataFile(s, dialogs_, 6, base_);
+      if (!chosenNet_) {
+        s.AutoCreationFlag = store::kFalse;
+        return;
+      }
+      s.ExistingNetPath = *std::exchange(chosenNet_, std::nullopt);
     };
     services.afterGeneration = [this] { ++generated_; };
     return services;
@@ -77,7 +83,7 @@ class NetCommands : public ::testing::Test {
   const fs::path& base_ = temp_.Path();
   fs::path folder_ = base_ / "Town" / "初期状態";
   platform::ScriptedPrompter prompter_;
-  platform::ScriptedFileDialogs dialogs_;
+  std::optional<fs::path> chosenNet_;
   int generated_ = 0;
 };
 
@@ -142,14 +148,13 @@ TEST_F(NetCommands, CarryOverFromAChosenNetOfAnyCase) {
 
   store::DataStore s = Store(true);
   petri::NetServices services = Services();
-  dialogs_.ExpectOpenFile(fs::path("\"" + chosen.string() + "\""));
+  chosenNet_ = fs::path("\"" + chosen.string() + "\"");
   prompter_.Expect(kCarryQuestion, MsgResult::Yes)
       .Expect("1 件 / 1 件中 のカラー確率", MsgResult::OK)
       .Expect(kSaveQuestion, MsgResult::No);
   EXPECT_TRUE(petri::GenerateNet(s, {}, services));
   prompter_.ExpectNoMore();
   EXPECT_EQ(s.ExistingNetPath, base_ / "old");
-  EXPECT_EQ(dialogs_.OpenRequests().at(0).filter, "ぺトリSDataファイル(.csv)|*.SData|全てのファイル(*.*)|*.*");
   EXPECT_EQ(petri::ExistingNetStem("/a/b.sdata"), fs::path("/a/b"));
   EXPECT_EQ(petri::ExistingNetStem("/a/b.txt"), fs::path("/a/b.txt"));
 }

@@ -17,7 +17,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/run_control.h"
 #include "simulator/view/panel_state.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/sim_fixture.h"
 

@@ -98,13 +98,14 @@ std::filesystem::path NewStateFolder(const simulator::Model& model, std::string_
 // refuses a bad name (message, Refused); asks through `confirm` before
 // replacing an existing folder ("同じ名前のフォルダが存在します。上書きしますか？", OK and Cancel; on
 // Cancel "他の名前のフォルダ名を設定し直して下さい。" and Cancelled); builds
-// the new state in a hidden sibling folder in three announced steps, moves it
-// into place, then replaces `model` with the new state (project fields,
-// tables, class-area shares, fire starts outside cleared buildings) and shows
-// "データ作成が完了しました！", followed by a warning when blocks or buildings
-// were left out. On a failure the error is shown and `model` and every
-// existing folder are unchanged. The messages are left in the result's
-// notices for the window to show once the rebuild has returned.
+// the new state in a hidden sibling folder in three steps, each announced
+// through `hooks.showStep`, moves it into place, then replaces `model` with
+// the new state (project fields, tables, class-area shares, fire starts
+// outside cleared buildings) and returns "データ作成が完了しました！", followed by a warning when blocks or
+// buildings were left out. On a failure it returns the error, and `model` and
+// every existing folder are unchanged. It shows nothing itself: the messages
+// are returned in the result's notices, in order, for the window to show once
+// the rebuild has returned.
 RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const std::string& stateName,
                          const Confirm& confirm, const RebuildHooks& hooks = {});
 

@@ -144,9 +144,8 @@ TEST(FileDialogs, ARealDialogShowsTheStatusFilterAndCancellingReportsACancel) {
   EXPECT_EQ(s.AutoCreationFlag, kFalse);
 }
 
-// Disabled while platform::QtFileDialogs hands Qt a pattern of non-ASCII
-// characters ("データ作成状況.csv"), which QFileDialog's filter parser cannot take,
-// so the dialog lists nothing under the status filter.
+// The status filter's pattern is a name of non-ASCII characters
+// ("データ作成状況.csv"): the dialog lists that file under it, and only that one.
 TEST(FileDialogs, ARealDialogListsTheStatusFileUnderItsFilter) {
   const test_support::TempFolder dir;
   platform::AtomicWriteFile(dir.Path() / "データ作成状況.csv", "x");

@@ -1,6 +1,8 @@
 #include "common/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/vb.h"
 
@@ -37,6 +39,11 @@ bool PolygonHitTest(int n, const double* xs, const double* ys, float px, float p
 bool PolygonHitTest(int n, const VertexRow& xs, const VertexRow& ys, float px, float py) {
   if (n > kMaxVertices) n = kMaxVertices;
   return PolygonHitTest(n, xs.data() + 1, ys.data() + 1, px, py);
+}
+
+std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t meshWidth) {
+  const std::int64_t side = static_cast<std::int64_t>(pixelsPerMetre) * meshWidth;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(side, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 Cell CellAtPixel(double x, double y, std::int32_t s) {

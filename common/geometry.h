@@ -32,6 +32,12 @@ struct Cell {
 // Running number of cell (I, J): (I - 1) * rows + J.
 inline std::int32_t CellNo(std::int32_t i, std::int32_t j, std::int32_t rows) { return (i - 1) * rows + j; }
 
+// The side of a mesh cell in background pixels: `meshWidth` metres at
+// `pixelsPerMetre`, the product taken in 64 bits and held within 0 and the
+// largest 32-bit value, whatever a file gave. The data program's steps and the
+// simulator draw and hit-test cells by it alike.
+std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t meshWidth);
+
 // Cell of a point in background pixels for cells of s pixels:
 // I = round(x) \ s + 1, J = round(y) \ s + 1 (round halves to even).
 Cell CellAtPixel(double x, double y, std::int32_t s);

@@ -36,6 +36,18 @@ std::string PathText(const fs::path& path) {
   return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
 }
 
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool IsFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+fs::path Child(const fs::path& folder, std::string_view name) { return folder / fs::path(std::string(name)); }
+
 namespace {
 
 // "ファイル「<path>」を<what>: <reason>"; `what` says what could not be done

@@ -149,4 +149,12 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 // A path as UTF-8 text for messages.
 std::string PathText(const std::filesystem::path& path);
 
+// Whether anything stands at `path`, and whether it is a regular file, links
+// followed; a path that cannot be looked at counts as nothing there.
+bool Exists(const std::filesystem::path& path);
+bool IsFile(const std::filesystem::path& path);
+
+// The entry `name` (UTF-8 text) in `folder`.
+std::filesystem::path Child(const std::filesystem::path& folder, std::string_view name);
+
 }  // namespace platform

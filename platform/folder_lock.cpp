@@ -25,6 +25,7 @@ using Key = std::pair<unsigned long long, unsigned long long>;
 struct HeldFolder {
   int fd = -1;
   int holders = 0;
+  bool exclusive = false;
 };
 
 std::mutex& HeldMutex() {
@@ -38,15 +39,19 @@ std::map<Key, HeldFolder>& HeldFolders() {
   return *folders;
 }
 
-// Adds a holder to a folder the process holds already; false when it holds
-// none.
-bool JoinHeld(const Key& key) {
+enum class Join { NotHeld, Joined, Refused };
+
+// Adds a holder to a folder the process holds already. A folder held shared
+// is not joined by an exclusive holder: that holder would write while the
+// process's own readers read, and waiting would be waiting for itself.
+Join JoinHeld(const Key& key, bool exclusive) {
   std::lock_guard lock(HeldMutex());
   auto& folders = HeldFolders();
   const auto it = folders.find(key);
-  if (it == folders.end()) return false;
+  if (it == folders.end()) return Join::NotHeld;
+  if (exclusive && !it->second.exclusive) return Join::Refused;
   ++it->second.holders;
-  return true;
+  return Join::Joined;
 }
 
 // The byte of the folder a waiting reader holds a shared record lock on (the
@@ -109,9 +114,10 @@ FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access,
   const int how = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   bool waiting = false;
   while (true) {
-    if (JoinHeld(key)) {
+    const Join join = JoinHeld(key, exclusive);
+    if (join != Join::NotHeld) {
       ::close(fd);
-      held_ = registered_ = true;
+      held_ = registered_ = join == Join::Joined;
       return;
     }
     // A save lets a waiting reader in first.
@@ -141,7 +147,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access,
     ::close(fd);
   } else {
     try {
-      folders.emplace(key, HeldFolder{fd, 1});
+      folders.emplace(key, HeldFolder{fd, 1, exclusive});
     } catch (...) {
       ::close(fd);
       throw;

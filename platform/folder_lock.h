@@ -12,7 +12,9 @@
 // Within one process a folder is locked once: a second holder of a folder the
 // process already holds (an opening during its own save, a save nested in
 // another) shares that lock and never waits for itself; the lock goes when the
-// last holder lets go. A folder that cannot be opened, or whose file system
+// last holder lets go. A folder the process holds shared only (an opening) is
+// not had exclusively on top: such a request is refused at once, not held,
+// as the process's own readers would read the save half-done. A folder that cannot be opened, or whose file system
 // has no such locks, is taken as held (nothing to keep apart there).
 #pragma once
 

@@ -6,7 +6,9 @@
 # wizard's windows, the step frame reaching into a window, logic reaching into
 # widgets, the platform reaching into the store or a subsystem, the simulator's
 # model reaching into its view (scenario < fire < evacuation < view), any logic
-# showing message boxes or dialogs). The build cannot catch these for
+# showing message boxes or dialogs, one wizard step's logic or window reaching
+# into another step's logic beyond the links the layering allows). Includes are
+# read in both forms, "x.h" and <x.h>. The build cannot catch these for
 # header-only uses, as every target shares the repository root as include path.
 # Exits 1 and names each offending include when one is found.
 set -euo pipefail
@@ -27,28 +29,37 @@ why=('a step window opens the others through the host in step_frame and takes it
   'the step frame lies below every step'"'"'s logic and the wizard' 'the scenario lies below the rest of the simulator'
   'the fire lies below the evacuation and the view' 'the evacuation lies below the view')
 
-# One line per include of a project header from another folder:
-# "including-folder included-folder file:line".
-# And one line per include between two modules of the product (a module is a
-# header with its source: x.h and x.cpp), for the circle check of modules.
+# Every include of every source, in either form ("x.h" or <x.h>, spaces
+# allowed around the #), one "file line header" per include.
+includes=$(mktemp)
 edges=$(mktemp)
 modules=$(mktemp)
 loop=$(mktemp)
-trap 'rm -f "$edges" "$modules" "$loop"' EXIT
-while read -r file; do
+sources=$(mktemp)
+trap 'rm -f "$includes" "$edges" "$modules" "$loop" "$sources"' EXIT
+git ls-files -z '*.cpp' '*.h' | xargs -0 awk '
+  match($0, /^[ \t]*#[ \t]*include[ \t]*("[^"]*"|<[^>]*>)/) {
+    header = substr($0, RSTART, RLENGTH)
+    sub(/^[^"<]*["<]/, "", header)
+    sub(/[">]$/, "", header)
+    print FILENAME " " FNR " " header
+  }' >"$includes"
+
+# One line per include of a project header (a path that exists from the
+# repository root, so <vector> and <sys/stat.h> are not) from another folder:
+# "including-folder included-folder file:line".
+# And one line per include between two modules of the product (a module is a
+# header with its source: x.h and x.cpp), for the circle check of modules.
+while read -r file line header; do
+  [ -f "$header" ] || continue
   dir=${file%/*}
   module=${file%.*}
-  while IFS= read -r line; do
-    header=${line#*\"}
-    header=${header%\"*}
-    [ -e "$header" ] || continue
-    header_dir=${header%/*}
-    if [ "$header_dir" != "$dir" ]; then echo "$dir $header_dir $file:${line%%:*}"; fi
-    case $file in tests/* | bench/* | fuzz/* | tools/*) ;;
-    *) if [ "${header%.*}" != "$module" ]; then echo "$module ${header%.*}" >>"$modules"; fi ;;
-    esac
-  done < <(grep -n '^#include "[^"]*"' "$file" || true)
-done < <(git ls-files '*.cpp' '*.h') >"$edges"
+  header_dir=${header%/*}
+  if [ "$header_dir" != "$dir" ]; then echo "$dir $header_dir $file:$line"; fi
+  case $file in tests/* | bench/* | fuzz/* | tools/*) ;;
+  *) if [ "${header%.*}" != "$module" ]; then echo "$module ${header%.*}" >>"$modules"; fi ;;
+  esac
+done <"$includes" >"$edges"
 
 status=0
 # Widgets belong in a ui/ folder (or platform/widgets): a logic folder that
@@ -56,13 +67,13 @@ status=0
 widget_headers=$(ls "$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)/QtWidgets" 2>/dev/null |
   grep '^Q[A-Za-z]*$' | grep -vx 'QtWidgets.*' | paste -sd'|' || true)
 if [ -n "$widget_headers" ]; then
-  while IFS=: read -r file line text; do
+  while read -r file line header; do
     dir=${file%/*}
-    if [[ $dir =~ $logic ]]; then
-      echo "forbidden include: $file:$line ($text): widgets belong in a ui/ folder" >&2
+    if [[ $dir =~ $logic && $header =~ ^(QtWidgets/)?($widget_headers)$ ]]; then
+      echo "forbidden include: $file:$line ($header): widgets belong in a ui/ folder" >&2
       status=1
     fi
-  done < <(git ls-files '*.cpp' '*.h' | xargs grep -nE "^#include <($widget_headers)>" || true)
+  done <"$includes"
 fi
 
 # Forbidden headers: a file in a folder matching hfrom[i] may not include the
@@ -70,20 +81,29 @@ fi
 hfrom=('^(common|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$')
 hto=('^(platform/(prompter|dialogs)|step_frame/ui/file_dialogs)\.h$')
 hwhy=('logic returns its messages and questions and leaves the dialogs to the windows, which show and ask them')
-while read -r file; do
+while read -r file line header; do
   dir=${file%/*}
   for i in "${!hfrom[@]}"; do
-    [[ $dir =~ ${hfrom[i]} ]] || continue
-    while IFS= read -r line; do
-      header=${line#*\"}
-      header=${header%\"*}
-      if [[ $header =~ ${hto[i]} ]]; then
-        echo "forbidden include: $file:${line%%:*} ($header): ${hwhy[i]}" >&2
-        status=1
-      fi
-    done < <(grep -n '^#include "[^"]*"' "$file" || true)
+    if [[ $dir =~ ${hfrom[i]} && $header =~ ${hto[i]} ]]; then
+      echo "forbidden include: $file:$line ($header): ${hwhy[i]}" >&2
+      status=1
+    fi
   done
-done < <(git ls-files '*.cpp' '*.h')
+done <"$includes"
+
+# The logic of one wizard step does not include another step's logic, in
+# its own folder or in its window's: each step builds on the tables and the
+# step frame alone. The links the layering allows are listed as
+# "including-folder included-folder".
+steps='outlines|mesh_properties|mesh_division|cores|trees|road_network'
+allowed_step_links=('trees/ui outlines')  # step 7 draws its polygon under entry by step 3's rule
+while read -r including included where; do
+  [[ $including =~ ^($steps)(/ui)?$ && $included =~ ^($steps)$ ]] || continue
+  [ "${including%/ui}" != "$included" ] || continue
+  [[ " ${allowed_step_links[*]/ /:} " == *" $including:$included "* ]] && continue
+  echo "forbidden include: $where ($including -> $included): a step's logic is its own; steps do not include each other's" >&2
+  status=1
+done <"$edges"
 
 while read -r including included where; do
   for i in "${!from[@]}"; do
@@ -111,16 +131,23 @@ fi
 while IFS=: read -r file line _; do
   echo "forbidden link: $file:$line: a step window or the step frame links the wizard's logic" >&2
   status=1
-done < <(grep -nE 'target_link_libraries\(.*[ (]wizard[ )]' {outlines,mesh_properties,mesh_division,cores,trees,road_network}/ui/CMakeLists.txt \
+done < <(grep -snE 'target_link_libraries\(.*[ (]wizard[ )]' {outlines,mesh_properties,mesh_division,cores,trees,road_network}/ui/CMakeLists.txt \
   step_frame/CMakeLists.txt step_frame/ui/CMakeLists.txt || true)
+
+# The test program of a logic folder links what it tests, never a window
+# library above it: a test that needs a window goes to that window's tests
+# (tests/<folder>/ui/), so the link-time guard holds for the tests too.
+while IFS=: read -r file line _; do
+  echo "forbidden link: $file:$line: the test program of a logic folder links a window library" >&2
+  status=1
+done < <(git ls-files 'tests/*/CMakeLists.txt' | grep -E '^tests/[^/]+/CMakeLists\.txt$' | grep -Ev '^tests/(e2e|support)/' |
+  xargs -r grep -HnE '^[^#]*(^|[ (])(platform_widgets|varmo_window_test|wizard_steps|[a-z_]+_ui)([ )]|$)' || true)
 
 # A function declared in one module's header and defined in another module's
 # source ties the two modules together without an include: each must be
 # defined in a source of its own module (x.cpp, or x_part.cpp beside x.h).
 # Free functions at namespace level, as this code base writes them: a
 # declaration or definition starts at the line's first column.
-sources=$(mktemp)
-trap 'rm -f "$edges" "$modules" "$loop" "$sources"' EXIT
 git ls-files '*.h' '*.cpp' | grep -Ev '^(tests|bench|fuzz|tools)/' | while read -r file; do
   module=${file%.*}
   if [[ $file == *.cpp ]]; then

@@ -20,6 +20,7 @@ namespace store {
 
 namespace csv {
 
+// A whole number as the files and messages write it.
 std::string IntText(std::int64_t v);
 
 // What stands at a path instead of a regular file, for the user.

@@ -28,11 +28,6 @@ namespace store::csv {
 
 using Code = common::DataFileCode;
 
-std::string IntText(std::int64_t v);
-
-// What stands at a path instead of a regular file, for the user.
-std::string NotAFileText(platform::FileKind kind);
-
 // The stream of fields of a data file (raw CP932 bytes; the separators comma,
 // double quote, CR and LF never occur inside a CP932 character, so fields are
 // found on the bytes and only text fields and the header are decoded).

@@ -15,17 +15,9 @@ namespace {
 
 constexpr std::string_view kInitialState = "初期状態";
 
-bool IsFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
-fs::path Child(const fs::path& folder, std::string_view name) { return folder / fs::path(std::string(name)); }
+using platform::Child;
+using platform::Exists;
+using platform::IsFile;
 
 std::string Background(std::string_view imageType) {
   return std::string(store::kBackgroundStem) + std::string(imageType);

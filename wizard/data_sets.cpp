@@ -15,17 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
-fs::path Child(const fs::path& folder, std::string_view name) { return folder / fs::path(std::string(name)); }
+using platform::Child;
+using platform::Exists;
+using platform::IsFile;
 
 // Absolute and without "." and ".." parts, so folder names can be compared.
 fs::path Normal(const fs::path& path) {

@@ -232,6 +232,18 @@ common::DistrictTables ReadRequiredTables(const fs::path& folder, const std::fun
   return tables;
 }
 
+// The map's cells are drawn and hit-tested in 32-bit pixels: a layout whose
+// cell side (mesh width × pixels per metre) or map (columns or rows × cell
+// side) they would not hold is refused, as a hand-made layout may ask for one.
+void CheckMapSize(const fs::path& folder, const common::DistrictTables& t, std::int32_t pixelsPerMetre) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t side = static_cast<std::int64_t>(t.MeshWidth) * pixelsPerMetre;
+  if (side <= kMax && side * std::max(t.MeshColumns, t.MeshRows) <= kMax) return;
+  throw LoadStop{kLoadNoMeshLayout, folder / FileName(1),
+                 "2行目（データ1件目）: メッシュ幅 " + std::to_string(t.MeshWidth) + "、1メートルピクセル数 " +
+                     std::to_string(pixelsPerMetre) + " では、メッシュの1辺または地図のピクセル数が大きすぎます"};
+}
+
 // Block areas by class for the legend shares.
 struct ClassAreas {
   std::int64_t a = 0, l = 0, m = 0, b = 0, other = 0;
@@ -424,6 +436,7 @@ void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& ta
 
   Pause(between);
   common::DistrictTables tables = ReadRequiredTables(folder, between);
+  CheckMapSize(folder, tables, m.PixelsPerMetre);
   Pause(between);
   TreePart trees = ReadTrees(folder, tables, m.PixelsPerMetre);
   static_cast<common::DistrictTables&>(m) = std::move(tables);

@@ -9,7 +9,8 @@
 
 namespace simulator {
 
-// Side of a mesh cell in map pixels (MeshWidth × PixelsPerMetre).
+// Side of a mesh cell in map pixels (MeshWidth × PixelsPerMetre), by
+// common::CellSidePixels; the loader refuses a layout it would not hold.
 std::int32_t CellSidePixels(const Model& model);
 
 // First building, in index order, whose outline contains the point; 0 for none.

@@ -187,8 +187,8 @@ void Form1::Wire() {
       model_.RunSpeed = static_cast<std::int16_t>(k);
       Present();
     });
-  // The simulation type and repeat runs belong to the run and evacuation
-  // controls; until they are wired the items show the model's state.
+  // The simulation type goes to the evacuation view (the map is drawn again
+  // when it changes), repeat runs to the run view.
   evacuation_ = std::make_unique<EvacuationView>(model_, services_.prompter, *Frame8, [this] {
     RepaintPictures();
     Present();

@@ -19,7 +19,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "common/vb.h"
@@ -30,8 +29,8 @@
 #include "platform/services.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
-#include "store/data_files.h"
 #include "step_frame/host.h"
+#include "store/data_files.h"
 
 namespace varmodata::step_ui {
 
@@ -224,11 +223,6 @@ void PresentMapView(MapStepControls& controls, const step_frame::MapViewport& vi
 void ResetMapView(step_frame::MapViewport& viewport, const platform::PictureBox& work) {
   viewport.ResetView({static_cast<double>(kViewWidth), static_cast<double>(kViewHeight),
                       static_cast<double>(work.OuterWidth()), static_cast<double>(work.OuterHeight())});
-}
-
-std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t width) {
-  const std::int64_t side = static_cast<std::int64_t>(pixelsPerMetre) * width;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(side, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 MapViewHandlers::MapViewHandlers(MapStepControls& controls, step_frame::MapViewport& viewport,

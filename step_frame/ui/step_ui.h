@@ -26,10 +26,11 @@
 
 #include "common/codes.h"
 #include "common/district.h"
+#include "common/geometry.h"
 #include "common/grid.h"
-#include "store/data_store.h"
 #include "step_frame/entry_marks.h"
 #include "step_frame/viewport.h"
+#include "store/data_store.h"
 
 class QComboBox;
 class QEvent;
@@ -165,9 +166,9 @@ void PresentMapView(MapStepControls& controls, const step_frame::MapViewport& vi
 // hidden work picture `work`, shown in the map frame.
 void ResetMapView(step_frame::MapViewport& viewport, const platform::PictureBox& work);
 
-// The side of a mesh cell in background pixels: `width` metres at
-// `pixelsPerMetre`, held within 32 bits whatever width a file gave.
-std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t width);
+// The side of a mesh cell in background pixels, by the rule the simulator
+// draws its cells with too.
+using common::CellSidePixels;
 
 // What a map step window does around a move of its view, the hooks of
 // MapViewHandlers.

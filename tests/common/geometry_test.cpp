@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "common/codes.h"
@@ -64,6 +66,20 @@ TEST(CellAddressing, CellAtPixelAndCellNo) {
   EXPECT_EQ(CellNo(1, 1, 10), 1);
   EXPECT_EQ(CellNo(1, 10, 10), 10);
   EXPECT_EQ(CellNo(2, 1, 10), 11);
+}
+
+// A mesh width read from a file may be as large as 32 bits hold, and pixels
+// per metre up to 32767: the cell side stays within 32 bits instead of
+// overflowing, and a negative product counts as no side.
+TEST(CellAddressing, CellSidePixelsHoldsWithin32Bits) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    std::int32_t pixelsPerMetre, meshWidth, side;
+  } cases[] = {{2, 10, 20},          {1, 1, 1},         {32767, 65538, kMax - 1},
+               {32767, 65539, kMax}, {100, kMax, kMax}, {32767, kMax, kMax},
+               {0, 10, 0},           {-2, 10, 0},       {2, -10, 0}};
+  for (auto c : cases)
+    EXPECT_EQ(CellSidePixels(c.pixelsPerMetre, c.meshWidth), c.side) << c.pixelsPerMetre << " " << c.meshWidth;
 }
 
 TEST(ClassColours, TableValuesAndUnfilledCodes) {

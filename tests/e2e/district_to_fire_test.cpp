@@ -16,7 +16,7 @@
 #include "simulator/scenario/run_control.h"
 #include "simulator/ui/prompts.h"
 #include "store/data_files.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sample_district.h"

@@ -24,7 +24,7 @@
 #include "simulator/view/map_render.h"
 #include "simulator/view/snapshots.h"
 #include "store/data_files.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sample_district.h"

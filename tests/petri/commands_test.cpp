@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "petri/net_commands.h"
 #include "petri/net_files.h"
 #include "petri/net_model.h"
 #include "petri/net_save.h"
 #include "petri/side_files.h"
-#include "platform/dialogs.h"
 #include "platform/drawing_surface.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
-#include "step_frame/ui/file_dialogs.h"
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
@@ -52,8 +52,8 @@ class NetCommands : public ::testing::Test {
     s.BackgroundPath = folder_ / "背景.png";
     return s;
   }
-  // The commands as the step-8 window runs them: messages, questions and the
-  // dialog through the scripted prompter and dialogs.
+  // The commands as the step-8 window runs them: messages and questions
+  // through the scripted prompter, the existing net as the test chose it.
   bool Generate(store::DataStore& s, const petri::NetSettings& settings) {
     petri::GenerationStart start = petri::StartGeneration(s, settings);
     platform::Show(prompter_, start.said.Notices);
@@ -62,13 +62,22 @@ class NetCommands : public ::testing::Test {
     const common::Outcome built = petri::BuildNet(s, *start.plan);
     platform::Show(prompter_, built.Notices);
     if (built.Ask && platform::Ask(prompter_, *built.Ask) == common::Reply::Yes) {
-      varmodata::step_ui::ChooseDataFile(s, dialogs_, 6, base_);
+      ChooseNet(s);
       platform::Show(prompter_, petri::CarryOverChosenNet(s).Notices);
     }
     ++generated_;
     const common::Outcome offer = petri::OfferSave();
     if (offer.Ask && platform::Ask(prompter_, *offer.Ask) == common::Reply::Yes) Save(s);
     return true;
+  }
+  // The existing net is the path the test chose (as the open-file dialog
+  // gives it), none being a cancelled dialog.
+  void ChooseNet(store::DataStore& s) {
+    if (!chosenNet_) {
+      s.AutoCreationFlag = store::kFalse;
+      return;
+    }
+    s.ExistingNetPath = *std::exchange(chosenNet_, std::nullopt);
   }
   bool Save(store::DataStore& s) {
     const petri::SaveOutcome saved = petri::SaveNet(s, nullptr);
@@ -89,7 +98,7 @@ class NetCommands : public ::testing::Test {
   const fs::path& base_ = temp_.Path();
   fs::path folder_ = base_ / "Town" / "初期状態";
   platform::ScriptedPrompter prompter_;
-  platform::ScriptedFileDialogs dialogs_;
+  std::optional<fs::path> chosenNet_;
   int generated_ = 0;
 };
 
@@ -150,14 +159,13 @@ TEST_F(NetCommands, CarryOverFromAChosenNetOfAnyCase) {
   platform::AtomicWriteFile(base_ / "old.Ndata", petri::FormatNdata(oldNet));
 
   store::DataStore s = Store(true);
-  dialogs_.ExpectOpenFile(fs::path("\"" + chosen.string() + "\""));
+  chosenNet_ = fs::path("\"" + chosen.string() + "\"");
   prompter_.Expect(kCarryQuestion, MsgResult::Yes)
       .Expect("1 件 / 1 件中 のカラー確率", MsgResult::OK)
       .Expect(kSaveQuestion, MsgResult::No);
   EXPECT_TRUE(Generate(s, {}));
   prompter_.ExpectNoMore();
   EXPECT_EQ(s.ExistingNetPath, base_ / "old");
-  EXPECT_EQ(dialogs_.OpenRequests().at(0).filter, "ぺトリSDataファイル(.csv)|*.SData|全てのファイル(*.*)|*.*");
   EXPECT_EQ(petri::ExistingNetStem("/a/b.sdata"), fs::path("/a/b"));
   EXPECT_EQ(petri::ExistingNetStem("/a/b.txt"), fs::path("/a/b.txt"));
 }

@@ -16,18 +16,17 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "outlines/outline_map.h"
 #include "platform/files.h"
+#include "step_frame/ui/step_ui.h"
 #include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
-#include "step_frame/ui/step_ui.h"
 
 namespace {
 
@@ -364,14 +363,6 @@ TEST_F(Form3Test, BackRefusesWhileAnOutlineIsUnderEntry) {
   const auto status = store::ReadStatusFile(s.StatusFilePath);
   EXPECT_EQ(status.CurrentStep, 2);
   EXPECT_EQ(status.FurthestStep, 3);
-}
-
-// A mesh width read from a file may be as large as 32 bits hold: the cell side
-// in pixels stays within them instead of overflowing.
-TEST(StepUi, CellSidePixelsHoldsWithin32Bits) {
-  EXPECT_EQ(varmodata::step_ui::CellSidePixels(2, 10), 20);
-  EXPECT_EQ(varmodata::step_ui::CellSidePixels(100, std::numeric_limits<std::int32_t>::max()),
-            std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

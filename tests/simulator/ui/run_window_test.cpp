@@ -25,7 +25,7 @@
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
 #include "simulator/view/snapshots.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"

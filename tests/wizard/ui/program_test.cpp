@@ -82,8 +82,9 @@ TEST_F(ProgramTest, AStepWithoutItsWindowYetIsReportedAndTheStartScreenStays) {
   EXPECT_TRUE(start->Label10->isHidden());
 }
 
-// A step window of a later issue reads its file only while its table is
-// empty; a second data set opened in the same run must not see the first one's.
+// A step window reads its file only while its table is empty (as the stand-in
+// for step 4 registered here does); a second data set opened in the same run
+// must not see the first one's.
 TEST_F(ProgramTest, ASecondDataSetOpenedInTheSameRunShowsNoneOfTheFirstOnesTables) {
   store::DataStore town = store_fixture::SmallDataSet(Data(), "Town");
   store_fixture::WriteAll(town);

@@ -16,7 +16,7 @@
 
 #include "common/geometry.h"
 #include "simulator/scenario/loader.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/sim_fixture.h"

@@ -8,7 +8,7 @@
 #include "platform/text.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/view/panel_state.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {

@@ -11,7 +11,7 @@
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/run_control.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/run_control.h"
 #include "simulator/view/panel_state.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/sim_fixture.h"
 
@@ -424,6 +424,12 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
        }},
       {"mesh without columns", kLoadNoMeshLayout, "メッシュ＿構成.csv", "2行目",
        [](auto& b) { b.Tables.MeshColumns = 0; }},
+      // Cells are drawn in 32-bit pixels: 2 pixels per metre, 3 columns.
+      {"cell side beyond 32 bits", kLoadNoMeshLayout, "メッシュ＿構成.csv",
+       "2行目（データ1件目）: メッシュ幅 1073741824、1メートルピクセル数 2 では",
+       [](auto& b) { b.Tables.MeshWidth = 1073741824; }},
+      {"map beyond 32 bits", kLoadNoMeshLayout, "メッシュ＿構成.csv", "2行目（データ1件目）: メッシュ幅 357913942、",
+       [](auto& b) { b.Tables.MeshWidth = 357913942; }},
       {"no pixels per metre", kLoadNoStatus, "データ作成状況.csv", "2行目（データ1件目）",
        [](auto& b) { b.Status.PixelsPerMetre = 0; }},
       {"tree position of a missing polygon", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）",

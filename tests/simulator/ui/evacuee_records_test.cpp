@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/files.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {

@@ -9,7 +9,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/run_control.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 

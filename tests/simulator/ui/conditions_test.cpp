@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "simulator/view/panel_state.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {

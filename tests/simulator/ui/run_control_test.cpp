@@ -8,7 +8,7 @@
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/view/panel_state.h"
-#include "tests/simulator/prompted.h"
+#include "tests/simulator/ui/prompted.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 

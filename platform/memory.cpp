@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+
 namespace platform {
 
 void KeepFreedMemory() {
@@ -9,6 +11,16 @@ void KeepFreedMemory() {
   ::mallopt(M_MMAP_MAX, 0);
   ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
   ::mallopt(M_ARENA_MAX, 1);
+}
+
+bool GiveBackFreedMemory() {
+  constexpr std::size_t kSlack = std::size_t{64} * 1024 * 1024;
+  const struct mallinfo2 heap = ::mallinfo2();
+  if (heap.fordblks <= 2 * heap.uordblks + kSlack) return false;
+  // Returns the top of the heap and the free pages inside it; the blocks in
+  // use stay where they are.
+  ::malloc_trim(0);
+  return true;
 }
 
 }  // namespace platform

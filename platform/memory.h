@@ -1,4 +1,5 @@
-// How the process's allocator hands back memory, set once at start-up.
+// How the process's allocator hands back memory: set once at start-up, and
+// given back when a state is closed or replaced.
 #pragma once
 
 namespace platform {
@@ -16,5 +17,13 @@ namespace platform {
 // above its 64 MiB are mapped and unmapped again. Call once at the start of
 // main, before the first large allocation and the first thread.
 void KeepFreedMemory();
+
+// Gives the heap's free memory back to the system when it holds much more than
+// the program now uses: more than twice the memory in use and 64 MiB besides.
+// Call right after a state was closed or replaced (its old tables and pictures
+// freed, the new ones in place). Reopening a state of the same size then finds
+// the memory the old one freed, and a much smaller state, or none, leaves the
+// peak of a large one to the system. Returns whether it gave memory back.
+bool GiveBackFreedMemory();
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "data_change/ui/data_change_window.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/ui/evacuation_view.h"
@@ -166,6 +167,10 @@ void StateFiles::Load(const fs::path& statusFile) {
   hooks_.present();
   // A reload ends a run under way: its timers stop with it.
   hooks_.syncTimers();
+  // The tables and pictures of the state before are freed, the new ones in
+  // place: the heap's peak goes back to the system when it is far more than
+  // the new state needs.
+  platform::GiveBackFreedMemory();
   Show(services_.prompter, result.Notices);
   if (!backgroundFailure.empty())
     services_.prompter.MsgBox(backgroundFailure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <string>
 
+#include "platform/memory.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
 #include "wizard/ui/start_screen.h"
@@ -76,10 +77,15 @@ void Program::OpenStep(int step) {
         [&]() -> std::unique_ptr<QWidget> {
           std::unique_ptr<QWidget> window = factory->second(store_, services_, *this, start_);
           open_.push_back(window.get());
+          // The window has read its tables and picture in place of the ones
+          // before (of this data set or of the one opened before it).
+          platform::GiveBackFreedMemory();
           return window;
         },
         start_);
     open_.resize(depth);
+    // The window has closed with its pictures.
+    platform::GiveBackFreedMemory();
   }
   pendingStep_.reset();
   inStepLoop_ = false;

@@ -1,5 +1,7 @@
 #include "platform/parallel.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -64,16 +66,7 @@ class ThreadSet {
  public:
   // The process's set; null when the machine has one core or no set can be
   // had (then every call does its work itself).
-  static ThreadSet* Get() noexcept {
-    if (WorkThreads() < 2) return nullptr;
-    try {
-      // Never destroyed: its threads wait for work until the process ends.
-      static ThreadSet* const set = new ThreadSet(WorkThreads() - 1);
-      return set;
-    } catch (...) {
-      return nullptr;  // no memory: tried again at the next call
-    }
-  }
+  static ThreadSet* Get() noexcept;
 
   // Hands the batch's parts to the threads; false when none can take them.
   bool Offer(Batch& batch) noexcept {
@@ -159,6 +152,10 @@ class ThreadSet {
     return !threads_.empty();
   }
 
+  friend void BeforeFork() noexcept;
+  friend void AfterForkInParent() noexcept;
+  friend void AfterForkInChild() noexcept;
+
   void Remove(const Entry& entry) noexcept {
     const auto at = std::find(queue_.begin(), queue_.end(), entry);
     if (at != queue_.end()) queue_.erase(at);
@@ -200,6 +197,48 @@ class ThreadSet {
   std::deque<Entry> queue_;
   std::vector<std::thread> threads_;
 };
+
+// The process's set. Never destroyed: its threads wait for work until the
+// process ends. A child made by fork() has none of its threads, and its locks
+// and condition variables as they were at the fork: the child leaves it and
+// does all its work on its own thread (a child of a process with threads had
+// best start none; it is there to do one thing and end, or to start a program).
+std::mutex gSetLock;  // over the making of a set and over a fork
+std::atomic<ThreadSet*> gSet{nullptr};
+ThreadSet* gLeft = nullptr;  // the parent's set, in a child: kept, never used
+bool gForkHandled = false;
+std::atomic<bool> gForked{false};  // in a child made by fork()
+
+void BeforeFork() noexcept {
+  gSetLock.lock();
+  if (ThreadSet* const set = gSet.load()) set->mutex_.lock();
+}
+void AfterForkInParent() noexcept {
+  if (ThreadSet* const set = gSet.load()) set->mutex_.unlock();
+  gSetLock.unlock();
+}
+void AfterForkInChild() noexcept {
+  gLeft = gSet.exchange(nullptr);
+  gForked = true;
+  gSetLock.unlock();
+}
+
+ThreadSet* ThreadSet::Get() noexcept {
+  if (WorkThreads() < 2) return nullptr;
+  if (ThreadSet* const set = gSet.load(std::memory_order_acquire)) return set;
+  const std::lock_guard hold(gSetLock);
+  if (ThreadSet* const set = gSet.load()) return set;
+  if (gForked) return nullptr;
+  if (!gForkHandled) gForkHandled = ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
+  if (!gForkHandled) return nullptr;  // no memory: tried again at the next call
+  try {
+    ThreadSet* const set = new ThreadSet(WorkThreads() - 1);
+    gSet.store(set, std::memory_order_release);
+    return set;
+  } catch (...) {
+    return nullptr;  // likewise
+  }
+}
 
 std::shared_ptr<TaskState> Queue(std::function<void()> work) {
   auto task = std::make_shared<TaskState>();

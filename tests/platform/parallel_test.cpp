@@ -1,6 +1,8 @@
 #include "platform/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,6 +70,23 @@ TEST(RunTogether, EveryPartRunsToItsEndThenTheLowestFailingPartsExceptionIsRethr
     EXPECT_STREQ(e.what(), "part 3");
   }
   for (std::size_t k = 0; k < kParts; ++k) EXPECT_EQ(done[k].load(), 1) << k;
+}
+
+// A child made by fork() has none of the work threads: it does every part
+// itself instead of handing parts to threads that are not there.
+TEST(RunTogether, AChildMadeByForkDoesItsPartsItself) {
+  RunTogether(static_cast<std::size_t>(WorkThreads()), [](std::size_t) {});  // the threads are started
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a child that hangs ends
+    std::atomic<int> done{0};
+    RunTogether(16, [&](std::size_t) { ++done; });
+    ::_exit(done == 16 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(StartTask, GivesTheResultOrTheExceptionOfItsWork) {

@@ -263,7 +263,12 @@ class RowDecoder {
           break;
         }
         lock.unlock();
-        if (!Decode(0, false)) return false;  // the ring is full and nobody else frees it
+        if (!Decode(0, false)) {
+          // A worker that came in meanwhile may have claimed the rows: then
+          // it frees the ring. Otherwise the ring is full and nobody frees it.
+          const std::lock_guard again(mutex_);
+          if (bad_ || active_ == 0) return false;
+        }
       }
       const std::uint64_t at = produced % ringSize;
       const std::uint64_t want = std::min({room, stepBytes_, ringSize - at, total - produced});

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <future>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,6 +14,7 @@
 #include "common/number.h"
 #include "common/vb.h"
 #include "petri/net_model.h"
+#include "platform/parallel.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
@@ -276,16 +276,15 @@ std::string FormatSdata(store::PetriNet& net) {
 }
 
 std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts) {
-  // The TRAN and the token sections (counted first) run on threads of their
-  // own while the PLACE section is formatted here (all here when no thread can
-  // be had), then joined in file order; the futures are waited for on a throw.
-  constexpr auto kPolicy = std::launch::async | std::launch::deferred;
-  auto tran = std::async(kPolicy, [&net] { return TranSection(net); });
-  auto tokens = std::async(kPolicy, [&net, &counts] { return TokenSections(net, counts = CountSdata(net)); });
+  // The TRAN and the token sections (counted first) run on the work threads
+  // while the PLACE section is formatted here (here too when no thread takes
+  // them), then joined in file order; a running task is waited for on a throw.
+  auto tran = platform::StartTask([&net] { return TranSection(net); });
+  auto tokens = platform::StartTask([&net, &counts] { return TokenSections(net, counts = CountSdata(net)); });
   std::string out =
       PlaceSection(net, 40 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 8 * Held(net.ArcCount) + 256);
-  out += tran.get();
-  out += tokens.get();
+  out += tran.Get();
+  out += tokens.Get();
   return out;
 }
 

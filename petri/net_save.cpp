@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -20,6 +19,7 @@
 #include "platform/band_painting.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/parallel.h"
 #include "store/data_files.h"
 #include "store/set_rules.h"
 #include "store/staged_files.h"
@@ -192,22 +192,22 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
           : nullptr;
 
   // The slow parts, the bitmap (the largest file, started first) and the two
-  // net files, run on their own threads while the rest is encoded and staged
-  // (or here, when no thread can be started). The futures are declared after
-  // what they read, so they are waited for before it goes, also when the save
-  // stops early.
-  auto bitmap = std::async(std::launch::async | std::launch::deferred, [&picture, &s, held] {
+  // net files, are handed to the work threads while the rest is encoded and
+  // staged (or done here when no thread takes them first). The tasks are
+  // declared after what they read, so one under way is waited for before it
+  // goes, also when the save stops early.
+  auto bitmap = platform::StartTask([&picture, &s, held] {
     if (held == nullptr) return PictureBitmap(picture, s.BackgroundPath);
     Bitmap bitmap = BitmapOf(*held);
     if (bitmap.size == 0) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
     return bitmap;
   });
-  auto sdata = std::async(std::launch::async | std::launch::deferred, [&net] {
+  auto sdata = platform::StartTask([&net] {
     SdataCounts counts;
     std::string text = FormatSdata(net, counts);
     return std::make_pair(counts, std::move(text));
   });
-  auto ndata = std::async(std::launch::async | std::launch::deferred, [&net] { return FormatNdata(net); });
+  auto ndata = platform::StartTask([&net] { return FormatNdata(net); });
 
   // The side files are encoded before anything is staged (their records may
   // refuse to be written).
@@ -239,9 +239,9 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
     }
   };
   stage(WithSuffix(stem, s.ImageType), picture);
-  stage(WithSuffix(stem, ".bmp"), bitmap.get().View());
-  stage(WithSuffix(stem, ".Ndata"), ndata.get());
-  const auto [counts, sdataText] = sdata.get();
+  stage(WithSuffix(stem, ".bmp"), bitmap.Get().View());
+  stage(WithSuffix(stem, ".Ndata"), ndata.Get());
+  const auto [counts, sdataText] = sdata.Get();
   stage(WithSuffix(stem, ".Sdata"), sdataText);
   for (const auto& [path, bytes] : sideFiles) stage(path, bytes);
   for (const fs::path& path : obsolete) set.Remove(path);

@@ -3,11 +3,9 @@
 #include <QColorSpace>
 #include <QPainter>
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
+
+#include "platform/parallel.h"
 
 namespace platform {
 
@@ -22,11 +20,8 @@ constexpr std::size_t kBandMinCommands = 256;
 // that are dense in some rows and empty in others.
 constexpr int kBandsPerThread = 3;
 
-// The threads that share the bands: the machine's, at most 8.
-int BandThreads() {
-  static const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 8U));
-  return threads;
-}
+// The threads that share the bands.
+int BandThreads() { return WorkThreads(); }
 
 void BeginLike(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -89,33 +84,11 @@ void ForEachBand(int height, const std::function<void(int top, int bottom)>& wor
     if (height > 0) work(0, height);
     return;
   }
-  std::atomic<int> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto run = [&] {
-    for (int k = next.fetch_add(1); k < bands; k = next.fetch_add(1)) {
-      const int top = static_cast<int>(static_cast<qint64>(height) * k / bands);
-      const int bottom = static_cast<int>(static_cast<qint64>(height) * (k + 1) / bands);
-      try {
-        work(top, bottom);
-      } catch (...) {
-        const std::lock_guard<std::mutex> hold(failureLock);
-        if (!failure) failure = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> helpers;
-  try {
-    helpers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) helpers.emplace_back(run);
-  } catch (const std::exception&) {
-    // No more threads, or no memory for one, to be had: the ones started do
-    // the rest with the caller. The list keeps every thread started (its
-    // room is reserved), so each is joined below.
-  }
-  run();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
+  RunTogether(static_cast<std::size_t>(bands), [&](std::size_t k) {
+    const int top = static_cast<int>(static_cast<qint64>(height) * static_cast<qint64>(k) / bands);
+    const int bottom = static_cast<int>(static_cast<qint64>(height) * static_cast<qint64>(k + 1) / bands);
+    work(top, bottom);
+  });
 }
 
 void DetachInBands(QImage& image) {

@@ -65,10 +65,10 @@ bool WorthBands(QSize size);
 void PaintRecord(QImage& target, const DrawingRecord& record);
 
 // Calls `work(top, bottom)` (rows top..bottom-1) for bands that cover rows
-// 0..height-1, on the band threads, the caller's among them, and returns when
-// all are done. Bands no thread can be started for (none to be had, or no
-// memory for one) are done by the threads there are. When a band's work
-// throws, the other bands are still done and the first exception is
+// 0..height-1, on the caller's thread and the work threads
+// (platform/parallel.h), and returns when all are done. Bands no thread
+// takes are done by the caller. When a band's work throws, the other bands
+// are still done and the exception of the topmost band that threw is
 // rethrown once all are.
 void ForEachBand(int height, const std::function<void(int top, int bottom)>& work);
 

@@ -22,11 +22,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/drawing_surface.h"
 #include "platform/drawing_surface_colour.h"
 #include "platform/files.h"
+#include "platform/parallel.h"
 #include "platform/png_reading.h"
 
 namespace platform {
@@ -264,8 +264,8 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
   return picture;
 }
 
-// A picture decoded ahead on a worker thread (PrefetchPicture). One at a
-// time: the GUI thread owns the slot and its thread, the worker fills in the
+// A picture decoded ahead on a work thread (PrefetchPicture). One at a
+// time: the GUI thread owns the slot and its task, the task fills in the
 // result.
 struct Prefetch {
   std::filesystem::path path;
@@ -275,14 +275,22 @@ struct Prefetch {
 struct PrefetchSlot {
   std::filesystem::path path;
   std::shared_ptr<Prefetch> result;
-  std::thread worker;
-  // Waits for the worker and empties the slot; returns what it decoded.
+  Task<void> worker;
+  // Waits for the decoding (done here when no thread has begun it) and
+  // empties the slot; returns what it decoded.
   std::shared_ptr<Prefetch> Finish() {
-    if (worker.joinable()) worker.join();
+    if (worker.Valid()) worker.Get();
     path.clear();
     return std::move(result);
   }
-  ~PrefetchSlot() { Finish(); }
+  // Empties the slot: a decoding no thread has begun is dropped, one under
+  // way is waited for.
+  void Drop() {
+    worker = {};
+    path.clear();
+    result.reset();
+  }
+  ~PrefetchSlot() { Drop(); }
 };
 PrefetchSlot& Slot() {
   static PrefetchSlot slot;
@@ -313,11 +321,11 @@ void PrefetchPicture(const std::filesystem::path& path) {
   (void)endsWithTheApplication;
   PrefetchSlot& slot = Slot();
   if (slot.result && slot.path == path) return;  // already under way
-  slot.Finish();
+  slot.Drop();
   try {
     auto prefetch = std::make_shared<Prefetch>();
     prefetch->path = path;
-    slot.worker = std::thread([prefetch] {
+    slot.worker = StartTask([prefetch] {
       try {
         prefetch->picture = DecodePictureFile(prefetch->path, &prefetch->stamp);
       } catch (const std::exception&) {
@@ -327,11 +335,11 @@ void PrefetchPicture(const std::filesystem::path& path) {
     slot.path = path;
     slot.result = std::move(prefetch);
   } catch (const std::exception&) {
-    slot.Finish();  // no worker to be had: LoadPicture decodes the file itself
+    slot.Drop();  // no memory to hand it over: LoadPicture decodes the file itself
   }
 }
 
-void DropPrefetchedPicture() { Slot().Finish(); }
+void DropPrefetchedPicture() { Slot().Drop(); }
 
 QImage DrawingSurface::LoadPicture(const std::filesystem::path& path) {
   QImage picture = TakePrefetched(path);

@@ -18,8 +18,8 @@
 #include <optional>
 #include <set>
 #include <system_error>
-#include <thread>
 
+#include "platform/parallel.h"
 #include "platform/set_journal.h"
 #include "platform/unique_name.h"
 #include "platform/user_key.h"
@@ -83,49 +83,43 @@ fs::path FolderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-class Together {
- public:
-  Together() = default;
-  Together(const Together&) = delete;
-  Together& operator=(const Together&) = delete;
-  ~Together() {
-    for (std::thread& t : threads_) t.join();
-  }
-  template <class Task>
-  void Run(const Task& task) noexcept {
-    try {
-      threads_.emplace_back(task);
-    } catch (const std::exception&) {
-      task();
-    }
-  }
-
- private:
-  std::vector<std::thread> threads_;
-};
-
 // The files a commit replaces or deletes, held (by O_PATH handles) over the
 // renames and unlinks. A file's blocks are freed when its last name and handle
 // go, and on a file system that discards freed blocks that waits for the
-// disk: held, the old files are let go of together, each on a thread of its
-// own, so those waits overlap instead of adding up one rename after another.
+// disk: held, the old files are let go of together, on the work threads, so
+// those waits overlap instead of adding up one rename after another, and
+// with what the commit does after them.
 class HeldFiles {
  public:
+  HeldFiles() = default;
+  HeldFiles(const HeldFiles&) = delete;
+  HeldFiles& operator=(const HeldFiles&) = delete;
   void Hold(const fs::path& path) {
     fds_.push_back(-1);
     fds_.back() = ::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
   }
   // Starts letting go of every file held; they are all closed once this goes.
   void Release() noexcept {
-    for (const int fd : fds_)
-      if (fd >= 0) closers_.Run([fd] { ::close(fd); });
-    fds_.clear();
+    if (fds_.empty() || closing_.Valid()) return;
+    try {
+      closing_ = StartTask([this] { RunTogether(fds_.size(), [this](std::size_t k) { CloseHeld(k); }); });
+    } catch (const std::exception&) {
+      for (std::size_t k = 0; k < fds_.size(); ++k) CloseHeld(k);  // no memory to hand it over
+    }
   }
-  ~HeldFiles() { Release(); }
+  ~HeldFiles() {
+    Release();
+    if (closing_.Valid()) closing_.Get();  // done here when no thread took it up
+  }
 
  private:
+  void CloseHeld(std::size_t k) noexcept {
+    if (fds_[k] >= 0) ::close(fds_[k]);
+    fds_[k] = -1;
+  }
+
   std::vector<int> fds_;
-  Together closers_;  // declared last: joined first
+  Task<void> closing_;
 };
 
 }  // namespace
@@ -349,9 +343,9 @@ void FileSet::Commit() {
     throw;
   }
   // The journal, the list of the set's changes, is written whole as
-  // ".journal.new" and flushed while every file Write staged is flushed, each
-  // on a thread of its own (its write-back started when it was written), so
-  // the waits for the disk overlap; all are on disk before the journal is
+  // ".journal.new" and flushed while every file Write staged is flushed, all
+  // at once on the work threads (each one's write-back started when it was
+  // written), so the waits for the disk overlap; all are on disk before the journal is
   // renamed into place below. Then the files are closed and the first failure,
   // in staging order and the journal's last, is reported.
   // Each target by its name in the folder (a link's own name: the recovery
@@ -369,19 +363,18 @@ void FileSet::Commit() {
   const std::vector<Unflushed> files = std::move(unflushed_);
   unflushed_.clear();
   std::exception_ptr journalFailure;
-  {
-    Together flushes;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      flushes.Run([&errors, k, fd = files[k].fd] {
-        if (::fsync(fd) != 0 && errno != EINVAL) errors[k] = errno;
-      });
+  // Part 0 writes the journal, part k + 1 flushes file k.
+  RunTogether(files.size() + 1, [&](std::size_t part) {
+    if (part > 0) {
+      if (::fsync(files[part - 1].fd) != 0 && errno != EINVAL) errors[part - 1] = errno;
+      return;
     }
     try {
       WriteNewFile(journalNew, text);
     } catch (...) {
       journalFailure = std::current_exception();
     }
-  }
+  });
   for (std::size_t k = 0; k < files.size(); ++k)
     if (::close(files[k].fd) != 0 && errors[k] == 0) errors[k] = errno;
   for (std::size_t k = 0; k < files.size(); ++k) {

@@ -13,8 +13,9 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/parallel.h"
 
 namespace platform {
 
@@ -98,13 +99,15 @@ void ToPixels(const unsigned char* row, std::uint32_t width, int channels, std::
   }
 }
 
-// The decoding of the rows. The calling thread inflates the stream into a
-// ring of rows; workers claim runs of inflated rows, add them to the stream's
-// checksum and undo their filters into the image. A row filtered with None or
-// Sub needs nothing of the row above, so a run may start there on any worker;
-// a run that ends where the inflated rows end is continued by the same
-// worker, which holds its last row undone. With no worker the caller decodes
-// a run whenever the ring is full.
+// The decoding of the rows. One thread (part 0 of the work) inflates the
+// stream into a ring of rows; workers (the other parts) claim runs of inflated
+// rows, add them to the stream's checksum and undo their filters into the
+// image. A row filtered with None or Sub needs nothing of the row above, so a
+// run may start there on any worker; a run that ends where the inflated rows
+// end is continued by the same worker, which holds its last row undone. While
+// no worker is at work (none taken up by a thread yet, or none at all) the
+// inflating thread decodes a run whenever the ring is full, as it does when
+// the run to continue is its own.
 class RowDecoder {
  public:
   RowDecoder(const Header& h, QImage& image, const PngReadingTuning& tuning)
@@ -120,7 +123,7 @@ class RowDecoder {
   RowDecoder(const RowDecoder&) = delete;
   RowDecoder& operator=(const RowDecoder&) = delete;
 
-  ~RowDecoder() { StopWorkers(); }
+  ~RowDecoder() = default;
 
   // Decodes the deflate stream in `pieces` (the IDAT chunks' data, the first
   // `skip` bytes of the first being the zlib header). Returns the Adler-32
@@ -133,24 +136,28 @@ class RowDecoder {
       s.above.assign(rowBytes_ - 1, 0);
       s.row.assign(rowBytes_ - 1, 0);
     }
-    for (int k = 1; k <= threads; ++k) {
-      try {
-        workers_.emplace_back([this, k] {
-          try {
-            while (Decode(k, true)) {
-            }
-          } catch (const std::exception&) {
-            Fail();  // out of memory: the caller leaves the file to Qt's reader
-          }
-        });
-      } catch (const std::exception&) {
-        break;  // no more threads to be had: the others and the caller do it
+    RunTogether(static_cast<std::size_t>(threads) + 1, [&](std::size_t part) {
+      if (part == 0) {
+        // Whatever way it ends, the workers still waiting for rows stop.
+        struct Stop {
+          RowDecoder& decoder;
+          ~Stop() { decoder.StopWorkers(); }
+        } stop{*this};
+        if (!Inflate(pieces, skip, trailer)) Fail();
+        while (Decode(0, true)) {  // it helps with what is left
+        }
+        return;
       }
-    }
-    if (!Inflate(pieces, skip, trailer)) Fail();
-    while (Decode(0, true)) {  // the caller helps with what is left
-    }
-    StopWorkers();
+      const int id = static_cast<int>(part);
+      if (!Enter()) return;  // taken up too late: the rows are decoded
+      try {
+        while (Decode(id, true)) {
+        }
+      } catch (const std::exception&) {
+        Fail();  // out of memory: the caller leaves the file to Qt's reader
+      }
+      Leave();
+    });
     if (bad_ || completeRows_ != h_.height) return std::nullopt;
     return static_cast<std::uint32_t>(checksum_);
   }
@@ -178,14 +185,27 @@ class RowDecoder {
     changed_.notify_all();
   }
 
-  void StopWorkers() {
+  void StopWorkers() noexcept {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
     changed_.notify_all();
-    for (std::thread& t : workers_) t.join();
-    workers_.clear();
+  }
+
+  // A worker begins, unless the decoding is over; and ends.
+  bool Enter() {
+    std::lock_guard lock(mutex_);
+    if (stop_ || bad_) return false;
+    ++active_;
+    return true;
+  }
+  void Leave() {
+    {
+      std::lock_guard lock(mutex_);
+      --active_;
+    }
+    changed_.notify_all();
   }
 
   // Inflates the whole image into the ring, waiting for room. False when the
@@ -233,14 +253,22 @@ class RowDecoder {
       for (;;) {
         std::unique_lock lock(mutex_);
         const auto hasRoom = [&] { return bad_ || produced < completeRows_ * rowBytes_ + ringSize; };
-        if (!workers_.empty()) changed_.wait(lock, hasRoom);
+        // The workers free the ring, unless none is at work or the run to
+        // continue is this thread's own.
+        const auto decodesHere = [&] { return active_ == 0 || (owner_ == 0 && cursor_ < readyRows_); };
+        changed_.wait(lock, [&] { return hasRoom() || decodesHere(); });
         if (bad_) return false;
         if (hasRoom()) {
           room = completeRows_ * rowBytes_ + ringSize - produced;
           break;
         }
         lock.unlock();
-        if (!Decode(0, false)) return false;  // the ring is full and nobody else frees it
+        if (!Decode(0, false)) {
+          // A worker that came in meanwhile may have claimed the rows: then
+          // it frees the ring. Otherwise the ring is full and nobody frees it.
+          const std::lock_guard again(mutex_);
+          if (bad_ || active_ == 0) return false;
+        }
       }
       const std::uint64_t at = produced % ringSize;
       const std::uint64_t want = std::min({room, stepBytes_, ringSize - at, total - produced});
@@ -319,8 +347,7 @@ class RowDecoder {
   const std::unique_ptr<unsigned char[]> ring_;
   const std::uint64_t batchRows_;
   const std::uint64_t stepBytes_;
-  std::vector<Scratch> scratch_;  // one per worker, the caller's first
-  std::vector<std::thread> workers_;
+  std::vector<Scratch> scratch_;  // one per part, the inflating one's first
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -334,6 +361,7 @@ class RowDecoder {
   uLong checksum_ = 1;  // Adler-32 of the rows in completeRows_
   bool bad_ = false;
   bool stop_ = false;
+  int active_ = 0;  // workers at work
 };
 
 }  // namespace
@@ -426,7 +454,7 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
   int helpers = tuning.threads;
   if (helpers < 0) {
     const std::uint64_t rowsBytes = std::uint64_t{h.height} * (1 + std::uint64_t{h.width} * h.channels);
-    const int machine = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 7);
+    const int machine = WorkThreads() - 1;
     helpers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(machine), rowsBytes >> 22));
   }
 

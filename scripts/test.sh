@@ -2,11 +2,24 @@
 # Builds everything and runs every test: formatting check, the include
 # layering check (scripts/check_layers.sh), the normal build with
 # its tests (once under the C locale, once under a comma-decimal locale), the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
-# fuzz run of the data-file readers.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the test
+# programs that start threads under ThreadSanitizer, and a short fuzz run of the
+# data-file readers. The time of each phase is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# Each phase prints its name; the times they took are listed at the end.
+phase_times=()
+phase_name=""
+phase_start=$SECONDS
+phase() {  # the next phase's name, or nothing after the last
+  if [ -n "$phase_name" ]; then phase_times+=("$(printf '%5d s  %s' $((SECONDS - phase_start)) "$phase_name")"); fi
+  phase_name=$1
+  phase_start=$SECONDS
+  if [ -n "$1" ]; then echo "== $1"; fi
+}
+
+phase "dependencies"
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -40,9 +53,11 @@ run_tests() {  # build folder, timeout in seconds, what the run is
 # Runs each test program of a build once whole, all its tests in one process
 # and several programs side by side, so that a locale or other state that one
 # test leaves behind shows in the tests after it (ctest gives every test a
-# process of its own). A program that fails is run once more, as above.
-run_programs_whole() {  # build folder, timeout in seconds per program, what the run is
+# process of its own). A program that fails is run once more, as above, unless
+# RERUN=0 (a sanitizer's report is a fault, however seldom it shows).
+run_programs_whole() {  # build folder, timeout in seconds per program, what the run is[, program names]
   local dir=$1 timeout=$2 what=$3 logs program failed=() again=()
+  shift 3
   logs=$(mktemp -d)
   run_one() {  # program, log folder, timeout
     local name
@@ -55,10 +70,20 @@ run_programs_whole() {  # build folder, timeout in seconds per program, what the
   }
   export -f run_one
   local programs=("$dir"/bin/*_tests)
+  if [ $# -gt 0 ]; then
+    programs=()
+    for program in "$@"; do programs+=("$dir/bin/$program"); done
+  fi
   printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$logs" "$timeout"
   for program in "${programs[@]}"; do
     if [ -f "$logs/$(basename "$program").failed" ]; then failed+=("$program"); fi
   done
+  if [ ${#failed[@]} -gt 0 ] && [ "${RERUN:-1}" = 0 ]; then
+    for program in "${failed[@]}"; do cat "$logs/$(basename "$program").log"; done
+    echo "Failed ($what): ${failed[*]}" >&2
+    rm -rf "$logs"
+    return 1
+  fi
   if [ ${#failed[@]} -gt 0 ]; then
     echo "== rerunning the ${#failed[@]} failed test program(s) ($what)"
     for program in "${failed[@]}"; do
@@ -83,23 +108,23 @@ run_programs_whole() {  # build folder, timeout in seconds per program, what the
   rm -rf "$logs"
 }
 
-echo "== formatting"
+phase "formatting"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h' | grep -v '^./build')
 if [ ${#sources[@]} -gt 0 ]; then
   clang-format --dry-run --Werror "${sources[@]}"
 fi
 
-echo "== layers"
+phase "layers"
 bash scripts/check_layers.sh
 
-echo "== build"
+phase "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMO_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 
-echo "== tests"
+phase "tests"
 run_tests build 300 "normal build"
 
-echo "== tests under a comma-decimal locale"
+phase "tests under a comma-decimal locale"
 # The programs take the C locale from the environment; a number written to or
 # read from a file or a box must not change with it. The whole suite runs once
 # more under a locale whose decimal separator is a comma, made here when the
@@ -120,7 +145,7 @@ if ! has_comma_locale; then
 fi
 LC_ALL=$comma_locale run_programs_whole build 900 "comma-decimal locale"
 
-echo "== sanitizer build and tests"
+phase "sanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARMO_SANITIZE=ON -DVARMO_BUILD_BENCH=OFF \
   -DVARMO_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
@@ -128,11 +153,27 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 run_tests build-asan 600 "sanitizer build"
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+phase "thread sanitizer build and tests"
+# The test programs that start threads (through platform/parallel.h), built
+# with ThreadSanitizer and run whole, several side by side. Any report fails
+# the run at once, without a second try; scripts/tsan.supp may only hold
+# reports inside Qt or the system's libraries, each with its reason.
+tsan_programs=(platform_tests store_tests petri_tests simulator_tests simulator_run_ui_tests openings_tests)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARMO_TSAN=ON -DVARMO_BUILD_BENCH=OFF \
+  -DVARMO_WERROR=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target "${tsan_programs[@]}"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" RERUN=0 \
+  run_programs_whole build-tsan 900 "thread sanitizer" "${tsan_programs[@]}"
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  echo "== fuzz"
+  phase "fuzz"
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-90}"
 fi
+phase ""
+echo "== time of each phase"
+printf '%s\n' "${phase_times[@]}"
 if [ ${#needed_rerun[@]} -gt 0 ]; then
   echo "== needed a rerun (flaky, passed on the second run):"
   printf '   %s\n' "${needed_rerun[@]}"

@@ -127,8 +127,6 @@ std::int32_t RowsOf(const fs::path& path, const FileBytes& bytes) {
   return static_cast<std::int32_t>(rows);
 }
 
-thread_local HeldFile* tHeld = nullptr;
-
 }  // namespace
 
 CountedBytes ReadCounted(const fs::path& path) {
@@ -138,28 +136,6 @@ CountedBytes ReadCounted(const fs::path& path) {
     counted.rows = RowsOf(path, counted.bytes);
     return counted;
   });
-}
-
-HeldFile::HeldFile(const fs::path& path) : path_(path) {
-  CountedBytes counted = ReadCounted(path);
-  bytes_ = std::move(counted.bytes);
-  rows_ = counted.rows;
-  outer_ = tHeld;
-  tHeld = this;
-}
-
-HeldFile::HeldFile(const fs::path& path, FileBytes bytes, std::int32_t rows)
-    : path_(path), bytes_(std::move(bytes)), rows_(rows), outer_(tHeld) {
-  tHeld = this;
-}
-
-HeldFile::~HeldFile() { tHeld = outer_; }
-
-std::optional<FileBytes> HeldFile::Take(const fs::path& path) {
-  HeldFile* held = tHeld;
-  if (held == nullptr || held->taken_ || held->path_ != path) return std::nullopt;
-  held->taken_ = true;
-  return std::move(held->bytes_);
 }
 
 }  // namespace csv

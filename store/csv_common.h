@@ -56,33 +56,6 @@ struct FileBytes {
 };
 FileBytes ReadFileBytes(const std::filesystem::path& path);
 
-// A file read once for both its row count and its reading. While a HeldFile
-// lives, the first Reader made on the same thread for the same path takes its
-// bytes instead of reading the file a second time; both then see the same
-// contents even when the file changes in between.
-class HeldFile {
- public:
-  explicit HeldFile(const std::filesystem::path& path);
-  // Holds bytes read earlier (ReadCounted), on the thread that makes it.
-  HeldFile(const std::filesystem::path& path, FileBytes bytes, std::int32_t rows);
-  ~HeldFile();
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-
-  // The data rows, by the rule of DataRowCount.
-  std::int32_t Rows() const { return rows_; }
-
-  // The bytes of `path` when this thread holds them and they were not taken yet.
-  static std::optional<FileBytes> Take(const std::filesystem::path& path);
-
- private:
-  const std::filesystem::path& path_;
-  FileBytes bytes_;
-  bool taken_ = false;
-  std::int32_t rows_ = 0;
-  HeldFile* outer_ = nullptr;
-};
-
 // The line ends in [begin, end) of a buffer that runs to `bufferEnd`: every CR
 // and every LF, except a LF right after a CR (the two are one CR LF).
 std::int64_t LineEnds(const char* begin, const char* end, const char* bufferEnd);
@@ -94,6 +67,11 @@ struct CountedBytes {
   std::int32_t rows = 0;
 };
 CountedBytes ReadCounted(const std::filesystem::path& path);
+
+// The bytes of a file read before (ReadCounted), handed to its reading so that
+// the file is read once and the count and the rows come from the same
+// contents; none: the reading reads the file.
+using HeldBytes = std::optional<FileBytes>;
 
 // Runs `read` and turns an allocation failure into the file's error, so a file
 // that asks for more memory than there is fails like any other bad file.
@@ -115,15 +93,16 @@ auto GuardMemory(const std::filesystem::path& file, Read&& read) -> decltype(rea
 // and for a file of zero bytes (it has no header row).
 std::int32_t DataRowCount(const std::filesystem::path& path);
 
-// Sets `count` to the rows of `file` (DataRowCount) and runs `read`; when the
-// count or the read fails, `count` keeps its old value.
+// Sets `count` to the rows of `file` (DataRowCount) and runs `read` with the
+// bytes counted (csv::HeldBytes); when the count or the read fails, `count`
+// keeps its old value.
 template <class Read>
 void ReadWithRowCount(const std::filesystem::path& file, std::int32_t& count, Read&& read) {
   const std::int32_t old = count;
-  const csv::HeldFile held(file);  // the reading takes these bytes: the file is read once
-  count = held.Rows();
+  csv::CountedBytes counted = csv::ReadCounted(file);
+  count = counted.rows;
   common::RestoreOnFailure restore([&] { count = old; });
-  read();
+  read(csv::HeldBytes(std::move(counted.bytes)));  // the reading takes these bytes: the file is read once
 }
 
 }  // namespace store

@@ -33,8 +33,8 @@ const std::string kTrailingBlankLines =
 
 // ================================================================ reader ====
 
-Reader::Reader(fs::path file, Code code) : file_(std::move(file)), code_(code) {
-  if (std::optional<FileBytes> held = HeldFile::Take(file_)) {
+Reader::Reader(fs::path file, Code code, HeldBytes held) : file_(std::move(file)), code_(code) {
+  if (held) {
     data_ = std::move(*held);
   } else {
     data_ = ReadFileBytes(file_);

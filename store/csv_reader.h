@@ -33,7 +33,8 @@ using Code = common::DataFileCode;
 // found on the bytes and only text fields and the header are decoded).
 class Reader {
  public:
-  Reader(std::filesystem::path file, Code code);
+  // Reads the file, or takes `held`, its bytes read before.
+  Reader(std::filesystem::path file, Code code, HeldBytes held = std::nullopt);
   // A reader of the bytes [begin, end) of `whole`'s file, from line `line` on,
   // with `whole`'s expected rows: a part of the file parsed on its own. The
   // bytes stay `whole`'s, which must outlive it.

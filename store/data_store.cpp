@@ -67,7 +67,10 @@ void ClearDataTables(DataStore& store) {
   store = std::move(fresh);
 }
 
-void ReadDataFile(DataStore& store, DataFileCode code) {
+namespace {
+
+// ReadDataFile, on `held` (the file's bytes read before) when given.
+void ReadDataFileFrom(DataStore& store, DataFileCode code, csv::HeldBytes held) {
   if (!common::IsDataFileCode(static_cast<int>(code))) return;
   if (code == DataFileCode::File_Status) {
     ReadStatus(store);
@@ -80,26 +83,32 @@ void ReadDataFile(DataStore& store, DataFileCode code) {
   switch (code) {
     case DataFileCode::File_Intersections:
       csv::GuardMemory(path, [&] {
-        AssignStoredFields(store.Intersections, ReadIntersectionFile(store.StateFolder, store.IntersectionCount));
+        AssignStoredFields(store.Intersections,
+                           ReadIntersectionFile(store.StateFolder, store.IntersectionCount, std::move(held)));
       });
       break;
     case DataFileCode::File_Roads:
       csv::GuardMemory(path, [&] {
-        AssignStoredFields(store.Roads, ReadRoadFile(store.StateFolder, store.RoadCount, store.IntersectionCount));
+        AssignStoredFields(store.Roads,
+                           ReadRoadFile(store.StateFolder, store.RoadCount, store.IntersectionCount, std::move(held)));
       });
       break;
     case DataFileCode::File_Evacuees:
       csv::GuardMemory(path, [&] {
         AssignStoredFields(store.EvacueePoints,
                            ReadEvacueeFile(store.StateFolder, store.EvacueePointCount, store.BuildingCount,
-                                           store.RoadCount, store.IntersectionCount));
+                                           store.RoadCount, store.IntersectionCount, std::move(held)));
       });
       break;
     default:
-      ReadTableFile(store.StateFolder, code, store, kOptions);
+      ReadTableFile(store.StateFolder, code, store, kOptions, std::move(held));
       break;
   }
 }
+
+}  // namespace
+
+void ReadDataFile(DataStore& store, DataFileCode code) { ReadDataFileFrom(store, code, std::nullopt); }
 
 namespace {
 
@@ -181,7 +190,8 @@ void LoadDataFile(DataStore& store, DataFileCode code) {
       return;
   }
   NeedStateFolder(store, code);
-  ReadWithRowCount(DataFilePath(store.StateFolder, code), *count, [&] { ReadDataFile(store, code); });
+  ReadWithRowCount(DataFilePath(store.StateFolder, code), *count,
+                   [&](csv::HeldBytes held) { ReadDataFileFrom(store, code, std::move(held)); });
 }
 
 }  // namespace store

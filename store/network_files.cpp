@@ -26,10 +26,11 @@ fs::path FileOf(const fs::path& stateFolder, DataFileCode code) { return DataFil
 
 }  // namespace
 
-Table<common::IntersectionRow> ReadIntersectionFile(const fs::path& stateFolder, std::int32_t count) {
+Table<common::IntersectionRow> ReadIntersectionFile(const fs::path& stateFolder, std::int32_t count,
+                                                    csv::HeldBytes held) {
   const fs::path file = FileOf(stateFolder, DataFileCode::File_Intersections);
   return csv::GuardMemory(file, [&] {
-    Reader r(file, DataFileCode::File_Intersections);
+    Reader r(file, DataFileCode::File_Intersections, std::move(held));
     r.ExpectHeader();
     CheckRoom(r, count, LeastRowBytes(2, 0, 2));
     Table<common::IntersectionRow> out;
@@ -47,10 +48,11 @@ Table<common::IntersectionRow> ReadIntersectionFile(const fs::path& stateFolder,
   });
 }
 
-Table<common::RoadRow> ReadRoadFile(const fs::path& stateFolder, std::int32_t count, std::int32_t intersectionCount) {
+Table<common::RoadRow> ReadRoadFile(const fs::path& stateFolder, std::int32_t count, std::int32_t intersectionCount,
+                                    csv::HeldBytes held) {
   const fs::path file = FileOf(stateFolder, DataFileCode::File_Roads);
   return csv::GuardMemory(file, [&] {
-    Reader r(file, DataFileCode::File_Roads);
+    Reader r(file, DataFileCode::File_Roads, std::move(held));
     r.ExpectHeader();
     CheckRoom(r, count, LeastRowBytes(2, 0));
     Table<common::RoadRow> out;
@@ -70,10 +72,11 @@ Table<common::RoadRow> ReadRoadFile(const fs::path& stateFolder, std::int32_t co
 }
 
 Table<common::EvacueePoint> ReadEvacueeFile(const fs::path& stateFolder, std::int32_t count, std::int32_t buildingCount,
-                                            std::int32_t roadCount, std::int32_t intersectionCount) {
+                                            std::int32_t roadCount, std::int32_t intersectionCount,
+                                            csv::HeldBytes held) {
   const fs::path file = FileOf(stateFolder, DataFileCode::File_Evacuees);
   return csv::GuardMemory(file, [&] {
-    Reader r(file, DataFileCode::File_Evacuees);
+    Reader r(file, DataFileCode::File_Evacuees, std::move(held));
     r.ExpectHeader();
     if (count > kMaxEvacueePoints) {
       throw DataFileError(file, "避難者が多すぎます: " + IntText(count) + " 件（" + IntText(kMaxEvacueePoints) +

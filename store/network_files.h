@@ -12,6 +12,7 @@
 #include "common/codes.h"
 #include "common/district.h"
 #include "common/grid.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 
 namespace store {
@@ -30,13 +31,14 @@ namespace store {
 // intersections, and "避難.csv" may hold at most kMaxEvacueePoints rows.
 // What ties the three files together is checked apart (CheckRoadEnds,
 // CheckEvacueeLinks), once the files it needs are read.
+// `held`: the file's bytes read before (with its row count), read instead of the file.
 common::Table<common::IntersectionRow> ReadIntersectionFile(const std::filesystem::path& stateFolder,
-                                                            std::int32_t count);
+                                                            std::int32_t count, csv::HeldBytes held = std::nullopt);
 common::Table<common::RoadRow> ReadRoadFile(const std::filesystem::path& stateFolder, std::int32_t count,
-                                            std::int32_t intersectionCount);
+                                            std::int32_t intersectionCount, csv::HeldBytes held = std::nullopt);
 common::Table<common::EvacueePoint> ReadEvacueeFile(const std::filesystem::path& stateFolder, std::int32_t count,
                                                     std::int32_t buildingCount, std::int32_t roadCount,
-                                                    std::int32_t intersectionCount);
+                                                    std::int32_t intersectionCount, csv::HeldBytes held = std::nullopt);
 
 // Most evacuee points a network may have: each becomes a routing transition
 // of the Petri net, whose file counts those in 16 bits.

@@ -11,6 +11,7 @@
 #include "common/codes.h"
 #include "common/district.h"
 #include "common/grid.h"
+#include "store/csv_common.h"
 #include "store/data_files.h"
 
 namespace store {
@@ -76,8 +77,9 @@ constexpr bool IsTableCode(common::DataFileCode code) {
 // coverages outside 0..100, coordinates and tree distances, heights and widths
 // beyond ±1E+07, block areas outside 0..1E+08 m², a block listed twice in a cell.
 // Other codes: nothing happens.
+// `held`: the file's bytes read before (with its row count), read instead of the file.
 void ReadTableFile(const std::filesystem::path& stateFolder, common::DataFileCode code, common::DistrictTables& tables,
-                   const FormatOptions& options);
+                   const FormatOptions& options, csv::HeldBytes held = std::nullopt);
 
 // Like ReadTableFile, but for codes 2, 3, 7 and 8 first counts the file's rows
 // (DataRowCount) and, on success only, stores that count in the count variable.
@@ -87,7 +89,7 @@ void LoadTableFile(const std::filesystem::path& stateFolder, common::DataFileCod
 
 // Reads the files of `codes` (table codes in ascending order) as LoadTableFile
 // would one after the other, and fails with the error the first failing one
-// gives, but parses them at the same time on threads of their own: each file
+// gives, but parses them at the same time (platform::RunTogether): each file
 // is read and its rows counted first, so that the counts later files are
 // checked against are set before any is parsed. The layout (code 1) is read
 // before the others. On failure the counts are those of the files before the

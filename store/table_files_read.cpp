@@ -7,13 +7,13 @@
 #include <cassert>
 #include <cmath>
 #include <exception>
-#include <future>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "common/number.h"
 #include "common/vb.h"
+#include "platform/parallel.h"
 #include "store/csv_common.h"
 #include "store/csv_reader.h"
 #include "store/table_files.h"
@@ -75,17 +75,10 @@ void Begin(Table<T>& table, std::int32_t count) {
   table.emplace_back();
 }
 
-// Runs `work` on a thread of its own, or on the caller's when no thread can be
-// started; its failure is kept for the caller.
-template <class Work>
-std::future<void> Start(Work&& work) {
-  return std::async(std::launch::async | std::launch::deferred, std::forward<Work>(work));
-}
-
 // Parses rows 1..count of `r` (placed at row 1) with `row(reader, k)`, which
 // stores row k in slot k of tables sized beforehand, and checks the end of the
-// file. A large file is parsed in parts, each on a thread of its own from a
-// line start on. The parts are taken only when every one read its rows and
+// file. A large file is parsed in parts at once (platform::RunTogether), each
+// from a line start on. The parts are taken only when every one read its rows and
 // ended with its line; otherwise `r` parses the whole file again in order, so
 // that a bad file fails with exactly the message of a reading in order.
 template <class Row>
@@ -120,29 +113,24 @@ void ParseRows(Reader& r, std::int32_t count, const Row& row) {
     starts.push_back({q, firstRow});
   }
   std::atomic<bool> clean = true;
-  std::vector<std::future<void>> running;
-  running.reserve(starts.size());
-  for (std::size_t n = 0; n < starts.size(); ++n) {
+  const std::int64_t line = r.Line();
+  platform::RunTogether(starts.size(), [&](std::size_t n) {
     const bool lastPart = n + 1 == starts.size();
     const char* const partEnd = lastPart ? end : starts[n + 1].begin;
     const std::int64_t first = starts[n].firstRow;
     const std::int64_t stop = lastPart ? std::int64_t{count} + 1 : starts[n + 1].firstRow;
-    const std::int64_t line = r.Line() + first - 1;
-    running.push_back(Start([&, n, partEnd, first, stop, line, lastPart] {
-      try {
-        Reader part(r, starts[n].begin, partEnd, line);
-        for (auto k = static_cast<std::int32_t>(first); k < stop; ++k) {
-          part.BeginRow(k);
-          row(part, k);
-        }
-        if (lastPart) part.ExpectEnd();
-        if (!part.Aligned() || part.Position() != partEnd) clean = false;
-      } catch (...) {
-        clean = false;
+    try {
+      Reader part(r, starts[n].begin, partEnd, line + first - 1);
+      for (auto k = static_cast<std::int32_t>(first); k < stop; ++k) {
+        part.BeginRow(k);
+        row(part, k);
       }
-    }));
-  }
-  for (std::future<void>& f : running) f.get();
+      if (lastPart) part.ExpectEnd();
+      if (!part.Aligned() || part.Position() != partEnd) clean = false;
+    } catch (...) {
+      clean = false;
+    }
+  });
   if (!clean) inOrder();
 }
 
@@ -188,9 +176,9 @@ constexpr std::int64_t kPolygonRowBytes = LeastRowBytes(1 + 2 * common::kMaxVert
 // point); no window finishes one of 1 or 2.
 bool IsBuildingVertexCount(std::int32_t n) { return n == 0 || (n >= 3 && n <= common::kMaxVertices); }
 
-PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, std::int32_t count,
+PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, csv::HeldBytes held, std::int32_t count,
                            std::span<const std::string_view> classes, bool finishedOutlinesOnly = false) {
-  Reader r(file, code);
+  Reader r(file, code, std::move(held));
   r.HeaderLine();
   CheckRoom(r, count, kPolygonRowBytes);
   PolygonTables t;
@@ -208,8 +196,8 @@ PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, std::int32_t
   return t;
 }
 
-void ReadMeshLayout(const fs::path& file, DistrictTables& t) {
-  Reader r(file, DataFileCode::File_MeshLayout);
+void ReadMeshLayout(const fs::path& file, csv::HeldBytes held, DistrictTables& t) {
+  Reader r(file, DataFileCode::File_MeshLayout, std::move(held));
   r.HeaderLine();
   CheckRoom(r, 1, LeastRowBytes(3, 0));
   r.BeginRow(1);
@@ -235,25 +223,25 @@ void CheckMesh(const fs::path& file, const DistrictTables& t) {
   }
 }
 
-void ReadBuildings(const fs::path& file, DistrictTables& t, bool finishedOutlinesOnly) {
-  PolygonTables p =
-      ReadPolygons(file, DataFileCode::File_Buildings, t.BuildingCount, kBuildingClasses, finishedOutlinesOnly);
+void ReadBuildings(const fs::path& file, csv::HeldBytes held, DistrictTables& t, bool finishedOutlinesOnly) {
+  PolygonTables p = ReadPolygons(file, DataFileCode::File_Buildings, std::move(held), t.BuildingCount, kBuildingClasses,
+                                 finishedOutlinesOnly);
   t.BuildingVertexCount = std::move(p.vertexCount);
   t.BuildingX = std::move(p.x);
   t.BuildingY = std::move(p.y);
   t.BuildingClass = std::move(p.cls);
 }
 
-void ReadTrees(const fs::path& file, DistrictTables& t) {
-  PolygonTables p = ReadPolygons(file, DataFileCode::File_TreePolygons, t.TreeCount, kTreeClasses);
+void ReadTrees(const fs::path& file, csv::HeldBytes held, DistrictTables& t) {
+  PolygonTables p = ReadPolygons(file, DataFileCode::File_TreePolygons, std::move(held), t.TreeCount, kTreeClasses);
   t.TreeVertexCount = std::move(p.vertexCount);
   t.TreeX = std::move(p.x);
   t.TreeY = std::move(p.y);
   t.TreeClass = std::move(p.cls);
 }
 
-void ReadBlocks(const fs::path& file, DistrictTables& t) {
-  Reader r(file, DataFileCode::File_Blocks);
+void ReadBlocks(const fs::path& file, csv::HeldBytes held, DistrictTables& t) {
+  Reader r(file, DataFileCode::File_Blocks, std::move(held));
   r.HeaderLine();
   const std::int32_t count = t.BlockCount;
   CheckRoom(r, count, LeastRowBytes(3 + 2 * common::kMaxVertices, 1));
@@ -278,9 +266,9 @@ void ReadBlocks(const fs::path& file, DistrictTables& t) {
   t.BlockArea = std::move(area);
 }
 
-void ReadMeshProperties(const fs::path& file, DistrictTables& t, const FormatOptions& options) {
+void ReadMeshProperties(const fs::path& file, csv::HeldBytes held, DistrictTables& t, const FormatOptions& options) {
   CheckMesh(file, t);
-  Reader r(file, DataFileCode::File_MeshProperties);
+  Reader r(file, DataFileCode::File_MeshProperties, std::move(held));
   r.HeaderLine();
   const int columns = t.MeshColumns, rows = t.MeshRows;
   CheckRoom(r, static_cast<std::int64_t>(columns) * rows, LeastRowBytes(4, 1));
@@ -307,9 +295,9 @@ void ReadMeshProperties(const fs::path& file, DistrictTables& t, const FormatOpt
   t.MeshRateC = std::move(c);
 }
 
-void ReadMeshBlocks(const fs::path& file, DistrictTables& t) {
+void ReadMeshBlocks(const fs::path& file, csv::HeldBytes held, DistrictTables& t) {
   CheckMesh(file, t);
-  Reader r(file, DataFileCode::File_MeshBlocks);
+  Reader r(file, DataFileCode::File_MeshBlocks, std::move(held));
   r.HeaderLine();
   const std::int64_t cells = static_cast<std::int64_t>(t.MeshColumns) * t.MeshRows;
   CheckRoom(r, cells, LeastRowBytes(common::kCellBlockSlots, 0, 1));
@@ -337,8 +325,8 @@ void ReadMeshBlocks(const fs::path& file, DistrictTables& t) {
   t.MeshBlocks = std::move(slots);
 }
 
-void ReadBlockLinks(const fs::path& file, DistrictTables& t) {
-  Reader r(file, DataFileCode::File_BlockLinks);
+void ReadBlockLinks(const fs::path& file, csv::HeldBytes held, DistrictTables& t) {
+  Reader r(file, DataFileCode::File_BlockLinks, std::move(held));
   r.HeaderLine();
   const std::int32_t count = t.BlockCount;
   CheckRoom(r, count, LeastRowBytes(1 + common::kBlockLinkSlots, 1));
@@ -367,8 +355,8 @@ bool IsOldTreePositionHeader(std::string_view header) {
   return header.size() >= kTail.size() && header.substr(header.size() - kTail.size()) == kTail;
 }
 
-void ReadTreePositions(const fs::path& file, DistrictTables& t) {
-  Reader r(file, DataFileCode::File_TreePositions);
+void ReadTreePositions(const fs::path& file, csv::HeldBytes held, DistrictTables& t) {
+  Reader r(file, DataFileCode::File_TreePositions, std::move(held));
   const bool old = IsOldTreePositionHeader(r.HeaderLine());
   const std::int32_t count = t.TreePositionCount;
   CheckRoom(r, count, LeastRowBytes(old ? 8 : 9, 0));
@@ -441,8 +429,8 @@ common::DataStatus ReadStatusFile(const fs::path& statusFilePath) {
 
 // ======================================================= tables 1 to 8 ====
 
-void ReadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTables& tables,
-                   const FormatOptions& options) {
+void ReadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTables& tables, const FormatOptions& options,
+                   csv::HeldBytes held) {
   if (!IsTableCode(code)) return;
   const fs::path file = DataFilePath(stateFolder, code);
   // Each reader builds fresh tables and moves them in only after the last row.
@@ -450,32 +438,32 @@ void ReadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTable
     switch (code) {
       case DataFileCode::File_MeshLayout: {
         DistrictTables layout;
-        ReadMeshLayout(file, layout);
+        ReadMeshLayout(file, std::move(held), layout);
         tables.MeshColumns = layout.MeshColumns;
         tables.MeshRows = layout.MeshRows;
         tables.MeshWidth = layout.MeshWidth;
         break;
       }
       case DataFileCode::File_Buildings:
-        ReadBuildings(file, tables, options.finishedOutlinesOnly);
+        ReadBuildings(file, std::move(held), tables, options.finishedOutlinesOnly);
         break;
       case DataFileCode::File_Blocks:
-        ReadBlocks(file, tables);
+        ReadBlocks(file, std::move(held), tables);
         break;
       case DataFileCode::File_MeshProperties:
-        ReadMeshProperties(file, tables, options);
+        ReadMeshProperties(file, std::move(held), tables, options);
         break;
       case DataFileCode::File_MeshBlocks:
-        ReadMeshBlocks(file, tables);
+        ReadMeshBlocks(file, std::move(held), tables);
         break;
       case DataFileCode::File_BlockLinks:
-        ReadBlockLinks(file, tables);
+        ReadBlockLinks(file, std::move(held), tables);
         break;
       case DataFileCode::File_TreePolygons:
-        ReadTrees(file, tables);
+        ReadTrees(file, std::move(held), tables);
         break;
       case DataFileCode::File_TreePositions:
-        ReadTreePositions(file, tables);
+        ReadTreePositions(file, std::move(held), tables);
         break;
       default:
         break;
@@ -504,7 +492,8 @@ void LoadTableFile(const fs::path& stateFolder, DataFileCode code, DistrictTable
       ReadTableFile(stateFolder, code, tables, options);
       return;
   }
-  ReadWithRowCount(DataFilePath(stateFolder, code), *count, [&] { ReadTableFile(stateFolder, code, tables, options); });
+  ReadWithRowCount(DataFilePath(stateFolder, code), *count,
+                   [&](csv::HeldBytes held) { ReadTableFile(stateFolder, code, tables, options, std::move(held)); });
 }
 
 namespace {
@@ -548,19 +537,15 @@ void LoadTableFiles(const fs::path& stateFolder, std::span<const DataFileCode> c
     }
     jobs.push_back({code, DataFilePath(stateFolder, code), {}, CountOf(code, tables), 0, {}});
   }
+  // Runs `work` on the first `end` jobs at once, keeping each one's failure.
   auto runAll = [&](std::size_t end, auto&& work) {
-    std::vector<std::future<void>> running;
-    running.reserve(end);
-    for (std::size_t k = 0; k < end; ++k) {
-      running.push_back(Start([&work, &job = jobs[k]] {
-        try {
-          work(job);
-        } catch (...) {
-          job.error = std::current_exception();
-        }
-      }));
-    }
-    for (std::future<void>& r : running) r.get();
+    platform::RunTogether(end, [&](std::size_t k) {
+      try {
+        work(jobs[k]);
+      } catch (...) {
+        jobs[k].error = std::current_exception();
+      }
+    });
   };
   // Every file is read and its rows counted; later files are checked against
   // the counts of earlier ones, so those are set before any is parsed.
@@ -573,10 +558,8 @@ void LoadTableFiles(const fs::path& stateFolder, std::span<const DataFileCode> c
     }
   }
   // Each parse replaces the tables of its own code only.
-  runAll(readable, [&](Job& job) {
-    const csv::HeldFile held(job.file, std::move(job.counted.bytes), job.counted.rows);
-    ReadTableFile(stateFolder, job.code, tables, options);
-  });
+  runAll(readable,
+         [&](Job& job) { ReadTableFile(stateFolder, job.code, tables, options, std::move(job.counted.bytes)); });
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     if (!jobs[k].error) continue;
     // As if read one after the other: the counts of the failed file and those

@@ -563,19 +563,16 @@ TEST(DataFiles, TheRowCountAndTheReadingShareOneReadOfTheFile) {
   DataStore s = SmallDataSet(dir.Path());
   WriteAll(s);
   const fs::path file = DataFilePath(s.StateFolder, common::DataFileCode::File_Roads);
-  const fs::path other = DataFilePath(s.StateFolder, common::DataFileCode::File_Intersections);
-  {
-    const csv::HeldFile held(file);
-    EXPECT_EQ(held.Rows(), s.RoadCount);
-    fs::remove(file);
-    EXPECT_FALSE(csv::HeldFile::Take(other)) << "another file's reader reads its own file";
-    csv::Reader r(file, common::DataFileCode::File_Roads);  // takes the held bytes
+  std::int32_t count = 0;
+  ReadWithRowCount(file, count, [&](csv::HeldBytes held) {
+    fs::remove(file);  // the reading cannot read the file again
+    ASSERT_TRUE(held);
+    csv::Reader r(file, common::DataFileCode::File_Roads, std::move(held));
     r.ExpectHeader();
     EXPECT_EQ(r.Int32(), 1);
-    EXPECT_FALSE(csv::HeldFile::Take(file)) << "the bytes are taken once";
-  }
-  EXPECT_FALSE(csv::HeldFile::Take(other));
-  EXPECT_THROW(csv::Reader(file, common::DataFileCode::File_Roads), DataFileError);  // nothing held any more
+  });
+  EXPECT_EQ(count, s.RoadCount);
+  EXPECT_THROW(csv::Reader(file, common::DataFileCode::File_Roads), DataFileError);  // nothing held: the file
 }
 
 TEST(DataFiles, AMissingFinalLineEndStillReadsTheLastRowAndAShorterCountIsRefused) {

@@ -293,8 +293,8 @@ TEST(HostileFiles, ARowCountTheFileCannotHoldIsRefusedBeforeTablesAreSized) {
 }
 
 TEST(HostileFiles, RunningOutOfMemoryWhileReadingIsTheFilesError) {
-#ifdef VARMO_UNDER_ASAN
-  GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+#ifdef VARMO_NO_ADDRESS_LIMIT
+  GTEST_SKIP() << "address-space limits do not work under a sanitizer";
 #endif
   // A valid mesh-properties file of 2 000 000 cells read in a child process
   // whose address space exceeds what it uses already by less than the cell

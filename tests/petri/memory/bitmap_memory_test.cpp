@@ -1,13 +1,16 @@
 // The bitmap of a large background is converted in bands on several threads.
-// Running out of memory while those threads are started leaves the rest of
-// the rows to the threads there are, the caller's among them: the bitmap
-// comes out whole and the same, or the failure reaches the caller as an
-// exception, never ending the program with threads still running.
+// Running out of memory anywhere in a conversion, the start of the work
+// threads included (the first conversion of the process starts them), leaves
+// the rows no thread takes to the caller: the bitmap comes out whole and the
+// same, or the failure reaches the caller as an exception, never ending the
+// program with threads still running.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "petri/net_save.h"
 #include "tests/support/failing_allocation.h"
@@ -21,10 +24,10 @@ TEST(BitmapMemory, FailedAllocationsWhileTheBandsStartGiveTheSameBytes) {
     auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
     for (int x = 0; x < picture.width(); ++x) row[x] = qRgb(x & 0xff, y & 0xff, (x ^ y) & 0xff);
   }
-  const std::string expected = petri::BitmapBytes(picture);
-  ASSERT_FALSE(expected.empty());
-
-  int mended = 0;  // allocations that failed and still gave the whole bitmap
+  // The conversions under failures come first, so that the threads are
+  // started under them; each bitmap is compared with the one made after.
+  std::vector<std::pair<long, std::size_t>> made;  // allocation number, hash of the bitmap
+  int mended = 0;                                  // allocations that failed and still gave the whole bitmap
   for (long n = 0;; ++n) {
     std::string bytes;
     bool threw = false;
@@ -37,12 +40,13 @@ TEST(BitmapMemory, FailedAllocationsWhileTheBandsStartGiveTheSameBytes) {
     }
     const bool fired = gFailAt.load() < 0;
     gFailAt = -1;
-    if (!threw) {
-      EXPECT_TRUE(bytes == expected) << "allocation " << n;
-    }
+    if (!threw) made.emplace_back(n, std::hash<std::string>{}(bytes));
     if (!fired) break;
     if (!threw) ++mended;
   }
+  const std::string expected = petri::BitmapBytes(picture);
+  ASSERT_FALSE(expected.empty());
+  for (const auto& [n, hash] : made) EXPECT_EQ(hash, std::hash<std::string>{}(expected)) << "allocation " << n;
   EXPECT_GT(mended, 0);
 }
 

@@ -118,8 +118,8 @@ std::size_t AddressSpaceInUse() {
 }
 
 TEST(LoaderMemory, RunningOutOfMemoryIsAFailedLoad) {
-#ifdef VARMO_UNDER_ASAN
-  GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+#ifdef VARMO_NO_ADDRESS_LIMIT
+  GTEST_SKIP() << "address-space limits do not work under a sanitizer";
 #else
   // The child is this test again in a fresh process: run whole, the test
   // program holds the heaps and cached thread stacks of earlier tests, room the

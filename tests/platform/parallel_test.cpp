@@ -1,0 +1,131 @@
+#include "platform/parallel.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::RunTogether;
+using platform::StartTask;
+using platform::WorkThreads;
+
+// Counts the parts running at once and keeps the most seen.
+struct AtOnce {
+  std::atomic<int> now{0};
+  std::atomic<int> most{0};
+  void Enter() {
+    const int n = ++now;
+    int seen = most.load();
+    while (n > seen && !most.compare_exchange_weak(seen, n)) {
+    }
+  }
+  void Leave() { --now; }
+};
+
+TEST(RunTogether, EveryPartRunsOnceOnAtMostTheWorkThreadsHoweverTheCallsNest) {
+  struct Case {
+    std::size_t outer, inner;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 3}, Case{static_cast<std::size_t>(WorkThreads()), 5},
+                       Case{40, 1}, Case{6, 40}}) {
+    std::vector<std::atomic<int>> done(c.outer * (c.inner + 1));
+    AtOnce atOnce;
+    RunTogether(c.outer, [&](std::size_t k) {
+      atOnce.Enter();
+      ++done[k * (c.inner + 1)];
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      atOnce.Leave();  // the part's own thread runs the inner parts it takes
+      RunTogether(c.inner, [&](std::size_t n) {
+        atOnce.Enter();
+        ++done[k * (c.inner + 1) + 1 + n];
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        atOnce.Leave();
+      });
+    });
+    for (std::size_t k = 0; k < done.size(); ++k)
+      EXPECT_EQ(done[k].load(), 1) << c.outer << "x" << c.inner << ": " << k;
+    EXPECT_LE(atOnce.most.load(), WorkThreads()) << c.outer << "x" << c.inner;
+  }
+}
+
+TEST(RunTogether, EveryPartRunsToItsEndThenTheLowestFailingPartsExceptionIsRethrown) {
+  constexpr std::size_t kParts = 24;
+  std::vector<std::atomic<int>> done(kParts);
+  try {
+    RunTogether(kParts, [&](std::size_t k) {
+      ++done[k];
+      if (k % 5 == 3) throw std::runtime_error("part " + std::to_string(k));
+    });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "part 3");
+  }
+  for (std::size_t k = 0; k < kParts; ++k) EXPECT_EQ(done[k].load(), 1) << k;
+}
+
+// A child made by fork() has none of the work threads: it does every part
+// itself instead of handing parts to threads that are not there.
+TEST(RunTogether, AChildMadeByForkDoesItsPartsItself) {
+  RunTogether(static_cast<std::size_t>(WorkThreads()), [](std::size_t) {});  // the threads are started
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a child that hangs ends
+    std::atomic<int> done{0};
+    RunTogether(16, [&](std::size_t) { ++done; });
+    ::_exit(done == 16 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(StartTask, GivesTheResultOrTheExceptionOfItsWork) {
+  platform::Task<std::string> text = StartTask([] { return std::string("done"); });
+  platform::Task<int> failing = StartTask([]() -> int { throw std::runtime_error("no"); });
+  EXPECT_EQ(text.Get(), "done");
+  EXPECT_FALSE(text.Valid());
+  EXPECT_THROW(failing.Get(), std::runtime_error);
+}
+
+// With every work thread busy, a task waited for is done by its waiter, and
+// one dropped before any thread began it is never done.
+TEST(StartTask, ATaskNoThreadBeganIsDoneByItsWaiterOrDroppedUndone) {
+  const int threads = WorkThreads() - 1;
+  if (threads < 1) GTEST_SKIP() << "one core: every task is done by its waiter";
+  std::atomic<bool> release{false};
+  std::atomic<int> busy{0};
+  std::vector<platform::Task<void>> blockers;
+  for (int k = 0; k < threads; ++k) {
+    blockers.push_back(StartTask([&] {
+      ++busy;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (busy < threads && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(busy.load(), threads);
+
+  std::atomic<bool> droppedRan{false};
+  {
+    platform::Task<void> dropped = StartTask([&] { droppedRan = true; });
+  }
+  platform::Task<std::thread::id> waited = StartTask([] { return std::this_thread::get_id(); });
+  EXPECT_EQ(waited.Get(), std::this_thread::get_id());
+
+  release = true;
+  for (platform::Task<void>& b : blockers) b.Get();
+  EXPECT_FALSE(droppedRan.load());
+}
+
+}  // namespace

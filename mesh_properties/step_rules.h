@@ -11,8 +11,8 @@
 
 #include "map/district_painter.h"
 #include "mesh_properties/estimation.h"
-#include "store/data_store.h"
 #include "step_frame/viewport.h"
+#include "store/data_store.h"
 
 namespace mesh_properties {
 

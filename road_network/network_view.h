@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "store/data_store.h"
 #include "step_frame/viewport.h"
+#include "store/data_store.h"
 
 namespace road_network {
 

@@ -16,8 +16,8 @@
 
 #include "common/district.h"
 #include "common/geometry.h"
-#include "store/data_store.h"
 #include "step_frame/viewport.h"
+#include "store/data_store.h"
 
 namespace trees {
 

@@ -52,12 +52,12 @@
 #include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/view/map_render.h"
+#include "step_frame/host.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "tools/sample_district.h"
 #include "tools/unattended_wizard.h"
 #include "trees/ui/tree_step.h"
-#include "step_frame/host.h"
 #include "wizard/ui/widgets.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include "map/map_transform.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
-#include "store/data_files.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/step_ui.h"
+#include "store/data_files.h"
 
 namespace varmodata {
 

@@ -8,10 +8,10 @@
 #include "cores/manual_cores.h"
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
-#include "store/data_store.h"
 #include "step_frame/host.h"
 #include "step_frame/ui/step_ui.h"
 #include "step_frame/viewport.h"
+#include "store/data_store.h"
 
 class QAction;
 class QComboBox;

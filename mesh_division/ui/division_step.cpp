@@ -22,9 +22,9 @@
 #include "mesh_division/step5.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
-#include "store/data_files.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/step_ui.h"
+#include "store/data_files.h"
 
 namespace varmodata {
 

@@ -10,8 +10,8 @@
 #include "common/restore_on_failure.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "platform/prompter.h"
-#include "store/data_files.h"
 #include "step_frame/ui/step_ui.h"
+#include "store/data_files.h"
 
 namespace varmodata {
 

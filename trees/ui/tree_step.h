@@ -7,11 +7,11 @@
 
 #include "platform/services.h"
 #include "platform/widgets/picture_box.h"
-#include "store/data_store.h"
-#include "trees/tree_entry.h"
 #include "step_frame/host.h"
 #include "step_frame/ui/step_ui.h"
 #include "step_frame/viewport.h"
+#include "store/data_store.h"
+#include "trees/tree_entry.h"
 
 class QAction;
 class QComboBox;

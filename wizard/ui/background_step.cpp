@@ -22,10 +22,10 @@
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/widgets/picture_box.h"
-#include "wizard/background.h"
-#include "wizard/data_sets.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/file_dialogs.h"
+#include "wizard/background.h"
+#include "wizard/data_sets.h"
 #include "wizard/ui/widgets.h"
 
 namespace varmodata {

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "platform/services.h"
-#include "store/data_store.h"
 #include "step_frame/host.h"
+#include "store/data_store.h"
 
 class QAction;
 class QFrame;

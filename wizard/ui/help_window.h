@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "platform/services.h"
+#include "step_frame/host.h"
 #include "store/data_store.h"
 #include "wizard/help_pages.h"
-#include "step_frame/host.h"
 
 class QPushButton;
 class QAction;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "store/data_store.h"
 #include "step_frame/host.h"
+#include "store/data_store.h"
 
 class QEventLoop;
 

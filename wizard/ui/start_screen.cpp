@@ -20,10 +20,10 @@
 #include "platform/files.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
-#include "wizard/background.h"
-#include "wizard/data_sets.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/file_dialogs.h"
+#include "wizard/background.h"
+#include "wizard/data_sets.h"
 #include "wizard/ui/folder_lists.h"
 #include "wizard/ui/widgets.h"
 

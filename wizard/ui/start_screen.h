@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "step_frame/host.h"
 #include "store/data_store.h"
 #include "wizard/auto_creation.h"
-#include "step_frame/host.h"
 
 class QAction;
 class QComboBox;

@@ -13,8 +13,8 @@
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
-#include "wizard/data_sets.h"
 #include "step_frame/ui/file_dialogs.h"
+#include "wizard/data_sets.h"
 
 namespace varmodata {
 

@@ -12,10 +12,10 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "step_frame/host.h"
 #include "store/data_store.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
-#include "step_frame/host.h"
 
 namespace wizard_ui_test {
 

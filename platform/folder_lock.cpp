@@ -58,31 +58,29 @@ Join JoinHeld(const Key& key, bool exclusive) {
 // folder lock itself is a whole-file lock of another kind: they do not meet).
 constexpr off_t kWaitingByte = 1;
 
-bool SayWaiting(int fd) {
+// A record lock of `type` on the waiting byte.
+struct flock WaitingRecord(short type) {
   struct flock fl {};
-  fl.l_type = F_RDLCK;
+  fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = kWaitingByte;
   fl.l_len = 1;
+  return fl;
+}
+
+bool SayWaiting(int fd) {
+  struct flock fl = WaitingRecord(F_RDLCK);
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
 void StopWaiting(int fd) {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kWaitingByte;
-  fl.l_len = 1;
+  struct flock fl = WaitingRecord(F_UNLCK);
   ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 // True when a reader of the folder is waiting (not counting `fd`'s own).
 bool ReaderWaiting(int fd) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kWaitingByte;
-  fl.l_len = 1;
+  struct flock fl = WaitingRecord(F_WRLCK);
   return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 

@@ -34,8 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kStatusName(common::kStatusFileName);
-const char* const kClosingLines =
-    "　メニューから読み込みたいデータフォルダ内の　\r\n　データ作成状況.csv　ファイルを指定して下さい！　";
 
 bool IsFile(const fs::path& path) {
   std::error_code ec;
@@ -581,42 +579,6 @@ void DeleteRunFiles(const Model& model) {
     std::error_code ec;
     if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
   }
-}
-
-Notice OpenDataHint() {
-  return Notice{"　作成したデータフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。", "確認",
-                NoticeIcon::Information};
-}
-
-Question OtherDataQuestion(const std::string& folderName) {
-  return Question{"  データフォルダ名：" + folderName + " の\r\n　シミュレーションを実行してもいいですか？　", "確認",
-                  QuestionButtons::OkCancel, NoticeIcon::Question};
-}
-
-std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath, const std::string& reason,
-                               const fs::path& badFile) {
-  const std::string reasonLine = reason.empty() ? std::string() : "\r\n　" + reason;
-  if (code == kLoadNoStatus || code == kLoadRefused)
-    return "　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　" +
-           platform::PathText(statusFilePath) + reasonLine + "\r\n\r\n" + kClosingLines;
-  if (code >= kLoadNoMeshLayout && code <= kLoadNoBlockLinks)
-    return "　実行に必要なデータが揃っていません！　エラー" + std::to_string(code) +
-           "\r\n　失敗したファイルパス:\r\n　" + platform::PathText(m.StateFolder / FileName(code)) + reasonLine +
-           "\r\n\r\n" + kClosingLines;
-  if (code == kLoadNoBackground)
-    return "　実行に必要なデータが揃っていません！　エラー9\r\n　失敗したファイルパス1:\r\n　" +
-           platform::PathText(m.StateFolder / m.BackgroundFileName) + "\r\n　失敗したファイルパス2:\r\n　" +
-           platform::PathText(store::DataNameFolderPath(m.BaseFolder, m.DataName) / m.BackgroundFileName) + "\r\n\r\n" +
-           kClosingLines;
-  if (code == kLoadOutOfMemory)
-    return "　データを読み込むためのメモリが足りません！　エラー12\r\n　失敗したフォルダパス:\r\n　" +
-           platform::PathText(badFile) + "\r\n\r\n" + kClosingLines;
-  // The opening's own words, as the data program shows them.
-  if (code == kLoadBusy) return reason.empty() ? store::BusyText(badFile, true) : reason;
-  if (code == kLoadBadFile)
-    return "　データファイルを読み込めません！　エラー11\r\n　失敗したファイルパス:\r\n　" +
-           platform::PathText(badFile) + reasonLine + "\r\n\r\n" + kClosingLines;
-  return {};
 }
 
 namespace {

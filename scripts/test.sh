@@ -23,6 +23,13 @@ phase "dependencies"
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# Every build goes through ccache when it is there: a later run of this command
+# on the same machine, from another clone too, compiles only what changed.
+# Paths below the clone are hashed relative to it, so clones share the cache.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-25G}
+fi
 
 # Runs the tests of a build once, then once more only those that failed. A
 # test that passes on its second run is reported as needing a rerun (a flaky

@@ -198,6 +198,7 @@ Step6Opening OpenStep6(store::DataStore& s) {
       }
     }
   });
+  result.leftover = notes.leftover;
   if (notes.busy) result.problem = notes.busy;
   return result;
 }

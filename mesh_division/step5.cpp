@@ -69,6 +69,7 @@ Step5Opening OpenStep5(store::DataStore& s) {
     }
     result.changedOffered = ChangedDivisionOffered(s);
   });
+  result.leftover = notes.leftover;
   if (notes.busy) result.problem = notes.busy;
   return result;
 }

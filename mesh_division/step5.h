@@ -11,6 +11,8 @@ namespace mesh_division {
 
 // The state folder's files step 5 reads, tested in this order at opening.
 struct Step5Opening {
+  // A leftover save the opening left as it is: told before anything else.
+  std::optional<std::string> leftover;
   // The message of the first missing input file or of a file that cannot be
   // read; the opening stops there.
   std::optional<std::string> problem;

@@ -39,6 +39,7 @@ Step4Opening OpenStep4(store::DataStore& s, const std::function<bool()>& takePic
       result.meshProblem = std::string("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n") + e.what();
     }
   });
+  result.leftover = notes.leftover;
   result.busy = notes.busy;
   return result;
 }

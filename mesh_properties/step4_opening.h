@@ -18,6 +18,8 @@ struct Step4Opening {
   // Another program's save did not end in time, or an interrupted save cannot
   // be finished: nothing was read, and the picture was not taken.
   std::optional<std::string> busy;
+  // A leftover save the opening left as it is: told before anything else.
+  std::optional<std::string> leftover;
   // The window's picture could not be loaded: nothing after it was read.
   bool pictureLoaded = false;
   // "建物＿形態.csv" lies in the state folder.

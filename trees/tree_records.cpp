@@ -315,6 +315,7 @@ Step7Opening OpenStep7(store::DataStore& s) {
     }
     result.treeFiles = true;
   });
+  result.leftover = notes.leftover;
   if (notes.busy) result.problem = notes.busy;
   return result;
 }

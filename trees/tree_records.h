@@ -102,6 +102,8 @@ void DeleteTreeFiles(store::DataStore& s);
 
 // What the opening of step 7 finds.
 struct Step7Opening {
+  // A leftover save the opening left as it is: told before anything else.
+  std::optional<std::string> leftover;
   std::optional<std::string> problem;  // the first missing or unreadable input; the opening stops
   bool treeFiles = false;              // both tree files exist and the tables hold them
 };

@@ -181,6 +181,7 @@ void Form6::Form_Load() {
   step_ui::ResetMapView(viewport_, *Picture3);
   view_.opened = false;
   RepaintCoreView();
+  if (opening.leftover) Warn(*opening.leftover);
   if (opening.problem) {
     view_.complete = false;
     Present();

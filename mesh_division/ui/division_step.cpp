@@ -181,6 +181,7 @@ void Form5::Form_Load() {
   step_ui::ResetMapView(viewport_, *Picture3);
   Repaint(true, early.has_value());
   const mesh_division::Step5Opening opening = early ? std::move(*early) : mesh_division::OpenStep5(store_);
+  if (opening.leftover) Warn(*opening.leftover);
   if (opening.problem) {
     Present();
     Warn(*opening.problem);

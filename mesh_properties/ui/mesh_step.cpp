@@ -285,6 +285,7 @@ void Form4::Form_Load() {
         return false;
       }
     });
+    if (opening.leftover) Warn(*opening.leftover);
     if (opening.busy) {
       Warn(*opening.busy);
       return;

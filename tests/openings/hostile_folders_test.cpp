@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "mesh_division/step5.h"
 #include "mesh_properties/step4_opening.h"
 #include "petri/net_files.h"
+#include "platform/file_set.h"
 #include "road_network/network_edit.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/model.h"
@@ -87,6 +89,30 @@ TEST(HostileFolders, NoOpeningChangesAnythingOutsideTheSetsOwnFiles) {
           EXPECT_EQ(after, before);
       }
     }
+  }
+}
+
+// A leftover the opening of a step 4 to 8 meets first is handed to its
+// window, to be told: none is marked as told and then dropped.
+TEST(HostileFolders, EveryStepHandsOnTheLeftoverItMeets) {
+  const std::vector<std::pair<const char*, std::function<std::optional<std::string>(store::DataStore&)>>> steps = {
+      {"step 4", [](store::DataStore& s) { return mesh_properties::OpenStep4(s, [] { return true; }).leftover; }},
+      {"step 5", [](store::DataStore& s) { return mesh_division::OpenStep5(s).leftover; }},
+      {"step 6", [](store::DataStore& s) { return cores::OpenStep6(s).leftover; }},
+      {"step 7", [](store::DataStore& s) { return trees::OpenStep7(s).leftover; }},
+      {"step 8", [](store::DataStore& s) { return road_network::OpenNetwork(s).leftover; }},
+  };
+  const test_support::CraftedStaging unsealed = test_support::CraftedStagingFolders(SetKind::State).front();
+  ASSERT_EQ(unsealed.outcome, Outcome::Foreign);
+  for (const auto& [name, open] : steps) {
+    SCOPED_TRACE(name);
+    const store_fixture::TempDir root;
+    store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
+    store_fixture::WriteAll(s);
+    test_support::LaySetSurroundings(s.StateFolder, root.Path(), SetKind::State);
+    const fs::path staging = test_support::PutCraftedStaging(unsealed, s.StateFolder, root.Path());
+    EXPECT_EQ(open(s), std::optional<std::string>(platform::LeftoverSaveText({staging})));
+    EXPECT_EQ(open(s), std::nullopt) << "told once";
   }
 }
 

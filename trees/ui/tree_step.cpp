@@ -96,6 +96,7 @@ void Form7::Form_Load() {
     return;
   }
   step_ui::ResetMapView(viewport_, *Picture3);
+  if (opening.leftover) Warn(*opening.leftover);
   if (opening.problem) {
     RepaintBackground();
     Present();

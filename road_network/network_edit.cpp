@@ -454,6 +454,14 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel) {
   sel.ClearSelected();
 }
 
+common::Outcome OfferEvacueesOnAllBuildings(bool deleteAll) {
+  common::Outcome outcome;
+  outcome.Ask = common::Question{
+      deleteAll ? "避難者を全て削除してかまいませんか" : "全ての建物に避難者を設置してかまいませんか？", "確認",
+      common::QuestionButtons::OkCancel, common::NoticeIcon::Question};
+  return outcome;
+}
+
 void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel) {
   DeleteAllEvacuees(s, sel);
   if (s.BuildingCentreX.size() != static_cast<std::size_t>(s.BuildingCount) + 1) ComputeBuildingCentres(s);

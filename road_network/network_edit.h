@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/codes.h"
+#include "common/notice.h"
 #include "store/data_store.h"
 
 namespace road_network {
@@ -158,6 +159,12 @@ int SaveRoadNetwork(store::DataStore& s);
 // and "避難.csv" saved as one set ("避難.csv" deleted with it when there is no
 // evacuee point). Throws store::DataFileError; every file then stays as it was.
 void SaveEvacuees(store::DataStore& s);
+// The question before "避難者設定を保存" when no evacuee point is set (only the
+// network would be saved); nothing to ask otherwise. The save follows an OK.
+common::Outcome OfferSaveEvacuees(const store::DataStore& s);
+// The question before placing an evacuee in every building, or before
+// deleting every evacuee point (`deleteAll`). The change follows an OK.
+common::Outcome OfferEvacueesOnAllBuildings(bool deleteAll);
 
 // What the window's opening read.
 struct OpenResult {

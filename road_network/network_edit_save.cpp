@@ -97,4 +97,12 @@ void SaveEvacuees(store::DataStore& s) {
   SaveNetworkFiles(s, {.status = false, .evacuees = true});
 }
 
+common::Outcome OfferSaveEvacuees(const store::DataStore& s) {
+  common::Outcome outcome;
+  if (s.EvacueePointCount == 0)
+    outcome.Ask = common::Question{"避難者が設定されていません！\r\n道路ネットワークのみ保存します。", "次へ",
+                                   common::QuestionButtons::OkCancel, common::NoticeIcon::Information};
+  return outcome;
+}
+
 }  // namespace road_network

@@ -475,10 +475,8 @@ void Form8::Command2_Click() {
 }
 
 void Form8::Command11_Click() {
-  if (store_.EvacueePointCount == 0 &&
-      services_.prompter.MsgBox("避難者が設定されていません！\r\n道路ネットワークのみ保存します。",
-                                MsgButtons::OKCancel, MsgIcon::Information, "次へ") != MsgResult::OK)
-    return;
+  const common::Outcome offer = road_network::OfferSaveEvacuees(store_);
+  if (offer.Ask && platform::Ask(services_.prompter, *offer.Ask) != common::Reply::Yes) return;
   ShowBusy(petri::kBusyProcessing);
   try {
     road_network::SaveEvacuees(store_);
@@ -494,9 +492,8 @@ void Form8::Command11_Click() {
 
 void Form8::Command12_Click() {
   const bool deleteAll = store_.BuildingCount == 0 || Command12->text() == Q(road_network::kDeleteEvacueesCaption);
-  const char* question =
-      deleteAll ? "避難者を全て削除してかまいませんか" : "全ての建物に避難者を設置してかまいませんか？";
-  if (services_.prompter.MsgBox(question, MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK) return;
+  const common::Outcome offer = road_network::OfferEvacueesOnAllBuildings(deleteAll);
+  if (offer.Ask && platform::Ask(services_.prompter, *offer.Ask) != common::Reply::Yes) return;
   ShowBusy(petri::kBusyProcessing);
   if (deleteAll) {
     road_network::DeleteAllEvacuees(store_, sel_);

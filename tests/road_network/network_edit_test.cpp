@@ -691,4 +691,25 @@ TEST_F(SavedNetwork, SomethingOtherThanAFileAtANetworkPathIsReported) {
   }
 }
 
+// The questions of the evacuee buttons come from the logic, whole: the
+// window asks them as they are and goes on only on OK.
+TEST(EvacueeQuestions, AreAskedAsTheWindowShowsThem) {
+  store::DataStore s;
+  s.EvacueePointCount = 0;
+  EXPECT_EQ(road_network::OfferSaveEvacuees(s).Ask,
+            (common::Question{"避難者が設定されていません！\r\n道路ネットワークのみ保存します。", "次へ",
+                              common::QuestionButtons::OkCancel, common::NoticeIcon::Information}));
+  s.EvacueePointCount = 1;
+  EXPECT_FALSE(road_network::OfferSaveEvacuees(s).Ask) << "points to save: nothing to ask";
+  for (const bool deleteAll : {false, true}) {
+    const common::Outcome offer = road_network::OfferEvacueesOnAllBuildings(deleteAll);
+    ASSERT_TRUE(offer.Ask);
+    EXPECT_EQ(offer.Ask->Text,
+              deleteAll ? "避難者を全て削除してかまいませんか" : "全ての建物に避難者を設置してかまいませんか？");
+    EXPECT_EQ(offer.Ask->Title, "確認");
+    EXPECT_EQ(offer.Ask->Buttons, common::QuestionButtons::OkCancel);
+    EXPECT_EQ(offer.Ask->Icon, common::NoticeIcon::Question);
+  }
+}
+
 }  // namespace

@@ -170,6 +170,13 @@ void ChangeEditor::SetBackground(const std::filesystem::path& path) {
   DetectDataChanges();
 }
 
+common::Outcome ChangeEditor::OfferAerialPhoto() {
+  common::Outcome outcome;
+  outcome.Ask = common::Question{"航空写真も追加しますか？", "確認", common::QuestionButtons::YesNo,
+                                 common::NoticeIcon::Question};
+  return outcome;
+}
+
 void ChangeEditor::SetAerialPhoto(const std::filesystem::path& path) {
   t_.EditAerialPhotoPath = path;
   if (!path.empty()) pictureChosen_ = true;

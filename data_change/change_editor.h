@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/grid.h"
+#include "common/notice.h"
 #include "data_change/edit_tables.h"
 #include "simulator/scenario/model.h"
 
@@ -170,6 +171,10 @@ class ChangeEditor {
   // A new background (and aerial photo: empty for none) was chosen.
   void SetBackground(const std::filesystem::path& path);
   void SetAerialPhoto(const std::filesystem::path& path);
+  // The question after a new background: whether an aerial photo is added
+  // too. On Yes the window lets the user choose it (SetAerialPhoto with the
+  // file chosen), on No none (SetAerialPhoto with an empty path).
+  static common::Outcome OfferAerialPhoto();
   // Why "適用" cannot go on now (an outline or detail edit not yet confirmed
   // or undone), Refusal::None when it can.
   Refusal ApplyRefusal() const;

@@ -85,9 +85,8 @@ void Form5::Command6_Click() {
     LayoutControls();
   }
   Present();
-  const auto answer = services_.prompter.MsgBox("航空写真も追加しますか？", platform::MsgButtons::YesNo,
-                                                platform::MsgIcon::Question, "確認");
-  if (answer == platform::MsgResult::Yes) {
+  const common::Outcome offer = data_change::ChangeEditor::OfferAerialPhoto();
+  if (platform::Ask(services_.prompter, *offer.Ask) == common::Reply::Yes) {
     if (const auto aerial = services_.dialogs.OpenFile(request)) editor_->SetAerialPhoto(*aerial);
   } else {
     editor_->SetAerialPhoto({});

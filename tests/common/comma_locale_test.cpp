@@ -57,11 +57,9 @@ class CommaDecimalLocale : public ::testing::Test {
     saved_ = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, kCommaLocale), nullptr)
         << "cannot set " << kCommaLocale << " (localedef and the locale sources of the libc are needed)";
-    // The one place that formats through the C locale on purpose: it checks
-    // that the locale just set really writes a decimal comma.
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
-    ASSERT_STREQ(buf, "1,5") << "the locale does not use a decimal comma";
+    // The locale just set really has a decimal comma (read from its own
+    // description, nothing formatted through it).
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the locale does not use a decimal comma";
   }
   void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
 

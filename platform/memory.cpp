@@ -3,6 +3,8 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <fstream>
+#include <string>
 
 namespace platform {
 
@@ -21,6 +23,19 @@ bool GiveBackFreedMemory() {
   // use stay where they are.
   ::malloc_trim(0);
   return true;
+}
+
+std::size_t ResidentBytes() {
+  // "VmRSS:   123456 kB", the digits read by hand (no C locale involved).
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) != 0) continue;
+    std::size_t kb = 0;
+    for (const char c : line.substr(6))
+      if (c >= '0' && c <= '9') kb = kb * 10 + static_cast<std::size_t>(c - '0');
+    return kb * 1024;
+  }
+  return 0;
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // given back when a state is closed or replaced.
 #pragma once
 
+#include <cstddef>
+
 namespace platform {
 
 // Keeps the large blocks the program frees for its next allocations instead of
@@ -25,5 +27,9 @@ void KeepFreedMemory();
 // the memory the old one freed, and a much smaller state, or none, leaves the
 // peak of a large one to the system. Returns whether it gave memory back.
 bool GiveBackFreedMemory();
+
+// The memory the process holds in RAM now (VmRSS of /proc/self/status), in
+// bytes; 0 when it cannot be read. For measurements and tests.
+std::size_t ResidentBytes();
 
 }  // namespace platform

@@ -37,6 +37,7 @@
 
 #include "bench/support/fresh_process.h"
 #include "bench/support/unattended.h"
+#include "common/number.h"
 #include "platform/memory.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
@@ -75,12 +76,7 @@ void MakeDistrict(const fs::path& base, int buildings) {
   std::cerr << "district: " << r.buildings << " buildings, " << r.blocks << " blocks\n";
 }
 
-double ResidentMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
+double ResidentMegabytes() { return static_cast<double>(platform::ResidentBytes()) / (1024.0 * 1024.0); }
 
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -224,8 +220,11 @@ Figures Run(const fs::path& base, const std::string& kind, Variant variant, int 
 
 void Row(const char* what, const Figures (&f)[3], std::size_t index, const char* unit, double scale) {
   std::printf("| %s |", what);
-  for (const Figures& v : f) std::printf(" %.0f %s (load %s) |", v.Median(index) * scale, unit, v.load.c_str());
-  std::printf(" %.2f |\n", f[0].Median(index) / f[2].Median(index));
+  // Numbers through the number module, whatever the C locale.
+  for (const Figures& v : f)
+    std::printf(" %s %s (load %s) |", common::FormatNumber(std::round(v.Median(index) * scale)).c_str(), unit,
+                v.load.c_str());
+  std::printf(" %s |\n", common::Format000(f[0].Median(index) / f[2].Median(index)).c_str());
   std::fflush(stdout);
 }
 
@@ -260,7 +259,7 @@ int main(int argc, char** argv) {
     bench_support::PrintFigures(figures);
     return 0;
   }
-  const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int samples = argc > 1 ? std::max(1, static_cast<int>(common::ParseWhole32(argv[1]).value_or(3))) : 3;
   const fs::path base = fs::temp_directory_path() / ("varmo_memory_bench_" + std::to_string(::getpid()));
   {
     QApplication app(argc, argv);

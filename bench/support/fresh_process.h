@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "common/number.h"
 
 namespace bench_support {
 
@@ -56,9 +59,15 @@ inline std::vector<double> FreshRun(const std::vector<std::string>& args) {
     std::fprintf(stderr, "failed: %s\n", command.c_str());
     std::exit(1);
   }
+  // Read through the number module: the child wrote them so, whatever the
+  // C locale of either process.
   std::vector<double> numbers;
-  std::istringstream in(last);
-  for (double v; in >> v;) numbers.push_back(v);
+  std::string_view rest = last;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(' '), rest.size());
+    if (const auto v = common::ParseNumber(rest.substr(0, end))) numbers.push_back(*v);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
   return numbers;
 }
 
@@ -68,8 +77,11 @@ inline void UsersPause() { std::this_thread::sleep_for(std::chrono::seconds(1));
 
 // Prints the figures of a fresh run for FreshRun to read.
 inline void PrintFigures(const std::vector<double>& figures) {
-  for (double v : figures) std::printf("%.9f ", v);
-  std::printf("\n");
+  // Through the number module: a program that took the user's C locale
+  // would otherwise write a decimal comma.
+  std::string line;
+  for (double v : figures) line += common::FormatNumber(v) + " ";
+  std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
 

@@ -13,24 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/number.h"
 #include "platform/memory.h"
 #include "tests/simulator/ui/form1_fixture.h"
 
 namespace {
 
-double ResidentMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) {
-      // "VmRSS:   123456 kB", read through the number module, not the C locale.
-      std::string_view kb = std::string_view(line).substr(6);
-      kb.remove_prefix(std::min(kb.find_first_not_of(" \t"), kb.size()));
-      kb = kb.substr(0, kb.find(' '));
-      return common::ParseNumber(kb).value_or(0) / 1024.0;
-    }
-  return 0;
-}
+double ResidentMegabytes() { return static_cast<double>(platform::ResidentBytes()) / (1024.0 * 1024.0); }
 
 TEST_F(Form1Test, AStateReopenedAfterTheFreedMemoryWentBackIsWhole) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -157,8 +157,10 @@ std::string LeftoverSaveText(const std::vector<fs::path>& staging) {
   constexpr std::size_t kNamed = 5;
   std::string text =
       "　途中で終わった保存の作業用フォルダが残っています。　\r\n"
-      "　このプログラムがこのフォルダのために作ったものと確かめられないため、そのままにしてあります。　\r\n"
-      "　不要であれば削除して下さい（名前が「.」で始まる隠しフォルダです）。　\r\n"
+      "　このプログラムがこのフォルダのために作ったものと　\r\n"
+      "　確かめられないため、そのままにしてあります。　\r\n"
+      "　不要であれば削除して下さい　\r\n"
+      "　（名前が「.」で始まる隠しフォルダです）。　\r\n"
       "　フォルダパス（" +
       std::to_string(staging.size()) + " 件）:";
   for (std::size_t k = 0; k < staging.size() && k < kNamed; ++k) text += "\r\n　" + PathText(staging[k]);

@@ -49,17 +49,23 @@ platform::TargetRule AnyTarget() {
   return [](const fs::path&, std::string_view, platform::SetChange) { return true; };
 }
 
-std::string SealedJournal(const fs::path& staging, const std::string& list) {
+namespace {
+
+// What the seals of `staging` in its folder are bound to.
+platform::set_journal::Binding BindingFor(const fs::path& staging) {
   namespace sj = platform::set_journal;
-  const sj::Binding binding = sj::BindingOf(*sj::IdentityOf(staging.parent_path()), *sj::IdentityOf(staging));
-  return sj::SealedJournal(platform::UserKey(), binding, list);
+  return sj::BindingOf(*sj::IdentityOf(staging.parent_path()), *sj::IdentityOf(staging));
 }
 
 // The lock as the program leaves it, its seal for `staging`.
 void PutSealedLock(const fs::path& staging) {
-  namespace sj = platform::set_journal;
-  const sj::Binding binding = sj::BindingOf(*sj::IdentityOf(staging.parent_path()), *sj::IdentityOf(staging));
-  Put(staging / ".lock", sj::LockSeal(platform::UserKey(), binding));
+  Put(staging / ".lock", platform::set_journal::LockSeal(platform::UserKey(), BindingFor(staging)));
+}
+
+}  // namespace
+
+std::string SealedJournal(const fs::path& staging, const std::string& list) {
+  return platform::set_journal::SealedJournal(platform::UserKey(), BindingFor(staging), list);
 }
 
 void LaySetSurroundings(const fs::path& setFolder, const fs::path& root, SetKind kind) {
@@ -172,8 +178,7 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
        [=](P s, P) {
          namespace sj = platform::set_journal;
          Put(s / "a.csv", "new a");
-         const sj::Binding binding = sj::BindingOf(*sj::IdentityOf(s.parent_path()), *sj::IdentityOf(s));
-         Journal(s, sj::SealedJournal(std::string(32, 'k'), binding, Line('F', "a.csv", ownFile) + end));
+         Journal(s, sj::SealedJournal(std::string(32, 'k'), BindingFor(s), Line('F', "a.csv", ownFile) + end));
        }},
       {"sealed, naming the journal as a target", Outcome::Foreign,
        [=](P s, P) { Journal(s, SealedJournal(s, Line('D', "", ".journal") + end)); }},

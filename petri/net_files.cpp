@@ -139,6 +139,35 @@ class SingleTexts {
   std::string text_;
 };
 
+// A text in parts, joined in order.
+using TextParts = std::vector<std::string>;
+
+// The lines of elements 1 .. count, written by `line(out, singles, element)`
+// (`singles` the texts of the part's single-precision values), after `head`
+// and before `tail`, in parts; `room` is about the characters of all the
+// lines. A large count is written in several parts at once on the work threads.
+template <class Line>
+TextParts ElementLines(std::int32_t count, std::string_view head, std::string_view tail, std::size_t room,
+                       const Line& line) {
+  constexpr std::int32_t kPartLines = 16384;
+  const std::size_t parts = count > kPartLines ? std::min<std::size_t>(Ix(count / kPartLines), 8) : 1;
+  TextParts texts(parts);
+  platform::RunTogether(parts, [&](std::size_t part) {
+    const auto bound = [&](std::size_t k) {
+      return static_cast<std::int32_t>(std::int64_t{count} * static_cast<std::int64_t>(k) /
+                                       static_cast<std::int64_t>(parts)) +
+             1;
+    };
+    TextWriter out(room / parts + room / 8);
+    SingleTexts singles;
+    if (part == 0) out.Put(head);
+    for (std::int32_t e = bound(part); e < bound(part + 1); ++e) line(out, singles, e);
+    if (part + 1 == parts) out.Put(tail);
+    texts[part] = out.Text();
+  });
+  return texts;
+}
+
 // One kind of arc list of the ".Sdata" lines: the arcs are added in arc
 // order with the element whose line lists them and the number written there
 // (the far end's, 1-based here, 0-based in the file); Group then sorts them by
@@ -176,9 +205,8 @@ class ArcLists {
   std::vector<std::int32_t> values_;
 };
 
-// The PLACE section, each place's line listing the arcs leaving it, in a text
-// with room for `room` characters (the whole file's).
-std::string PlaceSection(const store::PetriNet& net, std::size_t room) {
+// The PLACE section, each place's line listing the arcs leaving it.
+TextParts PlaceSection(const store::PetriNet& net) {
   ArcLists placeOut(net.ArcCount);
   for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
     const store::Arc& a = net.Arcs[Ix(k)];
@@ -186,20 +214,19 @@ std::string PlaceSection(const store::PetriNet& net, std::size_t room) {
       placeOut.Add(a.SrcNo, a.DstNo);
   }
   placeOut.Group(net.PlaceCount);
-  TextWriter out(room);
-  SingleTexts delays;
-  out.Put("PLACE ").Whole(net.PlaceCount).Put("\r\n");
-  for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
-    const store::Place& pl = net.Places[Ix(p)];
-    placeOut.Write(out, p);
-    out.Put(" -1 ").Put(delays.Of(pl.Delay)).Put(" ").Whole(pl.PlaceFlag).Put(" / PLACE ").Whole(p - 1).Put("\r\n");
-  }
-  return out.Put("end\r\n\r\n").Text();
+  const std::string head = "PLACE " + std::to_string(net.PlaceCount) + "\r\n";
+  return ElementLines(
+      net.PlaceCount, head, "end\r\n\r\n", 24 * Held(net.PlaceCount) + 8 * Held(net.ArcCount),
+      [&](TextWriter& out, SingleTexts& delays, std::int32_t p) {
+        const store::Place& pl = net.Places[Ix(p)];
+        placeOut.Write(out, p);
+        out.Put(" -1 ").Put(delays.Of(pl.Delay)).Put(" ").Whole(pl.PlaceFlag).Put(" / PLACE ").Whole(p - 1).Put("\r\n");
+      });
 }
 
 // The TRAN section: each transition's line lists the arcs into it and those
 // out of it.
-std::string TranSection(const store::PetriNet& net) {
+TextParts TranSection(const store::PetriNet& net) {
   ArcLists tranIn(net.ArcCount), tranOut(net.ArcCount);
   for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
     const store::Arc& a = net.Arcs[Ix(k)];
@@ -212,15 +239,15 @@ std::string TranSection(const store::PetriNet& net) {
   }
   tranIn.Group(net.TransitionCount);
   tranOut.Group(net.TransitionCount);
-  TextWriter out(40 * Held(net.TransitionCount) + 4 * Held(net.ArcCount) + 32);
-  out.Put("TRAN ").Whole(net.TransitionCount).Put("\r\n");
-  for (std::int32_t t = 1; t <= net.TransitionCount; ++t) {
-    tranIn.Write(out, t);
-    out.Put(" -1 ");
-    tranOut.Write(out, t);
-    out.Put(" -1 ").Whole(net.Transitions[Ix(t)].Kind).Put(" / TRAN ").Whole(t - 1).Put("\r\n");
-  }
-  return out.Put("end\r\n\r\n").Text();
+  const std::string head = "TRAN " + std::to_string(net.TransitionCount) + "\r\n";
+  return ElementLines(net.TransitionCount, head, "end\r\n\r\n",
+                      40 * Held(net.TransitionCount) + 4 * Held(net.ArcCount) + 32,
+                      [&](TextWriter& out, SingleTexts&, std::int32_t t) {
+                        tranIn.Write(out, t);
+                        out.Put(" -1 ");
+                        tranOut.Write(out, t);
+                        out.Put(" -1 ").Whole(net.Transitions[Ix(t)].Kind).Put(" / TRAN ").Whole(t - 1).Put("\r\n");
+                      });
 }
 
 // The TOKEN, GENE and generatetranZ sections.
@@ -274,13 +301,19 @@ std::string FormatSdata(store::PetriNet& net) {
 std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts) {
   // The TRAN and the token sections (counted first) run on the work threads
   // while the PLACE section is formatted here (here too when no thread takes
-  // them), then joined in file order; a running task is waited for on a throw.
+  // them), then their parts are joined in file order; a running task is
+  // waited for on a throw.
   auto tran = platform::StartTask([&net] { return TranSection(net); });
   auto tokens = platform::StartTask([&net, &counts] { return TokenSections(net, counts = CountSdata(net)); });
-  std::string out =
-      PlaceSection(net, 40 * (Held(net.PlaceCount) + Held(net.TransitionCount)) + 8 * Held(net.ArcCount) + 256);
-  out += tran.Get();
-  out += tokens.Get();
+  TextParts parts = PlaceSection(net);
+  for (std::string& part : tran.Get()) parts.push_back(std::move(part));
+  parts.push_back(tokens.Get());
+  // Joined once, into a text of the exact size.
+  std::size_t size = 0;
+  for (const std::string& part : parts) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& part : parts) out += part;
   return out;
 }
 

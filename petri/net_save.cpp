@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -47,26 +48,56 @@ struct Bitmap {
   std::string_view View() const { return {bytes.get(), size}; }
 };
 
+// How the bitmap of a picture is laid out, as QImage::save(..., "BMP") lays
+// it out: 24 bits per pixel for a full-colour picture; for a picture of a
+// colour table, 4 bits per pixel when the table has at most 16 colours, else
+// 8, with the table before the pixels.
+struct BitmapLayout {
+  std::uint32_t bits = 0;      // bits per pixel
+  std::uint32_t rowBytes = 0;  // bytes per row, padded to four
+  std::uint32_t colours = 0;   // entries of the colour table
+};
+
+// The layout of `image`'s bitmap when it is written here; none for the
+// pictures left to QImage::save (other formats, a resolution of zero, which Qt
+// replaces by its own, or a bitmap of 4 GB or more).
+std::optional<BitmapLayout> OwnLayout(const QImage& image) {
+  if (image.isNull() || image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0) return std::nullopt;
+  const auto width = std::uint64_t{static_cast<std::uint32_t>(image.width())};
+  BitmapLayout layout;
+  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+    layout.bits = 24;
+  } else if (image.format() == QImage::Format_Indexed8 && image.colorCount() > 0) {
+    layout.bits = image.colorCount() <= 16 ? 4 : 8;
+    layout.colours = static_cast<std::uint32_t>(image.colorCount());
+  } else {
+    return std::nullopt;
+  }
+  const std::uint64_t rowBytes = (width * layout.bits + 31) / 32 * 4;
+  const std::uint64_t size =
+      14 + 40 + std::uint64_t{layout.colours} * 4 + rowBytes * static_cast<std::uint32_t>(image.height());
+  if (size >= 0xFFFFFFFFu) return std::nullopt;
+  layout.rowBytes = static_cast<std::uint32_t>(rowBytes);
+  return layout;
+}
+
 // BitmapBytes in a buffer that is not zeroed first: the conversion writes
 // every byte of it, the padding of the rows included, so the pages of a large
 // bitmap are first touched by the threads that fill them. Empty when the
 // image cannot be converted.
 Bitmap BitmapOf(const QImage& image) {
-  const std::uint64_t size = 54 + std::uint64_t{(static_cast<std::uint32_t>(image.width()) * 3 + 3) / 4 * 4} *
-                                      static_cast<std::uint32_t>(image.height());
-  const bool usual = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) &&
-                     image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0 && size < 0xFFFFFFFFu;
-  if (usual) {
-    // The pictures of backgrounds decode to these formats. Their bitmap, 24
-    // bits per pixel, is written here in one pass into a buffer of its final
-    // size: the same bytes as QImage::save(..., "BMP") gives, several times
-    // faster for a large picture. Anything else is left to QImage::save.
+  if (const std::optional<BitmapLayout> layout = OwnLayout(image)) {
+    // The pictures of backgrounds decode to these formats. Their bitmap is
+    // written here in one pass into a buffer of its final size: the same bytes
+    // as QImage::save(..., "BMP") gives, several times faster for a large
+    // picture, with the padding of every row zero. Anything else is left to
+    // QImage::save.
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
-    const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
-    constexpr std::uint32_t kHeaders = 14 + 40;
+    const std::uint32_t rowBytes = layout->rowBytes;
+    const std::uint32_t headers = 14 + 40 + layout->colours * 4;
     Bitmap out;
-    out.size = kHeaders + std::size_t{rowBytes} * height;
+    out.size = headers + std::size_t{rowBytes} * height;
     out.bytes = std::make_unique_for_overwrite<char[]>(out.size);
     auto* b = reinterpret_cast<unsigned char*>(out.bytes.get());
     auto put = [&b](std::uint32_t v, int bytes) {
@@ -76,30 +107,50 @@ Bitmap BitmapOf(const QImage& image) {
     *b++ = 'M';
     put(static_cast<std::uint32_t>(out.size), 4);  // file size
     put(0, 4);                                     // reserved
-    put(kHeaders, 4);                              // offset of the pixels
+    put(headers, 4);                               // offset of the pixels
     put(40, 4);                                    // info header size
     put(width, 4);
     put(height, 4);  // positive: rows from the bottom up
     put(1, 2);       // planes
-    put(24, 2);      // bits per pixel
-    put(0, 4);       // no compression
+    put(layout->bits, 2);
+    put(0, 4);  // no compression
     put(rowBytes * height, 4);
     put(static_cast<std::uint32_t>(image.dotsPerMeterX()), 4);
     put(static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
-    put(0, 4);  // colours used
-    put(0, 4);  // important colours
+    put(layout->colours, 4);  // colours used
+    put(layout->colours, 4);  // important colours
+    // The colour table: blue, green, red and a zero for each entry.
+    const QList<QRgb> table = image.colorTable();
+    for (std::uint32_t k = 0; k < layout->colours; ++k) {
+      const QRgb c = table[static_cast<qsizetype>(k)];
+      *b++ = static_cast<unsigned char>(qBlue(c));
+      *b++ = static_cast<unsigned char>(qGreen(c));
+      *b++ = static_cast<unsigned char>(qRed(c));
+      *b++ = 0;
+    }
     // Rows from the bottom up, each padded with zeros to its four bytes.
     unsigned char* const pixels = b;
     auto convert = [&](std::uint32_t first, std::uint32_t end) {
       for (std::uint32_t k = first; k < end; ++k) {
-        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(height - 1 - k)));
+        const uchar* line = image.constScanLine(static_cast<int>(height - 1 - k));
         unsigned char* row = pixels + std::size_t{rowBytes} * k;
-        for (std::uint32_t x = 0; x < width; ++x) {
-          *row++ = static_cast<unsigned char>(qBlue(p[x]));
-          *row++ = static_cast<unsigned char>(qGreen(p[x]));
-          *row++ = static_cast<unsigned char>(qRed(p[x]));
+        unsigned char* const rowEnd = row + rowBytes;
+        if (layout->bits == 24) {
+          const auto* p = reinterpret_cast<const QRgb*>(line);
+          for (std::uint32_t x = 0; x < width; ++x) {
+            *row++ = static_cast<unsigned char>(qBlue(p[x]));
+            *row++ = static_cast<unsigned char>(qGreen(p[x]));
+            *row++ = static_cast<unsigned char>(qRed(p[x]));
+          }
+        } else if (layout->bits == 8) {
+          row = std::copy(line, line + width, row);
+        } else {
+          // Two pixels a byte, the first in the high half.
+          std::uint32_t x = 0;
+          for (; x + 1 < width; x += 2) *row++ = static_cast<unsigned char>((line[x] << 4) | (line[x + 1] & 0x0f));
+          if (x < width) *row++ = static_cast<unsigned char>(line[x] << 4);
         }
-        for (std::uint32_t pad = width * 3; pad < rowBytes; ++pad) *row++ = 0;
+        std::fill(row, rowEnd, static_cast<unsigned char>(0));
       }
     };
     // A large picture is converted in bands of rows on several threads (the

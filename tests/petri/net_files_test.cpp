@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,18 +36,21 @@ std::string Crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
-store::PetriNet ThreePlaceChain() {
+// Places 1 .. n in a row, 20 pixels apart, each joined to the next through a
+// transition between them.
+store::PetriNet Chain(int n) {
   store::PetriNet net;
   petri::ClearNet(net);
-  for (int x : {10, 30, 50}) petri::Create_PLACE(net, 0, x, 20);
-  petri::Create_TRAN(net, 0, 20, 20, 0);
-  petri::Create_TRAN(net, 0, 40, 20, 0);
-  petri::Create_ARK(net, net.ArcCount + 1, 0, "PLACE", 1, "TRAN", 1);
-  petri::Create_ARK(net, net.ArcCount + 1, 0, "TRAN", 1, "PLACE", 2);
-  petri::Create_ARK(net, net.ArcCount + 1, 0, "PLACE", 2, "TRAN", 2);
-  petri::Create_ARK(net, net.ArcCount + 1, 0, "TRAN", 2, "PLACE", 3);
+  for (int k = 0; k < n; ++k) petri::Create_PLACE(net, 0, 10 + 20 * k, 20);
+  for (int k = 1; k < n; ++k) {
+    petri::Create_TRAN(net, 0, 20 * k, 20, 0);
+    petri::Create_ARK(net, net.ArcCount + 1, 0, "PLACE", k, "TRAN", k);
+    petri::Create_ARK(net, net.ArcCount + 1, 0, "TRAN", k, "PLACE", k + 1);
+  }
   return net;
 }
+
+store::PetriNet ThreePlaceChain() { return Chain(3); }
 
 const std::string kEmptyTail =
     Crlf({"end", "", "TRAN 0", "end", "", "TOKEN 100", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"});
@@ -63,6 +67,22 @@ TEST(NetWriter, ThreePlaceChain) {
   EXPECT_EQ(petri::FormatSdata(empty), "PLACE 0\r\n" + kEmptyTail);
   EXPECT_EQ(petri::FormatNdata(empty),
             "PLACE absolute position x, y radius\r\n\r\nTRAN absolute position x,y angle\r\n");
+}
+
+// A net of many elements is written in parts on several threads: the lines
+// come out whole, once each, in order, with each place's own delay.
+TEST(NetWriter, LargeNetWrittenInPartsInOrder) {
+  constexpr int kPlaces = 70001;
+  store::PetriNet net = Chain(kPlaces);
+  for (int p = 1; p <= kPlaces; p += 3) net.Places[static_cast<std::size_t>(p)].Delay = 2.5f;
+  std::vector<std::string> lines{"PLACE " + std::to_string(kPlaces)};
+  for (int p = 0; p < kPlaces; ++p)
+    lines.push_back(std::string(" -1 ") + (p % 3 == 0 ? "2.5" : "0") + " 0 / PLACE " + std::to_string(p));
+  lines.insert(lines.end(), {"end", "", "TRAN " + std::to_string(kPlaces - 1)});
+  for (int t = 0; t + 1 < kPlaces; ++t)
+    lines.push_back(" " + std::to_string(t) + " -1  " + std::to_string(t + 1) + " -1 0 / TRAN " + std::to_string(t));
+  lines.insert(lines.end(), {"end", "", "TOKEN 100", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"});
+  EXPECT_EQ(petri::FormatSdata(net), Crlf(lines));
 }
 
 TEST(NetWriter, PlaceListsTokensGeneratorsAndRouting) {
@@ -119,35 +139,53 @@ TEST(NetWriter, LinesLongerThanTheWritersBuffer) {
 }
 
 // The bitmap of the background is byte for byte the one QImage::save writes:
-// rows padded to four bytes, alpha dropped, the picture's resolution, and the
-// formats written by Qt itself.
+// rows padded to four bytes, alpha dropped, the picture's resolution, a
+// colour table of 4 or 8 bits per pixel, and the formats written by Qt itself.
 TEST(NetWriter, BitmapBytesAreTheBitmapQtWrites) {
   struct Case {
     int width, height;
     QImage::Format format;
     int dotsPerMetre;  // 0: as the image comes
+    int colours;       // a picture of a colour table: how many colours (0: as many as it takes)
   };
-  const Case cases[] = {{1, 1, QImage::Format_RGB32, 0},       {2, 3, QImage::Format_RGB32, 0},
-                        {3, 2, QImage::Format_RGB32, 1234},    {4, 4, QImage::Format_RGB32, 0},
-                        {5, 3, QImage::Format_ARGB32, 0},      {7, 2, QImage::Format_ARGB32_Premultiplied, 0},
-                        {3, 3, QImage::Format_RGB888, 0},      {6, 5, QImage::Format_Indexed8, 0},
-                        {1031, 2039, QImage::Format_ARGB32, 0}};  // large: converted in bands
+  const Case cases[] = {{1, 1, QImage::Format_RGB32, 0, 0},          {2, 3, QImage::Format_RGB32, 0, 0},
+                        {3, 2, QImage::Format_RGB32, 1234, 0},       {4, 4, QImage::Format_RGB32, 0, 0},
+                        {5, 3, QImage::Format_ARGB32, 0, 0},         {7, 2, QImage::Format_ARGB32_Premultiplied, 0, 0},
+                        {3, 3, QImage::Format_RGB888, 0, 0},         {6, 5, QImage::Format_Indexed8, 0, 0},
+                        {9, 4, QImage::Format_Indexed8, 0, 2},       {7, 3, QImage::Format_Indexed8, 1234, 16},
+                        {17, 2, QImage::Format_Indexed8, 0, 17},     {5, 5, QImage::Format_Indexed8, 0, 1},
+                        {1031, 2039, QImage::Format_ARGB32, 0, 0},  // large: converted in bands
+                        {1031, 2039, QImage::Format_Indexed8, 0, 5}, {1029, 2039, QImage::Format_Indexed8, 0, 200}};
   for (const Case& c : cases) {
     QImage image(c.width, c.height, c.format == QImage::Format_Indexed8 ? QImage::Format_RGB32 : c.format);
-    for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x)
-        image.setPixelColor(x, y, QColor(x * 37 % 256, y * 91 % 256, (x + y) * 53 % 256, 40 + x * 30));
-    if (c.format == QImage::Format_Indexed8) image = image.convertToFormat(QImage::Format_Indexed8);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        // With a number of colours, colour k of them; else one of x and y.
+        const int k = c.colours == 0 ? x : (x * 7 + y * 3) % c.colours;
+        const int j = c.colours == 0 ? y : k;
+        image.setPixelColor(x, y, QColor(k * 37 % 256, j * 91 % 256, (k + j) * 53 % 256, (40 + x * 30) % 256));
+      }
+    }
+    if (c.format == QImage::Format_Indexed8) {
+      image = image.convertToFormat(QImage::Format_Indexed8);
+      // A decoder leaves the padding of a row as it finds it, and Qt writes it
+      // as it is: zero it, which is what this writer writes.
+      for (int y = 0; y < c.height; ++y)
+        std::fill(image.scanLine(y) + c.width, image.scanLine(y) + image.bytesPerLine(), 0);
+    }
     if (c.dotsPerMetre != 0) {
       image.setDotsPerMeterX(c.dotsPerMetre);
       image.setDotsPerMeterY(c.dotsPerMetre + 1);
+    }
+    if (c.colours != 0) {
+      ASSERT_EQ(image.colorCount(), c.colours);
     }
     QByteArray expected;
     QBuffer buffer(&expected);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(image.save(&buffer, "BMP"));
     EXPECT_EQ(petri::BitmapBytes(image), std::string(expected.constData(), static_cast<std::size_t>(expected.size())))
-        << c.width << "x" << c.height << " format " << static_cast<int>(c.format);
+        << c.width << "x" << c.height << " format " << static_cast<int>(c.format) << ", " << c.colours << " colours";
   }
 }
 

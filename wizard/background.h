@@ -1,5 +1,6 @@
 // The background picture and its scale (step 2): the picture's extension, the
-// two places of its copy and the pixels per metre of a scale option.
+// two places of its copy and the pixels per metre of a scale option; the
+// step's questions and what each answer does, the saving of the picture among them.
 #pragma once
 
 #include <cstdint>

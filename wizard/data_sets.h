@@ -1,6 +1,7 @@
 // Data sets of the data program on disk: the scan of the "Data" folder, opening
 // a data set by its status file, and making new state folders (an initial
-// state, or a "耐火化"/"空地化" variant beside an existing initial state).
+// state, or a "耐火化"/"空地化" variant beside an existing initial state), and
+// the questions the start screen asks before it opens or makes one.
 #pragma once
 
 #include <array>

@@ -5,10 +5,37 @@
 
 #include "common/vb.h"
 #include "store/data_files.h"
+#include "wizard/data_sets.h"
 
 namespace wizard {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+common::Outcome Asking(std::string text, const char* title, common::QuestionButtons buttons, common::NoticeIcon icon) {
+  common::Outcome out;
+  out.Ask = common::Question{std::move(text), title, buttons, icon};
+  return out;
+}
+
+// Copies the picture to `destination`, which becomes BackgroundPath.
+BackgroundSaving CopyBackground(store::DataStore& store, const fs::path& destination) {
+  BackgroundSaving saving;
+  saving.destination = destination;
+  try {
+    CopyFileReplacing(store.BackgroundPath, destination);  // nothing to do when it is the same file
+  } catch (const std::exception& e) {
+    saving.said.Tell(std::string("　背景画像を保存できません！　\r\n") + e.what(), "注意！",
+                     common::NoticeIcon::Exclamation);
+    return saving;
+  }
+  store.BackgroundPath = destination;
+  saving.saved = true;
+  return saving;
+}
+
+}  // namespace
 
 std::string ImageTypeOf(const fs::path& picture) {
   std::string name = picture.filename().string();
@@ -100,6 +127,95 @@ ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::str
     }
   }
   return result;
+}
+
+// --------------------------------------------------------- step 2's questions ----
+
+common::Outcome AskMeasuredEnds() {
+  return Asking("　始点(左端) と終点(右端) を\r\n　決定しますか？", "確認", common::QuestionButtons::YesNo,
+                common::NoticeIcon::Question);
+}
+
+common::Outcome AskDecideScale(int option) {
+  static const char* const kConfirmations[] = {
+      " 20mと表記された縮尺で決定します。", " 50mと表記された縮尺で決定します。", " 100mと表記された縮尺で決定します。",
+      " 任意で設定された縮尺で決定します。"};
+  return Asking(kConfirmations[option], "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+}
+
+bool AnswerDecideScale(store::DataStore& store, common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  store.FurthestStep = 2;
+  return true;
+}
+
+BackgroundSaving SaveBackground(store::DataStore& store) {
+  BackgroundSaving saving;
+  store.ImageType = ImageTypeOf(store.BackgroundPath);
+  if (store.ImageType.size() < 2 || !store::IsSafeImageType(store.ImageType)) {
+    saving.said.Tell("　拡張子(.bmp .jpg .jpeg .gif .png)のある画像ファイルを指定して下さい！", "注意！",
+                     common::NoticeIcon::Exclamation);
+    store.ImageType.clear();
+    return saving;
+  }
+  saving.said = Asking("　背景画像を状態によって個別に保存しますか？", "確認", common::QuestionButtons::YesNo,
+                       common::NoticeIcon::Question);
+  return saving;
+}
+
+BackgroundSaving AnswerOwnBackground(store::DataStore& store, common::Reply reply) {
+  const fs::path destination = reply == common::Reply::Yes ? StateBackgroundPlace(store) : SharedBackgroundPlace(store);
+  std::error_code ec;
+  if (!fs::exists(destination, ec)) return CopyBackground(store, destination);
+  BackgroundSaving saving;
+  saving.destination = destination;
+  saving.said = Asking("　保存先に 背景" + store.ImageType + " ファイルが存在します。上書きしますか？　", "",
+                       common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+  return saving;
+}
+
+BackgroundSaving AnswerOverwriteBackground(store::DataStore& store, const fs::path& destination, common::Reply reply) {
+  if (reply == common::Reply::Yes) return CopyBackground(store, destination);
+  store.ImageType.clear();
+  BackgroundSaving saving;
+  saving.destination = destination;
+  return saving;
+}
+
+common::Outcome AskBackToStart() {
+  return Asking("　はじめの画面へ戻りますか？", "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::None);
+}
+
+bool AnswerBackToStart(store::DataStore& store, common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  store.StatusFilePath.clear();
+  store.StateFolder.clear();
+  store.ChosenFilePath.clear();
+  store.BackgroundPath.clear();
+  store.BaseFolder.clear();
+  store.DataName.clear();
+  store.StateName.clear();
+  return true;
+}
+
+common::Outcome AskReplaceBackground(const store::DataStore& store) {
+  std::error_code ec;
+  if (store.BackgroundPath.empty() || !fs::exists(store.BackgroundPath, ec)) return {};
+  return Asking("　保存先に \\背景" + store.ImageType +
+                    " ファイルが存在します。上書きしますか？　\r\n\r\n"
+                    "　上書きしない場合には、前へ戻る から　\r\n"
+                    "　データ保存場所の指定をやり直して下さい。　",
+                "確認", common::QuestionButtons::YesNo, common::NoticeIcon::Exclamation);
+}
+
+bool AnswerReplaceBackground(store::DataStore& store, common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  store.PixelsPerMetre = 0;
+  store.ImageType.clear();
+  store.BackgroundPath.clear();
+  // A data set past step 2 takes the new picture as a fresh one.
+  if (store.FurthestStep > 2) store.FurthestStep = 2;
+  return true;
 }
 
 }  // namespace wizard

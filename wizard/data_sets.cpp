@@ -279,4 +279,54 @@ void CopyFileReplacing(const fs::path& from, const fs::path& to) {
   platform::AtomicWriteFile(to, bytes);
 }
 
+// ------------------------------------------------- the start screen's questions ----
+
+namespace {
+
+common::Outcome Asking(std::string text, const char* title, common::NoticeIcon icon) {
+  common::Outcome out;
+  out.Ask = common::Question{std::move(text), title, common::QuestionButtons::OkCancel, icon};
+  return out;
+}
+
+}  // namespace
+
+common::Outcome AskOpenOtherDataSet(const std::string& caption) {
+  return Asking(" " + caption + " の\r\n　データ作成状況を読み込みますか？　", "確認", common::NoticeIcon::Question);
+}
+
+bool AnswerOpenOtherDataSet(store::DataStore& store, std::size_t entry, common::Reply reply) {
+  if (reply != common::Reply::Yes || entry >= store.DataFolderList.size()) return false;
+  store.StatusFilePath = fs::path(store.DataFolderList[entry]) / fs::path(std::string(common::kStatusFileName));
+  return true;
+}
+
+common::Outcome AskNewDataKind(int kind) {
+  std::string text;
+  if (kind == 0) {
+    text = "　『初期状態』のデータを作成します。 \r\n　次に、保存場所を指定して下さい。 ";
+  } else {
+    text = std::string("　『") + (kind == 1 ? "耐火化" : "空地化") +
+           "』のデータを作成します。 \r\n\r\n　保存場所は『初期状態』のデータフォルダと同じ場所に作成されます。 ";
+  }
+  return Asking(std::move(text), "次へ", common::NoticeIcon::Exclamation);
+}
+
+common::Outcome AskCreateInitialState(const InitialStatePlace& place, bool named) {
+  std::string text = named
+                         ? platform::PathText(place.BaseFolder) + " に『 " + place.DataName + " 』データを作成します。"
+                         : platform::PathText(place.BaseFolder) + "/" + place.DataName + "にデータを作成します。";
+  return Asking(std::move(text), "確認", common::NoticeIcon::None);
+}
+
+common::Outcome AskCreateInDataFolder() {
+  return Asking("　Dataフォルダ内に、新規にデータを作成してもよいですか？　", "確認", common::NoticeIcon::None);
+}
+
+common::Outcome AskOverwriteFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return {};
+  return Asking(kOverwriteFolderQuestion, "確認", common::NoticeIcon::None);
+}
+
 }  // namespace wizard

@@ -1,6 +1,7 @@
 // Data sets of the data program on disk: the scan of the "Data" folder, opening
 // a data set by its status file, and making new state folders (an initial
-// state, or a "耐火化"/"空地化" variant beside an existing initial state).
+// state, or a "耐火化"/"空地化" variant beside an existing initial state), and
+// the questions the start screen asks before it opens or makes one.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/district.h"
+#include "common/notice.h"
 #include "store/data_store.h"
 
 namespace wizard {
@@ -116,5 +118,35 @@ void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem:
 
 // True when both paths name one existing file (links and other spellings included).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// ------------------------------------------------- the start screen's questions ----
+// The start screen asks each of these and goes on only on OK; what it does on
+// Cancel (a message, controls hidden) is its own.
+
+// An other data set of the file menu, by its entry's caption: whether its
+// status file is read (OK/Cancel, "確認"); its answer goes to AnswerOpenOtherDataSet.
+common::Outcome AskOpenOtherDataSet(const std::string& caption);
+// OK takes the status file of DataFolderList[entry] as the one to resume
+// (StatusFilePath) and returns true: the start screen starts again with it.
+// Any other answer, or an entry beyond the list, changes nothing.
+bool AnswerOpenOtherDataSet(store::DataStore& store, std::size_t entry, common::Reply reply);
+
+// The kind of data set chosen for a new one (0 "初期状態", 1 "耐火化", 2
+// "空地化"): what is made and where it goes (OK/Cancel, "次へ").
+common::Outcome AskNewDataKind(int kind);
+
+// "決定" of the name frame, for the place found for the typed name (`named`:
+// a name was typed, else the picked folder is the data-name folder): whether
+// the data set is made there (OK/Cancel, "確認").
+common::Outcome AskCreateInitialState(const InitialStatePlace& place, bool named);
+
+// A new data set in the program's "Data" folder under the next sample name
+// (OK/Cancel, "確認").
+common::Outcome AskCreateInDataFolder();
+
+// Before a state folder is made or overwritten at `folder`: whether to
+// overwrite it when it exists (OK/Cancel, "確認"), else nothing to ask.
+inline constexpr const char* kOverwriteFolderQuestion = "　指定先に同じ名前のフォルダが存在します。上書きしますか？　";
+common::Outcome AskOverwriteFolder(const std::filesystem::path& folder);
 
 }  // namespace wizard

@@ -318,4 +318,61 @@ TEST(CopyFileReplacing, ReplacesTheTargetAndLeavesTheSameFileAlone) {
   EXPECT_EQ(left.size(), 3u);  // no temporary file stays behind
 }
 
+// The start screen's questions as the window asks them: text, title, buttons and icon.
+TEST(StartScreenQuestions, TextTitleButtonsAndIcon) {
+  TempDir tmp;
+  const fs::path taken = tmp.Path() / "Town" / "耐火化";
+  fs::create_directories(taken);
+  const wizard::InitialStatePlace place{"/home/u/maps", "Town", "/home/u/maps/Town/初期状態"};
+  using B = common::QuestionButtons;
+  using I = common::NoticeIcon;
+  struct Case {
+    common::Outcome asked;
+    common::Question expected;
+  };
+  const Case cases[] = {
+      {wizard::AskOpenOtherDataSet("Town/耐火化"),
+       {" Town/耐火化 の\r\n　データ作成状況を読み込みますか？　", "確認", B::OkCancel, I::Question}},
+      {wizard::AskNewDataKind(0),
+       {"　『初期状態』のデータを作成します。 \r\n　次に、保存場所を指定して下さい。 ", "次へ", B::OkCancel,
+        I::Exclamation}},
+      {wizard::AskNewDataKind(1),
+       {"　『耐火化』のデータを作成します。 "
+        "\r\n\r\n　保存場所は『初期状態』のデータフォルダと同じ場所に作成されます。 ",
+        "次へ", B::OkCancel, I::Exclamation}},
+      {wizard::AskNewDataKind(2),
+       {"　『空地化』のデータを作成します。 "
+        "\r\n\r\n　保存場所は『初期状態』のデータフォルダと同じ場所に作成されます。 ",
+        "次へ", B::OkCancel, I::Exclamation}},
+      {wizard::AskCreateInitialState(place, true),
+       {"/home/u/maps に『 Town 』データを作成します。", "確認", B::OkCancel, I::None}},
+      {wizard::AskCreateInitialState(place, false),
+       {"/home/u/maps/Townにデータを作成します。", "確認", B::OkCancel, I::None}},
+      {wizard::AskCreateInDataFolder(),
+       {"　Dataフォルダ内に、新規にデータを作成してもよいですか？　", "確認", B::OkCancel, I::None}},
+      {wizard::AskOverwriteFolder(taken), {wizard::kOverwriteFolderQuestion, "確認", B::OkCancel, I::None}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.asked.Notices.empty()) << c.expected.Text;
+    ASSERT_TRUE(c.asked.Ask) << c.expected.Text;
+    EXPECT_EQ(*c.asked.Ask, c.expected) << c.expected.Text;
+  }
+  // A state folder not there yet is made without a question.
+  const common::Outcome free = wizard::AskOverwriteFolder(tmp.Path() / "Town" / "空地化");
+  EXPECT_FALSE(free.Ask);
+  EXPECT_TRUE(free.Notices.empty());
+}
+
+TEST(AnswerOpenOtherDataSet, OkTakesTheEntrysStatusFileAnythingElseChangesNothing) {
+  store::DataStore s;
+  s.DataFolderList = {"/d/Data/Town/初期状態", "/d/Data/Town/耐火化"};
+  s.StatusFilePath = "/d/Data/Old/初期状態/データ作成状況.csv";
+  const fs::path before = s.StatusFilePath;
+  EXPECT_FALSE(wizard::AnswerOpenOtherDataSet(s, 1, common::Reply::Cancel));
+  EXPECT_FALSE(wizard::AnswerOpenOtherDataSet(s, 2, common::Reply::Yes));  // no such entry
+  EXPECT_EQ(s.StatusFilePath, before);
+  EXPECT_TRUE(wizard::AnswerOpenOtherDataSet(s, 1, common::Reply::Yes));
+  EXPECT_EQ(s.StatusFilePath, fs::path("/d/Data/Town/耐火化/データ作成状況.csv"));
+}
+
 }  // namespace

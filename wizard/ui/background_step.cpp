@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <system_error>
 
 #include "common/vb.h"
 #include "platform/files.h"
@@ -33,7 +32,6 @@ namespace varmodata {
 namespace fs = std::filesystem;
 using platform::MsgButtons;
 using platform::MsgIcon;
-using platform::MsgResult;
 
 namespace {
 
@@ -358,8 +356,7 @@ void Form2::Picture2_DblClick() {
   } else if (Text3->text().isEmpty()) {
     Text3->setText(QString::number(store_.CursorX));
     DrawMark();
-    if (services_.prompter.MsgBox("　始点(左端) と終点(右端) を\r\n　決定しますか？", MsgButtons::YesNo,
-                                  MsgIcon::Question, "確認") == MsgResult::Yes) {
+    if (platform::Ask(services_.prompter, *wizard::AskMeasuredEnds().Ask) == common::Reply::Yes) {
       Info("　始点(左端) から終点(右端) までの\r\n　距離(メートル)を記入して下さい。");
       Text1->setFocus();
     } else {
@@ -400,15 +397,12 @@ void Form2::Command1_Click() {
       return;
     }
   }
-  const char* confirmations[] = {" 20mと表記された縮尺で決定します。", " 50mと表記された縮尺で決定します。",
-                                 " 100mと表記された縮尺で決定します。", " 任意で設定された縮尺で決定します。"};
-  if (services_.prompter.MsgBox(confirmations[option], MsgButtons::OKCancel, MsgIcon::Exclamation, "確認") ==
-      MsgResult::OK) {
+  const common::Outcome ask = wizard::AskDecideScale(option);
+  if (wizard::AnswerDecideScale(store_, platform::Ask(services_.prompter, *ask.Ask))) {
     view_.redo = true;
     view_.command1 = true;
     view_.command2 = true;
     view_.saving = true;
-    store_.FurthestStep = 2;
     Present();
   } else {
     services_.prompter.MsgBox(" 縮尺を選択し直してください。", MsgButtons::OK, MsgIcon::Exclamation, "注意！");
@@ -434,33 +428,17 @@ bool Form2::ScaleFromChoice() {
 }
 
 bool Form2::SaveBackgroundImage() {
-  store_.ImageType = wizard::ImageTypeOf(store_.BackgroundPath);
-  if (store_.ImageType.size() < 2 || !store::IsSafeImageType(store_.ImageType)) {
-    services_.prompter.MsgBox("　拡張子(.bmp .jpg .jpeg .gif .png)のある画像ファイルを指定して下さい！", MsgButtons::OK,
-                              MsgIcon::Exclamation, "注意！");
-    store_.ImageType.clear();
-    return false;
+  wizard::BackgroundSaving saving = wizard::SaveBackground(store_);
+  platform::Show(services_.prompter, saving.said.Notices);
+  if (!saving.said.Ask) return false;  // refused
+  saving = wizard::AnswerOwnBackground(store_, platform::Ask(services_.prompter, *saving.said.Ask));
+  if (saving.said.Ask) {
+    const fs::path destination = saving.destination;
+    saving =
+        wizard::AnswerOverwriteBackground(store_, destination, platform::Ask(services_.prompter, *saving.said.Ask));
   }
-  bool own = services_.prompter.MsgBox("　背景画像を状態によって個別に保存しますか？", MsgButtons::YesNo,
-                                       MsgIcon::Question, "確認") == MsgResult::Yes;
-  fs::path destination = own ? wizard::StateBackgroundPlace(store_) : wizard::SharedBackgroundPlace(store_);
-  std::error_code ec;
-  try {
-    if (fs::exists(destination, ec)) {
-      if (services_.prompter.MsgBox("　保存先に 背景" + store_.ImageType + " ファイルが存在します。上書きしますか？　",
-                                    MsgButtons::OKCancel, MsgIcon::Exclamation, "") != MsgResult::OK) {
-        store_.ImageType.clear();
-        return false;
-      }
-    }
-    wizard::CopyFileReplacing(store_.BackgroundPath, destination);  // nothing to do when it is the same file
-  } catch (const std::exception& e) {
-    services_.prompter.MsgBox(std::string("　背景画像を保存できません！　\r\n") + e.what(), MsgButtons::OK,
-                              MsgIcon::Exclamation, "注意！");
-    return false;
-  }
-  store_.BackgroundPath = destination;
-  return true;
+  platform::Show(services_.prompter, saving.said.Notices);
+  return saving.saved;
 }
 
 bool Form2::RecordStep(std::int16_t step, std::int16_t furthest) {
@@ -506,17 +484,7 @@ void Form2::Command3_Click() {
 }
 
 void Form2::Command4_Click() {
-  if (services_.prompter.MsgBox("　はじめの画面へ戻りますか？", MsgButtons::OKCancel, MsgIcon::None, "確認") !=
-      MsgResult::OK) {
-    return;
-  }
-  store_.StatusFilePath.clear();
-  store_.StateFolder.clear();
-  store_.ChosenFilePath.clear();
-  store_.BackgroundPath.clear();
-  store_.BaseFolder.clear();
-  store_.DataName.clear();
-  store_.StateName.clear();
+  if (!wizard::AnswerBackToStart(store_, platform::Ask(services_.prompter, *wizard::AskBackToStart().Ask))) return;
   services_.navigator.Close(this);
   host_.RestartStartScreen();
 }
@@ -524,21 +492,9 @@ void Form2::Command4_Click() {
 void Form2::Command5_Click() { host_.OpenHelp(this); }
 
 void Form2::Menu_File_New_Click() {
-  std::error_code ec;
-  if (!store_.BackgroundPath.empty() && fs::exists(store_.BackgroundPath, ec)) {
-    if (services_.prompter.MsgBox("　保存先に \\背景" + store_.ImageType +
-                                      " ファイルが存在します。上書きしますか？　\r\n\r\n"
-                                      "　上書きしない場合には、前へ戻る から　\r\n"
-                                      "　データ保存場所の指定をやり直して下さい。　",
-                                  MsgButtons::YesNo, MsgIcon::Exclamation, "確認") != MsgResult::Yes) {
-      return;
-    }
-  }
-  store_.PixelsPerMetre = 0;
-  store_.ImageType.clear();
-  store_.BackgroundPath.clear();
-  // A data set past step 2 takes the new picture as a fresh one.
-  if (store_.FurthestStep > 2) store_.FurthestStep = 2;
+  const common::Outcome ask = wizard::AskReplaceBackground(store_);
+  const common::Reply reply = ask.Ask ? platform::Ask(services_.prompter, *ask.Ask) : common::Reply::Yes;
+  if (!wizard::AnswerReplaceBackground(store_, reply)) return;
   varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 3, services_.programFolder.Path());
   services_.navigator.Close(this);
   host_.OpenStep(2);

@@ -32,7 +32,6 @@ namespace varmodata {
 namespace fs = std::filesystem;
 using platform::MsgButtons;
 using platform::MsgIcon;
-using platform::MsgResult;
 
 namespace {
 
@@ -369,13 +368,11 @@ void Form1::ResumeThroughDialog(bool fromMenu) {
 
 void Form1::Menu_File_Others_Click(int index) {
   if (index < 1 || index >= static_cast<int>(Menu_File_Others.size())) return;
-  std::string caption = Menu_File_Others[index]->text().toStdString();
-  if (services_.prompter.MsgBox(" " + caption + " の\r\n　データ作成状況を読み込みますか？　", MsgButtons::OKCancel,
-                                MsgIcon::Question, "確認") != MsgResult::OK) {
-    return;
+  const common::Outcome ask = wizard::AskOpenOtherDataSet(Menu_File_Others[index]->text().toStdString());
+  if (wizard::AnswerOpenOtherDataSet(store_, static_cast<std::size_t>(index - 1),
+                                     platform::Ask(services_.prompter, *ask.Ask))) {
+    host_.RestartStartScreen();
   }
-  store_.StatusFilePath = fs::path(store_.DataFolderList[index - 1]) / fs::path(std::string(common::kStatusFileName));
-  host_.RestartStartScreen();
 }
 
 void Form1::Command6_Click() {
@@ -409,15 +406,9 @@ int Form1::DataKind() const {
 
 void Form1::Option2_Click(int index) {
   if (index == 3) return;
-  std::string text;
-  if (index == 0) {
-    text = "　『初期状態』のデータを作成します。 \r\n　次に、保存場所を指定して下さい。 ";
-  } else {
-    text = std::string("　『") + (index == 1 ? "耐火化" : "空地化") +
-           "』のデータを作成します。 \r\n\r\n　保存場所は『初期状態』のデータフォルダと同じ場所に作成されます。 ";
-  }
+  const common::Outcome ask = wizard::AskNewDataKind(index);
   Option2[index]->setChecked(true);
-  if (services_.prompter.MsgBox(text, MsgButtons::OKCancel, MsgIcon::Exclamation, "次へ") != MsgResult::OK) {
+  if (platform::Ask(services_.prompter, *ask.Ask) != common::Reply::Yes) {
     view_.frame2 = false;
     view_.label9 = false;
     Present();
@@ -513,14 +504,11 @@ void Form1::Command4_Click() {
   }
   store_.StateName = std::string(common::StateKind::Initial);
   store_.DataName = place->DataName;
-  std::string question =
-      name.empty() ? platform::PathText(place->BaseFolder) + "/" + place->DataName + "にデータを作成します。"
-                   : platform::PathText(place->BaseFolder) + " に『 " + place->DataName + " 』データを作成します。";
-  bool agreed = services_.prompter.MsgBox(question, MsgButtons::OKCancel, MsgIcon::None, "確認") == MsgResult::OK;
-  std::error_code ec;
-  if (agreed && fs::exists(place->StateFolder, ec)) {
-    agreed = services_.prompter.MsgBox("　指定先に同じ名前のフォルダが存在します。上書きしますか？　",
-                                       MsgButtons::OKCancel, MsgIcon::None, "確認") == MsgResult::OK;
+  const common::Outcome ask = wizard::AskCreateInitialState(*place, !name.empty());
+  bool agreed = platform::Ask(services_.prompter, *ask.Ask) == common::Reply::Yes;
+  if (agreed) {
+    const common::Outcome overwrite = wizard::AskOverwriteFolder(place->StateFolder);
+    if (overwrite.Ask) agreed = platform::Ask(services_.prompter, *overwrite.Ask) == common::Reply::Yes;
   }
   if (!agreed) {
     Warn("　保存先とデータ名を指定し直して下さい。　");
@@ -554,8 +542,7 @@ void Form1::Command5_Click() {
 }
 
 void Form1::CreateInDataFolder() {
-  if (services_.prompter.MsgBox("　Dataフォルダ内に、新規にデータを作成してもよいですか？　", MsgButtons::OKCancel,
-                                MsgIcon::None, "確認") != MsgResult::OK) {
+  if (platform::Ask(services_.prompter, *wizard::AskCreateInDataFolder().Ask) != common::Reply::Yes) {
     Warn("　作成場所を任意に指定 をクリックし、フォルダ指定を行って下さい。");
     return;
   }
@@ -588,10 +575,8 @@ void Form1::CreateVariant() {
     Warn(check.error);
     return;
   }
-  std::error_code ec;
-  if (fs::exists(wizard::VariantFolder(*check.source, stateName), ec) &&
-      services_.prompter.MsgBox("　指定先に同じ名前のフォルダが存在します。上書きしますか？　", MsgButtons::OKCancel,
-                                MsgIcon::None, "確認") != MsgResult::OK) {
+  const common::Outcome overwrite = wizard::AskOverwriteFolder(wizard::VariantFolder(*check.source, stateName));
+  if (overwrite.Ask && platform::Ask(services_.prompter, *overwrite.Ask) != common::Reply::Yes) {
     services_.prompter.MsgBox("  作成データを選択して下さい。　", MsgButtons::OK, MsgIcon::Information, "");
     view_.frame1 = false;
     Present();

@@ -38,7 +38,7 @@ struct World {
       std::ifstream in(builder.StateFolder() / name, std::ios::binary);
       pristine.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (!simulator::LoadDataFolder(loaded, status, sim_fuzz::TakeFolderNames).Succeeded()) std::abort();
+    if (!sim_fuzz::LoadTakingFolderNames(loaded, status).Succeeded()) std::abort();
   }
 };
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const fs::path path = world.builder.StateFolder() / world.names[which];
       Put(path, data + 2, size - 2);
       simulator::Model model = world.loaded;
-      const simulator::LoadResult result = simulator::LoadDataFolder(model, world.status, sim_fuzz::TakeFolderNames);
+      const simulator::LoadResult result = sim_fuzz::LoadTakingFolderNames(model, world.status);
       if (!result.Succeeded() &&
           (model.StateFolder != world.loaded.StateFolder || model.BuildingCount != world.loaded.BuildingCount ||
            model.BlockCount != world.loaded.BlockCount || model.MeshColumns != world.loaded.MeshColumns ||

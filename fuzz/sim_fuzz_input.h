@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/codes.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/evacuee_records.h"
+#include "simulator/scenario/loader.h"
 #include "simulator/scenario/notice.h"
 
 namespace sim_fuzz {
@@ -31,8 +34,13 @@ inline std::vector<std::string> StateFiles() {
   return names;
 }
 
-// Answers the loader's question (take the folder names over) with its first
-// button, Yes: the load then goes on as far as it can.
-inline bool TakeFolderNames(const simulator::Question&) { return true; }
+// Loads the state of `status`, answering the loader's question (take the
+// folder names over) with its first button, Yes: the load then goes on as far
+// as it can.
+inline simulator::LoadResult LoadTakingFolderNames(simulator::Model& model, const std::filesystem::path& status) {
+  simulator::LoadResult result = simulator::LoadDataFolder(model, status);
+  if (!result.Ask) return result;
+  return simulator::AnswerFolderNames(model, status, std::move(result), simulator::Reply::Yes);
+}
 
 }  // namespace sim_fuzz

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   sim_fixture::StateFolderBuilder builder(folder.Path());
   const fs::path status = builder.Write();
   simulator::Model model;
-  if (!simulator::LoadDataFolder(model, status, sim_fuzz::TakeFolderNames).Succeeded()) {
+  if (!sim_fuzz::LoadTakingFolderNames(model, status).Succeeded()) {
     std::fprintf(stderr, "the fixture's state folder does not load\n");
     return 1;
   }

@@ -145,6 +145,10 @@ FolderNames NamesFromPath(const fs::path& statusFilePath) {
 
 // ---- the stages of a load, each returning its part ----
 
+// A load stopped at the question whether a status file that names other
+// folders than the ones it lies in may take their names.
+struct FolderNamesDiffer {};
+
 // The status file, the folders it names (checked against its own place, with
 // the user's consent to take the names from the folders) and its fields.
 struct ProjectPart {
@@ -153,8 +157,9 @@ struct ProjectPart {
   fs::path stateFolder;
 };
 
-ProjectPart ReadProject(const fs::path& statusFilePath, const ConfirmFolderNames& takeFolderNames,
-                        std::vector<Notice>& notices) {
+// Without `takeFolderNames` a status file that names other folders stops the
+// load (FolderNamesDiffer); with it the file takes the names of its folders.
+ProjectPart ReadProject(const fs::path& statusFilePath, bool takeFolderNames, std::vector<Notice>& notices) {
   ProjectPart part;
   try {
     part.status = store::ReadStatusFile(statusFilePath);
@@ -172,12 +177,7 @@ ProjectPart ReadProject(const fs::path& statusFilePath, const ConfirmFolderNames
     derived = false;
   }
   if (!derived) {
-    const Question question{
-        " 読み込んだデータ作成状況.csvファイルのパスと\r\n "
-        "データ作成状況.csvファイルに記述されている内容が一致しません！\r\n\r\n"
-        " データ作成状況.csvファイル内容を読み込んだパスへと変更して\r\n 読み込みを続行しますか？",
-        "確認", QuestionButtons::YesNo, NoticeIcon::Exclamation};
-    if (!takeFolderNames || !takeFolderNames(question)) throw LoadStop{kLoadRefused, {}, {}};
+    if (!takeFolderNames) throw FolderNamesDiffer{};
     const FolderNames names = NamesFromPath(statusFilePath);
     if (!names.valid) throw LoadStop{kLoadNoStatus, statusFilePath, "フォルダ名をデータ名・状態名として使えません"};
     status.DataName = names.dataName;
@@ -404,8 +404,8 @@ void CheckCounts(const Model& m) {
     throw LoadStop{kLoadBadFile, m.StateFolder, "「" + table + "」の件数がファイルの件数と一致しません"};
 }
 
-void Load(Model& m, const fs::path& statusFilePath, const ConfirmFolderNames& takeFolderNames,
-          const std::function<void()>& between, LoadResult& result) {
+void Load(Model& m, const fs::path& statusFilePath, bool takeFolderNames, const std::function<void()>& between,
+          LoadResult& result) {
   // Saves and rebuilds that were interrupted are finished (or undone) first,
   // so that the state is read whole.
   const store::Opening opening(statusFilePath.parent_path());
@@ -607,11 +607,24 @@ void UpdateCarriedOver(const Model& model, Model& next, const LoadResult& result
   }
 }
 
-}  // namespace
+// The end of a load that failed: the failure message last, the no-data display.
+LoadResult Failed(Model& model, LoadResult result, std::string failure) {
+  platform::DropPrefetchedPicture();  // nobody shows it
+  try {
+    if (!failure.empty()) result.Notices.push_back(Notice{std::move(failure), "注意！", NoticeIcon::Exclamation});
+  } catch (const std::bad_alloc&) {
+    // no room left for the message; the code still tells
+  }
+  model.DataDisplayed = false;  // the no-data display; the tables loaded before stay
+  return result;
+}
 
-LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const ConfirmFolderNames& takeFolderNames,
-                          const std::function<void()>& between) {
+// A whole load after the notices `said`: LoadDataFolder and the Yes of
+// AnswerFolderNames, which takes the folder names over.
+LoadResult LoadFolder(Model& model, const fs::path& requestedPath, bool takeFolderNames,
+                      const std::function<void()>& between, std::vector<Notice> said) {
   LoadResult result;
+  result.Notices = std::move(said);
   LoadStop stop{kLoadNoStatus, {}, {}};
   // The new model is built apart and replaces the caller's only when the whole
   // load succeeded. Running out of memory anywhere on the way is a failed load
@@ -625,7 +638,7 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const Con
     // Room for all a load may say (a leftover save, status not rewritten,
     // network files that do not hold together, condition file refused,
     // failure or greeting): no message needs memory once the load is over.
-    result.Notices.reserve(5);
+    result.Notices.reserve(result.Notices.size() + 5);
     next = std::make_unique<Model>();
     static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);
     if (!statusFilePath.empty()) {
@@ -634,6 +647,12 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const Con
         stop.code = result.Code;
       } catch (const LoadStop& s) {
         stop = s;
+      } catch (const FolderNamesDiffer&) {
+        // The state folder is let go by now: the question waits for the user
+        // with nothing held, and the model stays as it is until the reply.
+        result.Code = kLoadRefused;
+        result.Ask = FolderNamesQuestion();
+        return result;
       }
     }
     if (LoadSucceeded(stop.code)) {
@@ -653,21 +672,33 @@ LoadResult LoadDataFolder(Model& model, const fs::path& requestedPath, const Con
     }
   }
   result.Code = stop.code;
-  if (!LoadSucceeded(stop.code)) {
-    platform::DropPrefetchedPicture();  // nobody shows it
-    try {
-      if (!failure.empty()) result.Notices.push_back(Notice{std::move(failure), "注意！", NoticeIcon::Exclamation});
-    } catch (const std::bad_alloc&) {
-      // no room left for the message; the code still tells
-    }
-    model.DataDisplayed = false;  // the no-data display; the tables loaded before stay
-    return result;
-  }
+  if (!LoadSucceeded(stop.code)) return Failed(model, std::move(result), std::move(failure));
   next->HasData = true;
   next->DataDisplayed = true;
   model = std::move(*next);
   if (!greeting.empty()) result.Notices.push_back(Notice{std::move(greeting), "はじめに", NoticeIcon::Information});
   return result;
+}
+
+}  // namespace
+
+LoadResult LoadDataFolder(Model& model, const fs::path& statusFilePath, const std::function<void()>& between) {
+  return LoadFolder(model, statusFilePath, false, between, {});
+}
+
+LoadResult AnswerFolderNames(Model& model, const fs::path& statusFilePath, LoadResult asked, Reply reply,
+                             const std::function<void()>& between) {
+  if (reply == Reply::Yes) return LoadFolder(model, statusFilePath, true, between, std::move(asked.Notices));
+  LoadResult result;
+  result.Code = kLoadRefused;
+  result.Notices = std::move(asked.Notices);
+  std::string failure;
+  try {
+    failure = LoadFailureMessage(kLoadRefused, model, statusFilePath);
+  } catch (const std::bad_alloc&) {
+    // no room left for the message; the code still tells
+  }
+  return Failed(model, std::move(result), std::move(failure));
 }
 
 }  // namespace simulator

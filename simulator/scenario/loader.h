@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,15 @@ constexpr bool LoadSucceeded(int code) {
 struct LoadResult {
   int Code = kLoadNoStatus;
   bool ConditionFileRead = false;  // a condition file was found and read
-  // What the user is to be told, in order: a leftover save left as it is, a
-  // status file that could not be rewritten, network files that do not hold
-  // together, a refused condition file, then the failure or the greeting.
+  // What the user is to be told once the load has ended, in order: a leftover
+  // save left as it is, a status file that could not be rewritten, network
+  // files that do not hold together, a refused condition file, then the
+  // failure or the greeting.
   std::vector<Notice> Notices;
+  // The question the load stopped at (FolderNamesQuestion), asked before the
+  // notices are shown; its reply goes to AnswerFolderNames with this result.
+  // Until then the code is kLoadRefused and the model is as it was.
+  std::optional<Question> Ask;
   bool Succeeded() const { return LoadSucceeded(Code); }
 };
 
@@ -78,14 +84,21 @@ struct LoadResult {
 // (with their distances cleared) when no condition file replaces them. On
 // failure the result's notices end with the failure message and the model is
 // left as it was, except that the data display is off (DataDisplayed).
-// A status file that names other folders than the ones it lies in is taken
-// over with the names of its folders only when `takeFolderNames` answers the
-// question it is given with true; without anyone to ask the load is refused.
+// A status file that names other folders than the ones it lies in stops the
+// load at FolderNamesQuestion (in the result's Ask, with the notices so far),
+// once the state folder is let go again, so that no box waits while it is held;
+// the load is then carried on, or refused, by AnswerFolderNames.
 // `between`, when given, is called between the files of the load, so that a
 // window can repaint itself while a large state is read.
-using ConfirmFolderNames = std::function<bool(const Question&)>;
 LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFilePath,
-                          const ConfirmFolderNames& takeFolderNames = {}, const std::function<void()>& between = {});
+                          const std::function<void()>& between = {});
+// The reply to the folder-name question of the load `asked` of the same status
+// file. Yes loads the state again from the start (the status file is read
+// anew), taking a status file that still names other folders over with the
+// names of its folders and rewriting it; No and Cancel touch nothing and end
+// as kLoadRefused with the failure message. The notices of `asked` come first.
+LoadResult AnswerFolderNames(Model& model, const std::filesystem::path& statusFilePath, LoadResult asked, Reply reply,
+                             const std::function<void()>& between = {});
 
 // The name for the user of the first table of the model that does not hold its
 // count (the shared tables, the tree areas, the run's ignition minutes), or empty. A load
@@ -132,6 +145,9 @@ void DeleteRunFiles(const Model& model);
 Notice OpenDataHint();
 // The question of an other-data menu item; the folder is loaded on OK.
 Question OtherDataQuestion(const std::string& folderName);
+// The question of a load whose status file names other folders than the ones
+// it lies in: may the file take the names of its folders? (Yes and No.)
+Question FolderNamesQuestion();
 
 // The message of a failed load (codes -2, -1, 1 to 6, 9 and 11 to 13); empty
 // for the others. `reason` (what is wrong with a file that exists, with its line

@@ -1,5 +1,6 @@
 // The loader's words for the user: the hint and the question of an opening,
-// and the message of a load that failed.
+// the question of a status file that names other folders, and the message of
+// a load that failed.
 #include <string>
 
 #include "common/codes.h"
@@ -27,6 +28,14 @@ Notice OpenDataHint() {
 Question OtherDataQuestion(const std::string& folderName) {
   return Question{"  データフォルダ名：" + folderName + " の\r\n　シミュレーションを実行してもいいですか？　", "確認",
                   QuestionButtons::OkCancel, NoticeIcon::Question};
+}
+
+Question FolderNamesQuestion() {
+  return Question{
+      " 読み込んだデータ作成状況.csvファイルのパスと\r\n "
+      "データ作成状況.csvファイルに記述されている内容が一致しません！\r\n\r\n"
+      " データ作成状況.csvファイル内容を読み込んだパスへと変更して\r\n 読み込みを続行しますか？",
+      "確認", QuestionButtons::YesNo, NoticeIcon::Exclamation};
 }
 
 std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath, const std::string& reason,

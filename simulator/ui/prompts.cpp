@@ -40,10 +40,11 @@ simulator::LoadResult LoadDataFolder(simulator::Model& model, const fs::path& st
 
 simulator::LoadResult LoadDataFolderQuietly(simulator::Model& model, const fs::path& statusFilePath,
                                             platform::Prompter& prompter, const std::function<void()>& between) {
-  return simulator::LoadDataFolder(
-      model, statusFilePath,
-      [&prompter](const simulator::Question& question) { return Ask(prompter, question) == simulator::Reply::Yes; },
-      between);
+  simulator::LoadResult result = simulator::LoadDataFolder(model, statusFilePath, between);
+  if (!result.Ask) return result;
+  // The load's notices so far stay in the result: they come after the question.
+  const simulator::Reply reply = Ask(prompter, *result.Ask);
+  return simulator::AnswerFolderNames(model, statusFilePath, std::move(result), reply, between);
 }
 
 bool ReadEvacueeFile(simulator::Model& model, platform::Prompter& prompter) {

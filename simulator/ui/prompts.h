@@ -29,7 +29,8 @@ void Settle(platform::Prompter& prompter, simulator::RunControl& run, simulator:
 simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeEditor& editor,
                                simulator::EvacueeOutcome outcome);
 
-// A load with its question asked and its messages shown.
+// A load with its question asked (a status file naming other folders; the
+// load is carried on with the reply) and its messages shown.
 simulator::LoadResult LoadDataFolder(simulator::Model& model, const std::filesystem::path& statusFilePath,
                                      platform::Prompter& prompter);
 // The same with the messages left in the result, for the window to show once

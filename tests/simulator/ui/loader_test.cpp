@@ -387,10 +387,13 @@ TEST_F(LoaderTest, MovedStatusFileIsRewrittenOnlyWhenTheUserAgrees) {
   EXPECT_EQ(Load(realStatus).Code, kLoadRefused);
   prompter.ExpectNoMore();
 
-  // With nobody to ask (an unattended load) the file is refused and left as it
-  // is; the failure comes back as the load's one message.
+  // With nobody to answer (an unattended load) the file is refused and left as
+  // it is; the failure comes back as the load's one message.
   const std::string before = platform::ReadWholeFile(realStatus);
-  const LoadResult unattended = simulator::LoadDataFolder(model, realStatus);
+  LoadResult unattended = simulator::LoadDataFolder(model, realStatus);
+  EXPECT_EQ(unattended.Code, kLoadRefused);
+  ASSERT_TRUE(unattended.Ask.has_value());
+  unattended = AnswerFolderNames(model, realStatus, std::move(unattended), Reply::Cancel);
   EXPECT_EQ(unattended.Code, kLoadRefused);
   ASSERT_EQ(unattended.Notices.size(), 1u);
   EXPECT_NE(unattended.Notices[0].Text.find("実行可能なデータフォルダがありません"), std::string::npos);

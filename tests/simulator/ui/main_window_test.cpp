@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_lock.h"
 #include "tests/simulator/ui/form1_fixture.h"
 
 namespace {
@@ -222,7 +223,9 @@ TEST_F(Form1Test, BuildingsAreComparedWithTheInitialBuildingOfTheSameOutline) {
 TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
   MakeState("SampleData", "初期状態");
   // A state whose status file names another state: its load asks whether to
-  // take the folder's names, and the test acts while that question is up.
+  // take the folder's names, and the test acts while that question is up. The
+  // question waits with the state folder and its data set's folder let go: a
+  // save could take them.
   MisnamedState(temp_ / "Data", "SampleData", "耐火化");
   ActingPrompter acting;
   const platform::Services services{acting, dialogs_, processes_, programFolder_, navigator_, {}};
@@ -231,6 +234,8 @@ TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
   int acted = 0;
   acting.whileAsked = [&](const std::string& title) {
     if (title != "確認" || acted++ > 0) return;
+    for (const fs::path& folder : {temp_ / "Data" / "SampleData" / "耐火化", temp_ / "Data" / "SampleData"})
+      EXPECT_TRUE(platform::FolderLock(folder, platform::FolderAccess::Exclusive).Held()) << folder;
     EXPECT_TRUE(form->LoadInProgress());
     EXPECT_TRUE(form->windowTitle().isEmpty());
     const QRect before = form->Frame2->geometry();

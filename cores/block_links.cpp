@@ -134,6 +134,15 @@ BlockLinkResult BuildBlockLinks(common::DistrictTables& t, const BlockLinkOption
   return result;
 }
 
+common::Outcome AskBeforeLinks(const BlockLinkOptions& options) {
+  common::Outcome out;
+  if (!options.autoCreation) {
+    out.Ask = common::Question{std::string(kOverwriteQuestion), "注意！", common::QuestionButtons::OkCancel,
+                               common::NoticeIcon::Exclamation};
+  }
+  return out;
+}
+
 void WriteBlockLinkFile(const std::filesystem::path& stateFolder, const common::DistrictTables& tables) {
   store::WriteTableFile(stateFolder, common::DataFileCode::File_BlockLinks, tables,
                         store::FormatOptions::DataProgram());

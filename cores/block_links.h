@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/district.h"
+#include "common/notice.h"
 
 namespace cores {
 
@@ -39,6 +40,15 @@ struct BlockLinkResult {
   std::int32_t unresolved = 0;                    // buildings left for the manual setting
   std::vector<std::int32_t> unresolvedBuildings;  // their numbers, ascending
 };
+
+// Asked by the step-6 window before a run of the links, with cores
+// (BuildBlockLinks) or without (BuildLinksWithoutCores): the links are
+// written over. The run goes on only on Yes.
+inline constexpr std::string_view kOverwriteQuestion =
+    "　建物の構造データを自動作成します。　\r\n　すでにデータがある場合は上書き保存されます。　";
+// kOverwriteQuestion before a run with `options`; nothing while the automatic
+// creation runs (options.autoCreation), which goes on at once.
+common::Outcome AskBeforeLinks(const BlockLinkOptions& options);
 
 // Per building, the blocks with at least a fifth of the building's block area
 // become its cores (in block order) and every block of the building links to

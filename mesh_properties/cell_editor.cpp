@@ -114,4 +114,36 @@ std::optional<std::string> CommitCellEdit(store::DataStore& store, std::string_v
   return std::nullopt;
 }
 
+common::Outcome AskUndoEdit() {
+  common::Outcome out;
+  out.Ask = common::Question{std::string(kUndoQuestion), "確認", common::QuestionButtons::OkCancel,
+                             common::NoticeIcon::Question};
+  return out;
+}
+
+common::Outcome AskKeepEdit(EditState state, LeaveStep how) {
+  common::Outcome out;
+  if (state == EditState::Idle) return out;
+  out.Ask = common::Question{std::string(how == LeaveStep::Next ? kKeepEditNextQuestion : kKeepEditBackQuestion),
+                             "確認", common::QuestionButtons::YesNoCancel, common::NoticeIcon::Question};
+  return out;
+}
+
+KeepEditAnswer AnswerKeepEdit(store::DataStore& store, std::string_view columnText, std::string_view rowText,
+                              const CellEditorBoxes& boxes, common::Reply reply) {
+  KeepEditAnswer answer;
+  switch (reply) {
+    case common::Reply::No:
+      answer.leave = true;
+      break;
+    case common::Reply::Yes:
+      answer.refusal = CommitCellEdit(store, columnText, rowText, boxes, ShareForm::Rounded);
+      answer.stored = answer.leave = !answer.refusal;
+      break;
+    case common::Reply::Cancel:
+      break;
+  }
+  return answer;
+}
+
 }  // namespace mesh_properties

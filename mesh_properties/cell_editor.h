@@ -1,7 +1,8 @@
 // The step-4 cell correction editor apart from its widgets: the texts a cell
 // shows, the dirty test that drives its two buttons, the cell chosen by the
-// two lists, and the commit that checks the boxes, stores them into the cell
-// and rewrites "メッシュ＿性質.csv".
+// two lists, the commit that checks the boxes, stores them into the cell and
+// rewrites "メッシュ＿性質.csv", and the questions about an edit: undoing it,
+// and keeping it when the window is left.
 #pragma once
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <string_view>
 
 #include "common/district.h"
+#include "common/notice.h"
+#include "mesh_properties/step_rules.h"
 #include "store/data_store.h"
 
 namespace mesh_properties {
@@ -85,5 +88,32 @@ enum class ShareForm { AsTyped, Rounded };
 // store::DataFileError and leaves the cell as it was.
 std::optional<std::string> CommitCellEdit(store::DataStore& store, std::string_view columnText,
                                           std::string_view rowText, const CellEditorBoxes& boxes, ShareForm form);
+
+// Questions about an edit.
+inline constexpr std::string_view kUndoQuestion = "　変更した項目を元に戻しますか？　";
+inline constexpr std::string_view kKeepEditNextQuestion = "　修正中のデータを保存して次へ進みますか？　";
+inline constexpr std::string_view kKeepEditBackQuestion = "　修正中のデータを保存して戻りますか？　";
+
+// 元に戻す (Command8): kUndoQuestion; the window shows the stored cell again
+// only on Yes.
+common::Outcome AskUndoEdit();
+
+// Leaving the window (`how`) with the editor not idle asks whether to keep the
+// edit (Yes, No or Cancel): kKeepEditNextQuestion on to the next step,
+// kKeepEditBackQuestion back or to the end. Nothing is asked when the editor
+// is idle; the window is then left.
+common::Outcome AskKeepEdit(EditState state, LeaveStep how);
+
+// What the answer to AskKeepEdit's question led to.
+struct KeepEditAnswer {
+  bool leave = false;                  // the window is left
+  bool stored = false;                 // the edit was stored: the editor is idle
+  std::optional<std::string> refusal;  // the edit was refused (its message): the window stays
+};
+// No leaves with the edit unsaved, Cancel stays. Yes commits the editor to the
+// cell the lists name with the shares rounded (CommitCellEdit) and leaves once
+// it is stored. A failed write throws store::DataFileError.
+KeepEditAnswer AnswerKeepEdit(store::DataStore& store, std::string_view columnText, std::string_view rowText,
+                              const CellEditorBoxes& boxes, common::Reply reply);
 
 }  // namespace mesh_properties

@@ -123,6 +123,15 @@ void RecordLeaving(store::DataStore& store, LeaveStep how) {
   }
 }
 
+common::Outcome AskBeforeCreation(bool autoCreation) {
+  common::Outcome out;
+  if (!autoCreation) {
+    out.Ask = common::Question{std::string(kCreateQuestion), "確認", common::QuestionButtons::OkCancel,
+                               common::NoticeIcon::Question};
+  }
+  return out;
+}
+
 std::string ProgressText(std::int64_t done, std::int64_t total) {
   return std::to_string(done) + "/" + std::to_string(total) + "件のデータ作成完了";
 }

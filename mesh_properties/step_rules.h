@@ -1,7 +1,7 @@
 // Rules of the step-4 window apart from its widgets: what each width mode
 // shows, the preview grid of a cell width, the visible cell range of the map,
-// the scroll position that brings a cell into view, and the step numbers the
-// window records when it is left.
+// the scroll position that brings a cell into view, the question before a
+// creation and the step numbers the window records when it is left.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/notice.h"
 #include "map/district_painter.h"
 #include "mesh_properties/estimation.h"
 #include "step_frame/viewport.h"
@@ -73,6 +74,13 @@ std::int32_t ScrollValueForCell(float cellStart, double view, double picture, fl
 // Colour of a cell in correction mode: "A", "B", "L", "M", "E" and "Z2" in
 // their class colours, "N" not filled, any other code green (0,128,0).
 std::optional<common::Rgb> CellAttributeFill(std::string_view code);
+
+// Asked before a creation of the cells (Command6): the files of the later
+// steps are deleted. Nothing is asked while the automatic creation runs
+// (`autoCreation`); the creation goes on only on Yes.
+inline constexpr std::string_view kCreateQuestion =
+    "　データ作成を開始しますか？　\r\n　開始するとこれ以降のデータは削除されます。　";
+common::Outcome AskBeforeCreation(bool autoCreation);
 
 // How the window is left.
 enum class LeaveStep { Next, Back, Exit };

@@ -17,6 +17,17 @@ void CellList::Toggle(Cell cell) {
   }
 }
 
+namespace {
+
+common::Outcome Asking(std::string_view text, const char* title, common::QuestionButtons buttons,
+                       common::NoticeIcon icon) {
+  common::Outcome out;
+  out.Ask = common::Question{std::string(text), title, buttons, icon};
+  return out;
+}
+
+}  // namespace
+
 std::string CellText(Cell cell) { return std::to_string(cell.I) + "," + std::to_string(cell.J); }
 
 std::optional<Cell> CellAt(const store::DataStore& s, std::int32_t cursorX, std::int32_t cursorY) {
@@ -64,6 +75,30 @@ void TreeEntry::Open(bool treeFiles) {
   deletesShown = treeFiles;
 }
 
+common::Outcome TreeEntry::PressBack() const {
+  if (Entering()) return {};
+  return Asking(kBackQuestion, "注意！", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+}
+
+bool TreeEntry::AnswerBack(common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  Discard();
+  return true;
+}
+
+common::Outcome TreeEntry::ChangeNumber(std::int32_t n) {
+  if (!Entering())
+    return Asking(kChangeNumberQuestion, "注意！", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+  ChooseNumber(n);
+  return {};
+}
+
+bool TreeEntry::AnswerChangeNumber(std::int32_t n, common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  ChooseNumber(n);
+  return true;
+}
+
 bool TreeEntry::ChooseNumber(std::int32_t n) {
   if (n < 1 || n > s_.TreeCount + 1) return false;
   if (!Entering()) DiscardRowsOf(s_, number);
@@ -101,10 +136,10 @@ bool TreeEntry::PickAt(float x, float y, const step_frame::ViewWindow& window) {
   return true;
 }
 
-bool TreeEntry::AddVertex(double x, double y) {
-  if (!xs[24].empty()) return false;
+common::Outcome TreeEntry::AddVertex(double x, double y) {
   const int b = NextVertex();
-  if (b < 1 || b > common::kMaxVertices) return false;
+  if (!xs[24].empty() || b < 1 || b > common::kMaxVertices)
+    return Asking(kFullQuestion, "注意！", common::QuestionButtons::YesNo, common::NoticeIcon::Question);
   xs[static_cast<std::size_t>(b - 1)] = common::FormatNumber(x);
   ys[static_cast<std::size_t>(b - 1)] = common::FormatNumber(y);
   if (b < common::kMaxVertices) {
@@ -112,6 +147,12 @@ bool TreeEntry::AddVertex(double x, double y) {
     vertexIndex = static_cast<int>(vertexList.size()) - 1;
   }
   closeShown = b >= 3;
+  return {};
+}
+
+bool TreeEntry::AnswerFull(common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  RestartVertices();
   return true;
 }
 
@@ -127,6 +168,17 @@ bool TreeEntry::ChoosingEarlierVertex(int index) const {
   return index >= 0 && index < static_cast<int>(vertexList.size()) - 1;
 }
 
+common::Outcome TreeEntry::ChooseVertex(int index) const {
+  if (!ChoosingEarlierVertex(index)) return {};
+  return Asking(kRestartQuestion, "確認", common::QuestionButtons::YesNo, common::NoticeIcon::Question);
+}
+
+bool TreeEntry::AnswerRestartFrom(int index, common::Reply reply) {
+  if (reply != common::Reply::Yes) return false;
+  RestartFrom(index);
+  return true;
+}
+
 void TreeEntry::RestartFrom(int index) {
   if (!ChoosingEarlierVertex(index)) return;
   const int i = vertexList[static_cast<std::size_t>(index)];
@@ -140,6 +192,11 @@ void TreeEntry::RestartFrom(int index) {
 }
 
 std::optional<TreeShape> TreeEntry::Shape() const { return ParseShape(xs, ys, NextVertex() - 1, treeBelt); }
+
+common::Outcome TreeEntry::PressClose() const {
+  if (!ReplacesStored()) return {};
+  return Asking(kReplaceQuestion, "注意！", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+}
 
 void TreeEntry::ReplaceStored() {
   const std::int32_t n = number;
@@ -230,6 +287,24 @@ Advance TreeEntry::NoSources() {
   return Advance::Completed;
 }
 
+common::Outcome TreeEntry::AskNoData() const {
+  return Asking(kNoDataQuestion, "注意！", common::QuestionButtons::YesNoCancel, common::NoticeIcon::Exclamation);
+}
+
+bool TreeEntry::AnswerNoData(common::Reply reply) {
+  switch (reply) {
+    case common::Reply::Yes:
+      RestartProtected();
+      return true;
+    case common::Reply::No:
+      Discard();
+      return true;
+    case common::Reply::Cancel:
+      break;
+  }
+  return false;
+}
+
 void TreeEntry::RestartProtected() { StartProtectedChoice(); }
 
 void TreeEntry::CompleteBelt() {
@@ -265,6 +340,14 @@ void TreeEntry::AfterCompletion() {
 void TreeEntry::Discard() {
   if (!Entering()) DiscardRowsOf(s_, number);
   EnterNew();
+}
+
+common::Outcome TreeEntry::PressDeleteOne() const {
+  return Asking(kDeleteOneQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
+}
+
+common::Outcome TreeEntry::PressDeleteAll() const {
+  return Asking(kDeleteAllQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
 }
 
 bool TreeEntry::DeleteShown() {

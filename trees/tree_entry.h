@@ -3,17 +3,20 @@
 // that tie a closed polygon to mesh cells (protected cells, their fire-source
 // cells and the belt's details, or the cells of a green area), the cell lists
 // toggled by clicks, and the completion, replacement and deletion of stored
-// polygons. The window shows this state; the questions it asks before an
-// action are the window's, the action is here.
+// polygons. The window shows this state; an action that asks returns its
+// question, the window asks it and hands the answer to the matching Answer
+// function (or, before a write, calls the write only on Yes).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/geometry.h"
+#include "common/notice.h"
 #include "store/data_store.h"
 #include "trees/tree_records.h"
 
@@ -51,11 +54,28 @@ std::string CellText(Cell cell);
 // single precision.
 std::optional<Cell> CellAt(const store::DataStore& s, std::int32_t cursorX, std::int32_t cursorY);
 
+// Texts of the entry's questions.
+inline constexpr std::string_view kBackQuestion =
+    "　作成途中のデータは保存されていません！　\r\n　データを破棄して前へ戻りますか？　";
+inline constexpr std::string_view kFullQuestion =
+    "　これ以上保存できません！　\r\n　座標記入を1点目からやり直しますか？　";
+inline constexpr std::string_view kChangeNumberQuestion =
+    "　作成中のデータは破棄されますが、　\r\n　番号を変更しますか？　";
+inline constexpr std::string_view kRestartQuestion = "　選択した番号の点から記入し直しますか？　";
+inline constexpr std::string_view kReplaceQuestion = "選択した番号のデータを削除して，末尾に新しいデータを作成します！";
+inline constexpr std::string_view kNoDataQuestion =
+    "　データが作成されませんでした。　\r\n　防護メッシュ指定からやり直しますか？  \r\n"
+    "　「いいえ」ならこの番号の植樹データを破棄します。　";
+inline constexpr std::string_view kDeleteOneQuestion =
+    "　現在表示しているデータを1件削除しますか？　\r\n 削除したデータが元に戻せません！　";
+inline constexpr std::string_view kDeleteAllQuestion =
+    "　植樹関連データをすべて削除しますか？　\r\n　削除すると元に戻せません！　";
+
 // What a press of 決定して次へ (no fire sources) or 次へ (details) led to.
 enum class Advance {
   NextCell,   // the next protected cell's fire sources are chosen
   Completed,  // the polygon was stored and both tree files written
-  NoData,     // the last protected cell, and no row for the polygon: ask the user
+  NoData,     // the last protected cell, and no row for the polygon: AskNoData
   Invalid,    // a detail or density text is not a number the rows can take
 };
 
@@ -90,9 +110,20 @@ class TreeEntry {
   // whether both tree files were there.
   void Open(bool treeFiles);
 
-  // Combo1: the unfinished polygon's rows are dropped (the window has asked
-  // when a protection stage was open), then polygon entry for `n`: a new
-  // number with no vertices, or stored polygon n with all 25 vertex boxes
+  // 前へ: with a protection stage open, kBackQuestion (its rows would be
+  // lost); Yes drops them (Discard) and the window goes back, else it stays.
+  // During polygon entry nothing is asked.
+  common::Outcome PressBack() const;
+  bool AnswerBack(common::Reply reply);
+
+  // Combo1 chose `n`: during polygon entry ChooseNumber(n) at once; with a
+  // protection stage open nothing changes and kChangeNumberQuestion is asked,
+  // whose Yes goes on with ChooseNumber(n) (AnswerChangeNumber returns true).
+  common::Outcome ChangeNumber(std::int32_t n);
+  bool AnswerChangeNumber(std::int32_t n, common::Reply reply);
+
+  // The unfinished polygon's rows are dropped, then polygon entry for `n`: a
+  // new number with no vertices, or stored polygon n with all 25 vertex boxes
   // filled (those beyond its count "0"). Numbers outside 1..TreeCount + 1 are
   // refused (false, nothing changes).
   bool ChooseNumber(std::int32_t n);
@@ -102,21 +133,28 @@ class TreeEntry {
   // vertices only. False when none holds it.
   bool PickAt(float x, float y, const step_frame::ViewWindow& window);
 
-  // A double-click during polygon entry. False when vertex 25 is already
-  // entered (the window asks to start again, RestartVertices); else the vertex
-  // shown by Combo3 takes the point and the next number is offered.
-  bool AddVertex(double x, double y);
+  // A double-click during polygon entry: the vertex shown by Combo3 takes the
+  // point and the next number is offered. With vertex 25 already entered
+  // nothing changes and kFullQuestion is asked; its answer goes to AnswerFull,
+  // whose Yes starts again (RestartVertices) and returns true.
+  common::Outcome AddVertex(double x, double y);
+  bool AnswerFull(common::Reply reply);
   void RestartVertices();
 
-  // Combo3: true when the chosen entry is not the last (the window asks; Yes
-  // calls RestartFrom), false when nothing is to be done.
+  // Combo3: true when the chosen entry is not the last, false when nothing is
+  // to be done. ChooseVertex asks kRestartQuestion for an earlier entry (else
+  // nothing); the Yes of AnswerRestartFrom calls RestartFrom and returns true.
   bool ChoosingEarlierVertex(int index) const;
+  common::Outcome ChooseVertex(int index) const;
+  bool AnswerRestartFrom(int index, common::Reply reply);
   void RestartFrom(int index);
 
-  // Command6. True when the polygon number is a stored polygon's (the window
-  // asks before ReplaceStored). Close() also checks the vertex texts; false
-  // when one is not a number (nothing changes).
+  // Command6. True when the polygon number is a stored polygon's: PressClose
+  // then asks kReplaceQuestion, and the window calls ReplaceStored only on
+  // Yes, before Close. Close() also checks the vertex texts; false when one is
+  // not a number (nothing changes).
   bool ReplacesStored() const { return number <= s_.TreeCount; }
+  common::Outcome PressClose() const;
   // The polygon under entry as it would be stored: empty when fewer than 3
   // vertices are entered or a vertex text is not a number.
   std::optional<TreeShape> Shape() const;
@@ -138,7 +176,13 @@ class TreeEntry {
   Advance ConfirmDetails();
   // Command14: next cell, completion, or NoData.
   Advance NoSources();
-  // The Yes of the no-data question: the protected-cell choice again.
+  // After NoData: kNoDataQuestion. Its answer goes to AnswerNoData: Yes
+  // chooses the protected cells again (RestartProtected), No drops the
+  // polygon's rows (Discard); both return true. Cancel leaves the fire-source
+  // choice as it is (false).
+  common::Outcome AskNoData() const;
+  bool AnswerNoData(common::Reply reply);
+  // The protected-cell choice again.
   void RestartProtected();
   // Command10: stores the green area with its rows. Throws store::DataFileError.
   Advance ConfirmGreen();
@@ -147,6 +191,10 @@ class TreeEntry {
   // the new number (back, the No of the no-data question).
   void Discard();
 
+  // Command8 and Command7 ask kDeleteOneQuestion and kDeleteAllQuestion; the
+  // window deletes only on Yes.
+  common::Outcome PressDeleteOne() const;
+  common::Outcome PressDeleteAll() const;
   // Command8 for the displayed stored polygon: the last one deletes both files.
   // False when the number is the new one (nothing is deleted). Throws
   // store::DataFileError.

@@ -47,9 +47,6 @@ constexpr common::Rgb kYellow{255, 255, 0};
 constexpr common::Rgb kRed{255, 0, 0};
 constexpr common::Rgb kBlack{0, 0, 0};
 
-const char* const kOverwriteQuestion =
-    "　建物の構造データを自動作成します。　\r\n　すでにデータがある場合は上書き保存されます。　";
-
 }  // namespace
 
 Form6::Form6(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
@@ -416,12 +413,15 @@ void Form6::Command8_Click() {
   Present();
 }
 
+bool Form6::Agreed(const common::Outcome& asked) {
+  platform::Show(services_.prompter, asked.Notices);
+  return !asked.Ask || platform::Ask(services_.prompter, *asked.Ask) == common::Reply::Yes;
+}
+
 void Form6::Command6_Click() {
   view_.progressCount = std::to_string(store_.BuildingCount) + "件分のデータを作成します";
   Present();
-  if (services_.prompter.MsgBox(kOverwriteQuestion, platform::MsgButtons::OKCancel, platform::MsgIcon::Exclamation,
-                                "注意！") != platform::MsgResult::OK)
-    return;
+  if (!Agreed(cores::AskBeforeLinks({}))) return;
   view_.progressShown = true;
   view_.navigationShown = false;
   view_.progressDone = 1;
@@ -445,19 +445,17 @@ void Form6::Command6_Click() {
 
 void Form6::Command7_Click() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;
+  cores::BlockLinkOptions options;
+  options.autoCreation = automatic;
   view_.progressCount = std::to_string(store_.BuildingCount) + "件分のデータを作成します";
   Present();
-  if (!automatic && services_.prompter.MsgBox(kOverwriteQuestion, platform::MsgButtons::OKCancel,
-                                              platform::MsgIcon::Exclamation, "注意！") != platform::MsgResult::OK)
-    return;
+  if (!Agreed(cores::AskBeforeLinks(options))) return;
   view_.progressShown = true;
   view_.navigationShown = false;
   view_.progressDone = 0;
   Present();
   services_.Yield();
   const auto before = std::make_tuple(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks);
-  cores::BlockLinkOptions options;
-  options.autoCreation = automatic;
   cores::BlockLinkResult result;
   try {
     result = cores::BuildBlockLinks(store_, options);

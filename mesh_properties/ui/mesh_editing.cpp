@@ -85,12 +85,7 @@ void Form4::Command6_Click() {
       Warn("　メッシュ幅は 1以上の整数で入力して下さい！　");
       return;
     }
-    if (!automatic) {
-      const auto answer =
-          services_.prompter.MsgBox("　データ作成を開始しますか？　\r\n　開始するとこれ以降のデータは削除されます。　",
-                                    platform::MsgButtons::OKCancel, platform::MsgIcon::Question, "確認");
-      if (answer != platform::MsgResult::OK) return;
-    }
+    if (!Agreed(mp::AskBeforeCreation(automatic))) return;
     // The grid created is the one of the width used, so counts and width
     // always agree.
     workingMeshWidth_ = *width;
@@ -223,9 +218,7 @@ void Form4::Command8_Click() {
   if (editState_ == mp::EditState::Idle) return;
   Run([&] {
     ReadControls();
-    const auto answer = services_.prompter.MsgBox("　変更した項目を元に戻しますか？　", platform::MsgButtons::OKCancel,
-                                                  platform::MsgIcon::Question, "確認");
-    if (answer != platform::MsgResult::OK) return;
+    if (!Agreed(mp::AskUndoEdit())) return;
     const auto cell = mp::ChosenCell(store_, columnText_, rowText_);
     if (!cell) {
       Warn(mp::CellOutsideMeshMessage(store_));

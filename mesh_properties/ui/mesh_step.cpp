@@ -263,6 +263,11 @@ bool Form4::eventFilter(QObject* watched, QEvent* event) {
 
 void Form4::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
+bool Form4::Agreed(const common::Outcome& asked) {
+  platform::Show(services_.prompter, asked.Notices);
+  return !asked.Ask || platform::Ask(services_.prompter, *asked.Ask) == common::Reply::Yes;
+}
+
 std::int32_t Form4::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, workingMeshWidth_); }
 
 step_frame::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
@@ -447,27 +452,22 @@ void Form4::DrawMeshGrid() {
 // --- leaving -------------------------------------------------------------------
 
 // Asks whether to keep a pending edit; true when the window may be left.
-bool Form4::LeaveWithEdit(const char* question) {
-  if (editState_ == mp::EditState::Idle) return true;
-  const auto answer =
-      services_.prompter.MsgBox(question, platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question, "確認");
-  if (answer == platform::MsgResult::No) return true;
-  if (answer != platform::MsgResult::Yes) return false;
-  if (const auto refusal = mp::CommitCellEdit(store_, columnText_, rowText_, boxes_, mp::ShareForm::Rounded)) {
-    Warn(*refusal);
-    return false;
-  }
-  editState_ = mp::EditState::Idle;
-  return true;
+bool Form4::LeaveWithEdit(mp::LeaveStep how) {
+  const common::Outcome asked = mp::AskKeepEdit(editState_, how);
+  platform::Show(services_.prompter, asked.Notices);
+  if (!asked.Ask) return true;
+  const mp::KeepEditAnswer answer =
+      mp::AnswerKeepEdit(store_, columnText_, rowText_, boxes_, platform::Ask(services_.prompter, *asked.Ask));
+  if (answer.refusal) Warn(*answer.refusal);
+  if (answer.stored) editState_ = mp::EditState::Idle;
+  return answer.leave;
 }
 
 void Form4::Leave(mp::LeaveStep how) {
   if (running_) return;
   Run([&] {
     ReadControls();
-    const char* question = how == mp::LeaveStep::Next ? "　修正中のデータを保存して次へ進みますか？　"
-                                                      : "　修正中のデータを保存して戻りますか？　";
-    if (!LeaveWithEdit(question)) return;
+    if (!LeaveWithEdit(how)) return;
     mp::RecordLeaving(store_, how);
     switch (how) {
       case mp::LeaveStep::Next:

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 
 #include "store/data_files.h"
 #include "store/table_files.h"
@@ -50,6 +51,18 @@ DistrictTables Make(const std::vector<std::string>& classes, const std::vector<B
 
 Links Row(const DistrictTables& t, int b) {
   return {t.BlockLinks[b][1], t.BlockLinks[b][2], t.BlockLinks[b][3], t.BlockLinks[b][4]};
+}
+
+TEST(BlockLinks, TheOverwriteIsAskedBeforeARunButNotDuringTheAutomaticCreation) {
+  const common::Outcome asked = AskBeforeLinks({});
+  EXPECT_TRUE(asked.Notices.empty());
+  EXPECT_EQ(asked.Ask, (common::Question{std::string(kOverwriteQuestion), "注意！", common::QuestionButtons::OkCancel,
+                                         common::NoticeIcon::Exclamation}));
+  BlockLinkOptions automatic;
+  automatic.autoCreation = true;
+  const common::Outcome unattended = AskBeforeLinks(automatic);
+  EXPECT_TRUE(unattended.Notices.empty());
+  EXPECT_FALSE(unattended.Ask);
 }
 
 TEST(BlockLinks, WithoutCoresEveryBlockLinksToItself) {

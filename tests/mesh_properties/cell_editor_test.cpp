@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "store/data_files.h"
 #include "tests/support/store_fixture.h"
@@ -125,6 +128,42 @@ TEST_F(CellEditorTest, RefusalsStoreAndWriteNothing) {
   EXPECT_EQ(
       std::filesystem::last_write_time(store::DataFilePath(s.StateFolder, common::DataFileCode::File_MeshProperties)),
       before);
+}
+
+TEST_F(CellEditorTest, LeavingWithAnEditAsksToKeepItAndEachReplyDoesItsPart) {
+  const auto asks = [](std::string_view text) {
+    return std::optional<common::Question>(common::Question{
+        std::string(text), "確認", common::QuestionButtons::YesNoCancel, common::NoticeIcon::Question});
+  };
+  EXPECT_FALSE(AskKeepEdit(EditState::Idle, LeaveStep::Next).Ask);
+  EXPECT_EQ(AskKeepEdit(EditState::Pending, LeaveStep::Next).Ask, asks(kKeepEditNextQuestion));
+  EXPECT_EQ(AskKeepEdit(EditState::Emptied, LeaveStep::Back).Ask, asks(kKeepEditBackQuestion));
+  EXPECT_EQ(AskKeepEdit(EditState::Pending, LeaveStep::Exit).Ask, asks(kKeepEditBackQuestion));
+  EXPECT_EQ(AskUndoEdit().Ask, (common::Question{std::string(kUndoQuestion), "確認", common::QuestionButtons::OkCancel,
+                                                 common::NoticeIcon::Question}));
+
+  const CellEditorBoxes kept = Boxes("0.2", "0.1234", "0.3766", "0.5", 1);
+  const CellEditorBoxes refused = Boxes("0.5", "0.3", "0", "0");
+  struct Case {
+    common::Reply reply;
+    const CellEditorBoxes& boxes;
+    bool leave, stored;
+    std::optional<std::string> refusal;
+    double rateA;  // cell (1, 2) afterwards
+  } cases[] = {
+      {common::Reply::Cancel, kept, false, false, std::nullopt, s.MeshRateA(1, 2)},
+      {common::Reply::No, kept, true, false, std::nullopt, s.MeshRateA(1, 2)},
+      {common::Reply::Yes, refused, false, false, std::string(kShareSumMessage), s.MeshRateA(1, 2)},
+      {common::Reply::Yes, kept, true, true, std::nullopt, 0.123},  // the shares rounded
+  };
+  for (const Case& c : cases) {
+    const KeepEditAnswer answer = AnswerKeepEdit(s, "1", "2", c.boxes, c.reply);
+    EXPECT_EQ(answer.leave, c.leave) << static_cast<int>(c.reply);
+    EXPECT_EQ(answer.stored, c.stored) << static_cast<int>(c.reply);
+    EXPECT_EQ(answer.refusal, c.refusal) << static_cast<int>(c.reply);
+    EXPECT_EQ(s.MeshRateA(1, 2), c.rateA) << static_cast<int>(c.reply);
+  }
+  EXPECT_EQ(ReadBack().MeshRateA(1, 2), 0.123);
 }
 
 TEST_F(CellEditorTest, AFailedWriteLeavesTheCellAsItWas) {

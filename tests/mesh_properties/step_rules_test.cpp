@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "store/data_files.h"
 #include "store/table_files.h"
@@ -27,6 +28,16 @@ TEST(WidthText, WholeNumbersAndRefusals) {
                {"1e12", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(MeshWidthOf(c.text, 2), c.width) << c.text;
   EXPECT_EQ(MeshWidthOf("2000000000", 2), std::nullopt);  // the cell side would not fit 32 bits
+}
+
+TEST(CreationQuestion, AskedBeforeACreationButNotDuringTheAutomaticCreation) {
+  const common::Outcome asked = AskBeforeCreation(false);
+  EXPECT_TRUE(asked.Notices.empty());
+  EXPECT_EQ(asked.Ask, (common::Question{std::string(kCreateQuestion), "確認", common::QuestionButtons::OkCancel,
+                                         common::NoticeIcon::Question}));
+  const common::Outcome unattended = AskBeforeCreation(true);
+  EXPECT_TRUE(unattended.Notices.empty());
+  EXPECT_FALSE(unattended.Ask);
 }
 
 TEST(PreviewGrid, CountsOfAThousandBySevenHundredSixtyHolder) {

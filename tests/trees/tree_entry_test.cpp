@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/csv_common.h"
@@ -39,10 +41,11 @@ class Entry : public ::testing::Test {
     entry.Open(true);
   }
   fs::path File(int code) const { return store::DataFilePath(s.StateFolder, common::ToDataFileCode(code)); }
+  void AddAt(double x, double y) { ASSERT_FALSE(entry.AddVertex(x, y).Ask); }
   void Triangle() {
-    entry.AddVertex(1, 1);
-    entry.AddVertex(30.5, 1);
-    entry.AddVertex(1, 30);
+    AddAt(1, 1);
+    AddAt(30.5, 1);
+    AddAt(1, 30);
   }
   store::DataStore Reread() const { return tree_test::Reread(s); }
 };
@@ -50,14 +53,14 @@ class Entry : public ::testing::Test {
 TEST_F(Entry, VerticesFillTheListUpTo25AndThenAskToStartAgain) {
   EXPECT_EQ(entry.number, 3);
   for (int v = 1; v <= 25; ++v) {
-    ASSERT_TRUE(entry.AddVertex(v, 2.5 * v));
+    ASSERT_FALSE(entry.AddVertex(v, 2.5 * v).Ask);
     EXPECT_EQ(entry.closeShown, v >= 3) << v;
   }
   EXPECT_EQ(entry.xs[1], "2");
   EXPECT_EQ(entry.ys[0], "2.5");
   EXPECT_EQ(entry.vertexList.back(), 25);  // no 26
   EXPECT_EQ(entry.NextVertex(), 25);
-  EXPECT_FALSE(entry.AddVertex(1, 1));
+  EXPECT_TRUE(entry.AddVertex(1, 1).Ask);
   entry.RestartVertices();
   EXPECT_EQ(entry.vertexList, std::vector<int>{1});
   EXPECT_TRUE(entry.xs[24].empty());
@@ -65,7 +68,7 @@ TEST_F(Entry, VerticesFillTheListUpTo25AndThenAskToStartAgain) {
 }
 
 TEST_F(Entry, ReEntryFromAnEarlierVertexHidesCloseBelowThreeAndNext) {
-  for (int v = 1; v <= 4; ++v) entry.AddVertex(v, v);
+  for (int v = 1; v <= 4; ++v) AddAt(v, v);
   EXPECT_FALSE(entry.ChoosingEarlierVertex(4));  // the last entry: nothing
   ASSERT_TRUE(entry.ChoosingEarlierVertex(3));
   entry.RestartFrom(3);  // vertex 4: three remain
@@ -76,7 +79,7 @@ TEST_F(Entry, ReEntryFromAnEarlierVertexHidesCloseBelowThreeAndNext) {
   EXPECT_FALSE(entry.closeShown);
   EXPECT_EQ(entry.xs[1], "2");
   EXPECT_TRUE(entry.xs[2].empty());
-  entry.AddVertex(9, 9);  // fills vertex 3 and appends 4 again
+  AddAt(9, 9);  // fills vertex 3 and appends 4 again
   EXPECT_EQ(entry.xs[2], "9");
   EXPECT_EQ(entry.NextVertex(), 4);
   EXPECT_EQ(entry.vertexList.size(), 6u);
@@ -89,7 +92,7 @@ TEST_F(Entry, AStoredPolygonFromTheListFillsAll25BoxesButAPickOnlyItsVertices) {
   EXPECT_EQ(entry.xs[3], "0");
   EXPECT_EQ(entry.NextVertex(), 4);
   EXPECT_TRUE(entry.closeShown);
-  EXPECT_FALSE(entry.AddVertex(1, 1));  // box 25 holds "0": the restart question
+  EXPECT_TRUE(entry.AddVertex(1, 1).Ask);  // box 25 holds "0": the restart question
 
   ASSERT_TRUE(entry.ChooseNumber(3));
   ASSERT_TRUE(entry.PickAt(30, 21, step_frame::ViewWindow{-100, 200, -100, 200}));
@@ -97,7 +100,7 @@ TEST_F(Entry, AStoredPolygonFromTheListFillsAll25BoxesButAPickOnlyItsVertices) {
   EXPECT_TRUE(entry.treeBelt);
   EXPECT_EQ(entry.xs[3], "20");
   EXPECT_TRUE(entry.xs[4].empty());
-  ASSERT_TRUE(entry.AddVertex(5, 5));
+  ASSERT_FALSE(entry.AddVertex(5, 5).Ask);
   EXPECT_EQ(entry.xs[4], "5");
   EXPECT_FALSE(entry.PickAt(100, 100, step_frame::ViewWindow{-100, 200, -100, 200}));
   EXPECT_FALSE(entry.ChooseNumber(4));
@@ -162,6 +165,101 @@ TEST_F(Entry, ABeltWithoutAnyFireSourceAsksAndItsDiscardChangesNoFile) {
   EXPECT_EQ(s.TreeCount, 2);
   EXPECT_EQ(Bytes(File(7)), polygons);
   EXPECT_EQ(Bytes(File(8)), positions);
+}
+
+TEST_F(Entry, EachQuestionComesWithItsButtonsOnlyWhenItsActionWouldLoseOrReplaceSomething) {
+  using common::NoticeIcon;
+  using common::QuestionButtons;
+  const auto asks = [](std::string_view text, const char* title, QuestionButtons buttons, NoticeIcon icon) {
+    return std::optional<common::Question>(common::Question{std::string(text), title, buttons, icon});
+  };
+  // Polygon entry under the new number: going back and closing lose nothing.
+  EXPECT_FALSE(entry.PressBack().Ask);
+  EXPECT_FALSE(entry.PressClose().Ask);
+  EXPECT_EQ(entry.PressDeleteOne().Ask,
+            asks(kDeleteOneQuestion, "確認", QuestionButtons::OkCancel, NoticeIcon::Question));
+  EXPECT_EQ(entry.PressDeleteAll().Ask,
+            asks(kDeleteAllQuestion, "確認", QuestionButtons::OkCancel, NoticeIcon::Question));
+  EXPECT_EQ(entry.AskNoData().Ask,
+            asks(kNoDataQuestion, "注意！", QuestionButtons::YesNoCancel, NoticeIcon::Exclamation));
+  for (int v = 1; v <= 4; ++v) AddAt(v, v);
+  EXPECT_FALSE(entry.ChooseVertex(4).Ask);  // the last entry: nothing to restart
+  EXPECT_EQ(entry.ChooseVertex(2).Ask, asks(kRestartQuestion, "確認", QuestionButtons::YesNo, NoticeIcon::Question));
+  EXPECT_EQ(entry.xs[2], "3");  // asking changes nothing
+
+  // A number chosen during polygon entry is taken at once; a stored one is
+  // replaced on closing, and its 25 filled boxes take no further vertex.
+  EXPECT_FALSE(entry.ChangeNumber(1).Ask);
+  EXPECT_EQ(entry.number, 1);
+  EXPECT_EQ(entry.PressClose().Ask,
+            asks(kReplaceQuestion, "注意！", QuestionButtons::OkCancel, NoticeIcon::Exclamation));
+  EXPECT_EQ(entry.AddVertex(1, 1).Ask, asks(kFullQuestion, "注意！", QuestionButtons::YesNo, NoticeIcon::Question));
+
+  // A protection stage under way: going back or another number would drop it.
+  ASSERT_FALSE(entry.ChangeNumber(3).Ask);
+  Triangle();
+  ASSERT_TRUE(entry.Close());
+  EXPECT_EQ(entry.PressBack().Ask, asks(kBackQuestion, "注意！", QuestionButtons::OkCancel, NoticeIcon::Exclamation));
+  EXPECT_EQ(entry.ChangeNumber(1).Ask,
+            asks(kChangeNumberQuestion, "注意！", QuestionButtons::OkCancel, NoticeIcon::Exclamation));
+  EXPECT_EQ(entry.number, 3);
+  EXPECT_EQ(entry.stage, Stage::ProtectedChoice);
+}
+
+TEST_F(Entry, OnlyTheRepliesThatGoOnChangeTheEntry) {
+  using common::Reply;
+  enum class Start { FireSourceChoice, TwentyFiveVertices, FourVertices };
+  struct Case {
+    const char* what;
+    Start start;
+    bool (*answer)(TreeEntry&, Reply);
+    Reply reply;
+    bool goesOn;
+    Stage stage;  // afterwards
+    std::int32_t number;
+    int nextVertex;
+  };
+  const auto back = [](TreeEntry& e, Reply r) { return e.AnswerBack(r); };
+  const auto change = [](TreeEntry& e, Reply r) { return e.AnswerChangeNumber(1, r); };
+  const auto noData = [](TreeEntry& e, Reply r) { return e.AnswerNoData(r); };
+  const auto full = [](TreeEntry& e, Reply r) { return e.AnswerFull(r); };
+  const auto restart = [](TreeEntry& e, Reply r) { return e.AnswerRestartFrom(1, r); };
+  const Case cases[] = {
+      {"back", Start::FireSourceChoice, back, Reply::Yes, true, Stage::PolygonEntry, 3, 1},
+      {"back", Start::FireSourceChoice, back, Reply::Cancel, false, Stage::FireSourceChoice, 3, 4},
+      {"number", Start::FireSourceChoice, change, Reply::Yes, true, Stage::PolygonEntry, 1, 5},  // stored 1: 4 vertices
+      {"number", Start::FireSourceChoice, change, Reply::Cancel, false, Stage::FireSourceChoice, 3, 4},
+      {"no data", Start::FireSourceChoice, noData, Reply::Yes, true, Stage::ProtectedChoice, 3, 4},
+      {"no data", Start::FireSourceChoice, noData, Reply::No, true, Stage::PolygonEntry, 3, 1},
+      {"no data", Start::FireSourceChoice, noData, Reply::Cancel, false, Stage::FireSourceChoice, 3, 4},
+      {"full", Start::TwentyFiveVertices, full, Reply::Yes, true, Stage::PolygonEntry, 3, 1},
+      {"full", Start::TwentyFiveVertices, full, Reply::No, false, Stage::PolygonEntry, 3, 25},
+      {"restart", Start::FourVertices, restart, Reply::Yes, true, Stage::PolygonEntry, 3, 2},
+      {"restart", Start::FourVertices, restart, Reply::No, false, Stage::PolygonEntry, 3, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + std::to_string(static_cast<int>(c.reply)));
+    entry.Discard();
+    switch (c.start) {
+      case Start::FireSourceChoice:
+        Triangle();
+        ASSERT_TRUE(entry.Close());
+        entry.ToggleCell({1, 1});
+        entry.ConfirmProtected();
+        break;
+      case Start::TwentyFiveVertices:
+        for (int v = 1; v <= 25; ++v) AddAt(v, v);
+        break;
+      case Start::FourVertices:
+        for (int v = 1; v <= 4; ++v) AddAt(v, v);
+        break;
+    }
+    EXPECT_EQ(c.answer(entry, c.reply), c.goesOn);
+    EXPECT_EQ(entry.stage, c.stage);
+    EXPECT_EQ(entry.number, c.number);
+    EXPECT_EQ(entry.NextVertex(), c.nextVertex);
+  }
+  EXPECT_EQ(s.TreeCount, 2);  // no answer stores or deletes a polygon
 }
 
 TEST_F(Entry, ChangingTheNumberAfterRowsWereAddedDropsThemAndNoFileChanges) {

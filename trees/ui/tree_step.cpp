@@ -23,7 +23,6 @@ namespace {
 
 using platform::MsgButtons;
 using platform::MsgIcon;
-using platform::MsgResult;
 using trees::Stage;
 
 constexpr common::Rgb kGreen{0, 128, 0};
@@ -73,6 +72,12 @@ void Form7::Notice(const std::string& text, MsgIcon icon) {
   services_.prompter.MsgBox(text, MsgButtons::OK, icon, "次へ");
 }
 
+std::optional<common::Reply> Form7::Ask(const common::Outcome& outcome) {
+  platform::Show(services_.prompter, outcome.Notices);
+  if (!outcome.Ask) return std::nullopt;
+  return platform::Ask(services_.prompter, *outcome.Ask);
+}
+
 template <class Body>
 void Form7::Run(Body&& body) {
   try {
@@ -119,11 +124,8 @@ void Form7::Command1_Click() {
 void Form7::Command2_Click() { host_.End(); }
 
 void Form7::Command3_Click() {
-  if (!entry_.Entering()) {
-    if (services_.prompter.MsgBox("　作成途中のデータは保存されていません！　\r\n　データを破棄して前へ戻りますか？　",
-                                  MsgButtons::OKCancel, MsgIcon::Exclamation, "注意！") != MsgResult::OK)
-      return;
-    entry_.Discard();
+  if (const auto reply = Ask(entry_.PressBack())) {
+    if (!entry_.AnswerBack(*reply)) return;
     Repaint(false);
     Present();
   }
@@ -158,12 +160,7 @@ void Form7::Picture2_Click() {
 void Form7::Picture2_DblClick() {
   if (!opened_ || !entry_.Entering()) return;
   const step_frame::PointD p = viewport_.CursorPoint();
-  if (!entry_.AddVertex(p.x, p.y)) {
-    if (services_.prompter.MsgBox("　これ以上保存できません！　\r\n　座標記入を1点目からやり直しますか？　",
-                                  MsgButtons::YesNo, MsgIcon::Question, "注意！") != MsgResult::Yes)
-      return;
-    entry_.RestartVertices();
-  }
+  if (const auto reply = Ask(entry_.AddVertex(p.x, p.y)); reply && !entry_.AnswerFull(*reply)) return;
   // The vertices over the plain background: the buildings come back with the
   // next single click.
   RepaintBackground();
@@ -178,29 +175,21 @@ void Form7::Combo1_Click() {
     Present();
     return;
   }
-  if (!entry_.Entering() &&
-      services_.prompter.MsgBox("　作成中のデータは破棄されますが、　\r\n　番号を変更しますか？　",
-                                MsgButtons::OKCancel, MsgIcon::Exclamation, "注意！") != MsgResult::OK) {
+  if (const auto reply = Ask(entry_.ChangeNumber(n)); reply && !entry_.AnswerChangeNumber(n, *reply)) {
     Present();
     return;
   }
-  entry_.ChooseNumber(n);
   Repaint(false);
   Present();
 }
 
 void Form7::Combo3_Click() {
   const int index = Combo3->currentIndex();
-  if (!opened_ || !entry_.ChoosingEarlierVertex(index)) {
+  const std::optional<common::Reply> reply = opened_ ? Ask(entry_.ChooseVertex(index)) : std::nullopt;
+  if (!reply || !entry_.AnswerRestartFrom(index, *reply)) {
     Present();
     return;
   }
-  if (services_.prompter.MsgBox("　選択した番号の点から記入し直しますか？　", MsgButtons::YesNo, MsgIcon::Question,
-                                "確認") != MsgResult::Yes) {
-    Present();
-    return;
-  }
-  entry_.RestartFrom(index);
   Repaint(false);
   Present();
 }
@@ -216,10 +205,8 @@ void Form7::Command6_Click() {
     Warn("　座標の値が正しくありません！　");
     return;
   }
-  if (entry_.ReplacesStored()) {
-    if (services_.prompter.MsgBox("選択した番号のデータを削除して，末尾に新しいデータを作成します！",
-                                  MsgButtons::OKCancel, MsgIcon::Exclamation, "注意！") != MsgResult::OK)
-      return;
+  if (const auto reply = Ask(entry_.PressClose())) {
+    if (*reply != common::Reply::Yes) return;
     bool replaced = false;
     Run([&] {
       entry_.ReplaceStored();
@@ -303,20 +290,15 @@ void Form7::Command14_Click() {
     case trees::Advance::NoData:
       break;
   }
-  const MsgResult answer = services_.prompter.MsgBox(
-      "　データが作成されませんでした。　\r\n　防護メッシュ指定からやり直しますか？  \r\n"
-      "　「いいえ」ならこの番号の植樹データを破棄します。　",
-      MsgButtons::YesNoCancel, MsgIcon::Exclamation, "注意！");
-  if (answer == MsgResult::Cancel) return;
-  if (answer == MsgResult::Yes) {
-    entry_.RestartProtected();
+  const std::optional<common::Reply> reply = Ask(entry_.AskNoData());
+  if (!reply || !entry_.AnswerNoData(*reply)) return;
+  if (entry_.stage == Stage::ProtectedChoice) {  // Yes: the protected cells again
     Repaint(true);
     Present();
     Notice("  防護対象となるメッシュをクリックして下さい。  ", MsgIcon::None);
     return;
   }
-  entry_.Discard();
-  Repaint(false);
+  Repaint(false);  // No: the polygon's rows dropped
   Present();
 }
 
@@ -339,19 +321,17 @@ void Form7::Command8_Click() {
     Warn("　削除する植樹データの番号を選択して下さい。　");
     return;
   }
-  DeleteAfterAsking("　現在表示しているデータを1件削除しますか？　\r\n 削除したデータが元に戻せません！　",
-                    [&] { entry_.DeleteShown(); });
+  DeleteAfterAsking(entry_.PressDeleteOne(), [&] { entry_.DeleteShown(); });
 }
 
 void Form7::Command7_Click() {
   if (!opened_ || !entry_.Entering() || !entry_.deletesShown) return;
-  DeleteAfterAsking("　植樹関連データをすべて削除しますか？　\r\n　削除すると元に戻せません！　",
-                    [&] { entry_.DeleteAll(); });
+  DeleteAfterAsking(entry_.PressDeleteAll(), [&] { entry_.DeleteAll(); });
 }
 
 template <class Delete>
-void Form7::DeleteAfterAsking(const char* question, Delete&& remove) {
-  if (services_.prompter.MsgBox(question, MsgButtons::OKCancel, MsgIcon::Question, "確認") != MsgResult::OK) return;
+void Form7::DeleteAfterAsking(const common::Outcome& asked, Delete&& remove) {
+  if (Ask(asked) != common::Reply::Yes) return;
   Run(std::forward<Delete>(remove));
   Repaint(false);
   Present();

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/services.h"
@@ -116,14 +117,16 @@ class Form7 : public QDialog, public step_ui::MapStepControls {
   void ReadDetails();
   void Warn(const std::string& text);
   void Notice(const std::string& text, platform::MsgIcon icon);
+  // Shows the logic's messages and asks its question; none when nothing was asked.
+  std::optional<common::Reply> Ask(const common::Outcome& outcome);
   // Runs a handler body; a failed file write becomes a message, the window
   // shows its state afresh either way.
   template <class Body>
   void Run(Body&& body);
-  // Deletes through `remove` once the user agrees to `question`, then shows
-  // the map and the controls afresh.
+  // Deletes through `remove` once the user agrees to the question `asked`
+  // holds, then shows the map and the controls afresh.
   template <class Delete>
-  void DeleteAfterAsking(const char* question, Delete&& remove);
+  void DeleteAfterAsking(const common::Outcome& asked, Delete&& remove);
   void Completed();
   void StartNextCellMessage();
 

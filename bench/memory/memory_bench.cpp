@@ -5,11 +5,15 @@
 //
 // Every figure comes from a new process that runs this program again with the
 // case to measure: the resident memory (VmRSS) after the last action, and the
-// time of the repeated action. The cases, on sample districts of 100,000 and
+// time of the repeated action with the page faults it took (the fresh pages
+// the system supplied: their count does not depend on the machine, their cost
+// does, from a fraction of a microsecond to about 10 us a page). The cases, on sample districts of 100,000 and
 // 1,000 buildings (see MakeDistrict):
 //   simulator: open 100 k, then 1 k from the other-data menu -> memory;
 //              open 100 k, then reset it twice (the same state again) -> the
 //              time of each reset;
+//              read 100 k into a model three times, as the load does before
+//              the map is drawn -> the time of the second and third read;
 //   data program: open the 100 k data set and steps 4 and 5 twice, then the
 //              1 k data set and its steps 4 and 5 -> memory;
 //              the same without the 1 k data set -> the time of each step 5.
@@ -19,6 +23,7 @@
 // Markdown table with the load average beside each figure.
 //   memory_bench [samples]      (default 3)
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -43,6 +48,7 @@
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/services.h"
+#include "simulator/scenario/loader.h"
 #include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
 #include "store/data_store.h"
@@ -85,11 +91,29 @@ std::string LoadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
+// The page faults the process has taken so far that needed no disk read: each
+// is a fresh page the system had to supply. Their number does not depend on
+// how fast the machine supplies a page; their time does.
+double MinorFaults() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 template <class F>
 double Seconds(F&& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Appends the faults that `f` took to `faults` and returns its seconds.
+template <class F>
+double Counted(std::vector<double>& faults, F&& f) {
+  const double before = MinorFaults();
+  const double seconds = Seconds(std::forward<F>(f));
+  faults.push_back(MinorFaults() - before);
+  return seconds;
 }
 
 // ---- the simulator ----
@@ -109,9 +133,9 @@ std::vector<double> Simulator(const fs::path& base, bool reopen) {
   varmo::Form1 form(model, services);
   form.Startup(large.string());
   if (!form.DataShown()) std::abort();
-  std::vector<double> seconds;
+  std::vector<double> seconds, faults;
   if (reopen) {
-    for (int k = 0; k < 2; ++k) seconds.push_back(Seconds([&] { form.Menu_Edit_Reset_Click(); }));
+    for (int k = 0; k < 2; ++k) seconds.push_back(Counted(faults, [&] { form.Menu_Edit_Reset_Click(); }));
   } else {
     const fs::path small = StatusOf(base, kSmall).parent_path().parent_path();
     const auto& list = model.DataFolderList;
@@ -122,6 +146,25 @@ std::vector<double> Simulator(const fs::path& base, bool reopen) {
   if (!form.DataShown()) std::abort();
   QApplication::processEvents();
   seconds.insert(seconds.begin(), ResidentMegabytes());
+  seconds.insert(seconds.end(), faults.begin(), faults.end());
+  return seconds;
+}
+
+// Reads the large state into a model three times, as the simulator's load
+// does before it draws. Gives the memory after the last read and the times of
+// the second and third.
+std::vector<double> SimulatorRead(const fs::path& base) {
+  const fs::path large = StatusOf(base, kLarge);
+  simulator::Model model;
+  std::vector<double> seconds, faults;
+  for (int k = 0; k < 3; ++k) {
+    const double s = Counted(faults, [&] {
+      if (!simulator::LoadDataFolder(model, large).Succeeded()) std::abort();
+    });
+    if (k > 0) seconds.push_back(s);
+  }
+  seconds.insert(seconds.begin(), ResidentMegabytes());
+  seconds.insert(seconds.end(), faults.begin() + 1, faults.end());
   return seconds;
 }
 
@@ -133,15 +176,20 @@ class OpenAndClose : public platform::Navigator {
  public:
   void ShowModal(const std::string& name, const platform::WindowFactory& make, QWidget*) override {
     std::unique_ptr<QWidget> window;
-    const double seconds = Seconds([&] { window = make(); });
+    std::vector<double> faults;
+    const double seconds = Counted(faults, [&] { window = make(); });
     window->show();
     QApplication::processEvents();
-    if (name == "Form5") step5Seconds = seconds;
+    if (name == "Form5") {
+      step5Seconds = seconds;
+      step5Faults.push_back(faults.back());
+    }
   }
   void Show(const std::string&, const platform::WindowFactory&) override {}
   void Close(QWidget*) override {}
   void Quit() override {}
   double step5Seconds = 0;
+  std::vector<double> step5Faults;
 };
 
 // Opens the large data set (the program opens its current step) and steps 4
@@ -177,6 +225,7 @@ std::vector<double> DataProgram(const fs::path& base, bool small) {
   }
   QApplication::processEvents();
   figures[0] = ResidentMegabytes();
+  figures.insert(figures.end(), navigator.step5Faults.begin(), navigator.step5Faults.begin() + 2);
   return figures;
 }
 
@@ -222,8 +271,8 @@ void Row(const char* what, const Figures (&f)[3], std::size_t index, const char*
   std::printf("| %s |", what);
   // Numbers through the number module, whatever the C locale.
   for (const Figures& v : f)
-    std::printf(" %s %s (load %s) |", common::FormatNumber(std::round(v.Median(index) * scale)).c_str(), unit,
-                v.load.c_str());
+    std::printf(" %s%s%s (load %s) |", common::FormatNumber(std::round(v.Median(index) * scale)).c_str(),
+                *unit != '\0' ? " " : "", unit, v.load.c_str());
   std::printf(" %s |\n", common::Format000(f[0].Median(index) / f[2].Median(index)).c_str());
   std::fflush(stdout);
 }
@@ -250,6 +299,8 @@ int main(int argc, char** argv) {
       figures = Simulator(base, false);
     else if (kind == "simulator-reopen")
       figures = Simulator(base, true);
+    else if (kind == "simulator-read")
+      figures = SimulatorRead(base);
     else if (kind == "data-smaller")
       figures = DataProgram(base, true);
     else if (kind == "data-step5")
@@ -271,7 +322,7 @@ int main(int argc, char** argv) {
       "\n| median of %d new processes | the programs' settings, memory given back | the settings, nothing given back "
       "| the C library's defaults | first / last |\n|---|---|---|---|---|\n",
       samples);
-  for (const char* kind : {"simulator-smaller", "simulator-reopen", "data-smaller", "data-step5"}) {
+  for (const char* kind : {"simulator-smaller", "simulator-reopen", "simulator-read", "data-smaller", "data-step5"}) {
     const Figures f[3] = {Run(base, kind, Variant::Programs, samples), Run(base, kind, Variant::KeepAll, samples),
                           Run(base, kind, Variant::Plain, samples)};
     const std::string k = kind;
@@ -281,12 +332,21 @@ int main(int argc, char** argv) {
       Row("simulator: reopening 100 k (reset) after its opening", f, 1, "ms", 1000);
       Row("simulator: reopening 100 k (reset) once more", f, 2, "ms", 1000);
       Row("simulator: memory after 100 k three times", f, 0, "MB", 1);
+      Row("simulator: page faults of the reset after the opening", f, 3, "", 1);
+      Row("simulator: page faults of the reset once more", f, 4, "", 1);
+    } else if (k == "simulator-read") {
+      Row("simulator: reading 100 k again (the load before the map is drawn)", f, 1, "ms", 1000);
+      Row("simulator: reading 100 k once more", f, 2, "ms", 1000);
+      Row("simulator: page faults of reading 100 k again", f, 3, "", 1);
+      Row("simulator: page faults of reading 100 k once more", f, 4, "", 1);
     } else if (k == "data-smaller") {
       Row("data program: memory after steps 4-5 at 100 k, then at 1 k", f, 0, "MB", 1);
     } else {
       Row("data program: step 5 after step 4 at 100 k", f, 1, "ms", 1000);
       Row("data program: step 5 after step 4 at 100 k, once more", f, 2, "ms", 1000);
       Row("data program: memory after steps 4-5 twice at 100 k", f, 0, "MB", 1);
+      Row("data program: page faults of step 5 after step 4 at 100 k", f, 3, "", 1);
+      Row("data program: page faults of step 5, once more", f, 4, "", 1);
     }
   }
   fs::remove_all(base);

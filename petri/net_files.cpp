@@ -298,16 +298,21 @@ std::string FormatSdata(store::PetriNet& net) {
   return text;
 }
 
-std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts) {
+std::vector<std::string> FormatSdataParts(const store::PetriNet& net, SdataCounts& counts) {
   // The TRAN and the token sections (counted first) run on the work threads
   // while the PLACE section is formatted here (here too when no thread takes
-  // them), then their parts are joined in file order; a running task is
-  // waited for on a throw.
+  // them); their parts follow in file order. A running task is waited for on
+  // a throw.
   auto tran = platform::StartTask([&net] { return TranSection(net); });
   auto tokens = platform::StartTask([&net, &counts] { return TokenSections(net, counts = CountSdata(net)); });
   TextParts parts = PlaceSection(net);
   for (std::string& part : tran.Get()) parts.push_back(std::move(part));
   parts.push_back(tokens.Get());
+  return parts;
+}
+
+std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts) {
+  const std::vector<std::string> parts = FormatSdataParts(net, counts);
   // Joined once, into a text of the exact size.
   std::size_t size = 0;
   for (const std::string& part : parts) size += part.size();

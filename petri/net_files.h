@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/folder_lock.h"
 #include "store/petri_records.h"
@@ -39,6 +40,10 @@ std::string FormatSdata(store::PetriNet& net);
 // The same text for a net left as it is; `counts` gets the counts it announces
 // (CountSdata(net)), counted while the text is formatted.
 std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts);
+// The same text in parts, in order, as it is made: a large net's lines are
+// formatted in parts at once, and a file can be written from them without
+// joining them first.
+std::vector<std::string> FormatSdataParts(const store::PetriNet& net, SdataCounts& counts);
 
 // The ".Ndata" text.
 std::string FormatNdata(const store::PetriNet& net);

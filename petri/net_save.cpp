@@ -255,8 +255,8 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   });
   auto sdata = platform::StartTask([&net] {
     SdataCounts counts;
-    std::string text = FormatSdata(net, counts);
-    return std::make_pair(counts, std::move(text));
+    std::vector<std::string> parts = FormatSdataParts(net, counts);
+    return std::make_pair(counts, std::move(parts));
   });
   auto ndata = platform::StartTask([&net] { return FormatNdata(net); });
 
@@ -280,7 +280,7 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // of the picture at once, then the bitmap (the largest file), so the disk
   // writes them while the net files are still being formatted.
   platform::FileSet set(s.StateFolder, store::StateFolderRule());
-  auto stage = [&set](const fs::path& path, std::string_view bytes) {
+  auto stage = [&set](const fs::path& path, const auto& bytes) {
     try {
       set.Write(path, bytes);
     } catch (const platform::FolderBusyError& e) {
@@ -292,8 +292,8 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   stage(WithSuffix(stem, s.ImageType), picture);
   stage(WithSuffix(stem, ".bmp"), bitmap.Get().View());
   stage(WithSuffix(stem, ".Ndata"), ndata.Get());
-  const auto [counts, sdataText] = sdata.Get();
-  stage(WithSuffix(stem, ".Sdata"), sdataText);
+  const auto [counts, sdataParts] = sdata.Get();
+  stage(WithSuffix(stem, ".Sdata"), sdataParts);
   for (const auto& [path, bytes] : sideFiles) stage(path, bytes);
   for (const fs::path& path : obsolete) set.Remove(path);
   store::CommitDataFiles(set);

@@ -17,6 +17,8 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <span>
+#include <string_view>
 #include <system_error>
 
 #include "platform/parallel.h"
@@ -44,19 +46,23 @@ std::atomic<int> stepsTaken{0};
   throw FileError(msg, std::move(reason));
 }
 
-// Writes a new file completely (the file must not exist) and returns it
-// open: the caller flushes and closes it. The write-back to disk is started
-// at once, so the disk works on every file of a set while the next ones are
-// still being written.
-int WriteNewFileOpen(const fs::path& path, std::string_view bytes) {
+// Writes a new file completely, `pieces` one after the other (the file must
+// not exist), and returns it open: the caller flushes and closes it. The
+// write-back to disk is started at once, so the disk works on every file of a
+// set while the next ones are still being written.
+int WriteNewFileOpen(const fs::path& path, std::span<const std::string_view> pieces) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "ファイル", "を書き込めません", errno);
-  if (const int err = WriteAll(fd, bytes); err != 0) {
-    ::close(fd);
-    Fail(path, "ファイル", "を書き込めません", err);
+  bool written = false;
+  for (const std::string_view bytes : pieces) {
+    if (const int err = WriteAll(fd, bytes); err != 0) {
+      ::close(fd);
+      Fail(path, "ファイル", "を書き込めません", err);
+    }
+    written = written || !bytes.empty();
   }
   // Only a hint: the flush is what makes the file durable.
-  if (!bytes.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (written) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return fd;
 }
 
@@ -71,7 +77,9 @@ void FlushAndClose(int fd, const fs::path& path) {
 }
 
 // Writes a new file completely and flushes it; the file must not exist.
-void WriteNewFile(const fs::path& path, std::string_view bytes) { FlushAndClose(WriteNewFileOpen(path, bytes), path); }
+void WriteNewFile(const fs::path& path, std::string_view bytes) {
+  FlushAndClose(WriteNewFileOpen(path, std::span(&bytes, 1)), path);
+}
 
 [[noreturn]] void FailKind(const fs::path& path, FileKind kind) {
   throw NotRegularFileError("ファイル「" + PathText(path) + "」を書き込めません: " + std::string(KindText(kind)), kind,
@@ -220,13 +228,20 @@ std::string FileSet::StagedNameFor(const fs::path& target) const {
   return name;
 }
 
-void FileSet::Write(const fs::path& target, std::string_view bytes) {
+void FileSet::Write(const fs::path& target, std::string_view bytes) { WritePieces(target, std::span(&bytes, 1)); }
+
+void FileSet::Write(const fs::path& target, const std::vector<std::string>& pieces) {
+  std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  WritePieces(target, views);
+}
+
+void FileSet::WritePieces(const fs::path& target, std::span<const std::string_view> pieces) {
   const std::string name = StagedNameFor(target);
   const fs::path staged = StagingFolder() / fs::path(target.filename());
   ReleaseCachedPages(target);
   int fd = -1;
   try {
-    fd = WriteNewFileOpen(staged, bytes);
+    fd = WriteNewFileOpen(staged, pieces);
   } catch (const FileError& e) {
     ::unlink(staged.c_str());
     throw FileError("ファイル「" + PathText(target) + "」を書き込めません: " + e.Reason(), e.Reason());

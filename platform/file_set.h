@@ -69,6 +69,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,9 @@ class FileSet {
   // flushed to disk by Commit, before its commit point. The memory the system
   // caches the replaced file's contents in is given back first.
   void Write(const std::filesystem::path& target, std::string_view bytes);
+  // The same with the file's bytes in pieces, written one after the other: a
+  // large text made in parts is written without being joined first.
+  void Write(const std::filesystem::path& target, const std::vector<std::string>& pieces);
   // `target` gets the file the caller wrote as StagingFolder()/target's file name.
   void Adopt(const std::filesystem::path& target);
   // `target` is deleted (nothing when it is missing).
@@ -165,6 +169,7 @@ class FileSet {
   static int StepsForTesting();
 
  private:
+  void WritePieces(const std::filesystem::path& target, std::span<const std::string_view> pieces);
   using Kind = SetChange;
   struct Entry {
     Kind kind;

@@ -4,8 +4,8 @@
 // - the save of the whole file set (SaveNetFiles) from the step-8 window, which
 //   holds the background as it decoded it when it opened, against a plain
 //   write of the same bytes (open, write, close per file), and against the
-//   same plain write with each file flushed to disk (the save flushes every
-//   file); once for each form of background: an RGB PNG, an 8-bit palette PNG
+//   same plain write with each file flushed to disk, then their folder (the
+//   save flushes every file and the folder); once for each form of background: an RGB PNG, an 8-bit palette PNG
 //   (the usual form of a street plan) and a JPEG;
 // - the same save as the first action of a new process (the net generated and
 //   the background decoded as the window does, then saved), against the
@@ -126,7 +126,7 @@ store::DataStore& Generated() {
 }
 
 // Writes every (path, bytes) pair with open, write and close; with `sync`
-// each file is flushed to disk before it is closed.
+// each file is flushed to disk before it is closed, and then their folder.
 void PlainWrite(const std::vector<std::pair<fs::path, std::string>>& files, bool sync) {
   for (const auto& [path, bytes] : files) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -138,6 +138,11 @@ void PlainWrite(const std::vector<std::pair<fs::path, std::string>>& files, bool
     }
     if (sync) ::fsync(fd);
     ::close(fd);
+  }
+  if (sync && !files.empty()) {
+    const int folder = ::open(files.front().first.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(folder);
+    ::close(folder);
   }
 }
 
@@ -172,7 +177,9 @@ void BM_SaveNet(benchmark::State& state) {
     bench_support::UsersPause();  // the user reads the question "このままデータを保存しますか？"
     const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s, &decoded); });
     bench_rows::Add("saving the Petri net, 10 k roads, " + name + " background (goal 2x) / plain write", save, plain);
-    bench_rows::Add("saving the Petri net, 10 k roads, " + name + " background / plain write with fsync", save, synced);
+    bench_rows::Add(
+        "saving the Petri net, 10 k roads, " + name + " background / durable write (files, then folder, flushed)", save,
+        synced);
     state.counters["ratio"] = save / plain;
   }
   state.SetBytesProcessed(state.iterations() * bytes);
@@ -209,7 +216,7 @@ void BM_FirstSave(benchmark::State& state) {
         bench_support::FreshRun({"--first-save", std::to_string(state.range(0)), Base().string()});
     if (f.size() != 2) std::abort();
     bench_rows::Add(std::string("first save of a process, ") + kFormNames[state.range(0)] +
-                        " background (goal 1.5x) / plain write with fsync",
+                        " background (goal 1.5x) / durable write (files, then folder, flushed)",
                     f[0], f[1]);
     state.counters["ratio"] = f[0] / f[1];
   }

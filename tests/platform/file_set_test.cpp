@@ -41,7 +41,7 @@ class FileSetTest : public ::testing::Test {
     set.Write(dir_ / "a.csv", "new a");
     AtomicWriteFile(set.StagingFolder() / "b.csv", "new b");  // as a store writer would
     set.Adopt(dir_ / "b.csv");
-    set.Write(dir_ / "c.csv", "new c");
+    set.Write(dir_ / "c.csv", std::vector<std::string>{"new", "", " c"});  // in pieces, one empty
     set.Remove(dir_ / "gone.csv");
   }
   Tree OldTree() const {

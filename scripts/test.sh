@@ -3,8 +3,8 @@
 # layering check (scripts/check_layers.sh), the normal build with
 # its tests (once under the C locale, once under a comma-decimal locale), the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the test
-# programs that start threads under ThreadSanitizer, and a short fuzz run of the
-# data-file readers. The time of each phase is printed at the end.
+# programs of the folders that hand work to threads under ThreadSanitizer, and
+# a short fuzz run of the data-file readers. The time of each phase is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -163,8 +163,9 @@ run_tests build-asan 600 "sanitizer build"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 phase "thread sanitizer build and tests"
-# The test programs that start threads (through platform/parallel.h), built
-# with ThreadSanitizer and run whole, several side by side. Any report fails
+# The test programs of the folders whose code hands work to threads
+# (platform/parallel.h: platform, store, petri, the simulator and its run
+# windows) and of the openings, built with ThreadSanitizer and run whole, several side by side. Any report fails
 # the run at once, without a second try; scripts/tsan.supp may only hold
 # reports inside Qt or the system's libraries, each with its reason.
 tsan_programs=(platform_tests store_tests petri_tests simulator_tests simulator_run_ui_tests openings_tests)

@@ -215,7 +215,7 @@ common::DistrictTables ReadRequiredTables(const fs::path& folder, const std::fun
     throw LoadStop{kLoadNoMeshLayout, folder / FileName(1), "2行目（データ1件目）: メッシュ列数または行数が0です"};
   }
   Pause(between);
-  // The other five are parsed at once, each on a thread of its own; the load
+  // The other five are parsed at once on the work threads; the load
   // stops at the first of them, in order, that is missing or cannot be used.
   static constexpr common::DataFileCode kOthers[] = {
       common::DataFileCode::File_Buildings, common::DataFileCode::File_Blocks,

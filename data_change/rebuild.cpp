@@ -19,6 +19,7 @@
 namespace data_change {
 
 namespace fs = std::filesystem;
+using platform::IsFile;
 
 namespace {
 
@@ -55,11 +56,6 @@ void CopyInto(const fs::path& source, const fs::path& target, RebuildContext& co
   const std::string bytes = platform::ReadWholeFile(source);
   BeforeWrite(context, target);
   platform::AtomicWriteFile(target, bytes);
-}
-
-bool IsFile(const fs::path& path) {
-  std::error_code ec;
-  return !path.empty() && fs::is_regular_file(path, ec);
 }
 
 // The suffix of a file name from its last "." (dot included); empty without one.

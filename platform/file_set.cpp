@@ -32,8 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using set_journal::Exists;
-
 std::atomic<int> stopAfter{-1};
 std::atomic<int> stepsTaken{0};
 

@@ -248,19 +248,19 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
       }
     }
     if (e.kind == 'D') {
-      if (Exists(target)) {
+      if (EntryExists(target)) {
         if (::unlink(target.c_str()) != 0 && errno != ENOENT) note(target, errno);
         step();
       }
       continue;
     }
     const fs::path staged = staging / e.staged;
-    if (!Exists(staged)) continue;  // moved already
+    if (!EntryExists(staged)) continue;  // moved already
     if (e.kind == 'R') {
       const fs::path aside = staging / (".old-" + e.staged);
-      if (Exists(target)) {
+      if (EntryExists(target)) {
         std::error_code ec;
-        if (Exists(aside)) fs::remove_all(aside, ec);
+        if (EntryExists(aside)) fs::remove_all(aside, ec);
         if (::rename(target.c_str(), aside.c_str()) != 0) {
           note(target, errno);
           continue;
@@ -280,7 +280,7 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
 
 void RemoveStaging(const fs::path& staging, const std::function<void()>& step) {
   const fs::path journal = staging / kJournal;
-  if (Exists(journal)) {
+  if (EntryExists(journal)) {
     ::unlink(journal.c_str());
     SyncFolder(staging);
     step();
@@ -340,7 +340,7 @@ bool OwnerGone(const fs::path& staging, pid_t owner, int& lock) {
   return ::kill(owner, 0) != 0 && errno == ESRCH;
 }
 
-bool Exists(const fs::path& path) {
+bool EntryExists(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }

@@ -108,7 +108,8 @@ int HoldOwnerLock(const std::filesystem::path& staging, std::string_view seal);
 // by the owner's process id.
 bool OwnerGone(const std::filesystem::path& staging, pid_t owner, int& lock);
 
-bool Exists(const std::filesystem::path& path);
+// Whether the entry `path` names is there, a link itself (not followed).
+bool EntryExists(const std::filesystem::path& path);
 
 // The staging folders this process has open, by path: a recovery leaves them
 // alone.

@@ -15,6 +15,7 @@
 namespace trees {
 
 namespace fs = std::filesystem;
+using platform::Exists;
 
 namespace {
 
@@ -90,11 +91,6 @@ void FilterRows(common::DistrictTables& t, Keep keep) {
 std::int32_t NewRow(common::DistrictTables& t) {
   ResizeRows(t, t.TreePositionCount + 1);
   return t.TreePositionCount;
-}
-
-bool Exists(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(p, ec);
 }
 
 }  // namespace

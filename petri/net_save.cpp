@@ -88,10 +88,11 @@ std::optional<BitmapLayout> OwnLayout(const QImage& image) {
 Bitmap BitmapOf(const QImage& image) {
   if (const std::optional<BitmapLayout> layout = OwnLayout(image)) {
     // The pictures of backgrounds decode to these formats. Their bitmap is
-    // written here in one pass into a buffer of its final size: the same bytes
-    // as QImage::save(..., "BMP") gives, several times faster for a large
-    // picture, with the padding of every row zero. Anything else is left to
-    // QImage::save.
+    // written here in one pass into a buffer of its final size, several times
+    // faster for a large picture: the same bytes as QImage::save(..., "BMP")
+    // gives, but for the padding of the rows, which is zero here where Qt
+    // copies a palette picture's own (whatever its decoder left there).
+    // Anything else is left to QImage::save.
     const auto width = static_cast<std::uint32_t>(image.width());
     const auto height = static_cast<std::uint32_t>(image.height());
     const std::uint32_t rowBytes = layout->rowBytes;

@@ -225,6 +225,7 @@ std::vector<double> DataProgram(const fs::path& base, bool small) {
   }
   QApplication::processEvents();
   figures[0] = ResidentMegabytes();
+  if (navigator.step5Faults.size() < 2) std::abort();  // step 5 did not open twice
   figures.insert(figures.end(), navigator.step5Faults.begin(), navigator.step5Faults.begin() + 2);
   return figures;
 }

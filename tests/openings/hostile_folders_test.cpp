@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/notice.h"
 #include "cores/manual_cores.h"
+#include "data_change/change_editor.h"
 #include "mesh_division/step5.h"
 #include "mesh_properties/step4_opening.h"
 #include "petri/net_files.h"
@@ -31,27 +33,30 @@ namespace fs = std::filesystem;
 using test_support::Outcome;
 using test_support::SetKind;
 
+// An opening of the state of `s`; `loaded` is that state as the simulator
+// holds it once loaded (for the data change, which opens on a loaded state).
 struct Opening {
   const char* name;
-  std::function<void(store::DataStore& s)> open;
+  std::function<void(store::DataStore& s, const simulator::Model& loaded)> open;
   bool recoversDataSet = true;  // the folder above the state too
 };
 
 const std::vector<Opening>& Openings() {
   static const std::vector<Opening> openings = {
       {"the data program's opening",
-       [](store::DataStore& s) {
+       [](store::DataStore& s, const simulator::Model&) {
          store::DataStore fresh;
          std::string leftover;
          (void)wizard::OpenDataSet(fresh, s.StatusFilePath, &leftover);
        }},
-      {"step 4", [](store::DataStore& s) { (void)mesh_properties::OpenStep4(s, [] { return true; }); }},
-      {"step 5", [](store::DataStore& s) { (void)mesh_division::OpenStep5(s); }},
-      {"step 6", [](store::DataStore& s) { (void)cores::OpenStep6(s); }},
-      {"step 7", [](store::DataStore& s) { (void)trees::OpenStep7(s); }},
-      {"step 8", [](store::DataStore& s) { (void)road_network::OpenNetwork(s); }},
+      {"step 4",
+       [](store::DataStore& s, const simulator::Model&) { (void)mesh_properties::OpenStep4(s, [] { return true; }); }},
+      {"step 5", [](store::DataStore& s, const simulator::Model&) { (void)mesh_division::OpenStep5(s); }},
+      {"step 6", [](store::DataStore& s, const simulator::Model&) { (void)cores::OpenStep6(s); }},
+      {"step 7", [](store::DataStore& s, const simulator::Model&) { (void)trees::OpenStep7(s); }},
+      {"step 8", [](store::DataStore& s, const simulator::Model&) { (void)road_network::OpenNetwork(s); }},
       {"the Petri-net read",
-       [](store::DataStore& s) {
+       [](store::DataStore& s, const simulator::Model&) {
          store::PetriNet net;
          try {
            petri::ReadNetFiles(net, s.StateFolder / s.DataName);
@@ -60,9 +65,22 @@ const std::vector<Opening>& Openings() {
        },
        false},
       {"the simulator's load",
-       [](store::DataStore& s) {
+       [](store::DataStore& s, const simulator::Model&) {
          simulator::Model model;
          (void)simulator::LoadDataFolder(model, s.StatusFilePath);
+       }},
+      {"the simulator's load after Yes to its folder-name question",
+       [](store::DataStore& s, const simulator::Model&) {
+         simulator::Model model;
+         (void)simulator::AnswerFolderNames(model, s.StatusFilePath, {}, common::Reply::Yes);
+       }},
+      {"the data change's reset from the state",
+       [](store::DataStore& s, const simulator::Model& loaded) {
+         data_change::ChangeEditor editor(loaded);
+         try {
+           editor.ResetFrom(s.StateFolder, s.BackgroundPath, s.ImageType);
+         } catch (const std::exception&) {
+         }
        }},
   };
   return openings;
@@ -77,11 +95,15 @@ TEST(HostileFolders, NoOpeningChangesAnythingOutsideTheSetsOwnFiles) {
         const store_fixture::TempDir root;
         store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
         store_fixture::WriteAll(s);
+        simulator::Model loaded;  // the state as loaded, from its tables
+        static_cast<common::DistrictTables&>(loaded) = s;
+        loaded.StatusFilePath = s.StatusFilePath;
+        loaded.StateFolder = s.StateFolder;
         const fs::path setFolder = kind == SetKind::State ? s.StateFolder : s.StateFolder.parent_path();
         test_support::LaySetSurroundings(setFolder, root.Path(), kind);
         const fs::path staging = test_support::PutCraftedStaging(c, setFolder, root.Path());
         const auto before = test_support::Snapshot(root.Path());
-        opening.open(s);
+        opening.open(s, loaded);
         const auto after = test_support::Snapshot(root.Path());
         if (c.outcome == Outcome::Finished && (kind == SetKind::State || opening.recoversDataSet))
           EXPECT_EQ(after, test_support::AfterWellFormed(before, root.Path(), setFolder, staging, kind));

@@ -501,54 +501,40 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
   prompter.ExpectNoMore();
 }
 
-TEST_F(LoaderTest, SomethingOtherThanAFileAtARequiredPathIsNamedNotCalledMissing) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path&)> make;
-    const char* says;
-  } cases[] = {
-      {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "名前付きパイプ"},
-      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "フォルダ"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    sim_fixture::TempFolder f;
-    StateFolderBuilder b(f.Path(), "Odd");
-    const fs::path status = b.Write();
-    const fs::path buildings = b.StateFolder() / "建物＿形態.csv";
-    b.Remove("建物＿形態.csv");
-    c.make(buildings);
-    prompter.Expect("　実行に必要なデータが揃っていません！　エラー2\r\n", MsgResult::OK);
-    EXPECT_EQ(Load(status).Code, kLoadNoBuildings);  // returns: the pipe is not waited on
-    const std::string& text = prompter.Asked().back().text;
-    EXPECT_NE(text.find(platform::PathText(buildings)), std::string::npos) << text;
-    EXPECT_NE(text.find(c.says), std::string::npos) << text;
-  }
-  prompter.ExpectNoMore();
-}
-
-TEST_F(LoaderTest, SomethingOtherThanAFileAtANetworkPathIsReportedNotTakenAsNoNetwork) {
+// Something other than a file where a data file belongs is named in the
+// message, not called missing; at a required file's path the load fails for
+// that file, at a network file's path the file is reported as unusable (not
+// taken as no network). Neither waits on a pipe.
+TEST_F(LoaderTest, SomethingOtherThanAFileAtADataPathIsNamedNotCalledMissing) {
+  constexpr const char* kRequired = "　実行に必要なデータが揃っていません！　エラー2\r\n";
+  constexpr const char* kUnusable = "　データファイルを読み込めません！　エラー11\r\n";
   struct Case {
     const char* file;
     const char* name;
     std::function<void(const fs::path&)> make;
     const char* says;
+    const char* message;
+    int code;
   } cases[] = {
-      {"交差点.csv", "named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-       "名前付きパイプ"},
-      {"道路.csv", "folder", [](const fs::path& p) { fs::create_directory(p); }, "フォルダ"},
-      {"交差点.csv", "link loop", [](const fs::path& p) { fs::create_symlink(p, p); }, "循環"},
+      {"建物＿形態.csv", "named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "名前付きパイプ", kRequired, kLoadNoBuildings},
+      {"建物＿形態.csv", "folder", [](const fs::path& p) { fs::create_directory(p); }, "フォルダ", kRequired,
+       kLoadNoBuildings},
+      {"交差点.csv", "named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "名前付きパイプ",
+       kUnusable, kLoadBadFile},
+      {"道路.csv", "folder", [](const fs::path& p) { fs::create_directory(p); }, "フォルダ", kUnusable, kLoadBadFile},
+      {"交差点.csv", "link loop", [](const fs::path& p) { fs::create_symlink(p, p); }, "循環", kUnusable, kLoadBadFile},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.file) + ": " + c.name);
     sim_fixture::TempFolder f;
     StateFolderBuilder b(f.Path(), "Odd");
     const fs::path status = b.Write();
     const fs::path odd = b.StateFolder() / c.file;
     b.Remove(c.file);
     c.make(odd);
-    prompter.Expect("　データファイルを読み込めません！　エラー11\r\n", MsgResult::OK);
-    EXPECT_EQ(Load(status).Code, kLoadBadFile);  // returns: the pipe is not waited on
+    prompter.Expect(c.message, MsgResult::OK);
+    EXPECT_EQ(Load(status).Code, c.code);
     const std::string& text = prompter.Asked().back().text;
     EXPECT_NE(text.find(platform::PathText(odd)), std::string::npos) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;

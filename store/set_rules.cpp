@@ -10,6 +10,7 @@
 #include "common/codes.h"
 #include "store/data_files.h"
 #include "store/petri_records.h"
+#include "store/table_files.h"
 
 namespace store {
 
@@ -42,9 +43,20 @@ bool IsStateFileName(std::string_view name) {
   return false;
 }
 
+bool IsNetPictureName(const std::filesystem::path& stateFolder, std::string_view name) {
+  if (name.empty() || name[0] == '.') return false;
+  try {
+    const common::DataStatus status = ReadStatusFile(stateFolder / std::string(common::kStatusFileName));
+    return !status.DataName.empty() && !status.ImageType.empty() && IsSafeFolderName(status.DataName) &&
+           IsSafeImageType(status.ImageType) && name == status.DataName + status.ImageType;
+  } catch (const std::exception&) {
+    return false;  // no readable status file: no picture type named
+  }
+}
+
 platform::TargetRule StateFolderRule() {
-  return [](const std::filesystem::path&, std::string_view name, platform::SetChange change) {
-    return change != platform::SetChange::Folder && IsStateFileName(name);
+  return [](const std::filesystem::path& folder, std::string_view name, platform::SetChange change) {
+    return change != platform::SetChange::Folder && (IsStateFileName(name) || IsNetPictureName(folder, name));
   };
 }
 

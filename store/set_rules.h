@@ -14,6 +14,10 @@ namespace store {
 // outline file's backup, and the Petri-net files ("<net>.Sdata", ".Ndata",
 // ".bmp", the copy of the background picture and the side files).
 bool IsStateFileName(std::string_view name);
+// The net's copy of the background in a picture type of any other name:
+// "<data name><image type>" as the state folder's status file names them.
+bool IsNetPictureName(const std::filesystem::path& stateFolder, std::string_view name);
+// Either of the two.
 platform::TargetRule StateFolderRule();
 
 // In a data set's folder, whole state folders only: a name that is missing

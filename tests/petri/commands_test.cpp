@@ -20,6 +20,7 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/prompter.h"
+#include "store/table_files.h"
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
@@ -414,6 +415,49 @@ TEST_F(NetCommands, AKilledFirstSaveIsFinishedOrUndoneByTheNextOpening) {
     SCOPED_TRACE("killed after step " + std::to_string(k));
     fs::remove_all(folder_);
     SetUp();
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(save(), platform::SimulatedKill);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    store::DataStore opened = Store(false);
+    const bool read = LoadSavedNet(opened);
+    const auto after = Listing();
+    EXPECT_TRUE(after == noNet || after == net);
+    EXPECT_EQ(read, after == net);
+  }
+  prompter_.ExpectNoMore();
+}
+
+// A background of a picture type of any name (the step-2 dialog offers all
+// files, and pictures are read by their contents) is copied with the set
+// under the type the status file names, and a save of it killed at any step is
+// finished or undone by the next opening like any other.
+TEST_F(NetCommands, ABackgroundOfAnyPictureTypeIsSavedAndAKilledSaveOfItFinished) {
+  const fs::path picture = folder_ / "背景.jfif";
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(QColor(10, 200, 30));
+  ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "JPG"));
+  store::WriteStatusFile(folder_ / "データ作成状況.csv", common::DataStatus{"Town", "初期状態", ".jfif", 8, 8, 2});
+  auto save = [&] {
+    store::DataStore s = Store(false);
+    s.ImageType = ".jfif";
+    s.BackgroundPath = picture;
+    petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+    petri::SaveNetFiles(s);
+  };
+  auto removeSet = [&] {
+    for (const auto& [name, bytes] : Listing())
+      if (name.rfind("Town.", 0) == 0) fs::remove(folder_ / name);
+  };
+  const auto noNet = Listing();
+  platform::FileSet::StopAfterStepsForTesting(-1);
+  save();
+  EXPECT_EQ(platform::ReadWholeFile(File(".jfif")), platform::ReadWholeFile(picture));
+  const int steps = platform::FileSet::StepsForTesting();
+  const auto net = Listing();
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("killed after step " + std::to_string(k));
+    removeSet();
+    ASSERT_EQ(Listing(), noNet);
     platform::FileSet::StopAfterStepsForTesting(k);
     EXPECT_THROW(save(), platform::SimulatedKill);
     platform::FileSet::StopAfterStepsForTesting(-1);

@@ -608,7 +608,13 @@ NetworkReadApart ReadNetworkApart(const store::DataStore& s) {
 }
 
 OpenResult TakeNetwork(store::DataStore& s, NetworkReadApart&& read) {
-  if (read.readAgain) return OpenNetwork(s);
+  if (read.readAgain) {
+    // The first reading told the opening's leftover already; the second meets
+    // none, and the first one's is handed on.
+    OpenResult again = OpenNetwork(s);
+    if (!again.leftover) again.leftover = std::move(read.result.leftover);
+    return again;
+  }
   // Everything ReadNetworkFiles sets: the buildings and their centres, the
   // network, and the net it empties.
   store::DataStore& t = read.tables;

@@ -173,6 +173,8 @@ void Form6::Form_Load() {
   step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (!view_.backgroundLoaded) {
     Present();
+    // The opening met the leftover: it is told now or never.
+    if (opening.leftover) Warn(*opening.leftover);
     return;
   }
   step_ui::ResetMapView(viewport_, *Picture3);

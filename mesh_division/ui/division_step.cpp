@@ -176,6 +176,8 @@ void Form5::Form_Load() {
   step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (!view_.backgroundLoaded) {
     Present();
+    // The opening that read the files met the leftover: it is told now or never.
+    if (early && early->leftover) Warn(*early->leftover);
     return;
   }
   step_ui::ResetMapView(viewport_, *Picture3);

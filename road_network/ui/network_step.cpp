@@ -228,6 +228,8 @@ void Form8::Form_Load() {
   setWindowTitle(Q(step_frame::StepCaption(store_, 8)));
   if (!backgroundLoaded_) {
     SetScreenState(-1);
+    // The reading met the leftover: it is told now or never.
+    if (network && network->result.leftover) Warn(*network->result.leftover);
     services_.prompter.MsgBox("背景画像ファイルが読み込めません！", MsgButtons::OK, MsgIcon::Exclamation,
                               kWarningTitle);
     return;

@@ -17,9 +17,11 @@
 #include "mesh_properties/step4_opening.h"
 #include "petri/net_files.h"
 #include "platform/file_set.h"
+#include "platform/files.h"
 #include "road_network/network_edit.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/model.h"
+#include "store/data_files.h"
 #include "store/data_store.h"
 #include "store/petri_records.h"
 #include "tests/support/crafted_sets.h"
@@ -136,6 +138,25 @@ TEST(HostileFolders, EveryStepHandsOnTheLeftoverItMeets) {
     EXPECT_EQ(open(s), std::optional<std::string>(platform::LeftoverSaveText({staging})));
     EXPECT_EQ(open(s), std::nullopt) << "told once";
   }
+}
+
+// Step 8 reads the network apart while its picture is decoded; when it must
+// read again in the store (here: the building file is a folder), the
+// leftover the first reading met is handed on, not dropped.
+TEST(HostileFolders, Step8ReadingAgainHandsOnTheLeftoverOfTheFirstReading) {
+  const test_support::CraftedStaging unsealed = test_support::CraftedStagingFolders(SetKind::State).front();
+  const store_fixture::TempDir root;
+  store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
+  store_fixture::WriteAll(s);
+  const fs::path buildings = store::DataFilePath(s.StateFolder, common::DataFileCode::File_Buildings);
+  fs::remove(buildings);
+  fs::create_directory(buildings);  // named as a folder by the reader
+  test_support::LaySetSurroundings(s.StateFolder, root.Path(), SetKind::State);
+  const fs::path staging = test_support::PutCraftedStaging(unsealed, s.StateFolder, root.Path());
+  road_network::NetworkReadApart read = road_network::ReadNetworkApart(s);
+  ASSERT_TRUE(read.readAgain);
+  EXPECT_EQ(road_network::TakeNetwork(s, std::move(read)).leftover,
+            std::optional<std::string>(platform::LeftoverSaveText({staging})));
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ void Form7::Form_Load() {
   step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
   if (!backgroundLoaded_) {
     Present();
+    // The opening met the leftover: it is told now or never.
+    if (opening.leftover) Warn(*opening.leftover);
     return;
   }
   step_ui::ResetMapView(viewport_, *Picture3);

@@ -23,6 +23,9 @@ phase "dependencies"
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# The key that seals saves is made where the state home says: the tests and
+# the sample district the build makes use one of their own, not the user's.
+export XDG_STATE_HOME="$root/build-state"
 # Every build goes through ccache when it is there: a later run of this command
 # on the same machine, from another clone too, compiles only what changed.
 # Paths below the clone are hashed relative to it, so clones share the cache.

@@ -199,6 +199,16 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
        })},
       {"sealed, a dangling link at the target", Outcome::Refused,
        sealedLink([](P set, P root) { fs::create_symlink(root / "outside" / "new.txt", set / "x.Ndata"); })},
+      {"sealed, staged file that is a folder", Outcome::Refused,
+       [=](P s, P) {
+         fs::create_directories(s / ownFile / "x.csv");
+         Journal(s, SealedJournal(s, Line('F', ownFile, ownFile) + end));
+       }},
+      {"sealed, cut short before its end line", Outcome::Foreign,
+       [=](P s, P) {
+         Put(s / ownFile, "new a");
+         Journal(s, SealedJournal(s, Line('F', ownFile, ownFile) + Line('D', "", kGoneFile)));
+       }},
       {"sealed, a user's own file", Outcome::Refused,
        [=](P s, P) {
          Put(s.parent_path() / "mine.txt", "mine");

@@ -12,18 +12,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "platform/file_set.h"
-#include "platform/files.h"
 #include "platform/set_journal.h"
 #include "platform/user_key.h"
 #include "store/set_rules.h"
+#include "tests/support/crafted_sets.h"
 
 namespace fs = std::filesystem;
 namespace sj = platform::set_journal;
+using test_support::Put;
+using test_support::Snapshot;
 
 namespace {
 
@@ -38,32 +38,6 @@ const fs::path& Root() {
   return root;
 }
 
-void Put(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Everything below `root`, links not followed, except what lies in `skip`.
-std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& skip) {
-  std::map<std::string, std::string> tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path& p = it->path();
-    if (p == skip) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    const std::string rel = p.lexically_relative(root).string();
-    const fs::file_status st = fs::symlink_status(p);
-    if (fs::is_symlink(st))
-      tree[rel] = "<link>" + fs::read_symlink(p).string();
-    else if (fs::is_directory(st))
-      tree[rel] = "<dir>";
-    else
-      tree[rel] = platform::ReadWholeFile(p);
-  }
-  return tree;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,10 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove_all(run);
   const fs::path dataSet = run / "base" / "Town";
   const fs::path state = dataSet / "初期状態";
-  Put(run / "outside.txt", "outside");
-  Put(run / "outside" / "y.txt", "outside y");
-  Put(dataSet / "keep.txt", "keep");
-  Put(dataSet / "変更1" / "x.csv", "sibling");
+  // The files of a state and what lies around it (the data set's own file, a
+  // sibling state, files outside the data set), then links out of the set.
+  test_support::LaySetSurroundings(state, run, test_support::SetKind::State);
   Put(state / "交差点.csv", "own");
   fs::create_symlink("../../../outside.txt", state / "x.Ndata");
   fs::create_symlink(run / "outside" / "y.txt", state / "y.Sdata");

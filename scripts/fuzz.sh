@@ -71,7 +71,7 @@ recovery_fuzz_seeds() {  # folder
   printf '\001F 7:w.Ndata 7:w.Ndata\nD 7:z.Ndata\nend\n' >"$out/chain_and_dangling"
   printf '\003F 13:交差点.csv 13:交差点.csv\nend\n' >"$out/well_formed"
   printf '\005R 1:d 7:変更3\nend\n' >"$out/folder_over_link"
-  printf '\005R 1:d 4:keep.txt\nR 1:e 7:変更1\nend\n' >"$out/data_set"
+  printf '\005R 1:d 8:keep.txt\nR 1:e 7:変更1\nend\n' >"$out/data_set"
   printf '\001D 8:.journal\nend\n' >"$out/dot_target"
   printf '\012' >"$out/lock_only"
 }

@@ -260,6 +260,15 @@ Question TimeVaryingResetQuestion() {
                   QuestionButtons::OkCancel, NoticeIcon::Question};
 }
 
+Question WindChangeQuestion() {
+  return Question{
+      "気象条件が変更されています！\r\n実行開始前に設定した気象条件を破棄しますか？\r\n\r\n"
+      "はい　　　：変更した条件で最後までシミュレーションを行います。\r\n\r\n"
+      "いいえ　　：次に設定された時間まで、変更した条件で\r\n　　　　　　シミュレーションを行います。\r\n\r\n"
+      "キャンセル：変更した条件を元に戻してシミュレーションを行います。",
+      "注意！", QuestionButtons::YesNoCancel, NoticeIcon::Question};
+}
+
 std::optional<Notice> PressTimeVaryingBox(Model& model, bool loadInProgress) {
   if (!model.TimeVaryingMode) {
     model.TimeVaryingMode = true;

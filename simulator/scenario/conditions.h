@@ -94,6 +94,10 @@ std::optional<Question> TimeBoxFocusQuestion(const Model& model, bool endTime);
 // on gives an information box unless `loadInProgress`.
 std::optional<Notice> PressTimeVaryingBox(Model& model, bool loadInProgress);
 Question TimeVaryingResetQuestion();
+// Asked when a paused run resumes in the time-varying mode with the wind boxes
+// changed from the current minute's condition: Yes keeps the change to the end,
+// No until the next change point, Cancel puts the boxes back.
+Question WindChangeQuestion();
 // Time box: a change-point minute chosen by the user (or set from code).
 void ChooseChangeTime(Model& model, std::int32_t minute);
 // Condition list: item `index` of ConditionListItems.

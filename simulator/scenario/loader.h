@@ -152,7 +152,8 @@ Question FolderNamesQuestion();
 // The message of a failed load (codes -2, -1, 1 to 6, 9 and 11 to 13); empty
 // for the others. `reason` (what is wrong with a file that exists, with its line
 // and row) is added under the path when given; `badFile` is the path shown for
-// 11 to 13.
+// 11 and 12. For 13 (a folder in use or not whole) the whole message is
+// `reason`, the opening's own words, and `badFile` is not used.
 std::string LoadFailureMessage(int code, const Model& model, const std::filesystem::path& statusFilePath,
                                const std::string& reason = {}, const std::filesystem::path& badFile = {});
 

@@ -7,7 +7,6 @@
 #include "platform/files.h"
 #include "simulator/scenario/loader.h"
 #include "store/data_files.h"
-#include "store/opening.h"
 
 namespace simulator {
 
@@ -58,7 +57,7 @@ std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusF
     return "　データを読み込むためのメモリが足りません！　エラー12\r\n　失敗したフォルダパス:\r\n　" +
            platform::PathText(badFile) + "\r\n\r\n" + kClosingLines;
   // The opening's own words, as the data program shows them.
-  if (code == kLoadBusy) return reason.empty() ? store::BusyText(badFile, true) : reason;
+  if (code == kLoadBusy) return reason;
   if (code == kLoadBadFile)
     return "　データファイルを読み込めません！　エラー11\r\n　失敗したファイルパス:\r\n　" +
            platform::PathText(badFile) + reasonLine + "\r\n\r\n" + kClosingLines;

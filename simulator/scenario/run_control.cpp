@@ -277,12 +277,7 @@ void RunControl::Resume(Outcome& out) {
     const WindCondition& current = table[static_cast<std::size_t>(t)];
     const bool changed = current.Direction != model_.WindDirectionBox || current.Speed != model_.WindSpeedBox;
     if (changed && model_.ElapsedMinutes < model_.EndMinutes) {
-      out.Ask = Question{
-          "気象条件が変更されています！\r\n実行開始前に設定した気象条件を破棄しますか？\r\n\r\n"
-          "はい　　　：変更した条件で最後までシミュレーションを行います。\r\n\r\n"
-          "いいえ　　：次に設定された時間まで、変更した条件で\r\n　　　　　　シミュレーションを行います。\r\n\r\n"
-          "キャンセル：変更した条件を元に戻してシミュレーションを行います。",
-          "注意！", QuestionButtons::YesNoCancel, NoticeIcon::Question};
+      out.Ask = WindChangeQuestion();
       waiting_ = Waiting::WindChange;
       return;
     }

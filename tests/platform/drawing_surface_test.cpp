@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -23,6 +22,7 @@
 
 #include "platform/files.h"
 #include "tests/support/gui_application.h"
+#include "tests/support/png_claiming.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -391,35 +391,11 @@ TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
   EXPECT_EQ(*surface_.Point(2, 2), common::ClassColour::M);
 }
 
-// The bytes of a 32-bit number, most significant first (PNG) or last (the rest).
-std::string Big32(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
+// The bytes of a number, least significant first.
 std::string Little32(std::uint32_t v) {
   return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
 }
 std::string Little16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-
-std::string PngChunk(const std::string& type, const std::string& data) {
-  const std::string body = type + data;
-  return Big32(static_cast<std::uint32_t>(data.size())) + body +
-         Big32(static_cast<std::uint32_t>(
-             crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
-
-// A well-formed PNG file whose header claims `width` x `height` pixels of
-// `depth` bits a channel in colour type `colour`; its data is a few zero rows,
-// as a reader refuses the size before it gets to them.
-std::string PngClaiming(std::uint32_t width, std::uint32_t height, int depth, int colour) {
-  std::string header = Big32(width) + Big32(height);
-  header += {static_cast<char>(depth), static_cast<char>(colour), 0, 0, 0};
-  const std::string rows(64, '\0');
-  uLongf size = compressBound(rows.size());
-  std::string stream(size, '\0');
-  compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(rows.data()), rows.size());
-  stream.resize(size);
-  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + PngChunk("IDAT", stream) + PngChunk("IEND", "");
-}
 
 // A BMP file header of `width` x `height` pixels of 24 bits, without pixels.
 std::string BmpClaiming(std::uint32_t width, std::uint32_t height) {
@@ -470,17 +446,19 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
       {"half.png", good.substr(0, good.size() / 2), damagedPng},
       {"header only.png", good.substr(0, 33), damagedPng},
       {"changed.png", changed, damagedPng},
-      {"huge.png", PngClaiming(20000, 20000, 8, 2), "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
-      {"alpha.png", PngClaiming(16385, 16384, 8, 6), "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
+      {"huge.png", test_support::PngClaiming(20000, 20000, 8, 2),
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+      {"alpha.png", test_support::PngClaiming(16385, 16384, 8, 6),
+       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
       // 16 bits a channel: 8 bytes a pixel, half as many pixels.
-      {"deep.png", PngClaiming(12000, 12000, 16, 6),
+      {"deep.png", test_support::PngClaiming(12000, 12000, 16, 6),
        "画像が大きすぎます（12000 × 12000 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 "
        "までです）"},
       // Grey of 8 bits: a quarter of the bytes, so four times the pixels.
-      {"grey.png", PngClaiming(40000, 30000, 8, 0),
+      {"grey.png", test_support::PngClaiming(40000, 30000, 8, 0),
        "画像が大きすぎます（40000 × 30000 ピクセル。開ける大きさは 32768 × 32768 ピクセル、画素数 1,073,741,824 "
        "までです）"},
-      {"long.png", PngClaiming(1'000'001, 1, 8, 2),
+      {"long.png", test_support::PngClaiming(1'000'001, 1, 8, 2),
        "画像が大きすぎます（1000001 × 1 ピクセル。PNG 形式で開ける幅と高さは 1,000,000 ピクセルまでです）"},
       {"huge.bmp", BmpClaiming(20000, 20000), "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
       {"scan.tif", OnePixelTiff(), read("tiff") ? "" : "対応していない画像形式（TIFF）です"},

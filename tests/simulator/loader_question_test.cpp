@@ -10,10 +10,10 @@
 
 #include "platform/file_set.h"
 #include "platform/files.h"
-#include "platform/folder_lock.h"
 #include "platform/text.h"
 #include "simulator/scenario/loader.h"
 #include "tests/support/crafted_sets.h"
+#include "tests/support/folder_held.h"
 #include "tests/support/sim_fixture.h"
 
 namespace simulator {
@@ -33,11 +33,6 @@ StateFolderBuilder MisnamedState(const fs::path& base) {
   status.StateName = "別名";
   b.WriteText("データ作成状況.csv", sim_fixture::StatusCsv(status));
   return b;
-}
-
-// True when a save could take `folder` now: no opening of this process holds it.
-bool FreeForASave(const fs::path& folder) {
-  return platform::FolderLock(folder, platform::FolderAccess::Exclusive).Held();
 }
 
 TEST(LoaderQuestion, AsksWithTheStateLetGoAndEachReplyEndsTheLoad) {
@@ -64,8 +59,8 @@ TEST(LoaderQuestion, AsksWithTheStateLetGoAndEachReplyEndsTheLoad) {
     ASSERT_EQ(asked.Ask, FolderNamesQuestion());
     EXPECT_EQ(asked.Code, kLoadRefused);
     EXPECT_TRUE(asked.Notices.empty());
-    EXPECT_TRUE(FreeForASave(moved.StateFolder()));
-    EXPECT_TRUE(FreeForASave(moved.DataNameFolder()));
+    EXPECT_FALSE(test_support::FolderHeld(moved.StateFolder()));
+    EXPECT_FALSE(test_support::FolderHeld(moved.DataNameFolder()));
     EXPECT_EQ(model.StateFolder, first.StateFolder()) << "the model waits for the reply as it was";
     EXPECT_TRUE(model.DataDisplayed);
     EXPECT_EQ(platform::ReadWholeFile(status), before);

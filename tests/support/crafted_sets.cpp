@@ -14,12 +14,12 @@ namespace test_support {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 void Put(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+namespace {
 
 // A journal field as the program writes it.
 std::string Field(const std::string& text) { return " " + std::to_string(text.size()) + ":" + text; }
@@ -199,6 +199,16 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
        })},
       {"sealed, a dangling link at the target", Outcome::Refused,
        sealedLink([](P set, P root) { fs::create_symlink(root / "outside" / "new.txt", set / "x.Ndata"); })},
+      {"sealed, staged file that is a folder", Outcome::Refused,
+       [=](P s, P) {
+         fs::create_directories(s / ownFile / "x.csv");
+         Journal(s, SealedJournal(s, Line('F', ownFile, ownFile) + end));
+       }},
+      {"sealed, cut short before its end line", Outcome::Foreign,
+       [=](P s, P) {
+         Put(s / ownFile, "new a");
+         Journal(s, SealedJournal(s, Line('F', ownFile, ownFile) + Line('D', "", kGoneFile)));
+       }},
       {"sealed, a user's own file", Outcome::Refused,
        [=](P s, P) {
          Put(s.parent_path() / "mine.txt", "mine");
@@ -237,10 +247,14 @@ fs::path PutCraftedStaging(const CraftedStaging& c, const fs::path& setFolder, c
   return staging;
 }
 
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
+std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& skip) {
   std::map<std::string, std::string> tree;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path& p = it->path();
+    if (!skip.empty() && p == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
     const std::string rel = platform::PathText(p.lexically_relative(root));
     const fs::file_status st = fs::symlink_status(p);
     if (fs::is_symlink(st)) {

@@ -17,6 +17,9 @@
 
 namespace test_support {
 
+// Writes `bytes` to the file `path`, making its folders.
+void Put(const std::filesystem::path& path, const std::string& bytes);
+
 // The id of a process that ran and has ended (reaped: nothing runs with it).
 pid_t EndedProcessId();
 
@@ -61,8 +64,9 @@ std::filesystem::path PutCraftedStaging(const CraftedStaging& c, const std::file
 std::string SealedJournal(const std::filesystem::path& staging, const std::string& list);
 
 // Everything below `root` by relative path, links and pipes not followed:
-// "<dir>", "<pipe>", "<link>target", or the bytes of a file.
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
+// "<dir>", "<pipe>", "<link>target", or the bytes of a file; `skip` (when
+// given) and what lies in it are left out.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root, const std::filesystem::path& skip = {});
 
 // `before` as the well-formed journal's recovery leaves it, the staging folder
 // gone: State: the backup file new and gone.Ndata removed; DataSet: 変更2

@@ -32,6 +32,7 @@
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/evacuation/evacuee_movement.h"
 #include "simulator/fire/fire_engine.h"
+#include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/model.h"
 #include "simulator/scenario/run_control.h"
@@ -346,8 +347,8 @@ int ClearedBuildingShots(const platform::Services& services, const fs::path& out
   return failures;
 }
 
-// The program's real message boxes, as the user sees them: a question with
-// three answers and a notice naming a file deep in a planner's folders, where
+// The program's real message boxes, as the user sees them: the wind-change
+// question with its three answers explained and a notice naming a file deep in a planner's folders, where
 // the path wraps at its separators.
 int BoxShots(const fs::path& out) {
   int failures = 0;
@@ -360,8 +361,7 @@ int BoxShots(const fs::path& out) {
     });
   };
   name = "msgbox_question";
-  prompter.MsgBox("気象条件が変更されています！\r\n実行開始前に設定した気象条件を破棄しますか？",
-                  platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question, "注意！");
+  platform::Ask(prompter, simulator::WindChangeQuestion());
   name = "msgbox_path_notice";
   const fs::path state =
       "/home/planner/防災計画/中央区三丁目地区/Data/延焼シミュレーション用データ/初期状態からの変更その二";

@@ -114,9 +114,11 @@ void OnSampleCopy(const fs::path& sample, bool& ok, Shots&& shots) {
   shots(district, *state);
 }
 
-// The real file and folder dialogs on the sample's state folder, as the user
-// meets them, open for a moment and cancelled.
-bool DialogShots(const fs::path& state, const fs::path& out) {
+// The real file and folder dialogs as the user meets them, opened through the
+// program's own functions on a scratch data set, shown for a moment, grabbed
+// and cancelled: the status-file dialog of the start window (starting in the
+// program folder) and the save-folder picker of the automatic creation.
+bool DialogShots(const fs::path& programFolder, const fs::path& out) {
   bool ok = true;
   platform::QtFileDialogs dialogs;
   std::string name;
@@ -131,14 +133,11 @@ bool DialogShots(const fs::path& state, const fs::path& out) {
       dialog->reject();
     });
   };
+  store::DataStore scratch;
   name = "file_dialog_status_file";
-  platform::OpenFileRequest request;
-  request.filter = std::string(varmodata::step_ui::kStatusFilter);
-  request.initialFolder = state;
-  request.fileMustExist = true;
-  dialogs.OpenFile(request);
+  varmodata::step_ui::ChooseDataFile(scratch, dialogs, 1, programFolder);
   name = "folder_dialog";
-  dialogs.PickFolder("保存先のフォルダを選択して下さい", state.parent_path());
+  varmodata::step_ui::ChooseSaveFolder(scratch, dialogs);
   return ok;
 }
 
@@ -192,7 +191,7 @@ int main(int argc, char** argv) {
   platform::ScriptedProcesses processes;  // nothing is started
   platform::ScriptedNavigator navigator;  // nothing else is opened
   platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
-  bool ok = DialogShots(sample, out);
+  bool ok = DialogShots(programFolder.Path(), out);
 
   // A data set of the sample's picture, fresh at step 2.
   store::DataStore store;

@@ -35,6 +35,7 @@
 #include "simulator/view/map_render.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
+#include "tests/support/png_claiming.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
 
@@ -702,25 +703,10 @@ TEST_F(DataChangeWindowTest, APictureThatDoesNotCoverTheMeshIsRefusedAndChangesN
 // opens, in the box's own words; the map and the edits stay as they were.
 TEST_F(DataChangeWindowTest, APictureTooLargeToOpenIsRefusedWithItsSize) {
   const int w = form->MapBox().PictureWidth();
-  // A PNG whose header claims 20000 x 20000 pixels (1.6 GB decoded), its
-  // header's checksum made to match: a reader refuses it at the header.
+  // A PNG whose header claims 20000 x 20000 pixels of 8-bit RGB (1.6 GB
+  // decoded): a reader refuses it at the header.
   const fs::path file = temp_.Path() / "huge.png";
-  QImage small(4, 4, QImage::Format_RGB32);
-  small.fill(qRgb(10, 20, 30));
-  ASSERT_TRUE(small.save(QString::fromStdString(file.string())));
-  std::string png = platform::ReadWholeFile(file);
-  const auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
-  };
-  put32(16, 20000);
-  put32(20, 20000);
-  std::uint32_t crc = 0xffffffffu;
-  for (const char ch : png.substr(12, 17)) {
-    crc ^= static_cast<unsigned char>(ch);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  put32(29, ~crc);
-  platform::AtomicWriteFile(file, png);
+  platform::AtomicWriteFile(file, test_support::PngClaiming(20000, 20000, 8, 2));
   dialogs_.ExpectOpenFile(file);
   prompter_.Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(file) +
                        "」を読み込めません: 画像が大きすぎます（20000 × 20000 ピクセル。開ける大きさは 16384 × 16384 "

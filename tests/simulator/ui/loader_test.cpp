@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -557,18 +556,10 @@ TEST_F(LoaderTest, MeshLayoutFarBeyondItsFilesFailsWithoutAllocatingIt) {
   prompter.ExpectNoMore();
 }
 
-// The process id of a process that has ended.
-pid_t DeadProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
-
 // Hidden folders are never states; the work folders that rebuilds of
 // earlier versions left, and anything else hidden, are left as they are.
 TEST_F(LoaderTest, TheStateListSkipsHiddenFoldersAndLeavesThemAlone) {
-  const std::string dead = std::to_string(DeadProcess());
+  const std::string dead = std::to_string(test_support::EndedProcessId());
   const fs::path status = builder.Write();
   const fs::path set = builder.DataNameFolder();
   StateFolderBuilder kept(folder.Path(), "Sample", "変更2");

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder_lock.h"
 #include "tests/simulator/ui/form1_fixture.h"
+#include "tests/support/folder_held.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ TEST_F(Form1Test, LoadInProgressIgnoresResizeAndStateList) {
   acting.whileAsked = [&](const std::string& title) {
     if (title != "確認" || acted++ > 0) return;
     for (const fs::path& folder : {temp_ / "Data" / "SampleData" / "耐火化", temp_ / "Data" / "SampleData"})
-      EXPECT_TRUE(platform::FolderLock(folder, platform::FolderAccess::Exclusive).Held()) << folder;
+      EXPECT_FALSE(test_support::FolderHeld(folder)) << folder;
     EXPECT_TRUE(form->LoadInProgress());
     EXPECT_TRUE(form->windowTitle().isEmpty());
     const QRect before = form->Frame2->geometry();

@@ -15,13 +15,14 @@
 
 #include "platform/memory.h"
 #include "tests/simulator/ui/form1_fixture.h"
+#include "tests/support/sanitizer.h"
 
 namespace {
 
 double ResidentMegabytes() { return static_cast<double>(platform::ResidentBytes()) / (1024.0 * 1024.0); }
 
 TEST_F(Form1Test, AStateReopenedAfterTheFreedMemoryWentBackIsWhole) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VARMO_UNDER_ASAN)
   GTEST_SKIP() << "the sanitizer's allocator keeps no heap of its own to give back";
 #endif
   platform::KeepFreedMemory();

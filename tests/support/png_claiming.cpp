@@ -1,0 +1,34 @@
+#include "tests/support/png_claiming.h"
+
+#include <zlib.h>
+
+namespace test_support {
+
+namespace {
+
+// The bytes of a 32-bit number, most significant first.
+std::string Big32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  return Big32(static_cast<std::uint32_t>(data.size())) + body +
+         Big32(static_cast<std::uint32_t>(
+             crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+std::string PngClaiming(std::uint32_t width, std::uint32_t height, int depth, int colour) {
+  std::string header = Big32(width) + Big32(height);
+  header += {static_cast<char>(depth), static_cast<char>(colour), 0, 0, 0};
+  const std::string rows(64, '\0');
+  uLongf size = compressBound(rows.size());
+  std::string stream(size, '\0');
+  compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(rows.data()), rows.size());
+  stream.resize(size);
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + PngChunk("IDAT", stream) + PngChunk("IEND", "");
+}
+
+}  // namespace test_support

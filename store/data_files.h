@@ -72,12 +72,12 @@ class DataFileError : public common::Error {
 inline constexpr std::string_view kBackgroundStem = "背景";
 inline constexpr std::string_view kAerialPhotoStem = "航空写真";
 
-// True when a name read from a file or typed by a user is one plain folder
-// name: not empty, not "." or "..", no "/" or "\", no control character, and
-// unchanged by a round trip through CP932.
 // The backup of the outline file that step 3 keeps beside it in a state folder.
 inline constexpr std::string_view kBuildingBackupFileName = "建物＿形態(元ファイル).csv";
 
+// True when a name read from a file or typed by a user is one plain folder
+// name: not empty, not "." or "..", no "/" or "\", no control character, and
+// unchanged by a round trip through CP932.
 bool IsSafeFolderName(std::string_view name);
 
 // True for an image extension that keeps "背景" + it inside its folder: empty,

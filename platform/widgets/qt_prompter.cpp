@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/path_breaks.h"
 #include "platform/qt_text.h"
 
 namespace platform {
@@ -97,9 +98,6 @@ QString Body(const std::string& text) {
   return s;
 }
 
-constexpr QChar kBreakAllowed = QChar(0x200B);    // zero-width space
-constexpr QChar kBreakForbidden = QChar(0x2060);  // word joiner
-
 // A message box that shows its text with the paths' break marks. The text can
 // be selected and copied; what it puts on the clipboard (or the selection) is
 // the text without the marks, so a path copied from it names the file.
@@ -118,37 +116,14 @@ class PromptBox : public QMessageBox {
   void Unmark(QClipboard::Mode mode) const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     QString text = clipboard->text(mode);
-    if (!text.contains(kBreakAllowed) && !text.contains(kBreakForbidden)) return;
-    if (!shown_.contains(text)) return;
-    text.remove(kBreakAllowed);
-    text.remove(kBreakForbidden);
-    clipboard->setText(text, mode);
+    if (!HasBreakMarks(text) || !shown_.contains(text)) return;
+    clipboard->setText(WithoutBreakMarks(text), mode);
   }
 
   QString shown_;
 };
 
 }  // namespace
-
-QString BreakPathsAtSeparators(const QString& text) {
-  constexpr QChar kSeparator = u'/';
-  static const QString kBeforePath = QStringLiteral(":：=＝\"'(（「『");
-  QString shown;
-  shown.reserve(text.size() * 2);
-  bool inPath = false;
-  for (qsizetype k = 0; k < text.size(); ++k) {
-    const QChar c = text[k];
-    if (c.isSpace()) {
-      inPath = false;
-    } else if (!inPath && c == kSeparator && (k == 0 || text[k - 1].isSpace() || kBeforePath.contains(text[k - 1]))) {
-      inPath = true;
-    }
-    shown += c;
-    const bool last = k + 1 == text.size() || text[k + 1].isSpace();
-    if (inPath && !last) shown += c == kSeparator ? kBreakAllowed : kBreakForbidden;
-  }
-  return shown;
-}
 
 // --- QtPrompter ----------------------------------------------------------------
 

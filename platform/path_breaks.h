@@ -1,0 +1,24 @@
+// Where a message's text may wrap: a path in it breaks only after a "/",
+// never inside a folder or file name. The marks that say so are invisible
+// characters added for showing only; the text the logic gave comes back
+// without them.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The text of a message as a box shows it: a path in it (a run of non-blanks
+// from a "/" that starts a word or follows a colon, an equals sign, a quote or
+// an opening bracket) may wrap only after a "/", never inside a folder or file
+// name. Invisible marks do it: a zero-width space after each "/", a word
+// joiner between the other characters. Everything else is left as it is.
+QString BreakPathsAtSeparators(const QString& text);
+
+// Whether `text` holds any of those marks.
+bool HasBreakMarks(const QString& text);
+
+// `text` without those marks.
+QString WithoutBreakMarks(QString text);
+
+}  // namespace platform

@@ -20,9 +20,6 @@ constexpr std::size_t kBandMinCommands = 256;
 // that are dense in some rows and empty in others.
 constexpr int kBandsPerThread = 3;
 
-// The threads that share the bands.
-int BandThreads() { return WorkThreads(); }
-
 void BeginLike(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, false);
@@ -74,11 +71,11 @@ bool CanKeep(const DrawCommand& c) {
 }
 
 bool WorthBands(QSize size) {
-  return BandThreads() > 1 && static_cast<qint64>(size.width()) * size.height() >= kBandMinPixels;
+  return WorkThreads() > 1 && static_cast<qint64>(size.width()) * size.height() >= kBandMinPixels;
 }
 
 void ForEachBand(int height, const std::function<void(int top, int bottom)>& work) {
-  const int threads = BandThreads();
+  const int threads = WorkThreads();
   const int bands = std::min(height, threads * kBandsPerThread);
   if (threads < 2 || bands < 2) {
     if (height > 0) work(0, height);

@@ -84,11 +84,6 @@ void WriteNewFile(const fs::path& path, std::string_view bytes) {
                             std::string(KindText(kind)));
 }
 
-fs::path FolderOf(const fs::path& path) {
-  fs::path parent = path.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
-
 // The files a commit replaces or deletes, held (by O_PATH handles) over the
 // renames and unlinks. A file's blocks are freed when its last name and handle
 // go, and on a file system that discards freed blocks that waits for the
@@ -280,10 +275,7 @@ void FileSet::Check(Entry& e) const {
     Fail(e.target, "ファイル", "を書き込めません: 組の他のファイルと別のフォルダにあります", 0);
   // The same rule as the recovery's: a target the folder's rule allows, and
   // no file written through a link that leads out of the folder.
-  const set_journal::Entry entry{e.kind == Kind::File      ? 'F'
-                                 : e.kind == Kind::Removal ? 'D'
-                                                           : 'R',
-                                 e.staged, PathText(e.target.filename())};
+  const set_journal::Entry entry{set_journal::LetterOf(e.kind), e.staged, PathText(e.target.filename())};
   if (const std::optional<set_journal::Identity> folderId = set_journal::IdentityOf(folder_); folderId) {
     const int refusal = set_journal::RefusalOf(folder_, *folderId, entry, rule_);
     if (refusal == EPERM || refusal == EINVAL)
@@ -334,7 +326,8 @@ void FileSet::Check(Entry& e) const {
   // The rename must stay on one file system.
   struct stat parent {};
   struct stat own {};
-  if (::stat(FolderOf(e.written).c_str(), &parent) != 0) Fail(e.target, "ファイル", "を書き込めません", errno);
+  if (::stat(set_journal::FolderOf(e.written).c_str(), &parent) != 0)
+    Fail(e.target, "ファイル", "を書き込めません", errno);
   if (::stat(staging_.c_str(), &own) == 0 && own.st_dev != parent.st_dev)
     Fail(e.target, "ファイル", "を書き込めません: 組の他のファイルと別のドライブ（ファイルシステム）にあります", 0);
 }
@@ -365,10 +358,7 @@ void FileSet::Commit() {
   // writes through it too), sealed with the user's key for this folder.
   std::vector<set_journal::Entry> list;
   for (const Entry& e : entries_)
-    list.push_back({e.kind == Kind::File      ? 'F'
-                    : e.kind == Kind::Removal ? 'D'
-                                              : 'R',
-                    e.staged, PathText(e.target.filename())});
+    list.push_back({set_journal::LetterOf(e.kind), e.staged, PathText(e.target.filename())});
   const std::string listText = set_journal::FormatEntries(list);
   const std::string text = set_journal::SealedJournal(key_, binding_, listText);
   const fs::path journalNew = staging_ / set_journal::kJournalNew;

@@ -42,11 +42,6 @@ std::string BindingText(std::string_view what, const Binding& b) {
          "\nstaging " + std::to_string(b.stagingDevice) + " " + std::to_string(b.stagingInode) + "\n";
 }
 
-fs::path FolderOf(const fs::path& path) {
-  fs::path parent = path.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
-
 std::mutex& OpenSetsMutex() {
   static std::mutex m;
   return m;
@@ -80,6 +75,13 @@ bool IsBareName(std::string_view name) {
 
 SetChange ChangeOf(char kind) {
   return kind == 'F' ? SetChange::File : kind == 'D' ? SetChange::Removal : SetChange::Folder;
+}
+
+char LetterOf(SetChange change) { return change == SetChange::File ? 'F' : change == SetChange::Removal ? 'D' : 'R'; }
+
+fs::path FolderOf(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
 }
 
 std::string FormatEntries(const std::vector<Entry>& entries) {

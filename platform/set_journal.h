@@ -45,8 +45,12 @@ std::optional<Identity> IdentityOf(const std::filesystem::path& path);
 
 // One entry of a folder: not empty, no separator, not "." or "..".
 bool IsBareName(std::string_view name);
-// The change of an entry kind letter.
+// The change of an entry kind letter, and the letter of a change.
 SetChange ChangeOf(char kind);
+char LetterOf(SetChange change);
+
+// The folder `path` lies in ("." for a bare name).
+std::filesystem::path FolderOf(const std::filesystem::path& path);
 
 // The journal's list: one line per change, its fields written as
 // <length>:<bytes> so that any name survives, and a last line "end".

@@ -455,11 +455,9 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel) {
 }
 
 common::Outcome OfferEvacueesOnAllBuildings(bool deleteAll) {
-  common::Outcome outcome;
-  outcome.Ask = common::Question{
+  return common::Asking(
       deleteAll ? "避難者を全て削除してかまいませんか" : "全ての建物に避難者を設置してかまいませんか？", "確認",
-      common::QuestionButtons::OkCancel, common::NoticeIcon::Question};
-  return outcome;
+      common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
 }
 
 void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel) {

@@ -98,11 +98,9 @@ void SaveEvacuees(store::DataStore& s) {
 }
 
 common::Outcome OfferSaveEvacuees(const store::DataStore& s) {
-  common::Outcome outcome;
-  if (s.EvacueePointCount == 0)
-    outcome.Ask = common::Question{"避難者が設定されていません！\r\n道路ネットワークのみ保存します。", "次へ",
-                                   common::QuestionButtons::OkCancel, common::NoticeIcon::Information};
-  return outcome;
+  if (s.EvacueePointCount != 0) return {};
+  return common::Asking("避難者が設定されていません！\r\n道路ネットワークのみ保存します。", "次へ",
+                        common::QuestionButtons::OkCancel, common::NoticeIcon::Information);
 }
 
 }  // namespace road_network

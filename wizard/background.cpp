@@ -184,13 +184,9 @@ common::Outcome AskBackToStart() {
 
 bool AnswerBackToStart(store::DataStore& store, common::Reply reply) {
   if (reply != common::Reply::Yes) return false;
-  store.StatusFilePath.clear();
-  store.StateFolder.clear();
+  ClearProjectFields(store);
   store.ChosenFilePath.clear();
   store.BackgroundPath.clear();
-  store.BaseFolder.clear();
-  store.DataName.clear();
-  store.StateName.clear();
   return true;
 }
 

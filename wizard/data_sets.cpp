@@ -31,14 +31,6 @@ fs::path Normal(const fs::path& path) {
   return normal;
 }
 
-void ClearProjectFields(store::DataStore& store) {
-  store.StatusFilePath.clear();
-  store.StateFolder.clear();
-  store.BaseFolder.clear();
-  store.DataName.clear();
-  store.StateName.clear();
-}
-
 bool IsBlank(std::string_view text, std::size_t& length) {
   // Half-width blank, or the full-width blank U+3000 (E3 80 80).
   if (!text.empty() && text[0] == ' ') {
@@ -57,6 +49,14 @@ bool EndsWithBlank(std::string_view text) {
 }
 
 }  // namespace
+
+void ClearProjectFields(store::DataStore& store) {
+  store.StatusFilePath.clear();
+  store.StateFolder.clear();
+  store.BaseFolder.clear();
+  store.DataName.clear();
+  store.StateName.clear();
+}
 
 void ScanDataFolders(const fs::path& folder, std::vector<std::string>& list) {
   std::error_code ec;

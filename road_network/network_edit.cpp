@@ -10,14 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/hit_tests.h"
 #include "petri/net_model.h"
-#include "platform/file_set.h"
 #include "step_frame/step_opening.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
-#include "store/set_rules.h"
-#include "store/staged_files.h"
 
 namespace road_network {
 

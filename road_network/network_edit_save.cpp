@@ -1,18 +1,10 @@
 // Saving the road network: its files written as one set.
 #include <algorithm>
-#include <cmath>
-#include <exception>
+#include <cstdint>
 #include <filesystem>
-#include <new>
-#include <numbers>
-#include <system_error>
-#include <utility>
-#include <vector>
-#include "common/hit_tests.h"
-#include "petri/net_model.h"
+
 #include "platform/file_set.h"
 #include "road_network/network_edit.h"
-#include "step_frame/step_opening.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
 #include "store/set_rules.h"
@@ -32,10 +24,6 @@ void ClampIntersections(store::DataStore& s) {
     if (node.Y < 0) node.Y = 0;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The network files are saved as one set: the intersections, roads and
 // evacuee points refer to each other by number, so a set of which only some

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "common/codes.h"
+#include "common/geometry.h"
 #include "common/restore_on_failure.h"
 #include "common/vb.h"
 #include "map/district_painter.h"
@@ -263,7 +264,7 @@ bool Form4::eventFilter(QObject* watched, QEvent* event) {
 
 void Form4::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
-std::int32_t Form4::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, workingMeshWidth_); }
+std::int32_t Form4::CellSide() const { return common::CellSidePixels(store_.PixelsPerMetre, workingMeshWidth_); }
 
 step_frame::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
 

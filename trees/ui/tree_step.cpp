@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/geometry.h"
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
@@ -347,7 +348,7 @@ void Form7::VScroll1_Change() { mapView_.Scroll(false); }
 
 // --- map drawing ----------------------------------------------------------------------
 
-std::int32_t Form7::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, store_.MeshWidth); }
+std::int32_t Form7::CellSide() const { return common::CellSidePixels(store_.PixelsPerMetre, store_.MeshWidth); }
 
 bool Form7::Filtered(std::int32_t i, std::int32_t j) const {
   return entry_.FireSourcesShown() && entry_.current &&

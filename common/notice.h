@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,5 +48,13 @@ struct [[nodiscard]] Outcome {
     if (notice) Notices.push_back(std::move(*notice));
   }
 };
+
+// An outcome that asks one question and has no message before it.
+inline Outcome Asking(std::string_view text, std::string_view title, QuestionButtons buttons,
+                      NoticeIcon icon = NoticeIcon::Question) {
+  Outcome out;
+  out.Ask = Question{std::string(text), std::string(title), buttons, icon};
+  return out;
+}
 
 }  // namespace common

@@ -135,12 +135,9 @@ BlockLinkResult BuildBlockLinks(common::DistrictTables& t, const BlockLinkOption
 }
 
 common::Outcome AskBeforeLinks(const BlockLinkOptions& options) {
-  common::Outcome out;
-  if (!options.autoCreation) {
-    out.Ask = common::Question{std::string(kOverwriteQuestion), "注意！", common::QuestionButtons::OkCancel,
-                               common::NoticeIcon::Exclamation};
-  }
-  return out;
+  if (options.autoCreation) return {};
+  return common::Asking(kOverwriteQuestion, "注意！", common::QuestionButtons::OkCancel,
+                        common::NoticeIcon::Exclamation);
 }
 
 void WriteBlockLinkFile(const std::filesystem::path& stateFolder, const common::DistrictTables& tables) {

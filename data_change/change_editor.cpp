@@ -171,10 +171,8 @@ void ChangeEditor::SetBackground(const std::filesystem::path& path) {
 }
 
 common::Outcome ChangeEditor::OfferAerialPhoto() {
-  common::Outcome outcome;
-  outcome.Ask = common::Question{"航空写真も追加しますか？", "確認", common::QuestionButtons::YesNo,
-                                 common::NoticeIcon::Question};
-  return outcome;
+  return common::Asking("航空写真も追加しますか？", "確認", common::QuestionButtons::YesNo,
+                        common::NoticeIcon::Question);
 }
 
 void ChangeEditor::SetAerialPhoto(const std::filesystem::path& path) {

@@ -35,7 +35,6 @@ constexpr common::DataFileCode kIntersections = common::DataFileCode::File_Inter
 constexpr common::DataFileCode kRoads = common::DataFileCode::File_Roads;
 
 constexpr std::int16_t kSavedStep = 7;  // the data program resumes a saved state at its step 7
-const char* const kBuildingBackupName = "建物＿形態(元ファイル).csv";
 const char* const kWarningTitle = "注意!!";
 constexpr std::int32_t kYieldEvery = 50;  // buildings divided between two yields
 
@@ -279,8 +278,8 @@ void WriteBuildingsClockwise(simulator::Model& m, const EditTables& e, RebuildCo
   common::SizeTable(m.BuildingIgnitionMinute, static_cast<std::size_t>(m.BuildingCount), 0);
 
   const fs::path backup =
-      store::StateFolderPath(m.BaseFolder, m.DataName, common::StateKind::Initial) / kBuildingBackupName;
-  if (IsFile(backup)) CopyInto(backup, context.folder / kBuildingBackupName, context);
+      store::StateFolderPath(m.BaseFolder, m.DataName, common::StateKind::Initial) / store::kBuildingBackupFileName;
+  if (IsFile(backup)) CopyInto(backup, context.folder / store::kBuildingBackupFileName, context);
 }
 
 void WriteMeshLayout(simulator::Model& m, RebuildContext& context) {

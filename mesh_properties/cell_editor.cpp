@@ -115,18 +115,13 @@ std::optional<std::string> CommitCellEdit(store::DataStore& store, std::string_v
 }
 
 common::Outcome AskUndoEdit() {
-  common::Outcome out;
-  out.Ask = common::Question{std::string(kUndoQuestion), "確認", common::QuestionButtons::OkCancel,
-                             common::NoticeIcon::Question};
-  return out;
+  return common::Asking(kUndoQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
 }
 
 common::Outcome AskKeepEdit(EditState state, LeaveStep how) {
-  common::Outcome out;
-  if (state == EditState::Idle) return out;
-  out.Ask = common::Question{std::string(how == LeaveStep::Next ? kKeepEditNextQuestion : kKeepEditBackQuestion),
-                             "確認", common::QuestionButtons::YesNoCancel, common::NoticeIcon::Question};
-  return out;
+  if (state == EditState::Idle) return {};
+  return common::Asking(how == LeaveStep::Next ? kKeepEditNextQuestion : kKeepEditBackQuestion, "確認",
+                        common::QuestionButtons::YesNoCancel, common::NoticeIcon::Question);
 }
 
 KeepEditAnswer AnswerKeepEdit(store::DataStore& store, std::string_view columnText, std::string_view rowText,

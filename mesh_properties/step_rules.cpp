@@ -124,12 +124,8 @@ void RecordLeaving(store::DataStore& store, LeaveStep how) {
 }
 
 common::Outcome AskBeforeCreation(bool autoCreation) {
-  common::Outcome out;
-  if (!autoCreation) {
-    out.Ask = common::Question{std::string(kCreateQuestion), "確認", common::QuestionButtons::OkCancel,
-                               common::NoticeIcon::Question};
-  }
-  return out;
+  if (autoCreation) return {};
+  return common::Asking(kCreateQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
 }
 
 std::string ProgressText(std::int64_t done, std::int64_t total) {

@@ -17,7 +17,6 @@
 namespace outlines {
 
 inline constexpr std::string_view kBuildingFileName = "建物＿形態.csv";
-inline constexpr std::string_view kBuildingBackupName = store::kBuildingBackupFileName;
 
 // A building file that cannot be taken over, or a file operation of the
 // outline editor that failed. what() is plain Japanese text for the user.

@@ -133,7 +133,7 @@ FinaliseResult FinaliseOutlines(store::DataStore& store, std::optional<ImageBoun
   const std::int16_t furthest = result.renumbered ? std::int16_t{4} : std::max<std::int16_t>(store.FurthestStep, 4);
   store::RecordSteps(store, 4, furthest, [&] {
     platform::FileSet set(store.StateFolder, store::StateFolderRule());
-    StageBuildingFile(set, store.StateFolder, kBuildingBackupName, BuildingTablesOf(store));
+    StageBuildingFile(set, store.StateFolder, store::kBuildingBackupFileName, BuildingTablesOf(store));
     StageBuildingFile(set, store.StateFolder, kBuildingFileName, cleaned);
     store::StageStatusFile(set, store);
     store::CommitDataFiles(set);

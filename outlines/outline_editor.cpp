@@ -137,20 +137,9 @@ bool OutlineEditor::Open() {
   return true;
 }
 
-namespace {
-
-common::Outcome Asking(std::string_view text, const char* title, common::QuestionButtons buttons,
-                       common::NoticeIcon icon = common::NoticeIcon::Question) {
-  common::Outcome out;
-  out.Ask = common::Question{std::string(text), title, buttons, icon};
-  return out;
-}
-
-}  // namespace
-
 common::Outcome OutlineEditor::AddVertex(step_frame::PointD p) {
   if (!panel_.X[common::kMaxVertices - 1].empty())
-    return Asking(kFullQuestion, "注意！", common::QuestionButtons::YesNo);
+    return common::Asking(kFullQuestion, "注意！", common::QuestionButtons::YesNo);
   const auto n = ParseWhole(panel_.NextVertexText);
   if (!n || *n < 1 || *n > common::kMaxVertices) {
     throw EntryError("　記入する座標No.には1から25までの番号を指定して下さい。　");
@@ -190,7 +179,7 @@ void OutlineEditor::CheckVertexNumber(std::int32_t n) {
 
 common::Outcome OutlineEditor::ChooseVertex() const {
   CheckVertexNumber(ParseWhole(panel_.NextVertexText).value_or(0));
-  return Asking(kRestartQuestion, "確認", common::QuestionButtons::YesNo);
+  return common::Asking(kRestartQuestion, "確認", common::QuestionButtons::YesNo);
 }
 
 bool OutlineEditor::AnswerRestartFrom(common::Reply reply) {
@@ -292,7 +281,7 @@ void OutlineEditor::Commit() {
 }
 
 common::Outcome OutlineEditor::PressDeleteAll() const {
-  return Asking(kDeleteAllQuestion, "確認", common::QuestionButtons::OkCancel);
+  return common::Asking(kDeleteAllQuestion, "確認", common::QuestionButtons::OkCancel);
 }
 
 bool OutlineEditor::AnswerDeleteAll(common::Reply reply) {
@@ -312,7 +301,7 @@ void OutlineEditor::DeleteAll() {
 }
 
 common::Outcome OutlineEditor::PressDeleteOne() const {
-  return Asking(kDeleteOneQuestion, "確認", common::QuestionButtons::OkCancel);
+  return common::Asking(kDeleteOneQuestion, "確認", common::QuestionButtons::OkCancel);
 }
 
 std::optional<DeleteOneResult> OutlineEditor::AnswerDeleteOne(common::Reply reply) {
@@ -382,7 +371,7 @@ void OutlineEditor::Exit() { store::RecordSteps(store_, 3, store_.FurthestStep);
 OpenFileStep OutlineEditor::PressOpenFile() const {
   std::error_code ec;
   if (std::filesystem::exists(store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings), ec))
-    return {Asking(kDiscardQuestion, "確認", common::QuestionButtons::YesNo, common::NoticeIcon::None)};
+    return {common::Asking(kDiscardQuestion, "確認", common::QuestionButtons::YesNo, common::NoticeIcon::None)};
   return AnswerDiscard(common::Reply::Yes);
 }
 

@@ -100,11 +100,7 @@ common::Outcome CarryOverChosenNet(store::DataStore& s) {
   return out;
 }
 
-common::Outcome OfferSave() {
-  common::Outcome out;
-  out.Ask = common::Question{kSaveNowQuestion, "確認", QuestionButtons::YesNo};
-  return out;
-}
+common::Outcome OfferSave() { return common::Asking(kSaveNowQuestion, "確認", QuestionButtons::YesNo); }
 
 SaveOutcome SaveNet(store::DataStore& s, const DecodedBackground* background) {
   SaveOutcome result;

@@ -400,7 +400,7 @@ void Empty(store::PetriSideTables& t, SideFile kind) {
 }  // namespace
 
 fs::path SideFilePath(const fs::path& stem, SideFile kind) {
-  return WithSuffix(stem, kSideFileSuffixes[static_cast<std::size_t>(kind)]);
+  return WithSuffix(stem, store::kPetriSideFileSuffixes[static_cast<std::size_t>(kind)]);
 }
 
 std::int32_t SideCount(const store::PetriSideTables& t, SideFile kind) {

@@ -23,9 +23,6 @@ namespace petri {
 
 enum class SideFile { TranAnalysis = 0, Household = 1, Shelter = 2, Obstruction = 3, DangerZone = 4 };
 
-// File-name suffixes after the net's stem, in the order the save writes them.
-inline constexpr const auto& kSideFileSuffixes = store::kPetriSideFileSuffixes;
-
 std::filesystem::path SideFilePath(const std::filesystem::path& stem, SideFile kind);
 
 // The mesh a danger-zone file's cell numbers refer to (its second line).

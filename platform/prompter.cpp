@@ -60,6 +60,12 @@ common::Reply Ask(Prompter& prompter, const common::Question& question) {
   }
 }
 
+std::optional<common::Reply> Ask(Prompter& prompter, const common::Outcome& outcome) {
+  Show(prompter, outcome.Notices);
+  if (!outcome.Ask) return std::nullopt;
+  return Ask(prompter, *outcome.Ask);
+}
+
 // --- ScriptedPrompter ------------------------------------------------------------
 
 ScriptedPrompter& ScriptedPrompter::Expect(const std::string& match, MsgResult answer) {

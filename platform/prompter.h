@@ -50,6 +50,9 @@ void Show(Prompter& prompter, const common::Notice& notice);
 void Show(Prompter& prompter, const std::optional<common::Notice>& notice);
 void Show(Prompter& prompter, const std::vector<common::Notice>& notices);
 common::Reply Ask(Prompter& prompter, const common::Question& question);
+// An outcome: its messages, then its question if it has one. The reply, or
+// nothing when there was no question.
+std::optional<common::Reply> Ask(Prompter& prompter, const common::Outcome& outcome);
 
 // Tests: answers queued with Expect(); every prompt is recorded in Asked().
 // A prompt that does not match the next expectation (or comes when none is

@@ -10,14 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/hit_tests.h"
 #include "petri/net_model.h"
-#include "platform/file_set.h"
 #include "step_frame/step_opening.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
-#include "store/set_rules.h"
-#include "store/staged_files.h"
 
 namespace road_network {
 
@@ -455,11 +451,9 @@ void DeleteAllEvacuees(store::DataStore& s, Selection& sel) {
 }
 
 common::Outcome OfferEvacueesOnAllBuildings(bool deleteAll) {
-  common::Outcome outcome;
-  outcome.Ask = common::Question{
+  return common::Asking(
       deleteAll ? "避難者を全て削除してかまいませんか" : "全ての建物に避難者を設置してかまいませんか？", "確認",
-      common::QuestionButtons::OkCancel, common::NoticeIcon::Question};
-  return outcome;
+      common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
 }
 
 void PlaceEvacueesOnAllBuildings(store::DataStore& s, Selection& sel) {

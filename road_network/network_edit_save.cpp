@@ -1,18 +1,10 @@
 // Saving the road network: its files written as one set.
 #include <algorithm>
-#include <cmath>
-#include <exception>
+#include <cstdint>
 #include <filesystem>
-#include <new>
-#include <numbers>
-#include <system_error>
-#include <utility>
-#include <vector>
-#include "common/hit_tests.h"
-#include "petri/net_model.h"
+
 #include "platform/file_set.h"
 #include "road_network/network_edit.h"
-#include "step_frame/step_opening.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
 #include "store/set_rules.h"
@@ -32,10 +24,6 @@ void ClampIntersections(store::DataStore& s) {
     if (node.Y < 0) node.Y = 0;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The network files are saved as one set: the intersections, roads and
 // evacuee points refer to each other by number, so a set of which only some
@@ -98,11 +86,9 @@ void SaveEvacuees(store::DataStore& s) {
 }
 
 common::Outcome OfferSaveEvacuees(const store::DataStore& s) {
-  common::Outcome outcome;
-  if (s.EvacueePointCount == 0)
-    outcome.Ask = common::Question{"避難者が設定されていません！\r\n道路ネットワークのみ保存します。", "次へ",
-                                   common::QuestionButtons::OkCancel, common::NoticeIcon::Information};
-  return outcome;
+  if (s.EvacueePointCount != 0) return {};
+  return common::Asking("避難者が設定されていません！\r\n道路ネットワークのみ保存します。", "次へ",
+                        common::QuestionButtons::OkCancel, common::NoticeIcon::Information);
 }
 
 }  // namespace road_network

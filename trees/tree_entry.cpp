@@ -17,17 +17,6 @@ void CellList::Toggle(Cell cell) {
   }
 }
 
-namespace {
-
-common::Outcome Asking(std::string_view text, const char* title, common::QuestionButtons buttons,
-                       common::NoticeIcon icon) {
-  common::Outcome out;
-  out.Ask = common::Question{std::string(text), title, buttons, icon};
-  return out;
-}
-
-}  // namespace
-
 std::string CellText(Cell cell) { return std::to_string(cell.I) + "," + std::to_string(cell.J); }
 
 std::optional<Cell> CellAt(const store::DataStore& s, std::int32_t cursorX, std::int32_t cursorY) {
@@ -77,7 +66,7 @@ void TreeEntry::Open(bool treeFiles) {
 
 common::Outcome TreeEntry::PressBack() const {
   if (Entering()) return {};
-  return Asking(kBackQuestion, "注意！", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+  return common::Asking(kBackQuestion, "注意！", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
 }
 
 bool TreeEntry::AnswerBack(common::Reply reply) {
@@ -88,7 +77,8 @@ bool TreeEntry::AnswerBack(common::Reply reply) {
 
 common::Outcome TreeEntry::ChangeNumber(std::int32_t n) {
   if (!Entering())
-    return Asking(kChangeNumberQuestion, "注意！", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+    return common::Asking(kChangeNumberQuestion, "注意！", common::QuestionButtons::OkCancel,
+                          common::NoticeIcon::Exclamation);
   ChooseNumber(n);
   return {};
 }
@@ -139,7 +129,7 @@ bool TreeEntry::PickAt(float x, float y, const step_frame::ViewWindow& window) {
 common::Outcome TreeEntry::AddVertex(double x, double y) {
   const int b = NextVertex();
   if (!xs[24].empty() || b < 1 || b > common::kMaxVertices)
-    return Asking(kFullQuestion, "注意！", common::QuestionButtons::YesNo, common::NoticeIcon::Question);
+    return common::Asking(kFullQuestion, "注意！", common::QuestionButtons::YesNo, common::NoticeIcon::Question);
   xs[static_cast<std::size_t>(b - 1)] = common::FormatNumber(x);
   ys[static_cast<std::size_t>(b - 1)] = common::FormatNumber(y);
   if (b < common::kMaxVertices) {
@@ -170,7 +160,7 @@ bool TreeEntry::ChoosingEarlierVertex(int index) const {
 
 common::Outcome TreeEntry::ChooseVertex(int index) const {
   if (!ChoosingEarlierVertex(index)) return {};
-  return Asking(kRestartQuestion, "確認", common::QuestionButtons::YesNo, common::NoticeIcon::Question);
+  return common::Asking(kRestartQuestion, "確認", common::QuestionButtons::YesNo, common::NoticeIcon::Question);
 }
 
 bool TreeEntry::AnswerRestartFrom(int index, common::Reply reply) {
@@ -195,7 +185,7 @@ std::optional<TreeShape> TreeEntry::Shape() const { return ParseShape(xs, ys, Ne
 
 common::Outcome TreeEntry::PressClose() const {
   if (!ReplacesStored()) return {};
-  return Asking(kReplaceQuestion, "注意！", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+  return common::Asking(kReplaceQuestion, "注意！", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
 }
 
 void TreeEntry::ReplaceStored() {
@@ -288,7 +278,8 @@ Advance TreeEntry::NoSources() {
 }
 
 common::Outcome TreeEntry::AskNoData() const {
-  return Asking(kNoDataQuestion, "注意！", common::QuestionButtons::YesNoCancel, common::NoticeIcon::Exclamation);
+  return common::Asking(kNoDataQuestion, "注意！", common::QuestionButtons::YesNoCancel,
+                        common::NoticeIcon::Exclamation);
 }
 
 bool TreeEntry::AnswerNoData(common::Reply reply) {
@@ -343,11 +334,11 @@ void TreeEntry::Discard() {
 }
 
 common::Outcome TreeEntry::PressDeleteOne() const {
-  return Asking(kDeleteOneQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
+  return common::Asking(kDeleteOneQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
 }
 
 common::Outcome TreeEntry::PressDeleteAll() const {
-  return Asking(kDeleteAllQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
+  return common::Asking(kDeleteAllQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
 }
 
 bool TreeEntry::DeleteShown() {

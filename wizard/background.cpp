@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-common::Outcome Asking(std::string text, const char* title, common::QuestionButtons buttons, common::NoticeIcon icon) {
-  common::Outcome out;
-  out.Ask = common::Question{std::move(text), title, buttons, icon};
-  return out;
-}
-
 // Copies the picture to `destination`, which becomes BackgroundPath.
 BackgroundSaving CopyBackground(store::DataStore& store, const fs::path& destination) {
   BackgroundSaving saving;
@@ -132,15 +126,16 @@ ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::str
 // --------------------------------------------------------- step 2's questions ----
 
 common::Outcome AskMeasuredEnds() {
-  return Asking("　始点(左端) と終点(右端) を\r\n　決定しますか？", "確認", common::QuestionButtons::YesNo,
-                common::NoticeIcon::Question);
+  return common::Asking("　始点(左端) と終点(右端) を\r\n　決定しますか？", "確認", common::QuestionButtons::YesNo,
+                        common::NoticeIcon::Question);
 }
 
 common::Outcome AskDecideScale(int option) {
   static const char* const kConfirmations[] = {
       " 20mと表記された縮尺で決定します。", " 50mと表記された縮尺で決定します。", " 100mと表記された縮尺で決定します。",
       " 任意で設定された縮尺で決定します。"};
-  return Asking(kConfirmations[option], "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+  return common::Asking(kConfirmations[option], "確認", common::QuestionButtons::OkCancel,
+                        common::NoticeIcon::Exclamation);
 }
 
 bool AnswerDecideScale(store::DataStore& store, common::Reply reply) {
@@ -158,8 +153,8 @@ BackgroundSaving SaveBackground(store::DataStore& store) {
     store.ImageType.clear();
     return saving;
   }
-  saving.said = Asking("　背景画像を状態によって個別に保存しますか？", "確認", common::QuestionButtons::YesNo,
-                       common::NoticeIcon::Question);
+  saving.said = common::Asking("　背景画像を状態によって個別に保存しますか？", "確認", common::QuestionButtons::YesNo,
+                               common::NoticeIcon::Question);
   return saving;
 }
 
@@ -169,8 +164,8 @@ BackgroundSaving AnswerOwnBackground(store::DataStore& store, common::Reply repl
   if (!fs::exists(destination, ec)) return CopyBackground(store, destination);
   BackgroundSaving saving;
   saving.destination = destination;
-  saving.said = Asking("　保存先に 背景" + store.ImageType + " ファイルが存在します。上書きしますか？　", "",
-                       common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
+  saving.said = common::Asking("　保存先に 背景" + store.ImageType + " ファイルが存在します。上書きしますか？　", "",
+                               common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
   return saving;
 }
 
@@ -183,29 +178,26 @@ BackgroundSaving AnswerOverwriteBackground(store::DataStore& store, const fs::pa
 }
 
 common::Outcome AskBackToStart() {
-  return Asking("　はじめの画面へ戻りますか？", "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::None);
+  return common::Asking("　はじめの画面へ戻りますか？", "確認", common::QuestionButtons::OkCancel,
+                        common::NoticeIcon::None);
 }
 
 bool AnswerBackToStart(store::DataStore& store, common::Reply reply) {
   if (reply != common::Reply::Yes) return false;
-  store.StatusFilePath.clear();
-  store.StateFolder.clear();
+  ClearProjectFields(store);
   store.ChosenFilePath.clear();
   store.BackgroundPath.clear();
-  store.BaseFolder.clear();
-  store.DataName.clear();
-  store.StateName.clear();
   return true;
 }
 
 common::Outcome AskReplaceBackground(const store::DataStore& store) {
   std::error_code ec;
   if (store.BackgroundPath.empty() || !fs::exists(store.BackgroundPath, ec)) return {};
-  return Asking("　保存先に \\背景" + store.ImageType +
-                    " ファイルが存在します。上書きしますか？　\r\n\r\n"
-                    "　上書きしない場合には、前へ戻る から　\r\n"
-                    "　データ保存場所の指定をやり直して下さい。　",
-                "確認", common::QuestionButtons::YesNo, common::NoticeIcon::Exclamation);
+  return common::Asking("　保存先に \\背景" + store.ImageType +
+                            " ファイルが存在します。上書きしますか？　\r\n\r\n"
+                            "　上書きしない場合には、前へ戻る から　\r\n"
+                            "　データ保存場所の指定をやり直して下さい。　",
+                        "確認", common::QuestionButtons::YesNo, common::NoticeIcon::Exclamation);
 }
 
 bool AnswerReplaceBackground(store::DataStore& store, common::Reply reply) {

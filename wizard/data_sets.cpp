@@ -31,14 +31,6 @@ fs::path Normal(const fs::path& path) {
   return normal;
 }
 
-void ClearProjectFields(store::DataStore& store) {
-  store.StatusFilePath.clear();
-  store.StateFolder.clear();
-  store.BaseFolder.clear();
-  store.DataName.clear();
-  store.StateName.clear();
-}
-
 bool IsBlank(std::string_view text, std::size_t& length) {
   // Half-width blank, or the full-width blank U+3000 (E3 80 80).
   if (!text.empty() && text[0] == ' ') {
@@ -57,6 +49,14 @@ bool EndsWithBlank(std::string_view text) {
 }
 
 }  // namespace
+
+void ClearProjectFields(store::DataStore& store) {
+  store.StatusFilePath.clear();
+  store.StateFolder.clear();
+  store.BaseFolder.clear();
+  store.DataName.clear();
+  store.StateName.clear();
+}
 
 void ScanDataFolders(const fs::path& folder, std::vector<std::string>& list) {
   std::error_code ec;
@@ -281,18 +281,9 @@ void CopyFileReplacing(const fs::path& from, const fs::path& to) {
 
 // ------------------------------------------------- the start screen's questions ----
 
-namespace {
-
-common::Outcome Asking(std::string text, const char* title, common::NoticeIcon icon) {
-  common::Outcome out;
-  out.Ask = common::Question{std::move(text), title, common::QuestionButtons::OkCancel, icon};
-  return out;
-}
-
-}  // namespace
-
 common::Outcome AskOpenOtherDataSet(const std::string& caption) {
-  return Asking(" " + caption + " の\r\n　データ作成状況を読み込みますか？　", "確認", common::NoticeIcon::Question);
+  return common::Asking(" " + caption + " の\r\n　データ作成状況を読み込みますか？　", "確認",
+                        common::QuestionButtons::OkCancel, common::NoticeIcon::Question);
 }
 
 bool AnswerOpenOtherDataSet(store::DataStore& store, std::size_t entry, common::Reply reply) {
@@ -309,24 +300,25 @@ common::Outcome AskNewDataKind(int kind) {
     text = std::string("　『") + (kind == 1 ? "耐火化" : "空地化") +
            "』のデータを作成します。 \r\n\r\n　保存場所は『初期状態』のデータフォルダと同じ場所に作成されます。 ";
   }
-  return Asking(std::move(text), "次へ", common::NoticeIcon::Exclamation);
+  return common::Asking(text, "次へ", common::QuestionButtons::OkCancel, common::NoticeIcon::Exclamation);
 }
 
 common::Outcome AskCreateInitialState(const InitialStatePlace& place, bool named) {
   std::string text = named
                          ? platform::PathText(place.BaseFolder) + " に『 " + place.DataName + " 』データを作成します。"
                          : platform::PathText(place.BaseFolder) + "/" + place.DataName + "にデータを作成します。";
-  return Asking(std::move(text), "確認", common::NoticeIcon::None);
+  return common::Asking(text, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::None);
 }
 
 common::Outcome AskCreateInDataFolder() {
-  return Asking("　Dataフォルダ内に、新規にデータを作成してもよいですか？　", "確認", common::NoticeIcon::None);
+  return common::Asking("　Dataフォルダ内に、新規にデータを作成してもよいですか？　", "確認",
+                        common::QuestionButtons::OkCancel, common::NoticeIcon::None);
 }
 
 common::Outcome AskOverwriteFolder(const fs::path& folder) {
   std::error_code ec;
   if (!fs::exists(folder, ec)) return {};
-  return Asking(kOverwriteFolderQuestion, "確認", common::NoticeIcon::None);
+  return common::Asking(kOverwriteFolderQuestion, "確認", common::QuestionButtons::OkCancel, common::NoticeIcon::None);
 }
 
 }  // namespace wizard

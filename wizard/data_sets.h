@@ -23,6 +23,10 @@ inline constexpr std::array<std::string_view, 7> kDerivedFiles = {
     "ブロック＿形態.csv", "メッシュ＿ブロック.csv", "メッシュ＿構成.csv", "メッシュ＿性質.csv",
     "建物＿ブロック.csv", "植樹＿形態.csv",         "植樹＿位置.csv"};
 
+// Forgets which data set is open: the status file, the state folder, the base
+// folder and the data and state names.
+void ClearProjectFields(store::DataStore& store);
+
 // Appends to `list` the state folders of every data set in `folder`, data name
 // by data name in the order the file system gives them: "<name>/初期状態" when
 // it holds a status file, then (only then) "<name>/空地化" and "<name>/耐火化"

@@ -415,15 +415,12 @@ void Form6::Command8_Click() {
   Present();
 }
 
-bool Form6::Agreed(const common::Outcome& asked) {
-  platform::Show(services_.prompter, asked.Notices);
-  return !asked.Ask || platform::Ask(services_.prompter, *asked.Ask) == common::Reply::Yes;
-}
-
 void Form6::Command6_Click() {
   view_.progressCount = std::to_string(store_.BuildingCount) + "件分のデータを作成します";
   Present();
-  if (!Agreed(cores::AskBeforeLinks({}))) return;
+  if (const auto reply = platform::Ask(services_.prompter, cores::AskBeforeLinks({}));
+      reply && *reply != common::Reply::Yes)
+    return;
   view_.progressShown = true;
   view_.navigationShown = false;
   view_.progressDone = 1;
@@ -451,7 +448,9 @@ void Form6::Command7_Click() {
   options.autoCreation = automatic;
   view_.progressCount = std::to_string(store_.BuildingCount) + "件分のデータを作成します";
   Present();
-  if (!Agreed(cores::AskBeforeLinks(options))) return;
+  if (const auto reply = platform::Ask(services_.prompter, cores::AskBeforeLinks(options));
+      reply && *reply != common::Reply::Yes)
+    return;
   view_.progressShown = true;
   view_.navigationShown = false;
   view_.progressDone = 0;

@@ -110,9 +110,6 @@ class Form6 : public QDialog, public step_ui::MapStepControls {
   void Present();
   void Warn(const std::string& text);
   bool WriteLinks();
-  // Shows the logic's messages and asks its question: true when nothing was
-  // asked or the answer goes on (Yes).
-  bool Agreed(const common::Outcome& asked);
   void Choose(std::int32_t building);  // the building choice, then the map follows it
   void ShowJudgement(cores::Judgement j);
   void ScrollToBuilding();

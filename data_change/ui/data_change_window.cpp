@@ -21,6 +21,7 @@
 #include "data_change/ui/change_map.h"
 #include "platform/prompter.h"
 #include "platform/qt_text.h"
+#include "simulator/scenario/map_geometry.h"
 
 namespace varmo {
 
@@ -300,7 +301,7 @@ void Form5::LoadMapPicture() {
     // Without its picture the map is blank at the mesh's size; the edits still work.
     services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(), platform::MsgButtons::OK,
                               platform::MsgIcon::Exclamation, "注意!!");
-    const int side = model_.MeshWidth * model_.PixelsPerMetre;
+    const int side = simulator::CellSidePixels(model_);
     surface.SetPictureSize(std::max(1, model_.MeshColumns * side), std::max(1, model_.MeshRows * side));
   }
   Picture1->move(0, 0);

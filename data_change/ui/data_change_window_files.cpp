@@ -132,11 +132,9 @@ data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, cons
   };
   hooks.yield = [this] { services_.Yield(); };
   data_change::RebuildResult result = data_change::ChangeData(model_, editor_->Tables(), stateName, hooks);
-  if (result.said.Ask) {
-    platform::Show(services_.prompter, result.said.Notices);
+  if (result.said.Ask)
     result = data_change::AnswerOverwrite(model_, editor_->Tables(), stateName,
-                                          platform::Ask(services_.prompter, *result.said.Ask), hooks);
-  }
+                                          *platform::Ask(services_.prompter, result.said), hooks);
   if (begun) {
     busy_ = false;
     setEnabled(true);

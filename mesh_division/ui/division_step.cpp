@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/geometry.h"
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
@@ -162,7 +163,7 @@ void Form5::BuildControls() {
 
 void Form5::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
-std::int32_t Form5::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, store_.MeshWidth); }
+std::int32_t Form5::CellSide() const { return common::CellSidePixels(store_.PixelsPerMetre, store_.MeshWidth); }
 
 void Form5::Form_Load() {
   const bool automatic = store_.AutoCreationFlag != store::kFalse;

@@ -85,7 +85,9 @@ void Form4::Command6_Click() {
       Warn("　メッシュ幅は 1以上の整数で入力して下さい！　");
       return;
     }
-    if (!Agreed(mp::AskBeforeCreation(automatic))) return;
+    if (const auto reply = platform::Ask(services_.prompter, mp::AskBeforeCreation(automatic));
+        reply && *reply != common::Reply::Yes)
+      return;
     // The grid created is the one of the width used, so counts and width
     // always agree.
     workingMeshWidth_ = *width;
@@ -218,7 +220,8 @@ void Form4::Command8_Click() {
   if (editState_ == mp::EditState::Idle) return;
   Run([&] {
     ReadControls();
-    if (!Agreed(mp::AskUndoEdit())) return;
+    if (const auto reply = platform::Ask(services_.prompter, mp::AskUndoEdit()); reply && *reply != common::Reply::Yes)
+      return;
     const auto cell = mp::ChosenCell(store_, columnText_, rowText_);
     if (!cell) {
       Warn(mp::CellOutsideMeshMessage(store_));

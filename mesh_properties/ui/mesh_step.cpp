@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "common/codes.h"
+#include "common/geometry.h"
 #include "common/restore_on_failure.h"
 #include "common/vb.h"
 #include "map/district_painter.h"
@@ -263,12 +264,7 @@ bool Form4::eventFilter(QObject* watched, QEvent* event) {
 
 void Form4::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
-bool Form4::Agreed(const common::Outcome& asked) {
-  platform::Show(services_.prompter, asked.Notices);
-  return !asked.Ask || platform::Ask(services_.prompter, *asked.Ask) == common::Reply::Yes;
-}
-
-std::int32_t Form4::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, workingMeshWidth_); }
+std::int32_t Form4::CellSide() const { return common::CellSidePixels(store_.PixelsPerMetre, workingMeshWidth_); }
 
 step_frame::ViewSizes Form4::Sizes() const { return viewport_.Sizes(); }
 
@@ -453,11 +449,9 @@ void Form4::DrawMeshGrid() {
 
 // Asks whether to keep a pending edit; true when the window may be left.
 bool Form4::LeaveWithEdit(mp::LeaveStep how) {
-  const common::Outcome asked = mp::AskKeepEdit(editState_, how);
-  platform::Show(services_.prompter, asked.Notices);
-  if (!asked.Ask) return true;
-  const mp::KeepEditAnswer answer =
-      mp::AnswerKeepEdit(store_, columnText_, rowText_, boxes_, platform::Ask(services_.prompter, *asked.Ask));
+  const auto reply = platform::Ask(services_.prompter, mp::AskKeepEdit(editState_, how));
+  if (!reply) return true;
+  const mp::KeepEditAnswer answer = mp::AnswerKeepEdit(store_, columnText_, rowText_, boxes_, *reply);
   if (answer.refusal) Warn(*answer.refusal);
   if (answer.stored) editState_ = mp::EditState::Idle;
   return answer.leave;

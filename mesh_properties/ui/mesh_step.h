@@ -126,9 +126,6 @@ class Form4 : public QDialog, public step_ui::MapStepControls {
   void ShowCellInEditor(int i, int j);
   void ScrollCellIntoView(int i, int j);
   bool LeaveWithEdit(mesh_properties::LeaveStep how);
-  // Shows the logic's messages and asks its question: true when nothing was
-  // asked or the answer goes on (Yes).
-  bool Agreed(const common::Outcome& asked);
   // Stores the cell edit in the boxes; false (after a warning) when it is refused.
   bool CommitEdit();
   void Leave(mesh_properties::LeaveStep how);

@@ -175,11 +175,6 @@ void Form3::BuildControls() {
 
 void Form3::Warn(const std::string& text) { step_ui::Warn(services_.prompter, text); }
 
-bool Form3::Settle(const common::Outcome& outcome, bool (outlines::OutlineEditor::*answer)(common::Reply)) {
-  platform::Show(services_.prompter, outcome.Notices);
-  return outcome.Ask && (editor_.*answer)(platform::Ask(services_.prompter, *outcome.Ask));
-}
-
 // Runs a handler body; a refused value or a failed file operation becomes a
 // message and leaves the window as it is. The controls are shown afresh.
 template <class Body>
@@ -324,10 +319,8 @@ void Form3::Picture2_DblClick() {
   Run([&] {
     ReadPanel();
     const step_frame::PointD p = viewport_.CursorPoint();
-    const common::Outcome added = editor_.AddVertex(p);
-    platform::Show(services_.prompter, added.Notices);
-    if (added.Ask) {
-      if (!editor_.AnswerFull(platform::Ask(services_.prompter, *added.Ask))) return;
+    if (const auto reply = platform::Ask(services_.prompter, editor_.AddVertex(p))) {
+      if (!editor_.AnswerFull(*reply)) return;
       RepaintMap(false);
       DrawBuildings();
       return;
@@ -353,7 +346,8 @@ void Form3::Combo1_Click() {
 void Form3::Combo3_Click() {
   Run([&] {
     ReadPanel();
-    if (!Settle(editor_.ChooseVertex(), &outlines::OutlineEditor::AnswerRestartFrom)) return;
+    const auto reply = platform::Ask(services_.prompter, editor_.ChooseVertex());
+    if (!reply || !editor_.AnswerRestartFrom(*reply)) return;
     RepaintMap(false);
     DrawBuildings();
     DrawSelect();
@@ -380,7 +374,8 @@ void Form3::Command2_Click() {
 void Form3::Command1_Click() {
   Run([&] {
     ReadPanel();
-    if (!Settle(editor_.PressDeleteAll(), &outlines::OutlineEditor::AnswerDeleteAll)) return;
+    const auto reply = platform::Ask(services_.prompter, editor_.PressDeleteAll());
+    if (!reply || !editor_.AnswerDeleteAll(*reply)) return;
     services_.navigator.Close(this);
     host_.OpenStep(3);
   });
@@ -389,11 +384,9 @@ void Form3::Command1_Click() {
 void Form3::Command3_Click() {
   Run([&] {
     ReadPanel();
-    const common::Outcome asked = editor_.PressDeleteOne();
-    platform::Show(services_.prompter, asked.Notices);
-    if (!asked.Ask) return;
-    const std::optional<outlines::DeleteOneResult> result =
-        editor_.AnswerDeleteOne(platform::Ask(services_.prompter, *asked.Ask));
+    const auto reply = platform::Ask(services_.prompter, editor_.PressDeleteOne());
+    if (!reply) return;
+    const std::optional<outlines::DeleteOneResult> result = editor_.AnswerDeleteOne(*reply);
     if (!result) return;
     if (result->shown != 0) BringIntoView(result->shown);
     RepaintMap(true);
@@ -461,10 +454,7 @@ void Form3::Menu_File_Open_Click() {
   Run([&] {
     ReadPanel();
     outlines::OpenFileStep step = editor_.PressOpenFile();
-    if (step.said.Ask) {
-      platform::Show(services_.prompter, step.said.Notices);
-      step = editor_.AnswerDiscard(platform::Ask(services_.prompter, *step.said.Ask));
-    }
+    if (step.said.Ask) step = editor_.AnswerDiscard(*platform::Ask(services_.prompter, step.said));
     platform::Show(services_.prompter, step.said.Notices);
     if (!step.chooseFile) return;
     store_.ChosenFilePath.clear();

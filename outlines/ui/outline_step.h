@@ -105,9 +105,6 @@ class Form3 : public QDialog, public step_ui::MapStepControls {
   void BringIntoView(std::int32_t building);
   bool HasBackground() const { return backgroundLoaded_; }
   void Warn(const std::string& text);
-  // Shows the operation's messages, asks its question and hands the answer to
-  // `answer`; true when the answer went on with the operation.
-  bool Settle(const common::Outcome& outcome, bool (outlines::OutlineEditor::*answer)(common::Reply));
   template <class Body>
   void Run(Body&& body);
 

@@ -514,16 +514,15 @@ void Form8::Command3_Click() {
   settings.secondsText = Text1[2]->text().toStdString();
   settings.metresMode = Option2[0]->isChecked();
   petri::GenerationStart start = petri::StartGeneration(store_, settings);
-  platform::Show(services_.prompter, start.said.Notices);
+  const auto blockSections = platform::Ask(services_.prompter, start.said);
   if (!start.plan) return;
-  if (start.said.Ask) petri::AnswerBlockSections(*start.plan, platform::Ask(services_.prompter, *start.said.Ask));
+  if (blockSections) petri::AnswerBlockSections(*start.plan, *blockSections);
   ShowBusy(petri::kBusyProcessing);
   const common::Outcome built = petri::BuildNet(store_, *start.plan, [this](std::int64_t done, std::int64_t total) {
     ShowBusy(std::string(petri::kBusyProcessing) + "（" +
              std::to_string(done * 100 / std::max<std::int64_t>(total, 1)) + "%）");
   });
-  platform::Show(services_.prompter, built.Notices);
-  if (built.Ask && platform::Ask(services_.prompter, *built.Ask) == common::Reply::Yes) {
+  if (platform::Ask(services_.prompter, built) == common::Reply::Yes) {
     varmodata::step_ui::ChooseDataFile(store_, services_.dialogs, 6, services_.programFolder.Path());
     platform::Show(services_.prompter, petri::CarryOverChosenNet(store_).Notices);
   }

@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 
 void Settle(platform::Prompter& prompter, simulator::RunControl& run, simulator::Outcome outcome) {
   for (;;) {
-    Show(prompter, outcome.Notices);
-    if (!outcome.Ask) return;
-    outcome = run.Answer(Ask(prompter, *outcome.Ask));
+    const auto reply = Ask(prompter, outcome);
+    if (!reply) return;
+    outcome = run.Answer(*reply);
   }
 }
 
@@ -24,9 +24,9 @@ simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeE
                                simulator::EvacueeOutcome outcome) {
   simulator::EvacueeEvent event = outcome.Event;
   for (;;) {
-    Show(prompter, outcome.Notices);
-    if (!outcome.Ask) return event;
-    outcome = editor.Answer(Ask(prompter, *outcome.Ask));
+    const auto reply = Ask(prompter, outcome);
+    if (!reply) return event;
+    outcome = editor.Answer(*reply);
     if (outcome.Event == simulator::EvacueeEvent::Changed) event = simulator::EvacueeEvent::Changed;
   }
 }

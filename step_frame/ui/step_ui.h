@@ -166,10 +166,6 @@ void PresentMapView(MapStepControls& controls, const step_frame::MapViewport& vi
 // hidden work picture `work`, shown in the map frame.
 void ResetMapView(step_frame::MapViewport& viewport, const platform::PictureBox& work);
 
-// The side of a mesh cell in background pixels, by the rule the simulator
-// draws its cells with too.
-using common::CellSidePixels;
-
 // What a map step window does around a move of its view, the hooks of
 // MapViewHandlers.
 struct MapViewHooks {

@@ -57,12 +57,10 @@ class NetCommands : public ::testing::Test {
   // through the scripted prompter, the existing net as the test chose it.
   bool Generate(store::DataStore& s, const petri::NetSettings& settings) {
     petri::GenerationStart start = petri::StartGeneration(s, settings);
-    platform::Show(prompter_, start.said.Notices);
+    const auto blockSections = platform::Ask(prompter_, start.said);
     if (!start.plan) return false;
-    if (start.said.Ask) petri::AnswerBlockSections(*start.plan, platform::Ask(prompter_, *start.said.Ask));
-    const common::Outcome built = petri::BuildNet(s, *start.plan);
-    platform::Show(prompter_, built.Notices);
-    if (built.Ask && platform::Ask(prompter_, *built.Ask) == common::Reply::Yes) {
+    if (blockSections) petri::AnswerBlockSections(*start.plan, *blockSections);
+    if (platform::Ask(prompter_, petri::BuildNet(s, *start.plan)) == common::Reply::Yes) {
       ChooseNet(s);
       platform::Show(prompter_, petri::CarryOverChosenNet(s).Notices);
     }

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "store/data_files.h"
+#include "store/petri_records.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
 
@@ -79,7 +80,7 @@ TEST(SideFiles, EveryKindRoundTripsByteForByte) {
   const store::PetriNet net = SmallNet();
   store::PetriSideTables tables = SampleTables();
   for (SideFile kind : kKinds) {
-    const std::string name = "sample" + std::string(petri::kSideFileSuffixes[static_cast<int>(kind)]);
+    const std::string name = "sample" + std::string(store::kPetriSideFileSuffixes[static_cast<int>(kind)]);
     SCOPED_TRACE(name);
     const std::string bytes = petri::FormatSideFile(kind, tables, net, 10, 2, name);
     EXPECT_EQ(bytes, Golden(name, bytes));

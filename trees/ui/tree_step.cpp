@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/geometry.h"
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
@@ -72,12 +73,6 @@ void Form7::Notice(const std::string& text, MsgIcon icon) {
   services_.prompter.MsgBox(text, MsgButtons::OK, icon, "次へ");
 }
 
-std::optional<common::Reply> Form7::Ask(const common::Outcome& outcome) {
-  platform::Show(services_.prompter, outcome.Notices);
-  if (!outcome.Ask) return std::nullopt;
-  return platform::Ask(services_.prompter, *outcome.Ask);
-}
-
 template <class Body>
 void Form7::Run(Body&& body) {
   try {
@@ -126,7 +121,7 @@ void Form7::Command1_Click() {
 void Form7::Command2_Click() { host_.End(); }
 
 void Form7::Command3_Click() {
-  if (const auto reply = Ask(entry_.PressBack())) {
+  if (const auto reply = platform::Ask(services_.prompter, entry_.PressBack())) {
     if (!entry_.AnswerBack(*reply)) return;
     Repaint(false);
     Present();
@@ -162,7 +157,9 @@ void Form7::Picture2_Click() {
 void Form7::Picture2_DblClick() {
   if (!opened_ || !entry_.Entering()) return;
   const step_frame::PointD p = viewport_.CursorPoint();
-  if (const auto reply = Ask(entry_.AddVertex(p.x, p.y)); reply && !entry_.AnswerFull(*reply)) return;
+  if (const auto reply = platform::Ask(services_.prompter, entry_.AddVertex(p.x, p.y));
+      reply && !entry_.AnswerFull(*reply))
+    return;
   // The vertices over the plain background: the buildings come back with the
   // next single click.
   RepaintBackground();
@@ -177,7 +174,8 @@ void Form7::Combo1_Click() {
     Present();
     return;
   }
-  if (const auto reply = Ask(entry_.ChangeNumber(n)); reply && !entry_.AnswerChangeNumber(n, *reply)) {
+  if (const auto reply = platform::Ask(services_.prompter, entry_.ChangeNumber(n));
+      reply && !entry_.AnswerChangeNumber(n, *reply)) {
     Present();
     return;
   }
@@ -187,7 +185,8 @@ void Form7::Combo1_Click() {
 
 void Form7::Combo3_Click() {
   const int index = Combo3->currentIndex();
-  const std::optional<common::Reply> reply = opened_ ? Ask(entry_.ChooseVertex(index)) : std::nullopt;
+  const std::optional<common::Reply> reply =
+      opened_ ? platform::Ask(services_.prompter, entry_.ChooseVertex(index)) : std::nullopt;
   if (!reply || !entry_.AnswerRestartFrom(index, *reply)) {
     Present();
     return;
@@ -207,7 +206,7 @@ void Form7::Command6_Click() {
     Warn("　座標の値が正しくありません！　");
     return;
   }
-  if (const auto reply = Ask(entry_.PressClose())) {
+  if (const auto reply = platform::Ask(services_.prompter, entry_.PressClose())) {
     if (*reply != common::Reply::Yes) return;
     bool replaced = false;
     Run([&] {
@@ -292,7 +291,7 @@ void Form7::Command14_Click() {
     case trees::Advance::NoData:
       break;
   }
-  const std::optional<common::Reply> reply = Ask(entry_.AskNoData());
+  const std::optional<common::Reply> reply = platform::Ask(services_.prompter, entry_.AskNoData());
   if (!reply || !entry_.AnswerNoData(*reply)) return;
   if (entry_.stage == Stage::ProtectedChoice) {  // Yes: the protected cells again
     Repaint(true);
@@ -333,7 +332,7 @@ void Form7::Command7_Click() {
 
 template <class Delete>
 void Form7::DeleteAfterAsking(const common::Outcome& asked, Delete&& remove) {
-  if (Ask(asked) != common::Reply::Yes) return;
+  if (platform::Ask(services_.prompter, asked) != common::Reply::Yes) return;
   Run(std::forward<Delete>(remove));
   Repaint(false);
   Present();
@@ -351,7 +350,7 @@ void Form7::VScroll1_Change() { mapView_.Scroll(false); }
 
 // --- map drawing ----------------------------------------------------------------------
 
-std::int32_t Form7::CellSide() const { return step_ui::CellSidePixels(store_.PixelsPerMetre, store_.MeshWidth); }
+std::int32_t Form7::CellSide() const { return common::CellSidePixels(store_.PixelsPerMetre, store_.MeshWidth); }
 
 bool Form7::Filtered(std::int32_t i, std::int32_t j) const {
   return entry_.FireSourcesShown() && entry_.current &&

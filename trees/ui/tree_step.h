@@ -117,8 +117,6 @@ class Form7 : public QDialog, public step_ui::MapStepControls {
   void ReadDetails();
   void Warn(const std::string& text);
   void Notice(const std::string& text, platform::MsgIcon icon);
-  // Shows the logic's messages and asks its question; none when nothing was asked.
-  std::optional<common::Reply> Ask(const common::Outcome& outcome);
   // Runs a handler body; a failed file write becomes a message, the window
   // shows its state afresh either way.
   template <class Body>

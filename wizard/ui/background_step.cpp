@@ -429,9 +429,9 @@ bool Form2::ScaleFromChoice() {
 
 bool Form2::SaveBackgroundImage() {
   wizard::BackgroundSaving saving = wizard::SaveBackground(store_);
-  platform::Show(services_.prompter, saving.said.Notices);
-  if (!saving.said.Ask) return false;  // refused
-  saving = wizard::AnswerOwnBackground(store_, platform::Ask(services_.prompter, *saving.said.Ask));
+  const auto own = platform::Ask(services_.prompter, saving.said);
+  if (!own) return false;  // refused
+  saving = wizard::AnswerOwnBackground(store_, *own);
   if (saving.said.Ask) {
     const fs::path destination = saving.destination;
     saving =

@@ -155,25 +155,12 @@ Step6Opening OpenStep6(store::DataStore& s) {
   Step6Opening result;
   // The files are read as one state, within the state's opening.
   const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
-    std::error_code ec;
     using common::DataFileCode;
-    for (const DataFileCode code : {DataFileCode::File_Buildings, DataFileCode::File_Blocks,
-                                    DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties}) {
-      const std::string name(common::DataFileName(code));
-      if (!fs::exists(store::DataFilePath(s.StateFolder, code), ec)) {
-        result.problem = "　" + name + "ファイルが見つかりません！　";
-        return;
-      }
-      try {
-        if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
-        if (code == DataFileCode::File_Blocks && s.BlockCount == 0) store::LoadDataFile(s, code);
-        if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
-        if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
-      } catch (const store::DataFileError& e) {
-        result.problem = "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
-        return;
-      }
-    }
+    result.problem =
+        step_frame::ReadRequiredFiles(s, {DataFileCode::File_Buildings, DataFileCode::File_Blocks,
+                                          DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties});
+    if (result.problem) return;
+    std::error_code ec;
     const fs::path links = store::DataFilePath(s.StateFolder, common::DataFileCode::File_BlockLinks);
     if (fs::exists(links, ec)) {
       try {

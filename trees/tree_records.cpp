@@ -276,24 +276,10 @@ Step7Opening OpenStep7(store::DataStore& s) {
   // The files are read as one state, within the state's opening.
   const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
     using common::DataFileCode;
-    for (const DataFileCode code :
-         {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_Blocks,
-          DataFileCode::File_MeshProperties, DataFileCode::File_MeshBlocks}) {
-      const std::string name(common::DataFileName(code));
-      if (!Exists(store::DataFilePath(s.StateFolder, code))) {
-        result.problem = "　" + name + "ファイルが見つかりません！　";
-        return;
-      }
-      try {
-        if (code == DataFileCode::File_Buildings && s.BuildingCount == 0) store::LoadDataFile(s, code);
-        if (code == DataFileCode::File_MeshLayout && s.MeshWidth == 0) store::ReadDataFile(s, code);
-        if (code == DataFileCode::File_Blocks && s.BlockCount == 0) store::LoadDataFile(s, code);
-        if (code == DataFileCode::File_MeshProperties) store::ReadDataFile(s, code);
-      } catch (const store::DataFileError& e) {
-        result.problem = "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
-        return;
-      }
-    }
+    result.problem = step_frame::ReadRequiredFiles(
+        s, {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_Blocks,
+            DataFileCode::File_MeshProperties, DataFileCode::File_MeshBlocks});
+    if (result.problem) return;
     if (!Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePolygons)) ||
         !Exists(store::DataFilePath(s.StateFolder, common::DataFileCode::File_TreePositions))) {
       s.SizeTrees(0);
@@ -305,7 +291,7 @@ Step7Opening OpenStep7(store::DataStore& s) {
         if (code == DataFileCode::File_TreePolygons && s.TreeCount == 0) store::LoadDataFile(s, code);
         if (code == DataFileCode::File_TreePositions && s.TreePositionCount == 0) store::LoadDataFile(s, code);
       } catch (const store::DataFileError& e) {
-        result.problem = "　" + std::string(common::DataFileName(code)) + "ファイルが読み込めません！　\r\n" + e.what();
+        result.problem = step_frame::UnreadableFileText(std::string(common::DataFileName(code)), e);
         return;
       }
     }

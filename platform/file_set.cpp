@@ -186,12 +186,7 @@ const fs::path& FileSet::StagingFolder() {
   }
   const std::optional<set_journal::Identity> folderId = set_journal::IdentityOf(folder_);
   if (!folderId) Fail(folder_, "フォルダ", "に作業用のフォルダを作れません", errno);
-  try {
-    key_ = UserKey();
-  } catch (const FileError&) {
-    folderLock_.Release();
-    throw;
-  }
+  key_ = UserKey();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = std::string(set_journal::kPrefix) + UniqueSuffix('-');
     const fs::path candidate = folder_ / name;

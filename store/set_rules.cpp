@@ -30,8 +30,8 @@ bool EndsWith(std::string_view name, std::string_view suffix, bool anyCase = fal
 
 bool IsStateFileName(std::string_view name) {
   if (name.empty() || name[0] == '.') return false;
-  for (const int number : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13})
-    if (name == common::DataFileName(common::ToDataFileCode(number))) return true;
+  for (int number = 0; number <= 13; ++number)
+    if (common::IsDataFileCode(number) && name == common::DataFileName(common::ToDataFileCode(number))) return true;
   if (name == kBuildingBackupFileName) return true;
   for (const std::string_view suffix : {".Sdata", ".Ndata"})
     if (EndsWith(name, suffix)) return true;

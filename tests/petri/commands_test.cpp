@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -88,6 +89,32 @@ class NetCommands : public ::testing::Test {
     const bool read = petri::LoadSavedNet(s, refusal);
     platform::Show(prompter_, refusal);
     return read;
+  }
+  // `save`, a first save of a net (no net files before it), killed after each
+  // of its steps, `reset` putting the folder back as it was before it: the
+  // next opening of the net leaves the folder with no net or the whole net,
+  // and reads the net only in the second case.
+  void ExpectEveryKilledFirstSaveFinishedOrUndone(const std::function<void()>& save,
+                                                  const std::function<void()>& reset) {
+    const auto noNet = Listing();
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    save();
+    const int steps = platform::FileSet::StepsForTesting();
+    const auto net = Listing();
+    for (int k = 0; k < steps; ++k) {
+      SCOPED_TRACE("killed after step " + std::to_string(k));
+      reset();
+      ASSERT_EQ(Listing(), noNet);
+      platform::FileSet::StopAfterStepsForTesting(k);
+      EXPECT_THROW(save(), platform::SimulatedKill);
+      platform::FileSet::StopAfterStepsForTesting(-1);
+      store::DataStore opened = Store(false);
+      const bool read = LoadSavedNet(opened);
+      const auto after = Listing();
+      EXPECT_TRUE(after == noNet || after == net);
+      EXPECT_EQ(read, after == net);
+    }
+    prompter_.ExpectNoMore();
   }
   fs::path File(const std::string& suffix) const { return folder_ / ("Town" + suffix); }
   static std::map<std::string, std::string> Tree(const fs::path& root) { return test_support::FolderTree(root); }
@@ -405,24 +432,10 @@ TEST_F(NetCommands, AKilledFirstSaveIsFinishedOrUndoneByTheNextOpening) {
     petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
     petri::SaveNetFiles(s);
   };
-  platform::FileSet::StopAfterStepsForTesting(-1);
-  save();
-  const int steps = platform::FileSet::StepsForTesting();
-  const auto net = Listing();
-  for (int k = 0; k < steps; ++k) {
-    SCOPED_TRACE("killed after step " + std::to_string(k));
+  ExpectEveryKilledFirstSaveFinishedOrUndone(save, [&] {
     fs::remove_all(folder_);
     SetUp();
-    platform::FileSet::StopAfterStepsForTesting(k);
-    EXPECT_THROW(save(), platform::SimulatedKill);
-    platform::FileSet::StopAfterStepsForTesting(-1);
-    store::DataStore opened = Store(false);
-    const bool read = LoadSavedNet(opened);
-    const auto after = Listing();
-    EXPECT_TRUE(after == noNet || after == net);
-    EXPECT_EQ(read, after == net);
-  }
-  prompter_.ExpectNoMore();
+  });
 }
 
 // A background of a picture type of any name (the step-2 dialog offers all
@@ -446,26 +459,10 @@ TEST_F(NetCommands, ABackgroundOfAnyPictureTypeIsSavedAndAKilledSaveOfItFinished
     for (const auto& [name, bytes] : Listing())
       if (name.rfind("Town.", 0) == 0) fs::remove(folder_ / name);
   };
-  const auto noNet = Listing();
-  platform::FileSet::StopAfterStepsForTesting(-1);
   save();
   EXPECT_EQ(platform::ReadWholeFile(File(".jfif")), platform::ReadWholeFile(picture));
-  const int steps = platform::FileSet::StepsForTesting();
-  const auto net = Listing();
-  for (int k = 0; k < steps; ++k) {
-    SCOPED_TRACE("killed after step " + std::to_string(k));
-    removeSet();
-    ASSERT_EQ(Listing(), noNet);
-    platform::FileSet::StopAfterStepsForTesting(k);
-    EXPECT_THROW(save(), platform::SimulatedKill);
-    platform::FileSet::StopAfterStepsForTesting(-1);
-    store::DataStore opened = Store(false);
-    const bool read = LoadSavedNet(opened);
-    const auto after = Listing();
-    EXPECT_TRUE(after == noNet || after == net);
-    EXPECT_EQ(read, after == net);
-  }
-  prompter_.ExpectNoMore();
+  removeSet();
+  ExpectEveryKilledFirstSaveFinishedOrUndone(save, removeSet);
 }
 
 // Files of the names that saves of earlier versions worked under are the

@@ -426,7 +426,6 @@ TEST_F(NetSaveSet, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextRead) {
 // The very first save of a net, killed at any step: the step's opening of the
 // net finishes or undoes it although no net files stood before.
 TEST_F(NetCommands, AKilledFirstSaveIsFinishedOrUndoneByTheNextOpening) {
-  const auto noNet = Listing();
   auto save = [&] {
     store::DataStore s = Store(false);
     petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);

@@ -8,11 +8,13 @@
 
 namespace platform {
 
-// The text of a message as a box shows it: a path in it (a run of non-blanks
-// from a "/" that starts a word or follows a colon, an equals sign, a quote or
-// an opening bracket) may wrap only after a "/", never inside a folder or file
-// name. Invisible marks do it: a zero-width space after each "/", a word
-// joiner between the other characters. Everything else is left as it is.
+// The text of a message as a box shows it: a path in it (from a "/" that
+// starts a word or follows a colon, an equals sign, a quote or an opening
+// bracket, up to the next blank, a blank between folder names that a "/"
+// follows on the same line not counting) may wrap only after a "/", never
+// inside a folder or file name. Invisible marks do it: a zero-width space
+// after each "/", a word joiner between the other characters. Everything else
+// is left as it is.
 QString BreakPathsAtSeparators(const QString& text);
 
 // Whether `text` holds any of those marks.

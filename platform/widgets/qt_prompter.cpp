@@ -1,8 +1,10 @@
 #include "platform/widgets/qt_prompter.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -98,14 +100,36 @@ QString Body(const std::string& text) {
   return s;
 }
 
+// The lines of `text` as paragraphs of rich text, shown as they are (the text
+// escaped, its blanks kept): a line that wraps, such as a long path, keeps the
+// margin its leading blanks give on every line it takes.
+QString WithHangingMargins(const QString& text, const QFontMetrics& metrics) {
+  QString html;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    if (line.isEmpty()) {
+      html += QStringLiteral("<p style=\"-qt-paragraph-type:empty; margin:0;\"><br /></p>");
+      continue;
+    }
+    qsizetype blanks = 0;
+    while (blanks < line.size() && (line[blanks] == u'　' || line[blanks] == u' ')) ++blanks;
+    const int margin = metrics.horizontalAdvance(line.left(blanks));
+    html += QStringLiteral("<p style=\"margin:0; margin-left:%1px; text-indent:-%1px; white-space:pre-wrap;\">%2</p>")
+                .arg(margin)
+                .arg(line.toHtmlEscaped());
+  }
+  return html;
+}
+
 // A message box that shows its text with the paths' break marks. The text can
 // be selected and copied; what it puts on the clipboard (or the selection) is
 // the text without the marks, so a path copied from it names the file.
 class PromptBox : public QMessageBox {
  public:
   PromptBox(QWidget* parent, const QString& text) : QMessageBox(parent), shown_(BreakPathsAtSeparators(text)) {
-    setTextFormat(Qt::PlainText);  // texts may hold names read from files
-    setText(shown_);
+    // Texts may hold names read from files: they are escaped, never read as markup.
+    setTextFormat(Qt::RichText);
+    const auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    setText(WithHangingMargins(shown_, label != nullptr ? label->fontMetrics() : fontMetrics()));
     QClipboard* clipboard = QGuiApplication::clipboard();
     connect(clipboard, &QClipboard::dataChanged, this, [this] { Unmark(QClipboard::Clipboard); });
     connect(clipboard, &QClipboard::selectionChanged, this, [this] { Unmark(QClipboard::Selection); });
@@ -115,8 +139,11 @@ class PromptBox : public QMessageBox {
   // Copies of a part of this box's text lose the marks; anything else is left alone.
   void Unmark(QClipboard::Mode mode) const {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    QString text = clipboard->text(mode);
-    if (!HasBreakMarks(text) || !shown_.contains(text)) return;
+    const QString text = clipboard->text(mode);
+    if (!HasBreakMarks(text)) return;
+    // The copy of the box's text has its no-break spaces (the blanks of paths) as blanks.
+    const auto blanks = [](QString s) { return s.replace(QChar(0x00A0), QLatin1Char(' ')); };
+    if (!blanks(shown_).contains(blanks(text))) return;
     clipboard->setText(WithoutBreakMarks(text), mode);
   }
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -23,6 +25,14 @@ class QtPrompterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test_support::EnsureApplication(); }
 };
+
+// The text a box shows, as the user reads it (without the invisible marks
+// that steer its line breaks).
+QString ShownText(const QMessageBox& box) {
+  QTextDocument document;
+  document.setHtml(box.text());
+  return WithoutBreakMarks(document.toPlainText());
+}
 
 // What the box showed, read while it was open.
 struct Seen {
@@ -68,7 +78,7 @@ TEST_F(QtPrompterTest, ShowsTitleIconButtonsAndTextAsGiven) {
     prompter.beforeMessageBox = [&](QMessageBox* box) {
       QTimer::singleShot(0, box, [&, box] {
         seen.title = box->windowTitle();
-        seen.text = box->text();
+        seen.text = ShownText(*box);
         seen.icon = box->icon();
         for (QAbstractButton* b : box->buttons()) seen.buttons.push_back(box->standardButton(b));
         seen.defaultButton = box->standardButton(box->defaultButton());
@@ -90,19 +100,20 @@ TEST_F(QtPrompterTest, ShowsTitleIconButtonsAndTextAsGiven) {
   }
 }
 
-TEST_F(QtPrompterTest, EmptyTitleShowsTheApplicationTitleAndTextIsPlain) {
+TEST_F(QtPrompterTest, EmptyTitleShowsTheApplicationTitleAndMarkupAsText) {
   QtPrompter prompter;
   QString title;
-  Qt::TextFormat format = Qt::AutoText;
+  QString text;
   prompter.beforeMessageBox = [&](QMessageBox* box) {
     title = box->windowTitle();
-    format = box->textFormat();
+    text = ShownText(*box);
     QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
   };
-  EXPECT_EQ(prompter.MsgBox("<b>x</b>", MsgButtons::OK, MsgIcon::None, ""), MsgResult::OK);
+  // A name read from a file may look like markup: it is shown as it stands.
+  EXPECT_EQ(prompter.MsgBox("<b>x</b> & <a href=\"y\">&amp;</a>", MsgButtons::OK, MsgIcon::None, ""), MsgResult::OK);
   EXPECT_EQ(title, QGuiApplication::applicationDisplayName());
   EXPECT_FALSE(title.isEmpty());
-  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(text, QString::fromUtf8("<b>x</b> & <a href=\"y\">&amp;</a>"));
 }
 
 TEST_F(QtPrompterTest, EscapeAnswersCancelOrOK) {
@@ -152,7 +163,7 @@ QStringList Lines(const QString& text, const QFont& font, int width) {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
       line.setLineWidth(width);
-      lines << WithoutMarks(paragraph.mid(line.textStart(), line.textLength()));
+      lines << WithoutBreakMarks(paragraph.mid(line.textStart(), line.textLength()));
     }
     layout.endLayout();
   }
@@ -176,20 +187,27 @@ const QString kLongPath = QString::fromUtf8(
     "/home/planner/防災計画/Data/中央区三丁目地区/初期状態からの変更その二/延焼シミュレーション結果/"
     "データ作成状況.csv");
 
+// A folder whose name holds blanks, and the hidden working folder of a save in it.
+const QString kBlankPath =
+    QString::fromUtf8("/home/planner/My Data/防災 計画/SampleData/初期状態/.varmo-set-48213-7-9f3c2a");
+
 TEST_F(QtPrompterTest, PathsBreakOnlyAfterSeparators) {
-  const QString path = kLongPath;
-  const QStringList pathTexts = {
-      QString::fromUtf8("　ファイルパス:\n　") + path,
-      QString::fromUtf8("保存先：") + path + QString::fromUtf8("　を使います"),
-      QString::fromUtf8("「") + path + QString::fromUtf8("」が見つかりません"),
-      path,
+  const std::pair<QString, QString> pathTexts[] = {
+      {QString::fromUtf8("　ファイルパス:\n　") + kLongPath, kLongPath},
+      {QString::fromUtf8("保存先：") + kLongPath + QString::fromUtf8("　を使います"), kLongPath},
+      {QString::fromUtf8("「") + kLongPath + QString::fromUtf8("」が見つかりません"), kLongPath},
+      {kLongPath, kLongPath},
+      {QString::fromUtf8("　フォルダパス（1 件）:\n　") + kBlankPath, kBlankPath},
+      {QString::fromUtf8("「") + kBlankPath + QString::fromUtf8("」を開けません: No such file"), kBlankPath},
   };
   const QFont font = QApplication::font();
-  for (const QString& text : pathTexts) {
+  for (const auto& [text, path] : pathTexts) {
     SCOPED_TRACE(text.toStdString());
     const QString shown = BreakPathsAtSeparators(text);
-    EXPECT_EQ(WithoutMarks(shown), text);
-    for (int width : {150, 260, 400}) {
+    EXPECT_EQ(WithoutBreakMarks(shown), text);
+    EXPECT_EQ(WithoutMarks(shown).count(QLatin1Char(' ')), text.count(QLatin1Char(' ')) - path.count(QLatin1Char(' ')))
+        << "the blanks between folder names are kept from breaking, the others not";
+    for (int width : {80, 150, 260, 400}) {
       SCOPED_TRACE(width);
       const QStringList breaks = BreaksInside(Lines(shown, font, width), path);
       EXPECT_FALSE(breaks.isEmpty()) << "the path should not fit on one line";
@@ -202,32 +220,75 @@ TEST_F(QtPrompterTest, PathsBreakOnlyAfterSeparators) {
   }
 }
 
-TEST_F(QtPrompterTest, ABoxBreaksItsPathAtSeparatorsAndCopiesTheTextAsGiven) {
-  const std::string text = "　結果ファイルに書き込めません！　\r\n　" + kLongPath.toStdString();
-  const QString given = QString::fromUtf8("　結果ファイルに書き込めません！　\n　") + kLongPath;
-  QtPrompter prompter;
-  QStringList lines;
-  QString copied;
-  prompter.beforeMessageBox = [&](QMessageBox* box) {
-    QTimer::singleShot(0, box, [&, box] {
-      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-      ASSERT_NE(label, nullptr);
-      EXPECT_TRUE(label->wordWrap());
-      lines = Lines(label->text(), label->font(), label->contentsRect().width());
-      // Selected with the mouse and copied, as a user takes the path to look for the file.
-      ASSERT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
-      label->setSelection(0, static_cast<int>(label->text().size()));
-      QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
-      QApplication::sendEvent(label, &copy);
-      copied = QGuiApplication::clipboard()->text();
-      box->button(QMessageBox::Ok)->click();
-    });
-  };
-  prompter.MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, "");
-  const QStringList breaks = BreaksInside(lines, kLongPath);
-  EXPECT_FALSE(breaks.isEmpty()) << lines.join(QLatin1Char('|')).toStdString();
-  for (const QString& before : breaks) EXPECT_TRUE(before.endsWith(QLatin1Char('/'))) << before.toStdString();
-  EXPECT_EQ(copied, given);
+// A line as a box's label lays it out: its text (without the marks) and where it starts.
+struct ShownLine {
+  QString text;
+  qreal left = 0;
+};
+
+// The lines of a box's label, laid out as the label lays out its text.
+std::vector<ShownLine> LabelLines(const QLabel& label) {
+  QTextDocument document;
+  document.setDefaultFont(label.font());
+  document.setDocumentMargin(0);
+  QTextOption option = document.defaultTextOption();
+  option.setWrapMode(QTextOption::WordWrap);
+  document.setDefaultTextOption(option);
+  document.setHtml(label.text());
+  document.setTextWidth(label.contentsRect().width());
+  document.size();  // lays the text out
+  std::vector<ShownLine> lines;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    for (int k = 0; k < layout->lineCount(); ++k) {
+      const QTextLine line = layout->lineAt(k);
+      lines.push_back({WithoutBreakMarks(block.text().mid(line.textStart(), line.textLength())),
+                       layout->position().x() + line.x()});
+    }
+  }
+  return lines;
+}
+
+TEST_F(QtPrompterTest, ABoxBreaksItsPathAtSeparatorsKeepsItsMarginAndCopiesTheTextAsGiven) {
+  for (const QString& path : {kLongPath, kBlankPath}) {
+    SCOPED_TRACE(path.toStdString());
+    const std::string text = "　結果ファイルに書き込めません！　\r\n　" + path.toStdString();
+    const QString given = QString::fromUtf8("　結果ファイルに書き込めません！　\n　") + path;
+    QtPrompter prompter;
+    std::vector<ShownLine> lines;
+    qreal margin = 0;
+    QString copied;
+    prompter.beforeMessageBox = [&](QMessageBox* box) {
+      QTimer::singleShot(0, box, [&, box] {
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->wordWrap());
+        lines = LabelLines(*label);
+        margin = label->fontMetrics().horizontalAdvance(QString::fromUtf8("　"));
+        // Selected with the mouse and copied, as a user takes the path to look for the file.
+        ASSERT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        label->setSelection(0, shown.characterCount() - 1);
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(label, &copy);
+        copied = QGuiApplication::clipboard()->text();
+        box->button(QMessageBox::Ok)->click();
+      });
+    };
+    prompter.MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, "");
+    QStringList texts;
+    for (const ShownLine& line : lines) texts << line.text;
+    const QStringList breaks = BreaksInside(texts, path);
+    EXPECT_FALSE(breaks.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+    for (const QString& before : breaks) EXPECT_TRUE(before.endsWith(QLatin1Char('/'))) << before.toStdString();
+    // The path's line starts after its margin; the lines it wraps onto keep it.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].left, 0);
+    EXPECT_EQ(lines[1].left, 0);
+    for (std::size_t k = 2; k < lines.size(); ++k) EXPECT_NEAR(lines[k].left, margin, 0.5) << k;
+    EXPECT_EQ(copied, given);
+  }
 }
 
 }  // namespace

@@ -271,8 +271,11 @@ void OutlineEditor::Commit() {
 
   FillBuildingList(store_.BuildingCount);
   if (i == store_.BuildingCount) {
+    // The new-building entry follows: no stored building is shown, so there
+    // is none to delete.
     panel_.BuildingNoText = std::to_string(store_.BuildingCount + 1);
     StartNewBuilding();
+    panel_.DeleteOneShown = false;
   }
   panel_.DeleteAllShown = true;
   panel_.CommitShown = false;
@@ -301,7 +304,18 @@ void OutlineEditor::DeleteAll() {
 }
 
 common::Outcome OutlineEditor::PressDeleteOne() const {
+  // Only a stored building can be deleted: refused before the question.
+  ShownStoredBuilding();
   return common::Asking(kDeleteOneQuestion, "確認", common::QuestionButtons::OkCancel);
+}
+
+std::int32_t OutlineEditor::ShownStoredBuilding() const {
+  const auto n = ParseWhole(panel_.BuildingNoText);
+  if (!n || *n < 1 || *n > store_.BuildingCount) {
+    throw EntryError("　削除する建物No.には1から" + std::to_string(store_.BuildingCount) +
+                     "までの番号を指定して下さい。　");
+  }
+  return *n;
 }
 
 std::optional<DeleteOneResult> OutlineEditor::AnswerDeleteOne(common::Reply reply) {
@@ -311,15 +325,11 @@ std::optional<DeleteOneResult> OutlineEditor::AnswerDeleteOne(common::Reply repl
 
 DeleteOneResult OutlineEditor::DeleteOne() {
   NeedReadableFile();
-  const auto n = ParseWhole(panel_.BuildingNoText);
-  if (!n || *n < 1 || *n > store_.BuildingCount) {
-    throw EntryError("　削除する建物No.には1から" + std::to_string(store_.BuildingCount) +
-                     "までの番号を指定して下さい。　");
-  }
+  const std::int32_t n = ShownStoredBuilding();
   common::DistrictTables rest;
   rest.SizeBuildings(store_.BuildingCount - 1);
   for (std::int32_t i = 1, row = 0; i <= store_.BuildingCount; ++i) {
-    if (i == *n) continue;
+    if (i == n) continue;
     ++row;
     rest.BuildingVertexCount[row] = store_.BuildingVertexCount[i];
     rest.BuildingX[row] = store_.BuildingX[i];
@@ -346,7 +356,7 @@ DeleteOneResult OutlineEditor::DeleteOne() {
   }
 
   FillBuildingList(store_.BuildingCount);
-  const std::int32_t shown = std::min(*n, store_.BuildingCount);
+  const std::int32_t shown = std::min(n, store_.BuildingCount);
   panel_.BuildingNoText = std::to_string(shown);
   if (shown != 0) {
     LoadBuilding(shown);

@@ -156,7 +156,8 @@ class OutlineEditor {
   // written.
   void DeleteAll();
 
-  // "建物データ1件削除": asks kDeleteOneQuestion; its answer goes to AnswerDeleteOne.
+  // "建物データ1件削除": asks kDeleteOneQuestion, its answer going to
+  // AnswerDeleteOne; EntryError, without asking, when no stored building is shown.
   common::Outcome PressDeleteOne() const;
   // OK deletes the shown building (DeleteOne); nothing for any other answer.
   std::optional<DeleteOneResult> AnswerDeleteOne(common::Reply reply);
@@ -187,6 +188,9 @@ class OutlineEditor {
   void FillBuildingList(std::int32_t count);
   void LoadBuilding(std::int32_t i);
   void NeedReadableFile() const;
+  // The number of the stored building the panel shows; EntryError when the
+  // building number is not one of a stored building.
+  std::int32_t ShownStoredBuilding() const;
 
   store::DataStore& store_;
   EntryPanel panel_;

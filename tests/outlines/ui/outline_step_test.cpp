@@ -220,6 +220,34 @@ TEST_F(Form3Test, DeleteOneShowsTheBuildingNowBearingItsNumber) {
   EXPECT_EQ(Pixel(140, 20), (common::Rgb{255, 255, 255}));  // the deleted one is gone
 }
 
+// Committing the last building moves to the new-building entry: no stored
+// building is shown, so delete-one goes, and pressed all the same it refuses
+// without asking first.
+TEST_F(Form3Test, CommittingTheLastBuildingHidesDeleteOne) {
+  WriteBackground();
+  WriteBuildings({{{{10, 10}, {50, 10}, {50, 50}}, "A"}, {{{100, 10}, {150, 10}, {150, 50}}, "B"}});
+  Open();
+  form->Combo1->setEditText("2");
+  form->Combo1_Click();
+  ASSERT_FALSE(form->Command3->isHidden());
+  form->Option1[3]->click();  // "M"
+  form->Command2->click();
+  EXPECT_EQ(outline_fixture::ReadBuildings(s.StateFolder).BuildingClass[2], "M");
+  EXPECT_EQ(form->Combo1->currentText().toStdString(), "3");
+  EXPECT_TRUE(form->Command3->isHidden());
+  EXPECT_FALSE(form->Menu_Edit_Delete->isEnabled());
+
+  prompter.Expect("削除する建物No.には1から2までの番号を指定して下さい", MsgResult::OK);
+  form->Command3_Click();
+  EXPECT_EQ(outline_fixture::ReadBuildings(s.StateFolder).BuildingCount, 2);
+
+  // A stored building picked again brings it back.
+  form->Combo1->setEditText("1");
+  form->Combo1_Click();
+  EXPECT_FALSE(form->Command3->isHidden());
+  EXPECT_TRUE(form->Menu_Edit_Delete->isEnabled());
+}
+
 TEST_F(Form3Test, SaveAndNextWritesTheFilesAndOpensStepFour) {
   WriteBackground();
   WriteBuildings(

@@ -400,6 +400,8 @@ void TreesPanel::Present(const simulator::PanelState& panel, const simulator::Mo
   Option3[model.TreesChosen ? 1 : 0]->setChecked(true);
   Option3[0]->setEnabled(panel.Option30.Enabled);
   Option3[1]->setEnabled(panel.Option31.Enabled);
+  // A load (a reload among them) chooses no trees: the picture follows the choice.
+  if (treeDrawn_ != model.TreesChosen) DrawTree(model.TreesChosen);
 }
 
 void TreesPanel::Bind(simulator::Model& model, Hooks hooks) {
@@ -433,6 +435,7 @@ void TreesPanel::DrawTree(bool trees) {
   }
   s.SetAutoRedraw(false);
   Picture4->Refresh();
+  treeDrawn_ = trees;
 }
 
 void ProgressPanel::Present(const simulator::PanelState& panel) {

@@ -105,6 +105,7 @@ class TreesPanel : public QGroupBox {
 
   simulator::Model* model_ = nullptr;
   Hooks hooks_;
+  bool treeDrawn_ = false;  // what Picture4 shows
 };
 
 // The crossed axes with one green arrow pointing where the wind blows to.

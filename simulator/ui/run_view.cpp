@@ -109,6 +109,10 @@ void RunView::CountdownTick() {
 }
 
 void RunView::ShowEvacueeResults() {
+  // The run has ended: its timer stops and the buttons show it (the pause
+  // button disabled) before the result boxes come.
+  hooks_.present();
+  SyncTimers();
   for (std::int32_t i = 1; i <= model_.EvacueeCount() && static_cast<std::size_t>(i) < model_.Evacuees.size(); ++i)
     prompter_.MsgBox(simulator::EvacueeResultMessage(model_.Evacuees[static_cast<std::size_t>(i)], i),
                      platform::MsgButtons::OK, platform::MsgIcon::Information, "結果");

@@ -196,10 +196,15 @@ TEST_F(EvacuationWindowTest, TheSimulationTypeStaysTheRunsOwnUntilTheEnd) {
   EXPECT_EQ(model.EvacueeCount(), 1);
   EXPECT_EQ(model.SimState, simulator::SimStage::Running);
 
-  // The run ends at its end time with the evacuee's result.
+  // The run ends at its end time with the evacuee's result, which comes over
+  // the ended run: the pause button disabled.
+  scenes_.Watch(form->Command3);
   ExpectSafeResult();
   test_support::RunToEnd(*form->Timer1, 61 * 12);
   EXPECT_EQ(model.Phase, simulator::RunPhase::Ended);
+  ASSERT_FALSE(scenes_.Scenes().empty());
+  EXPECT_EQ(scenes_.Scenes().back().text.rfind("避難者番号 1", 0), 0u);
+  EXPECT_EQ(scenes_.Scenes().back().watched, (std::vector<test_support::BoxScene::Watched>{{"Command3", true, false}}));
   EXPECT_EQ(form->Frame6->Label5->text().toStdString(), "60");
   ExpectTokenAtTheExit();
   for (QAction* item : form->Menu_CC4) EXPECT_FALSE(item->isEnabled()) << "until the next load";

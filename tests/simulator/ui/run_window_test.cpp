@@ -512,4 +512,25 @@ TEST_F(RunWindowTest, GreenMaterialWindowRefusesBadSharesAndPassesConfirmedOnes)
   EXPECT_NEAR(model.MeshWoodEquivalent(1, 2), (0.3 + 0.3) * (1 - 0.4) / (0.3 + 0.3 / 0.6), 1e-12);
 }
 
+// The tree picture beside the options shows the choice: drawn with "樹木あり",
+// gone again after a reload, which chooses "樹木なし".
+TEST_F(RunWindowTest, TheTreePictureFollowsTheChoiceThroughAReload) {
+  sim_fixture::StateFolderBuilder b(temp_.Path() / "Data", "SampleData", "初期状態");
+  b.WriteNetwork = false;
+  b.Write();
+  Open();
+  ASSERT_TRUE(model.TreesAvailable);
+  const auto crown = [&] { return form->Frame4->Picture4->Surface().Point(30, 14); };
+  const std::optional<common::Rgb> bare = crown();
+  form->Frame4->Option3[1]->click();
+  if (varmo::Form4* f = form->GreenMaterialWindow()) f->Command1->click();
+  EXPECT_EQ(crown(), (common::Rgb{0, 128, 0}));
+
+  prompter_.Expect("出火点を指定", MsgResult::OK);
+  form->Command4->click();  // "はじめから"
+  EXPECT_FALSE(model.TreesChosen);
+  EXPECT_TRUE(form->Frame4->Option3[0]->isChecked());
+  EXPECT_EQ(crown(), bare);
+}
+
 }  // namespace

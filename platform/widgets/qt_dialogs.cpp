@@ -4,11 +4,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QStringList>
+#include <QTreeView>
+#include <algorithm>
 
 #include "platform/qt_text.h"
 
@@ -43,10 +46,30 @@ class LocalDetails : public QIdentityProxyModel {
   }
 };
 
+// Qt gives the detail columns the widths of English texts; the sizes, types
+// and dates in Japanese are wider and were cut off. Once a folder's files are
+// read, each of those columns grows to what it shows (never narrower than the
+// user left it).
+void FitDetailColumns(QFileDialog& dialog) {
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (files == nullptr || details == nullptr) return;
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+    QHeaderView* header = details->header();
+    const QAbstractItemView* view = details;  // the tree view's own sizes, called as the item view's
+    const int gap = details->fontMetrics().averageCharWidth();
+    for (int column = 1; column < header->count(); ++column) {
+      const int wanted = std::max(view->sizeHintForColumn(column) + gap, header->sectionSizeHint(column));
+      if (wanted > header->sectionSize(column)) header->resizeSection(column, wanted);
+    }
+  });
+}
+
 // Both dialogs: Qt's own dialog, its file details in the program's language.
 void PrepareDialog(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setProxyModel(new LocalDetails(&dialog));
+  FitDetailColumns(dialog);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,6 +100,55 @@ TEST_F(QtFileDialogsTest, OpenFileReturnsTheChosenFile) {
   const auto chosen = dialogs.OpenFile(OpenFileRequest{"背景画像", "画像|*.jpg;*.png", dir_, true});
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(fs::canonical(*chosen), fs::canonical(dir_ / "背景.jpg"));
+}
+
+// The texts of the detail columns (size, type, date) that do not fit their
+// column in `view`, as "column: text".
+QStringList CutTexts(const QTreeView& view) {
+  QStringList cut;
+  const QModelIndex root = view.rootIndex();
+  for (int row = 0; row < view.model()->rowCount(root); ++row) {
+    for (int column = 1; column <= 3; ++column) {
+      const QString text = view.model()->index(row, column, root).data().toString();
+      if (view.fontMetrics().horizontalAdvance(text) >= view.header()->sectionSize(column))
+        cut << QString::number(column) + QStringLiteral(": ") + text;
+    }
+  }
+  return cut;
+}
+
+// Runs `then` with the cut texts once none is left, or after a while with those left.
+void WhenFitted(QFileDialog* dialog, std::function<void(QStringList)> then, int tries = 200) {
+  QTimer::singleShot(10, dialog, [dialog, then, tries] {
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    const bool listed = view != nullptr && view->model()->rowCount(view->rootIndex()) > 0;
+    const QStringList cut = listed ? CutTexts(*view) : QStringList{QStringLiteral("nothing listed")};
+    if (!cut.isEmpty() && tries > 0) {
+      WhenFitted(dialog, then, tries - 1);
+    } else {
+      then(cut);
+    }
+  });
+}
+
+// Qt sizes the size, type and date columns for English; in Japanese they
+// were cut off. However narrow they were left, they grow to their texts.
+TEST_F(QtFileDialogsTest, TheDetailColumnsShowTheirTextsWhole) {
+  QtFileDialogs dialogs;
+  QStringList cut{QStringLiteral("not shown")};
+  dialogs.beforeExec = [&](QFileDialog* dialog) {
+    CloseLater(dialog);
+    dialog->setViewMode(QFileDialog::Detail);
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(view, nullptr);
+    for (int column = 1; column <= 3; ++column) view->header()->resizeSection(column, 8);
+    WhenFitted(dialog, [&, dialog](QStringList left) {
+      cut = left;
+      dialog->reject();
+    });
+  };
+  EXPECT_EQ(dialogs.OpenFile(OpenFileRequest{"開く", "すべて|*.*", dir_, true}), std::nullopt);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(QtFileDialogsTest, PickFolderReturnsTheFolderOrNothing) {

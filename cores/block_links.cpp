@@ -134,6 +134,10 @@ BlockLinkResult BuildBlockLinks(common::DistrictTables& t, const BlockLinkOption
   return result;
 }
 
+std::string UnresolvedNotice(std::int32_t count) {
+  return std::to_string(count) + " 件の建物データがコア未設定です。\r\n手動設定を選択してデータを完成させて下さい";
+}
+
 common::Outcome AskBeforeLinks(const BlockLinkOptions& options) {
   if (options.autoCreation) return {};
   return common::Asking(kOverwriteQuestion, "注意！", common::QuestionButtons::OkCancel,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,9 +44,12 @@ struct BlockLinkResult {
 
 // Asked by the step-6 window before a run of the links, with cores
 // (BuildBlockLinks) or without (BuildLinksWithoutCores): the links are
-// written over. The run goes on only on Yes.
+// written over. The run goes on only on Yes. A line for each sentence.
 inline constexpr std::string_view kOverwriteQuestion =
-    "　建物の構造データを自動作成します。　\r\n　すでにデータがある場合は上書き保存されます。　";
+    "建物の構造データを自動作成します。\r\nすでにデータがある場合は上書き保存されます。";
+// Told after a run with cores that left `count` buildings unresolved, to be
+// finished by hand.
+std::string UnresolvedNotice(std::int32_t count);
 // kOverwriteQuestion before a run with `options`; nothing while the automatic
 // creation runs (options.autoCreation), which goes on at once.
 common::Outcome AskBeforeLinks(const BlockLinkOptions& options);

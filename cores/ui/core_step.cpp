@@ -47,6 +47,12 @@ constexpr common::Rgb kYellow{255, 255, 0};
 constexpr common::Rgb kRed{255, 0, 0};
 constexpr common::Rgb kBlack{0, 0, 0};
 
+// The busy texts of the progress frame: the frame's own, kept by the run with
+// cores, and the one the run without cores shows; each breaks after its first
+// sentence.
+const char* const kBusyText = "　データ作成中です。　　　\nしばらくお待ち下さい。";
+const char* const kBusyWithoutCores = "データ作成中です。\nしばらくお待ちください。";
+
 }  // namespace
 
 Form6::Form6(store::DataStore& store, const platform::Services& services, WizardHost& host, QWidget* owner)
@@ -98,8 +104,7 @@ void Form6::BuildControls() {
   Command7 = Button(Frame4, "Command7", "  コアあり   データ作成", QRect(24, 116, 200, 60), kActionColour);
 
   Frame5 = step_ui::Frame(this, "Frame5", "進行状況", QRect(rx, kTop + 280, 250, 110));
-  // Two lines, each whole in the frame.
-  Label11 = Text(Frame5, "Label11", "データ作成中です。\nしばらくお待ち下さい。", QRect(10, 20, 230, 36));
+  Label11 = Text(Frame5, "Label11", kBusyText, QRect(10, 20, 230, 36));
   Label11->setWordWrap(true);
   Label13 = Text(Frame5, "Label13", "　件目のデータを作成中", QRect(10, 56, 230, 18));
   const step_ui::ProgressTrack progress = step_ui::BuildProgressTrack(Frame5, QRect(15, 78, kTrackWidth, 12));
@@ -222,6 +227,8 @@ void Form6::Present() {
   Menu_Edit_Core2->setEnabled(view_.mode == 2);
   Frame2->setVisible(view_.mode == 1);
   Frame5->setVisible(view_.progressShown);
+  if (!view_.progressText.empty()) Label11->setText(Q(view_.progressText));
+  Label11->setVisible(view_.progressTextShown);
   Label13->setText(Q(view_.progressCount));
   Shape2->setFixedWidth(static_cast<int>(kTrackWidth * std::clamp(view_.progressDone, 0.0, 1.0)));
   Command1->setVisible(view_.complete && view_.navigationShown);
@@ -374,14 +381,13 @@ void Form6::Picture2_Click() {
   ShowJudgement(cores::PickOnMap(choice_, store_, store_.MeshWidth, view_.cursorBlock));
 }
 
-bool Form6::WriteLinks() {
+std::optional<std::string> Form6::WriteLinks() {
   try {
     cores::WriteBlockLinkFile(store_.StateFolder, store_);
-    return true;
+    return std::nullopt;
   } catch (const store::DataFileError& e) {
-    Warn(std::string("　建物＿ブロック.csvファイルが書き込めません！元のファイルは変更されていません。　\r\n") +
-         e.what());
-    return false;
+    return std::string("　建物＿ブロック.csvファイルが書き込めません！元のファイルは変更されていません。　\r\n") +
+           e.what();
   }
 }
 
@@ -392,8 +398,9 @@ void Form6::Command11_Click() {
   }
   const auto before = std::make_tuple(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks);
   cores::StoreCores(store_, choice_);
-  if (!WriteLinks()) {
+  if (const std::optional<std::string> failure = WriteLinks()) {
     std::tie(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks) = before;
+    Warn(*failure);
     return;
   }
   const std::int32_t next = cores::FirstBuildingWithCheck(store_, std::string(cores::kCheckUnresolved));
@@ -417,6 +424,8 @@ void Form6::Command8_Click() {
 
 void Form6::Command6_Click() {
   view_.progressCount = std::to_string(store_.BuildingCount) + "件分のデータを作成します";
+  view_.progressText = kBusyWithoutCores;
+  view_.progressTextShown = true;
   Present();
   if (const auto reply = platform::Ask(services_.prompter, cores::AskBeforeLinks({}));
       reply && *reply != common::Reply::Yes)
@@ -429,9 +438,18 @@ void Form6::Command6_Click() {
   Present();
   const auto before = std::make_tuple(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks);
   cores::BuildLinksWithoutCores(store_);
-  const bool written = WriteLinks();
-  if (!written) std::tie(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks) = before;
-  if (written) {
+  const std::optional<std::string> failure = WriteLinks();
+  // The work is over: its busy text goes before the box that says how it
+  // ended; the frame with its full bar stays behind the completion box.
+  view_.progressTextShown = false;
+  if (failure) {
+    std::tie(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks) = before;
+    view_.progressShown = false;
+    view_.navigationShown = true;
+    Present();
+    Warn(*failure);
+  } else {
+    Present();
     services_.prompter.MsgBox("データ作成が完了しました。", platform::MsgButtons::OK, platform::MsgIcon::None, "次へ");
     view_.complete = true;
     choice_ = cores::ChooseBuilding(store_, choice_.building, store_.MeshWidth);
@@ -447,6 +465,7 @@ void Form6::Command7_Click() {
   cores::BlockLinkOptions options;
   options.autoCreation = automatic;
   view_.progressCount = std::to_string(store_.BuildingCount) + "件分のデータを作成します";
+  view_.progressTextShown = true;
   Present();
   if (const auto reply = platform::Ask(services_.prompter, cores::AskBeforeLinks(options));
       reply && *reply != common::Reply::Yes)
@@ -471,26 +490,26 @@ void Form6::Command7_Click() {
   view_.progressDone = 1;
   view_.progressCount =
       std::to_string(store_.BuildingCount) + "/" + std::to_string(store_.BuildingCount) + "件分のデータを作成完了";
-  if (!WriteLinks()) {
+  if (const std::optional<std::string> failure = WriteLinks()) {
     std::tie(store_.BlockGroupNo, store_.BlockLinkCheck, store_.BlockLinks) = before;
     view_.progressShown = false;
     view_.navigationShown = true;
     Present();
+    Warn(*failure);
     return;
   }
   view_.manualEnabled = true;
   view_.mode = 1;
   view_.progressShown = false;
   Choose(1);
+  // The progress frame goes before the box that ends the run.
+  Present();
   // A building without blocks has no row to finish: it does not count.
   const std::int32_t first = cores::FirstBuildingWithCheck(store_, std::string(cores::kCheckUnresolved));
   const std::int32_t unresolved = cores::CountBuildingsWithBlocks(store_, result.unresolvedBuildings);
   if (unresolved > 0) {
-    Present();
-    services_.prompter.MsgBox(
-        "　" + std::to_string(unresolved) +
-            " 件の建物データがコア未設定です。　\r\n　手動設定を選択してデータを完成させて下さい。　",
-        platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
+    services_.prompter.MsgBox(cores::UnresolvedNotice(unresolved), platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, "次へ");
     if (first != 0) Choose(first);
     view_.complete = false;
   } else {

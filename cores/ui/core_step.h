@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "cores/manual_cores.h"
@@ -36,7 +37,9 @@ struct Form6View {
   bool navigationShown = true;
   bool nextShown = true;  // "次の建物へ"
   bool progressShown = false;
-  std::string progressCount;  // Label13
+  std::string progressText;       // Label11: the run's busy text
+  bool progressTextShown = true;  // Label11 while the run works
+  std::string progressCount;      // Label13
   double progressDone = 0;
   std::int32_t cursorBlock = 0;  // Text2: the block under the cursor, 0 before any
 };
@@ -109,7 +112,8 @@ class Form6 : public QDialog, public step_ui::MapStepControls {
   void BuildControls();
   void Present();
   void Warn(const std::string& text);
-  bool WriteLinks();
+  // Writes the link file; the message for the user when it cannot be written.
+  std::optional<std::string> WriteLinks();
   void Choose(std::int32_t building);  // the building choice, then the map follows it
   void ShowJudgement(cores::Judgement j);
   void ScrollToBuilding();

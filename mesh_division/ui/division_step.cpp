@@ -41,10 +41,10 @@ constexpr int kTrackWidth = 220;
 
 const char* const kStartText = "　データ作成を開始します。　\r\n　しばらくお待ち下さい。　";
 const char* const kDoneText = "　データの作成が完了しました！　";
-// The busy texts in two lines, each whole in the progress frame: the line
-// breaks where the texts were laid out with a run of blanks.
-const char* const kWorking = "データ作成中です。\nしばらくお待ち下さい。";
-const char* const kPreparing = "データ作成の準備中です。\nしばらくお待ち下さい。";
+// The busy texts in two lines, each whole in the progress frame: a line break
+// after the run of blanks that ends the first sentence.
+const char* const kWorking = "　データ作成中です。　　　\nしばらくお待ち下さい。";
+const char* const kPreparing = "データ作成の準備中です。　　　\nしばらくお待ち下さい。";
 const char* const kFinished = "データ作成が完了しました。";
 
 std::string Join(const std::vector<std::int32_t>& numbers) {

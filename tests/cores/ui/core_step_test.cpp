@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,8 +34,7 @@ namespace fs = std::filesystem;
 using platform::MsgResult;
 
 const auto kOptions = store::FormatOptions::DataProgram();
-const char* const kQuestion =
-    "　建物の構造データを自動作成します。　\r\n　すでにデータがある場合は上書き保存されます。　";
+const char* const kQuestion = "建物の構造データを自動作成します。\r\nすでにデータがある場合は上書き保存されます。";
 
 using test_support::RecordingHost;
 
@@ -211,8 +211,7 @@ TEST_F(Form6Test, CreationWithCoresThenTheManualSettingToCompletion) {
   form->Option1_Click(2);
   ASSERT_TRUE(Shown(form->Command7));
   prompter_.Expect(kQuestion, MsgResult::OK)
-      .Expect("　1 件の建物データがコア未設定です。　\r\n　手動設定を選択してデータを完成させて下さい。　",
-              MsgResult::OK);
+      .Expect("1 件の建物データがコア未設定です。\r\n手動設定を選択してデータを完成させて下さい", MsgResult::OK);
   form->Command7_Click();
   // the worked example: cores 1, 3, 4 (40, 35, 20 m² of 100)
   EXPECT_EQ(Row(1), (std::vector<std::int32_t>{1, 3, 4, 0, 0}));
@@ -268,6 +267,34 @@ TEST_F(Form6Test, CancelKeepsTheOldFileAndTheTables) {
   form->Command6_Click();
   EXPECT_EQ(Row(2), (std::vector<std::int32_t>{1, 2, 0, 0, 0}));
   EXPECT_EQ(s.BlockLinkCheck[2], "なし");
+  EXPECT_FALSE(form->Command1->isHidden());
+}
+
+// The box that ends a run comes over a window that no longer says it is
+// busy: without cores the progress frame, its bar full, stays behind the
+// completion box without its busy text; with cores the frame is gone first.
+TEST_F(Form6Test, TheBusyTextIsGoneWhenTheBoxThatEndsARunComes) {
+  t.BuildingClass[3] = "M";  // no cores: no building is left for the manual setting
+  store::WriteTableFile(folder, common::DataFileCode::File_Buildings, t, kOptions);
+  Open();
+  form->show();
+  scenes_.Watch(form->Frame5);
+  scenes_.Watch(form->Label11);
+  using Watched = test_support::BoxScene::Watched;
+
+  form->Option1_Click(0);
+  prompter_.Expect(kQuestion, MsgResult::OK).Expect("データ作成が完了しました。", MsgResult::OK);
+  form->Command6_Click();
+  ASSERT_EQ(scenes_.Scenes().size(), 2u);
+  EXPECT_EQ(scenes_.Scenes()[1].watched, (std::vector<Watched>{{"Frame5", true, true}, {"Label11", false, true}}));
+  EXPECT_EQ(form->Label11->text().toStdString(), "データ作成中です。\nしばらくお待ちください。");
+
+  scenes_.Clear();
+  form->Option1_Click(2);
+  prompter_.Expect(kQuestion, MsgResult::OK).Expect("データ作成を完了しました。", MsgResult::OK);
+  form->Command7_Click();
+  ASSERT_EQ(scenes_.Scenes().size(), 2u);
+  EXPECT_EQ(scenes_.Scenes()[1].watched, (std::vector<Watched>{{"Frame5", false, true}, {"Label11", false, true}}));
   EXPECT_FALSE(form->Command1->isHidden());
 }
 

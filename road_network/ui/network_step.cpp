@@ -537,6 +537,9 @@ void Form8::Command3_Click() {
 void Form8::Command10_Click() {
   ShowBusy(petri::kBusySaving);
   const petri::SaveOutcome saved = petri::SaveNet(store_, &background_);
+  // The busy notice goes before the box that says how the save ended.
+  busy_ = false;
+  Present();
   platform::Show(services_.prompter, saved.said.Notices);
   SetScreenState(7);
   RedrawNetwork();

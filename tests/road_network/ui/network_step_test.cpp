@@ -311,6 +311,17 @@ TEST_F(Form8Test, ThePetriNetSaveWritesTheBitmapOfTheBackgroundAsItIsThen) {
   CheckScripts();
 }
 
+// The box that ends the Petri-net save comes once its busy notice is gone.
+TEST_F(Form8Test, ThePetriNetSaveHidesItsBusyNoticeBeforeItsBox) {
+  Open();
+  form->show();
+  scenes_.Watch(form->Frame3);
+  prompter_.Expect("保存が完了しました！", MsgResult::OK);
+  form->Command10_Click();
+  ASSERT_EQ(scenes_.Scenes().size(), 1u);
+  EXPECT_EQ(scenes_.Scenes()[0].watched, (std::vector<test_support::BoxScene::Watched>{{"Frame3", false, true}}));
+}
+
 // The window keeps the background as its file decoded, whatever its form, and
 // the Petri-net save writes the bitmap from that picture instead of decoding
 // the file again. To tell which picture the save took, the file is rewritten

@@ -312,6 +312,7 @@ void Form1::Resume() {
   }
   if (store_.AutoCreationFlag != store::kFalse && replayed) {
     store_.AutoCreationFlag = store::kFalse;
+    view_.label10 = true;
     view_.status = "データ作成が完了しました！";
     std::error_code ec;
     view_.command11 = fs::is_regular_file(SimulatorPath, ec);

@@ -100,6 +100,7 @@ class Form1 : public QWidget {
   // (the reason has been shown).
   bool ChooseAndOpenDataSet();
   bool RunReplay();
+  void HideProgress();
   bool CheckFailed(wizard::AutoCheck check);
 
   store::DataStore& store_;

@@ -180,6 +180,12 @@ void Form1::Command9_Click() {
   host_.RestartStartScreen();
 }
 
+// The replay's progress text goes before the box that says how it ended.
+void Form1::HideProgress() {
+  view_.label10 = false;
+  Present();
+}
+
 bool Form1::RunReplay() {
   // No table of an earlier data set may reach the new one.
   store::ClearDataTables(store_);
@@ -205,12 +211,14 @@ bool Form1::RunReplay() {
       failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) + "：" + e.what();
     }
     if (!failure.empty()) {
+      HideProgress();
       Warn(failure);
       return false;
     }
   }
   std::error_code ec;
   const bool simulator = fs::is_regular_file(SimulatorPath, ec);
+  HideProgress();
   services_.prompter.MsgBox(wizard::ReplayDoneMessage(simulator), MsgButtons::OK, MsgIcon::Information, "次へ");
   view_.label12 = simulator;
   return true;

@@ -3,6 +3,7 @@
 // windows, and the data set is read back from disk with the store's reader.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -70,6 +71,37 @@ void ExpectReadable(const fs::path& stateFolder, int lastStep) {
   EXPECT_GT(s.BuildingCount, 0);
 }
 
+// Passes every box on to `prompter`, recording first whether the start screen
+// showed its progress text (Label10) under it.
+class ProgressAtBoxes : public platform::Prompter {
+ public:
+  explicit ProgressAtBoxes(platform::Prompter& prompter) : prompter_(prompter) {}
+  platform::MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                             const std::string& title) override {
+    bool shown = false;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == "Form1" && window->isVisible())
+        if (const auto* label = window->findChild<QLabel*>("Label10")) shown |= label->isVisible();
+    progressShown.emplace_back(text, shown);
+    return prompter_.MsgBox(text, buttons, icon, title);
+  }
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override {
+    return prompter_.InputBox(prompt, title, defaultText);
+  }
+  // Whether the progress text showed under the last box whose text holds `text`.
+  bool ShownUnder(const std::string& text) const {
+    for (auto it = progressShown.rbegin(); it != progressShown.rend(); ++it)
+      if (it->first.find(text) != std::string::npos) return it->second;
+    ADD_FAILURE() << "no box with " << text;
+    return true;
+  }
+
+ private:
+  platform::Prompter& prompter_;
+  std::vector<std::pair<std::string, bool>> progressShown;
+};
+
 class AutoCreationTest : public WizardUiTest {
  protected:
   void SetUp() override {
@@ -118,8 +150,8 @@ class AutoCreationTest : public WizardUiTest {
 
   platform::SystemProcesses system;
   RecordingNavigator navigator;
-  varmodata::Program program{store, platform::Services{prompter_, dialogs_, system, programFolder_, navigator, {}},
-                             [] {}};
+  ProgressAtBoxes boxes{prompter_};
+  varmodata::Program program{store, platform::Services{boxes, dialogs_, system, programFolder_, navigator, {}}, [] {}};
 };
 
 TEST_F(AutoCreationTest, WithTheExtractionProgramTheReplayedStepsLeaveTheDataSetOnDisk) {
@@ -151,7 +183,9 @@ TEST_F(AutoCreationTest, WithTheExtractionProgramTheReplayedStepsLeaveTheDataSet
     EXPECT_EQ(s.MeshRows, 240 / 40 + 1);
   }
   if (last == 6) {
+    EXPECT_FALSE(boxes.ShownUnder("データ自動作成が完了しました！")) << "the progress text goes before the box";
     EXPECT_EQ(start->Label10->text().toStdString(), "データ作成が完了しました！");
+    EXPECT_FALSE(start->Label10->isHidden());
   }
   // Only the overview page was shown (plain start); the replay opened no window.
   EXPECT_EQ(navigator.shown, std::vector<std::string>{"Form9"});
@@ -223,6 +257,7 @@ TEST_F(AutoCreationTest, AStepThatLeavesNoFileOrAsksSomethingStopsTheReplayWithO
     }
     EXPECT_FALSE(laterStepRan);
     EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
+    EXPECT_FALSE(boxes.ShownUnder("データの自動作成を中止しました。")) << "the progress text goes before the box";
     EXPECT_TRUE(start->Label10->isHidden());
     EXPECT_EQ(ReadStatus(tmp.Path() / name / "初期状態").CurrentStep, 4);  // step 3 was done
   }

@@ -128,8 +128,12 @@ class PromptBox : public QMessageBox {
   PromptBox(QWidget* parent, const QString& text) : QMessageBox(parent), shown_(BreakPathsAtSeparators(text)) {
     // Texts may hold names read from files: they are escaped, never read as markup.
     setTextFormat(Qt::RichText);
-    const auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    setText(WithHangingMargins(shown_, label != nullptr ? label->fontMetrics() : fontMetrics()));
+    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QFontMetrics metrics = label != nullptr ? label->fontMetrics() : fontMetrics();
+    // A margin of one full-width blank on the right, so that no line runs to
+    // the box's edge.
+    if (label != nullptr) label->setContentsMargins(0, 0, metrics.horizontalAdvance(QChar(0x3000)), 0);
+    setText(WithHangingMargins(shown_, metrics));
     QClipboard* clipboard = QGuiApplication::clipboard();
     connect(clipboard, &QClipboard::dataChanged, this, [this] { Unmark(QClipboard::Clipboard); });
     connect(clipboard, &QClipboard::selectionChanged, this, [this] { Unmark(QClipboard::Selection); });

@@ -140,7 +140,9 @@ void Form5::BuildControls() {
   Option2[0]->resize(100, 20);
   Option2[1]->resize(110, 20);
 
-  const char* hint = "※座標を新規追加する場合は画面をダブルクリックして3～25点の座標を決めて下さい。　(時計回り)";
+  // In three lines, each breaking between words (the label's own wrapping
+  // broke inside "ダブルクリック" and "下さい").
+  const char* hint = "※座標を新規追加する場合は画面を\nダブルクリックして3～25点の座標を\n決めて下さい。　(時計回り)";
 
   // The editing frames show their stage by their height: the buttons lie one
   // under the other at the bottom, and a frame cut short hides them.

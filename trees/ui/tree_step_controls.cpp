@@ -212,8 +212,10 @@ void Form7::BuildEntryFrame() {
   boxes.yBoxLeft = 176;
   boxes.boxWidth = 110;
   step_ui::BuildVertexBoxes(Frame2, boxes, Text3, Text4);
-  Label9 = Text(Frame2, "Label9", "※ 防火樹木を配置したい所にダブルクリックして3点以上座標を指定して下さい。(時計回り)",
-                QRect(10, 600, 300, 36));
+  // In two lines, breaking between words (the label's own wrapping broke inside "座標").
+  Label9 =
+      Text(Frame2, "Label9", "※ 防火樹木を配置したい所にダブルクリックして\n3点以上座標を指定して下さい。(時計回り)",
+           QRect(10, 600, 300, 36));
   Label9->setWordWrap(true);
 }
 

@@ -22,6 +22,7 @@
 #include "data_change/ui/data_change_window.h"
 #include "data_change/ui/new_state_dialog.h"
 #include "platform/dialogs.h"
+#include "platform/file_set.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
@@ -168,6 +169,17 @@ int EvacuationShots(const platform::Services& services, const fs::path& out) {
   form.Command5_Click();
   failures += !Save(&form, out, "form1_run_with_evacuees_overview");
   form.Command5_Click();
+  // The run to its end: the window under the first evacuee's result box.
+  auto* answering = dynamic_cast<AnsweringPrompter*>(&services.prompter);
+  bool endShot = false;
+  if (answering)
+    answering->onMessage = [&](const std::string& text) {
+      if (endShot || text.find("避難者番号") == std::string::npos) return;
+      endShot = true;
+      failures += !Save(&form, out, "form1_run_with_evacuees_end_box");
+    };
+  for (int tick = 0; tick < 200000 && simulator::RunTimerOn(model); ++tick) form.Timer1_Timer();
+  if (answering) answering->onMessage = nullptr;
   return failures;
 }
 
@@ -216,7 +228,10 @@ int RunShots(const platform::Services& services, const fs::path& out) {
   if (varmo::Form4* f = form.GreenMaterialWindow()) {
     failures += !Save(f, out, "form4_green_material");
     failures += !Save(&form, out, "form1_trees_chosen");
-    form.Option3_Click(0);
+    // "はじめから" reloads the state, which chooses no trees: the tree picture goes.
+    f->Command1->click();
+    form.Command4->click();
+    failures += !Save(&form, out, "form1_trees_after_reload");
   }
   // The repeat copy and evacuee file go with the window, as at the program's end.
   form.Command2_Click();
@@ -369,6 +384,14 @@ int BoxShots(const fs::path& out) {
   prompter.MsgBox(simulator::LoadFailureMessage(simulator::kLoadBadFile, model, state / "データ作成状況.csv",
                                                 "3 行目の建物番号が範囲外です", state / "建物＿形態.csv"),
                   platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "");
+  // The notice of an unfinished save's working folder that an opening leaves
+  // alone: the long path of a hidden folder below a folder whose name holds a
+  // blank, broken only after its separators, its wrapped lines keeping the margin.
+  name = "msgbox_leftover_notice";
+  const fs::path blankState =
+      "/home/planner/My Documents/防災計画/中央区三丁目地区/Data/延焼シミュレーション用データ/初期状態";
+  prompter.MsgBox(platform::LeftoverSaveText({blankState / ".varmo-set-48213-7-9f3c2a"}), platform::MsgButtons::OK,
+                  platform::MsgIcon::Exclamation, "注意！");
   return failures;
 }
 

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -16,10 +17,12 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "cores/block_links.h"
 #include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
@@ -32,6 +35,7 @@
 #include "platform/services.h"
 #include "platform/widgets/application_setup.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/qt_prompter.h"
 #include "road_network/ui/network_step.h"
 #include "step_frame/host.h"
 #include "step_frame/ui/file_dialogs.h"
@@ -53,6 +57,26 @@ namespace {
 
 using tools::AgreeingPrompter;
 using tools::QuietHost;
+
+// Agrees to every box as AgreeingPrompter does, and first calls `onMessage`
+// with its text, so a window can be saved while the box is over it.
+class WatchingPrompter : public AgreeingPrompter {
+ public:
+  platform::MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                             const std::string& title) override {
+    if (onMessage) onMessage(text);
+    return AgreeingPrompter::MsgBox(text, buttons, icon, title);
+  }
+  std::function<void(const std::string&)> onMessage;
+};
+
+// A host whose replay of a step does nothing and succeeds: on a state that
+// holds every step's files the start screen runs the automatic creation's
+// replay through to its end.
+class ReplayingHost : public QuietHost {
+ public:
+  bool ReplayStep(int, const platform::Services&) override { return true; }
+};
 
 // Answers every file dialog with one file.
 class FixedDialogs : public platform::FileDialogs {
@@ -98,6 +122,45 @@ bool Save(QWidget& window, const fs::path& folder, const std::string& name) {
   return true;
 }
 
+// Saves `window` as it stands, without showing or hiding it (a box is over it).
+bool SaveAsItStands(QWidget& window, const fs::path& folder, const std::string& name) {
+  QApplication::processEvents();
+  const fs::path file = folder / (name + ".png");
+  const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
+  std::cout << (saved ? "" : "cannot save ") << file.string() << "\n";
+  return saved;
+}
+
+// Saves `window` as `name` when a box whose text holds `text` comes, the first
+// time only; `ok` is cleared when the shot cannot be saved.
+std::function<void(const std::string&)> ShotAtBox(QWidget& window, const fs::path& folder, std::string text,
+                                                  std::string name, bool& ok) {
+  return [&window, &folder, text = std::move(text), name = std::move(name), &ok,
+          done = false](const std::string& shown) mutable {
+    if (done || shown.find(text) == std::string::npos) return;
+    done = true;
+    ok &= SaveAsItStands(window, folder, name);
+  };
+}
+
+// The program's real message boxes of step 6, as the user sees them.
+bool BoxShots(const fs::path& out) {
+  bool ok = true;
+  platform::QtPrompter prompter;
+  std::string name;
+  prompter.beforeMessageBox = [&](QMessageBox* box) {
+    QTimer::singleShot(0, box, [&, box] {
+      ok &= SaveAsItStands(*box, out, name);
+      box->reject();
+    });
+  };
+  name = "msgbox_step6_question";
+  platform::Ask(prompter, cores::AskBeforeLinks({}));
+  name = "msgbox_step6_unresolved";
+  prompter.MsgBox(cores::UnresolvedNotice(12), platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
+  return ok;
+}
+
 // Runs `shots` on a fresh copy of the sample district, read as the wizard
 // opens it, with the copy's state folder; clears `ok` when the sample cannot
 // be copied.
@@ -117,8 +180,10 @@ void OnSampleCopy(const fs::path& sample, bool& ok, Shots&& shots) {
 // The real file and folder dialogs as the user meets them, opened through the
 // program's own functions on a scratch data set, shown for a moment, grabbed
 // and cancelled: the status-file dialog of the start window (starting in the
-// program folder) and the save-folder picker of the automatic creation.
-bool DialogShots(const fs::path& programFolder, const fs::path& out) {
+// program folder, then in a state folder, where files show their size, type
+// and date), the picture dialog in a state folder and the save-folder picker
+// of the automatic creation.
+bool DialogShots(const fs::path& programFolder, const fs::path& state, const fs::path& out) {
   bool ok = true;
   platform::QtFileDialogs dialogs;
   std::string name;
@@ -136,6 +201,10 @@ bool DialogShots(const fs::path& programFolder, const fs::path& out) {
   store::DataStore scratch;
   name = "file_dialog_status_file";
   varmodata::step_ui::ChooseDataFile(scratch, dialogs, 1, programFolder);
+  name = "file_dialog_state_folder";
+  varmodata::step_ui::ChooseDataFile(scratch, dialogs, 1, state);
+  name = "file_dialog_pictures";
+  varmodata::step_ui::ChooseDataFile(scratch, dialogs, 3, state);
   name = "folder_dialog";
   varmodata::step_ui::ChooseSaveFolder(scratch, dialogs);
   return ok;
@@ -185,13 +254,18 @@ int main(int argc, char** argv) {
 
   platform::ProgramFolder programFolder(fs::path(temp.path().toStdString()) / "Program");
   fs::create_directories(programFolder.Path() / "Data");
-  AgreeingPrompter prompter;
+  WatchingPrompter prompter;
   FixedDialogs dialogs(*picture);
   QuietHost host;
   platform::ScriptedProcesses processes;  // nothing is started
   platform::ScriptedNavigator navigator;  // nothing else is opened
-  platform::Services services{prompter, dialogs, processes, programFolder, navigator, {}};
-  bool ok = DialogShots(programFolder.Path(), out);
+  // Long loops yield now and then: `onYield` may save a window while it works.
+  std::function<void()> onYield;
+  platform::Services services{prompter, dialogs, processes, programFolder, navigator, [&] {
+                                if (onYield) onYield();
+                              }};
+  bool ok = DialogShots(programFolder.Path(), sample, out);
+  ok &= BoxShots(out);
 
   // A data set of the sample's picture, fresh at step 2.
   store::DataStore store;
@@ -217,6 +291,18 @@ int main(int argc, char** argv) {
     start.Label10->show();
     ok &= Save(start, out, "start_screen_auto_progress");
   }
+  // The end of the automatic creation's replay on a copy of the sample (which
+  // holds every step's files): the start screen under the completion box,
+  // then as it stays.
+  OnSampleCopy(sample, ok, [&](store::DataStore& district, const fs::path&) {
+    ReplayingHost replaying;
+    district.AutoCreationFlag = store::kTrue;
+    varmodata::Form1 start(district, services, replaying);
+    prompter.onMessage = ShotAtBox(start, out, "データ自動作成が完了しました", "start_screen_auto_done_box", ok);
+    start.Form_Load();
+    prompter.onMessage = nullptr;
+    ok &= Save(start, out, "start_screen_auto_done");
+  });
   {
     // The name frame of the automatic creation, with the extraction program present.
     { std::ofstream(programFolder.Path() / "Tessaro") << "x"; }
@@ -279,6 +365,13 @@ int main(int argc, char** argv) {
       if (step3.Editor().Panel().DeleteOneShown) break;
     }
     ok &= Save(step3, out, "step3_picked");
+    // The last building committed again (its class changed): the editor moves
+    // to the new-building entry, where there is nothing to delete.
+    step3.Combo1->setEditText(QString::number(district.BuildingCount));
+    step3.Combo1_Click();
+    step3.Option1[3]->click();
+    step3.Command2_Click();
+    ok &= Save(step3, out, "step3_last_committed");
   });
   {
     // Step 4 on a copy of the sample district: correction mode with its cell
@@ -359,7 +452,17 @@ int main(int argc, char** argv) {
       varmodata::Form5 derivedStep(changed, services, host, nullptr);
       derivedStep.Form_Load();
       ok &= Save(derivedStep, out, "step5_changed_undivided");
+      derivedStep.show();
+      onYield = [&, done = false]() mutable {
+        if (done) return;
+        done = true;
+        ok &= SaveAsItStands(derivedStep, out, "step5_busy");
+      };
+      prompter.onMessage = ShotAtBox(derivedStep, out, "データの作成が完了しました", "step5_done_box", ok);
       derivedStep.Command7_Click();
+      prompter.onMessage = nullptr;
+      onYield = nullptr;
+      derivedStep.hide();
       derivedStep.Command4_Click();
       ok &= Save(derivedStep, out, "step5_changed_divided_zoom2");
     }
@@ -384,6 +487,27 @@ int main(int argc, char** argv) {
     step6.Command4_Click();
     step6.Command8_Click();
     ok &= Save(step6, out, "step6_manual_zoom2");
+    // The run without cores under its completion box, then the run with cores
+    // while it works and under the box that ends it.
+    step6.show();
+    step6.Option1_Click(0);
+    prompter.onMessage = ShotAtBox(step6, out, "データ作成が完了しました。", "step6_without_cores_done_box", ok);
+    step6.Command6_Click();
+    step6.Option1_Click(2);
+    onYield = [&, done = false]() mutable {
+      if (done) return;
+      done = true;
+      ok &= SaveAsItStands(step6, out, "step6_with_cores_busy");
+    };
+    prompter.onMessage = [&, done = false](const std::string& text) mutable {
+      if (done || text.find("建物の構造データを自動作成します") != std::string::npos) return;
+      done = true;
+      ok &= SaveAsItStands(step6, out, "step6_with_cores_done_box");
+    };
+    step6.Command7_Click();
+    prompter.onMessage = nullptr;
+    onYield = nullptr;
+    step6.hide();
     fs::remove(state / "建物＿ブロック.csv");
     varmodata::Form6 fresh(district, services, host, nullptr);
     fresh.Form_Load();
@@ -457,7 +581,12 @@ int main(int argc, char** argv) {
     }
     step8.Command12_Click();  // evacuee points on every building
     step8.Command11_Click();
+    // The generation offers the Petri-net save, taken: the window under its completion box.
+    step8.show();
+    prompter.onMessage = ShotAtBox(step8, out, "保存が完了しました", "step8_save_done_box", ok);
     step8.Command3_Click();
+    prompter.onMessage = nullptr;
+    step8.hide();
     ok &= Save(step8, out, "step8_generated");  // the net layer waits for its tick
     step8.Menu_View_P->trigger();
     ok &= Save(step8, out, "step8");

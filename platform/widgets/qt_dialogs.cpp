@@ -58,10 +58,17 @@ void FitDetailColumns(QFileDialog& dialog) {
     QHeaderView* header = details->header();
     const QAbstractItemView* view = details;  // the tree view's own sizes, called as the item view's
     const int gap = details->fontMetrics().averageCharWidth();
+    int details = 0;
     for (int column = 1; column < header->count(); ++column) {
       const int wanted = std::max(view->sizeHintForColumn(column) + gap, header->sectionSizeHint(column));
       if (wanted > header->sectionSize(column)) header->resizeSection(column, wanted);
+      if (!header->isSectionHidden(column)) details += header->sectionSize(column);
     }
+    // The name column gives up what the others took, down to a width that
+    // still shows a name, so that the dates stay in view.
+    const int room = header->viewport()->width() - details;
+    const int least = 16 * gap;
+    if (header->sectionSize(0) > room) header->resizeSection(0, std::max(room, least));
   });
 }
 

@@ -52,8 +52,8 @@ class FileBytes {
   static constexpr std::size_t kWindow = std::size_t{256} << 10;
 
   bool Load(std::uint64_t pos) {
-    window_.resize(kWindow);
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - pos));
+    window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_)));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(window_.size(), size_ - pos));
     std::size_t got = 0;
     while (got < want) {
       const ssize_t n = ::pread(fd_, window_.data() + got, want - got, static_cast<off_t>(pos + got));

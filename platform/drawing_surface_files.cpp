@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/band_painting.h"
 #include "platform/drawing_surface.h"
 #include "platform/drawing_surface_colour.h"
 #include "platform/files.h"
@@ -376,9 +377,30 @@ void DrawingSurface::SetPicture(const QImage& picture) {
     // Transparent parts (gif, png) show the background colour.
     next = QImage(picture.size(), QImage::Format_RGB32);
     if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
-    next.fill(ToQColor(backColour_));
-    QPainter p(&next);
-    p.drawImage(0, 0, picture);
+    // A large picture (a plan in palette, grey or 16-bit colour) is made
+    // opaque in bands of rows on several threads, each band by a painter of
+    // its own over views of its rows: the same pixels as one painter over the
+    // whole picture gives, as nothing is scaled or moved.
+    const QColor back = ToQColor(backColour_);
+    uchar* const to = next.bits();
+    const qsizetype toStride = next.bytesPerLine();
+    const uchar* const from = picture.constBits();
+    const qsizetype fromStride = picture.bytesPerLine();
+    const QList<QRgb> colours = picture.colorTable();
+    const auto paint = [&](int top, int bottom) {
+      QImage band(to + top * toStride, next.width(), bottom - top, toStride, QImage::Format_RGB32);
+      band.fill(back);
+      QImage source(from + top * fromStride, picture.width(), bottom - top, fromStride, picture.format());
+      if (!colours.isEmpty()) source.setColorTable(colours);
+      source.setDevicePixelRatio(picture.devicePixelRatio());
+      QPainter p(&band);
+      p.drawImage(0, 0, source);
+    };
+    if (WorthBands(next.size())) {
+      ForEachBand(next.height(), paint);
+    } else {
+      paint(0, next.height());
+    }
   }
   const int width = next.isNull() ? image_.width() : next.width();
   const int height = next.isNull() ? image_.height() : next.height();

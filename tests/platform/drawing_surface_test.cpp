@@ -867,6 +867,36 @@ TEST_F(DrawingSurfaceTest, ClearingRestoresTheBackgroundAndLeavesCopiesAlone) {
   EXPECT_EQ(*surface_.Point(45, 30), kWhite);
 }
 
+// A picture that is not opaque RGB is shown over the background colour: the
+// same pixels as one painter over the whole picture gives, also for a large
+// one made opaque in bands on several threads, in every format the readers
+// give.
+TEST_F(DrawingSurfaceTest, APictureIsShownOverTheBackgroundColourAsOnePainterDrawsIt) {
+  QImage base(1500, 1400, QImage::Format_ARGB32);  // large enough to be made opaque in bands
+  for (int y = 0; y < base.height(); ++y)
+    for (int x = 0; x < base.width(); ++x) base.setPixel(x, y, qRgba(x * 7, y * 9, (x * y) % 256, (x + y) % 256));
+  QImage palette = base.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  palette.setColor(0, qRgba(10, 20, 30, 0));
+  palette.setColor(1, qRgba(200, 100, 50, 128));
+  QImage mono = base.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+  mono.setColor(0, qRgba(255, 255, 255, 0));
+  for (const QImage& picture :
+       {palette, mono, base.convertToFormat(QImage::Format_Grayscale8),
+        base.convertToFormat(QImage::Format_Grayscale16), base, base.convertToFormat(QImage::Format_RGBA64),
+        base.convertToFormat(QImage::Format_RGBX64), base.copy(0, 0, 50, 40)}) {
+    SCOPED_TRACE(std::to_string(picture.format()) + " " + std::to_string(picture.width()));
+    QImage expected(picture.size(), QImage::Format_RGB32);
+    expected.fill(QColor(250, 240, 100));
+    QPainter p(&expected);
+    p.drawImage(0, 0, picture);
+    p.end();
+    DrawingSurface surface;
+    surface.SetBackColor({250, 240, 100});
+    surface.SetPicture(picture);
+    EXPECT_EQ(surface.Picture(), expected);
+  }
+}
+
 // Stretching a section reads it where it lies: the same pixels as stretching a
 // copy of it, for every format a picture may come in.
 TEST_F(DrawingSurfaceTest, StretchOfASectionEqualsStretchOfItsCopy) {

@@ -1,15 +1,17 @@
-// Fuzzes our reader of plain PNG files against Qt's. Byte 0 picks how the
+// Fuzzes our PNG reader against Qt's. Byte 0 picks how the
 // work is divided (bits 0-1: threads besides the caller's, bit 2: a ring of
 // a few rows and tiny hand-overs) and whether every chunk's CRC is made right
 // first (bit 7), so that the mutations reach the stream and the rows. What
-// our reader decodes, Qt's must decode to the same image; what it leaves,
-// it must leave without a crash or a hang.
+// our reader decodes, Qt's must decode to the same image (format, colour
+// table, resolution and pixel bytes); what it leaves, it must leave without a
+// crash or a hang.
 #include <zlib.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,8 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QImage mine = platform::DecodePlainPng(png, kLimit, tuning);
   if (mine.isNull()) return 0;
   const QImage qt = QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG");
-  if (qt.isNull() || qt.format() != mine.format() || qt != mine || qt.dotsPerMeterX() != mine.dotsPerMeterX() ||
-      qt.dotsPerMeterY() != mine.dotsPerMeterY())
+  if (qt.isNull() || qt.format() != mine.format() || qt.size() != mine.size() || qt.colorTable() != mine.colorTable() ||
+      qt.dotsPerMeterX() != mine.dotsPerMeterX() || qt.dotsPerMeterY() != mine.dotsPerMeterY())
     std::abort();
+  // The pixel bytes, indices included, but for the rows' padding and, at one
+  // bit a pixel, the bits past the last pixel, which Qt's reader leaves as
+  // they were.
+  const std::size_t bits = static_cast<std::size_t>(qt.width()) * static_cast<std::size_t>(qt.depth());
+  const std::size_t whole = bits / 8;
+  const int rest = static_cast<int>(bits % 8);
+  for (int y = 0; y < qt.height(); ++y) {
+    const uchar* a = qt.constScanLine(y);
+    const uchar* b = mine.constScanLine(y);
+    if (std::memcmp(a, b, whole) != 0) std::abort();
+    if (rest != 0 && ((a[whole] ^ b[whole]) & (0xff << (8 - rest)) & 0xff) != 0) std::abort();
+  }
   return 0;
 }

@@ -1,15 +1,57 @@
 // Writes the PNG fuzz seeds into the folder given as the only argument:
-// pictures as Qt's writer makes them (RGB and RGBA, one pixel and a drawing
-// whose rows take every filter), each behind a byte for every way of
+// pictures as Qt's writer makes them (RGB, RGBA, palette of 8 and 1 bits, a
+// palette with alphas, grey of 8 and 16 bits, RGB(A) of 16 bits; one pixel
+// and a drawing whose rows take every filter), and the kinds Qt does not
+// write made here (grey of 2 and 4 bits, grey and alpha, a transparent grey
+// or colour, palettes of 2 and 4 bits), each behind a byte for every way of
 // dividing the work.
+#include <zlib.h>
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+namespace {
+
+std::string BigEndian(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  return BigEndian(static_cast<std::uint32_t>(data.size())) + body + BigEndian(crc);
+}
+
+// A PNG of 13 x 7 pixels of the colour type and depth given, its rows of
+// varied bytes, unfiltered, with `chunks` before the image data.
+std::string Made(int colour, int depth, const std::string& chunks) {
+  const int channels = colour == 6 ? 4 : colour == 2 ? 3 : colour == 4 ? 2 : 1;
+  const std::size_t rowBytes = (13u * static_cast<unsigned>(channels * depth) + 7) / 8;
+  std::string rows;
+  for (int y = 0; y < 7; ++y) {
+    rows += '\0';
+    for (std::size_t x = 0; x < rowBytes; ++x) rows += static_cast<char>(x * 29 + static_cast<std::size_t>(y) * 53);
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string stream(size, '\0');
+  compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           static_cast<uLong>(rows.size()));
+  stream.resize(size);
+  const std::string header =
+      BigEndian(13) + BigEndian(7) + std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0, 0};
+  return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + chunks + Chunk("IDAT", stream) + Chunk("IEND", "");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -19,24 +61,41 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const std::filesystem::path folder = argv[1];
   int n = 0;
-  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
-    for (const QSize size : {QSize(1, 1), QSize(23, 17), QSize(64, 48)}) {
-      QImage picture(size, format);
-      picture.fill(QColor(235, 230, 210, 180));
-      QPainter p(&picture);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(QPen(QColor(120, 60, 30, 90), 3));
-      for (int k = 0; k < 8; ++k) p.drawLine(k * 9, 0, size.width() - k * 5, size.height());
-      p.end();
+  const auto write = [&](const std::string& png) {
+    for (const char how : {'\x00', '\x83', '\x86'})
+      std::ofstream(folder / ("png_" + std::to_string(++n)), std::ios::binary) << how << png;
+  };
+  for (const QSize size : {QSize(1, 1), QSize(23, 17), QSize(64, 48)}) {
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(QColor(235, 230, 210, 180));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(120, 60, 30, 90), 3));
+    for (int k = 0; k < 8; ++k) p.drawLine(k * 9, 0, size.width() - k * 5, size.height());
+    p.end();
+    const QImage opaque = picture.convertToFormat(QImage::Format_RGB32);
+    for (const QImage& kind :
+         {opaque, picture, opaque.convertToFormat(QImage::Format_Indexed8),
+          picture.convertToFormat(QImage::Format_Indexed8), opaque.convertToFormat(QImage::Format_Mono),
+          opaque.convertToFormat(QImage::Format_Grayscale8), opaque.convertToFormat(QImage::Format_Grayscale16),
+          opaque.convertToFormat(QImage::Format_RGBX64), picture.convertToFormat(QImage::Format_RGBA64)}) {
       QByteArray bytes;
       QBuffer buffer(&bytes);
       buffer.open(QIODevice::WriteOnly);
-      if (!picture.save(&buffer, "PNG")) return 1;
-      for (const char how : {'\x00', '\x83', '\x86'}) {
-        std::ofstream(folder / ("png_" + std::to_string(++n)), std::ios::binary)
-            << how << std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-      }
+      if (!kind.save(&buffer, "PNG")) return 1;
+      write(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
   }
+  const std::string palette = Chunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9));
+  const std::string alphas = Chunk("tRNS", std::string("\0\x80", 2));
+  write(Made(0, 2, ""));
+  write(Made(0, 4, Chunk("tRNS", std::string("\0\x9", 2))));
+  write(Made(0, 8, Chunk("tRNS", std::string("\0\x35", 2))));
+  write(Made(0, 16, Chunk("tRNS", std::string("\0\x35", 2))));
+  write(Made(4, 8, ""));
+  write(Made(4, 16, ""));
+  write(Made(2, 8, Chunk("tRNS", std::string("\0\0\0\x1d\0\x3a", 6))));
+  write(Made(3, 2, palette + alphas));
+  write(Made(3, 4, palette));
   return 0;
 }

@@ -23,10 +23,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/band_painting.h"
 #include "platform/drawing_surface.h"
 #include "platform/drawing_surface_colour.h"
 #include "platform/files.h"
 #include "platform/parallel.h"
+#include "platform/picture_headers.h"
 #include "platform/png_reading.h"
 
 namespace platform {
@@ -150,61 +152,64 @@ std::string LargestArea(std::uint64_t side, std::uint64_t pixels) {
 // Qt's BMP reader refuses a header of more pixels than this, whatever their depth.
 constexpr std::uint64_t kBmpLargestSide = 16384;
 
-// The width and height a BMP file's header gives, or nothing when `head`
-// does not start a BMP file.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> BmpHeaderSize(std::string_view head) {
-  if (head.size() < 26 || !head.starts_with("BM")) return std::nullopt;
-  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
-  const auto little = [&](std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[at + static_cast<std::size_t>(i)];
-    return v;
-  };
-  const std::uint32_t infoSize = little(14, 4);
-  if (infoSize == 12) return std::pair{std::uint64_t{little(18, 2)}, std::uint64_t{little(20, 2)}};
-  if (infoSize < 40) return std::nullopt;
-  // Signed: a negative height is a picture stored top row first.
-  const auto width = static_cast<std::int32_t>(little(18, 4));
-  const auto height = static_cast<std::int32_t>(little(22, 4));
-  if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
-  return std::pair{static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(std::abs(height))};
+// Qt's GIF reader refuses a logical screen of this many pixels or more.
+constexpr std::uint64_t kGifPixels = std::uint64_t{1} << 28;
+
+// Why the picture of `file`, whose first bytes are `head`, is too large to
+// open, or nothing when it is not. Told from its header alone, before it is
+// decoded: the size Qt's reader refuses, for every kind of picture.
+std::optional<std::string> TooLargeReason(QFile& file, std::string_view head) {
+  if (const auto png = PngHeaderSize(head); png && (png->width > kPngLongestSide || png->height > kPngLongestSide)) {
+    return TooLarge(png->width, png->height,
+                    "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
+  }
+  if (const auto bmp = ReadBmpHeader(head); bmp && bmp->width * bmp->height > kBmpLargestSide * kBmpLargestSide) {
+    return TooLarge(bmp->width, bmp->height, LargestArea(kBmpLargestSide, kBmpLargestSide * kBmpLargestSide));
+  }
+  // A GIF picture is as large as its logical screen, whatever the size of
+  // the image on it that the reader's header names.
+  if (const auto gif = ReadGifScreen(head)) {
+    if (std::uint64_t{gif->width} * gif->height < kGifPixels) return std::nullopt;
+    const std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(kGifPixels - 1)));
+    return TooLarge(gif->width, gif->height, LargestArea(side, kGifPixels - 1));
+  }
+  // A second reader looks at the header alone.
+  file.seek(0);
+  QImageReader probe(&file);
+  probe.setDecideFormatFromContent(true);
+  const QSize size = probe.size();
+  const std::uint64_t limitBytes = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
+  if (size.width() <= 0 || size.height() <= 0 || limitBytes == 0) return std::nullopt;
+  // Qt's readers count 4 bytes a pixel against their limit, whatever the
+  // format the image is made in, and more for a format of wider pixels
+  // (those of 16-bit samples).
+  const int named = QImage::toPixelFormat(probe.imageFormat()).bitsPerPixel();
+  const int depth = std::max(named, 32);
+  const auto bytes =
+      ImageBytes(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), depth);
+  if (bytes && *bytes <= limitBytes) return std::nullopt;
+  // The most pixels the limit holds, and the largest square within it.
+  const std::uint64_t pixels = limitBytes * 8 / static_cast<std::uint64_t>(depth);
+  auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
+  while (side > 0 && ImageBytes(side, side, depth).value_or(limitBytes + 1) > limitBytes) --side;
+  return TooLarge(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()),
+                  LargestArea(side, pixels));
+}
+
+// The reason given for a picture of the format `format` (as Qt's reader
+// names it; empty when it names none) whose data are damaged or cut short.
+std::string Damaged(const std::string& format) {
+  return (format.empty() ? std::string() : format + " 形式の") + "画像のデータが壊れているか、途中で切れています";
 }
 
 // Why Qt's reader, which took `file` for a picture of its format, could not
 // read it: too large to open, or damaged.
 std::string TooLargeOrDamaged(QFile& file, std::string_view head) {
-  if (const auto png = PngHeaderSize(head); png && (png->width > kPngLongestSide || png->height > kPngLongestSide)) {
-    return TooLarge(png->width, png->height,
-                    "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
-  }
-  if (const auto bmp = BmpHeaderSize(head); bmp && bmp->first * bmp->second > kBmpLargestSide * kBmpLargestSide) {
-    return TooLarge(bmp->first, bmp->second, LargestArea(kBmpLargestSide, kBmpLargestSide * kBmpLargestSide));
-  }
-  // A second reader looks at the header alone, as the first did before it
-  // asked for the image.
+  if (std::optional<std::string> tooLarge = TooLargeReason(file, head)) return *std::move(tooLarge);
   file.seek(0);
   QImageReader probe(&file);
   probe.setDecideFormatFromContent(true);
-  const std::string format = probe.format().toUpper().toStdString();  // before the header is read past
-  const QSize size = probe.size();
-  const std::uint64_t limitBytes = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
-  if (size.width() > 0 && size.height() > 0 && limitBytes > 0) {
-    // The image is made in the format the reader names; in 32 bits when it
-    // names none, as most are.
-    const int named = QImage::toPixelFormat(probe.imageFormat()).bitsPerPixel();
-    const int depth = named > 0 ? named : 32;
-    const auto bytes =
-        ImageBytes(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), depth);
-    if (!bytes || *bytes > limitBytes) {
-      // The most pixels the limit holds, and the largest square within it.
-      const std::uint64_t pixels = limitBytes * 8 / static_cast<std::uint64_t>(depth);
-      auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
-      while (side > 0 && ImageBytes(side, side, depth).value_or(limitBytes + 1) > limitBytes) --side;
-      return TooLarge(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()),
-                      LargestArea(side, pixels));
-    }
-  }
-  return (format.empty() ? std::string() : format + " 形式の") + "画像のデータが壊れているか、途中で切れています";
+  return Damaged(probe.format().toUpper().toStdString());
 }
 
 // Why `reader` could not read the picture of `file`, in the user's words.
@@ -250,17 +255,25 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
     ::close(fd);
     return plain;
   }
+  const std::string cannot = "画像ファイル「" + PathText(path) + "」を読み込めません: ";
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + ErrorText(EIO));
+    throw FileError(cannot + ErrorText(EIO));
   }
+  // A picture too large to open is refused from its header, before anything
+  // is decoded; so is one whose data end early, which Qt's readers would
+  // take, filling in what is missing.
+  const QByteArray headBytes = file.read(64);
+  const std::string_view head(headBytes.constData(), static_cast<std::size_t>(headBytes.size()));
+  if (std::optional<std::string> tooLarge = TooLargeReason(file, head)) throw FileError(cannot + *tooLarge);
+  if (const std::string_view cut = FormatEndingEarly(fd, static_cast<std::uint64_t>(st.st_size), head); !cut.empty())
+    throw FileError(cannot + Damaged(std::string(cut)));
+  file.seek(0);
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   QImage picture = reader.read();
-  if (picture.isNull()) {
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + UnreadableReason(reader, file));
-  }
+  if (picture.isNull()) throw FileError(cannot + UnreadableReason(reader, file));
   return picture;
 }
 
@@ -364,9 +377,30 @@ void DrawingSurface::SetPicture(const QImage& picture) {
     // Transparent parts (gif, png) show the background colour.
     next = QImage(picture.size(), QImage::Format_RGB32);
     if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
-    next.fill(ToQColor(backColour_));
-    QPainter p(&next);
-    p.drawImage(0, 0, picture);
+    // A large picture (a plan in palette, grey or 16-bit colour) is made
+    // opaque in bands of rows on several threads, each band by a painter of
+    // its own over views of its rows: the same pixels as one painter over the
+    // whole picture gives, as nothing is scaled or moved.
+    const QColor back = ToQColor(backColour_);
+    uchar* const to = next.bits();
+    const qsizetype toStride = next.bytesPerLine();
+    const uchar* const from = picture.constBits();
+    const qsizetype fromStride = picture.bytesPerLine();
+    const QList<QRgb> colours = picture.colorTable();
+    const auto paint = [&](int top, int bottom) {
+      QImage band(to + top * toStride, next.width(), bottom - top, toStride, QImage::Format_RGB32);
+      band.fill(back);
+      QImage source(from + top * fromStride, picture.width(), bottom - top, fromStride, picture.format());
+      if (!colours.isEmpty()) source.setColorTable(colours);
+      source.setDevicePixelRatio(picture.devicePixelRatio());
+      QPainter p(&band);
+      p.drawImage(0, 0, source);
+    };
+    if (WorthBands(next.size())) {
+      ForEachBand(next.height(), paint);
+    } else {
+      paint(0, next.height());
+    }
   }
   const int width = next.isNull() ? image_.width() : next.width();
   const int height = next.isNull() ? image_.height() : next.height();

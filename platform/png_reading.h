@@ -1,7 +1,10 @@
-// A fast reader for the common kind of PNG file: 8 bits per channel, RGB or
-// RGBA, not interlaced, no colour-space or text chunks. A district's
-// background picture is such a file, and at 100,000 buildings it decodes to
-// about 190 MB: Qt's reader takes half a second for it, row after row on one
+// A fast reader for the kinds of PNG file a district's plan is saved in:
+// RGB and RGBA of 8 or 16 bits a sample, palette (1, 2, 4 or 8 bits), grey
+// (1 to 16 bits) and grey with alpha; with transparent palette entries, a
+// transparent grey or a transparent 8-bit colour (tRNS); not interlaced,
+// without colour-space or text chunks. A district's background picture is
+// such a file, and at 100,000 buildings it decodes to up to 190 MB: Qt's
+// reader takes a third of a second or more for it, row after row on one
 // thread. This one inflates on the calling thread while other threads check
 // the stream, undo the row filters and fill the image.
 //
@@ -9,7 +12,9 @@
 // know, a bad checksum, a stream that ends early or runs on) it leaves to the
 // caller, which decodes the file with Qt's reader: that gives the picture, or
 // says what is wrong with the file. For a file it takes, the image is the one
-// Qt's reader gives: the same format, pixels and resolution.
+// Qt's reader gives: the same format (RGB32, ARGB32, Indexed8, Mono,
+// Grayscale8, Grayscale16, RGBX64 or RGBA64, as Qt's reader chooses for the
+// kind), colour table, pixels and resolution.
 #pragma once
 
 #include <QImage>
@@ -37,23 +42,26 @@ struct PngSize {
 std::optional<PngSize> PngHeaderSize(std::string_view head);
 
 // Whether the first kPngHeaderBytes of a file (fewer when the file is
-// shorter) start a PNG of the kind DecodePlainPng() reads, whose decoded
-// image takes at most `limitBytes`: so the caller reads the whole file only
-// when it is worth it.
+// shorter) start a PNG of a kind DecodePlainPng() reads, whose decoded image
+// takes at most `limitBytes` as Qt's reader counts it (4 bytes a pixel, 8 for
+// 16-bit samples): so the caller reads the whole file only when it is worth
+// it.
 bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes);
 
 // How DecodePlainPng() divides its work; the defaults suit every picture,
 // tests make them small to reach every path with small pictures.
 struct PngReadingTuning {
-  int threads = -1;                                   // besides the caller's; -1: one per 4 MB of rows, up to 7
-  std::uint64_t ringBytes = std::uint64_t{32} << 20;  // inflated rows held at once (at least 2 rows)
+  int threads = -1;  // besides the caller's; -1: one per 4 MB of rows, up to 7
+  // Inflated rows held at once (at least 2 rows): about a run for each
+  // worker, in few pages to fault in for the first picture of a process.
+  std::uint64_t ringBytes = std::uint64_t{4} << 20;
   std::uint64_t runBytes = std::uint64_t{512} << 10;  // rows a worker claims at once, at least
   std::uint64_t stepBytes = std::uint64_t{1} << 20;   // bytes inflated between two hand-overs
 };
 
 // The image of the PNG file `bytes`, or a null image when the file is not of
-// the plain kind, its image would take more than `limitBytes`, or anything in
-// it is amiss.
+// a kind this reader takes, its image would take more than `limitBytes`, or
+// anything in it is amiss.
 QImage DecodePlainPng(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning = {});
 
 }  // namespace platform

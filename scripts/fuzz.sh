@@ -6,8 +6,10 @@
 # (sim_fuzz; a condition file, a "Tmp.tmp" and every file of a state folder),
 # the Petri-net readers (petri_fuzz; the golden net and side files), the
 # road-network file sets as both programs read them (network_fuzz), and,
-# 10 s on top each, our PNG reader against Qt's (png_fuzz; pictures Qt wrote)
-# and the recovery of file sets over hand-made staging folders (recovery_fuzz).
+# 10 s on top each, our PNG reader against Qt's (png_fuzz; pictures of every
+# kind it takes), the walk that finds a JPEG, GIF or BMP file cut short
+# (picture_fuzz; such pictures, whole and cut) and the recovery of file sets
+# over hand-made staging folders (recovery_fuzz).
 # Fails on any crash, hang, leak or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DVARMO_BUILD_FUZZ=ON -DVARMO_BUILD_TESTS=OFF -DVARMO_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
 cmake --build build-fuzz --target store_fuzz store_fuzz_seeds sim_fuzz sim_fuzz_seeds petri_fuzz \
-  network_fuzz network_fuzz_seeds png_fuzz png_fuzz_seeds recovery_fuzz -j "$jobs"
+  network_fuzz network_fuzz_seeds png_fuzz png_fuzz_seeds picture_fuzz picture_fuzz_seeds recovery_fuzz -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -38,8 +40,10 @@ petri_seconds=$(( rest / 5 ))
 [ "$petri_seconds" -lt 10 ] && petri_seconds=10
 network_seconds=$(( rest - sim_seconds - petri_seconds ))
 [ "$network_seconds" -lt 10 ] && network_seconds=10
-# Our PNG reader, against Qt's, and the recovery of file sets, on top.
+# Our PNG reader, against Qt's, the walk over cut pictures and the recovery
+# of file sets, on top.
 png_seconds=10
+picture_seconds=10
 recovery_seconds=10
 
 # Petri-net seeds: byte 0 picks the reader (0 the net as .Sdata, NUL, .Ndata;
@@ -104,6 +108,7 @@ run sim_fuzz "$sim_seconds"
 run petri_fuzz "$petri_seconds"
 run network_fuzz "$network_seconds"
 run png_fuzz "$png_seconds"
+run picture_fuzz "$picture_seconds"
 run recovery_fuzz "$recovery_seconds"
 [ "$failed" -eq 0 ] || exit 1
 echo "fuzzing clean"

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
@@ -422,6 +424,60 @@ std::string OnePixelTiff() {
   return tiff + Little32(0) + '\x80';
 }
 
+// The bytes of `picture` saved as `format` (progressive, for a JPEG, when asked).
+std::string Saved(const QImage& picture, const char* format, bool progressive = false) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(picture)) << format;
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// A JPEG file of `picture` whose frame header claims `width` x `height` pixels.
+std::string JpegClaiming(const QImage& picture, std::uint16_t width, std::uint16_t height) {
+  std::string jpeg = Saved(picture, "JPEG");
+  const std::size_t frame = jpeg.find("\xff\xc0");
+  EXPECT_NE(frame, std::string::npos);
+  jpeg.replace(frame + 5, 4,
+               {static_cast<char>(height >> 8), static_cast<char>(height), static_cast<char>(width >> 8),
+                static_cast<char>(width)});
+  return jpeg;
+}
+
+// A picture of noise, so that every part of its file holds picture data.
+QImage Noise(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      state = state * 1103515245u + 12345u;
+      img.setPixel(x, y, qRgb(static_cast<int>(state >> 24), (x * 5) & 0xff, (y * 7) & 0xff));
+    }
+  }
+  return img;
+}
+
+// A BMP file of `width` x `height` pixels of 8 bits, run-length coded: runs of
+// two pixels, each row ended, the bitmap ended.
+std::string Rle8Bmp(int width, int height) {
+  std::string runs;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; x += 2)
+      runs += {static_cast<char>(std::min(2, width - x)), static_cast<char>((x + y) % 4)};
+    runs += std::string(2, '\0');
+  }
+  runs += std::string("\0\1", 2);
+  const std::string palette = Little32(0x0000ff) + Little32(0x00ff00) + Little32(0xff0000) + Little32(0x808080);
+  const auto offset = static_cast<std::uint32_t>(14 + 40 + palette.size());
+  return "BM" + Little32(offset + static_cast<std::uint32_t>(runs.size())) + Little32(0) + Little32(offset) +
+         Little32(40) + Little32(static_cast<std::uint32_t>(width)) + Little32(static_cast<std::uint32_t>(height)) +
+         Little16(1) + Little16(8) + Little32(1) + Little32(static_cast<std::uint32_t>(runs.size())) + Little32(2835) +
+         Little32(2835) + Little32(4) + Little32(4) + palette + runs;
+}
+
 // A picture that cannot be read says why, in the user's words: too large to
 // open (its size, and the largest that opens for its kind of pixels), no
 // picture at all, a format this program does not read, or damaged. Nothing
@@ -454,9 +510,35 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
       {"deep.png", test_support::PngClaiming(12000, 12000, 16, 6),
        "画像が大きすぎます（12000 × 12000 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 "
        "までです）"},
-      // Grey of 8 bits: a quarter of the bytes, so four times the pixels.
-      {"grey.png", test_support::PngClaiming(40000, 30000, 8, 0),
-       "画像が大きすぎます（40000 × 30000 ピクセル。開ける大きさは 32768 × 32768 ピクセル、画素数 1,073,741,824 "
+      // Of fewer bytes a pixel, as Qt's readers count at least 4 whatever they
+      // make of it: grey and palette of any depth, grey JPEG.
+      {"grey.png", test_support::PngClaiming(20000, 20000, 8, 0),
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+      {"grey 1.png", test_support::PngClaiming(16385, 16384, 1, 0),
+       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
+      {"grey 4.png", test_support::PngClaiming(40000, 30000, 4, 0),
+       "画像が大きすぎます（40000 × 30000 ピクセル。" + largest32},
+      {"grey 16.png", test_support::PngClaiming(16385, 16384, 16, 0),
+       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
+      {"palette.png", test_support::PngClaiming(16385, 16384, 8, 3),
+       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
+      {"palette 2.png", test_support::PngClaiming(20000, 20000, 2, 3),
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+      {"grey alpha 16.png", test_support::PngClaiming(12000, 12000, 16, 4),
+       "画像が大きすぎます（12000 × 12000 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 "
+       "までです）"},
+      {"photo.jpg", JpegClaiming(Pattern(32, 24), 16385, 16384),
+       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
+      {"grey.jpg", JpegClaiming(Pattern(32, 24).convertToFormat(QImage::Format_Grayscale8), 20000, 20000),
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+      // A GIF picture is its logical screen, here larger than its image.
+      {"screen.gif",
+       [] {
+         std::string gif = GifBytes(Pattern(32, 24));
+         gif.replace(6, 4, Little16(20000) + Little16(20000));
+         return gif;
+       }(),
+       "画像が大きすぎます（20000 × 20000 ピクセル。開ける大きさは 16383 × 16383 ピクセル、画素数 268,435,455 "
        "までです）"},
       {"long.png", test_support::PngClaiming(1'000'001, 1, 8, 2),
        "画像が大きすぎます（1000001 × 1 ピクセル。PNG 形式で開ける幅と高さは 1,000,000 ピクセルまでです）"},
@@ -466,6 +548,65 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
       {"photo.webp", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16),
        read("webp") ? "WEBP 形式の画像のデータが壊れているか、途中で切れています"
                     : "対応していない画像形式（WebP）です"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path path = dir_ / c.file;
+    AtomicWriteFile(path, c.bytes);
+    surface_.SetPictureSize(60, 40);
+    try {
+      surface_.LoadPicture(path);
+      EXPECT_EQ(c.reason, "") << "opened";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason);
+      EXPECT_EQ(surface_.PictureWidth(), 60);
+    }
+  }
+}
+
+// A picture whose data end early is refused as damaged, of every kind: Qt's
+// JPEG, GIF and BMP readers would take it, filling in what is missing. Bytes
+// after a whole picture, or a BMP without the padding after its last row,
+// still open.
+TEST_F(DrawingSurfaceTest, APictureCutShortIsRefusedAsDamaged) {
+  const QImage noise = Noise(33, 24);    // rows of 99 bytes at 24 bits, padded to 100
+  const QImage photo = Noise(200, 150);  // its header a small part of its file
+  const std::string png = Saved(noise, "PNG");
+  const std::string jpeg = Saved(photo, "JPEG");
+  const std::string progressive = Saved(photo, "JPEG", true);
+  const std::string gif = GifBytes(Pattern(32, 24));
+  const std::string bmp = Saved(noise, "BMP");
+  const std::string indexed = Saved(noise.convertToFormat(QImage::Format_Indexed8), "BMP");
+  const std::string rle = Rle8Bmp(33, 24);
+  const auto damaged = [](const char* format) {
+    return std::string(format) + " 形式の画像のデータが壊れているか、途中で切れています";
+  };
+  const auto cut = [](const std::string& bytes, std::size_t keep) { return bytes.substr(0, keep); };
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string reason;  // empty: the picture opens
+  };
+  const Case cases[] = {
+      {"half.png", cut(png, png.size() / 2), damaged("PNG")},
+      {"third.jpg", cut(jpeg, jpeg.size() / 3), damaged("JPEG")},
+      {"no end marker.jpg", cut(jpeg, jpeg.size() - 2), damaged("JPEG")},
+      {"half an end marker.jpg", cut(jpeg, jpeg.size() - 1), damaged("JPEG")},
+      {"in its header.jpg", cut(jpeg, 100), damaged("JPEG")},
+      {"progressive.jpg", cut(progressive, progressive.size() * 2 / 3), damaged("JPEG")},
+      {"whole.jpg", jpeg, ""},
+      {"whole progressive.jpg", progressive, ""},
+      {"bytes after.jpg", jpeg + std::string(300, '\0') + "\xff\xd8 not a picture", ""},
+      {"half.gif", cut(gif, gif.size() / 2), damaged("GIF")},
+      {"image data unended.gif", cut(gif, gif.size() - 2), damaged("GIF")},
+      {"no trailer.gif", cut(gif, gif.size() - 1), ""},
+      {"third.bmp", cut(bmp, bmp.size() / 3), damaged("BMP")},
+      {"last row cut.bmp", cut(bmp, bmp.size() - 2), damaged("BMP")},
+      {"no last padding.bmp", cut(bmp, bmp.size() - 1), ""},
+      {"indexed.bmp", cut(indexed, indexed.size() - 40), damaged("BMP")},
+      {"runs cut.bmp", cut(rle, rle.size() / 2), damaged("BMP")},
+      {"runs unended.bmp", cut(rle, rle.size() - 2), ""},  // every row ended: whole
+      {"runs.bmp", rle, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -724,6 +865,36 @@ TEST_F(DrawingSurfaceTest, ClearingRestoresTheBackgroundAndLeavesCopiesAlone) {
   surface_.Cls();
   EXPECT_EQ(*surface_.Point(5, 5), (Rgb{0, 128, 0}));
   EXPECT_EQ(*surface_.Point(45, 30), kWhite);
+}
+
+// A picture that is not opaque RGB is shown over the background colour: the
+// same pixels as one painter over the whole picture gives, also for a large
+// one made opaque in bands on several threads, in every format the readers
+// give.
+TEST_F(DrawingSurfaceTest, APictureIsShownOverTheBackgroundColourAsOnePainterDrawsIt) {
+  QImage base(1500, 1400, QImage::Format_ARGB32);  // large enough to be made opaque in bands
+  for (int y = 0; y < base.height(); ++y)
+    for (int x = 0; x < base.width(); ++x) base.setPixel(x, y, qRgba(x * 7, y * 9, (x * y) % 256, (x + y) % 256));
+  QImage palette = base.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  palette.setColor(0, qRgba(10, 20, 30, 0));
+  palette.setColor(1, qRgba(200, 100, 50, 128));
+  QImage mono = base.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+  mono.setColor(0, qRgba(255, 255, 255, 0));
+  for (const QImage& picture :
+       {palette, mono, base.convertToFormat(QImage::Format_Grayscale8),
+        base.convertToFormat(QImage::Format_Grayscale16), base, base.convertToFormat(QImage::Format_RGBA64),
+        base.convertToFormat(QImage::Format_RGBX64), base.copy(0, 0, 50, 40)}) {
+    SCOPED_TRACE(std::to_string(picture.format()) + " " + std::to_string(picture.width()));
+    QImage expected(picture.size(), QImage::Format_RGB32);
+    expected.fill(QColor(250, 240, 100));
+    QPainter p(&expected);
+    p.drawImage(0, 0, picture);
+    p.end();
+    DrawingSurface surface;
+    surface.SetBackColor({250, 240, 100});
+    surface.SetPicture(picture);
+    EXPECT_EQ(surface.Picture(), expected);
+  }
 }
 
 // Stretching a section reads it where it lies: the same pixels as stretching a

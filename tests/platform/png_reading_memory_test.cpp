@@ -22,35 +22,40 @@ TEST(PngReadingMemory, EveryFailedAllocationGivesTheImageOrNone) {
   p.setPen(QPen(QColor(120, 60, 30), 3));
   for (int k = 0; k < 12; ++k) p.drawLine(k * 8, 0, 96 - k * 5, 60);
   p.end();
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(picture.save(&buffer, "PNG"));
-  const std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
-  const platform::PngReadingTuning tuning{3, 1, 1, 7};  // workers, a ring of 2 rows, many claims
-  const QImage whole = platform::DecodePlainPng(bytes, std::uint64_t{1} << 30, tuning);
-  ASSERT_FALSE(whole.isNull());
-  int failed = 0;
-  for (long n = 0;; ++n) {
-    gAllocations = 0;
-    gFailAt = n;
-    QImage image;
-    try {
-      image = platform::DecodePlainPng(bytes, std::uint64_t{1} << 30, tuning);
-    } catch (const std::exception& e) {
+  // RGB, and a palette picture, whose colour table is allocated too.
+  for (const QImage& kind : {picture, picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)}) {
+    SCOPED_TRACE(kind.format());
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(kind.save(&buffer, "PNG"));
+    const std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
+    const platform::PngReadingTuning tuning{3, 1, 1, 7};  // workers, a ring of 2 rows, many claims
+    const QImage whole = platform::DecodePlainPng(bytes, std::uint64_t{1} << 30, tuning);
+    ASSERT_FALSE(whole.isNull());
+    ASSERT_EQ(whole.format(), kind.format());
+    int failed = 0;
+    for (long n = 0;; ++n) {
+      gAllocations = 0;
+      gFailAt = n;
+      QImage image;
+      try {
+        image = platform::DecodePlainPng(bytes, std::uint64_t{1} << 30, tuning);
+      } catch (const std::exception& e) {
+        gFailAt = -1;
+        FAIL() << "allocation " << n << ": " << e.what();
+      }
+      const bool fired = gFailAt.load() < 0;
       gFailAt = -1;
-      FAIL() << "allocation " << n << ": " << e.what();
+      if (image.isNull()) {
+        ++failed;
+      } else {
+        EXPECT_TRUE(image == whole) << "allocation " << n;
+      }
+      if (!fired) break;
     }
-    const bool fired = gFailAt.load() < 0;
-    gFailAt = -1;
-    if (image.isNull()) {
-      ++failed;
-    } else {
-      EXPECT_TRUE(image == whole) << "allocation " << n;
-    }
-    if (!fired) break;
+    EXPECT_GT(failed, 0);
   }
-  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

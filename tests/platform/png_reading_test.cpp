@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -35,11 +36,11 @@ int Paeth(int a, int b, int c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// A PNG file made here, byte by byte, so that every filter, every split of
-// the stream into chunks and every fault can be had.
+// A PNG file made here, byte by byte, so that every kind of pixels, every
+// filter, every split of the stream into chunks and every fault can be had.
 struct Png {
   int width = 1, height = 1;
-  int colour = 2;  // 2: RGB, 6: RGBA
+  int colour = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
   int depth = 8, interlace = 0;
   std::vector<int> filters = {0};  // of row y: filters[y % size]
   std::size_t idatSize = 8192;     // bytes of deflate stream per IDAT chunk
@@ -51,17 +52,22 @@ struct Png {
   bool wrongChecksum = false;
   bool checksumOfImageRows = false;  // the stream's checksum leaves out rowExtraBytes
 
-  int Channels() const { return colour == 6 ? 4 : 3; }
+  int Channels() const { return colour == 6 ? 4 : colour == 2 ? 3 : colour == 4 ? 2 : 1; }
+  std::size_t RowBytes() const {
+    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(Channels() * depth) + 7) / 8;
+  }
+  // How far back the filters look: the bytes of a pixel, at least 1.
+  int FilterBytes() const { return std::max(1, Channels() * depth / 8); }
 
   // The pixels, row by row, as stored before filtering.
   std::vector<std::string> Rows() const {
     std::mt19937 random(seed);
     std::vector<std::string> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width * Channels(); ++x) {
+      for (std::size_t x = 0; x < RowBytes(); ++x) {
         // Smooth parts, where the filters predict well, and noise, where
         // their sums wrap around.
-        const int smooth = (x * 7 + y * 3) & 0xff;
+        const auto smooth = static_cast<int>((x * 7 + static_cast<std::size_t>(y) * 3) & 0xff);
         rows[static_cast<std::size_t>(y)] += static_cast<char>(y % 3 == 0 ? random() & 0xff : smooth);
       }
     }
@@ -70,7 +76,7 @@ struct Png {
 
   std::string Filtered() const {
     const std::vector<std::string> rows = Rows();
-    const int bpp = Channels();
+    const int bpp = FilterBytes();
     std::string out;
     const std::string zero(rows[0].size(), '\0');
     for (int y = 0; y < height; ++y) {
@@ -126,16 +132,34 @@ QImage QtDecoded(const std::string& bytes) {
   return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), "PNG");
 }
 
+// The bytes of the pixels of row `y` of `image`: without the row's padding
+// and, at one bit a pixel, without the bits past the last pixel (Qt's reader
+// leaves those as the memory had them).
+std::string PixelBytes(const QImage& image, int y) {
+  const std::size_t bits = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.depth());
+  std::string row(reinterpret_cast<const char*>(image.constScanLine(y)), (bits + 7) / 8);
+  if (bits % 8 != 0) row.back() = static_cast<char>(row.back() & (0xff << (8 - bits % 8)));
+  return row;
+}
+
+// The image is the one Qt's reader gives: the same format, colour table,
+// resolution and pixel bytes (indices, not only the colours they stand for).
+void ExpectSameImage(const QImage& image, const QImage& expected) {
+  ASSERT_FALSE(image.isNull());
+  ASSERT_EQ(image.format(), expected.format());
+  ASSERT_EQ(image.size(), expected.size());
+  EXPECT_EQ(image.colorTable(), expected.colorTable());
+  EXPECT_EQ(image.colorSpace(), expected.colorSpace());
+  EXPECT_EQ(image.dotsPerMeterX(), expected.dotsPerMeterX());
+  EXPECT_EQ(image.dotsPerMeterY(), expected.dotsPerMeterY());
+  for (int y = 0; y < image.height(); ++y) ASSERT_EQ(PixelBytes(image, y), PixelBytes(expected, y)) << "row " << y;
+}
+
 void ExpectLikeQt(const std::string& bytes, const PngReadingTuning& tuning, const std::string& what) {
   SCOPED_TRACE(what);
   const QImage expected = QtDecoded(bytes);
   ASSERT_FALSE(expected.isNull());
-  const QImage image = DecodePlainPng(bytes, kLimit, tuning);
-  ASSERT_FALSE(image.isNull());
-  EXPECT_EQ(image.format(), expected.format());
-  EXPECT_TRUE(image == expected);
-  EXPECT_EQ(image.dotsPerMeterX(), expected.dotsPerMeterX());
-  EXPECT_EQ(image.dotsPerMeterY(), expected.dotsPerMeterY());
+  ExpectSameImage(DecodePlainPng(bytes, kLimit, tuning), expected);
 }
 
 // The work divided as for a large picture, on small ones: a ring of a few
@@ -177,19 +201,91 @@ TEST(PngReading, DecodesAsQtDoesWithEveryFilterSplitAndDivisionOfTheWork) {
   }
 }
 
-// Files as Qt's own writer (libpng) makes them, which choose their filters row by row.
+// Every kind of pixels a plan may be saved in: palette, grey, grey with
+// alpha and 16-bit colour, with a transparent entry, grey or colour (tRNS)
+// where the kind has one, rows of a width that leaves bits over in their last
+// byte, indices past the palette, every filter, and the work divided.
+TEST(PngReading, DecodesEveryKindOfPixelsAsQtDoes) {
+  test_support::EnsureGuiApplication();
+  const auto palette = [](int entries) {
+    std::string rgb;
+    for (int i = 0; i < entries; ++i)
+      rgb += {static_cast<char>(i * 37), static_cast<char>(i * 91), static_cast<char>(i * 13)};
+    return Chunk("PLTE", rgb);
+  };
+  const auto grey = [](std::uint32_t key) { return Chunk("tRNS", BigEndian(key).substr(2)); };
+  struct Kind {
+    std::string what;
+    int colour, depth;
+    std::string chunks;  // before the image data
+  };
+  std::vector<Kind> kinds;
+  for (const int depth : {1, 2, 4, 8}) {
+    // Fewer entries than the depth indexes (but at 1 bit): the others read as entry 0.
+    const int entries = depth == 1 ? 2 : depth == 2 ? 3 : depth == 4 ? 5 : 200;
+    const std::string d = std::to_string(depth);
+    kinds.push_back({"palette of " + d + " bits", 3, depth, palette(entries)});
+    kinds.push_back({"palette of " + d + " bits, alphas", 3, depth, palette(entries) + Chunk("tRNS", "\x10")});
+  }
+  kinds.push_back({"palette of 1 bit, one colour", 3, 1, palette(1)});
+  kinds.push_back({"palette of 8 bits, 256 colours, alphas", 3, 8, palette(256) + Chunk("tRNS", "\x10\x80\x00")});
+  // The transparent greys are ones the rows hold.
+  for (const auto& [depth, key] :
+       std::vector<std::pair<int, std::uint32_t>>{{1, 1}, {2, 2}, {4, 9}, {8, 3}, {16, 0x030a}}) {
+    const std::string d = std::to_string(depth);
+    kinds.push_back({"grey of " + d + " bits", 0, depth, ""});
+    kinds.push_back({"grey of " + d + " bits, a transparent grey", 0, depth, grey(key)});
+  }
+  kinds.push_back({"grey of 1 bit, black transparent", 0, 1, grey(0)});
+  kinds.push_back({"grey and alpha", 4, 8, ""});
+  kinds.push_back({"grey and alpha of 16 bits", 4, 16, ""});
+  kinds.push_back({"RGB, a transparent colour", 2, 8, Chunk("tRNS", std::string("\0\3\0\12\0\21", 6))});
+  kinds.push_back({"RGB of 16 bits", 2, 16, ""});
+  kinds.push_back({"RGBA of 16 bits", 6, 16, ""});
+  for (const Kind& k : kinds) {
+    Png png;
+    png.width = 37, png.height = 24, png.colour = k.colour, png.depth = k.depth;
+    png.filters = {0, 1, 2, 3, 4}, png.idatSize = 97;
+    png.beforeData = Chunk("pHYs", BigEndian(3937) + BigEndian(2835) + std::string(1, '\x1')) + k.chunks;
+    const std::string bytes = png.Bytes();
+    for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(0), Tiny(3)})
+      ExpectLikeQt(bytes, t, k.what + ", threads " + std::to_string(t.threads));
+  }
+}
+
+// Files as Qt's own writer (libpng) makes them, which choose their filters
+// row by row, of each format it writes: RGB, RGBA, 8-bit and 1-bit palette,
+// grey of 8 and 16 bits, and RGB(A) of 16 bits.
 TEST(PngReading, DecodesWhatQtWritesAsQtReadsIt) {
   test_support::EnsureGuiApplication();
-  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
-    QImage picture(301, 203, format);
-    picture.fill(QColor(235, 230, 210, 200));
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(120, 60, 30, 90), 5));
-    for (int k = 0; k < 40; ++k) p.drawLine(k * 9, 0, 300 - k * 5, 202);
-    p.setBrush(QColor(10, 200, 40, 30));
-    p.drawEllipse(QPoint(150, 100), 90, 60);
-    p.end();
+  QImage drawing(301, 203, QImage::Format_ARGB32);
+  drawing.fill(QColor(235, 230, 210, 200));
+  QPainter p(&drawing);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(120, 60, 30, 90), 5));
+  for (int k = 0; k < 40; ++k) p.drawLine(k * 9, 0, 300 - k * 5, 202);
+  p.setBrush(QColor(10, 200, 40, 30));
+  p.drawEllipse(QPoint(150, 100), 90, 60);
+  p.end();
+  const QImage plan = drawing.convertToFormat(QImage::Format_RGB32);
+  struct Case {
+    const char* what;
+    QImage picture;
+  };
+  const Case cases[] = {
+      {"RGB", plan},
+      {"RGBA", drawing},
+      {"palette", plan.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)},
+      {"palette of few colours",
+       plan.convertToFormat(QImage::Format_Indexed8, {qRgb(235, 230, 210), qRgb(120, 60, 30)})},
+      {"black and white", plan.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)},
+      {"grey", plan.convertToFormat(QImage::Format_Grayscale8)},
+      {"grey of 16 bits", plan.convertToFormat(QImage::Format_Grayscale16)},
+      {"RGB of 16 bits", plan.convertToFormat(QImage::Format_RGBX64)},
+      {"RGBA of 16 bits", drawing.convertToFormat(QImage::Format_RGBA64)},
+  };
+  for (const Case& c : cases) {
+    QImage picture = c.picture;
     picture.setDotsPerMeterX(3937);
     picture.setDotsPerMeterY(2835);
     QByteArray data;
@@ -197,8 +293,8 @@ TEST(PngReading, DecodesWhatQtWritesAsQtReadsIt) {
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&buffer, "PNG"));
     const std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
-    ExpectLikeQt(bytes, {}, "written by Qt, format " + std::to_string(format));
-    ExpectLikeQt(bytes, Tiny(3), "written by Qt, divided, format " + std::to_string(format));
+    ExpectLikeQt(bytes, {}, std::string("written by Qt: ") + c.what);
+    ExpectLikeQt(bytes, Tiny(3), std::string("written by Qt, divided: ") + c.what);
   }
 }
 
@@ -238,9 +334,64 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
       {"sRGB", with([](Png& p) { p.beforeData = Chunk("sRGB", std::string(1, '\0')); })},
       {"resolution without unit",
        with([](Png& p) { p.beforeData = Chunk("pHYs", BigEndian(5000) + BigEndian(5000) + std::string(1, '\0')); })},
-      {"palette", with([](Png& p) { p.colour = 3; })},
-      {"grey", with([](Png& p) { p.colour = 0; })},
-      {"16 bits", with([](Png& p) { p.depth = 16; })},
+      {"palette without its PLTE", with([](Png& p) { p.colour = 3; })},
+      {"more palette entries than the depth indexes", with([](Png& p) {
+         p.colour = 3, p.depth = 1;
+         p.beforeData = Chunk("PLTE", std::string(9, '\x5'));
+       })},
+      {"a palette entry cut", with([](Png& p) {
+         p.colour = 3;
+         p.beforeData = Chunk("PLTE", std::string(4, '\x5'));
+       })},
+      {"two palettes", with([](Png& p) {
+         p.colour = 3;
+         p.beforeData = Chunk("PLTE", std::string(6, '\x5')) + Chunk("PLTE", std::string(6, '\x5'));
+       })},
+      {"a palette after the image data",
+       [&] {
+         const std::string noPalette = with([](Png& p) { p.colour = 3; });
+         return noPalette.substr(0, noPalette.size() - iend.size()) + Chunk("PLTE", std::string(6, '\x5')) + iend;
+       }()},
+      {"a palette in an RGB picture", with([](Png& p) { p.beforeData = Chunk("PLTE", std::string(6, '\x5')); })},
+      {"a palette in a grey picture", with([](Png& p) {
+         p.colour = 0;
+         p.beforeData = Chunk("PLTE", std::string(6, '\x5'));
+       })},
+      {"alphas before the palette", with([](Png& p) {
+         p.colour = 3;
+         p.beforeData = Chunk("tRNS", "\x5") + Chunk("PLTE", std::string(6, '\x5'));
+       })},
+      {"more alphas than palette entries", with([](Png& p) {
+         p.colour = 3;
+         p.beforeData = Chunk("PLTE", std::string(6, '\x5')) + Chunk("tRNS", "\x5\x5\x5");
+       })},
+      {"no alphas", with([](Png& p) {
+         p.colour = 3;
+         p.beforeData = Chunk("PLTE", std::string(6, '\x5')) + Chunk("tRNS", "");
+       })},
+      {"a transparent colour beside alpha", with([](Png& p) {
+         p.colour = 6;
+         p.beforeData = Chunk("tRNS", std::string(6, '\0'));
+       })},
+      {"a transparent grey past the depth", with([](Png& p) {
+         p.colour = 0, p.depth = 2;
+         p.beforeData = Chunk("tRNS", std::string("\0\4", 2));
+       })},
+      {"a transparent colour past 8 bits",
+       with([](Png& p) { p.beforeData = Chunk("tRNS", std::string("\0\1\1\0\0\1", 6)); })},
+      {"RGB of 16 bits, a transparent colour", with([](Png& p) {
+         p.depth = 16;
+         p.beforeData = Chunk("tRNS", std::string(6, '\0'));
+       })},
+      {"a palette of 16 bits", with([](Png& p) {
+         p.colour = 3, p.depth = 16;
+         p.beforeData = Chunk("PLTE", std::string(6, '\x5'));
+       })},
+      {"RGB of 4 bits", with([](Png& p) { p.depth = 4; })},
+      {"interlaced palette", with([](Png& p) {
+         p.colour = 3, p.interlace = 1;
+         p.beforeData = Chunk("PLTE", std::string(6, '\x5'));
+       })},
       {"interlaced", with([](Png& p) { p.interlace = 1; })},
       {"zero width", with([](Png& p) { p.width = 0; })},
       {"wider than Qt reads", with([](Png& p) { p.width = 1'000'001, p.height = 1; })},

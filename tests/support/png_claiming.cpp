@@ -28,7 +28,9 @@ std::string PngClaiming(std::uint32_t width, std::uint32_t height, int depth, in
   std::string stream(size, '\0');
   compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(rows.data()), rows.size());
   stream.resize(size);
-  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + PngChunk("IDAT", stream) + PngChunk("IEND", "");
+  // A palette picture has its palette before the data.
+  const std::string palette = colour == 3 ? PngChunk("PLTE", std::string(6, '\x40')) : std::string();
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + palette + PngChunk("IDAT", stream) + PngChunk("IEND", "");
 }
 
 }  // namespace test_support

@@ -700,23 +700,46 @@ TEST_F(DataChangeWindowTest, APictureThatDoesNotCoverTheMeshIsRefusedAndChangesN
 }
 
 // A picture too large to open is refused with its size and the largest that
-// opens, in the box's own words; the map and the edits stay as they were.
-TEST_F(DataChangeWindowTest, APictureTooLargeToOpenIsRefusedWithItsSize) {
+// opens, whatever its kind, and one cut short as damaged, in the box's own
+// words; the map and the edits stay as they were.
+TEST_F(DataChangeWindowTest, APictureTooLargeOrCutShortIsRefusedWithItsReason) {
   const int w = form->MapBox().PictureWidth();
-  // A PNG whose header claims 20000 x 20000 pixels of 8-bit RGB (1.6 GB
-  // decoded): a reader refuses it at the header.
-  const fs::path file = temp_.Path() / "huge.png";
-  platform::AtomicWriteFile(file, test_support::PngClaiming(20000, 20000, 8, 2));
-  dialogs_.ExpectOpenFile(file);
-  prompter_.Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(file) +
-                       "」を読み込めません: 画像が大きすぎます（20000 × 20000 ピクセル。開ける大きさは 16384 × 16384 "
-                       "ピクセル、画素数 268,435,456 までです）",
-                   MsgResult::OK);
-  form->Command6->click();
-  CheckScripts();
-  EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
-  EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, model.StateFolder / model.BackgroundFileName);
-  EXPECT_EQ(form->MapBox().PictureWidth(), w);
+  // A photo of noise, cut at a third of its bytes: Qt's reader would fill the rest.
+  QImage photo(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) photo.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xff, (x * y) & 0xff, (y * 7) & 0xff));
+  const fs::path photoFile = temp_.Path() / "photo.jpg";
+  ASSERT_TRUE(photo.save(QString::fromStdString(photoFile.string()), "JPEG", 90));
+  const std::string jpeg = platform::ReadWholeFile(photoFile);
+  const std::string largest = "開ける大きさは 16384 × 16384 ピクセル、画素数 268,435,456 までです）";
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string reason;
+  };
+  // PNG headers claiming 20000 x 20000 pixels of 8-bit RGB and grey: a reader
+  // refuses them at the header.
+  const Case cases[] = {
+      {"huge.png", test_support::PngClaiming(20000, 20000, 8, 2),
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest},
+      {"grey.png", test_support::PngClaiming(20000, 20000, 8, 0),
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest},
+      {"cut.jpg", jpeg.substr(0, jpeg.size() / 3), "JPEG 形式の画像のデータが壊れているか、途中で切れています"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = temp_.Path() / c.file;
+    platform::AtomicWriteFile(file, c.bytes);
+    dialogs_.ExpectOpenFile(file);
+    prompter_.Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(file) +
+                         "」を読み込めません: " + c.reason,
+                     MsgResult::OK);
+    form->Command6->click();
+    CheckScripts();
+    EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
+    EXPECT_EQ(form->Editor().Tables().EditBackgroundPath, model.StateFolder / model.BackgroundFileName);
+    EXPECT_EQ(form->MapBox().PictureWidth(), w);
+  }
 }
 
 TEST_F(DataChangeWindowTest, OverwritingTheLoadedInitialStateRebuildsItInPlaceAndOpensIt) {

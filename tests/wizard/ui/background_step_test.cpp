@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/widgets/picture_box.h"
+#include "tests/support/png_claiming.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
@@ -81,6 +82,34 @@ TEST_F(BackgroundStepTest, WithoutAPictureTheWindowWarnsAndOffersOnlyTheMenu) {
   EXPECT_TRUE(form.Frame1->isHidden());
   EXPECT_TRUE(form.Command1->isHidden());
   EXPECT_FALSE(form.Menu_File_Save->isEnabled());
+}
+
+// A picture whose data end early is refused as damaged, as one too large is
+// refused for its size: the window asks for another and shows none.
+TEST_F(BackgroundStepTest, APictureCutShortOrTooLargeIsRefusedAndNoneIsShown) {
+  QImage photo(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) photo.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xff, (x * y) & 0xff, (y * 7) & 0xff));
+  const fs::path cut = tmp.Path() / "photo.jpg";
+  ASSERT_TRUE(photo.save(QString::fromStdString(cut.string()), "JPEG", 90));
+  const std::string jpeg = platform::ReadWholeFile(cut);
+  platform::AtomicWriteFile(cut, jpeg.substr(0, jpeg.size() / 3));
+  const fs::path grey = tmp.Path() / "grey.png";
+  platform::AtomicWriteFile(grey, test_support::PngClaiming(20000, 20000, 8, 0));
+  for (const auto& [file, reason] :
+       {std::pair{cut, std::string("JPEG 形式の画像のデータが壊れているか、途中で切れています")},
+        std::pair{grey, std::string("画像が大きすぎます（20000 × 20000 ピクセル。")}}) {
+    SCOPED_TRACE(file.filename().string());
+    varmodata::Form2 form(store, services, host, nullptr);
+    store.BackgroundPath = file;
+    prompter.Expect("画像ファイル「" + platform::PathText(file) + "」を読み込めません: " + reason, MsgResult::OK)
+        .Expect("　メニューからデータを作成する領域の画像を指定して下さい!", MsgResult::OK);
+    form.Form_Load();
+    CheckScripts();
+    EXPECT_TRUE(store.BackgroundPath.empty());
+    EXPECT_TRUE(form.Picture2->isHidden());
+    EXPECT_TRUE(form.Command1->isHidden());
+  }
 }
 
 TEST_F(BackgroundStepTest, ManualScaleIsSavedWithTheStateSpecificPictureAndTheStatusAt3) {

@@ -1,0 +1,27 @@
+// Fuzzes the walk that finds a JPEG, GIF or BMP file whose data end early
+// (platform/picture_headers.h) over any bytes: it must answer without a crash,
+// a hang or a read out of bounds. The input is the whole file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/picture_headers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const int fd = ::memfd_create("picture", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += static_cast<std::size_t>(n);
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string_view format = platform::FormatEndingEarly(fd, size, bytes.substr(0, 64));
+  if (!format.empty() && format != "JPEG" && format != "GIF" && format != "BMP") std::abort();
+  ::close(fd);
+  return 0;
+}

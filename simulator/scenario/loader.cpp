@@ -128,13 +128,12 @@ struct FolderNames {
 
 FolderNames NamesFromPath(const fs::path& statusFilePath) {
   FolderNames names;
-  const fs::path stateFolder = statusFilePath.parent_path();
-  const fs::path dataNameFolder = stateFolder.parent_path();
-  names.stateName = platform::PathText(stateFolder.filename());
-  names.dataName = platform::PathText(dataNameFolder.filename());
-  if (!store::IsSafeFolderName(names.stateName) || !store::IsSafeFolderName(names.dataName)) return names;
-  names.baseFolder = dataNameFolder.parent_path();
-  names.stateFolder = stateFolder;
+  const std::optional<store::StatusFilePlace> place = store::PlaceOfStatusFile(statusFilePath);
+  if (!place || !store::IsSafeFolderName(place->StateName) || !store::IsSafeFolderName(place->DataName)) return names;
+  names.dataName = place->DataName;
+  names.stateName = place->StateName;
+  names.baseFolder = place->BaseFolder;
+  names.stateFolder = store::StateFolderPath(place->BaseFolder, place->DataName, place->StateName);
   names.valid = true;
   return names;
 }
@@ -163,12 +162,13 @@ ProjectPart ReadProject(const fs::path& statusFilePath, bool takeFolderNames, st
     throw LoadStop{kLoadNoStatus, statusFilePath, Reason(e)};
   }
   common::DataStatus& status = part.status;
+  // The folders the file lies in, which must bear the names it stores.
   bool derived = false;
   try {
     const store::StatusFolders folders = store::DeriveFolders(statusFilePath, status.DataName, status.StateName);
     part.baseFolder = folders.BaseFolder;
     part.stateFolder = folders.StateFolder;
-    derived = platform::PathText(part.stateFolder / kStatusName) == platform::PathText(statusFilePath);
+    derived = true;
   } catch (const store::DataFileError&) {
     derived = false;
   }

@@ -130,6 +130,11 @@ std::optional<std::filesystem::path> FindPicture(const std::filesystem::path& ba
 
 // ----------------------------------------------------------- number form ----
 
+// The largest coordinate, length or height any file of a district holds, in
+// picture pixels or metres, either sign: no background picture nor district
+// reaches it, so a file beyond it is corrupt.
+inline constexpr double kMaxCoordinate = 1e7;
+
 // A double as the data files hold it (common::FormatNumber): up to 15
 // significant digits, period as decimal separator whatever the locale, no
 // trailing zeros, no point for whole values ("2", "2.5", "0.123"); exponent

@@ -227,15 +227,14 @@ common::DistrictTables ReadRequiredTables(const fs::path& folder, const std::fun
 }
 
 // The map's cells are drawn and hit-tested in 32-bit pixels: a layout whose
-// cell side (mesh width × pixels per metre) or map (columns or rows × cell
-// side) they would not hold is refused, as a hand-made layout may ask for one.
+// cell side or map they would not hold is refused, by the rule the data
+// program reads layouts with (store::CheckMeshSize).
 void CheckMapSize(const fs::path& folder, const common::DistrictTables& t, std::int32_t pixelsPerMetre) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  const std::int64_t side = static_cast<std::int64_t>(t.MeshWidth) * pixelsPerMetre;
-  if (side <= kMax && side * std::max(t.MeshColumns, t.MeshRows) <= kMax) return;
-  throw LoadStop{kLoadNoMeshLayout, folder / FileName(1),
-                 "2行目（データ1件目）: メッシュ幅 " + std::to_string(t.MeshWidth) + "、1メートルピクセル数 " +
-                     std::to_string(pixelsPerMetre) + " では、メッシュの1辺または地図のピクセル数が大きすぎます"};
+  try {
+    store::CheckMeshSize(folder, t, pixelsPerMetre);
+  } catch (const store::DataFileError& e) {
+    throw BadFile(e);
+  }
 }
 
 // Block areas by class for the legend shares.
@@ -281,12 +280,6 @@ TreePart ReadTrees(const fs::path& folder, common::DistrictTables& t, std::int16
         part.code = kLoadNoTreePositions;
       } else {
         store::LoadTableFile(folder, common::DataFileCode::File_TreePositions, t, store::FormatOptions::Simulator());
-        for (std::int32_t k = 1; k <= t.TreePositionCount; ++k) {
-          const auto rate = t.TreePosShieldRate[static_cast<std::size_t>(k)];
-          if (rate < 0 || rate > 100)
-            throw store::DataFileError(folder / FileName(8), "遮蔽率 " + std::to_string(rate) + " が0～100の範囲外です",
-                                       k + 1, k, "遮蔽率");
-        }
         part.available = true;
       }
     }

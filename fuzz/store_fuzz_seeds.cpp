@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   }
   // Files of values no program writes, which the readers refuse: a status
   // without a scale past step 2, a cell side beyond 32 bits, a tree width of
-  // -1, a shielding rate of 101, a finished building of no vertices (the
+  // -1, a shielding rate of 101, a finished building of two vertices (the
   // simulator's options) and a road file too short for its rows.
   auto seed = [&](const std::string& name, int code, std::uint8_t shape, const std::string& bytes) {
     int index = 0;
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   seed("refused_tree_width", 8, store_fuzz::kSeedShape, spoilt(8, [](store::DataStore& t) { t.TreePosWidth[1] = -1; }));
   seed("refused_tree_rate", 8, store_fuzz::kSeedShape,
        spoilt(8, [](store::DataStore& t) { t.TreePosShieldRate[1] = 101; }));
-  seed("refused_no_vertices", 2, store_fuzz::kSimulatorSeedShape,
-       spoilt(2, [](store::DataStore& t) { t.BuildingVertexCount[2] = 0; }));
+  seed("refused_two_vertices", 2, store_fuzz::kSimulatorSeedShape,
+       spoilt(2, [](store::DataStore& t) { t.BuildingVertexCount[2] = 2; }));
   const std::string roads = spoilt(12, [](store::DataStore&) {});
   seed("refused_short_rows", 12, store_fuzz::kSeedShape, roads.substr(0, roads.find('\n') + 1) + "1\r\n1\r\n1\r\n");
   fs::remove_all(work);

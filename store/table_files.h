@@ -31,7 +31,7 @@ struct FormatOptions {
   // formatting with "0.000" and reading back). The coverage is never rounded.
   bool roundSharesOnRead = true;
   CheckColumnStyle meshBlockCheck = CheckColumnStyle::BooleanWord;
-  // Code 2: only finished outlines (3 to 25 vertices). The data program
+  // Code 2: only finished outlines (0, or 3 to 25 vertices). The data program
   // reads outlines still being traced, which the extraction program or an
   // unfinished trace may leave with 1 or 2 vertices, and drops those when step
   // 3 is finished; the simulator reads finished outlines only.
@@ -89,7 +89,7 @@ constexpr bool IsTableCode(common::DataFileCode code) {
 // Only the tables of the code are replaced (resized to count + 1, or to the
 // mesh); the count variables are never changed. Code 8 reads the older
 // eight-column form (header line ending in the quoted "植樹幅") with 遮蔽率 100.
-// Checks beyond the CSV rules: vertex counts 0..25 (3..25 for finished
+// Checks beyond the CSV rules: vertex counts 0..25 (0 or 3..25 for finished
 // outlines, FormatOptions::finishedOutlinesOnly); mesh columns and rows >= 1
 // below 2^31 - 1 with columns x rows within 32 bits, width >= 1; slot and link numbers >= 0
 // and building, block, tree-polygon and cell references >= 1; references are

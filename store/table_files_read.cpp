@@ -181,9 +181,11 @@ void ReadVertices(Reader& r, VertexRow& x, VertexRow& y, int firstColumn) {
 // Vertex count, 25 vertex pairs, class.
 constexpr std::int64_t kPolygonRowBytes = LeastRowBytes(1 + 2 * common::kMaxVertices, 1);
 
-// A finished building outline has 3 to 25 vertices: step 3 drops every
-// outline of fewer when it is finished, and the data change confirms none.
-bool IsBuildingVertexCount(std::int32_t n) { return n >= 3 && n <= common::kMaxVertices; }
+// A finished building outline has 3 to 25 vertices, or none: step 3 drops
+// every outline of fewer when it is finished, and the data change confirms
+// one of none when a building redrawn from its first vertex takes another
+// class before any vertex is entered (it is drawn as a point).
+bool IsBuildingVertexCount(std::int32_t n) { return n == 0 || (n >= 3 && n <= common::kMaxVertices); }
 
 PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, csv::HeldBytes held, std::int32_t count,
                            std::span<const std::string_view> classes, bool finishedOutlinesOnly = false) {
@@ -196,7 +198,8 @@ PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, csv::HeldByt
     const auto slot = static_cast<std::size_t>(k);
     const std::int32_t vertices = q.Int32(0, common::kMaxVertices);
     if (finishedOutlinesOnly && !IsBuildingVertexCount(vertices))
-      q.Fail("頂点数 " + IntText(vertices) + " の建物はありません（3〜" + IntText(common::kMaxVertices) + "）");
+      q.Fail("頂点数 " + IntText(vertices) + " の建物はありません（0 または 3〜" + IntText(common::kMaxVertices) +
+             "）");
     t.vertexCount[slot] = vertices;
     ReadVertices(q, t.x[slot], t.y[slot], 2);
     t.cls[slot] = q.Text(classes);

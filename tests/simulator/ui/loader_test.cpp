@@ -470,8 +470,6 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
        [](const auto& b) { b.WriteText("交差点.csv", "\"X座標\",\"Y座標\",\"領域外接続\",\"避難"); }},
       {"building of two vertices", kLoadNoBuildings, "建物＿形態.csv", "3行目（データ2件目）、列「頂点数」",
        [](auto& b) { b.Tables.BuildingVertexCount[2] = 2; }},
-      {"building of no vertices", kLoadNoBuildings, "建物＿形態.csv", "3行目（データ2件目）、列「頂点数」",
-       [](auto& b) { b.Tables.BuildingVertexCount[2] = 0; }},
       {"tree width -1", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）、列「植樹幅」",
        [](auto& b) { b.Tables.TreePosWidth[1] = -1; }},
       {"negative tree height", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）、列「植樹高さ」",
@@ -502,6 +500,16 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
     EXPECT_EQ(model.BlockBuildingNo, good.BlockBuildingNo);
     EXPECT_TRUE(model.HasData);
   }
+  prompter.ExpectNoMore();
+}
+
+// The data change writes a building of no vertices (one redrawn from its
+// first vertex that took another class before any vertex was entered): the
+// simulator reads it, as a point.
+TEST_F(LoaderTest, ABuildingOfNoVerticesLoads) {
+  builder.Tables.BuildingVertexCount[2] = 0;
+  LoadOk(builder.Write());
+  EXPECT_EQ(model.BuildingVertexCount[2], 0);
   prompter.ExpectNoMore();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/vb.h"
 
@@ -48,11 +49,17 @@ std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t meshWidth)
 
 Cell CellAtPixel(double x, double y, std::int32_t s) {
   if (s <= 0) return {};
-  auto axis = [s](double v) {
-    double r = RoundHalfEven(v);
-    return static_cast<std::int32_t>(std::trunc(r / s)) + 1;
+  // round(v) \ s, or nothing when a 32-bit number cannot hold it (NaN, an
+  // infinity, a huge value): such a point lies in no cell.
+  auto quotient = [s](double v) -> std::optional<std::int32_t> {
+    const double q = std::trunc(RoundHalfEven(v) / s);
+    if (!(q >= std::numeric_limits<std::int32_t>::min() && q < std::numeric_limits<std::int32_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int32_t>(q);
   };
-  return {axis(x), axis(y)};
+  const std::optional<std::int32_t> i = quotient(x), j = quotient(y);
+  if (!i || !j) return {};
+  return {*i + 1, *j + 1};
 }
 
 }  // namespace common

@@ -39,7 +39,9 @@ inline std::int32_t CellNo(std::int32_t i, std::int32_t j, std::int32_t rows) { 
 std::int32_t CellSidePixels(std::int32_t pixelsPerMetre, std::int32_t meshWidth);
 
 // Cell of a point in background pixels for cells of s pixels:
-// I = round(x) \ s + 1, J = round(y) \ s + 1 (round halves to even).
+// I = round(x) \ s + 1, J = round(y) \ s + 1 (round halves to even). A point
+// whose I or J a 32-bit number cannot hold (not finite, or huge) and a side
+// s <= 0 give {0, 0}, which is no cell. Safe for any double.
 Cell CellAtPixel(double x, double y, std::int32_t s);
 
 }  // namespace common

@@ -75,18 +75,51 @@ std::optional<float> ParseSingle(std::string_view text) {
 
 std::string FormatSingle(float value) {
   if (value == 0 || !std::isfinite(value)) return "0";
-  // The shortest text of at most seven significant digits that reads back as
-  // the same float; seven digits when none does. So a text read and written
-  // again stays as it is.
+  // The fewest significant digits, at most seven, whose text reads back as the
+  // same float; seven when none does. So a text read and written again stays
+  // as it is.
   char buf[48];
-  for (int digits = 1; digits <= 7; ++digits) {
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
-    const std::string text(buf, res.ptr);
+  int digits = 1;
+  std::string_view sci;
+  for (; digits <= 7; ++digits) {
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
+    sci = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
     float back = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), back, std::chars_format::general);
-    if ((parsed.ec == std::errc() && back == value) || digits == 7) return text;
+    const auto parsed = std::from_chars(sci.data(), sci.data() + sci.size(), back, std::chars_format::general);
+    if ((parsed.ec == std::errc() && back == value) || digits == 7) break;
   }
-  return "0";
+  // "-d.ddde+XX": the sign, the digits and the exponent of the first digit,
+  // taken after the rounding (9.9999996 to seven digits is 1e+01).
+  const bool negative = sci.front() == '-';
+  if (negative) sci.remove_prefix(1);
+  const std::size_t e = sci.find('e');
+  std::string mantissa(1, sci[0]);
+  if (e > 2) mantissa.append(sci.substr(2, e - 2));
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  if (exponent < -4 || exponent >= 7) {
+    // Exponent form ("1e-05", "1.5e+07"), as the general form writes it.
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    return std::string(buf, res.ptr);
+  }
+  std::string out = negative ? "-" : "";
+  if (exponent >= 0) {
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (mantissa.size() <= whole) {
+      out += mantissa;
+      out.append(whole - mantissa.size(), '0');
+    } else {
+      out += mantissa.substr(0, whole);
+      out += '.';
+      out += mantissa.substr(whole);
+    }
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += mantissa;
+  }
+  return out;
 }
 
 std::string FormatNumber(double value, NumberForm form) {

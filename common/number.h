@@ -62,11 +62,12 @@ std::optional<std::int16_t> ParseWhole16(std::string_view text);
 // ParseNumberTrimmed as a 32-bit float; empty when the value does not fit a float.
 std::optional<float> ParseSingle(std::string_view text);
 
-// A 32-bit float with at most seven significant digits, "." as decimal point,
-// no trailing zeros or point, "0" before the point below 1: 0 -> "0",
-// -1 -> "-1", 0.01 -> "0.01", 1/3 -> "0.3333333". The fewest digits that read
-// back as the same float are used. Exponent form ("1e-05", "1.5e+07") below
-// 0.0001 and from 10,000,000 in magnitude. Not finite values give "0".
+// A 32-bit float in plain decimals with at most seven significant digits,
+// "." as decimal point, no thousands separator, no trailing zeros or point,
+// "0" before the point below 1: 0 -> "0", -1 -> "-1", 0.01 -> "0.01",
+// 1/3 -> "0.3333333", 10 -> "10", 60290 -> "60290". The fewest digits that
+// read back as the same float are used. Exponent form ("1e-05", "1.5e+07")
+// only below 0.0001 and from 10,000,000 in magnitude. Not finite values give "0".
 std::string FormatSingle(float value);
 
 // Where the fifteen-significant-digit form switches to the exponent form.

@@ -19,6 +19,7 @@ inline void PrepareStore(store::DataStore& s, std::uint8_t shape) {
   s.MeshColumns = 1 + (shape & 3);
   s.MeshRows = 1 + ((shape >> 2) & 3);
   s.MeshWidth = 10;
+  s.PixelsPerMetre = 2;  // the scale of the small data set: layouts are checked against it
   if (shape & 0x80) {
     s.BuildingCount = 3;
     s.BlockCount = 4;

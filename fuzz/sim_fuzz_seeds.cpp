@@ -48,6 +48,37 @@ int main(int argc, char** argv) {
   evacuees.EvacueeCount = 0;
   evacuees.Evacuees.resize(1);
   Seed(out, "evacuees", sim_fuzz::kEvacueeFile, 0, simulator::FormatEvacueeFile(evacuees));
+  // One evacuee of building 1 on its way along road 1, and the same file with
+  // values no run writes, which the reader refuses: a speed of 0, a position
+  // far beyond any picture, a flag that is neither -1 nor 0.
+  simulator::Evacuee walking;
+  walking.X = 10;
+  walking.Y = 10;
+  walking.BuildingNo = 1;
+  walking.RouteLast = 1;
+  walking.Route = {simulator::RoutePoint{0, 0, 10, 10, simulator::kTrue}, simulator::RoutePoint{0, 1, 20, 5, 0}};
+  walking.SpeedKmh = 2;
+  walking.StartMinute = 1;
+  walking.RouteLengthM = 5.6;
+  walking.Safe = simulator::kTrue;
+  walking.Created = simulator::kTrue;
+  evacuees.EvacueeCount = 1;
+  evacuees.Evacuees.push_back(walking);
+  evacuees.SimulationType = simulator::kFireAndChosen;
+  Seed(out, "evacuees_walking", sim_fuzz::kEvacueeFile, 0, simulator::FormatEvacueeFile(evacuees));
+  const struct {
+    const char* name;
+    void (*spoil)(simulator::Evacuee&);
+  } refused[] = {
+      {"evacuees_speed_0", [](simulator::Evacuee& e) { e.SpeedKmh = 0; }},
+      {"evacuees_far", [](simulator::Evacuee& e) { e.Route[1].X = 1e12; }},
+      {"evacuees_flag", [](simulator::Evacuee& e) { e.Safe = 5; }},
+  };
+  for (const auto& r : refused) {
+    simulator::EvacueeFile spoilt = evacuees;
+    r.spoil(spoilt.Evacuees[1]);
+    Seed(out, r.name, sim_fuzz::kEvacueeFile, 0, simulator::FormatEvacueeFile(spoilt));
+  }
   const auto names = sim_fuzz::StateFiles();
   for (std::size_t k = 0; k < names.size(); ++k) {
     std::ifstream in(builder.StateFolder() / names[k], std::ios::binary);

@@ -587,9 +587,15 @@ std::string NetworkProblem(const store::DataStore& s) {
   }
   for (std::int32_t r = 1; r <= s.RoadCount; ++r) {
     const auto& road = s.Roads[Ix(r)];
-    if (road.StartNode < 1 || road.StartNode > s.IntersectionCount || road.EndNode < 1 ||
-        road.EndNode > s.IntersectionCount) {
-      return "道路 " + std::to_string(r) + " の交差点番号が正しくありません。";
+    for (const std::int32_t n : {road.StartNode, road.EndNode}) {
+      if (n < 1 || n > s.IntersectionCount) {
+        return "道路 " + std::to_string(r) + " の端の交差点 " + std::to_string(n) +
+               " が交差点.csv にありません（交差点.csv は " + std::to_string(s.IntersectionCount) + " 件）。";
+      }
+    }
+    if (road.StartNode == road.EndNode) {
+      return "道路 " + std::to_string(r) + " の始点と終点が同じ交差点 " + std::to_string(road.StartNode) +
+             " です（道路は2つの交差点を結びます）。";
     }
   }
   for (std::int32_t e = 1; e <= s.EvacueePointCount; ++e) {
@@ -634,6 +640,16 @@ std::string SizeProblem(const store::DataStore& s, const LaneSettings& lane) {
 
 BuildReport BuildPetriNet(store::DataStore& store, const LaneSettings& lane, bool blockSections,
                           const BuildProgress& progress) {
+  // Refused before anything changes: a network whose records do not hold
+  // together, or lanes no settings give, would index beyond the tables.
+  BuildReport refused;
+  refused.problem = NetworkProblem(store);
+  if (refused.problem.empty() && !(std::isfinite(lane.SpeedPixelsPerSecond) && lane.SpeedPixelsPerSecond > 0 &&
+                                   std::isfinite(lane.LaneStepSeconds) && lane.LaneStepSeconds > 0 &&
+                                   lane.LaneSpacing <= kMaxCoordinate && common::RoundHalfEven(lane.LaneSpacing) >= 1))
+    refused.problem = "移動速度または作成間隔の値が正しくありません。";
+  if (refused.problem.empty()) refused.problem = SizeProblem(store, lane);
+  if (!refused.problem.empty()) return refused;
   return Builder(store, lane, blockSections, progress).Run();
 }
 

@@ -40,8 +40,8 @@ std::optional<LaneSettings> ComputeLaneSettings(const NetSettings& settings, std
                                                 std::string* problem = nullptr);
 
 // Why the network cannot become a net, as a message for the user; empty when
-// it can. Checks that there are intersections and roads, that road ends and
-// evacuee references name existing records, and that every coordinate is a
+// it can. Checks that there are intersections and roads, that road ends name
+// two different existing intersections, and that every coordinate is a
 // finite number of reasonable size.
 std::string NetworkProblem(const store::DataStore& store);
 
@@ -59,6 +59,9 @@ inline constexpr std::int32_t kMaxRoutingTransitions = 32767;
 inline constexpr double kMaxSpeedKmPerHour = 1000;
 
 struct BuildReport {
+  // Why no net was built, as a message for the user (NetworkProblem, lane
+  // values that no settings give, SizeProblem); empty when it was.
+  std::string problem;
   // Evacuee points on a road whose hidden connection node is 0 (or names no
   // intersection): they get no subnet.
   std::vector<std::int32_t> skippedEvacuees;
@@ -70,9 +73,10 @@ using BuildProgress = std::function<void(std::int64_t done, std::int64_t total)>
 
 // Builds the net into the store's Petri-net tables, replacing what they held,
 // and rewrites every intersection's road list, every road's LaneEnds and Angle.
-// The caller has checked NetworkProblem(store) and SizeProblem are empty.
-// blockSections makes vehicle block sections and is only honoured without
-// evacuee points.
+// A network with a NetworkProblem, lanes that ComputeLaneSettings gives for
+// no settings, or a SizeProblem is refused: nothing changes and the report's
+// `problem` says why. blockSections makes vehicle block sections and is only
+// honoured without evacuee points.
 BuildReport BuildPetriNet(store::DataStore& store, const LaneSettings& lane, bool blockSections,
                           const BuildProgress& progress = {});
 

@@ -64,6 +64,10 @@ void AnswerBlockSections(GenerationPlan& plan, Reply reply) { plan.blockSections
 common::Outcome BuildNet(store::DataStore& s, const GenerationPlan& plan, const BuildProgress& progress) {
   common::Outcome out;
   const BuildReport report = BuildPetriNet(s, plan.lane, plan.blockSections, progress);
+  if (!report.problem.empty()) {
+    out.Tell(report.problem, kWarningTitle, NoticeIcon::Exclamation);
+    return out;
+  }
   if (!report.skippedEvacuees.empty()) {
     std::string list;
     for (std::size_t k = 0; k < report.skippedEvacuees.size() && k < 20; ++k) {

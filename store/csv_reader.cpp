@@ -299,6 +299,38 @@ void Reader::OutOfRange(double v, double lo, double hi) {
        common::FormatNumber(hi) + "）");
 }
 
+namespace {
+
+// A file too short for its `rows` rows, told at the first line too short for
+// a row of its layout, or else at its last line, where the rows run out.
+[[noreturn]] void ShortFile(const Reader& r, std::int64_t rows, std::int64_t leastRowBytes) {
+  const std::string problem = "ファイルが短すぎます: データが " + IntText(rows) + " 件あるはずですが、";
+  std::int64_t line = r.Line();
+  std::int64_t row = 1;
+  const char* q = r.Position();
+  const char* const end = r.End();
+  while (q < end) {
+    const char* const start = q;
+    while (q < end && *q != '\r' && *q != '\n') ++q;
+    if (q - start < leastRowBytes - 1) {
+      throw DataFileError(r.File(), problem + "この行には1件分の値が入りきりません", line,
+                          static_cast<std::int32_t>(row));
+    }
+    if (q < end && *q == '\r' && q + 1 < end && q[1] == '\n') ++q;
+    if (q < end) ++q;
+    if (q < end) {
+      ++line;
+      ++row;
+    }
+  }
+  if (row == 1 && r.Position() == end) {
+    throw DataFileError(r.File(), problem + "データの行がありません", std::max<std::int64_t>(1, r.Line() - 1));
+  }
+  throw DataFileError(r.File(), problem + IntText(row) + " 件で終わっています", line, static_cast<std::int32_t>(row));
+}
+
+}  // namespace
+
 void CheckRoom(Reader& r, std::int64_t rows, std::int64_t leastRowBytes) {
   if (rows < 0) throw DataFileError(r.File(), "件数 " + IntText(rows) + " は負の数です");
   r.SetExpectedRows(rows);
@@ -310,8 +342,7 @@ void CheckRoom(Reader& r, std::int64_t rows, std::int64_t leastRowBytes) {
       throw DataFileError(r.File(), "空の行です（値がありません）。空の行もデータの行に数えられるため、削除して下さい",
                           std::int64_t{empty} + 1, empty);
     }
-    throw DataFileError(r.File(),
-                        "ファイルが短すぎます: データが " + IntText(rows) + " 件あるはずですが、入りきりません");
+    ShortFile(r, rows, leastRowBytes);
   }
 }
 

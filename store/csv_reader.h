@@ -310,8 +310,8 @@ class Reader {
 inline constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 // Bounds of the values no district reaches; a file beyond them is corrupt.
-inline constexpr double kMaxCoordinate = 1e7;  // picture pixels or metres, either sign
-inline constexpr double kMaxCoverage = 100;    // building coverage of a cell (estimates reach a little above 1)
+using store::kMaxCoordinate;                 // picture pixels or metres, either sign (data_files.h)
+inline constexpr double kMaxCoverage = 100;  // building coverage of a cell (estimates reach a little above 1)
 inline constexpr std::int32_t kMaxBlockArea = 100'000'000;  // m², a block of 10 km x 10 km
 
 // Upper bound for a reference: the count when the referenced table is loaded

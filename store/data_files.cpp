@@ -4,6 +4,7 @@
 #include "store/data_files.h"
 
 #include <utility>
+#include <vector>
 
 #include "common/district.h"
 #include "common/number.h"
@@ -97,23 +98,6 @@ const std::vector<std::string>& HeaderCells(common::DataFileCode code) {
 
 std::string FormatDouble(double value) { return common::FormatNumber(value); }
 
-namespace {
-
-// Byte offsets of the characters (code points) of UTF-8 text: every byte that
-// does not continue a character starts one.
-std::vector<std::size_t> CharStarts(std::string_view text) {
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) != 0x80) starts.push_back(i);
-  }
-  return starts;
-}
-
-std::size_t CharCount(std::string_view text) { return CharStarts(text).size(); }
-
-}  // namespace
-
 // ================================================================= paths ====
 
 bool IsSafeFolderName(std::string_view name) {
@@ -145,26 +129,44 @@ fs::path DataFilePath(const fs::path& stateFolder, common::DataFileCode code) {
   return fs::path(platform::PathText(stateFolder) + "/" + std::string(name));
 }
 
-StatusFolders DeriveFolders(const fs::path& statusFilePath, std::string_view dataName, std::string_view stateName) {
-  std::string path = platform::PathText(statusFilePath);
-  std::vector<std::size_t> starts = CharStarts(path);
-  const std::int64_t fileChars = 1 + static_cast<std::int64_t>(CharCount(common::kStatusFileName));  // 12
-  std::int64_t n = static_cast<std::int64_t>(starts.size()) - fileChars -
-                   (static_cast<std::int64_t>(CharCount(stateName)) + 1) -
-                   (static_cast<std::int64_t>(CharCount(dataName)) + 1);
-  if (n < 0) {
-    throw DataFileError(statusFilePath, "パスが短すぎて、データ名「" + std::string(dataName) + "」と状態名「" +
-                                            std::string(stateName) + "」のフォルダを含められません");
+std::optional<StatusFilePlace> PlaceOfStatusFile(const fs::path& statusFilePath) {
+  const std::string path = platform::PathText(statusFilePath);
+  // The components, each with the text of the path up to its start.
+  std::vector<std::pair<std::string_view, std::size_t>> parts;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + start, end - start);
+    if (!part.empty() && part != ".") parts.emplace_back(part, start);
+    start = end + 1;
   }
-  auto prefix = [&](std::int64_t chars) {
-    std::size_t bytes =
-        chars >= static_cast<std::int64_t>(starts.size()) ? path.size() : starts[static_cast<std::size_t>(chars)];
-    return path.substr(0, bytes);
-  };
-  std::string base = prefix(n);
-  if (!base.empty() && base.back() == '/') base = prefix(n - 1);
+  if (parts.size() < 3) return std::nullopt;
+  const auto& dataFolder = parts[parts.size() - 3];
+  StatusFilePlace place;
+  place.DataName = std::string(dataFolder.first);
+  place.StateName = std::string(parts[parts.size() - 2].first);
+  std::string base = path.substr(0, dataFolder.second);
+  while (!base.empty() && (base.back() == '/' || base.ends_with("/."))) base.pop_back();
+  if (base.empty() && path.front() != '/') base = ".";
+  place.BaseFolder = fs::path(base);
+  return place;
+}
+
+StatusFolders DeriveFolders(const fs::path& statusFilePath, std::string_view dataName, std::string_view stateName) {
+  const std::optional<StatusFilePlace> place = PlaceOfStatusFile(statusFilePath);
+  if (!place || place->DataName != dataName || place->StateName != stateName) {
+    // A copied or renamed folder: the stored names say where the state's
+    // files are, and only the folders the file lies in hold them.
+    const std::string names = "データ名「" + std::string(dataName) + "」・状態名「" + std::string(stateName) + "」";
+    throw DataFileError(
+        statusFilePath,
+        place ? names + "が、ファイルのあるフォルダ「" + place->DataName + "/" + place->StateName + "」と一致しません"
+              : names +
+                    "が、ファイルのあるフォルダと一致しません（データ名と状態名の2つのフォルダの"
+                    "中にありません）");
+  }
   StatusFolders folders;
-  folders.BaseFolder = fs::path(base);
+  folders.BaseFolder = place->BaseFolder;
   folders.StateFolder = StateFolderPath(folders.BaseFolder, dataName, stateName);
   return folders;
 }

@@ -94,15 +94,26 @@ std::filesystem::path StateFolderPath(const std::filesystem::path& baseFolder, s
 // gives the status file name. Empty for a value that is no code of a file.
 std::filesystem::path DataFilePath(const std::filesystem::path& stateFolder, common::DataFileCode code);
 
-// Folders derived from the path of a status file and the two names stored in
-// it, by counting characters (not bytes) from the end of the path:
-// n = chars(path) - 12 - (chars(StateName) + 1) - (chars(DataName) + 1);
-// BaseFolder = first n characters (one fewer when they end in "/"),
-// StateFolder = BaseFolder + "/" + DataName + "/" + StateName.
-// "/Data/Sample/初期状態/データ作成状況.csv" gives "/Data"; a data set at the root,
-// "//Sample/初期状態/データ作成状況.csv", gives an empty BaseFolder and
-// "/Sample/初期状態". The folder names in the path are not compared with the
-// stored names. Throws DataFileError when the path is too short (n < 0).
+// The folders a status file lies in, from the components of its path ("."
+// and doubled separators left out, nothing resolved): the state folder is the
+// file's, the data-name folder the one above it and the base folder the one
+// above that, as text without a closing "/" ("" for the root, "." for the
+// working folder of a relative path). Empty when the path has no two folders
+// above the file.
+struct StatusFilePlace {
+  std::filesystem::path BaseFolder;
+  std::string DataName;
+  std::string StateName;
+};
+std::optional<StatusFilePlace> PlaceOfStatusFile(const std::filesystem::path& statusFilePath);
+
+// The base and state folders of a status file whose stored names are
+// `dataName` and `stateName`: the folders it lies in (PlaceOfStatusFile),
+// which must bear those names; StateFolder = BaseFolder + "/" + DataName +
+// "/" + StateName. "/Data/Sample/初期状態/データ作成状況.csv" gives "/Data"; a data
+// set at the root, "/Sample/初期状態/データ作成状況.csv" or "//Sample/…", gives an empty
+// BaseFolder and "/Sample/初期状態". Throws DataFileError, saying so, when the
+// folders bear other names (a copied or renamed folder) or there are not two.
 struct StatusFolders {
   std::filesystem::path BaseFolder;
   std::filesystem::path StateFolder;
@@ -118,6 +129,11 @@ std::optional<std::filesystem::path> FindPicture(const std::filesystem::path& ba
                                                  std::string_view imageType, PictureOrder order);
 
 // ----------------------------------------------------------- number form ----
+
+// The largest coordinate, length or height any file of a district holds, in
+// picture pixels or metres, either sign: no background picture nor district
+// reaches it, so a file beyond it is corrupt.
+inline constexpr double kMaxCoordinate = 1e7;
 
 // A double as the data files hold it (common::FormatNumber): up to 15
 // significant digits, period as decimal separator whatever the locale, no

@@ -69,6 +69,17 @@ void ClearDataTables(DataStore& store) {
 
 namespace {
 
+// The mesh layout, checked against the store's scale (CheckMeshSize) before
+// it replaces the store's.
+void ReadMeshLayout(DataStore& store) {
+  common::DistrictTables layout;
+  ReadTableFile(store.StateFolder, DataFileCode::File_MeshLayout, layout, kOptions);
+  CheckMeshSize(store.StateFolder, layout, store.PixelsPerMetre);
+  store.MeshColumns = layout.MeshColumns;
+  store.MeshRows = layout.MeshRows;
+  store.MeshWidth = layout.MeshWidth;
+}
+
 // ReadDataFile, on `held` (the file's bytes read before) when given.
 void ReadDataFileFrom(DataStore& store, DataFileCode code, csv::HeldBytes held) {
   if (!common::IsDataFileCode(static_cast<int>(code))) return;
@@ -99,6 +110,9 @@ void ReadDataFileFrom(DataStore& store, DataFileCode code, csv::HeldBytes held) 
                            ReadEvacueeFile(store.StateFolder, store.EvacueePointCount, store.BuildingCount,
                                            store.RoadCount, store.IntersectionCount, std::move(held)));
       });
+      break;
+    case DataFileCode::File_MeshLayout:
+      ReadMeshLayout(store);
       break;
     default:
       ReadTableFile(store.StateFolder, code, store, kOptions, std::move(held));
@@ -184,7 +198,11 @@ void LoadDataFile(DataStore& store, DataFileCode code) {
     case DataFileCode::File_Status:
       ReadDataFile(store, code);
       return;
-    default:  // the table files, codes 1 to 8
+    case DataFileCode::File_MeshLayout:
+      NeedStateFolder(store, code);
+      ReadMeshLayout(store);
+      return;
+    default:  // the table files, codes 2 to 8
       NeedStateFolder(store, code);
       LoadTableFile(store.StateFolder, code, store, kOptions);
       return;

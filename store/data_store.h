@@ -119,7 +119,8 @@ struct DataStore : common::DistrictTables, PetriNet, PetriSideTables {
 //      FurthestStep, PixelsPerMetre, and BaseFolder and StateFolder derived
 //      from StatusFilePath (DeriveFolders);
 //   1 to 8: StateFolder/<file> with the counts the caller set (ReadTableFile,
-//      shares rounded to three decimals on reading);
+//      shares rounded to three decimals on reading; the mesh layout checked
+//      against PixelsPerMetre, CheckMeshSize);
 //   11, 12, 13: IntersectionCount, RoadCount, EvacueePointCount rows into the
 //      stored fields of Intersections, Roads, EvacueePoints (the run-time
 //      fields of existing records are kept). Road ends and evacuee references

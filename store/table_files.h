@@ -5,8 +5,10 @@
 // and writing guarantees and DataFileError are described in data_files.h.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "common/codes.h"
 #include "common/district.h"
@@ -41,13 +43,33 @@ struct FormatOptions {
 
 // ------------------------------------------------------------ status file ----
 
-// Reads "データ作成状況.csv" (code 0). The names must pass IsSafeFolderName and
-// ImageType IsSafeImageType, else DataFileError.
+// Reads "データ作成状況.csv" (code 0). The names must pass IsSafeFolderName,
+// ImageType IsSafeImageType and the scale ScaleProblem, else DataFileError.
 common::DataStatus ReadStatusFile(const std::filesystem::path& statusFilePath);
 
-// Writes the header and the one data row. Refuses (DataFileError) names that
-// ReadStatusFile would refuse, so no unreadable status file is ever written.
+// Writes the header and the one data row. Refuses (DataFileError) names and a
+// scale that ReadStatusFile would refuse, so no unreadable status file is ever
+// written.
 void WriteStatusFile(const std::filesystem::path& statusFilePath, const common::DataStatus& status);
+
+// The first step a state reaches with its scale set: step 2 sets the pixels
+// per metre (0 until then) before a data set goes on to step 3.
+inline constexpr std::int16_t kFirstStepWithScale = 3;
+
+// Why a status's pixels per metre is one no program writes, as the problem
+// of a DataFileError; empty when it is fine. Negative is refused, and so is 0
+// once the state has gone past step 2 (FurthestStep >= kFirstStepWithScale).
+// Both programs read and write status files by this rule; the simulator asks
+// for a scale of 1 or more besides, as it cannot run without one.
+std::string ScaleProblem(const common::DataStatus& status);
+
+// The mesh's size against the scale, by one rule for both programs, which
+// draw and hit-test cells in 32-bit pixels: the cell side (MeshWidth x
+// pixelsPerMetre) and the map (MeshColumns or MeshRows x the side) must fit a
+// 32-bit whole number. Throws DataFileError naming the layout file of
+// `stateFolder`, its data row and the column "メッシュ幅" when they do not.
+void CheckMeshSize(const std::filesystem::path& stateFolder, const common::DistrictTables& layout,
+                   std::int32_t pixelsPerMetre);
 
 // -------------------------------------------------- data files, codes 1-8 ----
 
@@ -67,15 +89,18 @@ constexpr bool IsTableCode(common::DataFileCode code) {
 // Only the tables of the code are replaced (resized to count + 1, or to the
 // mesh); the count variables are never changed. Code 8 reads the older
 // eight-column form (header line ending in the quoted "植樹幅") with 遮蔽率 100.
-// Checks beyond the CSV rules: vertex counts 0..25; mesh columns and rows >= 1
+// Checks beyond the CSV rules: vertex counts 0..25 (0 or 3..25 for finished
+// outlines, FormatOptions::finishedOutlinesOnly); mesh columns and rows >= 1
 // below 2^31 - 1 with columns x rows within 32 bits, width >= 1; slot and link numbers >= 0
 // and building, block, tree-polygon and cell references >= 1; references are
 // also checked against the counts of `tables` that are loaded (above 0).
 // Values outside what any program of the system writes are refused with the
 // row and column: class codes (buildings A B L M N; blocks those and Z1 Z2;
 // cells A B L M E N Z2; tree polygons Z1 Z2 N), material shares outside 0..1,
-// coverages outside 0..100, coordinates and tree distances, heights and widths
-// beyond ±1E+07, block areas outside 0..1E+08 m², a block listed twice in a cell.
+// coverages outside 0..100, coordinates beyond ±1E+07, tree heights outside
+// 0..1E+07, tree distances and widths of 0 or less or beyond 1E+07, shielding
+// rates outside 0..100, block areas outside 0..1E+08 m², a block listed twice
+// in a cell.
 // Other codes: nothing happens.
 // `held`: the file's bytes read before (with its row count), read instead of the file.
 void ReadTableFile(const std::filesystem::path& stateFolder, common::DataFileCode code, common::DistrictTables& tables,

@@ -63,7 +63,16 @@ constexpr std::string_view kCellClasses[] = {"A", "B", "L", "M", "E", "N", "Z2"}
 // their polygon numbers.
 constexpr std::string_view kTreeClasses[] = {"Z1", "Z2", "N"};
 
-double Coordinate(Reader& r) { return r.Double(-csv::kMaxCoordinate, csv::kMaxCoordinate); }
+// A length above 0 and at most the largest coordinate: a tree's distance to
+// what it protects and its width, which every window takes as a whole number
+// of 1 or more.
+double PositiveLength(Reader& r) {
+  const double v = r.Double();
+  if (!(v > 0 && v <= csv::kMaxCoordinate))
+    r.Fail("値 " + common::FormatNumber(v) + " は範囲外です（0より大きく" + common::FormatNumber(csv::kMaxCoordinate) +
+           "以下）");
+  return v;
+}
 
 // The tables of a read are filled row by row as the rows are read: Begin
 // reserves room for the records and appends the unused element 0, and each
@@ -172,8 +181,10 @@ void ReadVertices(Reader& r, VertexRow& x, VertexRow& y, int firstColumn) {
 // Vertex count, 25 vertex pairs, class.
 constexpr std::int64_t kPolygonRowBytes = LeastRowBytes(1 + 2 * common::kMaxVertices, 1);
 
-// A finished building outline has 3 to 25 vertices, or none (drawn as a
-// point); no window finishes one of 1 or 2.
+// A finished building outline has 3 to 25 vertices, or none: step 3 drops
+// every outline of fewer when it is finished, and the data change confirms
+// one of none when a building redrawn from its first vertex takes another
+// class before any vertex is entered (it is drawn as a point).
 bool IsBuildingVertexCount(std::int32_t n) { return n == 0 || (n >= 3 && n <= common::kMaxVertices); }
 
 PolygonTables ReadPolygons(const fs::path& file, DataFileCode code, csv::HeldBytes held, std::int32_t count,
@@ -207,7 +218,9 @@ void ReadMeshLayout(const fs::path& file, csv::HeldBytes held, DistrictTables& t
   std::int32_t rows = r.Int32(1, kInt32Max);
   std::int32_t width = r.Int32(1, kInt32Max);
   if (MeshTooLarge(columns, rows)) {
-    r.FailRange("メッシュ数 " + IntText(columns) + " × " + IntText(rows) + " が大きすぎます", 2);
+    // The column named is the count that alone is too large, else the rows.
+    r.FailRange("メッシュ数 " + IntText(columns) + " × " + IntText(rows) + " が大きすぎます",
+                MeshTooLarge(columns, 1) ? 1 : 2);
   }
   r.ExpectEnd();
   t.MeshColumns = columns;
@@ -377,10 +390,10 @@ void ReadTreePositions(const fs::path& file, csv::HeldBytes held, DistrictTables
     l[x] = r.Int32(1, rows);
     i[x] = r.Int32(1, columns);
     j[x] = r.Int32(1, rows);
-    distance[x] = Coordinate(r);
+    distance[x] = PositiveLength(r);
     height[x] = r.Double(0, csv::kMaxCoordinate);  // a height below the ground is no tree
-    width[x] = Coordinate(r);
-    rate[x] = old ? std::int16_t{100} : r.Int16();
+    width[x] = PositiveLength(r);
+    rate[x] = old ? std::int16_t{100} : r.Int16(0, 100);  // a percentage
   }
   r.ExpectEnd();
   t.TreePosTreeNo = std::move(tree);
@@ -417,11 +430,33 @@ common::DataStatus ReadStatusRow(const fs::path& statusFilePath) {
   s.CurrentStep = r.Int16();
   s.FurthestStep = r.Int16();
   s.PixelsPerMetre = r.Int16(0);
+  if (const std::string problem = ScaleProblem(s); !problem.empty()) r.Fail(problem);
   r.ExpectEnd();
   return s;
 }
 
 }  // namespace
+
+std::string ScaleProblem(const common::DataStatus& status) {
+  if (status.PixelsPerMetre < 0) return "1メートルピクセル数 " + IntText(status.PixelsPerMetre) + " は負の数です";
+  if (status.PixelsPerMetre == 0 && status.FurthestStep >= kFirstStepWithScale) {
+    return "1メートルピクセル数 0 は縮尺が決まる前（最大Form番号 " + IntText(kFirstStepWithScale - 1) +
+           " まで）の値です。最大Form番号 " + IntText(status.FurthestStep) + " の状態にはありません";
+  }
+  return {};
+}
+
+void CheckMeshSize(const fs::path& stateFolder, const DistrictTables& layout, std::int32_t pixelsPerMetre) {
+  constexpr std::int64_t kMax = kInt32Max;
+  const std::int64_t side = std::int64_t{layout.MeshWidth} * pixelsPerMetre;
+  const std::int64_t cells = std::max(layout.MeshColumns, layout.MeshRows);
+  if (side <= kMax && side * cells <= kMax) return;
+  const fs::path file = DataFilePath(stateFolder, DataFileCode::File_MeshLayout);
+  throw DataFileError(file,
+                      "メッシュ幅 " + IntText(layout.MeshWidth) + "、1メートルピクセル数 " + IntText(pixelsPerMetre) +
+                          " では、メッシュの1辺または地図のピクセル数が大きすぎます（" + IntText(kMax) + " まで）",
+                      2, 1, HeaderCells(DataFileCode::File_MeshLayout)[2]);
+}
 
 common::DataStatus ReadStatusFile(const fs::path& statusFilePath) {
   return csv::GuardMemory(statusFilePath, [&] { return ReadStatusRow(statusFilePath); });

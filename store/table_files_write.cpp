@@ -219,7 +219,7 @@ void WriteStatusFile(const fs::path& statusFilePath, const common::DataStatus& s
     w.Int(status.CurrentStep);
     w.Int(status.FurthestStep);
     w.Int(status.PixelsPerMetre);
-    if (status.PixelsPerMetre < 0) w.Fail("1メートルピクセル数が負の数です");
+    if (const std::string problem = ScaleProblem(status); !problem.empty()) w.Fail(problem);
     w.EndRow();
     w.Commit();
   });

@@ -9,8 +9,12 @@
 // with one dimension the element count i32 (RouteLast + 1) and the lower bound
 // i32 (0), then each RoutePoint: Node i32, Road i32, X f64, Y f64, IsNode i16.
 // The file is replaced as a whole when written, so nothing of a longer earlier
-// file remains; reading checks every count against the file size and every
-// reference against the loaded tables before anything is taken over.
+// file remains; reading checks every count against the file size, every value
+// against what the simulator writes (positions within the largest coordinate
+// of the data files, flags -1 or 0, speeds above 0, start minutes of 0 or
+// later, route lengths of 0 or more) and every reference against the loaded
+// tables before anything is taken over. A refusal names the record (the
+// evacuee) and its field.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,10 @@
 namespace simulator {
 
 inline constexpr std::string_view kEvacueeFileName = "Tmp.tmp";
+
+// Fastest walk a file may give an evacuee, km per hour (the settings offer 1
+// to 10): no one on a district's roads moves faster.
+inline constexpr double kMaxEvacueeSpeedKmh = 1000;
 
 class EvacueeFileError : public common::Error {
  public:

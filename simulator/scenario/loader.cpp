@@ -128,13 +128,12 @@ struct FolderNames {
 
 FolderNames NamesFromPath(const fs::path& statusFilePath) {
   FolderNames names;
-  const fs::path stateFolder = statusFilePath.parent_path();
-  const fs::path dataNameFolder = stateFolder.parent_path();
-  names.stateName = platform::PathText(stateFolder.filename());
-  names.dataName = platform::PathText(dataNameFolder.filename());
-  if (!store::IsSafeFolderName(names.stateName) || !store::IsSafeFolderName(names.dataName)) return names;
-  names.baseFolder = dataNameFolder.parent_path();
-  names.stateFolder = stateFolder;
+  const std::optional<store::StatusFilePlace> place = store::PlaceOfStatusFile(statusFilePath);
+  if (!place || !store::IsSafeFolderName(place->StateName) || !store::IsSafeFolderName(place->DataName)) return names;
+  names.dataName = place->DataName;
+  names.stateName = place->StateName;
+  names.baseFolder = place->BaseFolder;
+  names.stateFolder = store::StateFolderPath(place->BaseFolder, place->DataName, place->StateName);
   names.valid = true;
   return names;
 }
@@ -163,12 +162,13 @@ ProjectPart ReadProject(const fs::path& statusFilePath, bool takeFolderNames, st
     throw LoadStop{kLoadNoStatus, statusFilePath, Reason(e)};
   }
   common::DataStatus& status = part.status;
+  // The folders the file lies in, which must bear the names it stores.
   bool derived = false;
   try {
     const store::StatusFolders folders = store::DeriveFolders(statusFilePath, status.DataName, status.StateName);
     part.baseFolder = folders.BaseFolder;
     part.stateFolder = folders.StateFolder;
-    derived = platform::PathText(part.stateFolder / kStatusName) == platform::PathText(statusFilePath);
+    derived = true;
   } catch (const store::DataFileError&) {
     derived = false;
   }
@@ -227,15 +227,14 @@ common::DistrictTables ReadRequiredTables(const fs::path& folder, const std::fun
 }
 
 // The map's cells are drawn and hit-tested in 32-bit pixels: a layout whose
-// cell side (mesh width × pixels per metre) or map (columns or rows × cell
-// side) they would not hold is refused, as a hand-made layout may ask for one.
+// cell side or map they would not hold is refused, by the rule the data
+// program reads layouts with (store::CheckMeshSize).
 void CheckMapSize(const fs::path& folder, const common::DistrictTables& t, std::int32_t pixelsPerMetre) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  const std::int64_t side = static_cast<std::int64_t>(t.MeshWidth) * pixelsPerMetre;
-  if (side <= kMax && side * std::max(t.MeshColumns, t.MeshRows) <= kMax) return;
-  throw LoadStop{kLoadNoMeshLayout, folder / FileName(1),
-                 "2行目（データ1件目）: メッシュ幅 " + std::to_string(t.MeshWidth) + "、1メートルピクセル数 " +
-                     std::to_string(pixelsPerMetre) + " では、メッシュの1辺または地図のピクセル数が大きすぎます"};
+  try {
+    store::CheckMeshSize(folder, t, pixelsPerMetre);
+  } catch (const store::DataFileError& e) {
+    throw BadFile(e);
+  }
 }
 
 // Block areas by class for the legend shares.
@@ -281,12 +280,6 @@ TreePart ReadTrees(const fs::path& folder, common::DistrictTables& t, std::int16
         part.code = kLoadNoTreePositions;
       } else {
         store::LoadTableFile(folder, common::DataFileCode::File_TreePositions, t, store::FormatOptions::Simulator());
-        for (std::int32_t k = 1; k <= t.TreePositionCount; ++k) {
-          const auto rate = t.TreePosShieldRate[static_cast<std::size_t>(k)];
-          if (rate < 0 || rate > 100)
-            throw store::DataFileError(folder / FileName(8), "遮蔽率 " + std::to_string(rate) + " が0～100の範囲外です",
-                                       k + 1, k, "遮蔽率");
-        }
         part.available = true;
       }
     }

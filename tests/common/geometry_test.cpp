@@ -63,6 +63,16 @@ TEST(CellAddressing, CellAtPixelAndCellNo) {
     int column;
   } cases[] = {{0, 1}, {19, 1}, {19.5, 2}, {18.5, 1}, {20, 2}, {39.4, 2}, {39.5, 3}, {40, 3}};
   for (auto c : cases) EXPECT_EQ(CellAtPixel(c.x, c.x, 20), (Cell{c.column, c.column})) << c.x;
+  // A point no 32-bit column holds is in no cell, whatever the other axis.
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double far :
+       {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e12, -1e12, 1e308, -1e308, 2147483647.0 * 20}) {
+    EXPECT_EQ(CellAtPixel(far, 5, 20), Cell{}) << far;
+    EXPECT_EQ(CellAtPixel(5, far, 20), Cell{}) << far;
+    EXPECT_EQ(CellAtPixel(far, far, 1), Cell{}) << far;
+  }
+  EXPECT_EQ(CellAtPixel(2147483646.0, -2147483648.0, 1), (Cell{2147483647, -2147483647}));
+  EXPECT_EQ(CellAtPixel(5, 5, 0), Cell{});
   EXPECT_EQ(CellNo(1, 1, 10), 1);
   EXPECT_EQ(CellNo(1, 10, 10), 10);
   EXPECT_EQ(CellNo(2, 1, 10), 11);

@@ -176,6 +176,27 @@ TEST_F(NetCommands, BlockSectionsSkipTheCarryOverAndSaveWritesTheSet) {
   for (const auto& entry : fs::directory_iterator(folder_)) EXPECT_NE(entry.path().extension(), ".saving");
 }
 
+TEST_F(NetCommands, ASavedNetInSecondsModeAtItsDefaultWritesTheDelaysInPlainDecimals) {
+  // Seconds mode at its default of "10": each lane place waits 10 s, written
+  // "10" (the external net tool reads plain decimals), never "1e+01".
+  store::DataStore s = Store(false);
+  petri::NetSettings settings;
+  settings.metresMode = false;
+  ASSERT_EQ(settings.secondsText, "10");
+  prompter_.Expect("車両用の閉塞区間", MsgResult::No)
+      .Expect(kCarryQuestion, MsgResult::No)
+      .Expect(kSaveQuestion, MsgResult::Yes)
+      .Expect("保存が完了しました！", MsgResult::OK);
+  EXPECT_TRUE(Generate(s, settings));
+  prompter_.ExpectNoMore();
+  const std::string sdata = platform::ReadWholeFile(File(".Sdata"));
+  EXPECT_NE(sdata.find(" -1 10 0 / PLACE "), std::string::npos);
+  EXPECT_EQ(sdata.find("e+"), std::string::npos);
+  store::DataStore opened = Store(false);
+  ASSERT_TRUE(LoadSavedNet(opened));
+  EXPECT_EQ(petri::FormatSdata(opened), sdata);
+}
+
 TEST_F(NetCommands, CarryOverFromAChosenNetOfAnyCase) {
   store::DataStore old = Store(true);
   petri::BuildPetriNet(old, petri_fixture::DefaultLane(), false);

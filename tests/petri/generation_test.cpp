@@ -286,12 +286,46 @@ TEST(Generation, NetworkProblems) {
   EXPECT_EQ(petri::NetworkProblem(Network({}, {})), "moss");
   EXPECT_EQ(petri::NetworkProblem(Network({{0, 0}}, {})), "moss");
   EXPECT_EQ(petri::NetworkProblem(Network({{0, 0}, {10, 0}}, {{1, 2}})), "");
-  EXPECT_NE(petri::NetworkProblem(Network({{0, 0}, {10, 0}}, {{1, 3}})), "");
+  EXPECT_EQ(petri::NetworkProblem(Network({{0, 0}, {10, 0}}, {{1, 3}})),
+            "道路 1 の端の交差点 3 が交差点.csv にありません（交差点.csv は 2 件）。");
+  EXPECT_NE(petri::NetworkProblem(Network({{0, 0}, {10, 0}}, {{2, 2}})), "");
   EXPECT_NE(petri::NetworkProblem(Network({{0, 0}, {1e300, 0}}, {{1, 2}})), "");
   // A one-pixel spacing along a road of 10^7 pixels would make millions of elements.
   const petri::LaneSettings onePixel = *petri::ComputeLaneSettings({"4", "0.5", "10", true}, 2);
   EXPECT_NE(petri::SizeProblem(Network({{0, 0}, {1e7, 0}}, {{1, 2}}), onePixel), "");
   EXPECT_EQ(petri::SizeProblem(Network({{0, 0}, {1e4, 0}}, {{1, 2}}), onePixel), "");
+}
+
+// The generation called on its own refuses what the step's start refuses,
+// with its message, and changes nothing: it never indexes beyond the tables.
+TEST(Generation, ItselfRefusesANetworkWhoseRoadsNameMissingIntersections) {
+  const struct {
+    const char* name;
+    store::DataStore network;
+    petri::LaneSettings lane;
+    const char* problem;
+  } cases[] = {
+      {"road end beyond the intersections", Network({{0, 100}, {100, 100}}, {{1, 2}, {2, 5}}),
+       petri_fixture::DefaultLane(), "道路 2 の端の交差点 5 が交差点.csv にありません（交差点.csv は 2 件）。"},
+      {"road end 0", Network({{0, 100}, {100, 100}}, {{0, 2}}), petri_fixture::DefaultLane(),
+       "道路 1 の端の交差点 0 が交差点.csv にありません"},
+      {"road from an intersection to itself", Network({{0, 100}, {100, 100}}, {{1, 1}}), petri_fixture::DefaultLane(),
+       "同じ交差点 1"},
+      {"lanes of no settings", Network({{0, 100}, {100, 100}}, {{1, 2}}), petri::LaneSettings{}, "作成間隔"},
+      {"a net too large", Network({{0, 0}, {1e7, 0}}, {{1, 2}}),
+       *petri::ComputeLaneSettings({"4", "0.5", "10", true}, 2), "作成間隔"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::DataStore s = c.network;
+    petri::Create_PLACE(s, 0, 1, 2);
+    const store::DataStore before = s;
+    const petri::BuildReport report = petri::BuildPetriNet(s, c.lane, false);
+    EXPECT_NE(report.problem.find(c.problem), std::string::npos) << report.problem;
+    EXPECT_EQ(static_cast<const store::PetriNet&>(s), static_cast<const store::PetriNet&>(before));
+    EXPECT_EQ(s.Roads, before.Roads);
+    EXPECT_EQ(s.Intersections, before.Intersections);
+  }
 }
 
 // The file counts routing transitions in 16 bits: one per evacuee point on a

@@ -8,10 +8,12 @@
 #include <QImage>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/number.h"
@@ -207,12 +209,51 @@ TEST(NetWriter, TokenHeaderBoundsEveryTokenLine) {
 }
 
 TEST(NetWriter, SingleForm) {
+  // Plain decimals from 0.0001 to below 10,000,000 in magnitude, with the
+  // fewest of at most seven significant digits that read back; the exponent
+  // form outside.
   const struct {
     float value;
     const char* text;
-  } cases[] = {{0, "0"},   {-1, "-1"}, {0.01f, "0.01"},      {7.2f, "7.2"},      {1.0f / 3, "0.3333333"},
-               {11, "11"}, {-2, "-2"}, {1234567, "1234567"}, {0.0001f, "0.0001"}};
-  for (const auto& c : cases) EXPECT_EQ(common::FormatSingle(c.value), c.text);
+  } cases[] = {{0, "0"},
+               {-0.0f, "0"},
+               {-1, "-1"},
+               {0.01f, "0.01"},
+               {7.2f, "7.2"},
+               {1.0f / 3, "0.3333333"},
+               {-2.0f / 3, "-0.6666667"},
+               {11, "11"},
+               {-2, "-2"},
+               {10, "10"},
+               {20, "20"},
+               {100, "100"},
+               {60290, "60290"},
+               {-60290, "-60290"},
+               {6892960, "6892960"},
+               {1234567, "1234567"},
+               {9999999, "9999999"},
+               {-9999999, "-9999999"},
+               {1e7f, "1e+07"},
+               {-1e7f, "-1e+07"},
+               {1.5e7f, "1.5e+07"},
+               {0.0001f, "0.0001"},
+               {-0.0001f, "-0.0001"},
+               {0.00012345f, "0.00012345"},
+               {0.00009999f, "9.999e-05"},
+               {0.00001f, "1e-05"},
+               {123.4567f, "123.4567"},
+               {3.842751f, "3.842751"},
+               {0.5f, "0.5"}};
+  for (const auto& c : cases) {
+    const std::string text = common::FormatSingle(c.value);
+    EXPECT_EQ(text, c.text) << c.value;
+    float back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    const bool sevenDigitsShort = std::string_view(c.text) == "0.3333333" || std::string_view(c.text) == "-0.6666667";
+    if (!sevenDigitsShort) {
+      EXPECT_EQ(back, c.value) << text;  // every other text reads back as its float
+    }
+  }
 }
 
 // ---------------------------------------------------------------- reader ----

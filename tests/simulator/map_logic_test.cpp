@@ -3,6 +3,8 @@
 // small district (building k "A", "B", "L" in cells (1,1), (2,1), (3,2); 20-pixel cells).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QImage>
 #include <QPainter>
 
@@ -122,6 +124,13 @@ TEST(SnapshotTest, NamesAndResultMessages) {
             "避難者番号 1\r\n：避難開始時刻 5 分後\r\n：避難にかかった時間 9 分");
   e.SpeedKmh = 5;
   EXPECT_NE(simulator::EvacueeResultMessage(e, 1).find("時間 7 分"), std::string::npos);
+  // Times no whole number of 64 bits holds are written as numbers all the same.
+  e.RouteLengthM = 1e300;
+  e.SpeedKmh = 3.6;
+  EXPECT_NE(simulator::EvacueeResultMessage(e, 1).find("時間 1.66666666666667E+298 分"), std::string::npos);
+  e.SpeedKmh = 1e-300;
+  EXPECT_NE(simulator::EvacueeResultMessage(e, 1).find("時間 0 分"), std::string::npos);
+  e.RouteLengthM = 600;
   e.Safe = 0;
   EXPECT_EQ(simulator::EvacueeResultMessage(e, 2),
             "避難者番号 2\r\n：避難開始時刻 5 分後\r\n：避難途中に火災現場に遭遇しました。");
@@ -231,6 +240,31 @@ TEST_F(MapClickTest, HeatDistanceCellsToggleByTheirBlue) {
   Click(common::MapColour::MarkedCell, 10, 10);
   EXPECT_EQ(m.HeatPointCount(), 0);
   EXPECT_EQ(m.HeatPoints.size(), 1u);
+}
+
+// A click's coordinates turned into a cell: any double, however far or not a
+// number, is outside the mesh and changes nothing, in every view and mode.
+TEST_F(MapClickTest, ClicksOfAnyCoordinatesOutsideTheMapChangeNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double far[] = {nan, inf, -inf, 1e12, -1e12, 1e308, -1e308, 4294967296.0 * 20};
+  const Rgb colours[] = {
+      common::ClassColour::A, common::MapColour::FireStartOther, common::MapColour::MarkedCell, {255, 255, 255}};
+  for (const bool meshView : {false, true}) {
+    for (const bool heatDistances : {false, true}) {
+      m.MeshView = meshView ? simulator::kTrue : simulator::kFalse;
+      m.HeatDistanceMode = heatDistances ? simulator::kTrue : simulator::kFalse;
+      for (const double x : far) {
+        for (const Rgb colour : colours) {
+          Click(colour, x, 10);
+          Click(colour, 10, x);
+          Click(colour, x, x);
+        }
+      }
+      EXPECT_EQ(m.FireStartCount(), 0);
+      EXPECT_EQ(m.HeatPointCount(), 0);
+      EXPECT_EQ(sel.SelectedI, simulator::MapSelection{}.SelectedI);
+    }
+  }
 }
 
 TEST(CellTextTest, SharesRoundHalvesToEven) {

@@ -280,7 +280,7 @@ TEST(DataFiles, IntegerColumnsTakeEveryNumberFormRoundedHalfToEven) {
     std::int32_t value;
   } cases[] = {{"1.5", 2},  {"2.5", 2}, {"3.5", 4}, {"2.4999", 2}, {"+3", 3},
                {"1E1", 10}, {".6", 1},  {" 7 ", 7}, {"4.5E0", 4},  {"0012", 12}};
-  auto row = [](const std::string& tree) { return tree + ",1,1,1,1,0,0,0,100\r\n"; };
+  auto row = [](const std::string& tree) { return tree + ",1,1,1,1,1,0,1,100\r\n"; };
   std::string file = GoldenHeader(8);
   for (const auto& c : cases) file += row(c.text);
   Put(DataFilePath(dir.Path(), common::DataFileCode::File_TreePositions), file);
@@ -300,7 +300,7 @@ TEST(DataFiles, IntegerColumnsTakeEveryNumberFormRoundedHalfToEven) {
                DataFileError);
 }
 
-TEST(StatusFile, FolderDerivationCountsCharactersAndDropsADoubledSeparator) {
+TEST(StatusFile, FoldersAreTheComponentsOfThePathAndMustBearTheStoredNames) {
   struct Case {
     const char* path;
     const char* dataName;
@@ -311,17 +311,45 @@ TEST(StatusFile, FolderDerivationCountsCharactersAndDropsADoubledSeparator) {
       {"/Data/Sample/初期状態/データ作成状況.csv", "Sample", "初期状態", "/Data", "/Data/Sample/初期状態"},
       {"//Sample/初期状態/データ作成状況.csv", "Sample", "初期状態", "", "/Sample/初期状態"},
       {"/Sample/初期状態/データ作成状況.csv", "Sample", "初期状態", "", "/Sample/初期状態"},
-      // Stored state name one character longer than the folder: the names are trusted.
-      {"/Data/Sample/耐火化/データ作成状況.csv", "Sample", "初期状態", "/Dat", "/Dat/Sample/初期状態"},
+      {"/Data/./Sample//初期状態/./データ作成状況.csv", "Sample", "初期状態", "/Data", "/Data/Sample/初期状態"},
+      {"Sample/初期状態/データ作成状況.csv", "Sample", "初期状態", ".", "./Sample/初期状態"},
+      {"../x/Sample/初期状態/データ作成状況.csv", "Sample", "初期状態", "../x", "../x/Sample/初期状態"},
       {"/home/利用者/データ/街区/変更1/データ作成状況.csv", "街区", "変更1", "/home/利用者/データ",
        "/home/利用者/データ/街区/変更1"},
+      // A copy in a folder whose name is as long as another's in characters.
+      {"/tmp/Copy/Town/初期状態/データ作成状況.csv", "Town", "初期状態", "/tmp/Copy", "/tmp/Copy/Town/初期状態"},
   };
   for (const auto& c : cases) {
     StatusFolders f = DeriveFolders(c.path, c.dataName, c.stateName);
     EXPECT_EQ(f.BaseFolder, fs::path(c.base)) << c.path;
     EXPECT_EQ(f.StateFolder, fs::path(c.state)) << c.path;
   }
-  EXPECT_THROW(DeriveFolders("/a/データ作成状況.csv", "Sample", "初期状態"), DataFileError);
+  // Folders of other names (a copied or renamed data set, a stored state name
+  // one character longer than its folder's) or too few folders: refused with
+  // both names, never cut out of the path by a count of characters.
+  const struct {
+    const char* path;
+    const char* dataName;
+    const char* stateName;
+    const char* folders;
+  } refused[] = {
+      {"/tmp/Copy/初期状態/データ作成状況.csv", "Sample", "初期状態", "「Copy/初期状態」"},
+      {"/tmp/LongerCopy/初期状態/データ作成状況.csv", "Sample", "初期状態", "「LongerCopy/初期状態」"},
+      {"/Data/Sample/耐火化/データ作成状況.csv", "Sample", "初期状態", "「Sample/耐火化」"},
+      {"/a/データ作成状況.csv", "Sample", "初期状態", "（データ名と状態名の2つのフォルダの中にありません）"},
+  };
+  for (const auto& c : refused) {
+    try {
+      DeriveFolders(c.path, c.dataName, c.stateName);
+      ADD_FAILURE() << "taken: " << c.path;
+    } catch (const DataFileError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(std::string("データ名「") + c.dataName + "」・状態名「" + c.stateName + "」"),
+                std::string::npos)
+          << message;
+      EXPECT_NE(message.find(c.folders), std::string::npos) << message;
+    }
+  }
 }
 
 TEST(StatusFile, ReadSetsFieldsAndFoldersEmptyImageTypeIsTwoQuotesAndTwoWritesLeaveTwoLines) {

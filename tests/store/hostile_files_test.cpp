@@ -19,6 +19,7 @@
 #include "store/data_store.h"
 #include "store/network_files.h"
 #include "store_test_util.h"
+#include "tests/support/number_sweep.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/store_fixture.h"
 
@@ -113,20 +114,37 @@ TEST(HostileFiles, ValuesNoProgramWritesAreRefusedWithFileRowAndColumn) {
       {"tree distance 1E+200", 8, [](DataStore& s) { s.TreePosDistance[3] = 1e200; }, 3, "防護建物までの距離"},
       {"negative tree height", 8, [](DataStore& s) { s.TreePosHeight[2] = -4; }, 2, "植樹高さ"},
       {"road from an intersection to itself", 12, [](DataStore& s) { s.Roads[2].StartNode = 3; }, 2, "終点交差点番号"},
+      {"tree distance -1", 8, [](DataStore& s) { s.TreePosDistance[1] = -1; }, 1, "防護建物までの距離"},
+      {"tree distance 0", 8, [](DataStore& s) { s.TreePosDistance[2] = 0; }, 2, "防護建物までの距離"},
+      {"tree width -1", 8, [](DataStore& s) { s.TreePosWidth[3] = -1; }, 3, "植樹幅"},
+      {"shielding rate 101", 8, [](DataStore& s) { s.TreePosShieldRate[1] = 101; }, 1, "遮蔽率"},
+      {"no scale past step 2", 0, [](DataStore& s) { s.PixelsPerMetre = 0; }, 1, "1メートルピクセル数"},
+      {"cell side beyond 32 bits", 1, [](DataStore& s) { s.MeshWidth = 2147483647; }, 1, "メッシュ幅"},
+      {"map beyond 32 bits", 1, [](DataStore& s) { s.MeshWidth = 400000000; }, 1, "メッシュ幅"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     DataStore s = SmallDataSet(dir.Path());
-    c.spoil(s);
     WriteAll(s);
+    c.spoil(s);
+    if (c.code == 0) {
+      // The writer refuses such a status as the reader does: it is put there by hand.
+      EXPECT_THROW(store::WriteDataFile(s, common::DataFileCode::File_Status), DataFileError);
+      const std::string status = store_test::Get(s.StatusFilePath);
+      store_test::Put(s.StatusFilePath,
+                      status.substr(0, status.rfind(',') + 1) + std::to_string(s.PixelsPerMetre) + "\r\n");
+    } else {
+      store::WriteDataFile(s, common::ToDataFileCode(c.code));
+    }
     DataStore r = SmallDataSet(dir.Path());
     const DataStore before = r;
     try {
       store::ReadDataFile(r, common::ToDataFileCode(c.code));
       ADD_FAILURE() << "accepted";
     } catch (const DataFileError& e) {
-      EXPECT_EQ(e.File(), store::DataFilePath(s.StateFolder, common::ToDataFileCode(c.code)));
+      EXPECT_EQ(e.File(),
+                c.code == 0 ? s.StatusFilePath : store::DataFilePath(s.StateFolder, common::ToDataFileCode(c.code)));
       EXPECT_EQ(e.Row(), c.row) << e.what();
       EXPECT_EQ(e.Column(), c.column) << e.what();
     }
@@ -288,8 +306,49 @@ TEST(HostileFiles, ARowCountTheFileCannotHoldIsRefusedBeforeTablesAreSized) {
   store_test::Put(roads, bytes);
   DataStore r = SmallDataSet(dir.Path());
   const std::string message = MessageOf([&] { store::LoadDataFile(r, common::DataFileCode::File_Roads); });
+  // The first line too short for a row is named.
+  EXPECT_TRUE(Contains(message, "2行目（データ1件目）: ファイルが短すぎます")) << message;
   EXPECT_TRUE(Contains(message, "入りきりません")) << message;
   EXPECT_EQ(r.RoadCount, s.RoadCount);
+  // Rows of the right length, fewer than counted: the last line is named.
+  r.BuildingCount = 100000;
+  const std::string fewer = MessageOf([&] { store::ReadDataFile(r, common::DataFileCode::File_Buildings); });
+  EXPECT_TRUE(Contains(
+      fewer, "4行目（データ3件目）: ファイルが短すぎます: データが 100000 件あるはずですが、3 件で終わっています"))
+      << fewer;
+}
+
+// Every number of the first two rows of every file, changed to an extreme
+// value one at a time: the data program's reader takes the file or refuses it
+// naming the very row and column (the sanitizer build checks every cast).
+TEST(HostileFiles, EveryNumberAtAnExtremeIsReadOrRefusedAtItsRowAndColumn) {
+  TempDir dir;
+  DataStore s = SmallDataSet(dir.Path());
+  WriteAll(s);
+  int refused = 0, read = 0;
+  for (int code : store_fixture::kAllCodes) {
+    const common::DataFileCode file = common::ToDataFileCode(code);
+    const fs::path path = code == 0 ? s.StatusFilePath : store::DataFilePath(s.StateFolder, file);
+    const std::string pristine = store_test::Get(path);
+    for (const test_support::NumberChange& c : test_support::NumberChanges(pristine, 2)) {
+      SCOPED_TRACE(path.filename().string() + " row " + std::to_string(c.row) + " " + c.column + " = " + c.text);
+      store_test::Put(path, c.bytes);
+      DataStore r = SmallDataSet(dir.Path());
+      try {
+        store::LoadDataFile(r, file);
+        ++read;
+      } catch (const DataFileError& e) {
+        ++refused;
+        EXPECT_EQ(e.File(), path) << e.what();
+        EXPECT_EQ(e.Line(), c.line) << e.what();
+        EXPECT_EQ(e.Row(), c.row) << e.what();
+        EXPECT_EQ(e.Column(), c.column) << e.what();
+      }
+    }
+    store_test::Put(path, pristine);
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(read, 0);
 }
 
 TEST(HostileFiles, RunningOutOfMemoryWhileReadingIsTheFilesError) {

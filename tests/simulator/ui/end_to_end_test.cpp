@@ -3,13 +3,17 @@
 // and the fire model together.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/files.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/run_control.h"
+#include "simulator/view/map_clicks.h"
 #include "tests/simulator/ui/prompted.h"
+#include "tests/support/number_sweep.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/sim_fixture.h"
 
@@ -66,6 +70,62 @@ TEST(EndToEnd, LoadRunAndRepeat) {
   EXPECT_EQ(model.EndMinutes, 60);
   EXPECT_EQ(model.RepeatRun, kTrue);
   prompter.ExpectNoMore();
+}
+
+// Every number of the first row of every data file of a state, changed to an
+// extreme value one at a time: the load refuses the file naming its
+// row and column, or takes it and a run over the district goes its first
+// minutes with a fire start where a user would click one (the sanitizer
+// build checks every cast and every index on the way).
+TEST(EndToEnd, EveryNumberAtAnExtremeIsRefusedAtItsRowAndColumnOrLoadedAndRun) {
+  sim_fixture::TempFolder folder;
+  sim_fixture::StateFolderBuilder builder(folder.Path());
+  const fs::path status = builder.Write();
+  std::vector<std::string> files{std::string(common::kStatusFileName)};
+  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13})
+    files.emplace_back(common::DataFileName(common::ToDataFileCode(code)));
+  int refused = 0, run = 0;
+  for (const std::string& name : files) {
+    const fs::path path = builder.StateFolder() / name;
+    if (!fs::exists(path)) continue;  // "避難.csv": the builder writes no evacuee points
+    const std::string pristine = platform::ReadWholeFile(path);
+    for (const test_support::NumberChange& c : test_support::NumberChanges(pristine, 1)) {
+      SCOPED_TRACE(name + " row " + std::to_string(c.row) + " " + c.column + " = " + c.text);
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+      Model model;
+      const LoadResult loaded = LoadDataFolder(model, status);
+      ASSERT_FALSE(loaded.Ask);
+      // Whatever names the file (the failure, or the notice of a network file
+      // the load goes on without) names the row and the column.
+      const std::string where = "\r\n　" + platform::PathText(path) + "\r\n　" + std::to_string(c.line) +
+                                "行目（データ" + std::to_string(c.row) + "件目）、列「" + c.column + "」: ";
+      bool named = false;
+      for (const Notice& n : loaded.Notices) {
+        if (n.Text.find(platform::PathText(path)) == std::string::npos) continue;
+        named = true;
+        EXPECT_NE(n.Text.find(where), std::string::npos) << n.Text;
+      }
+      if (!loaded.Succeeded()) {
+        EXPECT_TRUE(named);
+        ++refused;
+        continue;
+      }
+      if (named) ++refused;
+      MapSelection selection;
+      MapClick(model, selection, common::ClassColour::A, 10, 10);
+      FireEngine engine;
+      FireMinuteHooks hooks;
+      InstallFireHooks(hooks, engine);
+      RunControl control(model, hooks);
+      const Outcome started = control.PressStart();
+      if (started.Ask) (void)control.Answer(Reply::Yes);
+      for (int tick = 0; tick < 12 && RunTimerOn(model); ++tick) control.Tick();
+      ++run;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << pristine;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(run, 0);
 }
 
 }  // namespace

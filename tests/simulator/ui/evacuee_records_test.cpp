@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "simulator/evacuation/evacuee_movement.h"
+#include "simulator/view/snapshots.h"
 #include "tests/simulator/ui/prompted.h"
 #include "tests/support/sim_fixture.h"
 
@@ -164,6 +171,104 @@ TEST_F(EvacueeFileTest, BadFilesAreRefused) {
   EXPECT_FALSE(ReadEvacueeFile(model, prompter));
   EXPECT_EQ(model.EvacueeCount(), 0);
   prompter.ExpectNoMore();
+}
+
+// One number of the file changed at a time, to each value no file the
+// simulator writes holds and to the ends of its type: the file is refused
+// naming the evacuee and the field, or read with values a run can use, and
+// then a whole run's walk and the end-of-run messages of its evacuees make
+// no number that is not a number (the sanitizer build checks every cast).
+TEST_F(EvacueeFileTest, EveryExtremeValueIsRefusedNamingItsFieldOrReadSane) {
+  const EvacueeFile good = ParseEvacueeFile(HandBuiltFile());
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> reals = {0, -1, 1e12, -1e12, 1e308, -1e308, nan, inf, -inf, 2147483647.0, 1e-300};
+  const std::vector<std::int64_t> wholes = {0, -1, 1, 2, 5, 6, 32767, -32768, 2147483647, -2147483648LL};
+  using RealField = double& (*)(Evacuee&);
+  using WholeField = void (*)(Evacuee&, std::int64_t);
+  const struct {
+    const char* name;  // the field as the message names it
+    RealField real;
+    WholeField whole;
+    bool sixteenBits;
+  } fields[] = {
+      {"X座標", [](Evacuee& e) -> double& { return e.X; }, nullptr, false},
+      {"Y座標", [](Evacuee& e) -> double& { return e.Y; }, nullptr, false},
+      {"避難速度", [](Evacuee& e) -> double& { return e.SpeedKmh; }, nullptr, false},
+      {"経路の長さ", [](Evacuee& e) -> double& { return e.RouteLengthM; }, nullptr, false},
+      {"経路点3のX座標", [](Evacuee& e) -> double& { return e.Route[3].X; }, nullptr, false},
+      {"経路点3のY座標", [](Evacuee& e) -> double& { return e.Route[3].Y; }, nullptr, false},
+      {"建物番号", nullptr, [](Evacuee& e, std::int64_t v) { e.BuildingNo = static_cast<std::int32_t>(v); }, false},
+      {"経路の最終番号", nullptr, [](Evacuee& e, std::int64_t v) { e.RouteLast = static_cast<std::int32_t>(v); },
+       false},
+      {"到達した経路点", nullptr, [](Evacuee& e, std::int64_t v) { e.RouteIndex = static_cast<std::int32_t>(v); },
+       false},
+      {"避難開始時刻", nullptr, [](Evacuee& e, std::int64_t v) { e.StartMinute = static_cast<std::int16_t>(v); }, true},
+      {"安全", nullptr, [](Evacuee& e, std::int64_t v) { e.Safe = static_cast<std::int16_t>(v); }, true},
+      {"作成", nullptr, [](Evacuee& e, std::int64_t v) { e.Created = static_cast<std::int16_t>(v); }, true},
+      {"経路点3の交差点番号", nullptr,
+       [](Evacuee& e, std::int64_t v) { e.Route[3].Node = static_cast<std::int32_t>(v); }, false},
+      {"経路点3の道路番号", nullptr, [](Evacuee& e, std::int64_t v) { e.Route[3].Road = static_cast<std::int32_t>(v); },
+       false},
+      {"経路点3の種別", nullptr, [](Evacuee& e, std::int64_t v) { e.Route[3].IsNode = static_cast<std::int16_t>(v); },
+       true},
+  };
+  int refused = 0, read = 0;
+  for (const auto& field : fields) {
+    std::vector<std::function<void(Evacuee&)>> changes;
+    std::vector<std::string> texts;
+    if (field.real) {
+      for (double v : reals) {
+        changes.emplace_back([&field, v](Evacuee& e) { field.real(e) = v; });
+        texts.push_back(std::to_string(v));
+      }
+    } else {
+      for (std::int64_t v : wholes) {
+        if (field.sixteenBits && (v < -32768 || v > 32767)) continue;
+        changes.emplace_back([&field, v](Evacuee& e) { field.whole(e, v); });
+        texts.push_back(std::to_string(v));
+      }
+    }
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+      SCOPED_TRACE(std::string(field.name) + " = " + texts[c]);
+      EvacueeFile file = good;
+      changes[c](file.Evacuees[1]);
+      std::optional<EvacueeFile> taken;
+      try {
+        EvacueeFile parsed = ParseEvacueeFile(FormatEvacueeFile(file));
+        ValidateEvacueeFile(parsed, model);
+        taken = std::move(parsed);
+      } catch (const EvacueeFileError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("避難者1の"), std::string::npos) << message;
+        EXPECT_NE(message.find(field.name), std::string::npos) << message;
+        ++refused;
+        continue;
+      }
+      ++read;
+      for (std::int32_t k = 1; k <= taken->EvacueeCount; ++k) {
+        const Evacuee& e = taken->Evacuees[static_cast<std::size_t>(k)];
+        EXPECT_LE(std::fabs(e.X), 1e7);
+        EXPECT_LE(std::fabs(e.Y), 1e7);
+        for (const RoutePoint& p : e.Route) EXPECT_TRUE(std::fabs(p.X) <= 1e7 && std::fabs(p.Y) <= 1e7);
+        EXPECT_TRUE(e.SpeedKmh > 0 && e.SpeedKmh <= kMaxEvacueeSpeedKmh) << e.SpeedKmh;
+        EXPECT_GE(e.StartMinute, 0);
+        EXPECT_GE(e.RouteLengthM, 0);
+        EXPECT_TRUE(e.Safe == kTrue || e.Safe == kFalse);
+      }
+      Model run = model;
+      run.Evacuees = taken->Evacuees;
+      run.SimulationType = taken->SimulationType;
+      run.PixelsPerMetre = 2;
+      for (run.DisplayedMinute = 1; run.DisplayedMinute <= 30; ++run.DisplayedMinute)
+        for (int step = 0; step < 12; ++step) MoveEvacuees(run);
+      for (std::int32_t k = 1; k <= run.EvacueeCount(); ++k) {
+        const std::string message = EvacueeResultMessage(run.Evacuees[static_cast<std::size_t>(k)], k);
+        EXPECT_EQ(message.find("-"), std::string::npos) << message;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(read, 0);
 }
 
 }  // namespace

@@ -428,9 +428,10 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
        [](auto& b) { b.Tables.MeshColumns = 0; }},
       // Cells are drawn in 32-bit pixels: 2 pixels per metre, 3 columns.
       {"cell side beyond 32 bits", kLoadNoMeshLayout, "メッシュ＿構成.csv",
-       "2行目（データ1件目）: メッシュ幅 1073741824、1メートルピクセル数 2 では",
+       "2行目（データ1件目）、列「メッシュ幅」: メッシュ幅 1073741824、1メートルピクセル数 2 では",
        [](auto& b) { b.Tables.MeshWidth = 1073741824; }},
-      {"map beyond 32 bits", kLoadNoMeshLayout, "メッシュ＿構成.csv", "2行目（データ1件目）: メッシュ幅 357913942、",
+      {"map beyond 32 bits", kLoadNoMeshLayout, "メッシュ＿構成.csv",
+       "2行目（データ1件目）、列「メッシュ幅」: メッシュ幅 357913942、",
        [](auto& b) { b.Tables.MeshWidth = 357913942; }},
       {"no pixels per metre", kLoadNoStatus, "データ作成状況.csv", "2行目（データ1件目）",
        [](auto& b) { b.Status.PixelsPerMetre = 0; }},
@@ -469,6 +470,8 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
        [](const auto& b) { b.WriteText("交差点.csv", "\"X座標\",\"Y座標\",\"領域外接続\",\"避難"); }},
       {"building of two vertices", kLoadNoBuildings, "建物＿形態.csv", "3行目（データ2件目）、列「頂点数」",
        [](auto& b) { b.Tables.BuildingVertexCount[2] = 2; }},
+      {"tree width -1", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）、列「植樹幅」",
+       [](auto& b) { b.Tables.TreePosWidth[1] = -1; }},
       {"negative tree height", kLoadBadFile, "植樹＿位置.csv", "2行目（データ1件目）、列「植樹高さ」",
        [](auto& b) { b.Tables.TreePosHeight[1] = -3; }},
   };
@@ -497,6 +500,16 @@ TEST_F(LoaderTest, BadFilesFailWithTheCodeOfTheFileNamingItsRow) {
     EXPECT_EQ(model.BlockBuildingNo, good.BlockBuildingNo);
     EXPECT_TRUE(model.HasData);
   }
+  prompter.ExpectNoMore();
+}
+
+// The data change writes a building of no vertices (one redrawn from its
+// first vertex that took another class before any vertex was entered): the
+// simulator reads it, as a point.
+TEST_F(LoaderTest, ABuildingOfNoVerticesLoads) {
+  builder.Tables.BuildingVertexCount[2] = 0;
+  LoadOk(builder.Write());
+  EXPECT_EQ(model.BuildingVertexCount[2], 0);
   prompter.ExpectNoMore();
 }
 

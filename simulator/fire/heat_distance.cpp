@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <new>
 #include <vector>
 
+#include "platform/parallel.h"
 #include "simulator/fire/heat_radiant.h"
 #include "simulator/fire/spread_geometry.h"
 #include "simulator/fire/spread_step.h"
@@ -316,19 +317,18 @@ std::size_t HeatSearches::KeyHash::operator()(const Key& k) const noexcept {
   return static_cast<std::size_t>(h);
 }
 
-HeatSearches::Found HeatSearches::Search(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction,
-                                         int width, int depth) {
+HeatSearches::Key HeatSearches::KeyOf(const Model& model, const TreeScreenIndex& trees, const Request& r) {
   Key key;
-  key.direction = direction;
-  key.width = width;
-  key.depth = depth;
+  key.direction = r.direction;
+  key.width = r.width;
+  key.depth = r.depth;
   key.windSpeed = model.WindSpeed;
   key.meshWidth = model.MeshWidth;
   key.withTrees = model.TreesEnabled != kFalse;
-  const CellStep step = CompassStepOf(SearchDirectionIndex(direction) + model.WindDirection);
-  key.neighbourInMesh = InMesh(model, i + step.di, j + step.dj);
+  const CellStep step = CompassStepOf(SearchDirectionIndex(r.direction) + model.WindDirection);
+  key.neighbourInMesh = InMesh(model, r.i + step.di, r.j + step.dj);
   if (key.withTrees) {
-    const ScreenOnLine line = FindScreenOnLine(model, trees, i, j, direction);
+    const ScreenOnLine line = FindScreenOnLine(model, trees, r.i, r.j, r.direction);
     if (line.found) {
       key.screened = true;
       key.from = std::bit_cast<std::uint64_t>(line.from);
@@ -338,15 +338,37 @@ HeatSearches::Found HeatSearches::Search(const Model& model, const TreeScreenInd
       key.transmission = std::bit_cast<std::uint64_t>(line.screen.transmission);
     }
   }
-  if (const auto kept = found_.find(key); kept != found_.end()) return kept->second;
-  Found found;
-  found.distance = HeatInfluenceDistance(model, trees, i, j, direction, width, depth, found.treeCorrection);
-  try {
-    found_.emplace(key, found);
-  } catch (const std::bad_alloc&) {
-    // Not kept: searched again when met again.
+  return key;
+}
+
+void HeatSearches::Search(const Model& model, const TreeScreenIndex& trees, std::vector<Request>& requests) {
+  // The requests answered by a search kept; of the others, the first of each
+  // search, searched once on the work threads (each search reads the model
+  // and the screen index only), in their order.
+  std::vector<Key> keys;
+  keys.reserve(requests.size());
+  std::unordered_map<Key, std::size_t, KeyHash> searching;  // search → its place in `results`
+  std::vector<std::size_t> firsts;                          // request searched for each place
+  std::vector<std::size_t> placeOf(requests.size(), SIZE_MAX);
+  for (std::size_t k = 0; k < requests.size(); ++k) {
+    keys.push_back(KeyOf(model, trees, requests[k]));
+    if (const auto kept = found_.find(keys[k]); kept != found_.end()) {
+      requests[k].found = kept->second;
+      continue;
+    }
+    const auto [at, fresh] = searching.try_emplace(keys[k], firsts.size());
+    if (fresh) firsts.push_back(k);
+    placeOf[k] = at->second;
   }
-  return found;
+  std::vector<Found> results(firsts.size());
+  platform::RunTogether(firsts.size(), [&](std::size_t n) {
+    const Request& r = requests[firsts[n]];
+    results[n].distance =
+        HeatInfluenceDistance(model, trees, r.i, r.j, r.direction, r.width, r.depth, results[n].treeCorrection);
+  });
+  for (std::size_t k = 0; k < requests.size(); ++k)
+    if (placeOf[k] != SIZE_MAX) requests[k].found = results[placeOf[k]];
+  for (std::size_t n = 0; n < firsts.size(); ++n) found_.emplace(keys[firsts[n]], results[n]);
 }
 
 void UpdateHeatDistances(Model& model, const TreeScreenIndex& trees) {
@@ -355,6 +377,9 @@ void UpdateHeatDistances(Model& model, const TreeScreenIndex& trees) {
 }
 
 void UpdateHeatDistances(Model& model, const TreeScreenIndex& trees, HeatSearches& searches) {
+  // The searches of the minute: four for every marked cell that burns at the
+  // downwind edge of its fire.
+  std::vector<HeatSearches::Request> requests;
   for (std::int32_t n = 1; n <= model.HeatPointCount(); ++n) {
     HeatDistancePoint& p = model.HeatPoints[n];
     for (int d = 1; d <= 4; ++d) p.TreeCorr[d] = 0;
@@ -364,23 +389,25 @@ void UpdateHeatDistances(Model& model, const TreeScreenIndex& trees, HeatSearche
     }
     const int depth = BurningFrontWidth(model, 1, p.MeshI, p.MeshJ);
     const int width = BurningFrontWidth(model, 2, p.MeshI, p.MeshJ);
-    for (int d = 1; d <= 4; ++d) {
-      if (depth == -1) {
-        p.DownwindM = p.SideM = p.UpwindM = 0;
-        continue;
-      }
-      const HeatSearches::Found found = searches.Search(model, trees, p.MeshI, p.MeshJ, d, width, depth);
-      p.TreeCorr[d] = found.treeCorrection;
-      const auto distance = static_cast<float>(found.distance);
-      if (d == 1)
-        p.DownwindM = distance;
-      else if (d == 4)
-        p.UpwindM = distance;
-      else
-        p.SideM = distance;
-      float* maximum = MaximumField(p, SearchDirectionIndex(d) + model.WindDirection);
-      if (distance > *maximum) *maximum = distance;
+    if (depth == -1) {
+      p.DownwindM = p.SideM = p.UpwindM = 0;  // the maxima stay
+      continue;
     }
+    for (int d = 1; d <= 4; ++d) requests.push_back({n, p.MeshI, p.MeshJ, d, width, depth, {}});
+  }
+  searches.Search(model, trees, requests);
+  for (const HeatSearches::Request& r : requests) {
+    HeatDistancePoint& p = model.HeatPoints[r.point];
+    p.TreeCorr[r.direction] = r.found.treeCorrection;
+    const auto distance = static_cast<float>(r.found.distance);
+    if (r.direction == 1)
+      p.DownwindM = distance;
+    else if (r.direction == 4)
+      p.UpwindM = distance;
+    else
+      p.SideM = distance;
+    float* maximum = MaximumField(p, SearchDirectionIndex(r.direction) + model.WindDirection);
+    if (distance > *maximum) *maximum = distance;
   }
 }
 

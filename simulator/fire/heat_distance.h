@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "simulator/fire/heat_flame.h"
 #include "simulator/scenario/model.h"
@@ -44,6 +45,23 @@ class HeatSearches {
  public:
   void Clear() { found_.clear(); }
 
+  struct Found {
+    int distance = 0;
+    float treeCorrection = 0;
+  };
+  // The search of direction `direction` for the zone `width` × `depth` at
+  // (I, J), for marked cell `point`.
+  struct Request {
+    std::int32_t point = 0;
+    int i = 0, j = 0, direction = 0, width = 0, depth = 0;
+    Found found;
+  };
+
+  // Fills in every request's result: from the searches kept, or searched now
+  // (on the work threads, each search once) and kept.
+  void Search(const Model& model, const TreeScreenIndex& trees, std::vector<Request>& requests);
+
+ private:
   struct Key {
     int direction = 0, width = 0, depth = 0;
     std::int32_t meshWidth = 0;
@@ -53,19 +71,11 @@ class HeatSearches {
     std::uint64_t from = 0, distance = 0, height = 0, screenWidth = 0, transmission = 0;
     bool operator==(const Key&) const = default;
   };
-  struct Found {
-    int distance = 0;
-    float treeCorrection = 0;
-  };
-
-  // The search of direction `direction` for the zone at (I, J), from the
-  // searches kept or searched now and kept.
-  Found Search(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction, int width, int depth);
-
- private:
   struct KeyHash {
     std::size_t operator()(const Key& k) const noexcept;
   };
+  static Key KeyOf(const Model& model, const TreeScreenIndex& trees, const Request& r);
+
   std::unordered_map<Key, Found, KeyHash> found_;
 };
 

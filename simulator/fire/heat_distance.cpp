@@ -131,10 +131,11 @@ class ZoneHeat {
 // tree heat then equals the heat, K is the heat and the correction stays as it
 // is), each distance of the stretch would only set L = K and N = x and step on,
 // so the walk goes on from the stretch's last distance. Its result and the
-// correction are those of the walk of every metre; the distances computed
-// fall from the search's length in metres to a few dozen stretches. Where a
-// screen acts, every distance is walked: there the correction carries each
-// step's rounding into the next.
+// correction are those of the walk of every metre; the heat is computed and
+// bounded some hundred times a search (a bound costs about two computations)
+// where the walk took a computation for every metre, thousands at cells
+// 1,000 m wide and up to 100,000. Where a screen acts, every distance is
+// walked: there the correction carries each step's rounding into the next.
 int SearchDistance(const Model& model, const TreeScreenIndex& trees, int i, int j, int direction, int width, int depth,
                    bool withTrees, float& treeCorrection) {
   const ZoneHeat zone(model, i, j, direction, width, depth);

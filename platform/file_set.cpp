@@ -110,7 +110,13 @@ class HeldFiles {
   }
   ~HeldFiles() {
     Release();
-    if (closing_.Valid()) closing_.Get();  // done here when no thread took it up
+    // Done here when no thread took it up. In a child made by fork() while a
+    // thread of the parent was closing them, the child's copies stay open
+    // until it ends.
+    try {
+      if (closing_.Valid()) closing_.Get();
+    } catch (const TaskLost&) {
+    }
   }
 
  private:

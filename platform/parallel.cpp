@@ -1,17 +1,23 @@
 #include "platform/parallel.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 namespace platform {
+
+TaskLost::TaskLost()
+    : std::runtime_error("作業スレッドが実行中だった処理は、fork() で分かれた子プロセスでは終えられません。") {}
 
 namespace {
 
@@ -86,11 +92,15 @@ class ThreadSet {
   }
 
   // Takes the batch back (its parts are all taken) and waits until the
-  // threads that took some are done with them.
-  void Withdraw(Batch& batch) noexcept {
+  // threads that took some are done with them. False when some were taken by
+  // threads of the parent of this process, made by fork() meanwhile: those
+  // parts are never done here.
+  bool Withdraw(Batch& batch) noexcept {
     std::unique_lock lock(mutex_);
     Remove({&batch, nullptr});
+    if (left_) return batch.helpers == 0;
     settled_.wait(lock, [&] { return batch.helpers == 0; });
+    return true;
   }
 
   bool Offer(TaskState& task) noexcept {
@@ -108,22 +118,26 @@ class ThreadSet {
     return true;
   }
 
-  void Settle(TaskState& task, bool run) noexcept {
+  // False for a task a thread of the parent was running when this process
+  // was made by fork(): it never ends here.
+  bool Settle(TaskState& task, bool run) noexcept {
     std::unique_lock lock(mutex_);
     if (task.stage == TaskState::Stage::Waiting) {
       Remove({nullptr, &task});
       if (!run) {
         task.stage = TaskState::Stage::Done;
-        return;
+        return true;
       }
       task.stage = TaskState::Stage::Running;
       lock.unlock();
       task.work();
       lock.lock();
       task.stage = TaskState::Stage::Done;
-      return;
+      return true;
     }
+    if (left_) return task.stage == TaskState::Stage::Done;
     settled_.wait(lock, [&] { return task.stage == TaskState::Stage::Done; });
+    return true;
   }
 
  private:
@@ -191,6 +205,9 @@ class ThreadSet {
   }
 
   const std::size_t size_;
+  // In a child made by fork(): the set is the parent's, without its threads.
+  // Set in the child's only thread before anything else runs there.
+  bool left_ = false;
   std::mutex mutex_;
   std::condition_variable wake_;     // work was handed over
   std::condition_variable settled_;  // a task ended, or a batch lost a helper
@@ -199,10 +216,18 @@ class ThreadSet {
 };
 
 // The process's set. Never destroyed: its threads wait for work until the
-// process ends. A child made by fork() has none of its threads, and its locks
-// and condition variables as they were at the fork: the child leaves it and
-// does all its work on its own thread (a child of a process with threads had
-// best start none; it is there to do one thing and end, or to start a program).
+// process ends. A child made by fork() has none of its threads: the child
+// leaves the set and does all its work on its own thread (a child of a process
+// with threads had best start none; it is there to do one thing and end, or to
+// start a program). The fork takes place with the set's mutex held by the
+// forking thread, so the queue and the tasks' stages are whole in the child;
+// there the mutex is let go and the set marked as left, so that nothing in
+// the child waits on its condition variables (whose waiters were the parent's
+// threads) for threads that are not there. What the child finds of the tasks
+// handed to the set (see Settle): one done is done; one no thread began is
+// done by the child's Get() or dropped, as any such task; one a thread was
+// running cannot end in the child, its work maybe half done: Get() throws
+// TaskLost and dropping it does not wait.
 std::mutex gSetLock;  // over the making of a set and over a fork
 std::atomic<ThreadSet*> gSet{nullptr};
 ThreadSet* gLeft = nullptr;  // the parent's set, in a child: kept, never used
@@ -219,6 +244,10 @@ void AfterForkInParent() noexcept {
 }
 void AfterForkInChild() noexcept {
   gLeft = gSet.exchange(nullptr);
+  if (gLeft != nullptr) {
+    gLeft->left_ = true;
+    gLeft->mutex_.unlock();
+  }
   gForked = true;
   gSetLock.unlock();
 }
@@ -247,19 +276,55 @@ std::shared_ptr<TaskState> Queue(std::function<void()> work) {
   return task;
 }
 
-void Settle(TaskState& task, bool run) noexcept {
+bool Settle(TaskState& task, bool run) noexcept {
   if (task.set != nullptr) return task.set->Settle(task, run);
   // Never handed over: done here, or dropped.
-  if (task.stage != TaskState::Stage::Waiting) return;
+  if (task.stage != TaskState::Stage::Waiting) return true;
   if (run) task.work();
   task.stage = TaskState::Stage::Done;
+  return true;
+}
+
+void Abandon(std::shared_ptr<TaskState> task) noexcept {
+  // Kept for good: the thread that is not here may have left its work's
+  // objects (captured by the work, or its result) half changed, and
+  // destroying them could fail.
+  static std::mutex lock;
+  static auto* const kept = new std::vector<std::shared_ptr<TaskState>>;
+  const std::lock_guard hold(lock);
+  try {
+    kept->push_back(std::move(task));
+  } catch (...) {
+    new (std::nothrow) std::shared_ptr<TaskState>(std::move(task));  // no room in the list: let go of it unreferenced
+  }
 }
 
 }  // namespace parallel_detail
 
+namespace {
+
+// The CPUs this process may run on (its affinity, which a user or a container
+// may narrow to fewer than the machine has); the machine's when it cannot be read.
+unsigned UsableCpus() noexcept {
+  for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
+    cpu_set_t* const set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(bytes, set);
+    const bool read = ::sched_getaffinity(0, bytes, set) == 0;
+    const int error = errno;
+    const int count = read ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (read) return static_cast<unsigned>(count);
+    if (error != EINVAL) break;  // EINVAL: the machine has more CPUs than the set holds
+  }
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 int WorkThreads() {
-  static const int threads =
-      static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads));
+  static const int threads = static_cast<int>(std::clamp<unsigned>(UsableCpus(), 1, kMostThreads));
   return threads;
 }
 
@@ -271,7 +336,7 @@ void RunParts(std::size_t parts, void (*call)(const void* work, std::size_t part
   ThreadSet* const set = parts > 1 ? ThreadSet::Get() : nullptr;
   const bool offered = set != nullptr && set->Offer(batch);
   batch.RunParts();
-  if (offered) set->Withdraw(batch);
+  if (offered && !set->Withdraw(batch)) throw TaskLost();
   if (batch.failure) std::rethrow_exception(batch.failure);
 }
 

@@ -13,21 +13,32 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 namespace platform {
 
-// The threads work is shared among at once, the caller's included: the
-// machine's cores, at most 8 (at least 1).
+// The threads work is shared among at once, the caller's included: the CPUs
+// the process may run on (its CPU affinity, taken at the first call), at most
+// 8 (at least 1).
 int WorkThreads();
+
+// Thrown in a child made by fork() for work a thread of the parent had begun
+// when the child was made: that thread is not in the child, and the work,
+// maybe half done, cannot be finished there (see Task::Get).
+class TaskLost : public std::runtime_error {
+ public:
+  TaskLost();
+};
 
 // Calls work(0) .. work(parts - 1), at once on the caller's thread and on the
 // threads of the set that are free, and returns when all are done. Parts are
 // taken in order of their number; those no thread of the set takes (all busy,
 // none to be had, no memory to hand them over) are done by the caller. Every
 // part runs to its end even when another throws; then the exception of the
-// lowest-numbered part that threw is rethrown.
+// lowest-numbered part that threw is rethrown. (Called in a part and forked
+// there, the child throws TaskLost when threads of the parent had taken parts.)
 // Nothing is allocated to hand the parts over.
 template <class Work>
 void RunTogether(std::size_t parts, Work&& work);
@@ -41,8 +52,12 @@ struct TaskState;
 // task is kept for its waiter to do.
 std::shared_ptr<TaskState> Queue(std::function<void()> work);
 // Waits for the task's end. A task no thread has begun is done here when
-// `run`, else dropped.
-void Settle(TaskState& task, bool run) noexcept;
+// `run`, else dropped. False, at once, for a task that never ends here: a
+// thread of the parent was running it when this process was made by fork().
+bool Settle(TaskState& task, bool run) noexcept;
+// Keeps a task that never ends here for the life of the process, so that
+// nothing it works on is destroyed under the work.
+void Abandon(std::shared_ptr<TaskState> task) noexcept;
 
 }  // namespace parallel_detail
 
@@ -75,8 +90,16 @@ class Task {
 
   // Waits for the work, doing it on this thread when no thread has begun it,
   // and returns its result or rethrows its exception. The task is then empty.
+  // In a child made by fork(), a task that a thread of the parent was running
+  // at the fork throws TaskLost: it is not run again (it may have done part of
+  // its work, and may hold what the vanished thread held), nor waited for.
+  // Dropping such a task does not wait either.
   R Get() {
-    parallel_detail::Settle(*state_, true);
+    if (!parallel_detail::Settle(*state_, true)) {
+      parallel_detail::Abandon(std::move(state_));
+      result_.reset();
+      throw TaskLost();
+    }
     state_.reset();
     const std::shared_ptr<Result> result = std::move(result_);
     if (result->error) std::rethrow_exception(result->error);
@@ -93,7 +116,7 @@ class Task {
   };
 
   void Drop() noexcept {
-    if (state_) parallel_detail::Settle(*state_, false);
+    if (state_ && !parallel_detail::Settle(*state_, false)) parallel_detail::Abandon(std::move(state_));
     state_.reset();
     result_.reset();
   }

@@ -12,6 +12,11 @@
 //
 // BM_MinuteWithMarkedCellsNearCloseScreens: one minute with marked cells next
 // to close tree screens, with tree shielding on and off.
+//
+// BM_HourWithMarkedCells: one simulated hour (minutes 0..60) of the same
+// 40 × 40 cells, 10 m and 1,000 m wide, from five fire starts with 16 marked
+// cells among and around them: the heat-influence distances of the wide cells
+// reach kilometres.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -200,6 +205,54 @@ void BM_MinuteWithMarkedCellsNearCloseScreens(benchmark::State& state) {
   state.counters["downwind_m"] = m.HeatPoints[1].DownwindM;
 }
 BENCHMARK(BM_MinuteWithMarkedCellsNearCloseScreens)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_HourWithMarkedCells(benchmark::State& state) {
+  constexpr int kSize = 40;
+  const Model base = [&] {
+    Model m = District(kSize, kSize);
+    m.MeshWidth = static_cast<double>(state.range(0));
+    m.EndMinutes = 60;
+    m.FireStarts.resize(1);
+    m.HeatPoints.resize(1);
+    for (auto [i, j] : {std::pair{10, 10}, {30, 12}, {20, 20}, {11, 30}, {29, 29}}) {
+      simulator::FireStart f;
+      f.MeshI = i;
+      f.MeshJ = j;
+      m.FireStarts.push_back(f);
+      for (auto [di, dj] : {std::pair{0, 0}, {0, 1}, {-1, 0}}) {
+        m.MeshClass(i + di, j + dj)[0] = 'A';
+        if (m.HeatPoints.size() < 17) {
+          simulator::HeatDistancePoint p;
+          p.MeshI = i + di;
+          p.MeshJ = j + dj;
+          m.HeatPoints.push_back(p);
+        }
+      }
+    }
+    m.HeatPoints.push_back([] {
+      simulator::HeatDistancePoint p;
+      p.MeshI = 20;
+      p.MeshJ = 22;
+      return p;
+    }());
+    simulator::PrepareCellInputs(m);
+    simulator::ComputeWindCoefficients(m);
+    return m;
+  }();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Model m = base;
+    simulator::FireEngine engine;
+    state.ResumeTiming();
+    for (int t = 0; t <= m.EndMinutes; ++t) {
+      m.ElapsedMinutes = static_cast<std::int16_t>(t);
+      engine.SpreadStep(m);
+    }
+    benchmark::DoNotOptimize(m.HeatPoints[1].MaxS);
+  }
+  state.counters["marked"] = static_cast<double>(base.HeatPoints.size() - 1);
+}
+BENCHMARK(BM_HourWithMarkedCells)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,11 +16,12 @@ void FireEngine::SpreadStep(Model& model) {
   if (model.ElapsedMinutes == 0) {
     errors_.clear();
     reported_.clear();
+    heatSearches_.Clear();
   }
   work_.Run(model);
   if (model.ElapsedMinutes == 0) Report(results_.BeginRun(model));
   states_.Update(model, work_.LitCells());
-  UpdateHeatDistances(model, work_.Trees());
+  UpdateHeatDistances(model, work_.Trees(), heatSearches_);
   Report(results_.AppendHeatLog(model, work_.HeatLog()));
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "simulator/fire/fire_states.h"
+#include "simulator/fire/heat_distance.h"
 #include "simulator/fire/results.h"
 #include "simulator/fire/spread_step.h"
 #include "simulator/scenario/model.h"
@@ -46,6 +47,7 @@ class FireEngine {
   SpreadWork work_;
   FireStateTracker states_;
   ResultFiles results_;
+  HeatSearches heatSearches_;
   ErrorSink onError_;
   std::vector<std::string> errors_;
   std::set<std::string> reported_;

@@ -3,6 +3,10 @@
 // result files are compared with golden text in tests/simulator/golden/, so
 // that any change of results shows here.
 //
+// The same district with cells 1,000 and 5,000 m wide, every cell marked for
+// the heat-influence distances, keeps its distances in golden text too: those
+// searches reach kilometres, with and past the tree belt's screen.
+//
 // To regenerate the golden files after an intended change of results, run the
 // test with VARMO_UPDATE_GOLDEN=1 in the environment and review the diff.
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "fire_test_model.h"
 #include "platform/files.h"
@@ -42,8 +47,8 @@ CellProperties CellAt(int i, int j) {
   return p;
 }
 
-Model Scenario(const fs::path& stateFolder, int judgement) {
-  Model m = fire_test::MakeModel(kColumns, kRows, 10, {}, "北", 5, 60);
+Model Scenario(const fs::path& stateFolder, int judgement, int meshWidth) {
+  Model m = fire_test::MakeModel(kColumns, kRows, meshWidth, {}, "北", 5, 60);
   for (int i = 1; i <= kColumns; ++i)
     for (int j = 1; j <= kRows; ++j) fire_test::SetCell(m, i, j, CellAt(i, j));
   // Two green-area cells (with their density rows) and one tree belt.
@@ -98,6 +103,29 @@ Model Scenario(const fs::path& stateFolder, int judgement) {
   p.MeshI = 2;
   p.MeshJ = 3;
   m.HeatPoints = {simulator::HeatDistancePoint{}, p};
+  if (meshWidth != 10) {
+    // Fires spread little between cells this wide: more fire starts make
+    // zones up to 3 wide and 3 deep, one under the tree belt's screen (3,4
+    // screens toward 3,5) and, later, one on the screen's protected side.
+    for (const auto& [i, j, minute] : {std::tuple{3, 4, 0},
+                                       {2, 4, 5},
+                                       {4, 4, 5},
+                                       {3, 3, 10},
+                                       {3, 2, 15},
+                                       {1, 7, 20},
+                                       {2, 7, 25},
+                                       {3, 5, 40},
+                                       {6, 8, 45}})
+      fire_test::AddFireStart(m, i, j, minute, 0);
+    for (int i = 1; i <= kColumns; ++i)
+      for (int j = 1; j <= kRows; ++j) {
+        if (i == p.MeshI && j == p.MeshJ) continue;
+        simulator::HeatDistancePoint q;
+        q.MeshI = i;
+        q.MeshJ = j;
+        m.HeatPoints.push_back(q);
+      }
+  }
   m.SpreadJudgement = static_cast<std::int16_t>(judgement);
   m.TreesEnabled = simulator::kTrue;
   m.SaveResults = true;
@@ -115,9 +143,9 @@ std::string Num(double v) {
 }
 
 // Runs minutes 0..60 (display every 5 minutes) and describes the run.
-std::string RunScenario(int judgement) {
+std::string RunScenario(int judgement, int meshWidth = 10) {
   sim_fixture::TempFolder folder;
-  Model m = Scenario(folder.Path(), judgement);
+  Model m = Scenario(folder.Path(), judgement, meshWidth);
   simulator::FireEngine engine;
   std::ostringstream out;
   out << "judgement " << judgement << "\n";
@@ -130,6 +158,12 @@ std::string RunScenario(int judgement) {
     out << "T" << t << " buildings " << f.BuildingCount << " area " << Num(f.BuildingArea) << " cells " << f.MeshCount
         << " " << Num(f.MeshArea) << " burning " << f.BurningMeshCount << " " << Num(f.BurningMeshArea) << " heat "
         << h.DownwindM << "/" << h.SideM << "/" << h.UpwindM << "\n";
+    for (std::size_t n = 2; n < m.HeatPoints.size(); ++n) {
+      const auto& q = m.HeatPoints[n];
+      if (q.DownwindM + q.SideM + q.UpwindM != 0)
+        out << "  heat " << q.MeshI << "," << q.MeshJ << " " << q.DownwindM << "/" << q.SideM << "/" << q.UpwindM
+            << "\n";
+    }
   }
   out << "states\n";
   for (int j = 1; j <= kRows; ++j) {
@@ -147,6 +181,11 @@ std::string RunScenario(int judgement) {
   const auto& h = m.HeatPoints[1];
   out << "maxima " << h.MaxNW << " " << h.MaxN << " " << h.MaxNE << " " << h.MaxE << " " << h.MaxSE << " " << h.MaxS
       << " " << h.MaxSW << " " << h.MaxW << "\n";
+  for (std::size_t n = 2; n < m.HeatPoints.size(); ++n) {
+    const auto& q = m.HeatPoints[n];
+    out << "maxima " << q.MeshI << "," << q.MeshJ << " " << q.MaxNW << " " << q.MaxN << " " << q.MaxNE << " " << q.MaxE
+        << " " << q.MaxSE << " " << q.MaxS << " " << q.MaxSW << " " << q.MaxW << "\n";
+  }
   for (const char* name : {"延焼面積.csv", "受熱量結果.csv"}) {
     const fs::path path = folder.Path() / "Output" / fs::path(std::u8string(name, name + std::strlen(name)));
     out << "file " << name << "\n";
@@ -158,13 +197,9 @@ std::string RunScenario(int judgement) {
   return out.str();
 }
 
-class FireScenario : public ::testing::TestWithParam<int> {};
-
-TEST_P(FireScenario, MatchesGolden) {
-  const int judgement = GetParam();
-  const std::string actual = RunScenario(judgement);
-  const fs::path golden = test_support::SourcePath("tests/simulator") / "golden" /
-                          ("fire_scenario_judgement" + std::to_string(judgement) + ".txt");
+// Compares the run with its golden file (or writes it, see above).
+void ExpectGolden(const std::string& actual, const std::string& name) {
+  const fs::path golden = test_support::SourcePath("tests/simulator") / "golden" / name;
   const char* update = std::getenv("VARMO_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     fs::create_directories(golden.parent_path());
@@ -173,10 +208,26 @@ TEST_P(FireScenario, MatchesGolden) {
   }
   ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; run with VARMO_UPDATE_GOLDEN=1 to create it";
   EXPECT_EQ(actual, platform::ReadWholeFile(golden));
+}
+
+class FireScenario : public ::testing::TestWithParam<int> {};
+
+TEST_P(FireScenario, MatchesGolden) {
+  const int judgement = GetParam();
+  const std::string actual = RunScenario(judgement);
+  ExpectGolden(actual, "fire_scenario_judgement" + std::to_string(judgement) + ".txt");
   // The same run twice gives the same result.
   EXPECT_EQ(RunScenario(judgement), actual);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllJudgements, FireScenario, ::testing::Values(0, 1, 2, 3, 4));
+
+TEST(FireScenarioWideMesh, MatchesGolden) {
+  for (const int width : {1000, 5000}) {
+    SCOPED_TRACE(width);
+    ExpectGolden(RunScenario(simulator::kSpeedLimitOrHeat, width),
+                 "fire_scenario_wide" + std::to_string(width) + ".txt");
+  }
+}
 
 }  // namespace

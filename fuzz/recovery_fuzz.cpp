@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (e.kind == 'R') Put(staging / e.staged / "x.csv", "STAGED");
     }
   }
-  const sj::Binding binding = sj::BindingOf(*sj::IdentityOf(set), *sj::IdentityOf(staging));
+  const sj::Binding binding =
+      sj::BindingOf(*sj::IdentityOf(set), *sj::IdentityOf(staging), staging.filename().string());
   const std::string key = platform::UserKey();
   if ((flags & 8) == 0) Put(staging / ".journal", (flags & 1) != 0 ? sj::SealedJournal(key, binding, list) : list);
   if ((flags & 2) != 0) Put(staging / ".lock", sj::LockSeal(key, binding));

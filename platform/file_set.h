@@ -69,6 +69,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/set_target.h"
+#include "platform/user_key.h"
 
 namespace platform {
 
@@ -149,15 +151,30 @@ class FileSet {
     // With whole false: another program holds the folder or the set (it is
     // being saved), rather than a set that cannot be finished.
     bool busy = false;
+    // With whole false: the staging folders of sets that cannot be finished
+    // (a target that cannot be replaced or is refused, a staged file that is
+    // neither there nor in its target's place, a journal that cannot be read).
+    std::vector<std::filesystem::path> unfinished;
+    // With whole false: a set that may be this user's could not be checked,
+    // as the user's key cannot be used; the folder is not to be read.
+    std::optional<KeyProblem> key;
     // Staging folders this user's program did not write for this folder:
     // left as they are.
     std::vector<std::filesystem::path> foreign;
+    // Every staging folder left in the folder, listed before the recovery let
+    // go of it (see AppearedSince).
+    std::vector<std::filesystem::path> left;
   };
   // Finishes or rolls back the sets that processes no longer running (or
   // sets of this process that are closed) left in `folder`, each change
   // allowed by `rule`, waiting for the folder until `deadline`. Never throws.
   static Recovery Recover(const std::filesystem::path& folder, const TargetRule& rule,
                           std::chrono::steady_clock::time_point deadline);
+  // True when a staging folder lies in `folder` that `recovery` of it did not
+  // leave there: a save that took the folder after the recovery and ended
+  // (or was killed) before an opening had its hold. The opening must then
+  // recover again before it reads.
+  static bool AppearedSince(const std::filesystem::path& folder, const Recovery& recovery);
   // True for the name of a staging folder (for lists that must skip them).
   static bool IsStagingName(std::string_view name);
 
@@ -176,6 +193,11 @@ class FileSet {
     std::string staged;             // name in the staging folder (File, Folder)
     std::filesystem::path target;   // as given
     std::filesystem::path written;  // what is replaced (a link's final target for File)
+    // What the staged entry holds, for the journal: a file's size and
+    // checksum (recorded by Write, else at the commit), a folder's identity.
+    bool recorded = false;
+    unsigned long long size = 0, hash = 0;
+    unsigned long long device = 0, inode = 0;
   };
   // A file Write staged, still open until Commit flushes it.
   struct Unflushed {
@@ -185,6 +207,7 @@ class FileSet {
   void Step();
   void Check(Entry& e) const;
   void CloseUnflushed();
+  void RecordContents();  // of the entries Write did not record
   void LetGo() noexcept;  // lets go of the owner's lock and of the folder
   std::string StagedNameFor(const std::filesystem::path& target) const;
 

@@ -428,7 +428,9 @@ TEST_F(FileSetTest, AStagingFolderIsTakenOnlyWhenItsLockIsFree) {
   const fs::path staging = dir_ / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
   fs::create_directory(staging);
   AtomicWriteFile(staging / "a.csv", "new a");
-  AtomicWriteFile(staging / ".journal", test_support::SealedJournal(staging, "F 5:a.csv 5:a.csv\nend\n"));
+  AtomicWriteFile(
+      staging / ".journal",
+      test_support::SealedJournal(staging, test_support::JournalLine('F', "a.csv", "a.csv", staging) + "end\n"));
   AtomicWriteFile(staging / ".lock", "");
   const int held = ::open((staging / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);

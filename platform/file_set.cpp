@@ -161,6 +161,17 @@ void FileSet::StopAfterStepsForTesting(int steps) {
 
 int FileSet::StepsForTesting() { return stepsTaken; }
 
+void FileSet::RecoveryStep() {
+  ++stepsTaken;
+  const int left = stopAfter.load();
+  if (left < 0) return;
+  if (left == 0) {
+    stopAfter = -1;
+    throw SimulatedKill{};
+  }
+  stopAfter = left - 1;
+}
+
 void FileSet::Step() {
   ++stepsTaken;
   int left = stopAfter.load();

@@ -179,8 +179,9 @@ class FileSet {
   static bool IsStagingName(std::string_view name);
 
   // Test hook: the next `steps` changes on disk (staging, commit and clean-up
-  // steps of every set of the process) happen, then SimulatedKill is thrown
-  // and the set is left exactly as a kill would leave it. -1 turns it off.
+  // steps of every set of the process, and the steps of every recovery)
+  // happen, then SimulatedKill is thrown and the set is left exactly as a
+  // kill would leave it. -1 turns it off.
   static void StopAfterStepsForTesting(int steps);
   // Steps counted since the hook was last set.
   static int StepsForTesting();
@@ -205,6 +206,7 @@ class FileSet {
     std::filesystem::path target;
   };
   void Step();
+  static void RecoveryStep();
   void Check(Entry& e) const;
   void CloseUnflushed();
   void RecordContents();  // of the entries Write did not record

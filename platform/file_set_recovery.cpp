@@ -147,6 +147,7 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
         if (held >= 0) ::close(held);
         // rmdir only ever removes an empty folder.
         if (gone && ::rmdir(staging.c_str()) != 0 && errno != ENOENT) report.foreign.push_back(staging);
+        if (gone) RecoveryStep();
         continue;
       }
       if (found == Found::Foreign) {
@@ -186,14 +187,13 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
         for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, *folderId, e, rule) == 0;
         fits = fits && sj::StagedEntriesFit(folder, staging, entries);
         fs::path failed;
-        if (!fits || sj::RollForward(
-                         folder, staging, entries, [] {}, failed) != 0) {
+        if (!fits || sj::RollForward(folder, staging, entries, RecoveryStep, failed) != 0) {
           report.whole = false;
           report.unfinished.push_back(staging);
           continue;
         }
       }
-      sj::RemoveStaging(staging, [] {});
+      sj::RemoveStaging(staging, RecoveryStep);
     }
     // What stays, listed while the folder is still held: a staging folder
     // that is not among these appeared after the recovery.

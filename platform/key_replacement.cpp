@@ -35,7 +35,11 @@ common::Outcome AnswerNewKey(common::Reply reply) {
   return out;
 }
 
-void OfferNewKeyAfterFailedSave(Prompter& prompter) {
+void OfferNewKeyAfterFailedSave(Prompter& prompter, const std::filesystem::path& named) {
+  if (!named.empty()) {
+    const KeyLookup found = LookUpUserKey();
+    if (!found.problem || found.problem->key != named) return;
+  }
   const std::optional<common::Outcome> offer = OfferNewKey();
   if (!offer) return;
   if (const std::optional<common::Reply> reply = Ask(prompter, *offer)) Show(prompter, AnswerNewKey(*reply).Notices);

@@ -4,6 +4,7 @@
 // that means for a save sealed with the old key.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 
 #include "common/notice.h"
@@ -19,7 +20,9 @@ std::optional<common::Outcome> OfferNewKey();
 // says how it went; nothing on No.
 common::Outcome AnswerNewKey(common::Reply reply);
 
-// Both, for a window right after it told the user that a save failed.
-void OfferNewKeyAfterFailedSave(Prompter& prompter);
+// Both, for a window right after it told the user that a save failed: asked
+// when the key has such a fault and `named` (the file the save's error named,
+// empty when it names none) is the key.
+void OfferNewKeyAfterFailedSave(Prompter& prompter, const std::filesystem::path& named = {});
 
 }  // namespace platform

@@ -11,10 +11,15 @@ std::optional<common::Outcome> OfferNewKey() {
   if (!found.problem || !Replaceable(*found.problem)) return std::nullopt;
   const KeyProblem& problem = *found.problem;
   const bool openFolder = problem.fault == KeyFault::FolderNotPrivate;
-  const std::string text = std::string("　保存の記録に使う鍵を、このプログラムで新しい鍵に置き換えますか？　\r\n") +
-                           (openFolder ? "　（鍵のフォルダは自分だけが書き込める状態にします。）　\r\n" : "") +
-                           "　古い鍵で記録された途中の保存が残っていると、置き換えた後は　\r\n"
-                           "　このプログラムのものと確かめられないため、開くときに知らせて、　\r\n"
+  const std::string text = std::string(
+                               "　保存の記録に使う鍵を、　\r\n"
+                               "　このプログラムで新しい鍵に置き換えますか？　\r\n") +
+                           (openFolder ? "　（鍵のフォルダは、自分だけが書き込める　\r\n"
+                                         "　状態にします。）　\r\n"
+                                       : "") +
+                           "　古い鍵で記録された途中の保存が残っていると、　\r\n"
+                           "　置き換えた後は、このプログラムのものと　\r\n"
+                           "　確かめられないため、開くときに知らせて、　\r\n"
                            "　そのままにします。　\r\n"
                            "　鍵ファイルパス:\r\n　" +
                            PathText(problem.key);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "common/codes.h"
 #include "platform/files.h"
@@ -42,18 +43,45 @@ bool IsDataSetFolderOf(const fs::path& folder, const fs::path& stateFolder) {
 
 namespace {
 
-// Text as the lines of a message box: each sentence on a line of its own.
+// Text as the lines of a message box, each within about as many characters
+// as the box shows on one line: a sentence starts a line, and a long one is
+// broken after a comma.
 std::string Lines(const std::string& text) {
-  std::string out = "　";
+  constexpr std::size_t kWidth = 22;  // characters
+  auto characters = [](std::string_view part) {
+    std::size_t n = 0;
+    for (const char c : part) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+  };
+  // The pieces between break points: after "、" and after "。" (which ends a line).
+  std::vector<std::string> pieces;
+  std::vector<bool> ends;
+  std::string piece;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("。", at);
-    if (end == std::string::npos) {
-      out += text.substr(at) + "。　";
-      break;
+    std::size_t next = at + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    const std::string_view c(text.data() + at, next - at);
+    piece += c;
+    if (c == "、" || c == "。" || next == text.size()) {
+      pieces.push_back(std::move(piece));
+      ends.push_back(c != "、");
+      piece.clear();
     }
-    out += text.substr(at, end - at) + "。　";
-    at = end + std::string_view("。").size();
-    if (at < text.size()) out += "\r\n　";
+    at = next;
+  }
+  std::string out;
+  std::string line;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (!line.empty() && characters(line) + characters(pieces[k]) > kWidth) {
+      out += "　" + line + "　\r\n";
+      line.clear();
+    }
+    line += pieces[k];
+    if (ends[k]) {
+      if (line.size() >= 3 && line.substr(line.size() - 3) != "。") line += "。";
+      out += "　" + line + "　\r\n";
+      line.clear();
+    }
   }
   return out;
 }
@@ -67,14 +95,17 @@ std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::
            "　フォルダパス:\r\n　" +
            platform::PathText(folder);
   std::string text =
-      "　このデータの保存が途中で止まっていて、完了できません！　\r\n"
-      "　フォルダとその中のファイルに書き込めるか（読み取り専用に　\r\n"
-      "　なっていないか、ディスクに空きがあるか）を確かめてから、　\r\n"
-      "　もう一度開いて下さい。　\r\n"
-      "　それでも完了できないときは、下の作業用フォルダ（名前が「.」で　\r\n"
-      "　始まる隠しフォルダ）を削除すると開けるようになります。　\r\n"
-      "　その保存でまだ置き換えていなかったファイルの新しい内容は失われ、　\r\n"
-      "　古い保存と新しい保存のファイルが混ざることがあるので、　\r\n"
+      "　このデータの保存が途中で止まっていて、　\r\n"
+      "　完了できません！　\r\n"
+      "　フォルダとその中のファイルに書き込めるか　\r\n"
+      "　（読み取り専用でないか、ディスクに空きが　\r\n"
+      "　あるか）を確かめてから、もう一度開いて下さい。　\r\n"
+      "　それでも完了できないときは、下の作業用　\r\n"
+      "　フォルダ（名前が「.」で始まる隠しフォルダ）を　\r\n"
+      "　削除すると、開けるようになります。　\r\n"
+      "　その保存でまだ置き換えていなかったファイルの　\r\n"
+      "　新しい内容は失われ、古い保存と新しい保存の　\r\n"
+      "　ファイルが混ざることがあるので、　\r\n"
       "　その保存をやり直して下さい。　\r\n"
       "　フォルダパス:\r\n　" +
       platform::PathText(folder);
@@ -86,13 +117,14 @@ std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::
 }
 
 std::string UncheckedSaveText(const fs::path& folder, const platform::KeyProblem& problem) {
-  return "　このデータの保存が途中で止まっていますが、保存の記録に使う鍵が　\r\n"
-         "　使えないため、このプログラムの保存か確かめられません！　\r\n"
+  return "　このデータの保存が途中で止まっていますが、　\r\n"
+         "　保存の記録に使う鍵が使えないため、　\r\n"
+         "　このプログラムの保存か確かめられません！　\r\n"
          "　鍵を直すまで、このデータは開けません。　\r\n" +
          Lines(platform::KeyProblemText(problem)) +
-         "\r\n"
-         "　鍵を置き換えたり削除したりすると、その保存は確かめられないまま　\r\n"
-         "　残り、開くときに知らせてそのままにします。　\r\n"
+         "　鍵を置き換えたり削除したりすると、その保存は　\r\n"
+         "　確かめられないまま残り、開くときに知らせて　\r\n"
+         "　そのままにします。　\r\n"
          "　鍵ファイルパス:\r\n　" +
          platform::PathText(problem.key) + "\r\n　フォルダパス:\r\n　" + platform::PathText(folder);
 }

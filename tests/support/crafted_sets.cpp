@@ -87,10 +87,6 @@ void PutSealedLock(const fs::path& staging) {
 
 }  // namespace
 
-namespace {
-
-// A journal of the previous version's form: its list without what the entries
-// hold, its seal bound to the two identities alone.
 std::string EarlierSealedJournal(const fs::path& staging, const std::string& list) {
   const platform::set_journal::Binding b = BindingFor(staging);
   const std::string bound = "varmo-file-set journal 1\nfolder " + std::to_string(b.folderDevice) + " " +
@@ -98,6 +94,8 @@ std::string EarlierSealedJournal(const fs::path& staging, const std::string& lis
                             std::to_string(b.stagingInode) + "\n";
   return list + "seal " + platform::SealOf(platform::UserKey(), bound + list) + "\n";
 }
+
+namespace {
 
 // A sealed journal line for a file whose staged copy is not there: its size
 // and checksum as if it held `bytes`.

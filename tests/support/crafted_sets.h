@@ -69,6 +69,10 @@ std::string JournalLine(char kind, const std::string& staged, const std::string&
 // sealed with this user's key for `staging` in its folder.
 std::string SealedJournal(const std::filesystem::path& staging, const std::string& list);
 
+// The same in the previous version's form: its list without what the entries
+// hold, its seal bound to the two identities alone.
+std::string EarlierSealedJournal(const std::filesystem::path& staging, const std::string& list);
+
 // Everything below `root` by relative path, links and pipes not followed:
 // "<dir>", "<pipe>", "<link>target", or the bytes of a file; `skip` (when
 // given) and what lies in it are left out.

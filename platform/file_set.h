@@ -10,9 +10,10 @@
 //   written, their write-back started as each was written).
 // - Commit() first checks every target (a folder, device or read-only file in
 //   place of a file refuses the whole set while nothing is touched yet), then
-//   writes the journal, the list of the set's changes, as ".journal.new" in the
-//   staging folder, flushes it and renames it to ".journal". That rename is the
-//   commit point. Then every staged file is renamed over its target (a staged
+//   writes the journal, the list of the set's changes with what each staged
+//   entry holds (a file's size and checksum, a folder's identity), as
+//   ".journal.new" in the staging folder, flushes it and renames it to
+//   ".journal". That rename is the commit point. Then every staged file is renamed over its target (a staged
 //   folder replaces its target folder, the old one moved into the staging
 //   folder first), every removal is carried out, the set's folder is flushed,
 //   the journal is deleted and at last the staging folder with it.
@@ -20,18 +21,24 @@
 //   folder whose owner is gone and that holds a ".journal" is rolled forward
 //   (each step is repeatable: a staged entry already moved is skipped, a
 //   removal of a missing file is done); one without a journal is deleted,
-//   which rolls the set back to the old files.
+//   which rolls the set back to the old files. A staged entry that is gone
+//   counts as moved only when its target holds what the journal says it
+//   held; otherwise the set cannot be finished, and nothing of it is done.
 //
 // Only this user's own program is obeyed
 // - A folder can come from elsewhere (unpacked, copied, made by hand) with
 //   staging folders in it. Recovery carries out only what this user's own
 //   program wrote for this very folder: the journal is sealed with the user's
 //   secret key (platform/user_key.h), and the seal binds it to the identity
-//   (device and inode) of the set's folder and of its staging folder; the
-//   owner's lock holds a seal of the staging folder alone, which lets a
-//   staging folder without journal be deleted. Anything whose seal does not
-//   fit (another user's, a copy, a hand-made one, one of an earlier version)
-//   changes nothing and is reported as a leftover.
+//   (device and inode) of the set's folder and of its staging folder and to
+//   the staging folder's name; the owner's lock (or, when a kill came while
+//   it was being put in place, ".lock.new") holds a seal of the staging
+//   folder alone, which lets a staging folder without journal be deleted.
+//   Anything whose seal does not fit (another user's, a copy, a hand-made
+//   one) changes nothing and is reported as a leftover. While the key cannot
+//   be used nothing can be checked: a journal of the program's form then
+//   keeps the folder from being read (Recovery::key), and a staging folder
+//   without one is left as it is.
 // - A folder moved (renamed on its drive) keeps its identity, and its
 //   interrupted save is finished at its next opening; a copy, or a folder
 //   moved to another drive, does not: its leftover is reported and the files

@@ -86,8 +86,10 @@ KeyLookup LookUpUserKey();
 std::optional<std::string> ExistingUserKey();
 
 // Puts a new key in place of one with a Replaceable fault, the folder made
-// private first. Throws KeyError when the key or its folder has another fault
-// meanwhile (nothing is changed then) or the new key cannot be written.
+// private first; a key that can be used (mended meanwhile) stays, and with
+// no key folder yet nothing is done (the next save makes both). Throws
+// KeyError when the key or its folder has another fault (nothing is changed
+// then) or the new key cannot be written.
 void ReplaceUserKey();
 
 // The seal of `message` under `key`: HMAC-SHA256, as 64 lower-case hex digits.

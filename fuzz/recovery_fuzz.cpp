@@ -5,14 +5,17 @@
 // folder may change: no file, folder or link, and nothing through a link.
 //
 // Input: byte 0 holds flags (1 seal the journal, 2 seal the lock, 4 the set is
-// the data set's folder, 8 no journal at all); the rest is the journal's list.
+// the data set's folder, 8 no journal at all, 16 seal the journal in the
+// previous version's form); the rest is the journal's list.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_set.h"
 #include "platform/set_journal.h"
@@ -62,15 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path staging = set / ".varmo-set-2147483646-0-1";
   fs::create_directories(staging);
   // What the list names is staged, as a save would leave it.
-  if (const auto entries = sj::ParseEntries(list); entries) {
+  std::optional<std::vector<sj::Entry>> entries = sj::ParseEntries(list);
+  if (!entries) entries = sj::ParseEntries(list, false);
+  if (entries) {
     for (const sj::Entry& e : entries->size() < 64 ? *entries : std::vector<sj::Entry>{}) {
       if (e.kind == 'F') Put(staging / e.staged, "STAGED");
       if (e.kind == 'R') Put(staging / e.staged / "x.csv", "STAGED");
     }
   }
-  const sj::Binding binding = sj::BindingOf(*sj::IdentityOf(set), *sj::IdentityOf(staging));
+  const sj::Binding binding =
+      sj::BindingOf(*sj::IdentityOf(set), *sj::IdentityOf(staging), staging.filename().string());
   const std::string key = platform::UserKey();
-  if ((flags & 8) == 0) Put(staging / ".journal", (flags & 1) != 0 ? sj::SealedJournal(key, binding, list) : list);
+  if ((flags & 8) == 0)
+    Put(staging / ".journal", (flags & 16) != 0  ? test_support::EarlierSealedJournal(staging, list)
+                              : (flags & 1) != 0 ? sj::SealedJournal(key, binding, list)
+                                                 : list);
   if ((flags & 2) != 0) Put(staging / ".lock", sj::LockSeal(key, binding));
   const auto before = Snapshot(run, set);
   const auto outsideLinks = Snapshot(run / "outside", {});

@@ -69,10 +69,14 @@ RegistrationReport FinishDivision(common::DistrictTables& t, int pixelsPerMetre,
   RegistrationReport report;
   fs::path staging;
   try {
-    staging = set.StagingFolder();
+    // The first staged file has the staging folder made: a folder another
+    // program holds, or a key that cannot be used, is told as every save
+    // tells it (store::StageDataFile).
     auto stage = [&](common::DataFileCode code) {
-      store::StageDataFile(set, store::DataFilePath(stateFolder, code),
-                           [&](const fs::path& folder) { store::WriteTableFile(folder, code, t, options); });
+      store::StageDataFile(set, store::DataFilePath(stateFolder, code), [&](const fs::path& folder) {
+        staging = folder;
+        store::WriteTableFile(folder, code, t, options);
+      });
     };
     DropEmptyBlocks(t);
     stage(kBlocks);

@@ -82,6 +82,8 @@ TakeOverResult TakeOverBuildingFile(const fs::path& stateFolder, const fs::path&
     CheckedCopy(chosen, set.StagingFolder());
     set.Adopt(own);
     set.Commit();
+  } catch (const platform::KeyError& e) {
+    throw store::KeyFileError(e);
   } catch (const platform::FolderBusyError& e) {
     throw OutlineFileError("ファイルを書き込めません： " + platform::PathText(own) + "\r\n" + e.Reason());
   } catch (const platform::FileError&) {

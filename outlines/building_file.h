@@ -45,8 +45,9 @@ enum class TakeOverResult {
 // counts, vertex counts 0 to 25 and classes), then
 // renames that copy over the state's "建物＿形態.csv". The state's own file
 // picked again (also under another spelling or through a link) is left as it
-// is. Throws OutlineFileError for a bad file or a failed copy or rename; the
-// state's file is then unchanged.
+// is. Throws OutlineFileError for a bad file or a failed copy or rename, and
+// store::DataFileError naming the key for a key that cannot be used
+// (store::KeyFileError); the state's file is then unchanged.
 TakeOverResult TakeOverBuildingFile(const std::filesystem::path& stateFolder, const std::filesystem::path& chosen);
 
 // True when a file written by steps 4 to 8 lies in the state folder: the mesh

@@ -11,6 +11,7 @@
 #include "platform/folder_lock.h"
 #include "step_frame/step_opening.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 #include "store/set_rules.h"
 
 namespace petri {
@@ -53,20 +54,35 @@ bool NetSaved(const fs::path& stem) {
 
 NetFolderHold::NetFolderHold(const fs::path& folder) {
   const auto deadline = std::chrono::steady_clock::now() + platform::FolderLock::Wait();
-  const platform::FileSet::Recovery recovery = platform::FileSet::Recover(folder, store::StateFolderRule(), deadline);
-  if (!recovery.whole) {
-    busy_ = recovery.busy ? kSavingElsewhere : "保存が途中で止まっていて完了できないため、読み込めません。";
-    return;
+  // As an opening of a state (store::Opening): said to wait until held, and
+  // recovered again when a save left a set between the recovery and the hold.
+  const platform::WaitingReader waiting(folder);
+  while (true) {
+    const platform::FileSet::Recovery recovery = platform::FileSet::Recover(folder, store::StateFolderRule(), deadline);
+    if (!recovery.whole) {
+      busy_ = recovery.busy && !recovery.key ? kSavingElsewhere : store::RefusalText(folder, recovery);
+      return;
+    }
+    // The two files are read as one set: never half-saved by another program.
+    lock_ = platform::FolderLock(folder, platform::FolderAccess::Shared, deadline);
+    if (!lock_.Held()) {
+      busy_ = kSavingElsewhere;
+      return;
+    }
+    if (!platform::FileSet::AppearedSince(folder, recovery)) return;
+    lock_.Release();
+    if (std::chrono::steady_clock::now() >= deadline) {
+      busy_ = kSavingElsewhere;
+      return;
+    }
   }
-  // The two files are read as one set: never half-saved by another program.
-  lock_ = platform::FolderLock(folder, platform::FolderAccess::Shared, deadline);
-  if (!lock_.Held()) busy_ = kSavingElsewhere;
 }
 
 void ReadNetFiles(store::PetriNet& net, const fs::path& stem) {
   const step_frame::OpeningNotes notes =
       step_frame::OpenStepFiles<NetFolderHold>(NetFolder(stem), [&] { ReadHeldNetFiles(net, stem); });
-  if (notes.busy) throw store::DataFileError(ResolveSuffix(stem, ".Sdata"), *notes.busy);
+  // The refusal is the folder's, not a file's (a save left in it, the key).
+  if (notes.busy) throw store::DataFileError(NetFolder(stem), *notes.busy);
 }
 
 bool ReadSavedNetFiles(store::PetriNet& net, const fs::path& stem) {
@@ -79,7 +95,7 @@ bool ReadSavedNetFiles(store::PetriNet& net, const fs::path& stem) {
   });
   if (!notes.busy) return saved;
   if (!NetSaved(stem)) return false;
-  throw store::DataFileError(ResolveSuffix(stem, ".Sdata"), *notes.busy);
+  throw store::DataFileError(NetFolder(stem), *notes.busy);
 }
 
 }  // namespace petri

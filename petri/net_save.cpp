@@ -284,10 +284,10 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   auto stage = [&set](const fs::path& path, const auto& bytes) {
     try {
       set.Write(path, bytes);
-    } catch (const platform::FolderBusyError& e) {
-      throw store::DataFileError(path, "ファイルを書き込めません（" + e.Reason() + "）。");
-    } catch (const platform::FileError&) {
-      throw store::DataFileError(path, "ファイルを書き込めません。");
+    } catch (const platform::KeyError& e) {
+      throw store::KeyFileError(e);
+    } catch (const platform::FileError& e) {
+      throw store::DataFileError(path, "ファイルを書き込めません（" + e.Reason() + "）。どのファイルもそのままです");
     }
   };
   stage(WithSuffix(stem, s.ImageType), picture);

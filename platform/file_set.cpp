@@ -21,6 +21,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/content_hash.h"
 #include "platform/parallel.h"
 #include "platform/set_journal.h"
 #include "platform/unique_name.h"
@@ -166,6 +167,17 @@ void FileSet::StopAfterStepsForTesting(int steps) {
 
 int FileSet::StepsForTesting() { return stepsTaken; }
 
+void FileSet::RecoveryStep() {
+  ++stepsTaken;
+  const int left = stopAfter.load();
+  if (left < 0) return;
+  if (left == 0) {
+    stopAfter = -1;
+    throw SimulatedKill{};
+  }
+  stopAfter = left - 1;
+}
+
 void FileSet::Step() {
   ++stepsTaken;
   int left = stopAfter.load();
@@ -201,8 +213,9 @@ const fs::path& FileSet::StagingFolder() {
       staging_ = candidate;
       stagingName_ = name;
       const std::optional<set_journal::Identity> stagingId = set_journal::IdentityOf(staging_);
-      binding_ = set_journal::BindingOf(*folderId, stagingId.value_or(set_journal::Identity{}));
-      ownerLock_ = set_journal::HoldOwnerLock(staging_, set_journal::LockSeal(key_, binding_));
+      binding_ = set_journal::BindingOf(*folderId, stagingId.value_or(set_journal::Identity{}), name);
+      Step();
+      ownerLock_ = set_journal::HoldOwnerLock(staging_, set_journal::LockSeal(key_, binding_), [this] { Step(); });
       Step();
       return staging_;
     }
@@ -233,6 +246,9 @@ void FileSet::WritePieces(const fs::path& target, std::span<const std::string_vi
   const std::string name = StagedNameFor(target);
   const fs::path staged = StagingFolder() / fs::path(target.filename());
   ReleaseCachedPages(target);
+  // What the file holds is recorded while its bytes are at hand.
+  ContentHash hash;
+  for (const std::string_view bytes : pieces) hash.Add(bytes);
   int fd = -1;
   try {
     fd = WriteNewFileOpen(staged, pieces);
@@ -241,7 +257,7 @@ void FileSet::WritePieces(const fs::path& target, std::span<const std::string_vi
     throw FileError("ファイル「" + PathText(target) + "」を書き込めません: " + e.Reason(), e.Reason());
   }
   unflushed_.push_back({fd, target});
-  entries_.push_back({Kind::File, name, target, {}});
+  entries_.push_back({Kind::File, name, target, {}, true, hash.Size(), hash.Value()});
   Step();
 }
 
@@ -276,7 +292,10 @@ void FileSet::Check(Entry& e) const {
     Fail(e.target, "ファイル", "を書き込めません: 組の他のファイルと別のフォルダにあります", 0);
   // The same rule as the recovery's: a target the folder's rule allows, and
   // no file written through a link that leads out of the folder.
-  const set_journal::Entry entry{set_journal::LetterOf(e.kind), e.staged, PathText(e.target.filename())};
+  set_journal::Entry entry;
+  entry.kind = set_journal::LetterOf(e.kind);
+  entry.staged = e.staged;
+  entry.target = PathText(e.target.filename());
   if (const std::optional<set_journal::Identity> folderId = set_journal::IdentityOf(folder_); folderId) {
     const int refusal = set_journal::RefusalOf(folder_, *folderId, entry, rule_);
     if (refusal == EPERM || refusal == EINVAL)
@@ -356,10 +375,21 @@ void FileSet::Commit() {
   // renamed into place below. Then the files are closed and the first failure,
   // in staging order and the journal's last, is reported.
   // Each target by its name in the folder (a link's own name: the recovery
-  // writes through it too), sealed with the user's key for this folder.
+  // writes through it too), with what its staged entry holds, sealed with the
+  // user's key for this folder.
+  RecordContents();
   std::vector<set_journal::Entry> list;
-  for (const Entry& e : entries_)
-    list.push_back({set_journal::LetterOf(e.kind), e.staged, PathText(e.target.filename())});
+  for (const Entry& e : entries_) {
+    set_journal::Entry entry;
+    entry.kind = set_journal::LetterOf(e.kind);
+    entry.staged = e.staged;
+    entry.target = PathText(e.target.filename());
+    entry.recorded = true;
+    entry.size = e.size;
+    entry.hash = e.hash;
+    entry.identity = set_journal::Identity{static_cast<dev_t>(e.device), static_cast<ino_t>(e.inode)};
+    list.push_back(std::move(entry));
+  }
   const std::string listText = set_journal::FormatEntries(list);
   const std::string text = set_journal::SealedJournal(key_, binding_, listText);
   const fs::path journalNew = staging_ / set_journal::kJournalNew;
@@ -440,6 +470,44 @@ void FileSet::Commit() {
   }
   set_journal::RemoveStaging(staging_, [this] { Step(); });
   LetGo();
+}
+
+void FileSet::RecordContents() {
+  // The files the caller wrote (Adopt) are read back, at once on the work
+  // threads; Write recorded its own.
+  std::vector<Entry*> unread;
+  for (Entry& e : entries_) {
+    if (e.kind == Kind::File && !e.recorded) unread.push_back(&e);
+    if (e.kind == Kind::Folder) {
+      struct stat st {};
+      const int got = ::lstat((staging_ / e.staged).c_str(), &st);
+      if (got != 0 || !S_ISDIR(st.st_mode)) {
+        const int err = got != 0 ? errno : ENOTDIR;
+        failed_ = e.target;
+        RollBack();
+        Fail(e.target, "フォルダ", "を書き込めません", err);
+      }
+      e.device = static_cast<unsigned long long>(st.st_dev);
+      e.inode = static_cast<unsigned long long>(st.st_ino);
+    }
+  }
+  std::vector<char> read(unread.size(), 0);
+  RunTogether(unread.size(), [&](std::size_t k) {
+    try {
+      if (const std::optional<FileContent> content = ContentOf(staging_ / unread[k]->staged)) {
+        unread[k]->size = content->size;
+        unread[k]->hash = content->hash;
+        read[k] = 1;
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  });
+  for (std::size_t k = 0; k < unread.size(); ++k) {
+    if (read[k] != 0) continue;
+    failed_ = unread[k]->target;
+    RollBack();
+    Fail(unread[k]->target, "ファイル", "の書き込む内容を読み込めません", EIO);
+  }
 }
 
 void FileSet::CloseUnflushed() {

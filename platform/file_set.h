@@ -10,9 +10,10 @@
 //   written, their write-back started as each was written).
 // - Commit() first checks every target (a folder, device or read-only file in
 //   place of a file refuses the whole set while nothing is touched yet), then
-//   writes the journal, the list of the set's changes, as ".journal.new" in the
-//   staging folder, flushes it and renames it to ".journal". That rename is the
-//   commit point. Then every staged file is renamed over its target (a staged
+//   writes the journal, the list of the set's changes with what each staged
+//   entry holds (a file's size and checksum, a folder's identity), as
+//   ".journal.new" in the staging folder, flushes it and renames it to
+//   ".journal". That rename is the commit point. Then every staged file is renamed over its target (a staged
 //   folder replaces its target folder, the old one moved into the staging
 //   folder first), every removal is carried out, the set's folder is flushed,
 //   the journal is deleted and at last the staging folder with it.
@@ -20,18 +21,24 @@
 //   folder whose owner is gone and that holds a ".journal" is rolled forward
 //   (each step is repeatable: a staged entry already moved is skipped, a
 //   removal of a missing file is done); one without a journal is deleted,
-//   which rolls the set back to the old files.
+//   which rolls the set back to the old files. A staged entry that is gone
+//   counts as moved only when its target holds what the journal says it
+//   held; otherwise the set cannot be finished, and nothing of it is done.
 //
 // Only this user's own program is obeyed
 // - A folder can come from elsewhere (unpacked, copied, made by hand) with
 //   staging folders in it. Recovery carries out only what this user's own
 //   program wrote for this very folder: the journal is sealed with the user's
 //   secret key (platform/user_key.h), and the seal binds it to the identity
-//   (device and inode) of the set's folder and of its staging folder; the
-//   owner's lock holds a seal of the staging folder alone, which lets a
-//   staging folder without journal be deleted. Anything whose seal does not
-//   fit (another user's, a copy, a hand-made one, one of an earlier version)
-//   changes nothing and is reported as a leftover.
+//   (device and inode) of the set's folder and of its staging folder and to
+//   the staging folder's name; the owner's lock (or, when a kill came while
+//   it was being put in place, ".lock.new") holds a seal of the staging
+//   folder alone, which lets a staging folder without journal be deleted.
+//   Anything whose seal does not fit (another user's, a copy, a hand-made
+//   one) changes nothing and is reported as a leftover. While the key cannot
+//   be used nothing can be checked: a journal of the program's form then
+//   keeps the folder from being read (Recovery::key), and a staging folder
+//   without one is left as it is.
 // - A folder moved (renamed on its drive) keeps its identity, and its
 //   interrupted save is finished at its next opening; a copy, or a folder
 //   moved to another drive, does not: its leftover is reported and the files
@@ -69,6 +76,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +85,7 @@
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/set_target.h"
+#include "platform/user_key.h"
 
 namespace platform {
 
@@ -149,21 +158,37 @@ class FileSet {
     // With whole false: another program holds the folder or the set (it is
     // being saved), rather than a set that cannot be finished.
     bool busy = false;
+    // With whole false: the staging folders of sets that cannot be finished
+    // (a target that cannot be replaced or is refused, a staged file that is
+    // neither there nor in its target's place, a journal that cannot be read).
+    std::vector<std::filesystem::path> unfinished;
+    // With whole false: a set that may be this user's could not be checked,
+    // as the user's key cannot be used; the folder is not to be read.
+    std::optional<KeyProblem> key;
     // Staging folders this user's program did not write for this folder:
     // left as they are.
     std::vector<std::filesystem::path> foreign;
+    // Every staging folder left in the folder, listed before the recovery let
+    // go of it (see AppearedSince).
+    std::vector<std::filesystem::path> left;
   };
   // Finishes or rolls back the sets that processes no longer running (or
   // sets of this process that are closed) left in `folder`, each change
   // allowed by `rule`, waiting for the folder until `deadline`. Never throws.
   static Recovery Recover(const std::filesystem::path& folder, const TargetRule& rule,
                           std::chrono::steady_clock::time_point deadline);
+  // True when a staging folder lies in `folder` that `recovery` of it did not
+  // leave there: a save that took the folder after the recovery and ended
+  // (or was killed) before an opening had its hold. The opening must then
+  // recover again before it reads.
+  static bool AppearedSince(const std::filesystem::path& folder, const Recovery& recovery);
   // True for the name of a staging folder (for lists that must skip them).
   static bool IsStagingName(std::string_view name);
 
   // Test hook: the next `steps` changes on disk (staging, commit and clean-up
-  // steps of every set of the process) happen, then SimulatedKill is thrown
-  // and the set is left exactly as a kill would leave it. -1 turns it off.
+  // steps of every set of the process, and the steps of every recovery)
+  // happen, then SimulatedKill is thrown and the set is left exactly as a
+  // kill would leave it. -1 turns it off.
   static void StopAfterStepsForTesting(int steps);
   // Steps counted since the hook was last set.
   static int StepsForTesting();
@@ -176,6 +201,11 @@ class FileSet {
     std::string staged;             // name in the staging folder (File, Folder)
     std::filesystem::path target;   // as given
     std::filesystem::path written;  // what is replaced (a link's final target for File)
+    // What the staged entry holds, for the journal: a file's size and
+    // checksum (recorded by Write, else at the commit), a folder's identity.
+    bool recorded = false;
+    unsigned long long size = 0, hash = 0;
+    unsigned long long device = 0, inode = 0;
   };
   // A file Write staged, still open until Commit flushes it.
   struct Unflushed {
@@ -183,8 +213,10 @@ class FileSet {
     std::filesystem::path target;
   };
   void Step();
+  static void RecoveryStep();
   void Check(Entry& e) const;
   void CloseUnflushed();
+  void RecordContents();  // of the entries Write did not record
   void LetGo() noexcept;  // lets go of the owner's lock and of the folder
   std::string StagedNameFor(const std::filesystem::path& target) const;
 

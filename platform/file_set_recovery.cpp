@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/file_set.h"
@@ -23,12 +25,25 @@ namespace {
 
 namespace sj = set_journal;
 
-// What a staging folder is, judged by its seals alone.
-enum class Found { Foreign, Unreadable, Empty, Uncommitted, Committed };
+// What a staging folder is, judged by its seals alone. Unchecked: a journal
+// that may be this user's, which the key cannot check now (it cannot be
+// used). Kept: a folder without journal that may be this user's, likewise;
+// nothing was changed by it.
+enum class Found { Foreign, Unreadable, Empty, Uncommitted, Committed, Unchecked, Kept };
 
-Found Judge(const fs::path& staging, const std::optional<std::string>& key, const sj::Binding& binding,
+// True when `name` is the only entry of `folder`.
+bool OnlyEntry(const fs::path& folder, std::string_view name) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return false;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view found = entry->d_name;
+    if (found != "." && found != ".." && found != name) return false;
+  }
+  return true;
+}
+
+Found Judge(const fs::path& staging, const KeyLookup& key, const sj::Binding& binding,
             std::vector<sj::Entry>& entries) {
-  if (!key) return Found::Foreign;
   std::string journal;
   switch (sj::ReadSmallFile(staging / sj::kJournal, journal)) {
     case sj::FileState::Unreadable:
@@ -36,32 +51,65 @@ Found Judge(const fs::path& staging, const std::optional<std::string>& key, cons
     case sj::FileState::Foreign:
       return Found::Foreign;
     case sj::FileState::Read: {
-      const std::optional<std::string> list = sj::OpenJournal(*key, binding, journal);
-      if (!list) return Found::Foreign;
-      std::optional<std::vector<sj::Entry>> parsed = sj::ParseEntries(*list);
-      if (!parsed) return Found::Foreign;
-      entries = std::move(*parsed);
+      if (!key.key) {
+        // A journal of the program's form cannot be told from this user's own
+        // while the key cannot be read; without a key there is nothing of
+        // this user's to check it against.
+        const std::optional<sj::JournalText> text = sj::SplitJournal(journal);
+        const bool wellFormed = text && (sj::ParseEntries(text->list) || sj::ParseEntries(text->list, false));
+        return key.problem && wellFormed ? Found::Unchecked : Found::Foreign;
+      }
+      std::optional<std::vector<sj::Entry>> opened = sj::OpenJournal(*key.key, binding, journal);
+      if (!opened) return Found::Foreign;
+      entries = std::move(*opened);
       return Found::Committed;
     }
     case sj::FileState::Missing:
       break;
   }
   // No journal: a set that never reached its commit point, known as this
-  // user's by the seal in its lock.
-  std::string lock;
-  switch (sj::ReadSmallFile(staging / sj::kLock, lock)) {
-    case sj::FileState::Unreadable:
-      return Found::Unreadable;
-    case sj::FileState::Read:
-      return sj::LockFits(*key, binding, lock) ? Found::Uncommitted : Found::Foreign;
-    case sj::FileState::Missing:
-      // Neither journal nor lock: this user's only when it is empty (made and
-      // stopped before its lock, or deleted all but itself).
-      return Found::Empty;
-    case sj::FileState::Foreign:
-      break;
+  // user's by the seal in its lock, or in the lock not yet put in place (a
+  // kill while its seal was written leaves the seal's start, in a folder that
+  // holds nothing else).
+  for (const char* name : {sj::kLock, sj::kLockNew}) {
+    std::string lock;
+    switch (sj::ReadSmallFile(staging / name, lock)) {
+      case sj::FileState::Unreadable:
+        return Found::Unreadable;
+      case sj::FileState::Foreign:
+        return Found::Foreign;
+      case sj::FileState::Missing:
+        continue;
+      case sj::FileState::Read:
+        break;
+    }
+    if (!key.key) return key.problem ? Found::Kept : Found::Foreign;
+    if (sj::LockFits(*key.key, binding, lock)) return Found::Uncommitted;
+    if (name == std::string_view(sj::kLockNew) && sj::LockBegins(*key.key, binding, lock) && OnlyEntry(staging, name))
+      return Found::Uncommitted;
+    return Found::Foreign;
   }
-  return Found::Foreign;
+  // Neither journal nor lock: this user's only when it is empty (made and
+  // stopped before its lock, or deleted all but itself).
+  return Found::Empty;
+}
+
+// The staging folders in `folder` with their owners, but those this process
+// has open.
+std::vector<std::pair<fs::path, pid_t>> StagingFolders(const fs::path& folder) {
+  std::vector<std::pair<fs::path, pid_t>> sets;
+  // Closed however the listing ends (running out of memory included).
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const pid_t owner = sj::OwnerOf(entry->d_name);
+      if (owner == 0) continue;
+      const fs::path path = folder / entry->d_name;
+      if (owner == ::getpid() && sj::IsOpen(PathText(path))) continue;  // a set this process has open
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.emplace_back(path, owner);
+    }
+  }
+  return sets;
 }
 
 }  // namespace
@@ -71,22 +119,11 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
   Recovery report;
   // Running out of memory leaves what is not done for the next opening.
   try {
-    std::vector<std::pair<fs::path, pid_t>> sets;
-    // Closed however the listing ends (running out of memory included).
-    if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
-      while (const dirent* entry = ::readdir(dir.get())) {
-        const pid_t owner = sj::OwnerOf(entry->d_name);
-        if (owner == 0) continue;
-        const fs::path path = folder / entry->d_name;
-        if (owner == ::getpid() && sj::IsOpen(PathText(path))) continue;  // a set this process has open
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.emplace_back(path, owner);
-      }
-    }
+    const std::vector<std::pair<fs::path, pid_t>> sets = StagingFolders(folder);
     if (sets.empty()) return report;
     // The folder is held while sets are finished in it: no opening reads it
-    // half-recovered.
-    const FolderLock exclusive(folder, FolderAccess::Exclusive, deadline);
+    // half-recovered. An opening's recovery does not give way to readers.
+    const FolderLock exclusive(folder, FolderAccess::Finishing, deadline);
     if (!exclusive.Held()) {
       report.whole = false;
       report.busy = true;
@@ -97,11 +134,11 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
       report.whole = false;
       return report;
     }
-    const std::optional<std::string> key = ExistingUserKey();
+    const KeyLookup key = LookUpUserKey();
     for (const auto& [staging, owner] : sets) {
       const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
       if (!stagingId) continue;  // gone meanwhile
-      const sj::Binding binding = sj::BindingOf(*folderId, *stagingId);
+      const sj::Binding binding = sj::BindingOf(*folderId, *stagingId, PathText(staging.filename()));
       std::vector<sj::Entry> entries;
       const Found found = Judge(staging, key, binding, entries);
       if (found == Found::Empty) {
@@ -110,14 +147,22 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
         if (held >= 0) ::close(held);
         // rmdir only ever removes an empty folder.
         if (gone && ::rmdir(staging.c_str()) != 0 && errno != ENOENT) report.foreign.push_back(staging);
+        if (gone) RecoveryStep();
         continue;
       }
       if (found == Found::Foreign) {
         report.foreign.push_back(staging);
         continue;
       }
+      if (found == Found::Kept) continue;
+      if (found == Found::Unchecked) {
+        report.whole = false;  // nothing is read until the key is mended
+        report.key = key.problem;
+        continue;
+      }
       if (found == Found::Unreadable) {
         report.whole = false;  // tried again next time
+        report.unfinished.push_back(staging);
         continue;
       }
       int held = -1;
@@ -135,22 +180,38 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
         }
       } lock{held};
       if (found == Found::Committed) {
-        // The whole list is checked before anything is done.
-        bool fits = sj::StagedEntriesFit(staging, entries);
+        // The whole list is checked before anything is done: every target
+        // allowed, every staged entry still what was sealed, or already in
+        // its target's place.
+        bool fits = true;
         for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, *folderId, e, rule) == 0;
+        fits = fits && sj::StagedEntriesFit(folder, staging, entries);
         fs::path failed;
-        if (!fits || sj::RollForward(
-                         folder, staging, entries, [] {}, failed) != 0) {
+        if (!fits || sj::RollForward(folder, staging, entries, RecoveryStep, failed) != 0) {
           report.whole = false;
+          report.unfinished.push_back(staging);
           continue;
         }
       }
-      sj::RemoveStaging(staging, [] {});
+      sj::RemoveStaging(staging, RecoveryStep);
     }
+    // What stays, listed while the folder is still held: a staging folder
+    // that is not among these appeared after the recovery.
+    for (auto& [staging, owner] : StagingFolders(folder)) report.left.push_back(std::move(staging));
   } catch (const std::bad_alloc&) {
     report.whole = false;
   }
   return report;
+}
+
+bool FileSet::AppearedSince(const fs::path& folder, const Recovery& recovery) {
+  try {
+    for (const auto& [staging, owner] : StagingFolders(folder))
+      if (std::find(recovery.left.begin(), recovery.left.end(), staging) == recovery.left.end()) return true;
+    return false;
+  } catch (const std::bad_alloc&) {
+    return true;  // looked at again by a recovery
+  }
 }
 
 std::string LeftoverSaveText(const std::vector<fs::path>& staging) {
@@ -159,6 +220,8 @@ std::string LeftoverSaveText(const std::vector<fs::path>& staging) {
       "　途中で終わった保存の作業用フォルダが残っています。　\r\n"
       "　このプログラムがこのフォルダのために作ったものと　\r\n"
       "　確かめられないため、そのままにしてあります。　\r\n"
+      "　このデータのファイルには、古い保存と新しい保存の　\r\n"
+      "　ファイルが混ざっていることがあります。　\r\n"
       "　不要であれば削除して下さい　\r\n"
       "　（名前が「.」で始まる隠しフォルダです）。　\r\n"
       "　フォルダパス（" +

@@ -93,6 +93,14 @@ std::chrono::milliseconds FolderLock::Wait() {
 
 void FolderLock::SetWaitForTesting(std::chrono::milliseconds wait) { waitMs = wait.count(); }
 
+bool FolderLock::ReaderWaits(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool waiting = ReaderWaiting(fd);
+  ::close(fd);
+  return waiting;
+}
+
 FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access)
     : FolderLock(folder, access, std::chrono::steady_clock::now() + Wait()) {}
 
@@ -108,7 +116,8 @@ FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access,
   const Key key{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
   device_ = key.first;
   inode_ = key.second;
-  const bool exclusive = access == FolderAccess::Exclusive;
+  const bool exclusive = access != FolderAccess::Shared;
+  const bool givesWay = access == FolderAccess::Exclusive;
   const int how = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   bool waiting = false;
   while (true) {
@@ -119,7 +128,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder, FolderAccess access,
       return;
     }
     // A save lets a waiting reader in first.
-    if (!exclusive || !ReaderWaiting(fd)) {
+    if (!givesWay || !ReaderWaiting(fd)) {
       if (::flock(fd, how) == 0) break;
       if (errno != EWOULDBLOCK && errno != EINTR) {
         // No such locks on this file system (or none left): nothing to wait for.
@@ -182,6 +191,16 @@ void FolderLock::Release() noexcept {
     }
   }
   held_ = registered_ = false;
+}
+
+WaitingReader::WaitingReader(const std::filesystem::path& folder)
+    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ >= 0 && !SayWaiting(fd_)) Release();
+}
+
+void WaitingReader::Release() noexcept {
+  if (fd_ >= 0) ::close(fd_);  // its record lock goes with it
+  fd_ = -1;
 }
 
 }  // namespace platform

@@ -7,7 +7,11 @@
 //
 // A reader that has to wait says so (a shared byte-range lock on the folder),
 // and a save about to take a folder lets such a reader in first: readers are
-// let in between two saves, however closely the saves follow each other.
+// let in between two saves, however closely the saves follow each other. An
+// opening says so from its start to its hold (WaitingReader), its recovery
+// included, which takes the folder exclusively without giving way to readers
+// (FolderAccess::Finishing): no save comes in between the recovery and the
+// hold.
 //
 // Within one process a folder is locked once: a second holder of a folder the
 // process already holds (an opening during its own save, a save nested in
@@ -23,7 +27,9 @@
 
 namespace platform {
 
-enum class FolderAccess { Shared, Exclusive };
+// Exclusive: a save, which gives way to a waiting reader. Finishing: the
+// recovery of an opening, exclusive too, which does not (it is one).
+enum class FolderAccess { Shared, Exclusive, Finishing };
 
 class FolderLock {
  public:
@@ -48,11 +54,31 @@ class FolderLock {
   static std::chrono::milliseconds Wait();
   static void SetWaitForTesting(std::chrono::milliseconds wait);
 
+  // True when an opening (of another process) waits for `folder`: what a
+  // save looks at before it takes the folder.
+  static bool ReaderWaits(const std::filesystem::path& folder);
+
  private:
   bool held_ = false;
   bool registered_ = false;  // counted in the process's list of held folders
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
+};
+
+// Says, for as long as it lives, that an opening waits for `folder`: a save
+// about to take the folder lets it in first. Nothing when the folder cannot
+// be opened.
+class WaitingReader {
+ public:
+  explicit WaitingReader(const std::filesystem::path& folder);
+  ~WaitingReader() { Release(); }
+  WaitingReader(const WaitingReader&) = delete;
+  WaitingReader& operator=(const WaitingReader&) = delete;
+  // Stops saying so.
+  void Release() noexcept;
+
+ private:
+  int fd_ = -1;
 };
 
 }  // namespace platform

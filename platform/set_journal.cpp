@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/content_hash.h"
 #include "platform/files.h"
 #include "platform/unique_name.h"
 #include "platform/user_key.h"
@@ -37,9 +38,53 @@ void PutField(std::string& out, std::string_view text) {
   out += text;
 }
 
-std::string BindingText(std::string_view what, const Binding& b) {
-  return std::string(what) + "\nfolder " + std::to_string(b.folderDevice) + " " + std::to_string(b.folderInode) +
-         "\nstaging " + std::to_string(b.stagingDevice) + " " + std::to_string(b.stagingInode) + "\n";
+// The forms of the sealed texts: the present one, and the earlier one whose
+// seals bound the two identities alone.
+constexpr std::string_view kJournalForm = "varmo-file-set journal 2";
+constexpr std::string_view kEarlierJournalForm = "varmo-file-set journal 1";
+constexpr std::string_view kLockForm = "varmo-file-set lock 2";
+constexpr std::string_view kEarlierLockForm = "varmo-file-set lock 1";
+
+// What a seal binds, in the present form (with the staging folder's name) or
+// the earlier one.
+std::string BindingText(std::string_view form, const Binding& b, bool named = true) {
+  std::string text = std::string(form) + "\nfolder " + std::to_string(b.folderDevice) + " " +
+                     std::to_string(b.folderInode) + "\nstaging " + std::to_string(b.stagingDevice) + " " +
+                     std::to_string(b.stagingInode) + "\n";
+  if (named) {
+    text += "name";
+    PutField(text, b.stagingName);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string Hex(unsigned long long value) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int k = 15; k >= 0; --k, value >>= 4) text[static_cast<std::size_t>(k)] = digits[value & 15];
+  return text;
+}
+
+// A number of a journal field: decimal (at most 20 digits that fit), or
+// exactly 16 lower-case hex digits.
+bool Number(std::string_view text, unsigned long long& value, bool hex) {
+  if (text.empty() || text.size() > (hex ? 16u : 20u) || (hex && text.size() != 16)) return false;
+  value = 0;
+  for (const char c : text) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else {
+      return false;
+    }
+    const unsigned long long base = hex ? 16 : 10;
+    if (value > (~0ULL - digit) / base) return false;
+    value = value * base + digit;
+  }
+  return true;
 }
 
 std::mutex& OpenSetsMutex() {
@@ -63,9 +108,10 @@ std::optional<Identity> IdentityOf(const fs::path& path) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-Binding BindingOf(const Identity& folder, const Identity& staging) {
+Binding BindingOf(const Identity& folder, const Identity& staging, std::string_view stagingName) {
   return {static_cast<unsigned long long>(folder.device), static_cast<unsigned long long>(folder.inode),
-          static_cast<unsigned long long>(staging.device), static_cast<unsigned long long>(staging.inode)};
+          static_cast<unsigned long long>(staging.device), static_cast<unsigned long long>(staging.inode),
+          std::string(stagingName)};
 }
 
 bool IsBareName(std::string_view name) {
@@ -90,13 +136,20 @@ std::string FormatEntries(const std::vector<Entry>& entries) {
     text += e.kind;
     if (e.kind != 'D') PutField(text, e.staged);
     PutField(text, e.target);
+    if (e.kind == 'F') {
+      PutField(text, std::to_string(e.size));
+      PutField(text, Hex(e.hash));
+    } else if (e.kind == 'R') {
+      PutField(text, std::to_string(static_cast<unsigned long long>(e.identity.device)));
+      PutField(text, std::to_string(static_cast<unsigned long long>(e.identity.inode)));
+    }
     text += '\n';
   }
   text += kEndLine;
   return text;
 }
 
-std::optional<std::vector<Entry>> ParseEntries(std::string_view text) {
+std::optional<std::vector<Entry>> ParseEntries(std::string_view text, bool recorded) {
   std::vector<Entry> out;
   std::size_t pos = 0;
   auto field = [&](std::string& into) {
@@ -120,8 +173,21 @@ std::optional<std::vector<Entry>> ParseEntries(std::string_view text) {
     if (text.substr(pos) == kEndLine) return out;
     Entry e;
     e.kind = text[pos++];
+    e.recorded = recorded;
     if (e.kind == 'F' || e.kind == 'R') {
       if (!field(e.staged) || !field(e.target)) return std::nullopt;
+      std::string first, second;
+      if (recorded) {
+        unsigned long long a = 0, b = 0;
+        if (!field(first) || !field(second) || !Number(first, a, false) || !Number(second, b, e.kind == 'F'))
+          return std::nullopt;
+        if (e.kind == 'F') {
+          e.size = a;
+          e.hash = b;
+        } else {
+          e.identity = Identity{static_cast<dev_t>(a), static_cast<ino_t>(b)};
+        }
+      }
     } else if (e.kind == 'D') {
       if (!field(e.target)) return std::nullopt;
     } else {
@@ -142,12 +208,12 @@ std::optional<std::vector<Entry>> ParseEntries(std::string_view text) {
 std::string SealedJournal(std::string_view key, const Binding& binding, std::string_view list) {
   std::string text(list);
   text += kSealTag;
-  text += SealOf(key, BindingText("varmo-file-set journal 1", binding) + std::string(list));
+  text += SealOf(key, BindingText(kJournalForm, binding) + std::string(list));
   text += '\n';
   return text;
 }
 
-std::optional<std::string> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal) {
+std::optional<JournalText> SplitJournal(std::string_view journal) {
   // "<list>seal <hex>\n", the list ending with its end line.
   const std::size_t at = journal.rfind(std::string(kEndLine) + std::string(kSealTag));
   if (at == std::string_view::npos) return std::nullopt;
@@ -155,16 +221,30 @@ std::optional<std::string> OpenJournal(std::string_view key, const Binding& bind
   std::string_view seal = journal.substr(list.size() + kSealTag.size());
   if (seal.empty() || seal.back() != '\n') return std::nullopt;
   seal.remove_suffix(1);
-  if (!SealFits(key, BindingText("varmo-file-set journal 1", binding) + std::string(list), seal)) return std::nullopt;
-  return std::string(list);
+  return JournalText{std::string(list), std::string(seal)};
+}
+
+std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal) {
+  const std::optional<JournalText> text = SplitJournal(journal);
+  if (!text) return std::nullopt;
+  if (SealFits(key, BindingText(kJournalForm, binding) + text->list, text->seal)) return ParseEntries(text->list);
+  if (SealFits(key, BindingText(kEarlierJournalForm, binding, false) + text->list, text->seal))
+    return ParseEntries(text->list, false);
+  return std::nullopt;
 }
 
 std::string LockSeal(std::string_view key, const Binding& binding) {
-  return SealOf(key, BindingText("varmo-file-set lock 1", binding));
+  return SealOf(key, BindingText(kLockForm, binding));
 }
 
 bool LockFits(std::string_view key, const Binding& binding, std::string_view lock) {
-  return SealFits(key, BindingText("varmo-file-set lock 1", binding), lock);
+  return SealFits(key, BindingText(kLockForm, binding), lock) ||
+         SealFits(key, BindingText(kEarlierLockForm, binding, false), lock);
+}
+
+bool LockBegins(std::string_view key, const Binding& binding, std::string_view lock) {
+  const std::string seal = LockSeal(key, binding);
+  return lock.size() < seal.size() && std::string_view(seal).substr(0, lock.size()) == lock;
 }
 
 FileState ReadSmallFile(const fs::path& path, std::string& text) {
@@ -196,15 +276,34 @@ FileState ReadSmallFile(const fs::path& path, std::string& text) {
   return FileState::Read;
 }
 
-bool StagedEntriesFit(const fs::path& staging, const std::vector<Entry>& entries) {
+bool StagedEntriesFit(const fs::path& folder, const fs::path& staging, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     if (e.kind == 'D') continue;
     struct stat st {};
-    if (::lstat((staging / e.staged).c_str(), &st) != 0) {
-      if (errno == ENOENT) continue;
-      return false;
+    if (::lstat((staging / e.staged).c_str(), &st) == 0) {
+      if (e.kind == 'F' ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
+      if (e.kind == 'F' && e.recorded && static_cast<unsigned long long>(st.st_size) != e.size) return false;
+      continue;
     }
-    if (e.kind == 'F' ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
+    if (errno != ENOENT) return false;
+    if (!e.recorded) continue;  // the earlier form: taken as moved
+    // Gone: moved already only when its target holds it.
+    fs::path target = folder / e.target;
+    if (e.kind == 'R') {
+      if (::lstat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != e.identity.device ||
+          st.st_ino != e.identity.inode)
+        return false;
+      continue;
+    }
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      try {
+        target = WriteTarget(target);  // checked to stay in the folder (RefusalOf)
+      } catch (const FileError&) {
+        return false;
+      }
+    }
+    const std::optional<FileContent> content = ContentOf(target);
+    if (!content || content->size != e.size || content->hash != e.hash) return false;
   }
   return true;
 }
@@ -296,11 +395,12 @@ void RemoveStaging(const fs::path& staging, const std::function<void()>& step) {
   if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(staging.c_str()), ::closedir); dir) {
     while (const dirent* entry = ::readdir(dir.get())) {
       const std::string_view name = entry->d_name;
-      if (name != "." && name != ".." && name != kLock) rest.emplace_back(name);
+      if (name != "." && name != ".." && name != kLock && name != kLockNew) rest.emplace_back(name);
     }
   }
   std::error_code ec;
   for (const std::string& name : rest) fs::remove_all(staging / name, ec);
+  ::unlink((staging / kLockNew).c_str());
   ::unlink((staging / kLock).c_str());
   ::rmdir(staging.c_str());
   step();
@@ -311,21 +411,36 @@ pid_t OwnerOf(std::string_view name) {
   return UniqueSuffixOwner(name.substr(kPrefix.size()), '-');
 }
 
-int HoldOwnerLock(const fs::path& staging, std::string_view seal) {
+int HoldOwnerLock(const fs::path& staging, std::string_view seal, const std::function<void()>& step) {
   const fs::path fresh = staging / kLockNew;
   const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX) != 0 || WriteAll(fd, seal) != 0 || ::rename(fresh.c_str(), (staging / kLock).c_str()) != 0) {
+  auto fail = [&] {
     ::close(fd);
     ::unlink(fresh.c_str());
     return -1;
-  }
+  };
+  // A kill (the test hook's too) lets go of the lock with the descriptor.
+  auto stepHeld = [&] {
+    try {
+      step();
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  };
+  if (::flock(fd, LOCK_EX) != 0) return fail();
+  stepHeld();
+  if (WriteAll(fd, seal) != 0) return fail();
+  stepHeld();
+  if (::rename(fresh.c_str(), (staging / kLock).c_str()) != 0) return fail();
   return fd;
 }
 
 bool OwnerGone(const fs::path& staging, pid_t owner, int& lock) {
-  lock = ::open((staging / kLock).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (lock >= 0) {
+  for (const char* name : {kLock, kLockNew}) {
+    lock = ::open((staging / name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (lock < 0) continue;
     struct stat st {};
     if (::fstat(lock, &st) == 0 && S_ISREG(st.st_mode)) {
       if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return true;

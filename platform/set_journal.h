@@ -1,8 +1,15 @@
 // What a file set (platform/file_set.h) keeps on disk and how its recovery
 // reads it: the staging folder's name, the owner's lock, and the journal, the
-// list of the set's changes, sealed with this user's key (platform/user_key.h)
-// and bound to the identity of the set's folder and of the staging folder.
+// list of the set's changes with what each staged entry holds (a file's size
+// and checksum, a folder's identity), sealed with this user's key
+// (platform/user_key.h) and bound to the identity of the set's folder and of
+// the staging folder and to the staging folder's name.
 // Shared by the commit and the recovery; not for use elsewhere.
+//
+// The previous version wrote journals and locks of an earlier form: bound to
+// the two identities alone, a journal without what its entries hold. Their
+// seals are still taken (they are this user's own), and such a journal is
+// finished as that version did: a staged entry that is gone counts as moved.
 #pragma once
 
 #include <sys/types.h>
@@ -28,17 +35,24 @@ inline constexpr const char* kJournalNew = ".journal.new";
 inline constexpr const char* kLock = ".lock";
 inline constexpr const char* kLockNew = ".lock.new";
 
+// A folder as the file system knows it, whatever its path.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 // One change: F a file, D a removal, R a folder.
 struct Entry {
   char kind = 0;
   std::string staged;
   std::string target;
-};
-
-// A folder as the file system knows it, whatever its path.
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  // What the staged entry holds, when the journal records it (journals of
+  // the earlier form do not): a file's size and checksum
+  // (platform/content_hash.h), a folder's identity.
+  bool recorded = false;
+  unsigned long long size = 0;
+  unsigned long long hash = 0;
+  Identity identity;
 };
 // The folder at `path` (links followed); nullopt when it cannot be had.
 std::optional<Identity> IdentityOf(const std::filesystem::path& path);
@@ -53,24 +67,40 @@ char LetterOf(SetChange change);
 std::filesystem::path FolderOf(const std::filesystem::path& path);
 
 // The journal's list: one line per change, its fields written as
-// <length>:<bytes> so that any name survives, and a last line "end".
+// <length>:<bytes> so that any name survives, and a last line "end". A file's
+// line ends with its size and checksum (hex), a folder's with its device and
+// inode.
 std::string FormatEntries(const std::vector<Entry>& entries);
-// The entries of a list FormatEntries wrote; nullopt for anything else.
-std::optional<std::vector<Entry>> ParseEntries(std::string_view text);
+// The entries of a list FormatEntries wrote (`recorded`: in the present form,
+// else in the earlier one, without what the entries hold); nullopt for
+// anything else.
+std::optional<std::vector<Entry>> ParseEntries(std::string_view text, bool recorded = true);
 
 // What the seals are bound to: the set's folder and its staging folder, by
-// identity (a copy is another folder; a folder renamed on its drive is not).
+// identity (a copy is another folder; a folder renamed on its drive is not),
+// and the staging folder's name (a journal or lock fits only the staging
+// folder it was written for).
 using Binding = SetBinding;
-Binding BindingOf(const Identity& folder, const Identity& staging);
+Binding BindingOf(const Identity& folder, const Identity& staging, std::string_view stagingName);
 // The journal as written: the list, then "seal <hex>".
 std::string SealedJournal(std::string_view key, const Binding& binding, std::string_view list);
-// The list of a journal whose seal fits `binding` under `key`; nullopt otherwise.
-std::optional<std::string> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal);
+// The list of a journal, split from its seal; nullopt when it has not that form.
+struct JournalText {
+  std::string list;
+  std::string seal;
+};
+std::optional<JournalText> SplitJournal(std::string_view journal);
+// The entries of a journal whose seal fits `binding` under `key`, in the
+// present form or the earlier one; nullopt otherwise.
+std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal);
 // The contents of a staging folder's lock: the seal of the folder alone, which
 // lets a recovery delete a staging folder without a journal that it knows as
-// this user's own.
+// this user's own (a seal of the earlier form fits too).
 std::string LockSeal(std::string_view key, const Binding& binding);
 bool LockFits(std::string_view key, const Binding& binding, std::string_view lock);
+// True when `lock` is the start of the present seal, nothing at all included:
+// what a kill while the seal was written leaves in ".lock.new".
+bool LockBegins(std::string_view key, const Binding& binding, std::string_view lock);
 
 enum class FileState { Missing, Read, Unreadable, Foreign };
 // Reads a small file of a staging folder (the journal or the lock). Anything
@@ -79,9 +109,12 @@ enum class FileState { Missing, Read, Unreadable, Foreign };
 FileState ReadSmallFile(const std::filesystem::path& path, std::string& text);
 
 // True when every staged entry the list names is what it claims to be: a
-// regular file for a file, a real folder for a folder, or gone (moved
-// already).
-bool StagedEntriesFit(const std::filesystem::path& staging, const std::vector<Entry>& entries);
+// regular file (of the size recorded) for a file, a real folder for a folder,
+// or gone (moved already). A recorded entry that is gone must be found at its
+// target: a file of the same size and checksum (through a link the rule
+// allows), the same folder.
+bool StagedEntriesFit(const std::filesystem::path& folder, const std::filesystem::path& staging,
+                      const std::vector<Entry>& entries);
 
 // Why a change cannot be made in `folder` (errno-like), 0 when it can: the
 // rule must allow its target, and a file is never written through a link
@@ -103,13 +136,15 @@ pid_t OwnerOf(std::string_view name);
 
 // Creates the lock of a new staging folder, with its seal, and holds it. It is
 // made and locked under another name and only then renamed into place, so
-// that a recovery never finds ".lock" free while its owner lives. Returns -1
-// when it cannot be had (no room, no such locks on the drive).
-int HoldOwnerLock(const std::filesystem::path& staging, std::string_view seal);
+// that a recovery never finds ".lock" free while its owner lives; `step` runs
+// once it is made and once its seal is written. Returns -1 when it cannot be
+// had (no room, no such locks on the drive).
+int HoldOwnerLock(const std::filesystem::path& staging, std::string_view seal, const std::function<void()>& step);
 
 // True when the staging folder's owner is gone, with `lock` holding its lock
-// (or -1). A folder with its lock is judged by that lock alone; one without
-// by the owner's process id.
+// (or -1). A folder with its lock (".lock", or ".lock.new" before it was put
+// in place) is judged by that lock alone; one without by the owner's process
+// id.
 bool OwnerGone(const std::filesystem::path& staging, pid_t owner, int& lock);
 
 // Whether the entry `path` names is there, a link itself (not followed).

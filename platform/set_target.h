@@ -5,14 +5,17 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-// What a set's seals are bound to (platform/set_journal.h).
+// What a set's seals are bound to (platform/set_journal.h): the set's folder
+// and its staging folder by identity, and the staging folder's name.
 struct SetBinding {
   unsigned long long folderDevice = 0, folderInode = 0;
   unsigned long long stagingDevice = 0, stagingInode = 0;
+  std::string stagingName;
 };
 
 // What a change does to its target.

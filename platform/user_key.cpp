@@ -11,8 +11,8 @@
 #include <QMessageAuthenticationCode>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
-#include "platform/files.h"
 #include "platform/unique_name.h"
 
 namespace platform {
@@ -23,11 +23,6 @@ namespace {
 
 constexpr std::size_t kKeySize = 32;
 const char* const kKeyName = "file-set.key";
-
-[[noreturn]] void Fail(const fs::path& path, const std::string& what, int err) {
-  std::string reason = err != 0 ? ErrorText(err) : std::string("他のユーザーも読み書きできる状態です");
-  throw FileError("保存の記録に使う鍵「" + PathText(path) + "」を" + what + ": " + reason, reason);
-}
 
 fs::path StateHome() {
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
@@ -40,12 +35,13 @@ fs::path StateHome() {
   return fs::path(home) / ".local" / "state";
 }
 
-// True for a folder of this user's that nobody else may write into (so nobody
-// else can put a key of their own in place).
-bool PrivateFolder(const fs::path& folder) {
-  struct stat st {};
-  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+// The key's path, also for a message when no state home is known.
+fs::path KeyPath(const fs::path& folder) {
+  return folder.empty() ? fs::path("~/.local/state/varmo") / kKeyName : folder / kKeyName;
+}
+
+KeyProblem Problem(KeyFault fault, const fs::path& folder, int err = 0, long long size = 0) {
+  return KeyProblem{fault, KeyPath(folder), err, size};
 }
 
 // Makes `folder` and the folders above it that are missing, each private.
@@ -58,90 +54,218 @@ int MakeFolders(const fs::path& folder) {
   return 0;
 }
 
-enum class KeyState { Missing, Read, Refused };
+// A descriptor closed with the object.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int f) : fd(f) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
-KeyState ReadKey(const fs::path& path, std::string& key, int& err) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return err == ENOENT ? KeyState::Missing : KeyState::Refused;
+// The key's folder, opened without following a link and checked through the
+// descriptor: a folder of this user's that nobody else may write into (so
+// nobody else can put a key of their own in place). `missing` when there is
+// none.
+std::optional<KeyProblem> OpenFolder(const fs::path& folder, Descriptor& dir, bool& missing) {
+  missing = false;
+  dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir.fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) {
+      missing = true;
+      return std::nullopt;
+    }
+    if (err == ELOOP || err == ENOTDIR) return Problem(KeyFault::FolderNotAFolder, folder);
+    return Problem(KeyFault::Unreadable, folder, err);
   }
   struct stat st {};
-  const bool fits = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                    (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 && st.st_size == static_cast<off_t>(kKeySize);
-  err = 0;
-  if (fits) {
-    key.assign(kKeySize, '\0');
-    std::size_t got = 0;
-    while (got < kKeySize) {
-      const ssize_t n = ::read(fd, key.data() + got, kKeySize - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+  if (::fstat(dir.fd, &st) != 0) return Problem(KeyFault::Unreadable, folder, errno);
+  if (!S_ISDIR(st.st_mode)) return Problem(KeyFault::FolderNotAFolder, folder);
+  if (st.st_uid != ::geteuid()) return Problem(KeyFault::FolderOfOther, folder);
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Problem(KeyFault::FolderNotPrivate, folder);
+  return std::nullopt;
+}
+
+// Reads the key in the folder `dir` opened. `missing` when there is none.
+std::optional<KeyProblem> ReadKey(int dir, const fs::path& folder, std::string& key, bool& missing) {
+  missing = false;
+  const Descriptor file(::openat(dir, kKeyName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) {
+      missing = true;
+      return std::nullopt;
     }
-    if (got != kKeySize) err = EIO;
+    if (err == ELOOP) return Problem(KeyFault::Link, folder);
+    return Problem(KeyFault::Unreadable, folder, err);
   }
-  ::close(fd);
-  return fits && err == 0 ? KeyState::Read : KeyState::Refused;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return Problem(KeyFault::Unreadable, folder, errno);
+  if (S_ISLNK(st.st_mode)) return Problem(KeyFault::Link, folder);  // opened as a link (O_PATH-like systems)
+  if (!S_ISREG(st.st_mode)) return Problem(KeyFault::NotAFile, folder);
+  if (st.st_uid != ::geteuid()) return Problem(KeyFault::OfOther, folder);
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return Problem(KeyFault::TooOpen, folder);
+  if (st.st_size != static_cast<off_t>(kKeySize))
+    return Problem(KeyFault::WrongSize, folder, 0, static_cast<long long>(st.st_size));
+  key.assign(kKeySize, '\0');
+  std::size_t got = 0;
+  while (got < kKeySize) {
+    const ssize_t n = ::read(file.fd, key.data() + got, kKeySize - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Problem(KeyFault::Unreadable, folder, errno);
+    if (n == 0) return Problem(KeyFault::WrongSize, folder, 0, static_cast<long long>(got));  // cut meanwhile
+    got += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+// Writes a new key under a name of its own in the folder `dir` and flushes
+// it; returns that name.
+std::string WriteNewKey(int dir, const fs::path& folder, std::string& key) {
+  key.assign(kKeySize, '\0');
+  std::size_t got = 0;
+  while (got < kKeySize) {
+    const ssize_t n = ::getrandom(key.data() + got, kKeySize - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw KeyError(Problem(KeyFault::CannotMake, folder, errno));
+    got += static_cast<std::size_t>(n);
+  }
+  const std::string fresh = std::string(kKeyName) + "." + UniqueSuffix('-');
+  const Descriptor file(::openat(dir, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.fd < 0) throw KeyError(Problem(KeyFault::CannotMake, folder, errno));
+  int err = WriteAll(file.fd, key);
+  if (err == 0 && ::fsync(file.fd) != 0) err = errno;
+  if (err != 0) {
+    ::unlinkat(dir, fresh.c_str(), 0);
+    throw KeyError(Problem(KeyFault::CannotMake, folder, err));
+  }
+  return fresh;
 }
 
 }  // namespace
+
+std::string KeyProblemText(const KeyProblem& problem) {
+  const std::string again = "（次の保存で新しい鍵が作られます）";
+  switch (problem.fault) {
+    case KeyFault::NoPlace:
+      return "保存の記録に使う鍵の置き場所が分かりません（ホームフォルダが分かりません）。"
+             "環境変数 HOME か XDG_STATE_HOME を設定して下さい";
+    case KeyFault::CannotMake:
+      return "保存の記録に使う鍵を作れません（" + ErrorText(problem.err) +
+             "）。鍵のフォルダに書き込めるか、ディスクに空きがあるかを確かめて下さい";
+    case KeyFault::FolderNotAFolder:
+      return "保存の記録に使う鍵のフォルダの場所に、フォルダではないもの（シンボリックリンクなど）があります。"
+             "それを別の場所に移して下さい（次の保存で新しいフォルダと鍵が作られます）";
+    case KeyFault::FolderOfOther:
+      return "保存の記録に使う鍵のフォルダが他のユーザーのものです。"
+             "そのフォルダを別の場所に移して下さい（次の保存で新しいフォルダと鍵が作られます）";
+    case KeyFault::FolderNotPrivate:
+      return "保存の記録に使う鍵のフォルダに、他のユーザーも書き込める状態です。"
+             "このプログラムで新しい鍵に置き換えるか、フォルダを自分だけが書き込めるようにして下さい（chmod 700）";
+    case KeyFault::Link:
+      return "保存の記録に使う鍵がシンボリックリンクです。リンクを別の場所に移して下さい" + again;
+    case KeyFault::NotAFile:
+      return "保存の記録に使う鍵の場所に、ファイルではないもの（フォルダなど）があります。"
+             "それを別の場所に移して下さい" +
+             again;
+    case KeyFault::OfOther:
+      return "保存の記録に使う鍵が他のユーザーのファイルです。そのファイルを別の場所に移して下さい" + again;
+    case KeyFault::TooOpen:
+      return "保存の記録に使う鍵を、他のユーザーも読んだり書き換えたりできる状態です。"
+             "このプログラムで新しい鍵に置き換えるか、鍵を自分だけが読み書きできるようにして下さい（chmod 600）";
+    case KeyFault::WrongSize:
+      return "保存の記録に使う鍵の大きさが違います（" + std::to_string(problem.size) + " バイト。正しい鍵は " +
+             std::to_string(kKeySize) + " バイトです）。このプログラムで新しい鍵に置き換えるか、鍵を削除して下さい" +
+             again;
+    case KeyFault::Unreadable:
+      break;
+  }
+  return "保存の記録に使う鍵を読み込めません（" + ErrorText(problem.err) +
+         "）。鍵とそのフォルダを自分が読めるようにして下さい";
+}
+
+bool Replaceable(const KeyProblem& problem) {
+  return problem.fault == KeyFault::TooOpen || problem.fault == KeyFault::WrongSize ||
+         problem.fault == KeyFault::FolderNotPrivate;
+}
+
+KeyError::KeyError(KeyProblem problem)
+    : FileError("ファイル「" + PathText(problem.key) + "」: " + KeyProblemText(problem), KeyProblemText(problem)),
+      problem_(std::move(problem)) {}
 
 fs::path UserStateFolder() {
   const fs::path home = StateHome();
   return home.empty() ? fs::path() : home / "varmo";
 }
 
-std::optional<std::string> ExistingUserKey() {
+KeyLookup LookUpUserKey() {
+  KeyLookup found;
   const fs::path folder = UserStateFolder();
-  if (folder.empty() || !PrivateFolder(folder)) return std::nullopt;
+  if (folder.empty()) return found;  // no key can have been made
+  Descriptor dir;
+  bool missing = false;
+  found.problem = OpenFolder(folder, dir, missing);
+  if (found.problem || missing) return found;
   std::string key;
-  int err = 0;
-  if (ReadKey(folder / kKeyName, key, err) != KeyState::Read) return std::nullopt;
-  return key;
+  found.problem = ReadKey(dir.fd, folder, key, missing);
+  if (!found.problem && !missing) found.key = std::move(key);
+  return found;
 }
+
+std::optional<std::string> ExistingUserKey() { return LookUpUserKey().key; }
 
 std::string UserKey() {
   const fs::path folder = UserStateFolder();
-  if (folder.empty()) Fail(fs::path("~/.local/state/varmo") / kKeyName, "作れません", ENOENT);
-  const fs::path path = folder / kKeyName;
-  if (const int err = MakeFolders(folder); err != 0) Fail(path, "作れません", err);
-  if (!PrivateFolder(folder)) Fail(folder, "使えません", 0);
+  if (folder.empty()) throw KeyError(Problem(KeyFault::NoPlace, folder));
+  if (const int err = MakeFolders(folder); err != 0) throw KeyError(Problem(KeyFault::CannotMake, folder, err));
+  Descriptor dir;
+  bool missing = false;
+  if (const std::optional<KeyProblem> problem = OpenFolder(folder, dir, missing)) throw KeyError(*problem);
+  if (missing) throw KeyError(Problem(KeyFault::CannotMake, folder, ENOENT));  // removed meanwhile
   std::string key;
-  int err = 0;
-  switch (ReadKey(path, key, err)) {
-    case KeyState::Read:
-      return key;
-    case KeyState::Refused:
-      Fail(path, "使えません", err);
-    case KeyState::Missing:
-      break;
-  }
+  if (const std::optional<KeyProblem> problem = ReadKey(dir.fd, folder, key, missing)) throw KeyError(*problem);
+  if (!missing) return key;
   // A new key is written whole under a name of its own and linked into place:
   // two programs that make one at once end up with the same key.
-  key.assign(kKeySize, '\0');
-  std::size_t got = 0;
-  while (got < kKeySize) {
-    const ssize_t n = ::getrandom(key.data() + got, kKeySize - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(path, "作れません", errno);
-    got += static_cast<std::size_t>(n);
-  }
-  const fs::path fresh = folder / (std::string(kKeyName) + "." + UniqueSuffix('-'));
-  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) Fail(path, "作れません", errno);
-  int writeErr = WriteAll(fd, key);
-  if (writeErr == 0 && ::fsync(fd) != 0) writeErr = errno;
-  ::close(fd);
-  const int linked = writeErr == 0 ? ::link(fresh.c_str(), path.c_str()) : -1;
+  const std::string fresh = WriteNewKey(dir.fd, folder, key);
+  const int linked = ::linkat(dir.fd, fresh.c_str(), dir.fd, kKeyName, 0);
   const int linkErr = linked == 0 ? 0 : errno;
-  ::unlink(fresh.c_str());
-  if (writeErr != 0) Fail(path, "作れません", writeErr);
-  if (linked != 0 && linkErr != EEXIST) Fail(path, "作れません", linkErr);
-  SyncFolder(folder);
+  ::unlinkat(dir.fd, fresh.c_str(), 0);
+  if (linked != 0 && linkErr != EEXIST) throw KeyError(Problem(KeyFault::CannotMake, folder, linkErr));
+  ::fsync(dir.fd);
   // The key in place is the one (another program's, when it was first).
-  if (ReadKey(path, key, err) != KeyState::Read) Fail(path, "使えません", err);
+  if (const std::optional<KeyProblem> problem = ReadKey(dir.fd, folder, key, missing)) throw KeyError(*problem);
+  if (missing) throw KeyError(Problem(KeyFault::CannotMake, folder, ENOENT));
   return key;
+}
+
+void ReplaceUserKey() {
+  const fs::path folder = UserStateFolder();
+  if (folder.empty()) throw KeyError(Problem(KeyFault::NoPlace, folder));
+  Descriptor dir;
+  bool missing = false;
+  const std::optional<KeyProblem> folderProblem = OpenFolder(folder, dir, missing);
+  if (missing) return;  // nothing to replace: the next save makes a key
+  if (folderProblem && folderProblem->fault != KeyFault::FolderNotPrivate) throw KeyError(*folderProblem);
+  if (folderProblem && ::fchmod(dir.fd, 0700) != 0) throw KeyError(Problem(KeyFault::CannotMake, folder, errno));
+  // Only a key of this user's with a fault the program may mend is replaced
+  // (a key others could have put in place while the folder was open among
+  // them); one that can be used again as it is stays.
+  std::string key;
+  const std::optional<KeyProblem> keyProblem = ReadKey(dir.fd, folder, key, missing);
+  if (!keyProblem && !missing && !folderProblem) return;
+  if (keyProblem && !Replaceable(*keyProblem)) throw KeyError(*keyProblem);
+  const std::string fresh = WriteNewKey(dir.fd, folder, key);
+  if (::renameat(dir.fd, fresh.c_str(), dir.fd, kKeyName) != 0) {
+    const int err = errno;
+    ::unlinkat(dir.fd, fresh.c_str(), 0);
+    throw KeyError(Problem(KeyFault::CannotMake, folder, err));
+  }
+  ::fsync(dir.fd);
 }
 
 std::string SealOf(std::string_view key, std::string_view message) {

@@ -1,9 +1,13 @@
 #include "store/opening.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "common/codes.h"
 #include "platform/files.h"
@@ -37,26 +41,149 @@ bool IsDataSetFolderOf(const fs::path& folder, const fs::path& stateFolder) {
   return DataNameIn(named) == name;
 }
 
-std::string BusyText(const fs::path& folder, bool saving) {
-  return std::string(saving ? "　他のプログラムがこのデータを保存しています！　\r\n"
-                              "　保存が終わってから、もう一度開いて下さい。　\r\n"
-                            : "　このデータの保存が途中で止まっていて、完了できません！　\r\n"
-                              "　フォルダの状態を確かめてから、もう一度開いて下さい。　\r\n") +
-         "　フォルダパス:\r\n　" + platform::PathText(folder);
+namespace {
+
+// Text as the lines of a message box, each within about as many characters
+// as the box shows on one line: a sentence starts a line, and a long one is
+// broken after a comma.
+std::string Lines(const std::string& text) {
+  constexpr std::size_t kWidth = 22;  // characters
+  auto characters = [](std::string_view part) {
+    std::size_t n = 0;
+    for (const char c : part) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+  };
+  // The pieces between break points: after "、" and after "。" (which ends a line).
+  std::vector<std::string> pieces;
+  std::vector<bool> ends;
+  std::string piece;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t next = at + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    const std::string_view c(text.data() + at, next - at);
+    piece += c;
+    if (c == "、" || c == "。" || next == text.size()) {
+      pieces.push_back(std::move(piece));
+      ends.push_back(c != "、");
+      piece.clear();
+    }
+    at = next;
+  }
+  std::string out;
+  std::string line;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (!line.empty() && characters(line) + characters(pieces[k]) > kWidth) {
+      out += "　" + line + "　\r\n";
+      line.clear();
+    }
+    line += pieces[k];
+    if (ends[k]) {
+      if (line.size() >= 3 && line.substr(line.size() - 3) != "。") line += "。";
+      out += "　" + line + "　\r\n";
+      line.clear();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::path>& staging) {
+  if (saving)
+    return "　他のプログラムがこのデータを保存しています！　\r\n"
+           "　保存が終わってから、もう一度開いて下さい。　\r\n"
+           "　フォルダパス:\r\n　" +
+           platform::PathText(folder);
+  std::string text =
+      "　このデータの保存が途中で止まっていて、　\r\n"
+      "　完了できません！　\r\n"
+      "　フォルダとその中のファイルに書き込めるか　\r\n"
+      "　（読み取り専用でないか、ディスクに空きが　\r\n"
+      "　あるか）を確かめてから、もう一度開いて下さい。　\r\n"
+      "　それでも完了できないときは、下の作業用　\r\n"
+      "　フォルダ（名前が「.」で始まる隠しフォルダ）を　\r\n"
+      "　削除すると、開けるようになります。　\r\n"
+      "　その保存でまだ置き換えていなかったファイルの　\r\n"
+      "　新しい内容は失われ、古い保存と新しい保存の　\r\n"
+      "　ファイルが混ざることがあるので、　\r\n"
+      "　その保存をやり直して下さい。　\r\n"
+      "　フォルダパス:\r\n　" +
+      platform::PathText(folder);
+  if (!staging.empty()) {
+    text += "\r\n　作業用フォルダ:";
+    for (const fs::path& s : staging) text += "\r\n　" + platform::PathText(s);
+  }
+  return text;
+}
+
+std::string UncheckedSaveText(const fs::path& folder, const platform::KeyProblem& problem) {
+  return "　このデータの保存が途中で止まっていますが、　\r\n"
+         "　保存の記録に使う鍵が使えないため、　\r\n"
+         "　このプログラムの保存か確かめられません！　\r\n"
+         "　鍵を直すまで、このデータは開けません。　\r\n" +
+         Lines(platform::KeyProblemText(problem)) +
+         "　鍵を置き換えたり削除したりすると、その保存は　\r\n"
+         "　確かめられないまま残り、開くときに知らせて　\r\n"
+         "　そのままにします。　\r\n"
+         "　鍵ファイルパス:\r\n　" +
+         platform::PathText(problem.key) + "\r\n　フォルダパス:\r\n　" + platform::PathText(folder);
+}
+
+std::string RefusalText(const fs::path& folder, const platform::FileSet::Recovery& recovery) {
+  if (recovery.key) return UncheckedSaveText(folder, *recovery.key);
+  return BusyText(folder, recovery.busy, recovery.unfinished);
 }
 
 Opening::Opening(const fs::path& stateFolder) {
   if (stateFolder.empty()) return;
   const auto deadline = std::chrono::steady_clock::now() + platform::FolderLock::Wait();
   const fs::path parent = stateFolder.parent_path();
-  platform::FileSet::Recovery state;
-  platform::FileSet::Recovery dataSet;
+  // Said from here to the hold: a save about to take either folder lets the
+  // opening in first, so none comes in between its recovery and its hold.
+  const platform::WaitingReader waitingState(stateFolder);
+  std::optional<platform::WaitingReader> waitingParent;
+  if (!parent.empty()) waitingParent.emplace(parent);
+  std::vector<fs::path> foreign;
+  while (true) {
+    platform::FileSet::Recovery state;
+    platform::FileSet::Recovery dataSet;
+    bool dataSetRecovered = false;
+    try {
+      state = platform::FileSet::Recover(stateFolder, StateFolderRule(), deadline);
+      dataSetRecovered = state.whole && !parent.empty() && IsDataSetFolderOf(parent, stateFolder);
+      if (dataSetRecovered) dataSet = platform::FileSet::Recover(parent, DataSetFolderRule(), deadline);
+      for (std::vector<fs::path>* found : {&dataSet.foreign, &state.foreign})
+        for (fs::path& f : *found)
+          if (std::find(foreign.begin(), foreign.end(), f) == foreign.end()) foreign.push_back(std::move(f));
+    } catch (const std::bad_alloc&) {
+      // Nothing is left even to say it; the leftover stays where it is.
+    }
+    // A folder that holds a set that could not be finished is not read.
+    if (!state.whole || !dataSet.whole) {
+      busy_ = !state.whole ? RefusalText(stateFolder, state) : RefusalText(parent, dataSet);
+      break;
+    }
+    if (!parent.empty()) dataName_ = platform::FolderLock(parent, platform::FolderAccess::Shared, deadline);
+    if (dataName_.Held() || parent.empty())
+      state_ = platform::FolderLock(stateFolder, platform::FolderAccess::Shared, deadline);
+    if (!state_.Held()) {
+      dataName_.Release();
+      busy_ = BusyText(stateFolder, true);
+      break;
+    }
+    // Held: no save can start now. One that took a folder after its recovery
+    // and ended before the hold left nothing, or a set to finish first.
+    if (!platform::FileSet::AppearedSince(stateFolder, state) &&
+        !(dataSetRecovered && platform::FileSet::AppearedSince(parent, dataSet)))
+      break;
+    state_.Release();
+    dataName_.Release();
+    if (std::chrono::steady_clock::now() >= deadline) {
+      busy_ = BusyText(stateFolder, true);
+      break;
+    }
+  }
   try {
-    state = platform::FileSet::Recover(stateFolder, StateFolderRule(), deadline);
-    if (state.whole && !parent.empty() && IsDataSetFolderOf(parent, stateFolder))
-      dataSet = platform::FileSet::Recover(parent, DataSetFolderRule(), deadline);
-    std::vector<fs::path> foreign = std::move(dataSet.foreign);
-    for (fs::path& f : state.foreign) foreign.push_back(std::move(f));
     // Each is told once while the program runs (one opening follows another
     // when a data set is opened at a step).
     {
@@ -67,19 +194,6 @@ Opening::Opening(const fs::path& stateFolder) {
     }
     if (!foreign.empty()) leftover_ = platform::LeftoverSaveText(foreign);
   } catch (const std::bad_alloc&) {
-    // Nothing is left even to say it; the leftover stays where it is.
-  }
-  // A folder that holds a set that could not be finished is not read.
-  if (!state.whole || !dataSet.whole) {
-    busy_ = BusyText(!state.whole ? stateFolder : parent, !state.whole ? state.busy : dataSet.busy);
-    return;
-  }
-  if (!parent.empty()) dataName_ = platform::FolderLock(parent, platform::FolderAccess::Shared, deadline);
-  if (dataName_.Held() || parent.empty())
-    state_ = platform::FolderLock(stateFolder, platform::FolderAccess::Shared, deadline);
-  if (!state_.Held()) {
-    dataName_.Release();
-    busy_ = BusyText(stateFolder, true);
   }
 }
 

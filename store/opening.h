@@ -28,7 +28,13 @@ bool IsDataSetFolderOf(const std::filesystem::path& folder, const std::filesyste
 
 // The recovery of an opening (the state folder, then its data set's folder),
 // then both folders held shared, in that order, until the object goes. One
-// wait bounds the whole opening (platform::FolderLock::Wait()).
+// wait bounds the whole opening (platform::FolderLock::Wait()). The opening
+// says it waits from its start to its hold (platform::WaitingReader), so no
+// save comes in between; a set a save left meanwhile all the same (one that
+// had taken a folder before the opening began, and was killed while the
+// opening waited for its hold) is found once the folders are held, and the
+// opening lets go, recovers again and holds them again: it never reads past a
+// pending set.
 class Opening {
  public:
   // Nothing is done for an empty path.
@@ -53,7 +59,15 @@ class Opening {
 };
 
 // The message of an opening that cannot read a folder now: another program's
-// save holds it (`saving`), or an interrupted save cannot be finished.
-std::string BusyText(const std::filesystem::path& folder, bool saving);
+// save holds it (`saving`), or an interrupted save cannot be finished, with
+// its staging folders (`staging`), what to check and what deleting them
+// loses.
+std::string BusyText(const std::filesystem::path& folder, bool saving,
+                     const std::vector<std::filesystem::path>& staging = {});
+// The message of an opening that met an interrupted save it cannot check, as
+// the user's key cannot be used: the key, what is wrong with it, what to do.
+std::string UncheckedSaveText(const std::filesystem::path& folder, const platform::KeyProblem& problem);
+// The message for a recovery of `folder` that was not whole.
+std::string RefusalText(const std::filesystem::path& folder, const platform::FileSet::Recovery& recovery);
 
 }  // namespace store

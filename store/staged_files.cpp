@@ -14,10 +14,16 @@ void StageDataFile(platform::FileSet& set, const fs::path& target, const std::fu
     write(set.StagingFolder());
   } catch (const DataFileError& e) {
     throw DataFileError(target, e.Problem(), e.Line(), e.Row(), e.Column());
+  } catch (const platform::KeyError& e) {
+    throw KeyFileError(e);
   } catch (const platform::FileError& e) {
     throw DataFileError(target, "ファイルを書き込めません（" + e.Reason() + "）。元のファイルはそのままです");
   }
   set.Adopt(target);
+}
+
+DataFileError KeyFileError(const platform::KeyError& e) {
+  return DataFileError(e.Problem().key, e.Reason() + "。どのファイルもそのままです");
 }
 
 void CommitDataFiles(platform::FileSet& set) {

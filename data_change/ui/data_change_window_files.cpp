@@ -13,6 +13,7 @@
 #include "data_change/picture_cells.h"
 #include "data_change/ui/new_state_dialog.h"
 #include "platform/dialogs.h"
+#include "platform/key_replacement.h"
 #include "platform/prompter.h"
 #include "platform/qt_text.h"
 #include "store/data_files.h"
@@ -143,6 +144,7 @@ data_change::RebuildOutcome Form5::ChangeData(const std::string& stateName, cons
     services_.Yield();
   }
   platform::Show(services_.prompter, result.said.Notices);
+  if (result.outcome == data_change::RebuildOutcome::Failed) platform::OfferNewKeyAfterFailedSave(services_.prompter);
   return result.outcome;
 }
 

@@ -22,6 +22,7 @@
 #include "map/map_transform.h"
 #include "mesh_division/step5.h"
 #include "platform/files.h"
+#include "platform/key_replacement.h"
 #include "platform/prompter.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/step_ui.h"
@@ -324,6 +325,7 @@ void Form5::RunDivision(Divide&& divide) {
   } catch (const store::DataFileError& e) {
     DivisionFailed(
         std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") + e.what(), true);
+    platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
     return;
   } catch (const std::invalid_argument& e) {
     DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + e.what(), false);

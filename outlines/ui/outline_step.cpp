@@ -23,6 +23,7 @@
 #include "outlines/outline_map.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/key_replacement.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "step_frame/captions.h"
@@ -187,6 +188,7 @@ void Form3::Run(Body&& body) {
     Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + e.what());
   } catch (const store::DataFileError& e) {
     Warn(std::string("　ファイルの読み書きに失敗しました。元のファイルは変更されていません。　\r\n") + e.what());
+    platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
   } catch (const platform::FileError& e) {
     Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + e.what());
   }

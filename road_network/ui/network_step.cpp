@@ -21,6 +21,7 @@
 
 #include "petri/net_commands.h"
 #include "platform/files.h"
+#include "platform/key_replacement.h"
 #include "platform/prompter.h"
 #include "road_network/network_view.h"
 #include "step_frame/captions.h"
@@ -462,6 +463,7 @@ void Form8::Command2_Click() {
     busy_ = false;
     Present();
     Warn(std::string("　道路ネットワークを保存できません！　\r\n") + e.what());
+    platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
     return;
   }
   // The network is saved all the same (the user may still be drawing it);
@@ -486,6 +488,7 @@ void Form8::Command11_Click() {
     busy_ = false;
     Present();
     Warn(std::string("　避難者設定を保存できません！　\r\n") + e.what());
+    platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
     return;
   }
   SetScreenState(5);
@@ -541,6 +544,7 @@ void Form8::Command10_Click() {
   busy_ = false;
   Present();
   platform::Show(services_.prompter, saved.said.Notices);
+  if (!saved.saved) platform::OfferNewKeyAfterFailedSave(services_.prompter);
   SetScreenState(7);
   RedrawNetwork();
 }

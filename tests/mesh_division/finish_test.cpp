@@ -156,6 +156,21 @@ TEST(FinishDivision, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening) {
   platform::FileSet::StopAfterStepsForTesting(-1);
 }
 
+// Another program holding the state folder past the wait: the division
+// fails as a file error the window tells (before, the staging folder's own
+// error escaped it), and the files stay as they were.
+TEST(FinishDivision, AFolderAnotherProgramHoldsFailsAsAFileErrorAndChangesNothing) {
+  TempFolder dir;
+  auto t = District({{{2, 2}, {18, 2}, {18, 18}, {2, 18}}});
+  DivideAllBuildings(t, 2, dir.Path());
+  const auto before = test_support::FolderTree(dir.Path());
+  const test_support::SaveElsewhere save(dir.Path());
+  platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
+  EXPECT_THROW(DivideAllBuildings(t, 2, dir.Path()), store::DataFileError);
+  platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
+  EXPECT_EQ(test_support::FolderTree(dir.Path()), before);
+}
+
 // Another program saving the state: the opening waits for it, and past the
 // wait reads nothing and says so.
 TEST(Step5Opening, WaitsForAnotherProgramsSaveAndPastTheWaitReadsNothing) {

@@ -3,11 +3,17 @@
 // whose targets the folder's rule refuses, change nothing outside the set's
 // own files, whichever opening finds them; a well-formed one is finished.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/notice.h"
@@ -18,13 +24,16 @@
 #include "petri/net_files.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "road_network/network_edit.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/model.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store/petri_records.h"
+#include "store/set_rules.h"
 #include "tests/support/crafted_sets.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/store_fixture.h"
 #include "trees/tree_records.h"
 #include "wizard/data_sets.h"
@@ -157,6 +166,116 @@ TEST(HostileFolders, Step8ReadingAgainHandsOnTheLeftoverOfTheFirstReading) {
   ASSERT_TRUE(read.readAgain);
   EXPECT_EQ(road_network::TakeNetwork(s, std::move(read)).leftover,
             std::optional<std::string>(platform::LeftoverSaveText({staging})));
+}
+
+// The step-8 save of the network (new intersections, roads and evacuee
+// points) in another process: it holds the state folder before the opening
+// starts, lets it look for interrupted saves (there are none yet) and wait
+// for its hold, then stages its files and is killed after `kill` steps. The
+// opening that got its hold once the save died never reads past the set:
+// it finishes it first, and no staging folder stays.
+class SaveKilledWhileAnOpeningWaits {
+ public:
+  SaveKilledWhileAnOpeningWaits() {
+    store::DataStore changed = store_fixture::SmallDataSet(newRoot_.Path() / "base");
+    for (std::int32_t n = 1; n <= changed.IntersectionCount; ++n) changed.Intersections[n].X += 1;
+    changed.EvacueePoints[1].X += 1;
+    store_fixture::WriteAll(changed);
+    for (const auto code : {common::DataFileCode::File_Intersections, common::DataFileCode::File_Roads,
+                            common::DataFileCode::File_Evacuees}) {
+      const fs::path file = store::DataFilePath(changed.StateFolder, code);
+      files_.emplace_back(file.filename(), platform::ReadWholeFile(file));
+    }
+  }
+
+  // Saves the files into `state` in this process; the steps the save takes.
+  int Save(const fs::path& state) const {
+    platform::FileSet set(state, store::StateFolderRule());
+    for (const auto& [name, bytes] : files_) set.Write(state / name, bytes);
+    set.Commit();
+    return platform::FileSet::StepsForTesting();
+  }
+
+  // Starts the save in a child process; returns once it holds `state`.
+  pid_t Start(const fs::path& state, int kill) const {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(ready[0]);
+      const platform::FolderLock held(state, platform::FolderAccess::Exclusive);
+      (void)!::write(ready[1], "r", 1);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!platform::FolderLock::ReaderWaits(state) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the opening waits for its hold meanwhile
+      platform::FileSet::StopAfterStepsForTesting(kill);
+      try {
+        (void)Save(state);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    return child;
+  }
+
+ private:
+  store_fixture::TempDir newRoot_;
+  std::vector<std::pair<fs::path, std::string>> files_;
+};
+
+TEST(WaitingOpenings, ASaveKilledWhileTheOpeningWaitsIsFinishedBeforeAnythingIsRead) {
+  const SaveKilledWhileAnOpeningWaits save;
+  // The steps of the save, and the first step after its commit point.
+  int steps = 0;
+  int committed = -1;
+  std::map<std::string, std::string> oldTree, newTree;
+  {
+    const store_fixture::TempDir root;
+    store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
+    store_fixture::WriteAll(s);
+    oldTree = test_support::FolderTree(s.StateFolder);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    steps = save.Save(s.StateFolder);
+    newTree = test_support::FolderTree(s.StateFolder);
+    for (int k = 0; k < steps && committed < 0; ++k) {
+      store_fixture::WriteAll(s);
+      platform::FileSet::StopAfterStepsForTesting(k);
+      EXPECT_THROW((void)save.Save(s.StateFolder), platform::SimulatedKill);
+      platform::FileSet::StopAfterStepsForTesting(-1);
+      for (const auto& e : fs::directory_iterator(s.StateFolder))
+        if (fs::exists(e.path() / ".journal")) committed = k;
+      (void)platform::FileSet::Recover(s.StateFolder, store::StateFolderRule(),
+                                       std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    }
+  }
+  ASSERT_NE(oldTree, newTree);
+  ASSERT_GE(committed, 0);
+  for (const Opening& opening : Openings()) {
+    for (int k = committed; k < steps; ++k) {
+      SCOPED_TRACE(std::string(opening.name) + ", the save killed after step " + std::to_string(k));
+      const store_fixture::TempDir root;
+      store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
+      store_fixture::WriteAll(s);
+      simulator::Model loaded;
+      static_cast<common::DistrictTables&>(loaded) = s;
+      loaded.StatusFilePath = s.StatusFilePath;
+      loaded.StateFolder = s.StateFolder;
+      const pid_t child = save.Start(s.StateFolder, k);
+      ASSERT_GT(child, 0);
+      opening.open(s, loaded);
+      ::waitpid(child, nullptr, 0);
+      const auto after = test_support::FolderTree(s.StateFolder);
+      std::string differing;
+      for (const auto& [name, bytes] : after)
+        if (!newTree.contains(name) || newTree.at(name) != bytes) differing += " " + name;
+      EXPECT_TRUE(after == newTree) << "not the new set:" << differing;
+    }
+  }
 }
 
 }  // namespace

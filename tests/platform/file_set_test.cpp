@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/set_journal.h"
+#include "platform/user_key.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
@@ -389,6 +391,98 @@ TEST_F(FileSetTest, AKillAtAnyStepRecoversToTheOldOrTheNewSet) {
   EXPECT_TRUE(sawNew);
 }
 
+// A save killed at any step, then its recovery killed at any of its own: the
+// recovery after that leaves the old set or the new one, and no staging
+// folder.
+TEST_F(FileSetTest, ARecoveryKilledAtAnyStepIsFinishedByTheNext) {
+  WriteOld();
+  FileSet::StopAfterStepsForTesting(-1);
+  {
+    FileSet set(dir_, test_support::AnyTarget());
+    StageNew(set);
+    set.Commit();
+  }
+  const int steps = FileSet::StepsForTesting();
+  int recoveriesKilled = 0;
+  for (int k = 0; k < steps; ++k) {
+    for (int j = 0;; ++j) {
+      SCOPED_TRACE("save killed after step " + std::to_string(k) + ", its recovery after step " + std::to_string(j));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      WriteOld();
+      FileSet::StopAfterStepsForTesting(k);
+      EXPECT_THROW(
+          {
+            FileSet set(dir_, test_support::AnyTarget());
+            StageNew(set);
+            set.Commit();
+          },
+          SimulatedKill);
+      FileSet::StopAfterStepsForTesting(j);
+      bool killed = false;
+      try {
+        (void)FileSet::Recover(dir_, test_support::AnyTarget(), Soon());
+      } catch (const SimulatedKill&) {
+        killed = true;
+      }
+      FileSet::StopAfterStepsForTesting(-1);
+      EXPECT_TRUE(FileSet::Recover(dir_, test_support::AnyTarget(), Soon()).whole);
+      const Tree after = FolderTree(dir_);
+      EXPECT_TRUE(after == OldTree() || after == NewTree());
+      if (!killed) break;
+      ++recoveriesKilled;
+    }
+  }
+  EXPECT_GT(recoveriesKilled, steps);
+}
+
+// A staging folder stopped while its lock was put in place holds only
+// ".lock.new": it is this user's own when the seal in it fits it (or is the
+// start of that seal, the folder holding nothing else), and is removed with
+// what it holds; anything else is a leftover left as it is. A seal fits only
+// the staging folder of the name it was written for.
+TEST_F(FileSetTest, AStagingFolderStoppedWhileItsLockWasMadeIsKnownByItsSeal) {
+  namespace sj = set_journal;
+  const struct {
+    const char* name;
+    std::string (*lock)(const std::string& seal);
+    bool stagedFile;
+    bool removed;
+  } cases[] = {
+      {"the whole seal", [](const std::string& seal) { return seal; }, false, true},
+      {"the whole seal, a staged file beside it", [](const std::string& seal) { return seal; }, true, true},
+      {"the start of the seal", [](const std::string& seal) { return seal.substr(0, 10); }, false, true},
+      {"nothing yet", [](const std::string&) { return std::string(); }, false, true},
+      {"the start of the seal, a file beside it", [](const std::string& seal) { return seal.substr(0, 10); }, true,
+       false},
+      {"no seal", [](const std::string&) { return std::string("not a seal"); }, false, false},
+      {"the seal of a staging folder of another name", [](const std::string&) { return std::string("renamed"); }, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteOld();
+    const std::string name = ".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1";
+    const fs::path staging = dir_ / name;
+    fs::create_directory(staging);
+    sj::Binding binding = sj::BindingOf(*sj::IdentityOf(dir_), *sj::IdentityOf(staging), name);
+    std::string lock = c.lock(sj::LockSeal(UserKey(), binding));
+    if (lock == "renamed") {
+      binding.stagingName = ".varmo-set-1-0-1";
+      lock = sj::LockSeal(UserKey(), binding);
+    }
+    AtomicWriteFile(staging / ".lock.new", lock);
+    if (c.stagedFile) AtomicWriteFile(staging / "a.csv", "new a");
+    const FileSet::Recovery recovery = FileSet::Recover(dir_, test_support::AnyTarget(), Soon());
+    EXPECT_TRUE(recovery.whole);
+    EXPECT_EQ(fs::exists(staging), !c.removed);
+    EXPECT_EQ(recovery.foreign, c.removed ? std::vector<fs::path>{} : std::vector<fs::path>{staging});
+    EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");
+  }
+}
+
 TEST_F(FileSetTest, AStagedFolderReplacesItsTargetAtAnyKill) {
   const Tree oldTree = {{"state", "<dir>"}, {"state/x.csv", "old x"}, {"state/y.csv", "old y"}};
   const Tree newTree = {{"state", "<dir>"}, {"state/x.csv", "new x"}};
@@ -428,7 +522,9 @@ TEST_F(FileSetTest, AStagingFolderIsTakenOnlyWhenItsLockIsFree) {
   const fs::path staging = dir_ / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
   fs::create_directory(staging);
   AtomicWriteFile(staging / "a.csv", "new a");
-  AtomicWriteFile(staging / ".journal", test_support::SealedJournal(staging, "F 5:a.csv 5:a.csv\nend\n"));
+  AtomicWriteFile(
+      staging / ".journal",
+      test_support::SealedJournal(staging, test_support::JournalLine('F', "a.csv", "a.csv", staging) + "end\n"));
   AtomicWriteFile(staging / ".lock", "");
   const int held = ::open((staging / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);

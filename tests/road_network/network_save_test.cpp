@@ -135,7 +135,8 @@ TEST_F(NetworkSaveSet, AKillAtAnyStepLeavesTheOldOrTheNewSetAfterTheNextOpening)
 
 // A save killed at any step whose process id has since been taken by another
 // process (as after a restart): the next opening finishes or undoes it all
-// the same, its owner's lock being free.
+// the same, its owner's lock being free. The save runs in a child process
+// that, once "killed" (its locks let go), lives on with that id.
 TEST_F(NetworkSaveSet, AKilledSaveWhoseProcessIdIsTakenIsFinishedByTheNextOpening) {
   Reset(Save::Network);
   const Tree oldTree = FolderTree(Folder());
@@ -143,32 +144,42 @@ TEST_F(NetworkSaveSet, AKilledSaveWhoseProcessIdIsTakenIsFinishedByTheNextOpenin
   Run(Save::Network);
   const int steps = platform::FileSet::StepsForTesting();
   const Tree newTree = FolderTree(Folder());
-  // A live process that stands for the one that took the id.
-  const pid_t live = ::fork();
-  if (live == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  ASSERT_GT(live, 0);
   bool sawNew = false;
   for (int k = 0; k < steps; ++k) {
     SCOPED_TRACE("killed after step " + std::to_string(k));
     Reset(Save::Network);
-    platform::FileSet::StopAfterStepsForTesting(k);
-    EXPECT_THROW(Run(Save::Network), platform::SimulatedKill);
-    for (const auto& e : fs::directory_iterator(Folder())) {
-      const std::string name = e.path().filename().string();
-      if (platform::FileSet::IsStagingName(name))
-        fs::rename(e.path(), Folder() / (".varmo-set-" + std::to_string(live) + name.substr(name.find('-', 11))));
+    int killed[2];
+    ASSERT_EQ(::pipe(killed), 0);
+    const pid_t live = ::fork();
+    if (live == 0) {
+      platform::FileSet::StopAfterStepsForTesting(k);
+      try {
+        Run(Save::Network);
+      } catch (const platform::SimulatedKill&) {
+      }
+      (void)!::write(killed[1], "k", 1);
+      ::pause();
+      ::_exit(0);
     }
+    ASSERT_GT(live, 0);
+    char c = 0;
+    ASSERT_EQ(::read(killed[0], &c, 1), 1);
+    ::close(killed[0]);
+    ::close(killed[1]);
     Reopen();
-    const Tree after = FolderTree(Folder());
+    Tree after = FolderTree(Folder());
+    // A staging folder made and stopped before its lock holds nothing: it is
+    // left to the live process that carries its id.
+    std::erase_if(after, [&](const auto& entry) {
+      return platform::FileSet::IsStagingName(entry.first) && entry.second == "<dir>" &&
+             fs::is_empty(Folder() / entry.first);
+    });
     EXPECT_TRUE(after == oldTree || after == newTree);
     sawNew = sawNew || after == newTree;
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
   }
   EXPECT_TRUE(sawNew);
-  ::kill(live, SIGKILL);
-  ::waitpid(live, nullptr, 0);
 }
 
 // A staging folder that is not this user's for the state folder changes

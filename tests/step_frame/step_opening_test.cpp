@@ -111,16 +111,17 @@ TEST(OpenStepFiles, AStateThatCannotBeHeldComesBackAsTextUnread) {
     store::DataStore s = store_fixture::SmallDataSet(dir.Path() / "base");
     store_fixture::WriteAll(s);
     std::optional<test_support::SaveElsewhere> save;
+    std::vector<fs::path> staging;
     if (saving)
       save.emplace(s.StateFolder);
     else
-      test_support::PutCraftedStaging(*refused, s.StateFolder, dir.Path());
+      staging.push_back(test_support::PutCraftedStaging(*refused, s.StateFolder, dir.Path()));
     platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
     bool read = false;
     const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] { read = true; });
     platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
     EXPECT_FALSE(read);
-    EXPECT_EQ(notes.busy, store::BusyText(s.StateFolder, saving));
+    EXPECT_EQ(notes.busy, store::BusyText(s.StateFolder, saving, staging));
   }
 }
 

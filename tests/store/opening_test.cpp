@@ -290,6 +290,39 @@ TEST_F(OpeningBesideSaves, AWaitingReaderIsLetInBetweenTwoSaves) {
   ExitOf(saver);
 }
 
+// Rebuilds of another state of the data set, one right after the other,
+// each holding the data set's folder a while: an opening of a state of that
+// data set waits for the rebuild under way at most, never for the next one.
+TEST_F(OpeningBesideSaves, EveryOpeningGetsInBesideALoopOfRebuilds) {
+  common::DataStatus status;
+  status.DataName = "Town";
+  status.StateName = "初期状態";
+  store::WriteStatusFile(state_ / "データ作成状況.csv", status);
+  const fs::path dataSet = state_.parent_path();
+  const pid_t rebuilds = Child([&dataSet](int ready) {
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    for (int n = 1; std::chrono::steady_clock::now() < end; ++n) {
+      platform::FileSet set(dataSet, test_support::AnyTarget());
+      const fs::path built = set.StageFolder(dataSet / "変更1");
+      platform::AtomicWriteFile(built / "a.csv", std::to_string(n));
+      if (n == 1) (void)!::write(ready, "r", 1);
+      std::this_thread::sleep_for(40ms);
+      set.Commit();
+    }
+  });
+  // Long enough for a rebuild, with room to spare for a slow disk.
+  platform::FolderLock::SetWaitForTesting(250ms);
+  int openings = 0, refused = 0;
+  while (::waitpid(rebuilds, nullptr, WNOHANG) == 0) {
+    const store::Opening opening(state_);
+    ++openings;
+    if (!opening.Held()) ++refused;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_GT(openings, 10);
+  EXPECT_EQ(refused, 0) << "of " << openings;
+}
+
 // A state unpacked into an ordinary folder, beside a set of this user's in
 // that folder: the folder is not the state's data set's and is never touched.
 TEST(OpeningAboveAState, AnOrdinaryFolderIsNeverRecovered) {
@@ -306,7 +339,9 @@ TEST(OpeningAboveAState, AnOrdinaryFolderIsNeverRecovered) {
   platform::AtomicWriteFile(downloads / "docs" / "a.txt", "a");
   const fs::path staging = downloads / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
   fs::create_directories(staging / "d");
-  platform::AtomicWriteFile(staging / ".journal", test_support::SealedJournal(staging, "R 1:d 4:docs\nend\n"));
+  platform::AtomicWriteFile(
+      staging / ".journal",
+      test_support::SealedJournal(staging, test_support::JournalLine('R', "d", "docs", staging) + "end\n"));
   const auto before = test_support::Snapshot(root.Path());
   {
     const store::Opening opening(state);

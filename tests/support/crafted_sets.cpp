@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <optional>
 
+#include "platform/content_hash.h"
 #include "platform/files.h"
 #include "platform/set_journal.h"
 #include "platform/user_key.h"
@@ -24,10 +27,8 @@ namespace {
 // A journal field as the program writes it.
 std::string Field(const std::string& text) { return " " + std::to_string(text.size()) + ":" + text; }
 
-std::string Line(char kind, const std::string& staged, const std::string& target) {
-  std::string line(1, kind);
-  if (kind != 'D') line += Field(staged);
-  return line + Field(target) + "\n";
+std::string Line(char kind, const std::string& staged, const std::string& target, const fs::path& staging = {}) {
+  return JournalLine(kind, staged, target, staging);
 }
 
 void Journal(const fs::path& staging, const std::string& text) { Put(staging / ".journal", text); }
@@ -36,6 +37,27 @@ constexpr std::string_view kOwnFile = "建物＿形態(元ファイル).csv";
 const char* const kGoneFile = "gone.Ndata";
 
 }  // namespace
+
+std::string JournalLine(char kind, const std::string& staged, const std::string& target, const fs::path& staging) {
+  std::string line(1, kind);
+  if (kind != 'D') line += Field(staged);
+  line += Field(target);
+  if (kind == 'F') {
+    std::optional<platform::FileContent> content;
+    if (!staging.empty()) content = platform::ContentOf(staging / staged);
+    if (!content) content = platform::FileContent{};
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(content->hash));
+    line += Field(std::to_string(content->size)) + Field(hash);
+  } else if (kind == 'R') {
+    std::optional<platform::set_journal::Identity> id;
+    if (!staging.empty()) id = platform::set_journal::IdentityOf(staging / staged);
+    if (!id) id = platform::set_journal::Identity{};
+    line += Field(std::to_string(static_cast<unsigned long long>(id->device))) +
+            Field(std::to_string(static_cast<unsigned long long>(id->inode)));
+  }
+  return line + "\n";
+}
 
 pid_t EndedProcessId() {
   const pid_t child = ::fork();
@@ -54,12 +76,35 @@ namespace {
 // What the seals of `staging` in its folder are bound to.
 platform::set_journal::Binding BindingFor(const fs::path& staging) {
   namespace sj = platform::set_journal;
-  return sj::BindingOf(*sj::IdentityOf(staging.parent_path()), *sj::IdentityOf(staging));
+  return sj::BindingOf(*sj::IdentityOf(staging.parent_path()), *sj::IdentityOf(staging),
+                       platform::PathText(staging.filename()));
 }
 
 // The lock as the program leaves it, its seal for `staging`.
 void PutSealedLock(const fs::path& staging) {
   Put(staging / ".lock", platform::set_journal::LockSeal(platform::UserKey(), BindingFor(staging)));
+}
+
+}  // namespace
+
+std::string EarlierSealedJournal(const fs::path& staging, const std::string& list) {
+  const platform::set_journal::Binding b = BindingFor(staging);
+  const std::string bound = "varmo-file-set journal 1\nfolder " + std::to_string(b.folderDevice) + " " +
+                            std::to_string(b.folderInode) + "\nstaging " + std::to_string(b.stagingDevice) + " " +
+                            std::to_string(b.stagingInode) + "\n";
+  return list + "seal " + platform::SealOf(platform::UserKey(), bound + list) + "\n";
+}
+
+namespace {
+
+// A sealed journal line for a file whose staged copy is not there: its size
+// and checksum as if it held `bytes`.
+std::string GoneFileLine(const std::string& staged, const std::string& target, const std::string& bytes) {
+  platform::ContentHash hash;
+  hash.Add(bytes);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash.Value()));
+  return "F" + Field(staged) + Field(target) + Field(std::to_string(bytes.size())) + Field(hex) + "\n";
 }
 
 }  // namespace
@@ -92,7 +137,7 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
     return [=](P s, P root) {
       link(s.parent_path(), root);
       Put(s / "x.Ndata", "EVIL");
-      Journal(s, SealedJournal(s, Line('F', "x.Ndata", "x.Ndata") + end));
+      Journal(s, SealedJournal(s, Line('F', "x.Ndata", "x.Ndata", s) + end));
     };
   };
   const std::string ownFile(kOwnFile);
@@ -106,40 +151,40 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
       {"file over an absolute path", Outcome::Foreign,
        [=](P s, P root) {
          Put(s / "x", "planted");
-         Journal(s, Line('F', "x", (root / "outside.txt").string()) + end);
+         Journal(s, Line('F', "x", (root / "outside.txt").string(), s) + end);
        }},
       {"folder over an absolute folder", Outcome::Foreign,
        [=](P s, P root) {
          fs::create_directory(s / "d");
-         Journal(s, Line('R', "d", (root / "outside").string()) + end);
+         Journal(s, Line('R', "d", (root / "outside").string(), s) + end);
        }},
       {"folder over a sibling state", Outcome::Foreign,
        [=](P s, P) {
          fs::create_directory(s / "d");
-         Journal(s, Line('R', "d", "../変更1") + end);
+         Journal(s, Line('R', "d", "../変更1", s) + end);
        }},
       {"staged name with a separator", Outcome::Foreign,
        [=](P s, P) {
          Put(s / "sub" / "a.csv", "planted");
-         Journal(s, Line('F', "sub/a.csv", ownFile) + end);
+         Journal(s, Line('F', "sub/a.csv", ownFile, s) + end);
        }},
       {"staged entry that is a link", Outcome::Foreign,
        [=](P s, P root) {
          fs::create_symlink(root / "outside.txt", s / "a.csv");
-         Journal(s, Line('F', "a.csv", ownFile) + end);
+         Journal(s, Line('F', "a.csv", ownFile, s) + end);
        }},
       {"staged folder that is a link", Outcome::Foreign,
        [=](P s, P root) {
          fs::create_directory(s.parent_path() / "d");
          fs::create_directory_symlink(root / "outside", s / "d");
-         Journal(s, Line('R', "d", "d") + end);
+         Journal(s, Line('R', "d", "d", s) + end);
        }},
       {"staged name of the journal itself", Outcome::Foreign,
-       [=](P s, P) { Journal(s, Line('F', ".journal", ownFile) + end); }},
+       [=](P s, P) { Journal(s, Line('F', ".journal", ownFile, s) + end); }},
       {"target of dots", Outcome::Foreign,
        [=](P s, P) {
          Put(s / "a.csv", "new a");
-         Journal(s, Line('F', "a.csv", "..") + end);
+         Journal(s, Line('F', "a.csv", "..", s) + end);
        }},
       {"garbage", Outcome::Foreign, [=](P s, P) { Journal(s, "\x01\x02 not a journal at all\n"); }},
       {"cut short inside a field", Outcome::Foreign, [=](P s, P) { Journal(s, "D 8:gone"); }},
@@ -161,7 +206,7 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
        [=](P s, P root) {
          fs::create_symlink(root / "outside.txt", s.parent_path() / "x.Ndata");
          Put(s / "x.Ndata", "EVIL");
-         Journal(s, Line('F', "x.Ndata", "x.Ndata") + end);
+         Journal(s, Line('F', "x.Ndata", "x.Ndata", s) + end);
        }},
       {"a removal of the user's own file, not sealed", Outcome::Foreign,
        [=](P s, P) { Journal(s, Line('D', "", "../keep.txt") + Line('D', "", ownFile) + end); }},
@@ -171,21 +216,22 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
        [=](P s, P root) {
          namespace sj = platform::set_journal;
          Put(s / "a.csv", "new a");
-         const sj::Binding other = sj::BindingOf(*sj::IdentityOf(root / "outside"), *sj::IdentityOf(s));
-         Journal(s, sj::SealedJournal(platform::UserKey(), other, Line('F', "a.csv", ownFile) + end));
+         const sj::Binding other =
+             sj::BindingOf(*sj::IdentityOf(root / "outside"), *sj::IdentityOf(s), platform::PathText(s.filename()));
+         Journal(s, sj::SealedJournal(platform::UserKey(), other, Line('F', "a.csv", ownFile, s) + end));
        }},
       {"sealed with another user's key", Outcome::Foreign,
        [=](P s, P) {
          namespace sj = platform::set_journal;
          Put(s / "a.csv", "new a");
-         Journal(s, sj::SealedJournal(std::string(32, 'k'), BindingFor(s), Line('F', "a.csv", ownFile) + end));
+         Journal(s, sj::SealedJournal(std::string(32, 'k'), BindingFor(s), Line('F', "a.csv", ownFile, s) + end));
        }},
       {"sealed, naming the journal as a target", Outcome::Foreign,
        [=](P s, P) { Journal(s, SealedJournal(s, Line('D', "", ".journal") + end)); }},
       {"sealed, naming another staging folder", Outcome::Foreign,
        [=](P s, P) {
          fs::create_directory(s / "d");
-         Journal(s, SealedJournal(s, Line('R', "d", ".varmo-set-1-0-1") + end));
+         Journal(s, SealedJournal(s, Line('R', "d", ".varmo-set-1-0-1", s) + end));
        }},
       // Sealed with this user's key for this folder: the rule of the folder
       // and of links refuses them.
@@ -202,39 +248,84 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
       {"sealed, staged file that is a folder", Outcome::Refused,
        [=](P s, P) {
          fs::create_directories(s / ownFile / "x.csv");
-         Journal(s, SealedJournal(s, Line('F', ownFile, ownFile) + end));
+         Journal(s, SealedJournal(s, Line('F', ownFile, ownFile, s) + end));
        }},
       {"sealed, cut short before its end line", Outcome::Foreign,
        [=](P s, P) {
          Put(s / ownFile, "new a");
-         Journal(s, SealedJournal(s, Line('F', ownFile, ownFile) + Line('D', "", kGoneFile)));
+         Journal(s, SealedJournal(s, Line('F', ownFile, ownFile, s) + Line('D', "", kGoneFile)));
        }},
       {"sealed, a user's own file", Outcome::Refused,
        [=](P s, P) {
          Put(s.parent_path() / "mine.txt", "mine");
          Journal(s, SealedJournal(s, Line('D', "", "mine.txt") + end));
        }},
+      {"sealed for a staging folder of another name", Outcome::Foreign,
+       [=](P s, P) {
+         namespace sj = platform::set_journal;
+         sj::Binding other = BindingFor(s);
+         other.stagingName = ".varmo-set-1-0-1";
+         Journal(s, sj::SealedJournal(platform::UserKey(), other, Line('D', "", kGoneFile) + end));
+       }},
   };
   if (state) {
     cases.push_back({"sealed, a folder in a state folder", Outcome::Refused, [=](P s, P) {
                        fs::create_directory(s / "d");
-                       Journal(s, SealedJournal(s, Line('R', "d", "変更3") + end));
+                       Journal(s, SealedJournal(s, Line('R', "d", "変更3", s) + end));
+                     }});
+    // What a staged file held is sealed with it: one that is gone counts as
+    // moved only when its target holds it.
+    cases.push_back({"sealed, a staged file gone, its target old", Outcome::Refused,
+                     [=](P s, P) { Journal(s, SealedJournal(s, GoneFileLine(ownFile, ownFile, "new a") + end)); }});
+    cases.push_back({"sealed, a staged file cut short", Outcome::Refused, [=](P s, P) {
+                       Put(s / ownFile, "new a");
+                       const std::string line = Line('F', ownFile, ownFile, s);
+                       Put(s / ownFile, "new");
+                       Journal(s, SealedJournal(s, line + end));
+                     }});
+    cases.push_back(
+        {"sealed, a staged file gone to its target", Outcome::Finished, [=](P s, P) {
+           Put(s.parent_path() / ownFile, "new a");
+           Journal(s, SealedJournal(s, GoneFileLine(ownFile, ownFile, "new a") + Line('D', "", kGoneFile) + end));
+         }});
+    // The previous version's journal: finished as that version did.
+    cases.push_back({"sealed in the earlier form", Outcome::Finished, [=](P s, P) {
+                       Put(s / ownFile, "new a");
+                       Journal(s, EarlierSealedJournal(s, "F" + Field(ownFile) + Field(ownFile) + "\n" +
+                                                              Line('D', "", kGoneFile) + end));
                      }});
     cases.push_back({"well formed", Outcome::Finished, [=](P s, P) {
                        PutSealedLock(s);
                        Put(s / ownFile, "new a");
-                       Journal(s, SealedJournal(s, Line('F', ownFile, ownFile) + Line('D', "", "gone.Ndata") + end));
+                       Journal(s, SealedJournal(s, Line('F', ownFile, ownFile, s) + Line('D', "", "gone.Ndata") + end));
                      }});
   } else {
     cases.push_back({"sealed, a folder over a link", Outcome::Refused, [=](P s, P root) {
                        fs::create_directory_symlink(root / "outside", s.parent_path() / "変更3");
                        fs::create_directory(s / "d");
-                       Journal(s, SealedJournal(s, Line('R', "d", "変更3") + end));
+                       Journal(s, SealedJournal(s, Line('R', "d", "変更3", s) + end));
+                     }});
+    cases.push_back({"sealed, a staged folder gone, its target old", Outcome::Refused, [=](P s, P) {
+                       fs::create_directory(s / "d");
+                       const std::string line = Line('R', "d", "変更2", s);
+                       fs::remove(s / "d");
+                       Journal(s, SealedJournal(s, line + end));
+                     }});
+    cases.push_back({"sealed, a staged folder gone to its target", Outcome::Finished, [=](P s, P) {
+                       Put(s / "d" / "x.csv", "new x");
+                       const std::string line = Line('R', "d", "変更2", s);
+                       fs::rename(s.parent_path() / "変更2", s / ".old-d");
+                       fs::rename(s / "d", s.parent_path() / "変更2");
+                       Journal(s, SealedJournal(s, line + end));
+                     }});
+    cases.push_back({"sealed in the earlier form", Outcome::Finished, [=](P s, P) {
+                       Put(s / "d" / "x.csv", "new x");
+                       Journal(s, EarlierSealedJournal(s, "R" + Field("d") + Field("変更2") + "\n" + end));
                      }});
     cases.push_back({"well formed", Outcome::Finished, [=](P s, P) {
                        PutSealedLock(s);
                        Put(s / "d" / "x.csv", "new x");
-                       Journal(s, SealedJournal(s, Line('R', "d", "変更2") + end));
+                       Journal(s, SealedJournal(s, Line('R', "d", "変更2", s) + end));
                      }});
   }
   return cases;

@@ -59,9 +59,19 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind);
 std::filesystem::path PutCraftedStaging(const CraftedStaging& c, const std::filesystem::path& setFolder,
                                         const std::filesystem::path& root);
 
+// A journal line as the program writes it: a file's with the size and
+// checksum of `staging`/`staged` (zero when it is not there or no staging
+// folder is given), a folder's with its identity.
+std::string JournalLine(char kind, const std::string& staged, const std::string& target,
+                        const std::filesystem::path& staging = {});
+
 // The journal of `list` (lines as the program writes them, "end" included)
 // sealed with this user's key for `staging` in its folder.
 std::string SealedJournal(const std::filesystem::path& staging, const std::string& list);
+
+// The same in the previous version's form: its list without what the entries
+// hold, its seal bound to the two identities alone.
+std::string EarlierSealedJournal(const std::filesystem::path& staging, const std::string& list);
 
 // Everything below `root` by relative path, links and pipes not followed:
 // "<dir>", "<pipe>", "<link>target", or the bytes of a file; `skip` (when

@@ -23,11 +23,13 @@
 #include "data_change/ui/new_state_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/file_set.h"
+#include "platform/key_replacement.h"
 #include "platform/navigator.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/services.h"
+#include "platform/user_key.h"
 #include "platform/widgets/application_setup.h"
 #include "platform/widgets/qt_prompter.h"
 #include "simulator/evacuation/evacuation.h"
@@ -42,6 +44,8 @@
 #include "simulator/ui/overview_window.h"
 #include "simulator/view/map_hit_tests.h"
 #include "simulator/view/map_render.h"
+#include "store/opening.h"
+#include "store/staged_files.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -392,6 +396,43 @@ int BoxShots(const fs::path& out) {
       "/home/planner/My Documents/防災計画/中央区三丁目地区/Data/延焼シミュレーション用データ/初期状態";
   prompter.MsgBox(platform::LeftoverSaveText({blankState / ".varmo-set-48213-7-9f3c2a"}), platform::MsgButtons::OK,
                   platform::MsgIcon::Exclamation, "注意！");
+  // What an opening and a save tell of interrupted saves and of a key that
+  // cannot be used, and the question that replaces such a key.
+  const fs::path staging = state / ".varmo-set-48213-7-2946150172";
+  const platform::KeyProblem key{platform::KeyFault::TooOpen, "/home/planner/.local/state/varmo/file-set.key"};
+  const std::pair<const char*, std::string> notices[] = {
+      {"msgbox_leftover", platform::LeftoverSaveText({staging})},
+      {"msgbox_unfinished_save", store::BusyText(state, false, {staging})},
+      {"msgbox_key_unchecked", store::UncheckedSaveText(state, key)},
+      {"msgbox_key_save_failed",
+       std::string("　道路ネットワークを保存できません！　\r\n") + store::KeyFileError(platform::KeyError(key)).what()},
+  };
+  for (const auto& [shot, text] : notices) {
+    name = shot;
+    prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+  }
+  // The question needs a key of that fault: one made for the shot, in a
+  // state folder of its own.
+  const QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("XDG_STATE_HOME");
+  qputenv("XDG_STATE_HOME", home.path().toLocal8Bit());
+  try {
+    (void)platform::UserKey();
+    fs::permissions(platform::UserStateFolder() / "file-set.key", fs::perms::others_read, fs::perm_options::add);
+    if (const std::optional<common::Outcome> offer = platform::OfferNewKey()) {
+      name = "msgbox_key_question";
+      platform::Ask(prompter, *offer);
+    } else {
+      ++failures;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "varmo_shots: " << e.what() << "\n";
+    ++failures;
+  }
+  if (oldHome.isNull())
+    qunsetenv("XDG_STATE_HOME");
+  else
+    qputenv("XDG_STATE_HOME", oldHome);
   return failures;
 }
 

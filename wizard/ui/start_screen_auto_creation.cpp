@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/key_replacement.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
@@ -213,6 +214,7 @@ bool Form1::RunReplay() {
     if (!failure.empty()) {
       HideProgress();
       Warn(failure);
+      platform::OfferNewKeyAfterFailedSave(services_.prompter);
       return false;
     }
   }

@@ -29,6 +29,7 @@
 #include "petri/net_save.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/user_key.h"
 #include "road_network/mouse_editing.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
@@ -417,6 +418,39 @@ TEST_F(Form8Test, SavingANetworkWithoutABorderIntersectionWarnsAndSaves) {
     EXPECT_TRUE(form->Option1[3]->isChecked());
     CheckScripts();
   }
+}
+
+// A save stopped by a key others could read: the warning names the key, the
+// window offers a new one, and with it in place the save goes through.
+TEST_F(Form8Test, ASaveStoppedByAKeyOthersCouldReadOffersANewKey) {
+  const fs::path home = temp_.Path() / "state";
+  // The key's home for this test only.
+  const struct Home {
+    QByteArray old = qgetenv("XDG_STATE_HOME");
+    explicit Home(const fs::path& home) { qputenv("XDG_STATE_HOME", QByteArray::fromStdString(home.string())); }
+    ~Home() { old.isNull() ? (void)qunsetenv("XDG_STATE_HOME") : (void)qputenv("XDG_STATE_HOME", old); }
+  } state(home);
+  const fs::path key = home / "varmo" / "file-set.key";
+  (void)platform::UserKey();
+  ::chmod(key.c_str(), 0644);
+  Open();
+  ClickAt(Map(), 100, 100);
+  ClickAt(Map(), 300, 100);
+  ASSERT_EQ(s.IntersectionCount, 2);
+  prompter_.Expect("道路ネットワークを保存できません", MsgResult::OK)
+      .Expect("新しい鍵に置き換えますか", MsgResult::Yes)
+      .Expect("新しい鍵に置き換えました", MsgResult::OK);
+  form->Command2->click();
+  ASSERT_EQ(prompter_.Asked().size(), 3u);
+  const std::string warning = prompter_.Asked()[0].text;
+  CheckScripts();
+  EXPECT_NE(warning.find(platform::PathText(key)), std::string::npos) << warning;
+  EXPECT_EQ(warning.find("交差点.csv"), std::string::npos) << warning;
+  EXPECT_FALSE(fs::exists(folder / "交差点.csv"));
+  prompter_.Expect(road_network::kRoadHint, MsgResult::OK);
+  form->Command2->click();
+  CheckScripts();
+  EXPECT_EQ(store::ReadIntersectionFile(folder, 2).size(), 3u);
 }
 
 // An intersection made inside and dragged onto the border band is no way out:

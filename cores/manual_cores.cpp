@@ -1,12 +1,14 @@
 #include "cores/manual_cores.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "common/hit_tests.h"
 #include "cores/block_links.h"
 #include "step_frame/step_opening.h"
 #include "store/csv_common.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 
 namespace cores {
 
@@ -154,7 +156,7 @@ bool LinksComplete(const common::DistrictTables& t) {
 Step6Opening OpenStep6(store::DataStore& s) {
   Step6Opening result;
   // The files are read as one state, within the state's opening.
-  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+  store::OpenedRead opened = store::OpenAndRead(s.StateFolder, [&] {
     using common::DataFileCode;
     result.problem =
         step_frame::ReadRequiredFiles(s, {DataFileCode::File_Buildings, DataFileCode::File_Blocks,
@@ -185,8 +187,8 @@ Step6Opening OpenStep6(store::DataStore& s) {
       }
     }
   });
-  result.leftover = notes.leftover;
-  if (notes.busy) result.problem = notes.busy;
+  result.notes = std::move(opened.notes);
+  if (opened.busy) result.problem = std::move(opened.busy);
   return result;
 }
 

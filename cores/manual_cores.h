@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/district.h"
+#include "platform/opening_notes.h"
 #include "store/data_store.h"
 
 namespace cores {
@@ -84,8 +85,8 @@ std::int32_t CountBuildingsWithBlocks(const common::DistrictTables& tables, cons
 
 // What the opening of step 6 finds.
 struct Step6Opening {
-  // A leftover save the opening left as it is: told before anything else.
-  std::optional<std::string> leftover;
+  // The leftovers the opening left as they are: told before anything else.
+  platform::OpeningNotes notes;
   std::optional<std::string> problem;      // the first missing or unreadable input; the opening stops
   bool linksRead = false;                  // "建物＿ブロック.csv" was there with one row per block and read
   std::optional<std::string> linkWarning;  // the link file was there but could not serve

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "common/building_match.h"
 #include "common/codes.h"
-#include "common/error.h"
 #include "common/geometry.h"
 #include "data_change/outline_editing.h"
 #include "store/data_files.h"
@@ -205,25 +205,37 @@ Refusal ChangeEditor::ApplyRefusal() const {
 
 // ------------------------------------------------------------------- reset ----
 
-void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::filesystem::path& background,
-                             const std::string& imageType) {
+ChangeEditor::ResetOutcome ChangeEditor::ResetFrom(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& background,
+                                                   const std::string& imageType) {
   const store::FormatOptions options = store::FormatOptions::Simulator();
+  ResetOutcome outcome;
   // The state's files are read as one state, never half-saved by another
   // program: its save is waited for, and nothing is read when it goes on.
   const store::Opening reading(folder);
-  if (!reading.Held()) throw common::Error(reading.Busy());
+  outcome.notes = reading.Notes();
+  if (!reading.Held()) {
+    outcome.refusal = reading.Busy();
+    return outcome;
+  }
   common::DistrictTables read;
   read.MeshColumns = loaded_.MeshColumns;
   read.MeshRows = loaded_.MeshRows;
-  store::LoadTableFile(folder, common::DataFileCode::File_Buildings, read, options);
   std::error_code ec;
-  const bool trees = std::filesystem::is_regular_file(
-                         folder / std::string(common::DataFileName(common::DataFileCode::File_TreePolygons)), ec) &&
-                     std::filesystem::is_regular_file(
-                         folder / std::string(common::DataFileName(common::DataFileCode::File_TreePositions)), ec);
-  if (trees) {
-    store::LoadTableFile(folder, common::DataFileCode::File_TreePolygons, read, options);
-    store::LoadTableFile(folder, common::DataFileCode::File_TreePositions, read, options);
+  bool trees = false;
+  try {
+    store::LoadTableFile(folder, common::DataFileCode::File_Buildings, read, options);
+    trees = std::filesystem::is_regular_file(
+                folder / std::string(common::DataFileName(common::DataFileCode::File_TreePolygons)), ec) &&
+            std::filesystem::is_regular_file(
+                folder / std::string(common::DataFileName(common::DataFileCode::File_TreePositions)), ec);
+    if (trees) {
+      store::LoadTableFile(folder, common::DataFileCode::File_TreePolygons, read, options);
+      store::LoadTableFile(folder, common::DataFileCode::File_TreePositions, read, options);
+    }
+  } catch (const std::exception& e) {
+    outcome.refusal = e.what();
+    return outcome;
   }
   EditTables e = t_;
   TakePolygons(EditBuildings(e), LoadedBuildings(read), read.BuildingCount);
@@ -249,6 +261,7 @@ void ChangeEditor::ResetFrom(const std::filesystem::path& folder, const std::fil
   tStage_ = TreeStage::Idle;
   SelectTree(t_.EditTreeCount);
   SelectBuilding(t_.EditBuildingCount);
+  return outcome;
 }
 
 }  // namespace data_change

@@ -11,12 +11,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/grid.h"
 #include "common/notice.h"
 #include "data_change/edit_tables.h"
+#include "platform/opening_notes.h"
 #include "simulator/scenario/model.h"
 
 namespace data_change {
@@ -187,10 +189,16 @@ class ChangeEditor {
   // ---- reset ---------------------------------------------------------------
   // Replaces the buildings, trees and tree positions from the state folder
   // `folder` (the initial state or the loaded one) and the background with
-  // `background`; throws store::DataFileError when "建物＿形態.csv" cannot be read,
-  // and common::Error, reading nothing, while another program saves that state.
-  void ResetFrom(const std::filesystem::path& folder, const std::filesystem::path& background,
-                 const std::string& imageType);
+  // `background`. Nothing is taken, and the refusal says why, when
+  // "建物＿形態.csv" or a tree file cannot be read, or, reading nothing, while
+  // another program saves that state. The leftover saves its opening left as
+  // they are (store::Opening) come back either way, for the window to tell.
+  struct ResetOutcome {
+    std::optional<std::string> refusal;
+    platform::OpeningNotes notes;
+  };
+  [[nodiscard]] ResetOutcome ResetFrom(const std::filesystem::path& folder, const std::filesystem::path& background,
+                                       const std::string& imageType);
 
   // The tables, for tests.
   EditTables& MutableTables() { return t_; }

@@ -1,11 +1,13 @@
 #include "mesh_division/step5.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "common/codes.h"
 #include "mesh_division/finish.h"
 #include "step_frame/step_opening.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 
 namespace mesh_division {
 
@@ -23,7 +25,7 @@ bool ChangedDivisionOffered(const store::DataStore& s) {
 Step5Opening OpenStep5(store::DataStore& s) {
   Step5Opening result;
   // The files are read as one state, within the state's opening.
-  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+  store::OpenedRead opened = store::OpenAndRead(s.StateFolder, [&] {
     using common::DataFileCode;
     result.problem = step_frame::ReadRequiredFiles(
         s, {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_MeshProperties});
@@ -46,8 +48,8 @@ Step5Opening OpenStep5(store::DataStore& s) {
     }
     result.changedOffered = ChangedDivisionOffered(s);
   });
-  result.leftover = notes.leftover;
-  if (notes.busy) result.problem = notes.busy;
+  result.notes = std::move(opened.notes);
+  if (opened.busy) result.problem = std::move(opened.busy);
   return result;
 }
 

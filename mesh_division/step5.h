@@ -5,14 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/opening_notes.h"
 #include "store/data_store.h"
 
 namespace mesh_division {
 
 // The state folder's files step 5 reads, tested in this order at opening.
 struct Step5Opening {
-  // A leftover save the opening left as it is: told before anything else.
-  std::optional<std::string> leftover;
+  // The leftovers the opening left as they are: told before anything else.
+  platform::OpeningNotes notes;
   // The message of the first missing input file or of a file that cannot be
   // read; the opening stops there.
   std::optional<std::string> problem;

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "common/codes.h"
-#include "step_frame/step_opening.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 
 namespace mesh_properties {
 
@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 Step4Opening OpenStep4(store::DataStore& s, const std::function<bool()>& takePicture) {
   using common::DataFileCode;
   Step4Opening result;
-  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+  store::OpenedRead opened = store::OpenAndRead(s.StateFolder, [&] {
     // The building file is read while the background picture is still being
     // decoded on the window's worker thread; what the reading found counts
     // only after the picture. A failed load leaves the building count at 0.
@@ -39,8 +39,8 @@ Step4Opening OpenStep4(store::DataStore& s, const std::function<bool()>& takePic
       result.meshProblem = std::string("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n") + e.what();
     }
   });
-  result.leftover = notes.leftover;
-  result.busy = notes.busy;
+  result.notes = std::move(opened.notes);
+  result.busy = std::move(opened.busy);
   return result;
 }
 

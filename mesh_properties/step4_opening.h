@@ -1,6 +1,6 @@
 // The reading of step 4's files at its opening, apart from the window: the
 // building file, then the window's background, then the stored mesh, all
-// within the state's opening (step_frame::OpenStepFiles); the window shows
+// within the state's opening (store::OpenAndRead); the window shows
 // what came back once the folders are let go.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/opening_notes.h"
 #include "store/data_store.h"
 
 namespace mesh_properties {
@@ -18,8 +19,8 @@ struct Step4Opening {
   // Another program's save did not end in time, or an interrupted save cannot
   // be finished: nothing was read, and the picture was not taken.
   std::optional<std::string> busy;
-  // A leftover save the opening left as it is: told before anything else.
-  std::optional<std::string> leftover;
+  // The leftovers the opening left as they are: told before anything else.
+  platform::OpeningNotes notes;
   // The window's picture could not be loaded: nothing after it was read.
   bool pictureLoaded = false;
   // "建物＿形態.csv" lies in the state folder.
@@ -35,7 +36,7 @@ struct Step4Opening {
   std::optional<std::string> meshProblem;
 };
 
-// Holds the state (step_frame::OpenStepFiles), reads the building file while
+// Holds the state (store::OpenAndRead), reads the building file while
 // its table is empty (the background picture still decoding), then runs
 // `takePicture`, the window's loading of the background, which returns false
 // when it cannot be loaded; only with the picture and the buildings read

@@ -473,7 +473,9 @@ std::optional<CarryOverReport> CarryOverNetSettings(store::DataStore& s) {
   store::PetriNet working = s;
   CountArcs(working);
   store::PetriNet existing;
-  ReadNetFiles(existing, stem);
+  // A leftover save in the chosen net's folder is that net's, not this data
+  // set's: it is not told here.
+  (void)ReadNetFiles(existing, stem);
   CountArcs(existing);
   CarryOver job(std::move(existing), std::move(working));
   CarryOverReport report;

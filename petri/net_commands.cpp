@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <utility>
 
 #include "common/number.h"
 #include "petri/carry_over.h"
@@ -121,23 +122,25 @@ SaveOutcome SaveNet(store::DataStore& s, const DecodedBackground* background) {
   return result;
 }
 
-bool LoadSavedNet(store::DataStore& s, std::optional<common::Notice>& refusal) {
+SavedNet LoadSavedNet(store::DataStore& s) {
+  SavedNet result;
   ClearNet(s);
   fs::path stem;
   try {
     stem = NetStem(s);
   } catch (const store::DataFileError&) {
-    return false;  // no usable data name: there is no saved net to show
+    return result;  // no usable data name: there is no saved net to show
   }
-  // An interrupted save is finished (or undone) first. A leftover left as it
-  // is was told by the step's opening, which recovered the same folder.
+  // An interrupted save is finished (or undone) first.
   try {
-    return ReadSavedNetFiles(s, stem);
+    SavedNetFiles saved = ReadSavedNetFiles(s, stem);
+    result.read = saved.read;
+    result.notes = std::move(saved.notes);
   } catch (const store::DataFileError& e) {
-    refusal = common::Notice{std::string("保存されているペトリネットを読み込めませんでした。\r\n") + e.what(),
-                             kWarningTitle, NoticeIcon::Exclamation};
-    return false;
+    result.refusal = common::Notice{std::string("保存されているペトリネットを読み込めませんでした。\r\n") + e.what(),
+                                    kWarningTitle, NoticeIcon::Exclamation};
   }
+  return result;
 }
 
 }  // namespace petri

@@ -12,6 +12,7 @@
 
 #include "common/notice.h"
 #include "petri/generation.h"
+#include "platform/opening_notes.h"
 #include "store/data_store.h"
 
 namespace petri {
@@ -84,12 +85,16 @@ struct SaveOutcome {
 // the file that failed (the previous set then stays).
 [[nodiscard]] SaveOutcome SaveNet(store::DataStore& store, const DecodedBackground* background);
 
-// The step-8 window's opening: empties the net, finishes (or undoes) an
-// interrupted save of the net (ReadSavedNetFiles) and, when <DataName>.Sdata and
-// .Ndata both lie in the state folder, reads them. A malformed file leaves
-// the net empty and `refusal` set to the message telling why. Returns true
-// when a net was read.
-bool LoadSavedNet(store::DataStore& store, std::optional<common::Notice>& refusal);
+// The step-8 window's opening of the saved net: empties the net, finishes (or
+// undoes) an interrupted save of the net (ReadSavedNetFiles) and, when
+// <DataName>.Sdata and .Ndata both lie in the state folder, reads them. A
+// malformed file leaves the net empty, and the refusal says why.
+struct SavedNet {
+  bool read = false;  // a net was read
+  std::optional<common::Notice> refusal;
+  platform::OpeningNotes notes;  // leftover saves the opening left as they are, told first
+};
+SavedNet LoadSavedNet(store::DataStore& store);
 
 // The chosen file's path as the carry-over takes it: surrounding double quotes
 // removed, then a final ".Sdata" in any letter case.

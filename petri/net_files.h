@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/folder_lock.h"
+#include "platform/opening_notes.h"
 #include "store/petri_records.h"
 
 namespace petri {
@@ -53,35 +53,23 @@ std::string FormatNdata(const store::PetriNet& net);
 void ParseNet(store::PetriNet& net, std::string_view sdata, const std::filesystem::path& sdataName,
               std::string_view ndata, const std::filesystem::path& ndataName);
 
-// The hold on the folder of a net's files while they are read (the step
-// frame's opening, step_frame::OpenStepFiles): an interrupted save of the set
-// in the folder (a state folder, by its rule) is finished or undone, then the
-// folder is held shared, both within one wait. Busy() is why the files cannot
-// be read now, as the error that refuses them says it. A leftover left as it
-// is is not told here: for the state's own net, the step's opening of the
-// state, which recovers the same folder, tells it.
-class NetFolderHold {
- public:
-  explicit NetFolderHold(const std::filesystem::path& folder);
-  bool Held() const { return busy_.empty(); }
-  const std::string& Busy() const { return busy_; }
-  std::string Leftover() const { return {}; }
-
- private:
-  platform::FolderLock lock_;
-  std::string busy_;
-};
-
 // Finishes (or undoes) an interrupted save of the stem's folder first, then
 // reads <stem>.Sdata and <stem>.Ndata (ReadPetriNet for the state folder,
-// ReadExistingPetriNet for a chosen net) while the folder is held. Throws
+// ReadExistingPetriNet for a chosen net) while the folder is held: the
+// folder's opening alone (store::Opening, OpeningScope::FolderAlone). Returns
+// the leftovers that opening met, for the window to tell. Throws
 // store::DataFileError for a missing, unreadable or malformed file, or a
-// folder that cannot be held; `net` is then unchanged.
-void ReadNetFiles(store::PetriNet& net, const std::filesystem::path& stem);
+// folder that cannot be held (with the opening's message); `net` is then
+// unchanged.
+platform::OpeningNotes ReadNetFiles(store::PetriNet& net, const std::filesystem::path& stem);
 // The same for a net that may not have been saved: once the folder is
 // recovered, the files are read only when <stem>.Sdata and <stem>.Ndata both
-// are regular files. Returns whether they were read.
-bool ReadSavedNetFiles(store::PetriNet& net, const std::filesystem::path& stem);
+// are regular files.
+struct SavedNetFiles {
+  bool read = false;  // both files were there and were read
+  platform::OpeningNotes notes;
+};
+SavedNetFiles ReadSavedNetFiles(store::PetriNet& net, const std::filesystem::path& stem);
 
 // <stem> + suffix, appended as text (the stem may contain dots).
 std::filesystem::path WithSuffix(const std::filesystem::path& stem, std::string_view suffix);

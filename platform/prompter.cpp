@@ -1,5 +1,10 @@
 #include "platform/prompter.h"
 
+#include <new>
+#include <string>
+
+#include "platform/file_set.h"
+
 namespace platform {
 
 namespace {
@@ -64,6 +69,24 @@ std::optional<common::Reply> Ask(Prompter& prompter, const common::Outcome& outc
   Show(prompter, outcome.Notices);
   if (!outcome.Ask) return std::nullopt;
   return Ask(prompter, *outcome.Ask);
+}
+
+void Tell(Prompter& prompter, const OpeningNotes& notes) {
+  OpeningNotes untold;
+  std::string text;
+  try {
+    untold = Untold(notes);
+    if (untold.Empty()) return;
+    text = LeftoverSaveText(untold.leftovers);
+  } catch (const std::bad_alloc&) {
+    return;  // nothing shown, nothing marked: a later opening tells them
+  }
+  prompter.MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, "注意！");
+  try {
+    MarkTold(untold);
+  } catch (const std::bad_alloc&) {
+    // Not kept as told: a later opening tells them again rather than never.
+  }
 }
 
 // --- ScriptedPrompter ------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/notice.h"
+#include "platform/opening_notes.h"
 
 namespace platform {
 
@@ -53,6 +54,10 @@ common::Reply Ask(Prompter& prompter, const common::Question& question);
 // An outcome: its messages, then its question if it has one. The reply, or
 // nothing when there was no question.
 std::optional<common::Reply> Ask(Prompter& prompter, const common::Outcome& outcome);
+// What an opening has to tell (platform/opening_notes.h), at the one point
+// every window that opened passes: the leftovers no window has told yet in
+// one box ("注意！"), then marked told. Nothing when there are none.
+void Tell(Prompter& prompter, const OpeningNotes& notes);
 
 // Tests: answers queued with Expect(); every prompt is recorded in Asked().
 // A prompt that does not match the next expectation (or comes when none is

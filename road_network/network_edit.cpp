@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "petri/net_model.h"
-#include "step_frame/step_opening.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
+#include "store/opening.h"
 
 namespace road_network {
 
@@ -542,20 +542,20 @@ void ReadHeldNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildin
 void ReadNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildingsFailed) {
   // Saves and rebuilds that were interrupted are finished (or undone) before
   // anything is read. Running out of memory is reported by the caller, after
-  // the leftover it comes with.
+  // the leftovers it comes with.
   std::exception_ptr outOfMemory;
-  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+  store::OpenedRead opened = store::OpenAndRead(s.StateFolder, [&] {
     try {
       ReadHeldNetworkFiles(s, result, buildingsFailed);
     } catch (const std::bad_alloc&) {
       outOfMemory = std::current_exception();
     }
   });
-  result.leftover = notes.leftover;
+  result.notes.Add(opened.notes);
   if (outOfMemory) std::rethrow_exception(outOfMemory);
-  if (notes.busy) {
+  if (opened.busy) {
     // Another program is saving: nothing is read.
-    result.problem = notes.busy;
+    result.problem = std::move(opened.busy);
     ComputeBuildingCentres(s);
     ClearNetwork(s);
     petri::ClearNet(s);
@@ -603,10 +603,11 @@ NetworkReadApart ReadNetworkApart(const store::DataStore& s) {
 
 OpenResult TakeNetwork(store::DataStore& s, NetworkReadApart&& read) {
   if (read.readAgain) {
-    // The first reading told the opening's leftover already; the second meets
-    // none, and the first one's is handed on.
+    // What the first reading met is handed on with what the second meets,
+    // each leftover once.
     OpenResult again = OpenNetwork(s);
-    if (!again.leftover) again.leftover = std::move(read.result.leftover);
+    read.result.notes.Add(again.notes);
+    again.notes = std::move(read.result.notes);
     return again;
   }
   // Everything ReadNetworkFiles sets: the buildings and their centres, the

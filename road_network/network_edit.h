@@ -14,6 +14,7 @@
 
 #include "common/codes.h"
 #include "common/notice.h"
+#include "platform/opening_notes.h"
 #include "store/data_store.h"
 
 namespace road_network {
@@ -169,9 +170,9 @@ common::Outcome OfferEvacueesOnAllBuildings(bool deleteAll);
 // What the window's opening read.
 struct OpenResult {
   bool buildingsRead = false;
-  bool roadsRead = false;               // "道路.csv" was read: the saved net may be read next
-  std::optional<std::string> problem;   // a file that could not be read, for the user
-  std::optional<std::string> leftover;  // a leftover save left as it is (store::Opening), told first
+  bool roadsRead = false;              // "道路.csv" was read: the saved net may be read next
+  std::optional<std::string> problem;  // a file that could not be read, for the user
+  platform::OpeningNotes notes;        // leftover saves left as they are (store::Opening), told first
 };
 // Finishes or undoes interrupted saves of the state folder and rebuilds in its
 // data set's folder (store::Opening), then reads the

@@ -1,5 +1,6 @@
 #include "step_frame/step_opening.h"
 
+#include <filesystem>
 #include <system_error>
 
 namespace step_frame {

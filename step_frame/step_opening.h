@@ -1,17 +1,9 @@
-// How a step of the data program opens its files: one routine every step's
-// opening goes through, so that no step reads a file outside the hold and
-// none holds the folders while a box waits for the user.
-//
-// The hold (store::Opening for a state) finishes or undoes the saves a kill
-// interrupted, then holds the folders shared; the step's read runs inside it,
-// and only there. The hold is let go before the routine returns, also when the
-// read throws, so what the read found is shown by the caller with nothing
-// held. Nothing is shown here: what the user is to be told comes back as text.
+// What the steps of the data program share in reading their files: the one
+// rule by which a step reads the files it needs, within its opening
+// (store::OpenAndRead, store/opening.h), and the texts that tell of a file
+// missing or unreadable.
 #pragma once
 
-#include <concepts>
-#include <filesystem>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -19,43 +11,8 @@
 #include "common/codes.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
-#include "store/opening.h"
 
 namespace step_frame {
-
-// What an opening has to tell beside what its read found.
-struct OpeningNotes {
-  // The folders could not be held (another program's save did not end in
-  // time, or an interrupted save cannot be finished now): nothing was read.
-  std::optional<std::string> busy;
-  // A leftover save that was left as it is, to be told before anything else.
-  std::optional<std::string> leftover;
-};
-
-// A hold on the folders an opening reads: taken (with its recovery) when it
-// is made from the folder, let go when it goes.
-template <class Hold>
-concept FolderHold = std::constructible_from<Hold, const std::filesystem::path&> && requires(const Hold& h) {
-  { h.Held() } -> std::convertible_to<bool>;
-  { h.Busy() } -> std::convertible_to<std::string>;
-  { h.Leftover() } -> std::convertible_to<std::string>;
-};
-
-// Takes the hold on `folder`, runs `read` while it is held (not at all when it
-// could not be had), and lets go before returning. An exception of `read`
-// passes on, the hold let go.
-template <FolderHold Hold = store::Opening>
-OpeningNotes OpenStepFiles(const std::filesystem::path& folder, const std::function<void()>& read) {
-  OpeningNotes notes;
-  const Hold hold(folder);
-  if (const std::string leftover = hold.Leftover(); !leftover.empty()) notes.leftover = leftover;
-  if (!hold.Held()) {
-    notes.busy = hold.Busy();
-    return notes;
-  }
-  read();
-  return notes;
-}
 
 // "　<name>ファイルが見つかりません！　": a file a step needs is not there.
 std::string MissingFileText(const std::string& name);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -134,13 +132,13 @@ std::string RefusalText(const fs::path& folder, const platform::FileSet::Recover
   return BusyText(folder, recovery.busy, recovery.unfinished);
 }
 
-Opening::Opening(const fs::path& stateFolder) {
-  if (stateFolder.empty()) return;
+Opening::Opening(const fs::path& folder, OpeningScope scope) {
+  if (folder.empty()) return;
   const auto deadline = std::chrono::steady_clock::now() + platform::FolderLock::Wait();
-  const fs::path parent = stateFolder.parent_path();
+  const fs::path parent = scope == OpeningScope::State ? folder.parent_path() : fs::path();
   // Said from here to the hold: a save about to take either folder lets the
   // opening in first, so none comes in between its recovery and its hold.
-  const platform::WaitingReader waitingState(stateFolder);
+  const platform::WaitingReader waitingState(folder);
   std::optional<platform::WaitingReader> waitingParent;
   if (!parent.empty()) waitingParent.emplace(parent);
   std::vector<fs::path> foreign;
@@ -149,8 +147,8 @@ Opening::Opening(const fs::path& stateFolder) {
     platform::FileSet::Recovery dataSet;
     bool dataSetRecovered = false;
     try {
-      state = platform::FileSet::Recover(stateFolder, StateFolderRule(), deadline);
-      dataSetRecovered = state.whole && !parent.empty() && IsDataSetFolderOf(parent, stateFolder);
+      state = platform::FileSet::Recover(folder, StateFolderRule(), deadline);
+      dataSetRecovered = state.whole && !parent.empty() && IsDataSetFolderOf(parent, folder);
       if (dataSetRecovered) dataSet = platform::FileSet::Recover(parent, DataSetFolderRule(), deadline);
       for (std::vector<fs::path>* found : {&dataSet.foreign, &state.foreign})
         for (fs::path& f : *found)
@@ -160,39 +158,33 @@ Opening::Opening(const fs::path& stateFolder) {
     }
     // A folder that holds a set that could not be finished is not read.
     if (!state.whole || !dataSet.whole) {
-      busy_ = !state.whole ? RefusalText(stateFolder, state) : RefusalText(parent, dataSet);
+      busy_ = !state.whole ? RefusalText(folder, state) : RefusalText(parent, dataSet);
       break;
     }
     if (!parent.empty()) dataName_ = platform::FolderLock(parent, platform::FolderAccess::Shared, deadline);
     if (dataName_.Held() || parent.empty())
-      state_ = platform::FolderLock(stateFolder, platform::FolderAccess::Shared, deadline);
+      state_ = platform::FolderLock(folder, platform::FolderAccess::Shared, deadline);
     if (!state_.Held()) {
       dataName_.Release();
-      busy_ = BusyText(stateFolder, true);
+      busy_ = BusyText(folder, true);
       break;
     }
     // Held: no save can start now. One that took a folder after its recovery
     // and ended before the hold left nothing, or a set to finish first.
-    if (!platform::FileSet::AppearedSince(stateFolder, state) &&
+    if (!platform::FileSet::AppearedSince(folder, state) &&
         !(dataSetRecovered && platform::FileSet::AppearedSince(parent, dataSet)))
       break;
     state_.Release();
     dataName_.Release();
     if (std::chrono::steady_clock::now() >= deadline) {
-      busy_ = BusyText(stateFolder, true);
+      busy_ = BusyText(folder, true);
       break;
     }
   }
   try {
-    // Each is told once while the program runs (one opening follows another
-    // when a data set is opened at a step).
-    {
-      static std::mutex toldMutex;
-      static std::set<fs::path> told;
-      std::lock_guard lock(toldMutex);
-      std::erase_if(foreign, [](const fs::path& f) { return !told.insert(f).second; });
-    }
-    if (!foreign.empty()) leftover_ = platform::LeftoverSaveText(foreign);
+    // Those a window told already are not handed on again (one opening
+    // follows another when a data set is opened at a step).
+    notes_ = platform::Untold(platform::OpeningNotes{std::move(foreign)});
   } catch (const std::bad_alloc&) {
   }
 }

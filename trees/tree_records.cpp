@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "step_frame/step_opening.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 
 namespace trees {
 
@@ -274,7 +275,7 @@ void DeleteTreeFiles(store::DataStore& s) {
 Step7Opening OpenStep7(store::DataStore& s) {
   Step7Opening result;
   // The files are read as one state, within the state's opening.
-  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(s.StateFolder, [&] {
+  store::OpenedRead opened = store::OpenAndRead(s.StateFolder, [&] {
     using common::DataFileCode;
     result.problem = step_frame::ReadRequiredFiles(
         s, {DataFileCode::File_Buildings, DataFileCode::File_MeshLayout, DataFileCode::File_Blocks,
@@ -297,8 +298,8 @@ Step7Opening OpenStep7(store::DataStore& s) {
     }
     result.treeFiles = true;
   });
-  result.leftover = notes.leftover;
-  if (notes.busy) result.problem = notes.busy;
+  result.notes = std::move(opened.notes);
+  if (opened.busy) result.problem = std::move(opened.busy);
   return result;
 }
 

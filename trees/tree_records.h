@@ -16,6 +16,7 @@
 
 #include "common/district.h"
 #include "common/geometry.h"
+#include "platform/opening_notes.h"
 #include "step_frame/viewport.h"
 #include "store/data_store.h"
 
@@ -102,8 +103,8 @@ void DeleteTreeFiles(store::DataStore& s);
 
 // What the opening of step 7 finds.
 struct Step7Opening {
-  // A leftover save the opening left as it is: told before anything else.
-  std::optional<std::string> leftover;
+  // The leftovers the opening left as they are: told before anything else.
+  platform::OpeningNotes notes;
   std::optional<std::string> problem;  // the first missing or unreadable input; the opening stops
   bool treeFiles = false;              // both tree files exist and the tables hold them
 };

@@ -2,11 +2,12 @@
 
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "common/codes.h"
 #include "platform/files.h"
-#include "step_frame/step_opening.h"
 #include "store/data_files.h"
+#include "store/opening.h"
 #include "store/table_files.h"
 
 namespace wizard {
@@ -85,24 +86,26 @@ std::string OtherDataCaption(const std::string& entry, const fs::path& programFo
   return relative.string();
 }
 
-std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& statusFile, std::string* leftover) {
+DataSetOpening OpenDataSet(store::DataStore& store, const fs::path& statusFile) {
   store::ClearDataTables(store);
   fs::path path = Normal(statusFile);
   store.StatusFilePath = path;
   // Saves of the state folder and rebuilds in the data set's folder that were
   // interrupted are finished (or undone) first.
+  DataSetOpening result;
   std::optional<std::string> unread;
-  const step_frame::OpeningNotes notes = step_frame::OpenStepFiles(path.parent_path(), [&] {
+  store::OpenedRead opened = store::OpenAndRead(path.parent_path(), [&] {
     try {
       store::ReadDataFile(store, common::DataFileCode::File_Status);
     } catch (const store::DataFileError& e) {
       unread = std::string("　データ作成状況ファイルを読み込めません！　\r\n") + e.what();
     }
   });
-  if (leftover != nullptr) *leftover = notes.leftover.value_or("");
-  if (notes.busy || unread) {
+  result.notes = std::move(opened.notes);
+  if (opened.busy || unread) {
     ClearProjectFields(store);
-    return notes.busy ? notes.busy : unread;
+    result.problem = opened.busy ? std::move(opened.busy) : std::move(unread);
+    return result;
   }
   fs::path stateFolder = path.parent_path();
   fs::path dataNameFolder = stateFolder.parent_path();
@@ -111,11 +114,12 @@ std::optional<std::string> OpenDataSet(store::DataStore& store, const fs::path& 
     std::string message = "　データ作成状況ファイルのデータ名「" + store.DataName + "」・状態名「" + store.StateName +
                           "」が、ファイルのあるフォルダと一致しません！　\r\n" + path.string();
     ClearProjectFields(store);
-    return message;
+    result.problem = std::move(message);
+    return result;
   }
   store.StateFolder = stateFolder;
   store.BaseFolder = dataNameFolder.parent_path();
-  return std::nullopt;
+  return result;
 }
 
 std::string NextSampleName(const fs::path& baseFolder) {

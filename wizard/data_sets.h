@@ -13,6 +13,7 @@
 
 #include "common/district.h"
 #include "common/notice.h"
+#include "platform/opening_notes.h"
 #include "store/data_store.h"
 
 namespace wizard {
@@ -43,11 +44,13 @@ std::string OtherDataCaption(const std::string& entry, const std::filesystem::pa
 // and state name must be those two folders' names. Returns the message for
 // the user when the file cannot be read or names other folders; the store's
 // project fields are then cleared (StatusFilePath empty). Interrupted saves of
-// the state folder and rebuilds in the data-name folder are finished first;
-// `leftover` gets the message of a leftover save left as it is (store::Opening),
-// to be shown before anything else, or empty.
-std::optional<std::string> OpenDataSet(store::DataStore& store, const std::filesystem::path& statusFile,
-                                       std::string* leftover = nullptr);
+// the state folder and rebuilds in the data-name folder are finished first
+// (store::Opening).
+struct DataSetOpening {
+  std::optional<std::string> problem;  // the message for the user; nothing opened
+  platform::OpeningNotes notes;        // leftover saves left as they are, told before anything else
+};
+DataSetOpening OpenDataSet(store::DataStore& store, const std::filesystem::path& statusFile);
 
 // "Sample" followed by the first n = 1, 2, ... for which no folder of that
 // name exists in `baseFolder`.

@@ -176,16 +176,15 @@ void Form6::Form_Load() {
   // is decoded; a background that cannot be read still ends the opening first.
   const cores::Step6Opening opening = cores::OpenStep6(store_);
   step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
+  // What the opening met is told here, whether the window goes on or not.
+  platform::Tell(services_.prompter, opening.notes);
   if (!view_.backgroundLoaded) {
     Present();
-    // The opening met the leftover: it is told now or never.
-    if (opening.leftover) Warn(*opening.leftover);
     return;
   }
   step_ui::ResetMapView(viewport_, *Picture3);
   view_.opened = false;
   RepaintCoreView();
-  if (opening.leftover) Warn(*opening.leftover);
   if (opening.problem) {
     view_.complete = false;
     Present();

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QTimer>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "data_change/picture_cells.h"
 #include "data_change/ui/new_state_dialog.h"
@@ -33,10 +36,19 @@ void Form5::Command1_Click() {
   const bool toInitial = !resetToLoaded_;
   const std::filesystem::path folder =
       toInitial ? store::DataNameFolderPath(model_.BaseFolder, model_.DataName) / "初期状態" : model_.StateFolder;
+  std::optional<std::string> refusal;
+  platform::OpeningNotes notes;
   try {
-    editor_->ResetFrom(folder, model_.BackgroundPath, model_.ImageType);
+    data_change::ChangeEditor::ResetOutcome reset = editor_->ResetFrom(folder, model_.BackgroundPath, model_.ImageType);
+    refusal = std::move(reset.refusal);
+    notes = std::move(reset.notes);
   } catch (const std::exception& e) {
-    services_.prompter.MsgBox(std::string("データを読み込めません。\r\n") + e.what(), platform::MsgButtons::OK,
+    refusal = e.what();
+  }
+  // What the reset's opening met is told first, whether it read or not.
+  platform::Tell(services_.prompter, notes);
+  if (refusal) {
+    services_.prompter.MsgBox("データを読み込めません。\r\n" + *refusal, platform::MsgButtons::OK,
                               platform::MsgIcon::Exclamation, "注意!!");
     return;
   }

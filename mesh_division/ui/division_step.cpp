@@ -173,19 +173,22 @@ void Form5::Form_Load() {
   // thread (the constructor started it). The first map then shows the
   // picture alone, as it did when the files were read after it, and what the
   // reading found is reported where it always was, once the picture is there.
-  std::optional<mesh_division::Step5Opening> early;
-  if (store_.MeshWidth == 0 && step_ui::FindBackground(store_)) early = mesh_division::OpenStep5(store_);
+  std::optional<mesh_division::Step5Opening> opened;
+  const bool early = store_.MeshWidth == 0 && step_ui::FindBackground(store_);
+  if (early) opened = mesh_division::OpenStep5(store_);
   step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
+  if (view_.backgroundLoaded) {
+    step_ui::ResetMapView(viewport_, *Picture3);
+    Repaint(true, early);
+    if (!opened) opened = mesh_division::OpenStep5(store_);
+  }
+  // What the opening met is told here, whether the window goes on or not.
+  if (opened) platform::Tell(services_.prompter, opened->notes);
   if (!view_.backgroundLoaded) {
     Present();
-    // The opening that read the files met the leftover: it is told now or never.
-    if (early && early->leftover) Warn(*early->leftover);
     return;
   }
-  step_ui::ResetMapView(viewport_, *Picture3);
-  Repaint(true, early.has_value());
-  const mesh_division::Step5Opening opening = early ? std::move(*early) : mesh_division::OpenStep5(store_);
-  if (opening.leftover) Warn(*opening.leftover);
+  const mesh_division::Step5Opening& opening = *opened;
   if (opening.problem) {
     Present();
     Warn(*opening.problem);

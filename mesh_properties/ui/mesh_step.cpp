@@ -286,7 +286,7 @@ void Form4::Form_Load() {
         return false;
       }
     });
-    if (opening.leftover) Warn(*opening.leftover);
+    platform::Tell(services_.prompter, opening.notes);
     if (opening.busy) {
       Warn(*opening.busy);
       return;

@@ -227,10 +227,25 @@ void Form8::Form_Load() {
   if (backgroundLoaded_ && stamp && found == store_.BackgroundPath && platform::StampOf(*found) == stamp)
     background_ = {*found, std::move(decoded), *stamp};
   setWindowTitle(Q(step_frame::StepCaption(store_, 8)));
+  // With the background the store takes the network, then the saved net is
+  // read; what their openings met is told here, whether the window goes on
+  // or not, before what they read.
+  std::optional<road_network::OpenResult> opened;
+  std::optional<petri::SavedNet> net;
+  platform::OpeningNotes notes;
+  if (backgroundLoaded_) {
+    opened = network ? road_network::TakeNetwork(store_, std::move(*network)) : road_network::OpenNetwork(store_);
+    notes = opened->notes;
+    if (opened->roadsRead) {
+      net = petri::LoadSavedNet(store_);
+      notes.Add(net->notes);
+    }
+  } else if (network) {
+    notes = network->result.notes;
+  }
+  platform::Tell(services_.prompter, notes);
   if (!backgroundLoaded_) {
     SetScreenState(-1);
-    // The reading met the leftover: it is told now or never.
-    if (network && network->result.leftover) Warn(*network->result.leftover);
     services_.prompter.MsgBox("背景画像ファイルが読み込めません！", MsgButtons::OK, MsgIcon::Exclamation,
                               kWarningTitle);
     return;
@@ -239,15 +254,8 @@ void Form8::Form_Load() {
   figureScale_ = 1;
   figureLabel_ = "倍率×1";
   sel_ = road_network::Selection{};
-  const road_network::OpenResult opened =
-      network ? road_network::TakeNetwork(store_, std::move(*network)) : road_network::OpenNetwork(store_);
-  if (opened.leftover) Warn(*opened.leftover);
-  if (opened.problem) Warn("　データファイルが読み込めません！　\r\n" + *opened.problem);
-  if (opened.roadsRead) {
-    std::optional<common::Notice> refusal;
-    petri::LoadSavedNet(store_, refusal);
-    platform::Show(services_.prompter, refusal);
-  }
+  if (opened->problem) Warn("　データファイルが読み込めません！　\r\n" + *opened->problem);
+  if (net) platform::Show(services_.prompter, net->refusal);
   const int state = road_network::InitialScreenState(store_);
   DrawBackground();
   SetScreenState(state);

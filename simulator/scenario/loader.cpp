@@ -398,8 +398,7 @@ void Load(Model& m, const fs::path& statusFilePath, bool takeFolderNames, const 
   // Saves and rebuilds that were interrupted are finished (or undone) first,
   // so that the state is read whole.
   const store::Opening opening(statusFilePath.parent_path());
-  if (!opening.Leftover().empty())
-    result.Notices.push_back(Notice{opening.Leftover(), "注意！", NoticeIcon::Exclamation});
+  result.Notes.Add(opening.Notes());
   if (!opening.Held()) throw LoadStop{kLoadBusy, statusFilePath.parent_path(), opening.Busy()};
   const ProjectPart project = ReadProject(statusFilePath, takeFolderNames, result.Notices);
   m.StatusFilePath = statusFilePath;
@@ -570,12 +569,14 @@ LoadResult Failed(Model& model, LoadResult result, std::string failure) {
   return result;
 }
 
-// A whole load after the notices `said`: LoadDataFolder and the Yes of
-// AnswerFolderNames, which takes the folder names over.
+// A whole load after what the load `said` was to tell (its notes and
+// notices): LoadDataFolder and the Yes of AnswerFolderNames, which takes the
+// folder names over.
 LoadResult LoadFolder(Model& model, const fs::path& requestedPath, bool takeFolderNames,
-                      const std::function<void()>& between, std::vector<Notice> said) {
+                      const std::function<void()>& between, LoadResult said) {
   LoadResult result;
-  result.Notices = std::move(said);
+  result.Notes = std::move(said.Notes);
+  result.Notices = std::move(said.Notices);
   LoadStop stop{kLoadNoStatus, {}, {}};
   // The new model is built apart and replaces the caller's only when the whole
   // load succeeded. Running out of memory anywhere on the way is a failed load
@@ -586,10 +587,10 @@ LoadResult LoadFolder(Model& model, const fs::path& requestedPath, bool takeFold
   std::string greeting;
   try {
     const fs::path statusFilePath = requestedPath;  // a copy: the caller may pass model.StatusFilePath
-    // Room for all a load may say (a leftover save, status not rewritten,
-    // network files that do not hold together, condition file refused,
-    // failure or greeting): no message needs memory once the load is over.
-    result.Notices.reserve(result.Notices.size() + 5);
+    // Room for all a load may say (status not rewritten, network files that
+    // do not hold together, condition file refused, failure or greeting): no
+    // message needs memory once the load is over.
+    result.Notices.reserve(result.Notices.size() + 4);
     next = std::make_unique<Model>();
     static_cast<LoadCarryOver&>(*next) = static_cast<const LoadCarryOver&>(model);
     if (!statusFilePath.empty()) {
@@ -634,14 +635,15 @@ LoadResult LoadFolder(Model& model, const fs::path& requestedPath, bool takeFold
 }  // namespace
 
 LoadResult LoadDataFolder(Model& model, const fs::path& statusFilePath, const std::function<void()>& between) {
-  return LoadFolder(model, statusFilePath, false, between, {});
+  return LoadFolder(model, statusFilePath, false, between, LoadResult{});
 }
 
 LoadResult AnswerFolderNames(Model& model, const fs::path& statusFilePath, LoadResult asked, Reply reply,
                              const std::function<void()>& between) {
-  if (reply == Reply::Yes) return LoadFolder(model, statusFilePath, true, between, std::move(asked.Notices));
+  if (reply == Reply::Yes) return LoadFolder(model, statusFilePath, true, between, std::move(asked));
   LoadResult result;
   result.Code = kLoadRefused;
+  result.Notes = std::move(asked.Notes);
   result.Notices = std::move(asked.Notices);
   std::string failure;
   try {

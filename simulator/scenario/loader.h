@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/district.h"
+#include "platform/opening_notes.h"
 #include "simulator/scenario/model.h"
 #include "simulator/scenario/notice.h"
 
@@ -58,10 +59,12 @@ constexpr bool LoadSucceeded(int code) {
 struct LoadResult {
   int Code = kLoadNoStatus;
   bool ConditionFileRead = false;  // a condition file was found and read
-  // What the user is to be told once the load has ended, in order: a leftover
-  // save left as it is, a status file that could not be rewritten, network
-  // files that do not hold together, a refused condition file, then the
-  // failure or the greeting.
+  // Leftover saves the load's opening left as they are (store::Opening):
+  // told first once the load has ended, before the notices.
+  platform::OpeningNotes Notes;
+  // What the user is to be told once the load has ended, in order: a status
+  // file that could not be rewritten, network files that do not hold
+  // together, a refused condition file, then the failure or the greeting.
   std::vector<Notice> Notices;
   // The question the load stopped at (FolderNamesQuestion), asked before the
   // notices are shown; its reply goes to AnswerFolderNames with this result.
@@ -96,7 +99,7 @@ LoadResult LoadDataFolder(Model& model, const std::filesystem::path& statusFileP
 // file. Yes loads the state again from the start (the status file is read
 // anew), taking a status file that still names other folders over with the
 // names of its folders and rewriting it; No and Cancel touch nothing and end
-// as kLoadRefused with the failure message. The notices of `asked` come first.
+// as kLoadRefused with the failure message. The notes and notices of `asked` come first.
 LoadResult AnswerFolderNames(Model& model, const std::filesystem::path& statusFilePath, LoadResult asked, Reply reply,
                              const std::function<void()>& between = {});
 

@@ -34,6 +34,7 @@ simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeE
 simulator::LoadResult LoadDataFolder(simulator::Model& model, const fs::path& statusFilePath,
                                      platform::Prompter& prompter) {
   simulator::LoadResult result = LoadDataFolderQuietly(model, statusFilePath, prompter, {});
+  platform::Tell(prompter, result.Notes);
   Show(prompter, result.Notices);
   return result;
 }

@@ -171,6 +171,7 @@ void StateFiles::Load(const fs::path& statusFile) {
   // place: the heap's peak goes back to the system when it is far more than
   // the new state needs.
   platform::GiveBackFreedMemory();
+  platform::Tell(services_.prompter, result.Notes);
   Show(services_.prompter, result.Notices);
   if (!backgroundFailure.empty())
     services_.prompter.MsgBox(backgroundFailure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");

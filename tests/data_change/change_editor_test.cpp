@@ -346,7 +346,7 @@ TEST_F(ChangeEditorTest, ResetReadsTheReferenceFolder) {
   editor.ChooseBuildingClass(4);
   editor.ConfirmBuilding();
   const fs::path initial = loaded.StateFolder;
-  editor.ResetFrom(initial, loaded.BackgroundPath, loaded.ImageType);
+  EXPECT_FALSE(editor.ResetFrom(initial, loaded.BackgroundPath, loaded.ImageType).refusal);
   EXPECT_EQ(editor.Tables().EditBuildingClass[1], "A");
   // The reset takes every stored row, duplicates included.
   EXPECT_EQ(editor.Tables().EditTreePosCount, 4);
@@ -358,8 +358,10 @@ TEST_F(ChangeEditorTest, ResetReadsTheReferenceFolder) {
 // 2..4: they are compared with and restored from those, and the left-out one
 // counts as added.
 TEST_F(ChangeEditorTest, AfterResetToTheInitialStateBuildingsMatchTheLoadedOnesByOutline) {
-  editor.ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"), loaded.BackgroundPath,
-                   loaded.ImageType);
+  ASSERT_FALSE(editor
+                   .ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"),
+                              loaded.BackgroundPath, loaded.ImageType)
+                   .refusal);
   const auto& t = editor.Tables();
   ASSERT_EQ(t.EditBuildingCount, 6);
   EXPECT_FALSE(editor.IsLoadedBuilding(2));
@@ -386,8 +388,10 @@ TEST_F(ChangeEditorTest, AfterResetToTheInitialStateBuildingsMatchTheLoadedOnesB
 // Deleting the left-out building again: the buildings after it move down one
 // number and still stand for the same loaded buildings.
 TEST_F(ChangeEditorTest, DeletingABuildingKeepsTheOnesAfterItMatched) {
-  editor.ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"), loaded.BackgroundPath,
-                   loaded.ImageType);
+  ASSERT_FALSE(editor
+                   .ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"),
+                              loaded.BackgroundPath, loaded.ImageType)
+                   .refusal);
   editor.SelectBuilding(2);
   ASSERT_TRUE(editor.BuildingButtonDeletes());
   editor.UndoOrDeleteBuilding();
@@ -418,16 +422,13 @@ TEST_F(ChangeEditorTest, ResetWaitsForASaveElsewhereAndReadsNothingWhileItLasts)
   {
     const test_support::SaveElsewhere save(loaded.StateFolder);
     platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(100));
-    try {
-      editor.ResetFrom(loaded.StateFolder, loaded.BackgroundPath, loaded.ImageType);
-      ADD_FAILURE() << "the reset read a state being saved";
-    } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find("他のプログラムがこのデータを保存しています"), std::string::npos);
-    }
+    const auto reset = editor.ResetFrom(loaded.StateFolder, loaded.BackgroundPath, loaded.ImageType);
+    ASSERT_TRUE(reset.refusal) << "the reset read a state being saved";
+    EXPECT_NE(reset.refusal->find("他のプログラムがこのデータを保存しています"), std::string::npos);
     platform::FolderLock::SetWaitForTesting(std::chrono::milliseconds(-1));
     EXPECT_EQ(editor.Tables().EditBuildingClass[1], edited);
   }
-  editor.ResetFrom(loaded.StateFolder, loaded.BackgroundPath, loaded.ImageType);
+  EXPECT_FALSE(editor.ResetFrom(loaded.StateFolder, loaded.BackgroundPath, loaded.ImageType).refusal);
   EXPECT_EQ(editor.Tables().EditBuildingClass[1], "A");
 }
 

@@ -1,7 +1,9 @@
 // Every opening of a state, against a data set from elsewhere: staging
 // folders of saves that this user's program did not write for the folder, or
 // whose targets the folder's rule refuses, change nothing outside the set's
-// own files, whichever opening finds them; a well-formed one is finished.
+// own files, whichever opening finds them; a well-formed one is finished. A
+// leftover left as it is is told once, by the window of the opening that
+// meets it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,10 +22,12 @@
 #include "data_change/change_editor.h"
 #include "mesh_division/step5.h"
 #include "mesh_properties/step4_opening.h"
-#include "petri/net_files.h"
+#include "petri/net_commands.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/opening_notes.h"
+#include "platform/prompter.h"
 #include "road_network/network_edit.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/model.h"
@@ -46,9 +49,10 @@ using test_support::SetKind;
 
 // An opening of the state of `s`; `loaded` is that state as the simulator
 // holds it once loaded (for the data change, which opens on a loaded state).
+// It returns the notes its window is to tell.
 struct Opening {
   const char* name;
-  std::function<void(store::DataStore& s, const simulator::Model& loaded)> open;
+  std::function<platform::OpeningNotes(store::DataStore& s, const simulator::Model& loaded)> open;
   bool recoversDataSet = true;  // the folder above the state too
 };
 
@@ -57,45 +61,46 @@ const std::vector<Opening>& Openings() {
       {"the data program's opening",
        [](store::DataStore& s, const simulator::Model&) {
          store::DataStore fresh;
-         std::string leftover;
-         (void)wizard::OpenDataSet(fresh, s.StatusFilePath, &leftover);
+         return wizard::OpenDataSet(fresh, s.StatusFilePath).notes;
        }},
-      {"step 4",
-       [](store::DataStore& s, const simulator::Model&) { (void)mesh_properties::OpenStep4(s, [] { return true; }); }},
-      {"step 5", [](store::DataStore& s, const simulator::Model&) { (void)mesh_division::OpenStep5(s); }},
-      {"step 6", [](store::DataStore& s, const simulator::Model&) { (void)cores::OpenStep6(s); }},
-      {"step 7", [](store::DataStore& s, const simulator::Model&) { (void)trees::OpenStep7(s); }},
-      {"step 8", [](store::DataStore& s, const simulator::Model&) { (void)road_network::OpenNetwork(s); }},
-      {"the Petri-net read",
-       [](store::DataStore& s, const simulator::Model&) {
-         store::PetriNet net;
-         try {
-           petri::ReadNetFiles(net, s.StateFolder / s.DataName);
-         } catch (const std::exception&) {
-         }
-       },
-       false},
+      {"step 4", [](store::DataStore& s,
+                    const simulator::Model&) { return mesh_properties::OpenStep4(s, [] { return true; }).notes; }},
+      {"step 5", [](store::DataStore& s, const simulator::Model&) { return mesh_division::OpenStep5(s).notes; }},
+      {"step 6", [](store::DataStore& s, const simulator::Model&) { return cores::OpenStep6(s).notes; }},
+      {"step 7", [](store::DataStore& s, const simulator::Model&) { return trees::OpenStep7(s).notes; }},
+      {"step 8", [](store::DataStore& s, const simulator::Model&) { return road_network::OpenNetwork(s).notes; }},
+      {"the Petri-net read of step 8",
+       [](store::DataStore& s, const simulator::Model&) { return petri::LoadSavedNet(s).notes; }, false},
       {"the simulator's load",
        [](store::DataStore& s, const simulator::Model&) {
          simulator::Model model;
-         (void)simulator::LoadDataFolder(model, s.StatusFilePath);
+         return simulator::LoadDataFolder(model, s.StatusFilePath).Notes;
        }},
       {"the simulator's load after Yes to its folder-name question",
        [](store::DataStore& s, const simulator::Model&) {
          simulator::Model model;
-         (void)simulator::AnswerFolderNames(model, s.StatusFilePath, {}, common::Reply::Yes);
+         return simulator::AnswerFolderNames(model, s.StatusFilePath, {}, common::Reply::Yes).Notes;
        }},
       {"the data change's reset from the state",
        [](store::DataStore& s, const simulator::Model& loaded) {
          data_change::ChangeEditor editor(loaded);
-         try {
-           editor.ResetFrom(s.StateFolder, s.BackgroundPath, s.ImageType);
-         } catch (const std::exception&) {
-         }
+         return editor.ResetFrom(s.StateFolder, s.BackgroundPath, s.ImageType).notes;
        }},
   };
   return openings;
 }
+
+// A data set and the state as the simulator holds it once loaded.
+struct DataSet {
+  explicit DataSet(const fs::path& base) : s(store_fixture::SmallDataSet(base)) {
+    store_fixture::WriteAll(s);
+    static_cast<common::DistrictTables&>(loaded) = s;
+    loaded.StatusFilePath = s.StatusFilePath;
+    loaded.StateFolder = s.StateFolder;
+  }
+  store::DataStore s;
+  simulator::Model loaded;
+};
 
 TEST(HostileFolders, NoOpeningChangesAnythingOutsideTheSetsOwnFiles) {
   for (const Opening& opening : Openings()) {
@@ -104,17 +109,13 @@ TEST(HostileFolders, NoOpeningChangesAnythingOutsideTheSetsOwnFiles) {
         SCOPED_TRACE(std::string(opening.name) + ": " + c.name +
                      (kind == SetKind::DataSet ? " in the data set's folder" : " in the state folder"));
         const store_fixture::TempDir root;
-        store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
-        store_fixture::WriteAll(s);
-        simulator::Model loaded;  // the state as loaded, from its tables
-        static_cast<common::DistrictTables&>(loaded) = s;
-        loaded.StatusFilePath = s.StatusFilePath;
-        loaded.StateFolder = s.StateFolder;
+        DataSet set(root.Path() / "base");
+        store::DataStore& s = set.s;
         const fs::path setFolder = kind == SetKind::State ? s.StateFolder : s.StateFolder.parent_path();
         test_support::LaySetSurroundings(setFolder, root.Path(), kind);
         const fs::path staging = test_support::PutCraftedStaging(c, setFolder, root.Path());
         const auto before = test_support::Snapshot(root.Path());
-        opening.open(s, loaded);
+        (void)opening.open(s, set.loaded);
         const auto after = test_support::Snapshot(root.Path());
         if (c.outcome == Outcome::Finished && (kind == SetKind::State || opening.recoversDataSet))
           EXPECT_EQ(after, test_support::AfterWellFormed(before, root.Path(), setFolder, staging, kind));
@@ -125,33 +126,45 @@ TEST(HostileFolders, NoOpeningChangesAnythingOutsideTheSetsOwnFiles) {
   }
 }
 
-// A leftover the opening of a step 4 to 8 meets first is handed to its
-// window, to be told: none is marked as told and then dropped.
-TEST(HostileFolders, EveryStepHandsOnTheLeftoverItMeets) {
-  const std::vector<std::pair<const char*, std::function<std::optional<std::string>(store::DataStore&)>>> steps = {
-      {"step 4", [](store::DataStore& s) { return mesh_properties::OpenStep4(s, [] { return true; }).leftover; }},
-      {"step 5", [](store::DataStore& s) { return mesh_division::OpenStep5(s).leftover; }},
-      {"step 6", [](store::DataStore& s) { return cores::OpenStep6(s).leftover; }},
-      {"step 7", [](store::DataStore& s) { return trees::OpenStep7(s).leftover; }},
-      {"step 8", [](store::DataStore& s) { return road_network::OpenNetwork(s).leftover; }},
-  };
-  const test_support::CraftedStaging unsealed = test_support::CraftedStagingFolders(SetKind::State).front();
-  ASSERT_EQ(unsealed.outcome, Outcome::Foreign);
-  for (const auto& [name, open] : steps) {
-    SCOPED_TRACE(name);
-    const store_fixture::TempDir root;
-    store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
-    store_fixture::WriteAll(s);
-    test_support::LaySetSurroundings(s.StateFolder, root.Path(), SetKind::State);
-    const fs::path staging = test_support::PutCraftedStaging(unsealed, s.StateFolder, root.Path());
-    EXPECT_EQ(open(s), std::optional<std::string>(platform::LeftoverSaveText({staging})));
-    EXPECT_EQ(open(s), std::nullopt) << "told once";
+// A leftover save from elsewhere, in the state folder or in the data set's
+// folder, is told once while the program runs, by the window of whichever
+// opening meets it: every opening hands it on until a window has told it (a
+// window that ended before telling it loses nothing), and none after.
+TEST(HostileFolders, EveryOpeningHasItsLeftoverToldOnce) {
+  for (const Opening& opening : Openings()) {
+    for (const SetKind kind : {SetKind::State, SetKind::DataSet}) {
+      if (kind == SetKind::DataSet && !opening.recoversDataSet) continue;
+      SCOPED_TRACE(std::string(opening.name) +
+                   (kind == SetKind::DataSet ? ", in the data set's folder" : ", in the state folder"));
+      const test_support::CraftedStaging foreign = test_support::CraftedStagingFolders(kind).front();
+      ASSERT_EQ(foreign.outcome, Outcome::Foreign);
+      const store_fixture::TempDir root;
+      DataSet set(root.Path() / "base");
+      const fs::path setFolder = kind == SetKind::State ? set.s.StateFolder : set.s.StateFolder.parent_path();
+      test_support::LaySetSurroundings(setFolder, root.Path(), kind);
+      const fs::path staging = test_support::PutCraftedStaging(foreign, setFolder, root.Path());
+      const std::vector<fs::path> met = {staging};
+      platform::ScriptedPrompter prompter;
+      // Its window ended before it told them.
+      const platform::OpeningNotes untold = opening.open(set.s, set.loaded);
+      EXPECT_EQ(untold.leftovers, met);
+      // The next opening hands them on again; its window tells them.
+      const platform::OpeningNotes again = opening.open(set.s, set.loaded);
+      EXPECT_EQ(again.leftovers, met);
+      prompter.Expect(platform::LeftoverSaveText(met), platform::MsgResult::OK);
+      platform::Tell(prompter, again);
+      // Told: later openings hand on nothing, and notes kept from before tell nothing.
+      EXPECT_TRUE(opening.open(set.s, set.loaded).Empty());
+      platform::Tell(prompter, untold);
+      EXPECT_EQ(prompter.Asked().size(), 1u);
+      EXPECT_NO_THROW(prompter.ExpectNoMore());
+    }
   }
 }
 
 // Step 8 reads the network apart while its picture is decoded; when it must
 // read again in the store (here: the building file is a folder), the
-// leftover the first reading met is handed on, not dropped.
+// leftover both readings met is handed on once.
 TEST(HostileFolders, Step8ReadingAgainHandsOnTheLeftoverOfTheFirstReading) {
   const test_support::CraftedStaging unsealed = test_support::CraftedStagingFolders(SetKind::State).front();
   const store_fixture::TempDir root;
@@ -164,8 +177,7 @@ TEST(HostileFolders, Step8ReadingAgainHandsOnTheLeftoverOfTheFirstReading) {
   const fs::path staging = test_support::PutCraftedStaging(unsealed, s.StateFolder, root.Path());
   road_network::NetworkReadApart read = road_network::ReadNetworkApart(s);
   ASSERT_TRUE(read.readAgain);
-  EXPECT_EQ(road_network::TakeNetwork(s, std::move(read)).leftover,
-            std::optional<std::string>(platform::LeftoverSaveText({staging})));
+  EXPECT_EQ(road_network::TakeNetwork(s, std::move(read)).notes.leftovers, std::vector<fs::path>{staging});
 }
 
 // The step-8 save of the network (new intersections, roads and evacuee
@@ -259,15 +271,11 @@ TEST(WaitingOpenings, ASaveKilledWhileTheOpeningWaitsIsFinishedBeforeAnythingIsR
     for (int k = committed; k < steps; ++k) {
       SCOPED_TRACE(std::string(opening.name) + ", the save killed after step " + std::to_string(k));
       const store_fixture::TempDir root;
-      store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
-      store_fixture::WriteAll(s);
-      simulator::Model loaded;
-      static_cast<common::DistrictTables&>(loaded) = s;
-      loaded.StatusFilePath = s.StatusFilePath;
-      loaded.StateFolder = s.StateFolder;
+      DataSet set(root.Path() / "base");
+      store::DataStore& s = set.s;
       const pid_t child = save.Start(s.StateFolder, k);
       ASSERT_GT(child, 0);
-      opening.open(s, loaded);
+      (void)opening.open(s, set.loaded);
       ::waitpid(child, nullptr, 0);
       const auto after = test_support::FolderTree(s.StateFolder);
       std::string differing;

@@ -255,7 +255,7 @@ TEST(UnusableKey, EveryOpeningBesideAnInterruptedSaveNamesTheKeyAndReadsNothing)
       {"the data program's opening",
        [](Case& c) {
          store::DataStore s;
-         const std::optional<std::string> refusal = wizard::OpenDataSet(s, c.s.StatusFilePath);
+         const std::optional<std::string> refusal = wizard::OpenDataSet(s, c.s.StatusFilePath).problem;
          return Result{refusal.value_or(""), s.BuildingCount > 0};
        }},
       {"step 4",
@@ -307,12 +307,8 @@ TEST(UnusableKey, EveryOpeningBesideAnInterruptedSaveNamesTheKeyAndReadsNothing)
          empty.SizeBuildings(0);
          data_change::ChangeEditor editor(empty);
          const std::int32_t before = editor.Tables().EditBuildingCount;
-         try {
-           editor.ResetFrom(c.s.StateFolder, c.s.BackgroundPath, c.s.ImageType);
-         } catch (const std::exception& e) {
-           return Result{e.what(), editor.Tables().EditBuildingCount != before};
-         }
-         return Result{"", true};
+         const auto reset = editor.ResetFrom(c.s.StateFolder, c.s.BackgroundPath, c.s.ImageType);
+         return Result{reset.refusal.value_or(""), editor.Tables().EditBuildingCount != before};
        }},
   };
   for (const Spoil& spoil : Spoils()) {

@@ -85,10 +85,9 @@ class NetCommands : public ::testing::Test {
     return saved.saved;
   }
   bool LoadSavedNet(store::DataStore& s) {
-    std::optional<common::Notice> refusal;
-    const bool read = petri::LoadSavedNet(s, refusal);
-    platform::Show(prompter_, refusal);
-    return read;
+    const petri::SavedNet net = petri::LoadSavedNet(s);
+    platform::Show(prompter_, net.refusal);
+    return net.read;
   }
   // `save`, a first save of a net (no net files before it), killed after each
   // of its steps, `reset` putting the folder back as it was before it: the

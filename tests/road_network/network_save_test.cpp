@@ -203,9 +203,8 @@ TEST(NetworkOpening, ItsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
     } else {
       EXPECT_FALSE(opened.problem) << *opened.problem;
       EXPECT_TRUE(opened.roadsRead);
-      EXPECT_EQ(opened.leftover, c.outcome == Outcome::Foreign
-                                     ? std::optional<std::string>(platform::LeftoverSaveText({staging}))
-                                     : std::nullopt);
+      EXPECT_EQ(opened.notes.leftovers,
+                c.outcome == Outcome::Foreign ? std::vector<fs::path>{staging} : std::vector<fs::path>{});
     }
     EXPECT_EQ(test_support::Snapshot(root.Path()),
               c.outcome == Outcome::Finished ? test_support::AfterWellFormed(before, root.Path(), s.StateFolder,

@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "simulator/scenario/loader.h"
@@ -91,8 +90,9 @@ TEST(LoaderQuestion, AsksWithTheStateLetGoAndEachReplyEndsTheLoad) {
   }
 }
 
-// The state is read after the reply, as it is then; what the opening told
-// before the question (a leftover save, told once) still comes first.
+// The state is read after the reply, as it is then; what the opening met
+// before the question (a leftover save) is handed on once, with what the
+// load says.
 TEST(LoaderQuestion, TheReplyReadsTheStateAsItIsThenAfterWhatWasToldBefore) {
   const sim_fixture::TempFolder folder;
   StateFolderBuilder moved = MisnamedState(folder.Path() / "base");
@@ -103,12 +103,12 @@ TEST(LoaderQuestion, TheReplyReadsTheStateAsItIsThenAfterWhatWasToldBefore) {
   ASSERT_NE(foreign, crafted.end());
   test_support::LaySetSurroundings(moved.StateFolder(), folder.Path(), test_support::SetKind::State);
   const fs::path staging = test_support::PutCraftedStaging(*foreign, moved.StateFolder(), folder.Path());
-  const Notice leftover{platform::LeftoverSaveText({staging}), "注意！", NoticeIcon::Exclamation};
 
   Model model;
   LoadResult asked = LoadDataFolder(model, moved.StatusFilePath());
   ASSERT_TRUE(asked.Ask.has_value());
-  ASSERT_EQ(asked.Notices, std::vector<Notice>{leftover});
+  ASSERT_EQ(asked.Notes.leftovers, std::vector<fs::path>{staging});
+  ASSERT_TRUE(asked.Notices.empty());
 
   // Another program changes the state while the question is up.
   moved.Tables.BuildingClass[1] = "B";
@@ -116,9 +116,9 @@ TEST(LoaderQuestion, TheReplyReadsTheStateAsItIsThenAfterWhatWasToldBefore) {
   const LoadResult answered = AnswerFolderNames(model, moved.StatusFilePath(), std::move(asked), Reply::Yes);
   ASSERT_TRUE(answered.Succeeded()) << answered.Code;
   EXPECT_EQ(model.BuildingClass[1], "B");
-  ASSERT_EQ(answered.Notices.size(), 2u);
-  EXPECT_EQ(answered.Notices[0], leftover);
-  EXPECT_EQ(answered.Notices[1].Text, kGreeting);
+  EXPECT_EQ(answered.Notes.leftovers, std::vector<fs::path>{staging});
+  ASSERT_EQ(answered.Notices.size(), 1u);
+  EXPECT_EQ(answered.Notices[0].Text, kGreeting);
 }
 
 }  // namespace

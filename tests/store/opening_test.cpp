@@ -346,7 +346,7 @@ TEST(OpeningAboveAState, AnOrdinaryFolderIsNeverRecovered) {
   {
     const store::Opening opening(state);
     EXPECT_TRUE(opening.Held());
-    EXPECT_EQ(opening.Leftover(), "");
+    EXPECT_TRUE(opening.Notes().Empty());
   }
   EXPECT_EQ(test_support::Snapshot(root.Path()), before);
   EXPECT_FALSE(store::IsDataSetFolderOf(downloads, state));

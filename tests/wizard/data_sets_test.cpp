@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/file_set.h"
 #include "platform/files.h"
@@ -62,7 +63,8 @@ TEST(OpenDataSet, TakesTheFoldersFromWhereTheStatusFileLiesAndEmptiesTheTables) 
   ASSERT_GT(first.BuildingCount, 0);
 
   WriteStatus(tmp.Path() / "Data" / "Other" / "空地化", "Other", "空地化", ".jpg", 3, 4);
-  auto error = wizard::OpenDataSet(first, tmp.Path() / "Data" / "Other" / "." / "空地化" / "データ作成状況.csv");
+  const auto error =
+      wizard::OpenDataSet(first, tmp.Path() / "Data" / "Other" / "." / "空地化" / "データ作成状況.csv").problem;
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(first.StateFolder, tmp.Path() / "Data" / "Other" / "空地化");
   EXPECT_EQ(first.BaseFolder, tmp.Path() / "Data");
@@ -86,7 +88,7 @@ TEST(OpenDataSet, RefusesUnreadableFilesAndNamesOfOtherFolders) {
                         tmp.Path() / "Sample" / "初期状態" / "データ作成状況.csv", tmp.Path() / "none.csv"}) {
     store::DataStore s;
     s.BuildingCount = 1;
-    auto error = wizard::OpenDataSet(s, path);
+    const auto error = wizard::OpenDataSet(s, path).problem;
     ASSERT_TRUE(error) << path;
     EXPECT_FALSE(error->empty());
     EXPECT_TRUE(s.StatusFilePath.empty());
@@ -97,7 +99,7 @@ TEST(OpenDataSet, RefusesUnreadableFilesAndNamesOfOtherFolders) {
 
 // A staging folder that is not this user's for its folder, in the state
 // folder or in the data set's folder, changes nothing anywhere through the
-// opening, which goes on and hands back one message naming it; one of this
+// opening, which goes on and hands it back to be told; one of this
 // user's whose target is refused changes nothing and the opening reads
 // nothing; a well-formed one is finished.
 TEST(OpenDataSet, ItsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
@@ -114,14 +116,15 @@ TEST(OpenDataSet, ItsRecoveryChangesNothingOutsideTheSetsOwnFolder) {
       const fs::path staging = test_support::PutCraftedStaging(c, setFolder, root.Path());
       const auto before = test_support::Snapshot(root.Path());
       store::DataStore s;
-      std::string leftover = "not told";
-      const auto error = wizard::OpenDataSet(s, state / "データ作成状況.csv", &leftover);
+      const wizard::DataSetOpening opened = wizard::OpenDataSet(s, state / "データ作成状況.csv");
+      const auto& error = opened.problem;
       if (c.outcome == Outcome::Refused) {
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(platform::PathText(setFolder)), std::string::npos) << *error;
       } else {
         EXPECT_FALSE(error) << *error;
-        EXPECT_EQ(leftover, c.outcome == Outcome::Foreign ? platform::LeftoverSaveText({staging}) : "");
+        EXPECT_EQ(opened.notes.leftovers,
+                  c.outcome == Outcome::Foreign ? std::vector<fs::path>{staging} : std::vector<fs::path>{});
       }
       EXPECT_EQ(test_support::Snapshot(root.Path()),
                 c.outcome == Outcome::Finished
@@ -160,7 +163,7 @@ TEST(OpenDataSet, FinishesOrUndoesAnInterruptedRebuildOfItsState) {
     EXPECT_THROW(rebuild(), platform::SimulatedKill);
     platform::FileSet::StopAfterStepsForTesting(-1);
     store::DataStore s;
-    const auto error = wizard::OpenDataSet(s, state / "データ作成状況.csv");
+    const auto error = wizard::OpenDataSet(s, state / "データ作成状況.csv").problem;
     ASSERT_FALSE(error) << *error;
     EXPECT_TRUE(s.CurrentStep == 4 || s.CurrentStep == 9) << s.CurrentStep;
     sawOld = sawOld || s.CurrentStep == 4;

@@ -91,14 +91,13 @@ void Form7::Form_Load() {
   // is decoded; a background that cannot be read still ends the opening first.
   const trees::Step7Opening opening = trees::OpenStep7(store_);
   step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_);
+  // What the opening met is told here, whether the window goes on or not.
+  platform::Tell(services_.prompter, opening.notes);
   if (!backgroundLoaded_) {
     Present();
-    // The opening met the leftover: it is told now or never.
-    if (opening.leftover) Warn(*opening.leftover);
     return;
   }
   step_ui::ResetMapView(viewport_, *Picture3);
-  if (opening.leftover) Warn(*opening.leftover);
   if (opening.problem) {
     RepaintBackground();
     Present();

@@ -282,11 +282,10 @@ void Form1::Present() {
 }
 
 void Form1::Resume() {
-  std::string leftover;
-  const auto error = wizard::OpenDataSet(store_, store_.StatusFilePath, &leftover);
-  if (!leftover.empty()) Warn(leftover);
-  if (error) {
-    Warn(*error);
+  const wizard::DataSetOpening opened = wizard::OpenDataSet(store_, store_.StatusFilePath);
+  platform::Tell(services_.prompter, opened.notes);
+  if (opened.problem) {
+    Warn(*opened.problem);
     PlainStart();
     return;
   }

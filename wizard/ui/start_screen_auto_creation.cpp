@@ -54,11 +54,10 @@ bool Form1::ChooseAndOpenDataSet() {
       store_.StatusFilePath.empty()) {
     return false;
   }
-  std::string leftover;
-  const auto error = wizard::OpenDataSet(store_, store_.StatusFilePath, &leftover);
-  if (!leftover.empty()) Warn(leftover);
-  if (error) {
-    Warn(*error);
+  const wizard::DataSetOpening opened = wizard::OpenDataSet(store_, store_.StatusFilePath);
+  platform::Tell(services_.prompter, opened.notes);
+  if (opened.problem) {
+    Warn(*opened.problem);
     return false;
   }
   return true;

@@ -71,8 +71,10 @@ TEST_F(ChangeMapTest, ChangedBuildingIsOutlinedRedUntilItsClassIsBackAgain) {
 // state left out, the buildings after it keep the loaded classes: only the
 // left-out one is outlined as changed.
 TEST_F(ChangeMapTest, AfterResetToTheInitialStateOnlyTheLeftOutBuildingIsOutlinedRed) {
-  editor.ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"), loaded.BackgroundPath,
-                   loaded.ImageType);
+  ASSERT_FALSE(editor
+                   .ResetFrom(rebuild_fixture::InitialWithLeftOutBuilding(loaded, temp.Path() / "initial"),
+                              loaded.BackgroundPath, loaded.ImageType)
+                   .refusal);
   Draw();
   EXPECT_EQ(At(24, 30), kChanged);  // the left-out building, (24,24)-(36,36)
   EXPECT_EQ(At(24, 10), kBlack);    // the loaded 2, now building 3

@@ -24,6 +24,7 @@
 #include "data_change/picture_cells.h"
 #include "data_change/ui/data_change_window.h"
 #include "data_change/ui/new_state_dialog.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/fire/heat_flame.h"
@@ -35,6 +36,7 @@
 #include "simulator/view/map_render.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/png_claiming.h"
 #include "tests/support/window_test.h"
 #include "tools/sample_district.h"
@@ -481,6 +483,33 @@ TEST_F(DataChangeWindowTest, ResetToTheInitialStateDropsTheEdits) {
   EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);
   // The loaded state is the initial one: the caption stays.
   EXPECT_EQ(form->Command1->text().toStdString(), "「初期状態」に戻す");
+}
+
+// A leftover save from elsewhere in the state the reset reads is told by the
+// reset, once; also by a reset that cannot read the state, before it says so.
+TEST_F(DataChangeWindowTest, ResetTellsALeftoverInTheStateOnceWhetherItReadsOrNot) {
+  const auto crafted = test_support::CraftedStagingFolders(test_support::SetKind::State);
+  std::vector<test_support::CraftedStaging> foreign;
+  std::copy_if(crafted.begin(), crafted.end(), std::back_inserter(foreign),
+               [](const test_support::CraftedStaging& c) { return c.outcome == test_support::Outcome::Foreign; });
+  ASSERT_GE(foreign.size(), 2u);
+  const fs::path first = test_support::PutCraftedStaging(foreign[0], model.StateFolder, temp_.Path());
+  const std::size_t asked = prompter_.Asked().size();  // the load's greeting
+  prompter_.Expect(platform::LeftoverSaveText({first}), MsgResult::OK);
+  form->Command1->click();
+  form->Command1->click();
+  EXPECT_EQ(prompter_.Asked().size(), asked + 1);
+  CheckScripts();
+
+  const fs::path second = test_support::PutCraftedStaging(foreign[1], model.StateFolder, temp_.Path());
+  const fs::path buildings = store::DataFilePath(model.StateFolder, common::DataFileCode::File_Buildings);
+  fs::rename(buildings, temp_.Path() / "buildings.csv");
+  prompter_.Expect(platform::LeftoverSaveText({second}), MsgResult::OK);
+  prompter_.Expect("データを読み込めません。", MsgResult::OK);
+  form->Command1->click();
+  EXPECT_EQ(prompter_.Asked().size(), 2u);
+  CheckScripts();
+  fs::rename(temp_.Path() / "buildings.csv", buildings);
 }
 
 // A state whose rebuild left out a cleared building, reset to the initial

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_set.h"
 #include "tests/simulator/ui/form1_fixture.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/folder_held.h"
 
 namespace {
@@ -151,6 +153,27 @@ TEST_F(Form1Test, StateListSwitchesStatesAndAFailedLoadShowsNoData) {
   form->Combo11_Click();
   EXPECT_FALSE(form->DataShown());
   EXPECT_EQ(form->windowTitle().toStdString(), "火災延焼シミュレーションVarmo (読み込みデータなし)");
+}
+
+// A leftover save from elsewhere in the data set's folder is met by the load
+// of each of its states: told before the greeting by the first, and by no
+// load after it.
+TEST_F(Form1Test, ALeftoverOfTheDataSetIsToldOnceBeforeTheGreeting) {
+  MakeState("SampleData", "初期状態");
+  MakeState("SampleData", "耐火化");
+  const test_support::CraftedStaging foreign =
+      test_support::CraftedStagingFolders(test_support::SetKind::DataSet).front();
+  ASSERT_EQ(foreign.outcome, test_support::Outcome::Foreign);
+  const fs::path staging = test_support::PutCraftedStaging(foreign, temp_ / "Data" / "SampleData", temp_.Path());
+  prompter_.Expect(platform::LeftoverSaveText({staging}), platform::MsgResult::OK)
+      .Expect(kGreeting, platform::MsgResult::OK);
+  Open();
+  ASSERT_TRUE(form->DataShown());
+  prompter_.Expect(kGreeting, platform::MsgResult::OK);
+  form->Frame2->Combo11->setCurrentIndex(1);
+  form->Combo11_Click();
+  EXPECT_EQ(model.StateName, "耐火化");
+  EXPECT_EQ(prompter_.Asked().size(), 3u);
 }
 
 TEST_F(Form1Test, AStateLoadedFirstDrawsNoComparisonOutlines) {

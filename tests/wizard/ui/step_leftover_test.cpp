@@ -1,8 +1,8 @@
-// The windows of steps 5 to 8 opened on a state whose folder holds the
-// leftover of a save that cannot be finished, with a background that cannot
-// be read: the opening that read the files met the leftover, and the window
-// tells it although it ends early (the opening marks it told, so no later
-// opening would).
+// The windows of steps 4 to 8 opened on a state whose folder holds the
+// leftover of a save from elsewhere, with a background that cannot be read:
+// the window tells the leftover although it ends early, and only once while
+// the program runs: a window opened on that state after it, or after the
+// start screen that opened the data set, tells nothing of it.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -15,6 +15,7 @@
 
 #include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
+#include "mesh_properties/ui/mesh_step.h"
 #include "platform/file_set.h"
 #include "road_network/ui/network_step.h"
 #include "store/data_files.h"
@@ -24,62 +25,102 @@
 #include "tests/support/store_fixture.h"
 #include "tests/support/window_test.h"
 #include "trees/ui/tree_step.h"
+#include "wizard/ui/start_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::SetKind;
 
-class StepLeftoverTest : public test_support::WindowTest {};
+using Make =
+    std::function<std::unique_ptr<QWidget>(store::DataStore&, const platform::Services&, varmodata::WizardHost&)>;
+struct Step {
+  int step;
+  Make make;
+  std::function<void(QWidget&)> load;
+  std::vector<std::string> afterLeftover;  // what the window says next
+};
 
-TEST_F(StepLeftoverTest, AWindowWhoseBackgroundCannotBeReadStillTellsTheLeftover) {
-  using Make =
-      std::function<std::unique_ptr<QWidget>(store::DataStore&, const platform::Services&, varmodata::WizardHost&)>;
-  struct Case {
-    int step;
-    Make make;
-    std::function<void(QWidget&)> load;
-    std::vector<std::string> afterLeftover;  // what the window says next
+template <class Window>
+Step StepOf(int step, std::vector<std::string> afterLeftover) {
+  return {step, [](auto& s, auto& sv, auto& h) { return std::make_unique<Window>(s, sv, h); },
+          [](QWidget& w) { static_cast<Window&>(w).Form_Load(); }, std::move(afterLeftover)};
+}
+
+const std::vector<Step>& Steps() {
+  static const std::vector<Step> steps = {
+      StepOf<varmodata::Form4>(4, {"背景画像ファイルが読み込めません！"}),
+      StepOf<varmodata::Form5>(5, {}),
+      StepOf<varmodata::Form6>(6, {}),
+      StepOf<varmodata::Form7>(7, {}),
+      StepOf<varmodata::Form8>(8, {"背景画像ファイルが読み込めません！"}),
   };
-  const Case cases[] = {
-      {5,
-       [](auto& s, auto& sv, auto& h) { return std::make_unique<varmodata::Form5>(s, sv, h); },
-       [](QWidget& w) { static_cast<varmodata::Form5&>(w).Form_Load(); },
-       {}},
-      {6,
-       [](auto& s, auto& sv, auto& h) { return std::make_unique<varmodata::Form6>(s, sv, h); },
-       [](QWidget& w) { static_cast<varmodata::Form6&>(w).Form_Load(); },
-       {}},
-      {7,
-       [](auto& s, auto& sv, auto& h) { return std::make_unique<varmodata::Form7>(s, sv, h); },
-       [](QWidget& w) { static_cast<varmodata::Form7&>(w).Form_Load(); },
-       {}},
-      {8,
-       [](auto& s, auto& sv, auto& h) { return std::make_unique<varmodata::Form8>(s, sv, h); },
-       [](QWidget& w) { static_cast<varmodata::Form8&>(w).Form_Load(); },
-       {"背景画像ファイルが読み込めません！"}},
-  };
-  const test_support::CraftedStaging unsealed = test_support::CraftedStagingFolders(SetKind::State).front();
-  ASSERT_EQ(unsealed.outcome, test_support::Outcome::Foreign);
-  for (const Case& c : cases) {
-    SCOPED_TRACE("step " + std::to_string(c.step));
-    const store_fixture::TempDir root;
+  return steps;
+}
+
+class StepLeftoverTest : public test_support::WindowTest {
+ protected:
+  // A data set at `step` whose background is no picture and whose state
+  // folder holds a leftover from elsewhere; the store as the program opens a
+  // step (the status file read, no tables).
+  store::DataStore LeftoverAtStep(const store_fixture::TempDir& root, int step) {
     store::DataStore written = store_fixture::SmallDataSet(root.Path() / "base");
+    written.CurrentStep = static_cast<std::int16_t>(step);
     store_fixture::WriteAll(written);
     std::ofstream(written.StateFolder / (std::string(store::kBackgroundStem) + written.ImageType)) << "no picture";
+    const test_support::CraftedStaging unsealed = test_support::CraftedStagingFolders(SetKind::State).front();
+    EXPECT_EQ(unsealed.outcome, test_support::Outcome::Foreign);
     test_support::LaySetSurroundings(written.StateFolder, root.Path(), SetKind::State);
-    const fs::path staging = test_support::PutCraftedStaging(unsealed, written.StateFolder, root.Path());
-    // The store as the program opens a step: the status file read, no tables.
+    staging_ = test_support::PutCraftedStaging(unsealed, written.StateFolder, root.Path());
     store::DataStore s;
     s.StatusFilePath = written.StatusFilePath;
     store::ReadDataFile(s, common::DataFileCode::File_Status);
-    prompter_.Expect(platform::LeftoverSaveText({staging}), platform::MsgResult::OK);
-    for (const std::string& next : c.afterLeftover) prompter_.Expect(next, platform::MsgResult::OK);
+    return s;
+  }
+  // Opens the window of `step` and expects what it says after the leftover.
+  void Open(const Step& step, store::DataStore& s) {
+    for (const std::string& next : step.afterLeftover) prompter_.Expect(next, platform::MsgResult::OK);
     test_support::RecordingHost host;
-    std::unique_ptr<QWidget> window = c.make(s, services_, host);
-    c.load(*window);
-    window.reset();
-    EXPECT_EQ(prompter_.Asked().size(), 1 + c.afterLeftover.size());
+    std::unique_ptr<QWidget> window = step.make(s, services_, host);
+    step.load(*window);
+  }
+
+  fs::path staging_;
+};
+
+TEST_F(StepLeftoverTest, AWindowWhoseBackgroundCannotBeReadStillTellsTheLeftoverOnce) {
+  for (const Step& step : Steps()) {
+    SCOPED_TRACE("step " + std::to_string(step.step));
+    const store_fixture::TempDir root;
+    store::DataStore s = LeftoverAtStep(root, step.step);
+    prompter_.Expect(platform::LeftoverSaveText({staging_}), platform::MsgResult::OK);
+    Open(step, s);
+    EXPECT_EQ(prompter_.Asked().size(), 1 + step.afterLeftover.size());
+    // The same window again, as after going back and on: told already.
+    store::DataStore again;
+    again.StatusFilePath = s.StatusFilePath;
+    store::ReadDataFile(again, common::DataFileCode::File_Status);
+    Open(step, again);
+    EXPECT_EQ(prompter_.Asked().size(), 1 + 2 * step.afterLeftover.size());
+    EXPECT_EQ(prompter_.Remaining(), 0u);
+    CheckScripts();
+  }
+}
+
+// The data set is opened at its step: the start screen's opening tells the
+// leftover, and the step's window, which meets it again, does not.
+TEST_F(StepLeftoverTest, ADataSetOpenedAtAStepTellsTheLeftoverAtTheStartScreenOnly) {
+  for (const Step& step : Steps()) {
+    SCOPED_TRACE("step " + std::to_string(step.step));
+    const store_fixture::TempDir root;
+    store::DataStore s = LeftoverAtStep(root, step.step);
+    prompter_.Expect(platform::LeftoverSaveText({staging_}), platform::MsgResult::OK);
+    test_support::RecordingHost host;
+    varmodata::Form1 start(s, services_, host);
+    start.Form_Load();
+    EXPECT_EQ(host.led, std::vector<std::string>{"step" + std::to_string(step.step)});
+    Open(step, s);
+    EXPECT_EQ(prompter_.Asked().size(), 1 + step.afterLeftover.size());
     EXPECT_EQ(prompter_.Remaining(), 0u);
     CheckScripts();
   }

@@ -5,7 +5,8 @@
 # of the includes the layering forbids (a step window reaching up into the
 # wizard's windows, the step frame reaching into a window, logic reaching into
 # widgets, the platform reaching into the store or a subsystem, the simulator's
-# model reaching into its view (scenario < fire < evacuation < view), any logic
+# model reaching into its view (scenario < fire < evacuation < view), the
+# Petri net reaching into the step frame, which it does not link, any logic
 # showing message boxes or dialogs, one wizard step's logic or window reaching
 # into another step's logic beyond the links the layering allows). Includes are
 # read in both forms, "x.h" and <x.h>. The build cannot catch these for
@@ -19,15 +20,16 @@ cd "$(dirname "$0")/.."
 logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$'
 subsystems='^(map|store|step_frame|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
 from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^step_frame(/ui)?$' "$logic" '^common$'
-  '^platform(/widgets)?$' '^step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$')
+  '^platform(/widgets)?$' '^step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$' '^petri$')
 to=('^wizard(/ui)?$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems"
   '^(outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|data_change|simulator)(/|$)|^wizard$' '^simulator/(fire|evacuation|view)$'
-  '^simulator/(evacuation|view)$' '^simulator/view$')
+  '^simulator/(evacuation|view)$' '^simulator/view$' '^step_frame(/|$)')
 why=('a step window opens the others through the host in step_frame and takes its caption from there'
   'the step frame lies below every window' 'logic has no widgets' 'common lies below everything'
   'the platform lies below the store and every subsystem'
   'the step frame lies below every step'"'"'s logic and the wizard' 'the scenario lies below the rest of the simulator'
-  'the fire lies below the evacuation and the view' 'the evacuation lies below the view')
+  'the fire lies below the evacuation and the view' 'the evacuation lies below the view'
+  'the Petri net is no step: it reads its files through the store and links no step frame')
 
 # Every include of every source, in either form ("x.h" or <x.h>, spaces
 # allowed around the #), one "file line header" per include.

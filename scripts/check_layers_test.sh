@@ -18,6 +18,7 @@ cases=(
   'simulator/scenario/viewing.cpp|#include <simulator/view/map_render.h>|named'
   'trees/ui/polygon.cpp|#include <outlines/outline_map.h>|not'
   'road_network/net.cpp|#include "petri/net_model.h"|not'
+  'petri/opening.cpp|#include "step_frame/step_opening.h"|named'
   'cores/system.cpp|#include <sys/stat.h>|not'
   'tests/store/CMakeLists.txt|varmo_add_test(store_tests SOURCES a.cpp LIBS store step_frame_ui)|named'
   'tests/store/ui/CMakeLists.txt|varmo_add_test(store_ui_tests SOURCES a.cpp LIBS store_ui varmo_window_test)|not'
@@ -28,7 +29,7 @@ cp "$root/scripts/check_layers.sh" "$work/scripts/"
 cd "$work"
 git init -q .
 for header in platform/prompter.h store/data_store.h outlines/outline_map.h mesh_division/division.h \
-  petri/net_model.h simulator/view/map_render.h; do
+  petri/net_model.h simulator/view/map_render.h step_frame/step_opening.h; do
   mkdir -p "${header%/*}"
   : >"$header"
 done

@@ -3,6 +3,8 @@
 // of the sample data set beside the program ("Data/SampleData/初期状態") in a
 // temporary folder removed at the end; every question is answered with OK or
 // Yes and nothing outside that folder and the output folder is written.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -159,6 +161,39 @@ bool BoxShots(const fs::path& out) {
   name = "msgbox_step6_unresolved";
   prompter.MsgBox(cores::UnresolvedNotice(12), platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "次へ");
   return ok;
+}
+
+// Leaves the working folder of a save from elsewhere in `state` (of a process
+// that has ended, its journal not this program's), then runs `open` with
+// services whose prompter shows real boxes: the first box is saved as
+// "msgbox_leftover_told" and closed.
+bool LeftoverShot(const fs::path& state, const fs::path& out,
+                  const std::function<void(const platform::Services&)>& open) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const fs::path staging = state / (".varmo-set-" + std::to_string(ended) + "-0-2946150172");
+  std::error_code ec;
+  fs::create_directories(staging, ec);
+  std::ofstream(staging / ".journal") << "copied with the folder\n";
+  bool ok = true;
+  bool shot = false;
+  platform::QtPrompter prompter;
+  prompter.beforeMessageBox = [&](QMessageBox* box) {
+    QTimer::singleShot(0, box, [&, box] {
+      if (!shot) ok &= SaveAsItStands(*box, out, "msgbox_leftover_told");
+      shot = true;
+      box->accept();
+    });
+  };
+  platform::ScriptedFileDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  const platform::ProgramFolder programFolder(state.parent_path().parent_path());
+  const platform::Services services{prompter, dialogs, processes, programFolder, navigator, [] {}};
+  open(services);
+  if (!shot) std::cerr << "no box told the leftover in " << state << "\n";
+  return ok && shot;
 }
 
 // Runs `shots` on a fresh copy of the sample district, read as the wizard
@@ -512,6 +547,15 @@ int main(int argc, char** argv) {
     varmodata::Form6 fresh(district, services, host, nullptr);
     fresh.Form_Load();
     ok &= Save(fresh, out, "step6_first_visit");
+  });
+  // Step 6 opened on a copy of the sample district that holds the working
+  // folder of a save from elsewhere, which the opening leaves as it is: the
+  // box the window tells it in, as the user sees it.
+  OnSampleCopy(sample, ok, [&](store::DataStore& district, const fs::path& state) {
+    ok &= LeftoverShot(state, out, [&](const platform::Services& told) {
+      varmodata::Form6 step6(district, told, host, nullptr);
+      step6.Form_Load();
+    });
   });
   // Step 7 on a copy of the sample district: as opened, a tree belt closed
   // and its protected cell chosen, the fire sources of that cell (only the

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/parallel.h"
 
 namespace platform {
@@ -118,7 +119,9 @@ class RowDecoder {
         ringRows_(std::min<std::uint64_t>(h.height, std::max<std::uint64_t>(2, tuning.ringBytes / rowBytes_))),
         ring_(std::make_unique_for_overwrite<unsigned char[]>(ringRows_ * rowBytes_)),
         batchRows_(std::max<std::uint64_t>(1, tuning.runBytes / rowBytes_)),
-        stepBytes_(std::max<std::uint64_t>(1, std::min<std::uint64_t>(tuning.stepBytes, UINT_MAX))) {}
+        stepBytes_(std::max<std::uint64_t>(1, std::min<std::uint64_t>(tuning.stepBytes, UINT_MAX))) {
+    AskLargePages(ring_.get(), ringRows_ * rowBytes_);
+  }
 
   RowDecoder(const RowDecoder&) = delete;
   RowDecoder& operator=(const RowDecoder&) = delete;
@@ -445,6 +448,7 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
   QImage image(static_cast<int>(h.width), static_cast<int>(h.height),
                h.channels == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
   if (image.isNull()) return {};
+  AskLargePages(image);
   if (dotsPerMetre) {
     image.setDotsPerMeterX(dotsPerMetre->first);
     image.setDotsPerMeterY(dotsPerMetre->second);

@@ -198,10 +198,12 @@ Bitmap BitmapOf(const QImage& image) {
 
 // The bitmap of a picture with a layout of its own (OwnLayout), made piece by
 // piece as the save writes it (platform::FileSet::PieceSource): the headers,
-// then runs of rows of some megabytes, each converted into the one buffer
-// they all use. The bytes are BitmapOf's, without a buffer of the whole
-// bitmap: a large picture's bitmap is tens of megabytes of memory fresh from
-// the system, written once and copied once more into the file.
+// then runs of rows of some megabytes. A run is converted (in bands, on the
+// work threads) into one of two buffers while the run before it, in the
+// other, is written; the first as soon as the pieces are made. The bytes are
+// BitmapOf's, without a buffer of the whole bitmap: a large picture's bitmap
+// is tens of megabytes of memory fresh from the system, written once and
+// copied once more into the file.
 class BitmapPieces {
  public:
   BitmapPieces(const QImage& image, const BitmapLayout& layout)
@@ -209,9 +211,13 @@ class BitmapPieces {
         layout_(layout),
         headers_(BitmapHeaders(image, layout)),
         height_(static_cast<std::uint32_t>(image.height())),
-        rowsAtOnce_(std::clamp<std::uint32_t>(kPieceBytes / layout.rowBytes, 1, std::max<std::uint32_t>(height_, 1))),
-        buffer_(std::make_unique_for_overwrite<unsigned char[]>(std::size_t{rowsAtOnce_} * layout.rowBytes)) {
-    platform::AskLargePages(buffer_.get(), std::size_t{rowsAtOnce_} * layout.rowBytes);
+        rowsAtOnce_(std::clamp<std::uint32_t>(kPieceBytes / layout.rowBytes, 1, std::max<std::uint32_t>(height_, 1))) {
+    const std::size_t bytes = std::size_t{rowsAtOnce_} * layout.rowBytes;
+    for (std::unique_ptr<unsigned char[]>& buffer : buffers_) {
+      buffer = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+      platform::AskLargePages(buffer.get(), bytes);
+    }
+    Convert(0);
   }
 
   std::optional<std::string_view> Next() {
@@ -220,24 +226,40 @@ class BitmapPieces {
       return headers_;
     }
     if (row_ == height_) return std::nullopt;
+    if (converting_.Valid()) converting_.Get();
     const std::uint32_t end = std::min(height_, row_ + rowsAtOnce_);
-    ConvertRows(image_, layout_, row_, end, buffer_.get());
-    const std::string_view piece(reinterpret_cast<const char*>(buffer_.get()),
+    const std::string_view piece(reinterpret_cast<const char*>(buffers_[row_ / rowsAtOnce_ % 2].get()),
                                  std::size_t{end - row_} * layout_.rowBytes);
     row_ = end;
+    if (row_ < height_) Convert(row_);  // into the other buffer, while this run is written
     return piece;
   }
 
  private:
+  // Starts converting the run of rows from `first` (a multiple of
+  // rowsAtOnce_) into its buffer; converts it here when there is no memory
+  // to hand the work over.
+  void Convert(std::uint32_t first) {
+    const std::uint32_t end = std::min(height_, first + rowsAtOnce_);
+    unsigned char* const out = buffers_[first / rowsAtOnce_ % 2].get();
+    try {
+      converting_ = platform::StartTask([this, first, end, out] { ConvertRows(image_, layout_, first, end, out); });
+    } catch (const std::bad_alloc&) {
+      ConvertRows(image_, layout_, first, end, out);
+    }
+  }
+
   static constexpr std::uint32_t kPieceBytes = 4u << 20;
   const QImage& image_;
   const BitmapLayout layout_;
   const std::string headers_;
   const std::uint32_t height_;
   const std::uint32_t rowsAtOnce_;
-  const std::unique_ptr<unsigned char[]> buffer_;
+  std::unique_ptr<unsigned char[]> buffers_[2];
   bool headersGiven_ = false;
-  std::uint32_t row_ = 0;  // the next row, counted as the file stores them
+  std::uint32_t row_ = 0;  // the first row of the next piece, counted as the file stores them
+  // Declared last: a conversion under way is waited for before the buffers go.
+  platform::Task<void> converting_;
 };
 
 }  // namespace
@@ -348,12 +370,22 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
       throw store::DataFileError(path, "ファイルを書き込めません。");
     }
   };
+  // The bitmap of the picture held starts converting while the copy is
+  // written; that of a picture decoded now, once the decoding is done. The
+  // picture goes after the pieces that read it.
+  QImage decodedNow;
+  std::optional<BitmapPieces> pieces;
+  if (held != nullptr) {
+    if (const std::optional<BitmapLayout> layout = OwnLayout(*held)) pieces.emplace(*held, *layout);
+  }
   stage(WithSuffix(stem, s.ImageType), picture);
-  const QImage decodedNow = decoding.Get();
+  decodedNow = decoding.Get();
   const QImage& image = held != nullptr ? *held : decodedNow;
-  if (const std::optional<BitmapLayout> layout = OwnLayout(image)) {
-    BitmapPieces bitmap(image, *layout);
-    stage(WithSuffix(stem, ".bmp"), platform::FileSet::PieceSource([&bitmap] { return bitmap.Next(); }));
+  if (!pieces) {
+    if (const std::optional<BitmapLayout> layout = OwnLayout(image)) pieces.emplace(image, *layout);
+  }
+  if (pieces) {
+    stage(WithSuffix(stem, ".bmp"), platform::FileSet::PieceSource([&pieces] { return pieces->Next(); }));
   } else {
     const Bitmap bitmap = BitmapOf(image);
     if (bitmap.size == 0) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");

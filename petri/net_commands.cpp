@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -117,6 +118,12 @@ SaveOutcome SaveNet(store::DataStore& s, const DecodedBackground* background) {
     // The error itself says whether every file is as it was or the rest of
     // the set is put in place at the next opening.
     result.said.Tell(std::string("ペトリネットを保存できませんでした。\r\n") + e.what(), kWarningTitle,
+                     NoticeIcon::Exclamation);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the set in the folder is whole (the old one; the new
+    // one only when memory ran out after every file was replaced), and the
+    // net stays in the window to be saved again.
+    result.said.Tell("ペトリネットを保存できませんでした。\r\nメモリが足りません。", kWarningTitle,
                      NoticeIcon::Exclamation);
   }
   return result;

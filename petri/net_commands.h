@@ -82,7 +82,8 @@ struct SaveOutcome {
 // The click of "ペトリネット保存", once the window shows the saving notice:
 // writes the file set (SaveNetFiles with `background`, the picture the window
 // decoded when it opened, if any) and says "保存が完了しました！", or names
-// the file that failed (the previous set then stays).
+// the file that failed (the previous set then stays), or says that memory ran
+// out. It throws nothing.
 [[nodiscard]] SaveOutcome SaveNet(store::DataStore& store, const DecodedBackground* background);
 
 // The step-8 window's opening of the saved net: empties the net, finishes (or

@@ -20,6 +20,7 @@
 #include "platform/band_painting.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/parallel.h"
 #include "store/data_files.h"
 #include "store/set_rules.h"
@@ -81,6 +82,87 @@ std::optional<BitmapLayout> OwnLayout(const QImage& image) {
   return layout;
 }
 
+// The file and info headers of `image`'s bitmap in `layout`, and its colour
+// table.
+std::string BitmapHeaders(const QImage& image, const BitmapLayout& layout) {
+  const auto width = static_cast<std::uint32_t>(image.width());
+  const auto height = static_cast<std::uint32_t>(image.height());
+  const std::uint32_t headers = 14 + 40 + layout.colours * 4;
+  std::string out;
+  out.reserve(headers);
+  auto put = [&out](std::uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) out.push_back(static_cast<char>(static_cast<unsigned char>(v >> (8 * k))));
+  };
+  out += "BM";
+  put(headers + layout.rowBytes * height, 4);  // file size
+  put(0, 4);                                   // reserved
+  put(headers, 4);                             // offset of the pixels
+  put(40, 4);                                  // info header size
+  put(width, 4);
+  put(height, 4);  // positive: rows from the bottom up
+  put(1, 2);       // planes
+  put(layout.bits, 2);
+  put(0, 4);  // no compression
+  put(layout.rowBytes * height, 4);
+  put(static_cast<std::uint32_t>(image.dotsPerMeterX()), 4);
+  put(static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
+  put(layout.colours, 4);  // colours used
+  put(layout.colours, 4);  // important colours
+  // The colour table: blue, green, red and a zero for each entry.
+  const QList<QRgb> table = image.colorTable();
+  for (std::uint32_t k = 0; k < layout.colours; ++k) {
+    const QRgb c = table[static_cast<qsizetype>(k)];
+    put(static_cast<std::uint32_t>(qBlue(c)) | static_cast<std::uint32_t>(qGreen(c)) << 8 |
+            static_cast<std::uint32_t>(qRed(c)) << 16,
+        4);
+  }
+  return out;
+}
+
+// Converts the rows [first, end) of `image`'s bitmap in `layout` (counted as
+// the file stores them, from the picture's bottom row up) into `out`, each
+// padded with zeros to its four bytes; a large run of rows in bands on several
+// threads (the rows left over when threads cannot be started, or there is no
+// memory for one, are converted by the threads there are). Every byte of
+// `out` up to the end of the rows is written.
+void ConvertRows(const QImage& image, const BitmapLayout& layout, std::uint32_t first, std::uint32_t end,
+                 unsigned char* out) {
+  const auto width = static_cast<std::uint32_t>(image.width());
+  const auto height = static_cast<std::uint32_t>(image.height());
+  const std::uint32_t rowBytes = layout.rowBytes;
+  auto convert = [&](std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t k = from; k < to; ++k) {
+      const uchar* line = image.constScanLine(static_cast<int>(height - 1 - k));
+      unsigned char* row = out + std::size_t{rowBytes} * (k - first);
+      unsigned char* const rowEnd = row + rowBytes;
+      if (layout.bits == 24) {
+        const auto* p = reinterpret_cast<const QRgb*>(line);
+        for (std::uint32_t x = 0; x < width; ++x) {
+          *row++ = static_cast<unsigned char>(qBlue(p[x]));
+          *row++ = static_cast<unsigned char>(qGreen(p[x]));
+          *row++ = static_cast<unsigned char>(qRed(p[x]));
+        }
+      } else if (layout.bits == 8) {
+        row = std::copy(line, line + width, row);
+      } else {
+        // Two pixels a byte, the first in the high half.
+        std::uint32_t x = 0;
+        for (; x + 1 < width; x += 2) *row++ = static_cast<unsigned char>((line[x] << 4) | (line[x + 1] & 0x0f));
+        if (x < width) *row++ = static_cast<unsigned char>(line[x] << 4);
+      }
+      std::fill(row, rowEnd, static_cast<unsigned char>(0));
+    }
+  };
+  const int rows = static_cast<int>(end - first);
+  if (platform::WorthBands(QSize(image.width(), rows))) {
+    platform::ForEachBand(rows, [&convert, first](int top, int bottom) {
+      convert(first + static_cast<std::uint32_t>(top), first + static_cast<std::uint32_t>(bottom));
+    });
+  } else {
+    convert(first, end);
+  }
+}
+
 // BitmapBytes in a buffer that is not zeroed first: the conversion writes
 // every byte of it, the padding of the rows included, so the pages of a large
 // bitmap are first touched by the threads that fill them. Empty when the
@@ -93,77 +175,14 @@ Bitmap BitmapOf(const QImage& image) {
     // gives, but for the padding of the rows, which is zero here where Qt
     // copies a palette picture's own (whatever its decoder left there).
     // Anything else is left to QImage::save.
-    const auto width = static_cast<std::uint32_t>(image.width());
+    const std::string headers = BitmapHeaders(image, *layout);
     const auto height = static_cast<std::uint32_t>(image.height());
-    const std::uint32_t rowBytes = layout->rowBytes;
-    const std::uint32_t headers = 14 + 40 + layout->colours * 4;
     Bitmap out;
-    out.size = headers + std::size_t{rowBytes} * height;
+    out.size = headers.size() + std::size_t{layout->rowBytes} * height;
     out.bytes = std::make_unique_for_overwrite<char[]>(out.size);
-    auto* b = reinterpret_cast<unsigned char*>(out.bytes.get());
-    auto put = [&b](std::uint32_t v, int bytes) {
-      for (int k = 0; k < bytes; ++k) *b++ = static_cast<unsigned char>(v >> (8 * k));
-    };
-    *b++ = 'B';
-    *b++ = 'M';
-    put(static_cast<std::uint32_t>(out.size), 4);  // file size
-    put(0, 4);                                     // reserved
-    put(headers, 4);                               // offset of the pixels
-    put(40, 4);                                    // info header size
-    put(width, 4);
-    put(height, 4);  // positive: rows from the bottom up
-    put(1, 2);       // planes
-    put(layout->bits, 2);
-    put(0, 4);  // no compression
-    put(rowBytes * height, 4);
-    put(static_cast<std::uint32_t>(image.dotsPerMeterX()), 4);
-    put(static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
-    put(layout->colours, 4);  // colours used
-    put(layout->colours, 4);  // important colours
-    // The colour table: blue, green, red and a zero for each entry.
-    const QList<QRgb> table = image.colorTable();
-    for (std::uint32_t k = 0; k < layout->colours; ++k) {
-      const QRgb c = table[static_cast<qsizetype>(k)];
-      *b++ = static_cast<unsigned char>(qBlue(c));
-      *b++ = static_cast<unsigned char>(qGreen(c));
-      *b++ = static_cast<unsigned char>(qRed(c));
-      *b++ = 0;
-    }
-    // Rows from the bottom up, each padded with zeros to its four bytes.
-    unsigned char* const pixels = b;
-    auto convert = [&](std::uint32_t first, std::uint32_t end) {
-      for (std::uint32_t k = first; k < end; ++k) {
-        const uchar* line = image.constScanLine(static_cast<int>(height - 1 - k));
-        unsigned char* row = pixels + std::size_t{rowBytes} * k;
-        unsigned char* const rowEnd = row + rowBytes;
-        if (layout->bits == 24) {
-          const auto* p = reinterpret_cast<const QRgb*>(line);
-          for (std::uint32_t x = 0; x < width; ++x) {
-            *row++ = static_cast<unsigned char>(qBlue(p[x]));
-            *row++ = static_cast<unsigned char>(qGreen(p[x]));
-            *row++ = static_cast<unsigned char>(qRed(p[x]));
-          }
-        } else if (layout->bits == 8) {
-          row = std::copy(line, line + width, row);
-        } else {
-          // Two pixels a byte, the first in the high half.
-          std::uint32_t x = 0;
-          for (; x + 1 < width; x += 2) *row++ = static_cast<unsigned char>((line[x] << 4) | (line[x + 1] & 0x0f));
-          if (x < width) *row++ = static_cast<unsigned char>(line[x] << 4);
-        }
-        std::fill(row, rowEnd, static_cast<unsigned char>(0));
-      }
-    };
-    // A large picture is converted in bands of rows on several threads (the
-    // rows left over when threads cannot be started, or there is no memory
-    // for one, are converted by the threads there are); a small one here.
-    if (platform::WorthBands(image.size())) {
-      platform::ForEachBand(image.height(), [&convert](int top, int bottom) {
-        convert(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom));
-      });
-    } else {
-      convert(0, height);
-    }
+    platform::AskLargePages(out.bytes.get(), out.size);
+    std::copy(headers.begin(), headers.end(), out.bytes.get());
+    ConvertRows(image, *layout, 0, height, reinterpret_cast<unsigned char*>(out.bytes.get() + headers.size()));
     return out;
   }
   QByteArray bytes;
@@ -177,26 +196,90 @@ Bitmap BitmapOf(const QImage& image) {
   return out;
 }
 
+// The bitmap of a picture with a layout of its own (OwnLayout), made piece by
+// piece as the save writes it (platform::FileSet::PieceSource): the headers,
+// then runs of rows of some megabytes. A run is converted (in bands, on the
+// work threads) into one of two buffers while the run before it, in the
+// other, is written; the first as soon as the pieces are made. The bytes are
+// BitmapOf's, without a buffer of the whole bitmap: a large picture's bitmap
+// is tens of megabytes of memory fresh from the system, written once and
+// copied once more into the file.
+class BitmapPieces {
+ public:
+  BitmapPieces(const QImage& image, const BitmapLayout& layout)
+      : image_(image),
+        layout_(layout),
+        headers_(BitmapHeaders(image, layout)),
+        height_(static_cast<std::uint32_t>(image.height())),
+        rowsAtOnce_(std::clamp<std::uint32_t>(kPieceBytes / layout.rowBytes, 1, std::max<std::uint32_t>(height_, 1))) {
+    const std::size_t bytes = std::size_t{rowsAtOnce_} * layout.rowBytes;
+    for (std::unique_ptr<unsigned char[]>& buffer : buffers_) {
+      buffer = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+      platform::AskLargePages(buffer.get(), bytes);
+    }
+    Convert(0);
+  }
+
+  std::optional<std::string_view> Next() {
+    if (!headersGiven_) {
+      headersGiven_ = true;
+      return headers_;
+    }
+    if (row_ == height_) return std::nullopt;
+    if (converting_.Valid()) converting_.Get();
+    const std::uint32_t end = std::min(height_, row_ + rowsAtOnce_);
+    const std::string_view piece(reinterpret_cast<const char*>(buffers_[row_ / rowsAtOnce_ % 2].get()),
+                                 std::size_t{end - row_} * layout_.rowBytes);
+    row_ = end;
+    if (row_ < height_) Convert(row_);  // into the other buffer, while this run is written
+    return piece;
+  }
+
+ private:
+  // Starts converting the run of rows from `first` (a multiple of
+  // rowsAtOnce_) into its buffer; converts it here when there is no memory
+  // to hand the work over.
+  void Convert(std::uint32_t first) {
+    const std::uint32_t end = std::min(height_, first + rowsAtOnce_);
+    unsigned char* const out = buffers_[first / rowsAtOnce_ % 2].get();
+    try {
+      converting_ = platform::StartTask([this, first, end, out] { ConvertRows(image_, layout_, first, end, out); });
+    } catch (const std::bad_alloc&) {
+      ConvertRows(image_, layout_, first, end, out);
+    }
+  }
+
+  static constexpr std::uint32_t kPieceBytes = 4u << 20;
+  const QImage& image_;
+  const BitmapLayout layout_;
+  const std::string headers_;
+  const std::uint32_t height_;
+  const std::uint32_t rowsAtOnce_;
+  std::unique_ptr<unsigned char[]> buffers_[2];
+  bool headersGiven_ = false;
+  std::uint32_t row_ = 0;  // the first row of the next piece, counted as the file stores them
+  // Declared last: a conversion under way is waited for before the buffers go.
+  platform::Task<void> converting_;
+};
+
 }  // namespace
 
 std::string BitmapBytes(const QImage& image) { return std::string(BitmapOf(image).View()); }
 
 namespace {
 
-// The bitmap of a picture's file bytes. Throws store::DataFileError naming
+// The picture of a file's bytes. Throws store::DataFileError naming
 // `background` when they are no picture.
-Bitmap PictureBitmap(const std::string& picture, const fs::path& background) {
+QImage DecodedPicture(const std::string& picture, const fs::path& background) {
   // The bytes are read in place: the picture is not copied for the decoder.
   QByteArray data = QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
-  const QImage image = reader.read();
+  QImage image = reader.read();
   if (image.isNull()) throw store::DataFileError(background, "背景画像を読み込めません。");
-  Bitmap bitmap = BitmapOf(image);
-  if (bitmap.size == 0) throw store::DataFileError(background, "背景画像をビットマップにできません。");
-  return bitmap;
+  return image;
 }
 
 // Whether `decoded` is what the decoding of `picture`, the bytes of its file,
@@ -243,17 +326,13 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
           ? &decoded->picture
           : nullptr;
 
-  // The slow parts, the bitmap (the largest file, started first) and the two
-  // net files, are handed to the work threads while the rest is encoded and
-  // staged (or done here when no thread takes them first). The tasks are
-  // declared after what they read, so one under way is waited for before it
-  // goes, also when the save stops early.
-  auto bitmap = platform::StartTask([&picture, &s, held] {
-    if (held == nullptr) return PictureBitmap(picture, s.BackgroundPath);
-    Bitmap bitmap = BitmapOf(*held);
-    if (bitmap.size == 0) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
-    return bitmap;
-  });
+  // The slow parts, the decoding of the picture when none is held (started
+  // first) and the two net files, are handed to the work threads while the
+  // rest is encoded and staged (or done here when no thread takes them
+  // first). The tasks are declared after what they read, so one under way is
+  // waited for before it goes, also when the save stops early.
+  auto decoding = platform::StartTask(
+      [&picture, &s, held] { return held != nullptr ? QImage() : DecodedPicture(picture, s.BackgroundPath); });
   auto sdata = platform::StartTask([&net] {
     SdataCounts counts;
     std::vector<std::string> parts = FormatSdataParts(net, counts);
@@ -278,8 +357,9 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // The files are staged (each one's write-back starts as it is written) and
   // then replaced as one set: a failure or a kill leaves the whole previous
   // set or the whole new one. They are staged as they become ready: the copy
-  // of the picture at once, then the bitmap (the largest file), so the disk
-  // writes them while the net files are still being formatted.
+  // of the picture at once, then the bitmap (the largest file, converted as
+  // it is written), so the disk writes them while the net files are still
+  // being formatted.
   platform::FileSet set(s.StateFolder, store::StateFolderRule());
   auto stage = [&set](const fs::path& path, const auto& bytes) {
     try {
@@ -290,8 +370,27 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
       throw store::DataFileError(path, "ファイルを書き込めません（" + e.Reason() + "）。どのファイルもそのままです");
     }
   };
+  // The bitmap of the picture held starts converting while the copy is
+  // written; that of a picture decoded now, once the decoding is done. The
+  // picture goes after the pieces that read it.
+  QImage decodedNow;
+  std::optional<BitmapPieces> pieces;
+  if (held != nullptr) {
+    if (const std::optional<BitmapLayout> layout = OwnLayout(*held)) pieces.emplace(*held, *layout);
+  }
   stage(WithSuffix(stem, s.ImageType), picture);
-  stage(WithSuffix(stem, ".bmp"), bitmap.Get().View());
+  decodedNow = decoding.Get();
+  const QImage& image = held != nullptr ? *held : decodedNow;
+  if (!pieces) {
+    if (const std::optional<BitmapLayout> layout = OwnLayout(image)) pieces.emplace(image, *layout);
+  }
+  if (pieces) {
+    stage(WithSuffix(stem, ".bmp"), platform::FileSet::PieceSource([&pieces] { return pieces->Next(); }));
+  } else {
+    const Bitmap bitmap = BitmapOf(image);
+    if (bitmap.size == 0) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
+    stage(WithSuffix(stem, ".bmp"), bitmap.View());
+  }
   stage(WithSuffix(stem, ".Ndata"), ndata.Get());
   const auto [counts, sdataParts] = sdata.Get();
   stage(WithSuffix(stem, ".Sdata"), sdataParts);

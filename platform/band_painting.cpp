@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/memory.h"
 #include "platform/parallel.h"
 
 namespace platform {
@@ -99,6 +100,7 @@ void DetachInBands(QImage& image) {
     image.detach();  // fails as the painter's own copy would
     return;
   }
+  AskLargePages(own);
   own.setDotsPerMeterX(image.dotsPerMeterX());
   own.setDotsPerMeterY(image.dotsPerMeterY());
   own.setOffset(image.offset());

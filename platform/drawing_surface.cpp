@@ -14,6 +14,7 @@
 
 #include "common/vb.h"
 #include "platform/drawing_surface_colour.h"
+#include "platform/memory.h"
 
 namespace platform {
 
@@ -115,6 +116,7 @@ void DrawingSurface::SetPictureSize(int width, int height) {
   if (width > 0 && height > 0) {
     next = QImage(width, height, QImage::Format_RGB32);
     if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
+    AskLargePages(next);
     next.fill(ToQColor(backColour_));
     QPainter p(&next);
     p.drawImage(0, 0, image_);
@@ -168,6 +170,7 @@ void DrawingSurface::ResetImage(int width, int height) {
   } else {
     QImage next(width, height, QImage::Format_RGB32);
     if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
+    AskLargePages(next);
     next.fill(ToQColor(backColour_));
     if (!background_.isNull()) {
       QPainter p(&next);

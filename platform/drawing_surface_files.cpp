@@ -27,6 +27,7 @@
 #include "platform/drawing_surface.h"
 #include "platform/drawing_surface_colour.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/parallel.h"
 #include "platform/picture_headers.h"
 #include "platform/png_reading.h"
@@ -212,6 +213,25 @@ std::string TooLargeOrDamaged(QFile& file, std::string_view head) {
   return Damaged(probe.format().toUpper().toStdString());
 }
 
+// A new image of the size and format the header read by `reader` names, its
+// pixels in large pages where the system offers them (AskLargePages), for
+// the reader to decode into: Qt's readers fill an image they are given when
+// it has the size and format they would make, and make one of their own
+// otherwise. A null image when the header names none or a picture beyond the
+// limit; the reader then makes its own, or says what is wrong.
+QImage ImageToReadInto(QImageReader& reader) {
+  const QSize size = reader.size();
+  const QImage::Format format = reader.imageFormat();
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  if (size.width() <= 0 || size.height() <= 0 || depth <= 0) return {};
+  const auto bytes =
+      ImageBytes(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), depth);
+  if (!bytes || *bytes > std::uint64_t{kPictureLimitMb} << 20) return {};
+  QImage image(size, format);
+  AskLargePages(image);
+  return image;
+}
+
 // Why `reader` could not read the picture of `file`, in the user's words.
 std::string UnreadableReason(const QImageReader& reader, QFile& file) {
   if (reader.error() == QImageReader::DeviceError) return ErrorText(EIO);
@@ -272,7 +292,8 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
   file.seek(0);
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
-  QImage picture = reader.read();
+  QImage picture = ImageToReadInto(reader);
+  if (!reader.read(&picture)) picture = QImage();
   if (picture.isNull()) throw FileError(cannot + UnreadableReason(reader, file));
   return picture;
 }
@@ -377,6 +398,7 @@ void DrawingSurface::SetPicture(const QImage& picture) {
     // Transparent parts (gif, png) show the background colour.
     next = QImage(picture.size(), QImage::Format_RGB32);
     if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
+    AskLargePages(next);
     // A large picture (a plan in palette, grey or 16-bit colour) is made
     // opaque in bands of rows on several threads, each band by a painter of
     // its own over views of its rows: the same pixels as one painter over the

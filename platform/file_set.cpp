@@ -45,20 +45,40 @@ std::atomic<int> stepsTaken{0};
   throw FileError(msg, std::move(reason));
 }
 
-// Writes a new file completely, `pieces` one after the other (the file must
-// not exist), and returns it open: the caller flushes and closes it. The
-// write-back to disk is started at once, so the disk works on every file of a
-// set while the next ones are still being written.
-int WriteNewFileOpen(const fs::path& path, std::span<const std::string_view> pieces) {
+// The pieces of a span, one after the other; handed over as a
+// FileSet::PieceSource by std::ref, which takes no memory.
+struct SpanPieces {
+  std::span<const std::string_view> pieces;
+  std::size_t next = 0;
+  std::optional<std::string_view> operator()() {
+    if (next == pieces.size()) return std::nullopt;
+    return pieces[next++];
+  }
+};
+
+// Writes a new file completely, the pieces `next` gives one after the other
+// (the file must not exist), and returns it open: the caller flushes and
+// closes it. The write-back to disk is started at once, so the disk works on
+// every file of a set while the next ones are still being written.
+int WriteNewFileOpen(const fs::path& path, const FileSet::PieceSource& next) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "ファイル", "を書き込めません", errno);
   bool written = false;
-  for (const std::string_view bytes : pieces) {
-    if (const int err = WriteAll(fd, bytes); err != 0) {
-      ::close(fd);
-      Fail(path, "ファイル", "を書き込めません", err);
+  int err = 0;
+  try {
+    while (err == 0) {
+      const std::optional<std::string_view> bytes = next();
+      if (!bytes) break;
+      err = WriteAll(fd, *bytes);
+      written = written || !bytes->empty();
     }
-    written = written || !bytes.empty();
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (err != 0) {
+    ::close(fd);
+    Fail(path, "ファイル", "を書き込めません", err);
   }
   // Only a hint: the flush is what makes the file durable.
   if (written) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -77,7 +97,8 @@ void FlushAndClose(int fd, const fs::path& path) {
 
 // Writes a new file completely and flushes it; the file must not exist.
 void WriteNewFile(const fs::path& path, std::string_view bytes) {
-  FlushAndClose(WriteNewFileOpen(path, std::span(&bytes, 1)), path);
+  SpanPieces pieces{std::span(&bytes, 1)};
+  FlushAndClose(WriteNewFileOpen(path, std::ref(pieces)), path);
 }
 
 [[noreturn]] void FailKind(const fs::path& path, FileKind kind) {
@@ -235,14 +256,20 @@ std::string FileSet::StagedNameFor(const fs::path& target) const {
   return name;
 }
 
-void FileSet::Write(const fs::path& target, std::string_view bytes) { WritePieces(target, std::span(&bytes, 1)); }
+void FileSet::Write(const fs::path& target, std::string_view bytes) {
+  SpanPieces pieces{std::span(&bytes, 1)};
+  WritePieces(target, std::ref(pieces));
+}
 
 void FileSet::Write(const fs::path& target, const std::vector<std::string>& pieces) {
   std::vector<std::string_view> views(pieces.begin(), pieces.end());
-  WritePieces(target, views);
+  SpanPieces source{views};
+  WritePieces(target, std::ref(source));
 }
 
-void FileSet::WritePieces(const fs::path& target, std::span<const std::string_view> pieces) {
+void FileSet::Write(const fs::path& target, const PieceSource& next) { WritePieces(target, next); }
+
+void FileSet::WritePieces(const fs::path& target, const PieceSource& next) {
   const std::string name = StagedNameFor(target);
   const fs::path staged = StagingFolder() / fs::path(target.filename());
   ReleaseCachedPages(target);
@@ -251,10 +278,13 @@ void FileSet::WritePieces(const fs::path& target, std::span<const std::string_vi
   for (const std::string_view bytes : pieces) hash.Add(bytes);
   int fd = -1;
   try {
-    fd = WriteNewFileOpen(staged, pieces);
+    fd = WriteNewFileOpen(staged, next);
   } catch (const FileError& e) {
     ::unlink(staged.c_str());
     throw FileError("ファイル「" + PathText(target) + "」を書き込めません: " + e.Reason(), e.Reason());
+  } catch (...) {
+    ::unlink(staged.c_str());
+    throw;
   }
   unflushed_.push_back({fd, target});
   entries_.push_back({Kind::File, name, target, {}, true, hash.Size(), hash.Value()});

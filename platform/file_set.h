@@ -133,6 +133,14 @@ class FileSet {
   // The same with the file's bytes in pieces, written one after the other: a
   // large text made in parts is written without being joined first.
   void Write(const std::filesystem::path& target, const std::vector<std::string>& pieces);
+  // The next piece of a file made as it is written, valid until the next
+  // call; nothing once the file is complete.
+  using PieceSource = std::function<std::optional<std::string_view>()>;
+  // The same with the pieces made as they are written: a large file made
+  // from what is in memory (the Petri net's bitmap of its background) is
+  // written without being held whole. An exception of `next` stages nothing
+  // and is passed on.
+  void Write(const std::filesystem::path& target, const PieceSource& next);
   // `target` gets the file the caller wrote as StagingFolder()/target's file name.
   void Adopt(const std::filesystem::path& target);
   // `target` is deleted (nothing when it is missing).
@@ -194,7 +202,7 @@ class FileSet {
   static int StepsForTesting();
 
  private:
-  void WritePieces(const std::filesystem::path& target, std::span<const std::string_view> pieces);
+  void WritePieces(const std::filesystem::path& target, const PieceSource& next);
   using Kind = SetChange;
   struct Entry {
     Kind kind;

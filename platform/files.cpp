@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
+#include "platform/memory.h"
 #include "platform/unique_name.h"
 
 namespace platform {
@@ -384,8 +387,38 @@ void ReadChunks(const fs::path& path, Chunk&& chunk) {
 }  // namespace
 
 std::string ReadWholeFile(const fs::path& path) {
+  const int fd = OpenForReading(path);
+  // Read straight into a string of the file's size (one byte more shows the
+  // end), not grown chunk by chunk: a picture of some megabytes was copied
+  // several times over, into memory fresh each time.
+  struct stat st {};
+  std::size_t capacity = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
   std::string data;
-  ReadChunks(path, [&](const char* p, std::size_t n) { data.append(p, n); });
+  std::size_t size = 0;
+  try {
+    while (true) {
+      if (size == data.size()) {
+        capacity = std::max(capacity, 2 * data.size());  // the file grew while it was read
+        data.reserve(capacity);
+        AskLargePages(data.data(), capacity);
+        data.resize(capacity);
+      }
+      const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(fd);
+        Fail(path, "読み込めません", err);
+      }
+      if (n == 0) break;
+      size += static_cast<std::size_t>(n);
+    }
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  data.resize(size);
   return data;
 }
 

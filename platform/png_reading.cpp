@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/parallel.h"
 
 namespace platform {
@@ -298,7 +299,9 @@ class RowDecoder {
         ringRows_(std::min<std::uint64_t>(h.height, std::max<std::uint64_t>(2, tuning.ringBytes / rowBytes_))),
         ring_(std::make_unique_for_overwrite<unsigned char[]>(ringRows_ * rowBytes_)),
         batchRows_(std::max<std::uint64_t>(1, tuning.runBytes / rowBytes_)),
-        stepBytes_(std::max<std::uint64_t>(1, std::min<std::uint64_t>(tuning.stepBytes, UINT_MAX))) {}
+        stepBytes_(std::max<std::uint64_t>(1, std::min<std::uint64_t>(tuning.stepBytes, UINT_MAX))) {
+    AskLargePages(ring_.get(), ringRows_ * rowBytes_);
+  }
 
   RowDecoder(const RowDecoder&) = delete;
   RowDecoder& operator=(const RowDecoder&) = delete;
@@ -741,6 +744,7 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
 
   QImage image = NewPicture(h, layout, palette, transparency);
   if (image.isNull()) return {};
+  AskLargePages(image);
   if (dotsPerMetre) {
     image.setDotsPerMeterX(dotsPerMetre->first);
     image.setDotsPerMeterY(dotsPerMetre->second);

@@ -3,8 +3,13 @@
 # printing rows of one Markdown table: the action, its time, the floor measured
 # beside it in the same process, and their ratio. A repeated action is timed
 # after an untimed one; the rows named "first" time the action as the first of
-# a new process, one process per sample, as a user meets it. Benchmarks are no
-# tests: this is not part of the test command.
+# a new process, one process per sample, as a user meets it, and count its
+# page faults (the fresh pages the system supplied: their number does not
+# depend on the machine's load). The first openings run on a district of
+# 100 k buildings with an 8-bit palette PNG, an RGB PNG and a JPEG background;
+# the data program's table (scripts/bench_data.sh) has the Petri-net save
+# through step 8's window with the same three. Benchmarks are no tests: this
+# is not part of the test command.
 #
 # usage: scripts/bench.sh [repeats]   (3 by default; the machine's load is printed first)
 set -euo pipefail
@@ -17,8 +22,8 @@ cmake --build build-release -j "$(nproc)" --target draw_bench >/dev/null
 
 echo "load: $(cat /proc/loadavg)"
 echo
-echo "| action | time: median (min..max) | floor: median | ratio: median (min..max) |"
-echo "| --- | --- | --- | --- |"
+echo "| action | time: median (min..max) | page faults: median (min..max) | floor: median | ratio: median (min..max) |"
+echo "| --- | --- | --- | --- | --- |"
 # One line per benchmark command; each prints its own rows.
 build-release/bin/draw_bench "$repeats" run start long
 build-release/bin/draw_bench "$repeats" mesh full open steps step8 first-open first-step4 first-step8

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Speed of the data program's heavy actions against their floors, as Markdown
 # table rows: step 5's division of every building (20 k and 100 k buildings),
-# the Petri-net save (repeated, and as the first of a new process) and generation
-# (10 k roads), and the read of a large state (repeated, and the first of a process).
+# the Petri-net save (repeated, as the first of a new process, and through
+# step 8's window after its opening and the generation, with an 8-bit palette
+# PNG, an RGB PNG and a JPEG background) and generation (10 k roads), and the
+# read of a large state (repeated, and the first of a process); the rows of
+# first actions with their page faults.
 # Builds Release in build-release (with the compiler cache) when needed.
 #   scripts/bench_data.sh [repetitions]     (default 5)
 set -euo pipefail

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/memory.h"
+
 namespace store {
 
 namespace fs = std::filesystem;
@@ -73,6 +75,7 @@ FileBytes ReadFileBytes(const fs::path& path) {
   FileBytes bytes;
   std::size_t capacity = file.Size() + 1;  // one spare byte shows the end of the file
   bytes.data.reset(new char[capacity]);
+  platform::AskLargePages(bytes.data.get(), capacity);
   while (true) {
     const std::size_t got = file.Read(bytes.data.get() + bytes.size, capacity - bytes.size);
     if (got == 0) break;

@@ -13,6 +13,7 @@
 
 #include "common/number.h"
 #include "common/vb.h"
+#include "platform/memory.h"
 #include "platform/parallel.h"
 #include "store/csv_common.h"
 #include "store/csv_reader.h"
@@ -150,10 +151,10 @@ struct PolygonTables {
   // Room for `count` rows, each written into its slot.
   void Size(std::int32_t count) {
     const auto n = static_cast<std::size_t>(count) + 1;
-    vertexCount.resize(n);
-    x.resize(n);
-    y.resize(n);
-    cls.resize(n);
+    platform::ResizeInLargePages(vertexCount, n);
+    platform::ResizeInLargePages(x, n);
+    platform::ResizeInLargePages(y, n);
+    platform::ResizeInLargePages(cls, n);
   }
 };
 

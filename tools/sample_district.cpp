@@ -256,6 +256,7 @@ SampleReport MakeSampleDistrict(const fs::path& baseFolder, const SampleOptions&
   if (!store::IsSafeFolderName(o.dataName)) throw std::invalid_argument("sample district: bad data name");
   if (o.imageType != ".png" && o.imageType != ".jpg")
     throw std::invalid_argument("sample district: image type must be .png or .jpg");
+  if (o.palette && o.imageType != ".png") throw std::invalid_argument("sample district: a palette picture is a .png");
   SampleDistrict d = DrawDistrict(o);
   common::DistrictTables& t = d.tables;
 
@@ -271,7 +272,8 @@ SampleReport MakeSampleDistrict(const fs::path& baseFolder, const SampleOptions&
   {
     QImageWriter writer(QString::fromStdString(picture.string()));
     if (o.imageType == ".jpg") writer.setQuality(92);
-    if (!writer.write(d.picture))
+    const QImage written = o.palette ? d.picture.convertToFormat(QImage::Format_Indexed8) : d.picture;
+    if (!writer.write(written))
       throw std::runtime_error("sample district: cannot write " + picture.string() + ": " +
                                writer.errorString().toStdString());
   }

@@ -24,6 +24,9 @@ struct SampleOptions {
   int meshWidth = 10;  // metres
   std::string dataName = "SampleData";
   std::string imageType = ".png";  // ".png" or ".jpg"
+  // A ".png" written with a colour table, 8 bits a pixel, as street plans are
+  // mostly saved; the picture's few colours fit the table exactly.
+  bool palette = false;
   // Write the road network ("交差点.csv", "道路.csv", an empty "避難.csv"):
   // an intersection at every street crossing, roads along the streets between
   // neighbouring crossings, and the crossings on the picture's border as

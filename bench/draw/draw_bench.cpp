@@ -1,17 +1,22 @@
 // Speed of drawing on large districts, each action against its floor measured
 // in the same process, printed as rows of a Markdown table:
-//   | action | time: median (min..max) | floor: median | ratio: median (min..max) |
+//   | action | time: median (min..max) | page faults: median (min..max) | floor: median | ratio: median (min..max) |
+// (the page faults only in the rows of first actions, "-" elsewhere).
 //
 // The districts are made here (tools/sample_district) in a temporary folder
 // that is removed at the end:
 // - 20 k: 20,000 buildings on 7071 x 5303 pixels, with its street network;
 // - mesh: 20,000 buildings on 6000 x 4000 pixels (60,501 cells of 20 px);
 // - 100 k: up to 100,000 buildings on 7920 x 5940 pixels (a 188 MB picture),
-//   with its street network (the step-8 network of about 20 k roads).
+//   with its street network (the step-8 network of about 20 k roads); its
+//   background an RGB PNG, and for the rows of first actions the same
+//   district also with an 8-bit palette PNG and with a JPEG.
 //
 // The rows "first open", "first step4" and "first step8" time the simulator's
 // opening and the windows of steps 4 and 8 as the first action of a new
-// process, one process per sample (application set up as the programs do).
+// process, one process per sample (application set up as the programs do),
+// and count the page faults the action took (the fresh pages the system
+// supplied, on all threads: their number does not depend on the machine's load).
 //
 // usage: draw_bench [repeats] [row ...]   rows: run start long mesh full open steps step8
 //                                               first-open first-step4 first-step8
@@ -36,6 +41,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/bare_fill.h"
@@ -75,13 +81,17 @@ Spread Of(std::vector<double> v) {
   return {v.front(), v[v.size() / 2], v.back()};
 }
 
-// One row: the action's times and the floors measured beside them, one each per repeat.
-void Row(const std::string& action, const std::vector<double>& ms, const std::vector<double>& floorMs) {
+// One row: the action's times and the floors measured beside them, one each
+// per repeat, and the page faults of the action where they were counted.
+void Row(const std::string& action, const std::vector<double>& ms, const std::vector<double>& floorMs,
+         const std::vector<double>& faults = {}) {
   std::vector<double> ratios;
   for (std::size_t k = 0; k < ms.size() && k < floorMs.size(); ++k) ratios.push_back(ms[k] / floorMs[k]);
-  const Spread t = Of(ms), f = Of(floorMs), r = Of(ratios);
-  std::printf("| %s | %.1f ms (%.1f..%.1f) | %.1f ms | %.2f (%.2f..%.2f) |\n", action.c_str(), t.median, t.min, t.max,
-              f.median, r.median, r.min, r.max);
+  const Spread t = Of(ms), f = Of(floorMs), r = Of(ratios), p = Of(faults);
+  char counted[96] = "-";
+  if (!faults.empty()) std::snprintf(counted, sizeof counted, "%.0f (%.0f..%.0f)", p.median, p.min, p.max);
+  std::printf("| %s | %.1f ms (%.1f..%.1f) | %s | %.1f ms | %.2f (%.2f..%.2f) |\n", action.c_str(), t.median, t.min,
+              t.max, counted, f.median, r.median, r.min, r.max);
   std::fflush(stdout);
 }
 
@@ -100,17 +110,31 @@ struct District {
   tools::SampleReport report;
 };
 
-District MakeDistrict(const fs::path& base, const std::string& name, int width, int height, int buildings, bool roads) {
+// The forms of background picture the rows of first actions are measured with.
+struct PictureKind {
+  const char* name;       // in the rows
+  const char* folder;     // of its district
+  const char* imageType;  // of the background file
+  bool palette;
+};
+constexpr PictureKind kRgbPng{"RGB PNG", "d100k", ".png", false};
+constexpr PictureKind kPictureKinds[] = {
+    {"8-bit palette PNG", "d100k_palette", ".png", true}, kRgbPng, {"JPEG", "d100k_jpeg", ".jpg", false}};
+
+District MakeDistrict(const fs::path& base, const std::string& name, int width, int height, int buildings, bool roads,
+                      const PictureKind& picture = kRgbPng) {
   tools::SampleOptions o;
   o.width = width;
   o.height = height;
   o.buildings = buildings;
   o.roadNetwork = roads;
+  o.imageType = picture.imageType;
+  o.palette = picture.palette;
   District d;
   d.report = tools::MakeSampleDistrict(base / name / "Data", o);
   d.status = d.report.stateFolder / std::string(common::kStatusFileName);
-  std::fprintf(stderr, "district %s: %dx%d, %d buildings, %d roads\n", name.c_str(), width, height, d.report.buildings,
-               d.report.roads);
+  std::fprintf(stderr, "district %s: %dx%d, %d buildings, %d roads, %s background\n", name.c_str(), width, height,
+               d.report.buildings, d.report.roads, picture.name);
   return d;
 }
 
@@ -448,13 +472,14 @@ void Step8Redraw(const District& d, int repeats) {
 // In a new process: the first opening of the simulator (`what` "open", at
 // once, as from its command line) or of the window of step 4 or 8 ("step4",
 // "step8", after a user's pause) on the state of `status`, then its floor as
-// the row of repeated openings has it. Returns {ms, floor ms}.
+// the row of repeated openings has it. Returns {ms, page faults, floor ms}.
 std::vector<double> FirstOpening(const std::string& what, const fs::path& status) {
   platform::SetUpApplication();
   const fs::path state = status.parent_path();
   if (what == "open") {
     const bench_support::UnattendedServices unattended(status);
     simulator::Model model;
+    const double faults = bench_support::MinorFaults();
     QElapsedTimer t;
     t.start();
     varmo::Form1 form(model, unattended.services);
@@ -462,14 +487,16 @@ std::vector<double> FirstOpening(const std::string& what, const fs::path& status
     form.show();
     QApplication::processEvents();
     const double ms = Ms(t);
+    const double taken = bench_support::MinorFaults() - faults;
     const QSize size(form.Map->Picture1->PictureWidth(), form.Map->Picture1->PictureHeight());
-    return {ms, PlainRead(state) + Decode(PictureOf(state)) + BareFill(model, size)};
+    return {ms, taken, PlainRead(state) + Decode(PictureOf(state)) + BareFill(model, size)};
   }
   QApplication::setFont(varmodata::WizardFont());
   bench_support::UsersPause();
   DataServices s(status);
   store::DataStore store;
   ReadState(store, status);
+  const double faults = bench_support::MinorFaults();
   QElapsedTimer t;
   t.start();
   std::unique_ptr<QDialog> w;
@@ -480,27 +507,30 @@ std::vector<double> FirstOpening(const std::string& what, const fs::path& status
   w->show();
   QApplication::processEvents();
   const double ms = Ms(t);
-  return {ms, Decode(PictureOf(state))};
+  const double taken = bench_support::MinorFaults() - faults;
+  return {ms, taken, Decode(PictureOf(state))};
 }
 
-// The rows of first actions: one new process per sample.
-void FirstOpenings(const District& d, int repeats, const std::set<std::string>& rows) {
-  const std::pair<const char*, const char*> kinds[] = {
-      {"open",
-       "first opening of the simulator in a process, 100 k district (goal 1 s) / plain read of its folder + decode of "
-       "its picture + bare fill"},
-      {"step4", "first opening of step 4 in a process, 100 k district (goal 500 ms) / read and decode of its picture"},
-      {"step8", "first opening of step 8 in a process, 100 k district (goal 500 ms) / read and decode of its picture"}};
+// The rows of first actions on the district `d`, whose background is of the
+// kind `picture`: one new process per sample.
+void FirstOpenings(const District& d, const PictureKind& picture, int repeats, const std::set<std::string>& rows) {
+  const std::string on = ", 100 k district, " + std::string(picture.name);
+  const std::pair<const char*, std::string> kinds[] = {
+      {"open", "first opening of the simulator in a process" + on +
+                   " (goal 1 s) / plain read of its folder + decode of its picture + bare fill"},
+      {"step4", "first opening of step 4 in a process" + on + " (goal 500 ms) / read and decode of its picture"},
+      {"step8", "first opening of step 8 in a process" + on + " (goal 500 ms) / read and decode of its picture"}};
   for (const auto& [kind, action] : kinds) {
     if (!rows.empty() && rows.count(std::string("first-") + kind) == 0) continue;
-    std::vector<double> ms, floor;
+    std::vector<double> ms, faults, floor;
     for (int r = 0; r < repeats; ++r) {
       const std::vector<double> f = bench_support::FreshRun({"--first", kind, d.status.string()});
-      if (f.size() != 2) throw std::runtime_error("a fresh run printed no figures");
+      if (f.size() != 3) throw std::runtime_error("a fresh run printed no figures");
       ms.push_back(f[0]);
-      floor.push_back(f[1]);
+      faults.push_back(f[1]);
+      floor.push_back(f[2]);
     }
-    Row(action, ms, floor);
+    Row(action, ms, floor, faults);
   }
 }
 
@@ -536,14 +566,21 @@ int main(int argc, char** argv) {
     }
     if (want("full") || want("open") || want("steps") || want("step8") || want("first-open") || want("first-step4") ||
         want("first-step8")) {
-      const District d = MakeDistrict(scratch.base, "d100k", 7920, 5940, 100000, true);
+      const District d = MakeDistrict(scratch.base, kRgbPng.folder, 7920, 5940, 100000, true);
       if (want("full"))
         Redraws(d, repeats, false,
                 "full redraw, " + std::to_string(d.report.buildings) + " buildings, 7920 x 5940 / bare fill");
       if (want("open")) OpenSimulator(d, repeats);
       if (want("steps")) OpenSteps(d, repeats);
       if (want("step8")) Step8Redraw(d, repeats);
-      if (want("first-open") || want("first-step4") || want("first-step8")) FirstOpenings(d, repeats, rows);
+      if (want("first-open") || want("first-step4") || want("first-step8")) {
+        for (const PictureKind& picture : kPictureKinds) {
+          const District other = std::string_view(picture.folder) == kRgbPng.folder
+                                     ? d
+                                     : MakeDistrict(scratch.base, picture.folder, 7920, 5940, 100000, true, picture);
+          FirstOpenings(other, picture, repeats, rows);
+        }
+      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "draw_bench: %s\n", e.what());

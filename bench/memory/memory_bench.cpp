@@ -23,7 +23,6 @@
 // Markdown table with the load average beside each figure.
 //   memory_bench [samples]      (default 3)
 #include <dlfcn.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -91,15 +90,6 @@ std::string LoadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
-// The page faults the process has taken so far that needed no disk read: each
-// is a fresh page the system had to supply. Their number does not depend on
-// how fast the machine supplies a page; their time does.
-double MinorFaults() {
-  struct rusage usage {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_minflt);
-}
-
 template <class F>
 double Seconds(F&& f) {
   const auto start = std::chrono::steady_clock::now();
@@ -110,9 +100,9 @@ double Seconds(F&& f) {
 // Appends the faults that `f` took to `faults` and returns its seconds.
 template <class F>
 double Counted(std::vector<double>& faults, F&& f) {
-  const double before = MinorFaults();
+  const double before = bench_support::MinorFaults();
   const double seconds = Seconds(std::forward<F>(f));
-  faults.push_back(MinorFaults() - before);
+  faults.push_back(bench_support::MinorFaults() - before);
   return seconds;
 }
 

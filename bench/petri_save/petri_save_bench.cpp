@@ -10,29 +10,50 @@
 // - the same save as the first action of a new process (the net generated and
 //   the background decoded as the window does, then saved), against the
 //   durable write of the same bytes; one new process per sample;
+// - the save as a planner meets it, through the step-8 window in a new process
+//   that opened the district (10,216 roads on 4880 x 3660 pixels, 33,298
+//   buildings, made by tools/sample_district), drew its network and generated
+//   the net with the window's own handlers: the press of the save button
+//   timed to the end of its handler and of the repaint it asked for, against
+//   the durable write of the same bytes made right after in the same process;
+//   once for each form of background;
 // - the generation (BuildPetriNet) against a copy of the net it makes, the
 //   least work that fills the same tables.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/support/fresh_process.h"
 #include "bench/support/ratio_rows.h"
+#include "bench/support/unattended.h"
+#include "common/codes.h"
 #include "petri/generation.h"
 #include "petri/net_save.h"
 #include "platform/drawing_surface.h"
 #include "platform/files.h"
+#include "platform/navigator.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
+#include "platform/services.h"
+#include "platform/widgets/application_setup.h"
+#include "road_network/ui/network_step.h"
+#include "store/data_files.h"
 #include "store/data_store.h"
+#include "tools/sample_district.h"
+#include "tools/unattended_wizard.h"
+#include "wizard/ui/widgets.h"
 
 namespace {
 
@@ -156,6 +177,23 @@ std::vector<std::pair<fs::path, std::string>> SavedSet(const store::DataStore& s
   return files;
 }
 
+// Deletes the files of the set `s` names and their plain copies (SavedSet):
+// every sample of a first save writes a new set, as the first save of a data
+// set does, and the durable write beside it new files too. A file written
+// over takes the memory the system cached its old contents in, at once; a
+// new file takes fresh memory, which on a virtual machine costs up to three
+// times the write (53 MB written and flushed: 0.24-0.47 s new, 0.08-0.24 s
+// over an old file, measured side by side at load 9 on 8 cores).
+void RemoveSet(const store::DataStore& s) {
+  for (const fs::path& folder : {s.StateFolder, Base()}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(s.DataName + ".", 0) == 0 || name.rfind("plain_" + s.DataName + ".", 0) == 0)
+        fs::remove(entry.path());
+    }
+  }
+}
+
 void BM_SaveNet(benchmark::State& state) {
   const Form form = static_cast<Form>(state.range(0));
   store::DataStore s = Generated();
@@ -193,17 +231,17 @@ std::vector<double> FirstSave(Form form) {
   store::DataStore s = Network();
   petri::BuildPetriNet(s, *petri::ComputeLaneSettings(petri::NetSettings{}, s.PixelsPerMetre), false);
   NameBackground(s, form);
-  // Every sample writes a new set, as the first save of a data set does.
-  for (const auto& entry : fs::directory_iterator(s.StateFolder))
-    if (entry.path().filename().string().rfind(s.DataName + ".", 0) == 0) fs::remove(entry.path());
+  RemoveSet(s);
   platform::DrawingSurface surface;
   const QImage held = surface.LoadPicture(s.BackgroundPath);
   const petri::DecodedBackground decoded{s.BackgroundPath, held, *platform::StampOf(s.BackgroundPath)};
   bench_support::UsersPause();  // the user reads the question "このままデータを保存しますか？"
+  const double faults = bench_support::MinorFaults();
   const double save = bench_rows::Seconds([&] { petri::SaveNetFiles(s, &decoded); });
+  const double taken = bench_support::MinorFaults() - faults;
   const auto files = SavedSet(s);
   const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
-  return {save, synced};
+  return {save, synced, taken};
 }
 
 // The first save of a process, one new process per sample.
@@ -214,14 +252,105 @@ void BM_FirstSave(benchmark::State& state) {
   for (auto _ : state) {
     const std::vector<double> f =
         bench_support::FreshRun({"--first-save", std::to_string(state.range(0)), Base().string()});
-    if (f.size() != 2) std::abort();
+    if (f.size() != 3) std::abort();
     bench_rows::Add(std::string("first save of a process, ") + kFormNames[state.range(0)] +
                         " background (goal 1.5x) / durable write (files, then folder, flushed)",
-                    f[0], f[1]);
+                    f[0], f[1], f[2]);
     state.counters["ratio"] = f[0] / f[1];
   }
 }
 BENCHMARK(BM_FirstSave)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The status file of the district of the window's save with a background of
+// form `form`, made once per process.
+fs::path WindowDistrict(Form form) {
+  const int k = static_cast<int>(form);
+  const fs::path data = Base() / "Data";
+  const std::string name = "Streets" + std::to_string(k);
+  const fs::path status = data / name / "初期状態" / std::string(common::kStatusFileName);
+  if (fs::exists(status)) return status;
+  tools::SampleOptions o;
+  o.width = 4880;
+  o.height = 3660;
+  o.buildings = 40000;
+  o.roadNetwork = true;
+  o.dataName = name;
+  o.imageType = form == Form::Jpeg ? ".jpg" : ".png";
+  o.palette = form == Form::PalettePng;
+  const tools::SampleReport r = tools::MakeSampleDistrict(data, o);
+  std::cerr << kFormNames[k] << " district: " << r.buildings << " buildings, " << r.roads << " roads\n";
+  return status;
+}
+
+// The planner's answers in the window: a message is taken, a question
+// answered No (no block sections, no settings carried over from an earlier
+// net, not saved at once: the save button is pressed later).
+class DecliningPrompter : public platform::Prompter {
+ public:
+  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
+                             const std::string&) override {
+    return buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel
+               ? platform::MsgResult::No
+               : platform::MsgResult::OK;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+// In a new process (BM_FirstWindowSave): the step-8 window opened on the
+// district of `status`, the net generated through it, then the save button
+// pressed, as the data program runs them (events processed wherever the
+// window lets them be). Returns {save s, durable write s, page faults of the save}.
+std::vector<double> FirstWindowSave(const fs::path& status) {
+  platform::SetUpApplication();
+  QApplication::setFont(varmodata::WizardFont());
+  store::DataStore s;
+  s.StatusFilePath = status;
+  store::ReadDataFile(s, common::DataFileCode::File_Status);
+  RemoveSet(s);
+  bench_support::UsersPause();  // the user opens step 8
+  DecliningPrompter prompter;
+  bench_support::NoDialogs dialogs;
+  platform::ScriptedProcesses processes;
+  platform::ScriptedNavigator navigator;
+  const platform::ProgramFolder programFolder(status.parent_path().parent_path().parent_path().parent_path());
+  const platform::Services services{prompter, dialogs, processes, programFolder, navigator, platform::EventLoopYield()};
+  tools::QuietHost host;
+  varmodata::Form8 form(s, services, host, nullptr);
+  form.Form_Load();
+  form.show();
+  QApplication::processEvents();
+  form.Command3_Click();  // "ペトリネット作成"
+  QApplication::processEvents();
+  if (s.PlaceCount == 0) throw std::runtime_error("the window generated no net");
+  bench_support::UsersPause();  // the user looks at the net, then presses "ペトリネット保存"
+  const double faults = bench_support::MinorFaults();
+  const double save = bench_rows::Seconds([&] {
+    form.Command10_Click();
+    QApplication::processEvents();
+  });
+  const double taken = bench_support::MinorFaults() - faults;
+  const auto files = SavedSet(s);
+  if (files.size() < 4) throw std::runtime_error("the window saved no net");
+  const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
+  return {save, synced, taken};
+}
+
+// The save through the window, one new process per sample.
+void BM_FirstWindowSave(benchmark::State& state) {
+  const fs::path status = WindowDistrict(static_cast<Form>(state.range(0)));
+  for (auto _ : state) {
+    const std::vector<double> f = bench_support::FreshRun({"--window-save", status.string(), Base().string()});
+    if (f.size() != 3) std::abort();
+    bench_rows::Add(std::string("first save through step 8's window after its opening and generation, 10 k roads, ") +
+                        kFormNames[state.range(0)] +
+                        " background (goal 1.5x) / durable write (files, then folder, flushed)",
+                    f[0], f[1], f[2]);
+    state.counters["ratio"] = f[0] / f[1];
+  }
+}
+BENCHMARK(BM_FirstWindowSave)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateNet(benchmark::State& state) {
   const store::DataStore& net = Generated();
@@ -244,10 +373,20 @@ BENCHMARK(BM_GenerateNet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   if (argc == 4 && std::string(argv[1]) == "--first-save") {
     Base() = argv[3];
     bench_support::PrintFigures(FirstSave(static_cast<Form>(std::atoi(argv[2]))));
+    return 0;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--window-save") {
+    Base() = argv[3];
+    try {
+      bench_support::PrintFigures(FirstWindowSave(argv[2]));
+    } catch (const std::exception& e) {
+      std::cerr << "petri_save_bench: " << e.what() << "\n";
+      return 1;
+    }
     return 0;
   }
   return bench_rows::RunAndPrint(argc, argv, Base());

@@ -215,14 +215,15 @@ void BM_ReadStateAgainstPlainRead(benchmark::State& st) {
 
 // In a new process (FreshRun): a plain read untimed (the files come into the
 // page cache and the floor's buffer is touched), the plain read timed, then
-// the process's first state read.
+// the process's first state read. Returns {read s, plain s, page faults of the read}.
 std::vector<double> FirstRead(const fs::path& stateFolder) {
   bench_support::UsersPause();  // the data program reads a state when the user picks it
   std::string buffer;
   PlainRead(stateFolder, buffer);
   const double plain = bench_rows::Seconds([&] { PlainRead(stateFolder, buffer); });
+  const double faults = bench_support::MinorFaults();
   const double read = bench_rows::Seconds([&] { ReadState(stateFolder); });
-  return {read, plain};
+  return {read, plain, bench_support::MinorFaults() - faults};
 }
 
 // The first read of a process against its plain read, one new process per sample.
@@ -230,8 +231,9 @@ void BM_FirstReadAgainstPlainRead(benchmark::State& st) {
   Folder& f = TheFolder();
   for (auto _ : st) {
     const std::vector<double> r = bench_support::FreshRun({"--first-read", f.state.StateFolder.string()});
-    if (r.size() != 2) std::abort();
-    bench_rows::Add("first state read of a process (goal 20x) / plain read, both from the page cache", r[0], r[1]);
+    if (r.size() != 3) std::abort();
+    bench_rows::Add("first state read of a process (goal 20x) / plain read, both from the page cache", r[0], r[1],
+                    r[2]);
     st.counters["ratio"] = r[0] / r[1];
   }
 }

@@ -4,6 +4,7 @@
 // of its standard output, which the caller reads back.
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -69,6 +70,16 @@ inline std::vector<double> FreshRun(const std::vector<std::string>& args) {
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
   return numbers;
+}
+
+// The page faults the process has taken so far that needed no disk read, on
+// all its threads: each is a fresh page the system supplied. Their number does
+// not depend on the machine's load; what each costs does, from a fraction of a
+// microsecond to tens of microseconds on a busy virtual machine.
+inline double MinorFaults() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
 }
 
 // The time a user takes between the start of a program and the first heavy

@@ -2,7 +2,8 @@
 // times the action and its floor back to back, so a load change on the
 // machine touches both alike. After the run each row is printed as one
 // Markdown table line with min / median / max of the action, the floor and
-// their ratio.
+// their ratio, and of the page faults the action took where they were counted
+// (the rows of first actions).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,8 +19,9 @@
 namespace bench_rows {
 
 struct Sample {
-  double action = 0;  // seconds
-  double floor = 0;   // seconds
+  double action = 0;   // seconds
+  double floor = 0;    // seconds
+  double faults = -1;  // page faults of the action; -1: not counted
 };
 
 inline std::map<std::string, std::vector<Sample>>& Rows() {
@@ -27,8 +29,8 @@ inline std::map<std::string, std::vector<Sample>>& Rows() {
   return rows;
 }
 
-inline void Add(const std::string& row, double actionSeconds, double floorSeconds) {
-  Rows()[row].push_back({actionSeconds, floorSeconds});
+inline void Add(const std::string& row, double actionSeconds, double floorSeconds, double faults = -1) {
+  Rows()[row].push_back({actionSeconds, floorSeconds, faults});
 }
 
 // Seconds taken by f().
@@ -51,17 +53,19 @@ inline std::string MinMedianMax(std::vector<double> v, const char* format) {
 // Prints the table (one line per row) with the current load average.
 inline void Print() {
   std::printf(
-      "\n| action | samples | action s (min / median / max) | floor s (min / median / max) | "
-      "ratio (min / median / max) |\n|---|---|---|---|---|\n");
+      "\n| action | samples | action s (min / median / max) | page faults (min / median / max) | "
+      "floor s (min / median / max) | ratio (min / median / max) |\n|---|---|---|---|---|---|\n");
   for (const auto& [row, samples] : Rows()) {
-    std::vector<double> action, floor, ratio;
+    std::vector<double> action, floor, ratio, faults;
     for (const Sample& s : samples) {
       action.push_back(s.action);
       floor.push_back(s.floor);
       ratio.push_back(s.floor > 0 ? s.action / s.floor : 0);
+      if (s.faults >= 0) faults.push_back(s.faults);
     }
-    std::printf("| %s | %zu | %s | %s | %s |\n", row.c_str(), samples.size(), MinMedianMax(action, "%.3f").c_str(),
-                MinMedianMax(floor, "%.3f").c_str(), MinMedianMax(ratio, "%.2f").c_str());
+    const std::string counted = faults.size() == samples.size() ? MinMedianMax(faults, "%.0f") : "-";
+    std::printf("| %s | %zu | %s | %s | %s | %s |\n", row.c_str(), samples.size(), MinMedianMax(action, "%.3f").c_str(),
+                counted.c_str(), MinMedianMax(floor, "%.3f").c_str(), MinMedianMax(ratio, "%.2f").c_str());
   }
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     char load[128] = {};

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <map>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -60,6 +63,18 @@ TEST(SampleDistrict, OutlinesAreClockwiseInsideThePictureAndMostlyWood) {
   EXPECT_EQ(again.picture, d.picture);
   EXPECT_EQ(again.tables.BuildingX, t.BuildingX);
   EXPECT_EQ(again.tables.BuildingClass, t.BuildingClass);
+}
+
+// A palette background holds the picture's own pixels: its few colours fit
+// the table exactly.
+TEST(SampleDistrict, APaletteBackgroundHoldsThePicturesPixels) {
+  test_support::TempFolder temp;
+  tools::SampleOptions o;
+  o.palette = true;
+  const tools::SampleReport r = tools::MakeSampleDistrict(temp.Path(), o);
+  const QImage written(QString::fromStdString((r.stateFolder / "背景.png").string()));
+  EXPECT_EQ(written.format(), QImage::Format_Indexed8);
+  EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), tools::DrawDistrict(o).picture);
 }
 
 }  // namespace

@@ -339,6 +339,44 @@ TEST_F(NetCommands, ASaveFromTheDecodedPictureWritesTheSameSetAsOneThatDecodes) 
   }
 }
 
+// The bitmap is written as it is converted, a few megabytes of rows at a
+// time: large pictures of each layout (several pieces, rows converted in
+// bands; palette rows padded to four bytes) give the bytes of BitmapBytes,
+// from the picture held and from the file decoded again alike.
+TEST_F(NetCommands, TheBitmapOfALargePictureIsWrittenWhole) {
+  const struct {
+    const char* name;
+    QSize size;
+    int colours;  // 0: full colour
+  } pictures[] = {{"24 bits, several pieces", {1501, 1400}, 0},
+                  {"8 bits, several pieces", {2503, 1700}, 40},
+                  {"4 bits, odd width", {1001, 700}, 11}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.name);
+    store::DataStore s = Store(false);
+    QImage image(p.size, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        row[x] =
+            p.colours > 0 ? qRgb(((x / 7 + y / 5) % p.colours) * 6, 40, 90) : qRgb(x & 0xff, y & 0xff, (x ^ y) & 0xff);
+    }
+    if (p.colours > 0) image = image.convertToFormat(QImage::Format_Indexed8);
+    ASSERT_EQ(image.colorCount(), p.colours);
+    ASSERT_TRUE(image.save(QString::fromStdString(s.BackgroundPath.string())));
+    const QImage decoded(QString::fromStdString(s.BackgroundPath.string()));
+    ASSERT_EQ(decoded.format(), image.format());
+    const std::string expected = petri::BitmapBytes(decoded);
+    petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+
+    petri::SaveNetFiles(s);
+    EXPECT_TRUE(platform::ReadWholeFile(File(".bmp")) == expected);
+    const petri::DecodedBackground held{s.BackgroundPath, decoded, *platform::StampOf(s.BackgroundPath)};
+    petri::SaveNetFiles(s, &held);
+    EXPECT_TRUE(platform::ReadWholeFile(File(".bmp")) == expected);
+  }
+}
+
 // The picture held is taken only while it is that of the background file as
 // it is: another path or a file written since (same bytes, new stamp) is
 // decoded again.

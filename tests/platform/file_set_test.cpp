@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/set_journal.h"
@@ -553,6 +555,33 @@ TEST_F(FileSetTest, RecoverLeavesOpenSetsAndLiveProcessesAlone) {
   EXPECT_EQ(FolderTree(dir_), NewTree());
   EXPECT_FALSE(FileSet::IsStagingName("交差点.csv"));
   EXPECT_FALSE(FileSet::IsStagingName(".varmo-set-x"));
+}
+
+// A file whose pieces are made as it is written gets them one after the
+// other; a maker that fails leaves nothing of its file, and the rest of the
+// set is committed as it was staged.
+TEST_F(FileSetTest, AFileOfPiecesMadeAsItIsWritten) {
+  WriteOld();
+  FileSet set(dir_, test_support::AnyTarget());
+  StageNew(set);
+  const std::vector<std::string> pieces = {"made", "", " as", " written"};
+  std::size_t next = 0;
+  set.Write(dir_ / "d.csv", FileSet::PieceSource([&]() -> std::optional<std::string_view> {
+              if (next == pieces.size()) return std::nullopt;
+              return pieces[next++];
+            }));
+  struct Failure {};
+  int calls = 0;
+  EXPECT_THROW(set.Write(dir_ / "e.csv", FileSet::PieceSource([&]() -> std::optional<std::string_view> {
+                           if (++calls == 2) throw Failure{};
+                           return "begun";
+                         })),
+               Failure);
+  EXPECT_FALSE(fs::exists(set.StagingFolder() / "e.csv"));
+  set.Commit();
+  Tree expected = NewTree();
+  expected["d.csv"] = "made as written";
+  EXPECT_EQ(FolderTree(dir_), expected);
 }
 
 }  // namespace

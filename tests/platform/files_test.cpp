@@ -105,6 +105,23 @@ TEST_F(FilesTest, AtomicWriteOnAFullDiskKeepsThePreviousFile) {
   EXPECT_EQ(Others(file), 0) << "temporary file left behind";
 }
 
+// A file is read whole whatever its size, also one the system does not know
+// the size of before it is read (the files of /proc say 0).
+TEST_F(FilesTest, ReadWholeFileGivesEveryByte) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                 std::size_t{65537}, (std::size_t{5} << 20) + 3}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>((k * 131) >> 3);
+    const fs::path file = dir_ / "bytes.bin";
+    Write(file, bytes);
+    EXPECT_TRUE(ReadWholeFile(file) == bytes);
+  }
+  const std::string status = ReadWholeFile("/proc/self/status");
+  EXPECT_EQ(status.rfind("Name:", 0), 0u);
+  EXPECT_NE(status.find("\nVmRSS:"), std::string::npos);
+}
+
 TEST_F(FilesTest, ReadWholeFileReportsWhatCannotBeRead) {
   EXPECT_THROW(ReadWholeFile(dir_ / "none.csv"), FileError);
   EXPECT_THROW(ReadWholeFile(dir_), FileError);

@@ -1,5 +1,6 @@
 // Replaces the global operator new of a test program so that one allocation
-// can be made to fail: the one numbered gFailAt (counting from 0 once armed).
+// can be made to fail: the one numbered gFailAt (counting from 0 once armed),
+// among those of at least gFailFrom bytes (all of them by default).
 // Everything else allocates as usual. Include it in exactly one source of a
 // test program: it defines the program's allocation functions.
 //
@@ -16,10 +17,11 @@
 namespace {
 std::atomic<long> gFailAt{-1};
 std::atomic<long> gAllocations{0};
+std::atomic<std::size_t> gFailFrom{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (gFailAt.load() >= 0 && gAllocations.fetch_add(1) == gFailAt.load()) {
+  if (gFailAt.load() >= 0 && size >= gFailFrom.load() && gAllocations.fetch_add(1) == gFailAt.load()) {
     gFailAt = -1;
     throw std::bad_alloc();
   }

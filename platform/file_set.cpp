@@ -273,12 +273,16 @@ void FileSet::WritePieces(const fs::path& target, const PieceSource& next) {
   const std::string name = StagedNameFor(target);
   const fs::path staged = StagingFolder() / fs::path(target.filename());
   ReleaseCachedPages(target);
-  // What the file holds is recorded while its bytes are at hand.
+  // What the file holds is recorded as its bytes pass on their way to it.
   ContentHash hash;
-  for (const std::string_view bytes : pieces) hash.Add(bytes);
+  const PieceSource hashed = [&]() -> std::optional<std::string_view> {
+    std::optional<std::string_view> piece = next();
+    if (piece) hash.Add(*piece);
+    return piece;
+  };
   int fd = -1;
   try {
-    fd = WriteNewFileOpen(staged, next);
+    fd = WriteNewFileOpen(staged, hashed);
   } catch (const FileError& e) {
     ::unlink(staged.c_str());
     throw FileError("ファイル「" + PathText(target) + "」を書き込めません: " + e.Reason(), e.Reason());

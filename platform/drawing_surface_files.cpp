@@ -276,11 +276,16 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
     return plain;
   }
   const std::string cannot = "画像ファイル「" + PathText(path) + "」を読み込めません: ";
+  // The descriptor is closed here, after the QFile over it is gone, not by
+  // Qt: a close inside Qt's library is not seen by ThreadSanitizer, which then
+  // takes the next folder or file given the same number on another thread
+  // for a race.
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    throw FileError(cannot + ErrorText(EIO));
-  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) throw FileError(cannot + ErrorText(EIO));
   // A picture too large to open is refused from its header, before anything
   // is decoded; so is one whose data end early, which Qt's readers would
   // take, filling in what is missing.

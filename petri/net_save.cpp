@@ -18,6 +18,7 @@
 #include "petri/net_files.h"
 #include "petri/side_files.h"
 #include "platform/band_painting.h"
+#include "platform/drawing_surface.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -270,16 +271,14 @@ namespace {
 
 // The picture of a file's bytes. Throws store::DataFileError naming
 // `background` when they are no picture.
+// They are decoded as an opening decodes the file: a picture cut short or
+// too large is refused here as it is there.
 QImage DecodedPicture(const std::string& picture, const fs::path& background) {
-  // The bytes are read in place: the picture is not copied for the decoder.
-  QByteArray data = QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  QImage image = reader.read();
-  if (image.isNull()) throw store::DataFileError(background, "背景画像を読み込めません。");
-  return image;
+  try {
+    return platform::DecodePictureBytes(picture, background);
+  } catch (const platform::FileError& e) {
+    throw store::DataFileError(background, "背景画像を読み込めません。" + e.Reason());
+  }
 }
 
 // Whether `decoded` is what the decoding of `picture`, the bytes of its file,

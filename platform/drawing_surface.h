@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/codes.h"
@@ -78,6 +79,11 @@ enum class StretchMode { Halftone, Plain };
 void PrefetchPicture(const std::filesystem::path& path);
 // Drops the picture a PrefetchPicture() holds (after a failed opening).
 void DropPrefetchedPicture();
+
+// The picture of a file's bytes read whole, as LoadPicture() decodes the file
+// at `path`: the same image, and the same refusals (too large, cut short,
+// damaged, no picture) in a FileError naming `path`, its Reason() the reason.
+QImage DecodePictureBytes(std::string_view bytes, const std::filesystem::path& path);
 
 // The drawing surface.
 //

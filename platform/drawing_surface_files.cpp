@@ -159,7 +159,7 @@ constexpr std::uint64_t kGifPixels = std::uint64_t{1} << 28;
 // Why the picture of `file`, whose first bytes are `head`, is too large to
 // open, or nothing when it is not. Told from its header alone, before it is
 // decoded: the size Qt's reader refuses, for every kind of picture.
-std::optional<std::string> TooLargeReason(QFile& file, std::string_view head) {
+std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head) {
   if (const auto png = PngHeaderSize(head); png && (png->width > kPngLongestSide || png->height > kPngLongestSide)) {
     return TooLarge(png->width, png->height,
                     "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
@@ -205,7 +205,7 @@ std::string Damaged(const std::string& format) {
 
 // Why Qt's reader, which took `file` for a picture of its format, could not
 // read it: too large to open, or damaged.
-std::string TooLargeOrDamaged(QFile& file, std::string_view head) {
+std::string TooLargeOrDamaged(QIODevice& file, std::string_view head) {
   if (std::optional<std::string> tooLarge = TooLargeReason(file, head)) return *std::move(tooLarge);
   file.seek(0);
   QImageReader probe(&file);
@@ -233,7 +233,7 @@ QImage ImageToReadInto(QImageReader& reader) {
 }
 
 // Why `reader` could not read the picture of `file`, in the user's words.
-std::string UnreadableReason(const QImageReader& reader, QFile& file) {
+std::string UnreadableReason(const QImageReader& reader, QIODevice& file) {
   if (reader.error() == QImageReader::DeviceError) return ErrorText(EIO);
   file.seek(0);
   const QByteArray bytes = file.read(64);
@@ -244,6 +244,44 @@ std::string UnreadableReason(const QImageReader& reader, QFile& file) {
     return "対応していない画像形式（" + std::string(known) + "）です";
   }
   return TooLargeOrDamaged(file, head);
+}
+
+// Qt's readers refuse pictures above 128 MB unless told otherwise, and the
+// limit is one for the whole program: a district's background, and its
+// bitmap made by the Petri-net save, are often larger.
+void RaiseQtPictureLimit() {
+  static const bool limitRaised = [] {
+    QImageReader::setAllocationLimit(kPictureLimitMb);
+    return true;
+  }();
+  (void)limitRaised;
+}
+
+// Decodes the picture `device` holds with Qt's readers. A picture too large
+// to open is refused from its header, before anything is decoded; so is one
+// whose data end early (`endingEarly`, given the first bytes, names its
+// format then), which Qt's readers would take, filling in what is missing.
+// Throws FileError, `cannot` followed by the reason.
+template <class EndingEarly>
+QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const EndingEarly& endingEarly) {
+  const QByteArray headBytes = device.read(64);
+  const std::string_view head(headBytes.constData(), static_cast<std::size_t>(headBytes.size()));
+  if (std::optional<std::string> tooLarge = TooLargeReason(device, head))
+    throw FileError(cannot + *tooLarge, *tooLarge);
+  if (const std::string_view cut = endingEarly(head); !cut.empty()) {
+    const std::string reason = Damaged(std::string(cut));
+    throw FileError(cannot + reason, reason);
+  }
+  device.seek(0);
+  QImageReader reader(&device);
+  reader.setDecideFormatFromContent(true);
+  QImage picture = ImageToReadInto(reader);
+  if (!reader.read(&picture)) picture = QImage();
+  if (picture.isNull()) {
+    const std::string reason = UnreadableReason(reader, device);
+    throw FileError(cannot + reason, reason);
+  }
+  return picture;
 }
 
 // Reads and decodes a picture file. Throws FileError with the message the
@@ -263,14 +301,7 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
   }
   if (stamp != nullptr) *stamp = StampOf(st);
-  // Qt's readers refuse pictures above 128 MB unless told otherwise, and the
-  // limit is one for the whole program: a district's background, and its
-  // bitmap made by the Petri-net save, are often larger.
-  static const bool limitRaised = [] {
-    QImageReader::setAllocationLimit(kPictureLimitMb);
-    return true;
-  }();
-  (void)limitRaised;
+  RaiseQtPictureLimit();
   if (QImage plain = DecodePlainPngFile(fd, st.st_size); !plain.isNull()) {
     ::close(fd);
     return plain;
@@ -286,21 +317,9 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
   } closer{fd};
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) throw FileError(cannot + ErrorText(EIO));
-  // A picture too large to open is refused from its header, before anything
-  // is decoded; so is one whose data end early, which Qt's readers would
-  // take, filling in what is missing.
-  const QByteArray headBytes = file.read(64);
-  const std::string_view head(headBytes.constData(), static_cast<std::size_t>(headBytes.size()));
-  if (std::optional<std::string> tooLarge = TooLargeReason(file, head)) throw FileError(cannot + *tooLarge);
-  if (const std::string_view cut = FormatEndingEarly(fd, static_cast<std::uint64_t>(st.st_size), head); !cut.empty())
-    throw FileError(cannot + Damaged(std::string(cut)));
-  file.seek(0);
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
-  QImage picture = ImageToReadInto(reader);
-  if (!reader.read(&picture)) picture = QImage();
-  if (picture.isNull()) throw FileError(cannot + UnreadableReason(reader, file));
-  return picture;
+  return DecodeWithQt(file, cannot, [fd, &st](std::string_view head) {
+    return FormatEndingEarly(fd, static_cast<std::uint64_t>(st.st_size), head);
+  });
 }
 
 // A picture decoded ahead on a work thread (PrefetchPicture). One at a
@@ -348,6 +367,19 @@ QImage TakePrefetched(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+QImage DecodePictureBytes(std::string_view bytes, const std::filesystem::path& path) {
+  RaiseQtPictureLimit();
+  constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
+  if (QImage plain = DecodePlainPng(bytes, kLimitBytes); !plain.isNull()) return plain;
+  // The bytes are read in place: the picture is not copied for the decoder.
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  return DecodeWithQt(buffer, "画像ファイル「" + PathText(path) + "」を読み込めません: ", [bytes](std::string_view) {
+    return FormatEndingEarly(bytes);
+  });
+}
 
 void PrefetchPicture(const std::filesystem::path& path) {
   // The decoding needs the image plugins of a running application, and the

@@ -22,6 +22,12 @@ std::uint32_t Little(const unsigned char* p, int bytes) {
 class FileBytes {
  public:
   FileBytes(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  // The bytes of a file already in memory: one window over all of them.
+  explicit FileBytes(std::string_view bytes)
+      : fd_(-1),
+        size_(bytes.size()),
+        data_(reinterpret_cast<const unsigned char*>(bytes.data())),
+        filled_(bytes.size()) {}
 
   std::uint64_t Size() const { return size_; }
   // Whether a read failed, or found the file shorter than it was: nothing
@@ -32,17 +38,17 @@ class FileBytes {
   int At(std::uint64_t pos) {
     if (pos >= size_ || failed_) return -1;
     if ((pos < start_ || pos - start_ >= filled_) && !Load(pos)) return -1;
-    return window_[static_cast<std::size_t>(pos - start_)];
+    return data_[static_cast<std::size_t>(pos - start_)];
   }
 
   // The position of the first byte `value` at or after `pos`; the size when
   // there is none.
   std::uint64_t Find(std::uint64_t pos, unsigned char value) {
     while (At(pos) >= 0) {
-      const unsigned char* from = window_.data() + (pos - start_);
-      const unsigned char* end = window_.data() + filled_;
+      const unsigned char* from = data_ + (pos - start_);
+      const unsigned char* end = data_ + filled_;
       if (const void* hit = std::memchr(from, value, static_cast<std::size_t>(end - from)))
-        return start_ + static_cast<std::uint64_t>(static_cast<const unsigned char*>(hit) - window_.data());
+        return start_ + static_cast<std::uint64_t>(static_cast<const unsigned char*>(hit) - data_);
       pos = start_ + filled_;
     }
     return size_;
@@ -52,6 +58,7 @@ class FileBytes {
   static constexpr std::size_t kWindow = std::size_t{256} << 10;
 
   bool Load(std::uint64_t pos) {
+    if (fd_ < 0) return false;  // bytes in memory: past their end
     window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_)));
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(window_.size(), size_ - pos));
     std::size_t got = 0;
@@ -66,12 +73,14 @@ class FileBytes {
     }
     start_ = pos;
     filled_ = got;
+    data_ = window_.data();
     return true;
   }
 
   const int fd_;
   const std::uint64_t size_;
   std::vector<unsigned char> window_;
+  const unsigned char* data_ = nullptr;  // the window's bytes
   std::uint64_t start_ = 0;
   std::size_t filled_ = 0;
   bool failed_ = false;
@@ -224,8 +233,9 @@ std::optional<GifScreen> ReadGifScreen(std::string_view head) {
   return GifScreen{Little(p + 6, 2), Little(p + 8, 2)};
 }
 
-std::string_view FormatEndingEarly(int fd, std::uint64_t size, std::string_view head) {
-  FileBytes bytes(fd, size);
+namespace {
+
+std::string_view FormatEndingEarly(FileBytes& bytes, std::string_view head) {
   std::string_view format;
   bool early = false;
   if (head.starts_with("\xff\xd8\xff")) {
@@ -239,6 +249,18 @@ std::string_view FormatEndingEarly(int fd, std::uint64_t size, std::string_view 
     early = BmpEndsEarly(bytes, *bmp);
   }
   return early && !bytes.Failed() ? format : std::string_view();
+}
+
+}  // namespace
+
+std::string_view FormatEndingEarly(int fd, std::uint64_t size, std::string_view head) {
+  FileBytes bytes(fd, size);
+  return FormatEndingEarly(bytes, head);
+}
+
+std::string_view FormatEndingEarly(std::string_view file) {
+  FileBytes bytes(file);
+  return FormatEndingEarly(bytes, file);
 }
 
 }  // namespace platform

@@ -40,5 +40,7 @@ std::optional<GifScreen> ReadGifScreen(std::string_view head);
 // decoding then reports the fault). Reads the file through once, a window at a
 // time, jumping over what it need not look at.
 std::string_view FormatEndingEarly(int fd, std::uint64_t size, std::string_view head);
+// The same for a file's bytes read whole.
+std::string_view FormatEndingEarly(std::string_view file);
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 // The step-8 commands: generating with its questions, saving the file set and
 // reading the saved net when the window opens.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <filesystem>
@@ -297,18 +300,33 @@ TEST_F(NetCommands, SavingAgainAfterThePictureChangedWritesItsOwnBitmap) {
   EXPECT_EQ(platform::ReadWholeFile(File(".bmp")), petri::BitmapBytes(QImage(picture)));
   EXPECT_EQ(platform::ReadWholeFile(File(".png")), platform::ReadWholeFile(s.BackgroundPath));
 
-  // A picture spoiled since is refused, the saved set left as it was.
+  // A picture spoiled since is refused, the saved set left as it was: bytes
+  // that are no picture, and a JPEG cut short, which Qt's reader alone would
+  // take with its missing part filled in.
+  QByteArray jpeg;
+  QBuffer jpegBuffer(&jpeg);
+  ASSERT_TRUE(jpegBuffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(changed.save(&jpegBuffer, "JPEG"));
   const auto saved = Listing();
-  platform::AtomicWriteFile(s.BackgroundPath, "no picture");
-  try {
-    petri::SaveNetFiles(s);
-    ADD_FAILURE() << "the save reported success";
-  } catch (const store::DataFileError& e) {
-    EXPECT_EQ(e.File(), s.BackgroundPath);
+  const struct {
+    std::string bytes;
+    const char* reason;
+  } spoiled[] = {
+      {"no picture", "画像ではありません"},
+      {jpeg.left(jpeg.size() / 3).toStdString(), "JPEG 形式の画像のデータが壊れているか、途中で切れています"}};
+  for (const auto& c : spoiled) {
+    platform::AtomicWriteFile(s.BackgroundPath, c.bytes);
+    try {
+      petri::SaveNetFiles(s);
+      ADD_FAILURE() << "the save reported success";
+    } catch (const store::DataFileError& e) {
+      EXPECT_EQ(e.File(), s.BackgroundPath);
+      EXPECT_THAT(e.what(), testing::HasSubstr(c.reason));
+    }
+    auto expected = saved;
+    expected["背景.png"] = c.bytes;
+    EXPECT_EQ(Listing(), expected);
   }
-  auto expected = saved;
-  expected["背景.png"] = "no picture";
-  EXPECT_EQ(Listing(), expected);
 }
 
 // A save given the picture the window decoded writes the same set as one that

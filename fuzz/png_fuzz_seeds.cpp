@@ -18,18 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_claiming.h"
+
 namespace {
 
-std::string BigEndian(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  const std::string body = type + data;
-  const auto crc = static_cast<std::uint32_t>(
-      crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-  return BigEndian(static_cast<std::uint32_t>(data.size())) + body + BigEndian(crc);
-}
+using test_support::BigEndian32;
+using test_support::PngChunk;
 
 // A PNG of 13 x 7 pixels of the colour type and depth given, its rows of
 // varied bytes, unfiltered, with `chunks` before the image data.
@@ -47,8 +41,8 @@ std::string Made(int colour, int depth, const std::string& chunks) {
            static_cast<uLong>(rows.size()));
   stream.resize(size);
   const std::string header =
-      BigEndian(13) + BigEndian(7) + std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0, 0};
-  return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + chunks + Chunk("IDAT", stream) + Chunk("IEND", "");
+      BigEndian32(13) + BigEndian32(7) + std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0, 0};
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + chunks + PngChunk("IDAT", stream) + PngChunk("IEND", "");
 }
 
 }  // namespace
@@ -86,15 +80,15 @@ int main(int argc, char** argv) {
       write(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
   }
-  const std::string palette = Chunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9));
-  const std::string alphas = Chunk("tRNS", std::string("\0\x80", 2));
+  const std::string palette = PngChunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9));
+  const std::string alphas = PngChunk("tRNS", std::string("\0\x80", 2));
   write(Made(0, 2, ""));
-  write(Made(0, 4, Chunk("tRNS", std::string("\0\x9", 2))));
-  write(Made(0, 8, Chunk("tRNS", std::string("\0\x35", 2))));
-  write(Made(0, 16, Chunk("tRNS", std::string("\0\x35", 2))));
+  write(Made(0, 4, PngChunk("tRNS", std::string("\0\x9", 2))));
+  write(Made(0, 8, PngChunk("tRNS", std::string("\0\x35", 2))));
+  write(Made(0, 16, PngChunk("tRNS", std::string("\0\x35", 2))));
   write(Made(4, 8, ""));
   write(Made(4, 16, ""));
-  write(Made(2, 8, Chunk("tRNS", std::string("\0\0\0\x1d\0\x3a", 6))));
+  write(Made(2, 8, PngChunk("tRNS", std::string("\0\0\0\x1d\0\x3a", 6))));
   write(Made(3, 2, palette + alphas));
   write(Made(3, 4, palette));
   return 0;

@@ -14,22 +14,15 @@
 #include <vector>
 
 #include "tests/support/gui_application.h"
+#include "tests/support/png_claiming.h"
 
 namespace platform {
 namespace {
 
 constexpr std::uint64_t kLimit = std::uint64_t{64} << 20;
 
-std::string BigEndian(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  const std::string body = type + data;
-  const auto crc = static_cast<std::uint32_t>(
-      crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-  return BigEndian(static_cast<std::uint32_t>(data.size())) + body + BigEndian(crc);
-}
+using test_support::BigEndian32;
+using test_support::PngChunk;
 
 int Paeth(int a, int b, int c) {
   const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -115,15 +108,16 @@ struct Png {
       const std::size_t imageBytes = rows.size() - static_cast<std::size_t>(rowExtraBytes);
       const auto adler = static_cast<std::uint32_t>(
           adler32(1L, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(imageBytes)));
-      stream.replace(stream.size() - 4, 4, BigEndian(adler));
+      stream.replace(stream.size() - 4, 4, BigEndian32(adler));
     }
     std::string file = "\x89PNG\r\n\x1a\n";
-    file += Chunk("IHDR", BigEndian(static_cast<std::uint32_t>(width)) + BigEndian(static_cast<std::uint32_t>(height)) +
-                              std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0,
-                                          static_cast<char>(interlace)});
+    file += PngChunk(
+        "IHDR",
+        BigEndian32(static_cast<std::uint32_t>(width)) + BigEndian32(static_cast<std::uint32_t>(height)) +
+            std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0, static_cast<char>(interlace)});
     file += beforeData;
-    for (std::size_t at = 0; at < stream.size(); at += idatSize) file += Chunk("IDAT", stream.substr(at, idatSize));
-    return file + Chunk("IEND", "") + afterEnd;
+    for (std::size_t at = 0; at < stream.size(); at += idatSize) file += PngChunk("IDAT", stream.substr(at, idatSize));
+    return file + PngChunk("IEND", "") + afterEnd;
   }
 };
 
@@ -184,7 +178,7 @@ TEST(PngReading, DecodesAsQtDoesWithEveryFilterSplitAndDivisionOfTheWork) {
   mixed.width = 64, mixed.height = 300, mixed.filters = {1, 4, 4, 2, 0, 3};
   Png phys;
   phys.width = 20, phys.height = 10, phys.filters = {2};
-  phys.beforeData = Chunk("pHYs", BigEndian(5000) + BigEndian(4000) + std::string(1, '\x1'));
+  phys.beforeData = PngChunk("pHYs", BigEndian32(5000) + BigEndian32(4000) + std::string(1, '\x1'));
   Png one;
   const std::vector<Case> cases = {
       {"one pixel", one, {{}, Tiny(0)}},
@@ -211,9 +205,9 @@ TEST(PngReading, DecodesEveryKindOfPixelsAsQtDoes) {
     std::string rgb;
     for (int i = 0; i < entries; ++i)
       rgb += {static_cast<char>(i * 37), static_cast<char>(i * 91), static_cast<char>(i * 13)};
-    return Chunk("PLTE", rgb);
+    return PngChunk("PLTE", rgb);
   };
-  const auto grey = [](std::uint32_t key) { return Chunk("tRNS", BigEndian(key).substr(2)); };
+  const auto grey = [](std::uint32_t key) { return PngChunk("tRNS", BigEndian32(key).substr(2)); };
   struct Kind {
     std::string what;
     int colour, depth;
@@ -225,10 +219,10 @@ TEST(PngReading, DecodesEveryKindOfPixelsAsQtDoes) {
     const int entries = depth == 1 ? 2 : depth == 2 ? 3 : depth == 4 ? 5 : 200;
     const std::string d = std::to_string(depth);
     kinds.push_back({"palette of " + d + " bits", 3, depth, palette(entries)});
-    kinds.push_back({"palette of " + d + " bits, alphas", 3, depth, palette(entries) + Chunk("tRNS", "\x10")});
+    kinds.push_back({"palette of " + d + " bits, alphas", 3, depth, palette(entries) + PngChunk("tRNS", "\x10")});
   }
   kinds.push_back({"palette of 1 bit, one colour", 3, 1, palette(1)});
-  kinds.push_back({"palette of 8 bits, 256 colours, alphas", 3, 8, palette(256) + Chunk("tRNS", "\x10\x80\x00")});
+  kinds.push_back({"palette of 8 bits, 256 colours, alphas", 3, 8, palette(256) + PngChunk("tRNS", "\x10\x80\x00")});
   // The transparent greys are ones the rows hold.
   for (const auto& [depth, key] :
        std::vector<std::pair<int, std::uint32_t>>{{1, 1}, {2, 2}, {4, 9}, {8, 3}, {16, 0x030a}}) {
@@ -239,14 +233,14 @@ TEST(PngReading, DecodesEveryKindOfPixelsAsQtDoes) {
   kinds.push_back({"grey of 1 bit, black transparent", 0, 1, grey(0)});
   kinds.push_back({"grey and alpha", 4, 8, ""});
   kinds.push_back({"grey and alpha of 16 bits", 4, 16, ""});
-  kinds.push_back({"RGB, a transparent colour", 2, 8, Chunk("tRNS", std::string("\0\3\0\12\0\21", 6))});
+  kinds.push_back({"RGB, a transparent colour", 2, 8, PngChunk("tRNS", std::string("\0\3\0\12\0\21", 6))});
   kinds.push_back({"RGB of 16 bits", 2, 16, ""});
   kinds.push_back({"RGBA of 16 bits", 6, 16, ""});
   for (const Kind& k : kinds) {
     Png png;
     png.width = 37, png.height = 24, png.colour = k.colour, png.depth = k.depth;
     png.filters = {0, 1, 2, 3, 4}, png.idatSize = 97;
-    png.beforeData = Chunk("pHYs", BigEndian(3937) + BigEndian(2835) + std::string(1, '\x1')) + k.chunks;
+    png.beforeData = PngChunk("pHYs", BigEndian32(3937) + BigEndian32(2835) + std::string(1, '\x1')) + k.chunks;
     const std::string bytes = png.Bytes();
     for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(0), Tiny(3)})
       ExpectLikeQt(bytes, t, k.what + ", threads " + std::to_string(t.threads));
@@ -318,7 +312,7 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
     p.filters = {1, 4, 5};  // no such filter, in the third row
     badFilter = p.Bytes();
   }
-  const std::string iend = Chunk("IEND", "");
+  const std::string iend = PngChunk("IEND", "");
   const std::string idat = good.substr(8 + 25, 12 + 50);
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"empty", ""},
@@ -328,69 +322,70 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
       {"bytes after the end", with([](Png& p) { p.afterEnd = "x"; })},
       {"a chunk after the end", good + idat},
       {"a chunk between the IDATs",
-       good.substr(0, 33 + 62) + Chunk("pHYs", std::string(8, '\x1') + '\x1') + good.substr(33 + 62)},
-      {"a text chunk", with([](Png& p) { p.beforeData = Chunk("tEXt", std::string("Title\0x", 7)); })},
-      {"gamma", with([](Png& p) { p.beforeData = Chunk("gAMA", BigEndian(45455)); })},
-      {"sRGB", with([](Png& p) { p.beforeData = Chunk("sRGB", std::string(1, '\0')); })},
-      {"resolution without unit",
-       with([](Png& p) { p.beforeData = Chunk("pHYs", BigEndian(5000) + BigEndian(5000) + std::string(1, '\0')); })},
+       good.substr(0, 33 + 62) + PngChunk("pHYs", std::string(8, '\x1') + '\x1') + good.substr(33 + 62)},
+      {"a text chunk", with([](Png& p) { p.beforeData = PngChunk("tEXt", std::string("Title\0x", 7)); })},
+      {"gamma", with([](Png& p) { p.beforeData = PngChunk("gAMA", BigEndian32(45455)); })},
+      {"sRGB", with([](Png& p) { p.beforeData = PngChunk("sRGB", std::string(1, '\0')); })},
+      {"resolution without unit", with([](Png& p) {
+         p.beforeData = PngChunk("pHYs", BigEndian32(5000) + BigEndian32(5000) + std::string(1, '\0'));
+       })},
       {"palette without its PLTE", with([](Png& p) { p.colour = 3; })},
       {"more palette entries than the depth indexes", with([](Png& p) {
          p.colour = 3, p.depth = 1;
-         p.beforeData = Chunk("PLTE", std::string(9, '\x5'));
+         p.beforeData = PngChunk("PLTE", std::string(9, '\x5'));
        })},
       {"a palette entry cut", with([](Png& p) {
          p.colour = 3;
-         p.beforeData = Chunk("PLTE", std::string(4, '\x5'));
+         p.beforeData = PngChunk("PLTE", std::string(4, '\x5'));
        })},
       {"two palettes", with([](Png& p) {
          p.colour = 3;
-         p.beforeData = Chunk("PLTE", std::string(6, '\x5')) + Chunk("PLTE", std::string(6, '\x5'));
+         p.beforeData = PngChunk("PLTE", std::string(6, '\x5')) + PngChunk("PLTE", std::string(6, '\x5'));
        })},
       {"a palette after the image data",
        [&] {
          const std::string noPalette = with([](Png& p) { p.colour = 3; });
-         return noPalette.substr(0, noPalette.size() - iend.size()) + Chunk("PLTE", std::string(6, '\x5')) + iend;
+         return noPalette.substr(0, noPalette.size() - iend.size()) + PngChunk("PLTE", std::string(6, '\x5')) + iend;
        }()},
-      {"a palette in an RGB picture", with([](Png& p) { p.beforeData = Chunk("PLTE", std::string(6, '\x5')); })},
+      {"a palette in an RGB picture", with([](Png& p) { p.beforeData = PngChunk("PLTE", std::string(6, '\x5')); })},
       {"a palette in a grey picture", with([](Png& p) {
          p.colour = 0;
-         p.beforeData = Chunk("PLTE", std::string(6, '\x5'));
+         p.beforeData = PngChunk("PLTE", std::string(6, '\x5'));
        })},
       {"alphas before the palette", with([](Png& p) {
          p.colour = 3;
-         p.beforeData = Chunk("tRNS", "\x5") + Chunk("PLTE", std::string(6, '\x5'));
+         p.beforeData = PngChunk("tRNS", "\x5") + PngChunk("PLTE", std::string(6, '\x5'));
        })},
       {"more alphas than palette entries", with([](Png& p) {
          p.colour = 3;
-         p.beforeData = Chunk("PLTE", std::string(6, '\x5')) + Chunk("tRNS", "\x5\x5\x5");
+         p.beforeData = PngChunk("PLTE", std::string(6, '\x5')) + PngChunk("tRNS", "\x5\x5\x5");
        })},
       {"no alphas", with([](Png& p) {
          p.colour = 3;
-         p.beforeData = Chunk("PLTE", std::string(6, '\x5')) + Chunk("tRNS", "");
+         p.beforeData = PngChunk("PLTE", std::string(6, '\x5')) + PngChunk("tRNS", "");
        })},
       {"a transparent colour beside alpha", with([](Png& p) {
          p.colour = 6;
-         p.beforeData = Chunk("tRNS", std::string(6, '\0'));
+         p.beforeData = PngChunk("tRNS", std::string(6, '\0'));
        })},
       {"a transparent grey past the depth", with([](Png& p) {
          p.colour = 0, p.depth = 2;
-         p.beforeData = Chunk("tRNS", std::string("\0\4", 2));
+         p.beforeData = PngChunk("tRNS", std::string("\0\4", 2));
        })},
       {"a transparent colour past 8 bits",
-       with([](Png& p) { p.beforeData = Chunk("tRNS", std::string("\0\1\1\0\0\1", 6)); })},
+       with([](Png& p) { p.beforeData = PngChunk("tRNS", std::string("\0\1\1\0\0\1", 6)); })},
       {"RGB of 16 bits, a transparent colour", with([](Png& p) {
          p.depth = 16;
-         p.beforeData = Chunk("tRNS", std::string(6, '\0'));
+         p.beforeData = PngChunk("tRNS", std::string(6, '\0'));
        })},
       {"a palette of 16 bits", with([](Png& p) {
          p.colour = 3, p.depth = 16;
-         p.beforeData = Chunk("PLTE", std::string(6, '\x5'));
+         p.beforeData = PngChunk("PLTE", std::string(6, '\x5'));
        })},
       {"RGB of 4 bits", with([](Png& p) { p.depth = 4; })},
       {"interlaced palette", with([](Png& p) {
          p.colour = 3, p.interlace = 1;
-         p.beforeData = Chunk("PLTE", std::string(6, '\x5'));
+         p.beforeData = PngChunk("PLTE", std::string(6, '\x5'));
        })},
       {"interlaced", with([](Png& p) { p.interlace = 1; })},
       {"zero width", with([](Png& p) { p.width = 0; })},

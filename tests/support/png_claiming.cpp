@@ -4,24 +4,19 @@
 
 namespace test_support {
 
-namespace {
-
-// The bytes of a 32-bit number, most significant first.
-std::string Big32(std::uint32_t v) {
+std::string BigEndian32(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
 std::string PngChunk(const std::string& type, const std::string& data) {
   const std::string body = type + data;
-  return Big32(static_cast<std::uint32_t>(data.size())) + body +
-         Big32(static_cast<std::uint32_t>(
+  return BigEndian32(static_cast<std::uint32_t>(data.size())) + body +
+         BigEndian32(static_cast<std::uint32_t>(
              crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
-}  // namespace
-
 std::string PngClaiming(std::uint32_t width, std::uint32_t height, int depth, int colour) {
-  std::string header = Big32(width) + Big32(height);
+  std::string header = BigEndian32(width) + BigEndian32(height);
   header += {static_cast<char>(depth), static_cast<char>(colour), 0, 0, 0};
   const std::string rows(64, '\0');
   uLongf size = compressBound(rows.size());

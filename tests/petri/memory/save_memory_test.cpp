@@ -9,8 +9,6 @@
 #include <QImage>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,22 +20,13 @@
 #include "platform/folder_lock.h"
 #include "store/set_rules.h"
 #include "tests/petri/petri_fixture.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every file of the folder, by name, with its content.
-std::map<std::string, std::string> Contents(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
 
 TEST(SaveMemory, AFailedLargeAllocationIsToldAndLeavesOneWholeSet) {
   const test_support::TempFolder folder;
@@ -71,9 +60,9 @@ TEST(SaveMemory, AFailedLargeAllocationIsToldAndLeavesOneWholeSet) {
   petri::Create_PLACE(next, 0, 5, 5);
   // The sets as whole saves leave them.
   petri::SaveNetFiles(next);
-  const auto after = Contents(folder.Path());
+  const auto after = test_support::Snapshot(folder.Path());
   petri::SaveNetFiles(old);
-  const auto before = Contents(folder.Path());
+  const auto before = test_support::Snapshot(folder.Path());
   ASSERT_NE(before, after);
 
   int told = 0;
@@ -95,7 +84,7 @@ TEST(SaveMemory, AFailedLargeAllocationIsToldAndLeavesOneWholeSet) {
     EXPECT_TRUE(saved.saved || !saved.said.Notices.empty()) << "allocation " << n;
     platform::FileSet::Recover(folder.Path(), store::StateFolderRule(),
                                std::chrono::steady_clock::now() + platform::FolderLock::Wait());
-    const auto now = Contents(folder.Path());
+    const auto now = test_support::Snapshot(folder.Path());
     EXPECT_TRUE(now == before || now == after) << "allocation " << n;
     if (!fired) break;
     petri::SaveNetFiles(old);  // the old set again for the next round

@@ -1,6 +1,7 @@
 // Fuzzes the walk that finds a JPEG, GIF or BMP file whose data end early
 // (platform/picture_headers.h) over any bytes: it must answer without a crash,
-// a hang or a read out of bounds. The input is the whole file.
+// a hang or a read out of bounds, and the same for the file and for its bytes
+// in memory. The input is the whole file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string_view format = platform::FormatEndingEarly(fd, size, bytes.substr(0, 64));
   if (!format.empty() && format != "JPEG" && format != "GIF" && format != "BMP") std::abort();
+  // The bytes held in memory are judged as the file is.
+  if (platform::FormatEndingEarly(bytes) != format) std::abort();
   ::close(fd);
   return 0;
 }

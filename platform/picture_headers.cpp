@@ -163,15 +163,15 @@ bool GifEndsEarly(FileBytes& b) {
 }
 
 // Whether a BMP file ends before its pixels do: uncompressed, its last row
-// (the padding after it may be missing); run-length coded, its codes before
-// the end-of-bitmap code or the last row.
+// with the padding after it (Qt's reader reads each row whole, padding and
+// all, and leaves a row it cannot read whole as the memory held, whatever
+// that was); run-length coded, its codes before the end-of-bitmap code or the
+// last row.
 bool BmpEndsEarly(FileBytes& b, const BmpHeader& h) {
   const std::uint64_t rows = h.height;
   if (h.compression == 0 || h.compression == 3 || h.compression == 6) {
-    const std::uint64_t rowBits = h.width * h.bits;
-    const std::uint64_t rowBytes = (rowBits + 31) / 32 * 4, lastRow = (rowBits + 7) / 8;
-    if (b.Size() < h.pixelsAt || b.Size() - h.pixelsAt < lastRow) return true;
-    return (b.Size() - h.pixelsAt - lastRow) / rowBytes < rows - 1;
+    const std::uint64_t rowBytes = (h.width * h.bits + 31) / 32 * 4;
+    return b.Size() < h.pixelsAt || (b.Size() - h.pixelsAt) / rowBytes < rows;
   }
   if (h.compression != 1 && h.compression != 2) return false;  // not a kind Qt's reader takes
   const bool fourBits = h.compression == 2;

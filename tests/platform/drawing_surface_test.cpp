@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,45 @@ class DrawingSurfaceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test_support::EnsureGuiApplication(); }
   void SetUp() override { surface_.SetPictureSize(60, 40); }
+
+  // A picture file and what a reading of it says: empty when it opens.
+  struct Reading {
+    const char* file;
+    std::string bytes;
+    std::string reason;
+  };
+  // Each file opens, or is refused for its reason with the surface as it was;
+  // its bytes read whole (as the Petri-net save reads them) give the same.
+  void ExpectReadings(std::span<const Reading> readings) {
+    for (const Reading& c : readings) {
+      SCOPED_TRACE(c.file);
+      const fs::path path = dir_ / c.file;
+      AtomicWriteFile(path, c.bytes);
+      surface_.SetPictureSize(60, 40);
+      const std::string refusal =
+          c.reason.empty() ? "" : "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason;
+      try {
+        surface_.LoadPicture(path);
+        EXPECT_EQ(c.reason, "") << "opened";
+      } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), refusal);
+        EXPECT_EQ(surface_.PictureWidth(), 60);
+      }
+      try {
+        const QImage fromBytes = DecodePictureBytes(c.bytes, path);
+        EXPECT_EQ(c.reason, "") << "the bytes opened";
+        EXPECT_EQ(fromBytes, LoadPictureOf(path));
+      } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), refusal);
+        EXPECT_EQ(e.Reason(), c.reason);
+      }
+    }
+  }
+  // The picture a surface loads from `path`.
+  static QImage LoadPictureOf(const fs::path& path) {
+    DrawingSurface surface;
+    return surface.LoadPicture(path);
+  }
 
   test_support::TempFolder temp_;
   const fs::path dir_ = temp_.Path();
@@ -491,12 +531,7 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
   const auto read = [](const char* format) { return QImageReader::supportedImageFormats().contains(format); };
   const std::string damagedPng = "PNG 形式の画像のデータが壊れているか、途中で切れています";
   const std::string largest32 = "開ける大きさは 16384 × 16384 ピクセル、画素数 268,435,456 までです）";
-  struct Case {
-    const char* file;
-    std::string bytes;
-    std::string reason;  // empty: the picture opens
-  };
-  const Case cases[] = {
+  const Reading cases[] = {
       {"text.png", "\"not\",\"a picture\"\r\n", "ファイルの中身が画像ではありません"},
       {"empty.png", "", "ファイルの中身が画像ではありません"},
       {"half.png", good.substr(0, good.size() / 2), damagedPng},
@@ -549,25 +584,13 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
        read("webp") ? "WEBP 形式の画像のデータが壊れているか、途中で切れています"
                     : "対応していない画像形式（WebP）です"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const fs::path path = dir_ / c.file;
-    AtomicWriteFile(path, c.bytes);
-    surface_.SetPictureSize(60, 40);
-    try {
-      surface_.LoadPicture(path);
-      EXPECT_EQ(c.reason, "") << "opened";
-    } catch (const FileError& e) {
-      EXPECT_EQ(std::string(e.what()), "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason);
-      EXPECT_EQ(surface_.PictureWidth(), 60);
-    }
-  }
+  ExpectReadings(cases);
 }
 
 // A picture whose data end early is refused as damaged, of every kind: Qt's
-// JPEG, GIF and BMP readers would take it, filling in what is missing. Bytes
-// after a whole picture, or a BMP without the padding after its last row,
-// still open.
+// JPEG, GIF and BMP readers would take it, filling in what is missing (a BMP
+// row short of its padding left as whatever the memory held). Bytes after a
+// whole picture still open.
 TEST_F(DrawingSurfaceTest, APictureCutShortIsRefusedAsDamaged) {
   const QImage noise = Noise(33, 24);    // rows of 99 bytes at 24 bits, padded to 100
   const QImage photo = Noise(200, 150);  // its header a small part of its file
@@ -582,12 +605,7 @@ TEST_F(DrawingSurfaceTest, APictureCutShortIsRefusedAsDamaged) {
     return std::string(format) + " 形式の画像のデータが壊れているか、途中で切れています";
   };
   const auto cut = [](const std::string& bytes, std::size_t keep) { return bytes.substr(0, keep); };
-  struct Case {
-    const char* file;
-    std::string bytes;
-    std::string reason;  // empty: the picture opens
-  };
-  const Case cases[] = {
+  const Reading cases[] = {
       {"half.png", cut(png, png.size() / 2), damaged("PNG")},
       {"third.jpg", cut(jpeg, jpeg.size() / 3), damaged("JPEG")},
       {"no end marker.jpg", cut(jpeg, jpeg.size() - 2), damaged("JPEG")},
@@ -602,25 +620,14 @@ TEST_F(DrawingSurfaceTest, APictureCutShortIsRefusedAsDamaged) {
       {"no trailer.gif", cut(gif, gif.size() - 1), ""},
       {"third.bmp", cut(bmp, bmp.size() / 3), damaged("BMP")},
       {"last row cut.bmp", cut(bmp, bmp.size() - 2), damaged("BMP")},
-      {"no last padding.bmp", cut(bmp, bmp.size() - 1), ""},
+      {"no last padding.bmp", cut(bmp, bmp.size() - 1), damaged("BMP")},  // Qt would leave that row unread
+      {"whole.bmp", bmp, ""},
       {"indexed.bmp", cut(indexed, indexed.size() - 40), damaged("BMP")},
       {"runs cut.bmp", cut(rle, rle.size() / 2), damaged("BMP")},
       {"runs unended.bmp", cut(rle, rle.size() - 2), ""},  // every row ended: whole
       {"runs.bmp", rle, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const fs::path path = dir_ / c.file;
-    AtomicWriteFile(path, c.bytes);
-    surface_.SetPictureSize(60, 40);
-    try {
-      surface_.LoadPicture(path);
-      EXPECT_EQ(c.reason, "") << "opened";
-    } catch (const FileError& e) {
-      EXPECT_EQ(std::string(e.what()), "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason);
-      EXPECT_EQ(surface_.PictureWidth(), 60);
-    }
-  }
+  ExpectReadings(cases);
 }
 
 // The failure's text reaches the user in the message of the action that failed.

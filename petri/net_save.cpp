@@ -294,6 +294,16 @@ bool DecodesAs(const std::string& picture, const QImage& decoded) {
   return !decoded.isNull() && reader.imageFormat() == decoded.format() && reader.size() == decoded.size();
 }
 
+// The source of a file written whole from `bytes`.
+platform::FileSet::PieceSource WholeFile(std::string_view bytes) {
+  return [bytes, given = false]() mutable {
+    std::optional<std::string_view> piece;
+    if (!given) piece = bytes;
+    given = true;
+    return piece;
+  };
+}
+
 std::string ReadBackground(const fs::path& background) {
   try {
     return platform::ReadWholeFile(background);
@@ -355,45 +365,63 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
 
   // The files are staged (each one's write-back starts as it is written) and
   // then replaced as one set: a failure or a kill leaves the whole previous
-  // set or the whole new one. They are staged as they become ready: the copy
-  // of the picture at once, then the bitmap (the largest file, converted as
-  // it is written), so the disk writes them while the net files are still
-  // being formatted.
+  // set or the whole new one. They are written at once, each on a thread of
+  // its own: the copy of the picture and the bitmap (converted as it is
+  // written) while the net files are still being formatted, each of those as
+  // soon as its text is ready.
   platform::FileSet set(s.StateFolder, store::StateFolderRule());
-  auto stage = [&set](const fs::path& path, const auto& bytes) {
+  const auto staged = [&set](auto&& write) {
     try {
-      set.Write(path, bytes);
+      write();
     } catch (const platform::KeyError& e) {
       throw store::KeyFileError(e);
-    } catch (const platform::FileError& e) {
-      throw store::DataFileError(path, "ファイルを書き込めません（" + e.Reason() + "）。どのファイルもそのままです");
+    } catch (const platform::StagingError& e) {
+      throw store::DataFileError(e.Target(),
+                                 "ファイルを書き込めません（" + e.Reason() + "）。どのファイルもそのままです");
     }
   };
-  // The bitmap of the picture held starts converting while the copy is
-  // written; that of a picture decoded now, once the decoding is done. The
-  // picture goes after the pieces that read it.
-  QImage decodedNow;
-  std::optional<BitmapPieces> pieces;
-  if (held != nullptr) {
-    if (const std::optional<BitmapLayout> layout = OwnLayout(*held)) pieces.emplace(*held, *layout);
-  }
-  stage(WithSuffix(stem, s.ImageType), picture);
-  decodedNow = decoding.Get();
+  // The bitmap of the picture held is converted as it is written; that of a
+  // picture decoded now, once the decoding is done. The picture goes after
+  // the pieces that read it.
+  const QImage decodedNow = decoding.Get();
   const QImage& image = held != nullptr ? *held : decodedNow;
-  if (!pieces) {
-    if (const std::optional<BitmapLayout> layout = OwnLayout(image)) pieces.emplace(image, *layout);
-  }
-  if (pieces) {
-    stage(WithSuffix(stem, ".bmp"), platform::FileSet::PieceSource([&pieces] { return pieces->Next(); }));
+  std::optional<BitmapPieces> pieces;
+  Bitmap bitmap;
+  if (const std::optional<BitmapLayout> layout = OwnLayout(image)) {
+    pieces.emplace(image, *layout);
   } else {
-    const Bitmap bitmap = BitmapOf(image);
+    bitmap = BitmapOf(image);
     if (bitmap.size == 0) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
-    stage(WithSuffix(stem, ".bmp"), bitmap.View());
   }
-  stage(WithSuffix(stem, ".Ndata"), ndata.Get());
-  const auto [counts, sdataParts] = sdata.Get();
-  stage(WithSuffix(stem, ".Sdata"), sdataParts);
-  for (const auto& [path, bytes] : sideFiles) stage(path, bytes);
+  std::string ndataText;
+  std::pair<SdataCounts, std::vector<std::string>> sdataParts;
+  std::size_t sdataNext = 0;
+  std::vector<platform::FileSet::Staging> files;
+  files.push_back({WithSuffix(stem, s.ImageType), WholeFile(picture)});
+  if (pieces) {
+    files.push_back({WithSuffix(stem, ".bmp"), [&pieces] { return pieces->Next(); }});
+  } else {
+    files.push_back({WithSuffix(stem, ".bmp"), WholeFile(bitmap.View())});
+  }
+  files.push_back({WithSuffix(stem, ".Ndata"), [&ndata, &ndataText, given = false]() mutable {
+                     std::optional<std::string_view> piece;
+                     if (!given) {
+                       ndataText = ndata.Get();
+                       piece = ndataText;
+                       given = true;
+                     }
+                     return piece;
+                   }});
+  files.push_back({WithSuffix(stem, ".Sdata"), [&sdata, &sdataParts, &sdataNext] {
+                     std::optional<std::string_view> piece;
+                     if (sdataNext == 0) sdataParts = sdata.Get();
+                     if (sdataNext < sdataParts.second.size()) piece = sdataParts.second[sdataNext];
+                     ++sdataNext;
+                     return piece;
+                   }});
+  for (const auto& [path, bytes] : sideFiles) files.push_back({path, WholeFile(bytes)});
+  staged([&] { set.WriteTogether(files); });
+  const SdataCounts& counts = sdataParts.first;
   for (const fs::path& path : obsolete) set.Remove(path);
   store::CommitDataFiles(set);
   static_cast<store::PetriNet&>(s).TokenHeaderCount = counts.TokenHeaderCount;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -269,9 +270,8 @@ void FileSet::Write(const fs::path& target, const std::vector<std::string>& piec
 
 void FileSet::Write(const fs::path& target, const PieceSource& next) { WritePieces(target, next); }
 
-void FileSet::WritePieces(const fs::path& target, const PieceSource& next) {
-  const std::string name = StagedNameFor(target);
-  const fs::path staged = StagingFolder() / fs::path(target.filename());
+FileSet::StagedFile FileSet::StageFile(const fs::path& target, const PieceSource& next) const {
+  const fs::path staged = staging_ / fs::path(target.filename());
   ReleaseCachedPages(target);
   // What the file holds is recorded as its bytes pass on their way to it.
   ContentHash hash;
@@ -280,9 +280,9 @@ void FileSet::WritePieces(const fs::path& target, const PieceSource& next) {
     if (piece) hash.Add(*piece);
     return piece;
   };
-  int fd = -1;
+  StagedFile file;
   try {
-    fd = WriteNewFileOpen(staged, hashed);
+    file.fd = WriteNewFileOpen(staged, hashed);
   } catch (const FileError& e) {
     ::unlink(staged.c_str());
     throw FileError("ファイル「" + PathText(target) + "」を書き込めません: " + e.Reason(), e.Reason());
@@ -290,9 +290,54 @@ void FileSet::WritePieces(const fs::path& target, const PieceSource& next) {
     ::unlink(staged.c_str());
     throw;
   }
-  unflushed_.push_back({fd, target});
-  entries_.push_back({Kind::File, name, target, {}, true, hash.Size(), hash.Value()});
+  file.size = hash.Size();
+  file.hash = hash.Value();
+  return file;
+}
+
+void FileSet::WritePieces(const fs::path& target, const PieceSource& next) {
+  const std::string name = StagedNameFor(target);
+  StagingFolder();
+  const StagedFile file = StageFile(target, next);
+  unflushed_.push_back({file.fd, target});
+  entries_.push_back({Kind::File, name, target, {}, true, file.size, file.hash});
   Step();
+}
+
+void FileSet::WriteTogether(std::span<const Staging> files) {
+  std::vector<std::string> names;
+  for (const Staging& f : files) {
+    names.push_back(StagedNameFor(f.target));
+    if (std::count(names.begin(), names.end(), names.back()) > 1)
+      throw FileError("ファイル「" + PathText(f.target) + "」を一度に二回書き込むことはできません");
+  }
+  if (files.empty()) return;
+  StagingFolder();
+  std::vector<StagedFile> written(files.size());
+  std::vector<std::exception_ptr> failures(files.size());
+  platform::RunTogether(files.size(), [&](std::size_t i) {
+    try {
+      written[i] = StageFile(files[i].target, files[i].source);
+    } catch (const FileError& e) {
+      failures[i] = std::make_exception_ptr(StagingError(e, files[i].target));
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  });
+  const auto failed = std::find_if(failures.begin(), failures.end(), [](const auto& f) { return f != nullptr; });
+  if (failed != failures.end()) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (written[i].fd < 0) continue;
+      ::close(written[i].fd);
+      ::unlink((staging_ / fs::path(files[i].target.filename())).c_str());
+    }
+    std::rethrow_exception(*failed);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    unflushed_.push_back({written[i].fd, files[i].target});
+    entries_.push_back({Kind::File, names[i], files[i].target, {}, true, written[i].size, written[i].hash});
+    Step();
+  }
 }
 
 void FileSet::Adopt(const fs::path& target) {

@@ -103,6 +103,18 @@ class FolderBusyError : public FileError {
   using FileError::FileError;
 };
 
+// A file of FileSet::WriteTogether that cannot be written; the set stays as
+// it was before the call.
+class StagingError : public FileError {
+ public:
+  StagingError(const FileError& e, std::filesystem::path target)
+      : FileError(e.what(), e.Reason()), target_(std::move(target)) {}
+  const std::filesystem::path& Target() const { return target_; }
+
+ private:
+  std::filesystem::path target_;
+};
+
 // Thrown by the test hook in place of a kill; deliberately not a
 // std::exception, so no handler of the program treats it as an error to
 // clean up after.
@@ -141,6 +153,19 @@ class FileSet {
   // written without being held whole. An exception of `next` stages nothing
   // and is passed on.
   void Write(const std::filesystem::path& target, const PieceSource& next);
+  // A file to stage and the source of its bytes.
+  struct Staging {
+    std::filesystem::path target;
+    PieceSource source;
+  };
+  // Stages the files at once, each written on a thread of its own while the
+  // others are (a source may wait there for its bytes to be made): a set of
+  // large files reaches the system's cache in the time of its largest. They
+  // are recorded in the order given, as by Write one after the other. When
+  // one cannot be written none of them is staged, and the failure of the
+  // first in that order is thrown once every file has ended: a write failure
+  // as StagingError, naming its target, an exception of a source as it is.
+  void WriteTogether(std::span<const Staging> files);
   // `target` gets the file the caller wrote as StagingFolder()/target's file name.
   void Adopt(const std::filesystem::path& target);
   // `target` is deleted (nothing when it is missing).
@@ -203,6 +228,14 @@ class FileSet {
 
  private:
   void WritePieces(const std::filesystem::path& target, const PieceSource& next);
+  // A file written into the staging folder, still open, and what it holds.
+  struct StagedFile {
+    int fd = -1;
+    unsigned long long size = 0, hash = 0;
+  };
+  // Writes `target`'s staged file from `next` (nothing else of the set is
+  // touched: several may be written at once); a failure leaves no file.
+  StagedFile StageFile(const std::filesystem::path& target, const PieceSource& next) const;
   using Kind = SetChange;
   struct Entry {
     Kind kind;

@@ -584,5 +584,46 @@ TEST_F(FileSetTest, AFileOfPiecesMadeAsItIsWritten) {
   EXPECT_EQ(FolderTree(dir_), expected);
 }
 
+// Files staged together are all staged, or none of them: a source that fails
+// is passed on as it is, a file that cannot be written as StagingError naming
+// it, and the set commits what it held before.
+TEST_F(FileSetTest, FilesStagedTogetherAreStagedWholeOrNotAtAll) {
+  WriteOld();
+  FileSet set(dir_, test_support::AnyTarget());
+  StageNew(set);
+  const auto whole = [](std::string bytes) {
+    return FileSet::PieceSource([bytes, given = false]() mutable -> std::optional<std::string_view> {
+      if (given) return std::nullopt;
+      given = true;
+      return bytes;
+    });
+  };
+  struct Failure {};
+  const std::vector<FileSet::Staging> failing = {
+      {dir_ / "d.csv", whole("d")},
+      {dir_ / "e.csv", [&]() -> std::optional<std::string_view> { throw Failure{}; }},
+      {dir_ / "f.csv", whole("f")}};
+  EXPECT_THROW(set.WriteTogether(failing), Failure);
+  // A file already in the staging folder cannot be written anew.
+  AtomicWriteFile(set.StagingFolder() / "g.csv", "in the way");
+  try {
+    set.WriteTogether(std::vector<FileSet::Staging>{{dir_ / "d.csv", whole("d")}, {dir_ / "g.csv", whole("g")}});
+    ADD_FAILURE() << "g.csv was written over what stands in its way";
+  } catch (const StagingError& e) {
+    EXPECT_EQ(e.Target(), dir_ / "g.csv");
+  }
+  fs::remove(set.StagingFolder() / "g.csv");
+  for (const char* name : {"d.csv", "e.csv", "f.csv"}) EXPECT_FALSE(fs::exists(set.StagingFolder() / name)) << name;
+  EXPECT_THROW(
+      set.WriteTogether(std::vector<FileSet::Staging>{{dir_ / "h.csv", whole("1")}, {dir_ / "h.csv", whole("2")}}),
+      FileError);
+  set.WriteTogether(std::vector<FileSet::Staging>{{dir_ / "d.csv", whole("new d")}, {dir_ / "e.csv", whole("")}});
+  set.Commit();
+  Tree expected = NewTree();
+  expected["d.csv"] = "new d";
+  expected["e.csv"] = "";
+  EXPECT_EQ(FolderTree(dir_), expected);
+}
+
 }  // namespace
 }  // namespace platform

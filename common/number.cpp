@@ -233,6 +233,14 @@ std::string FormatWhole(long long value, int minDigits) {
   return value < 0 ? "-" + digits : digits;
 }
 
+std::string FormatHex64(unsigned long long value) {
+  char buf[16];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value, 16).ptr;  // at most 16 digits
+  std::string digits(buf, end);
+  digits.insert(0, 16 - digits.size(), '0');
+  return digits;
+}
+
 double RoundHalfEven(double x) {
   if (!std::isfinite(x)) return x;
   return std::nearbyint(x);  // the default rounding mode: to nearest, ties to even

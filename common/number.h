@@ -86,6 +86,9 @@ std::string FormatNumber(double value, NumberForm form = NumberForm::DataFile);
 // `minDigits` digits after the sign ("005", "-05", "1234").
 std::string FormatWhole(long long value, int minDigits = 1);
 
+// A 64-bit value as exactly 16 lower-case hexadecimal digits ("00000000000000ff").
+std::string FormatHex64(unsigned long long value);
+
 // Text of x with exactly three decimals, halves away from zero, taken from its
 // 15-significant-digit form ("0.000"). Throws NonFiniteNumber.
 std::string Format000(double x);

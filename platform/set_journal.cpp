@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/number.h"
 #include "platform/content_hash.h"
 #include "platform/files.h"
 #include "platform/unique_name.h"
@@ -56,13 +57,6 @@ std::string BindingText(std::string_view form, const Binding& b, bool named = tr
     PutField(text, b.stagingName);
     text += '\n';
   }
-  return text;
-}
-
-std::string Hex(unsigned long long value) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int k = 15; k >= 0; --k, value >>= 4) text[static_cast<std::size_t>(k)] = digits[value & 15];
   return text;
 }
 
@@ -138,7 +132,7 @@ std::string FormatEntries(const std::vector<Entry>& entries) {
     PutField(text, e.target);
     if (e.kind == 'F') {
       PutField(text, std::to_string(e.size));
-      PutField(text, Hex(e.hash));
+      PutField(text, common::FormatHex64(e.hash));
     } else if (e.kind == 'R') {
       PutField(text, std::to_string(static_cast<unsigned long long>(e.identity.device)));
       PutField(text, std::to_string(static_cast<unsigned long long>(e.identity.inode)));

@@ -51,6 +51,13 @@ TEST(Number, WholeNumbersArePaddedWithZeros) {
   for (const auto& c : cases) EXPECT_EQ(common::FormatWhole(c.value, c.digits), c.text) << c.value;
 }
 
+TEST(Number, Hex64IsSixteenLowerCaseDigits) {
+  EXPECT_EQ(common::FormatHex64(0), "0000000000000000");
+  EXPECT_EQ(common::FormatHex64(0xff), "00000000000000ff");
+  EXPECT_EQ(common::FormatHex64(0x0123456789abcdefULL), "0123456789abcdef");
+  EXPECT_EQ(common::FormatHex64(~0ULL), "ffffffffffffffff");
+}
+
 TEST(Number, WhatIsNotFiniteHasNoNumberForm) {
   for (double v : {kInf, -kInf, kNaN}) {
     EXPECT_THROW(common::FormatNumber(v), common::NonFiniteNumber);

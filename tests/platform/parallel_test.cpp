@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/number.h"
+
 namespace {
 
 using platform::RunTogether;
@@ -207,7 +209,7 @@ TEST(WorkThreads, FollowTheCpusTheProcessMayRunOn) {
       const std::lock_guard hold(lock);
       ids.insert(std::this_thread::get_id());
     });
-    const int want = std::atoi(expected);
+    const int want = common::ParseWhole32(expected).value_or(-1);
     ::_exit(WorkThreads() == want && static_cast<int>(ids.size()) <= want ? 0 : 1);
   }
   cpu_set_t mine;

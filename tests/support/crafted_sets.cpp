@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <optional>
 
+#include "common/number.h"
 #include "platform/content_hash.h"
 #include "platform/files.h"
 #include "platform/set_journal.h"
@@ -46,9 +46,7 @@ std::string JournalLine(char kind, const std::string& staged, const std::string&
     std::optional<platform::FileContent> content;
     if (!staging.empty()) content = platform::ContentOf(staging / staged);
     if (!content) content = platform::FileContent{};
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(content->hash));
-    line += Field(std::to_string(content->size)) + Field(hash);
+    line += Field(std::to_string(content->size)) + Field(common::FormatHex64(content->hash));
   } else if (kind == 'R') {
     std::optional<platform::set_journal::Identity> id;
     if (!staging.empty()) id = platform::set_journal::IdentityOf(staging / staged);
@@ -102,9 +100,8 @@ namespace {
 std::string GoneFileLine(const std::string& staged, const std::string& target, const std::string& bytes) {
   platform::ContentHash hash;
   hash.Add(bytes);
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash.Value()));
-  return "F" + Field(staged) + Field(target) + Field(std::to_string(bytes.size())) + Field(hex) + "\n";
+  return "F" + Field(staged) + Field(target) + Field(std::to_string(bytes.size())) +
+         Field(common::FormatHex64(hash.Value())) + "\n";
 }
 
 }  // namespace

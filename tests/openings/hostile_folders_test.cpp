@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -283,6 +285,42 @@ TEST(WaitingOpenings, ASaveKilledWhileTheOpeningWaitsIsFinishedBeforeAnythingIsR
         if (!newTree.contains(name) || newTree.at(name) != bytes) differing += " " + name;
       EXPECT_TRUE(after == newTree) << "not the new set:" << differing;
     }
+  }
+}
+
+// The other order: an opening holds the state (another program reading it)
+// when a save that waits for the folder dies. Nothing of the save is on disk
+// and nothing of it stays in the way: once the reader lets go, every opening
+// reads the old set at once.
+TEST(WaitingOpenings, ASaveThatDiesWaitingForAReaderLeavesTheSetAsItWas) {
+  const SaveKilledWhileAnOpeningWaits save;
+  for (const Opening& opening : Openings()) {
+    SCOPED_TRACE(opening.name);
+    const store_fixture::TempDir root;
+    DataSet set(root.Path() / "base");
+    store::DataStore& s = set.s;
+    const auto before = test_support::Snapshot(root.Path());
+    auto reader = std::make_optional<platform::FolderLock>(s.StateFolder, platform::FolderAccess::Shared);
+    ASSERT_TRUE(reader->Held());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      reader.reset();  // the hold is the parent's; the child only saves
+      try {
+        (void)save.Save(s.StateFolder);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the save waits for the reader meanwhile
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    reader.reset();
+    EXPECT_EQ(test_support::Snapshot(root.Path()), before);
+    const auto start = std::chrono::steady_clock::now();
+    (void)opening.open(s, set.loaded);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(test_support::Snapshot(root.Path()), before);
   }
 }
 

@@ -338,12 +338,18 @@ TEST_F(NetCommands, ASaveFromTheDecodedPictureWritesTheSameSetAsOneThatDecodes) 
     QImage::Format format;
     QColor colour;
   } pictures[] = {{"opaque", QImage::Format_RGB32, QColor(10, 200, 30)},
-                  {"transparent", QImage::Format_ARGB32, QColor(200, 30, 10, 90)}};
+                  {"transparent", QImage::Format_ARGB32, QColor(200, 30, 10, 90)},
+                  {"palette", QImage::Format_Indexed8, QColor(10, 200, 30)},
+                  {"grey", QImage::Format_Grayscale8, QColor(90, 90, 90)},
+                  {"16-bit grey", QImage::Format_Grayscale16, QColor(90, 90, 90)},
+                  {"16-bit RGBA", QImage::Format_RGBA64, QColor(200, 30, 10, 90)}};
   for (const auto& p : pictures) {
+    SCOPED_TRACE(p.name);
     store::DataStore s = Store(true);
-    QImage image(9, 5, p.format);
+    QImage image(9, 5, p.format == QImage::Format_Indexed8 ? QImage::Format_RGB32 : p.format);
     image.fill(p.colour);
     image.setPixelColor(2, 3, QColor(1, 2, 3));
+    if (p.format == QImage::Format_Indexed8) image = image.convertToFormat(p.format);
     ASSERT_TRUE(image.save(QString::fromStdString(s.BackgroundPath.string())));
     petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
     petri::SaveNetFiles(s);

@@ -150,6 +150,8 @@ std::string WriteNewKey(int dir, const fs::path& folder, std::string& key) {
 
 std::string KeyProblemText(const KeyProblem& problem) {
   const std::string again = "（次の保存で新しい鍵が作られます）";
+  // The way out the program offers itself, once a save failed on the key.
+  const std::string replace = "。保存できなかったときに、このプログラムで新しい鍵に置き換えることもできます";
   switch (problem.fault) {
     case KeyFault::NoPlace:
       return "保存の記録に使う鍵の置き場所が分かりません（ホームフォルダが分かりません）。"
@@ -165,7 +167,8 @@ std::string KeyProblemText(const KeyProblem& problem) {
              "そのフォルダを別の場所に移して下さい（次の保存で新しいフォルダと鍵が作られます）";
     case KeyFault::FolderNotPrivate:
       return "保存の記録に使う鍵のフォルダに、他のユーザーも書き込める状態です。"
-             "このプログラムで新しい鍵に置き換えるか、フォルダを自分だけが書き込めるようにして下さい（chmod 700）";
+             "フォルダを自分だけが書き込めるようにして下さい（chmod 700）" +
+             replace;
     case KeyFault::Link:
       return "保存の記録に使う鍵がシンボリックリンクです。リンクを別の場所に移して下さい" + again;
     case KeyFault::NotAFile:
@@ -176,11 +179,11 @@ std::string KeyProblemText(const KeyProblem& problem) {
       return "保存の記録に使う鍵が他のユーザーのファイルです。そのファイルを別の場所に移して下さい" + again;
     case KeyFault::TooOpen:
       return "保存の記録に使う鍵を、他のユーザーも読んだり書き換えたりできる状態です。"
-             "このプログラムで新しい鍵に置き換えるか、鍵を自分だけが読み書きできるようにして下さい（chmod 600）";
+             "鍵を自分だけが読み書きできるようにして下さい（chmod 600）" +
+             replace;
     case KeyFault::WrongSize:
       return "保存の記録に使う鍵の大きさが違います（" + std::to_string(problem.size) + " バイト。正しい鍵は " +
-             std::to_string(kKeySize) + " バイトです）。このプログラムで新しい鍵に置き換えるか、鍵を削除して下さい" +
-             again;
+             std::to_string(kKeySize) + " バイトです）。鍵を削除して下さい" + again + replace;
     case KeyFault::Unreadable:
       break;
   }

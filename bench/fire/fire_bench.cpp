@@ -72,6 +72,14 @@ Model District(int cols, int rows) {
   return m;
 }
 
+// Every minute of `m`'s run, from its start to its end time.
+void RunToTheEnd(Model& m, simulator::FireEngine& engine) {
+  for (int t = 0; t <= m.EndMinutes; ++t) {
+    m.ElapsedMinutes = static_cast<std::int16_t>(t);
+    engine.SpreadStep(m);
+  }
+}
+
 void BM_FireMinute(benchmark::State& state) {
   constexpr int kSize = 1000;
   Model m = District(kSize, kSize);
@@ -136,10 +144,7 @@ void BM_SixHourRun(benchmark::State& state) {
     Model m = base;
     simulator::FireEngine engine;
     state.ResumeTiming();
-    for (int t = 0; t <= m.EndMinutes; ++t) {
-      m.ElapsedMinutes = static_cast<std::int16_t>(t);
-      engine.SpreadStep(m);
-    }
+    RunToTheEnd(m, engine);
     burnt = m.LastTally.MeshCount;
   }
   state.counters["lit_cells_at_end"] = static_cast<double>(burnt);
@@ -244,10 +249,7 @@ void BM_HourWithMarkedCells(benchmark::State& state) {
     Model m = base;
     simulator::FireEngine engine;
     state.ResumeTiming();
-    for (int t = 0; t <= m.EndMinutes; ++t) {
-      m.ElapsedMinutes = static_cast<std::int16_t>(t);
-      engine.SpreadStep(m);
-    }
+    RunToTheEnd(m, engine);
     benchmark::DoNotOptimize(m.HeatPoints[1].MaxS);
   }
   state.counters["marked"] = static_cast<double>(base.HeatPoints.size() - 1);

@@ -48,6 +48,21 @@ class FileSetTest : public ::testing::Test {
     set.Write(dir_ / "c.csv", std::vector<std::string>{"new", "", " c"});  // in pieces, one empty
     set.Remove(dir_ / "gone.csv");
   }
+  // The old set alone in the folder, then the new one saved and killed after
+  // `steps` steps.
+  void SaveNewKilledAfter(int steps) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteOld();
+    FileSet::StopAfterStepsForTesting(steps);
+    EXPECT_THROW(
+        {
+          FileSet set(dir_, test_support::AnyTarget());
+          StageNew(set);
+          set.Commit();
+        },
+        SimulatedKill);
+  }
   Tree OldTree() const {
     return {{"a.csv", "old a"}, {"b.csv", "old b"}, {"gone.csv", "old gone"}, {"keep.txt", "not in the set"}};
   }
@@ -369,17 +384,7 @@ TEST_F(FileSetTest, AKillAtAnyStepRecoversToTheOldOrTheNewSet) {
   bool sawOld = false, sawNew = false;
   for (int k = 0; k < steps; ++k) {
     SCOPED_TRACE("killed after step " + std::to_string(k));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    WriteOld();
-    FileSet::StopAfterStepsForTesting(k);
-    EXPECT_THROW(
-        {
-          FileSet set(dir_, test_support::AnyTarget());
-          StageNew(set);
-          set.Commit();
-        },
-        SimulatedKill);
+    SaveNewKilledAfter(k);
     EXPECT_TRUE(FileSet::Recover(dir_, test_support::AnyTarget(), Soon()).whole);
     const Tree after = FolderTree(dir_);
     EXPECT_TRUE(after == OldTree() || after == NewTree());
@@ -409,17 +414,7 @@ TEST_F(FileSetTest, ARecoveryKilledAtAnyStepIsFinishedByTheNext) {
   for (int k = 0; k < steps; ++k) {
     for (int j = 0;; ++j) {
       SCOPED_TRACE("save killed after step " + std::to_string(k) + ", its recovery after step " + std::to_string(j));
-      fs::remove_all(dir_);
-      fs::create_directories(dir_);
-      WriteOld();
-      FileSet::StopAfterStepsForTesting(k);
-      EXPECT_THROW(
-          {
-            FileSet set(dir_, test_support::AnyTarget());
-            StageNew(set);
-            set.Commit();
-          },
-          SimulatedKill);
+      SaveNewKilledAfter(k);
       FileSet::StopAfterStepsForTesting(j);
       bool killed = false;
       try {

@@ -268,8 +268,6 @@ void FileSet::Write(const fs::path& target, const std::vector<std::string>& piec
   WritePieces(target, std::ref(source));
 }
 
-void FileSet::Write(const fs::path& target, const PieceSource& next) { WritePieces(target, next); }
-
 FileSet::StagedFile FileSet::StageFile(const fs::path& target, const PieceSource& next) const {
   const fs::path staged = staging_ / fs::path(target.filename());
   ReleaseCachedPages(target);

@@ -146,13 +146,10 @@ class FileSet {
   // large text made in parts is written without being joined first.
   void Write(const std::filesystem::path& target, const std::vector<std::string>& pieces);
   // The next piece of a file made as it is written, valid until the next
-  // call; nothing once the file is complete.
+  // call; nothing once the file is complete. A large file made from what is
+  // in memory (the Petri net's bitmap of its background) is written without
+  // being held whole.
   using PieceSource = std::function<std::optional<std::string_view>()>;
-  // The same with the pieces made as they are written: a large file made
-  // from what is in memory (the Petri net's bitmap of its background) is
-  // written without being held whole. An exception of `next` stages nothing
-  // and is passed on.
-  void Write(const std::filesystem::path& target, const PieceSource& next);
   // A file to stage and the source of its bytes.
   struct Staging {
     std::filesystem::path target;

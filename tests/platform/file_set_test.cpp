@@ -561,16 +561,17 @@ TEST_F(FileSetTest, AFileOfPiecesMadeAsItIsWritten) {
   StageNew(set);
   const std::vector<std::string> pieces = {"made", "", " as", " written"};
   std::size_t next = 0;
-  set.Write(dir_ / "d.csv", FileSet::PieceSource([&]() -> std::optional<std::string_view> {
-              if (next == pieces.size()) return std::nullopt;
-              return pieces[next++];
-            }));
+  set.WriteTogether(std::vector<FileSet::Staging>{{dir_ / "d.csv", [&]() -> std::optional<std::string_view> {
+                                                     if (next == pieces.size()) return std::nullopt;
+                                                     return pieces[next++];
+                                                   }}});
   struct Failure {};
   int calls = 0;
-  EXPECT_THROW(set.Write(dir_ / "e.csv", FileSet::PieceSource([&]() -> std::optional<std::string_view> {
-                           if (++calls == 2) throw Failure{};
-                           return "begun";
-                         })),
+  EXPECT_THROW(set.WriteTogether(std::vector<FileSet::Staging>{{dir_ / "e.csv",
+                                                                [&]() -> std::optional<std::string_view> {
+                                                                  if (++calls == 2) throw Failure{};
+                                                                  return "begun";
+                                                                }}}),
                Failure);
   EXPECT_FALSE(fs::exists(set.StagingFolder() / "e.csv"));
   set.Commit();

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     done += static_cast<std::size_t>(n);
   }
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string_view format = platform::FormatEndingEarly(fd, size, bytes.substr(0, 64));
+  const std::string_view format = platform::WalkPicture(fd, size, bytes.substr(0, 64)).format;
   if (!format.empty() && format != "JPEG" && format != "GIF" && format != "BMP") std::abort();
   // The bytes held in memory are judged as the file is.
   if (platform::FormatEndingEarly(bytes) != format) std::abort();

@@ -66,8 +66,8 @@ TEST_F(Form1Test, OpensTheSampleDataBesideTheProgram) {
   for (QWidget* w : std::vector<QWidget*>{form->Frame6, form->Frame7, form->Frame8, form->Frame9, form->Frame11})
     EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
   // Legend, in the window's order, with the swatch colours of the map.
-  const std::vector<std::string> legend{"裸木造", "防火木造", "準耐火造", "耐火造",     "空地",      "炎上",
-                                        "焼失",   "他刻出火", "緑地",     "避難者安全", "避難者危険"};
+  const std::vector<std::string> legend{"裸木造", "防火木造", "準耐火造", "耐火造",       "空地",        "炎上",
+                                        "焼失",   "他刻出火", "緑地",     "避難者\n安全", "避難者\n危険"};
   for (std::size_t k = 0; k < legend.size(); ++k) EXPECT_EQ(form->Frame1->Label1[k]->text().toStdString(), legend[k]);
   EXPECT_EQ(form->Frame1->Shape1[0]->palette().color(QPalette::Window), QColor(204, 153, 102));
   EXPECT_EQ(form->Frame1->Shape1[8]->palette().color(QPalette::Window), QColor(0, 128, 0));

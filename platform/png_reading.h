@@ -2,11 +2,12 @@
 // RGB and RGBA of 8 or 16 bits a sample, palette (1, 2, 4 or 8 bits), grey
 // (1 to 16 bits) and grey with alpha; with transparent palette entries, a
 // transparent grey or a transparent 8-bit colour (tRNS); not interlaced,
-// without colour-space or text chunks. A district's background picture is
-// such a file, and at 100,000 buildings it decodes to up to 190 MB: Qt's
-// reader takes a third of a second or more for it, row after row on one
-// thread. This one inflates on the calling thread while other threads check
-// the stream, undo the row filters and fill the image.
+// without colour-space or text chunks (platform/png_kinds.cpp has the table
+// of the kinds). A district's background picture is such a file, and at
+// 100,000 buildings it decodes to up to 190 MB: Qt's reader takes a third of
+// a second or more for it, row after row on one thread. This one inflates on
+// the calling thread while other threads check the stream, undo the row
+// filters and fill the image.
 //
 // Whatever it does not take as it is (another kind, a chunk it does not
 // know, a bad checksum, a stream that ends early or runs on) it leaves to the

@@ -169,11 +169,13 @@ constexpr Kind kKinds[] = {
     {0, Depths({8}), T::With, Q::Format_Indexed8, CopyIndices, ColourTable::GreyRamp},
     {0, Depths({16}), T::Without, Q::Format_Grayscale16, CopyGrey16, ColourTable::None},
     {0, Depths({16}), T::With, Q::Format_RGBA64, CopyWide<1, true>, ColourTable::None},
-    // RGB. Of 16 bits with a transparent colour, Qt's reader makes another
-    // kind: that picture is left to it.
+    // RGB. Of 16 bits with a transparent colour, Qt's reader makes an RGBA64
+    // image but fills it with rows of 6 bytes a pixel, leaving the end of
+    // each row as the memory had it; here it is decoded as the grey above is.
     {2, Depths({8}), T::Without, Q::Format_RGB32, CopyRgb8, ColourTable::None},
     {2, Depths({8}), T::With, Q::Format_ARGB32, CopyRgbKey8, ColourTable::None},
     {2, Depths({16}), T::Without, Q::Format_RGBX64, CopyWide<3, false>, ColourTable::None},
+    {2, Depths({16}), T::With, Q::Format_RGBA64, CopyWide<3, true>, ColourTable::None},
     // Palette, an index past the palette read as 0.
     {3, Depths({1}), T::Either, Q::Format_Mono, CopyPaletteMono, ColourTable::Palette},
     {3, Depths({2, 4, 8}), T::Either, Q::Format_Indexed8, CopyIndices, ColourTable::Palette},

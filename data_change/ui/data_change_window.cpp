@@ -311,13 +311,15 @@ void Form5::LoadMapPicture() {
 }
 
 void Form5::LayoutControls() {
-  // The margins are counted from the window's outer size, its frame and
-  // caption included (offscreen there are none), but never leave less than
-  // one margin inside, whatever a window manager's caption measures.
+  // The margins are counted from the window's outer size, taken as its inner
+  // size and a frame and caption of one margin across and three down, so one
+  // margin stays inside at the right and at the bottom. What a window
+  // manager really puts around the window is not counted: it is known only
+  // some time after the window is shown (offscreen it is none), and a layout
+  // that counted it would move every control at the next picture change.
   const int m = kMargin;
-  const QSize decoration = frameGeometry().size().expandedTo(size()) - size();
-  const int W = std::max(width(), kMinWidth) + std::min(decoration.width(), m);
-  const int H = std::max(height(), kMinHeight) + std::min(decoration.height(), 3 * m);
+  const int W = std::max(width(), kMinWidth) + m;
+  const int H = std::max(height(), kMinHeight) + 3 * m;
   const int left = W - kPanelWidth - 2 * m;
   Command6->move(left, m);
   Frame3->move(left, Command6->geometry().bottom() + 1 + m);

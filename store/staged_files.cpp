@@ -27,7 +27,7 @@ DataFileError KeyFileError(const platform::KeyError& e) {
   // What to do first; then what is wrong, that nothing changed, the way out
   // the window offers next where there is one, and the key.
   std::string text =
-      platform::KeyFixText(problem) + "。\r\n" + platform::KeyFaultText(problem) + "。どのファイルもそのままです。";
+      platform::KeyFixText(problem) + "。\r\n\r\n" + platform::KeyFaultText(problem) + "。どのファイルもそのままです。";
   if (platform::Replaceable(problem)) text += "このプログラムで新しい鍵に置き換えることもできます。";
   return DataFileError::Worded(problem.key, text + "\r\n鍵ファイルパス:\r\n" + platform::PathText(problem.key));
 }

@@ -335,6 +335,14 @@ TEST_F(DataChangeWindowTest, AClearedBuildingIsTheOnlyOneMarkedInTheNewState) {
     }
   }
   EXPECT_GT(dots, steps / 4) << "of " << steps << " points on its outline";
+
+  // The marks are the new state's against the initial one, drawn anew on
+  // every load: the initial state loaded again shows none of them.
+  main->Frame2->Combo11->setCurrentIndex(0);
+  prompter_.Expect(kGreeting, MsgResult::OK);
+  main->Combo11_Click();
+  ASSERT_EQ(model.StateName, "初期状態");
+  EXPECT_TRUE(marked(main->Map->Picture1->Surface().ComposedImage()).empty());
 }
 
 TEST_F(DataChangeWindowTest, CancelKeepsTheLoadedState) {

@@ -171,15 +171,15 @@ std::string KeyFixText(const KeyProblem& problem) {
       return "鍵のフォルダの場所にあるもの（シンボリックリンクなど）を別の場所に移して下さい"
              "（次の保存で新しいフォルダと鍵が作られます）";
     case KeyFault::FolderOfOther:
-      return "そのフォルダの持ち主（または管理者）に別の場所へ移してもらうか、" + ownFolder;
+      return "鍵のフォルダの持ち主（または管理者）に別の場所へ移してもらうか、" + ownFolder;
     case KeyFault::FolderNotPrivate:
       return "鍵のフォルダを自分だけが書き込めるようにして下さい（chmod 700）";
     case KeyFault::Link:
-      return "リンクを別の場所に移して下さい" + again;
+      return "鍵の場所にあるシンボリックリンクを別の場所に移して下さい" + again;
     case KeyFault::NotAFile:
       return "鍵の場所にあるもの（フォルダなど）を別の場所に移して下さい" + again;
     case KeyFault::OfOther:
-      return "その鍵を別の場所に移して下さい" + again;
+      return "鍵のファイルを別の場所に移して下さい" + again;
     case KeyFault::TooOpen:
       return "鍵を自分だけが読み書きできるようにして下さい（chmod 600）";
     case KeyFault::WrongSize:

@@ -29,6 +29,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/png_tuning.h"
+
 namespace platform {
 
 // The number of bytes of a PNG file that PlainPngHeader() looks at.
@@ -54,17 +56,6 @@ std::optional<PngSize> PngHeaderSize(std::string_view head);
 // 16-bit samples): so the caller reads the whole file only when it is worth
 // it.
 bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes);
-
-// How DecodePlainPng() divides its work; the defaults suit every picture,
-// tests make them small to reach every path with small pictures.
-struct PngReadingTuning {
-  int threads = -1;  // besides the caller's; -1: one per 4 MB of rows, up to 7
-  // Inflated rows held at once (at least 2 rows): about a run for each
-  // worker, in few pages to fault in for the first picture of a process.
-  std::uint64_t ringBytes = std::uint64_t{4} << 20;
-  std::uint64_t runBytes = std::uint64_t{512} << 10;  // rows a worker claims at once, at least
-  std::uint64_t stepBytes = std::uint64_t{1} << 20;   // bytes inflated between two hand-overs
-};
 
 // The image of the PNG file `bytes`, or a null image when the file is not of
 // a kind this reader takes, its image would take more than `limitBytes`, or

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/png_kinds.h"
-#include "platform/png_reading.h"
+#include "platform/png_tuning.h"
 
 namespace platform::png {
 

@@ -370,7 +370,7 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // written) while the net files are still being formatted, each of those as
   // soon as its text is ready.
   platform::FileSet set(s.StateFolder, store::StateFolderRule());
-  const auto staged = [&set](auto&& write) {
+  const auto staged = [&stem](auto&& write) {
     try {
       write();
     } catch (const platform::KeyError& e) {
@@ -378,8 +378,14 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
     } catch (const platform::StagingError& e) {
       throw store::DataFileError(e.Target(),
                                  "ファイルを書き込めません（" + e.Reason() + "）。どのファイルもそのままです");
+    } catch (const platform::FileError& e) {
+      // The set as a whole (its folder held by another program, no staging
+      // folder to be made): the text names the folder and why.
+      throw store::DataFileError(WithSuffix(stem, ".Sdata"), "ファイルを書き込めません（" + std::string(e.what()) +
+                                                                 "）。どのファイルもそのままです");
     }
   };
+
   // The bitmap of the picture held is converted as it is written; that of a
   // picture decoded now, once the decoding is done. The picture goes after
   // the pieces that read it.

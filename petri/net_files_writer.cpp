@@ -3,11 +3,11 @@
 // the work threads, and taken in order as they are made.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,13 +61,13 @@ class TextWriter {
     return *this;
   }
   TextWriter& Whole(std::int64_t value) {
-    Room(kWholeChars);
     // The numbers of a net are mostly small and never negative: those are
-    // written here two digits at a time, the same digits as to_chars.
-    if (value >= 0 && value < kSmall) {
+    // written here, the same digits as to_chars, by a few instructions that
+    // the lines' loops take in.
+    if (value >= 0 && value < kSmall && Left() >= kWholeChars) [[likely]] {
       end_ = Small(end_, static_cast<std::uint32_t>(value));
     } else {
-      end_ = std::to_chars(end_, end_ + kWholeChars, value).ptr;
+      WholeAside(value);
     }
     return *this;
   }
@@ -80,35 +80,54 @@ class TextWriter {
  private:
   static constexpr std::size_t kWholeChars = 20;  // "-9223372036854775808"
   static constexpr std::int64_t kSmall = 100000000;
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
-  // `value` (below kSmall) in decimal digits at `out`; returns their end.
-  static char* Small(char* out, std::uint32_t value) {
-    static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-    const int digits = value < 10         ? 1
-                       : value < 100      ? 2
-                       : value < 1000     ? 3
-                       : value < 10000    ? 4
-                       : value < 100000   ? 5
-                       : value < 1000000  ? 6
-                       : value < 10000000 ? 7
-                                          : 8;
-    char* const end = out + digits;
-    char* p = end;
-    while (value >= 100) {
-      const std::uint32_t pair = value % 100;
-      value /= 100;
-      p -= 2;
-      std::memcpy(p, kPairs + 2 * pair, 2);
-    }
-    if (value >= 10) {
-      std::memcpy(p - 2, kPairs + 2 * value, 2);
-    } else {
-      p[-1] = static_cast<char>('0' + value);
-    }
-    return end;
+  std::size_t Left() const { return static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_); }
+
+  // Any whole number, once the buffer has room for it.
+  [[gnu::noinline]] void WholeAside(std::int64_t value) {
+    Room(kWholeChars);
+    end_ = std::to_chars(end_, end_ + kWholeChars, value).ptr;
   }
+
+  // `value` (below kSmall) in decimal digits at `out`, which has room for
+  // eight; returns the end of the digits. Below 100 the value is one or two
+  // digits; above, the eight digits of the value are made at once, in the
+  // order they are stored, and its leading zeros shifted out: no loop, and
+  // no branch on the value.
+  static char* Small(char* out, std::uint32_t value) {
+    if (value < 100) {
+      if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+      }
+      std::memcpy(out, kPairs + 2 * value, 2);
+      return out + 2;
+    }
+    if constexpr (std::endian::native != std::endian::little) {
+      return std::to_chars(out, out + 8, value).ptr;
+    } else {
+      const auto pair = [](std::uint32_t n) {
+        std::uint16_t two = 0;
+        std::memcpy(&two, kPairs + 2 * n, 2);
+        return std::uint64_t{two};
+      };
+      const std::uint32_t high = value / 10000, low = value % 10000;
+      const std::uint64_t text =
+          pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+      // The count of digits from the bits the value takes (1233 / 4096 is
+      // about log10 2), less one below that power of ten.
+      static constexpr std::uint32_t kTens[] = {0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+      const int guess = ((32 - std::countl_zero(value)) * 1233) >> 12;
+      const int digits = guess + 1 - (value < kTens[guess] ? 1 : 0);
+      const std::uint64_t shown = text >> (8 * (8 - digits));
+      std::memcpy(out, &shown, 8);
+      return out + digits;
+    }
+  }
+
   void Room(std::size_t chars) {
     if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < chars) Flush();
   }
@@ -184,25 +203,33 @@ void StartLines(Parts& text, std::int32_t count, std::string_view head, std::str
   }
 }
 
-// One kind of arc list of the ".Sdata" lines: the arcs are added in arc
-// order with the element whose line lists them and the number written there
-// (the far end's, 1-based here, 0-based in the file); Group then sorts them by
-// element, keeping that order, into a compressed row table (element e's
-// entries are values[first[e] .. first[e + 1])).
+// One kind of arc list of the ".Sdata" lines: the entries of the arcs, in arc
+// order, with the element whose line lists them and the number written there
+// (the far end's, 1-based here, 0-based in the file), grouped by element,
+// keeping that order, into a compressed row table (element e's entries are
+// values[first[e] .. first[e + 1])).
 class ArcLists {
  public:
-  explicit ArcLists(std::int32_t arcs) { entries_.reserve(Held(arcs)); }
-  void Add(std::int32_t element, std::int32_t number) { entries_.push_back({element, number}); }
+  struct Entry {
+    std::int32_t element;
+    std::int32_t number;
+  };
+  using Entries = std::vector<Entry>;
 
-  void Group(std::int32_t elements) {
+  // The entries of `found`, one after the other, grouped for elements
+  // 1 .. elements.
+  ArcLists(const std::vector<const Entries*>& found, std::int32_t elements) {
     first_.assign(Held(elements) + 2, 0);
-    for (const Entry& e : entries_) ++first_[Ix(e.element) + 1];
+    std::size_t entries = 0;
+    for (const Entries* part : found) {
+      for (const Entry& e : *part) ++first_[Ix(e.element) + 1];
+      entries += part->size();
+    }
     for (std::size_t e = 1; e < first_.size(); ++e) first_[e] += first_[e - 1];
-    values_.resize(entries_.size());
+    values_.resize(entries);
     std::vector<std::int32_t> next(first_.begin(), first_.end() - 1);
-    for (const Entry& e : entries_) values_[Ix(next[Ix(e.element)]++)] = e.number;
-    entries_.clear();
-    entries_.shrink_to_fit();
+    for (const Entries* part : found)
+      for (const Entry& e : *part) values_[Ix(next[Ix(e.element)]++)] = e.number;
   }
 
   // " n" for each entry of `element`.
@@ -212,102 +239,81 @@ class ArcLists {
   }
 
  private:
-  struct Entry {
-    std::int32_t element;
-    std::int32_t number;
-  };
-  std::vector<Entry> entries_;
   std::vector<std::int32_t> first_;
   std::vector<std::int32_t> values_;
 };
 
-// The arcs each place's line lists: those leaving it.
-ArcLists PlaceOutLists(const store::PetriNet& net) {
-  ArcLists placeOut(net.ArcCount);
-  for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
-    const store::Arc& a = net.Arcs[Ix(k)];
-    if (a.ArcKind == -1 && a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount)
-      placeOut.Add(a.SrcNo, a.DstNo);
-  }
-  placeOut.Group(net.PlaceCount);
-  return placeOut;
-}
-
-// The arcs each transition's line lists: those into it, and those out of it.
-struct TranLists {
-  ArcLists in, out;
+// The arc lists of the ".Sdata" lines: each place's line lists the arcs
+// leaving it, each transition's line those into it and those out of it.
+struct SdataLists {
+  std::optional<ArcLists> placeOut, tranIn, tranOut;
 };
-TranLists TransitionLists(const store::PetriNet& net) {
-  TranLists lists{ArcLists(net.ArcCount), ArcLists(net.ArcCount)};
-  for (std::int32_t k = 1; k <= net.ArcCount; ++k) {
-    const store::Arc& a = net.Arcs[Ix(k)];
-    if (a.ArcKind != 0) continue;
-    if (a.DstKind == kTranKind && a.DstNo >= 1 && a.DstNo <= net.TransitionCount) lists.in.Add(a.DstNo, a.SrcNo);
-    if (a.SrcKind == kTranKind && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
-        !(a.DstKind == kTranKind && a.DstNo == a.SrcNo)) {
-      lists.out.Add(a.SrcNo, a.DstNo);
+
+// The arc lists of `net`, made at once on the work threads: the arcs, which
+// are many and large, are gone through in parts, each part finding its
+// entries of the three lists, and the lists are then grouped side by side.
+SdataLists GatherLists(const store::PetriNet& net) {
+  const std::size_t arcs = Held(net.ArcCount);
+  constexpr std::size_t kPartArcs = 65536;
+  const std::size_t parts = std::clamp<std::size_t>(arcs / kPartArcs, 1, 8);
+  std::vector<std::array<ArcLists::Entries, 3>> found(parts);  // of each part: place out, tran in, tran out
+  platform::RunTogether(parts, [&](std::size_t part) {
+    const std::size_t from = arcs * part / parts + 1, to = arcs * (part + 1) / parts + 1;
+    auto& [placeOut, tranIn, tranOut] = found[part];
+    for (ArcLists::Entries* entries : {&placeOut, &tranIn, &tranOut}) entries->reserve(to - from);
+    for (std::size_t k = from; k < to; ++k) {
+      const store::Arc& a = net.Arcs[k];
+      if (a.ArcKind == -1) {
+        if (a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount)
+          placeOut.push_back({a.SrcNo, a.DstNo});
+      } else if (a.ArcKind == 0) {
+        if (a.DstKind == kTranKind && a.DstNo >= 1 && a.DstNo <= net.TransitionCount)
+          tranIn.push_back({a.DstNo, a.SrcNo});
+        if (a.SrcKind == kTranKind && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
+            !(a.DstKind == kTranKind && a.DstNo == a.SrcNo)) {
+          tranOut.push_back({a.SrcNo, a.DstNo});
+        }
+      }
     }
-  }
-  lists.in.Group(net.TransitionCount);
-  lists.out.Group(net.TransitionCount);
+  });
+  SdataLists lists;
+  platform::RunTogether(3, [&](std::size_t kind) {
+    std::vector<const ArcLists::Entries*> entries;
+    for (const auto& part : found) entries.push_back(&part[kind]);
+    (kind == 0   ? lists.placeOut
+     : kind == 1 ? lists.tranIn
+                 : lists.tranOut)
+        .emplace(entries, kind == 0 ? net.PlaceCount : net.TransitionCount);
+  });
   return lists;
 }
 
-// What the parts of a section share, made by the first part that needs it
-// while the others wait for it (made again by the next when that throws).
-template <class T>
-class MadeOnce {
- public:
-  template <class Make>
-  const T& Get(const Make& make) {
-    const std::lock_guard hold(mutex_);
-    if (!value_) value_.emplace(make());
-    return *value_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::optional<T> value_;
-};
-
-// The arc lists of the ".Sdata" lines, shared by the parts of its sections.
-struct SdataLists {
-  explicit SdataLists(const store::PetriNet& net) : net(net) {}
-  const store::PetriNet& net;
-  MadeOnce<ArcLists> placeOut;
-  MadeOnce<TranLists> tran;
-};
-
 // The PLACE section, each place's line listing the arcs leaving it.
-void StartPlaceSection(Parts& text, const std::shared_ptr<SdataLists>& lists) {
-  const store::PetriNet& net = lists->net;
+void StartPlaceSection(Parts& text, const store::PetriNet& net, const std::shared_ptr<const SdataLists>& lists) {
   const std::string head = "PLACE " + std::to_string(net.PlaceCount) + "\r\n";
-  StartLines(text, net.PlaceCount, head, "end\r\n\r\n", 24 * Held(net.PlaceCount) + 8 * Held(net.ArcCount), [lists] {
-    const store::PetriNet& n = lists->net;
-    const ArcLists& placeOut = lists->placeOut.Get([&n] { return PlaceOutLists(n); });
-    return [&n, &placeOut](TextWriter& out, SingleTexts& delays, std::int32_t p) {
-      const store::Place& pl = n.Places[Ix(p)];
-      placeOut.Write(out, p);
-      out.Put(" -1 ").Put(delays.Of(pl.Delay)).Put(" ").Whole(pl.PlaceFlag).Put(" / PLACE ").Whole(p - 1);
-      out.Put("\r\n");
-    };
-  });
+  StartLines(text, net.PlaceCount, head, "end\r\n\r\n", 24 * Held(net.PlaceCount) + 8 * Held(net.ArcCount),
+             [&net, lists] {
+               return [&net, &placeOut = *lists->placeOut](TextWriter& out, SingleTexts& delays, std::int32_t p) {
+                 const store::Place& pl = net.Places[Ix(p)];
+                 placeOut.Write(out, p);
+                 out.Put(" -1 ").Put(delays.Of(pl.Delay)).Put(" ").Whole(pl.PlaceFlag).Put(" / PLACE ").Whole(p - 1);
+                 out.Put("\r\n");
+               };
+             });
 }
 
 // The TRAN section: each transition's line lists the arcs into it and those
 // out of it.
-void StartTranSection(Parts& text, const std::shared_ptr<SdataLists>& lists) {
-  const store::PetriNet& net = lists->net;
+void StartTranSection(Parts& text, const store::PetriNet& net, const std::shared_ptr<const SdataLists>& lists) {
   const std::string head = "TRAN " + std::to_string(net.TransitionCount) + "\r\n";
   StartLines(text, net.TransitionCount, head, "end\r\n\r\n",
-             40 * Held(net.TransitionCount) + 4 * Held(net.ArcCount) + 32, [lists] {
-               const store::PetriNet& n = lists->net;
-               const TranLists& tran = lists->tran.Get([&n] { return TransitionLists(n); });
-               return [&n, &tran](TextWriter& out, SingleTexts&, std::int32_t t) {
-                 tran.in.Write(out, t);
-                 out.Put(" -1 ");
-                 tran.out.Write(out, t);
-                 out.Put(" -1 ").Whole(n.Transitions[Ix(t)].Kind).Put(" / TRAN ").Whole(t - 1).Put("\r\n");
+             40 * Held(net.TransitionCount) + 4 * Held(net.ArcCount) + 32, [&net, lists] {
+               return [&net, &in = *lists->tranIn, &out = *lists->tranOut](TextWriter& line, SingleTexts&,
+                                                                           std::int32_t t) {
+                 in.Write(line, t);
+                 line.Put(" -1 ");
+                 out.Write(line, t);
+                 line.Put(" -1 ").Whole(net.Transitions[Ix(t)].Kind).Put(" / TRAN ").Whole(t - 1).Put("\r\n");
                };
              });
 }
@@ -374,18 +380,21 @@ std::string TextInParts::Rest() {
 }
 
 TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts) {
-  TextInParts text;
-  const auto lists = std::make_shared<SdataLists>(net);
-  StartPlaceSection(text.parts_, lists);
-  StartTranSection(text.parts_, lists);
-  // The counts are taken as the token sections are written, and given once
-  // they are.
-  text.parts_.push_back(platform::StartTask([&net, &counts] {
+  // The token sections, which go through every place and transition and end
+  // the text, are started first; the counts are taken as they are written,
+  // and given once they are. Then the arc lists every line needs are made,
+  // and the lines started in parts.
+  platform::Task<std::string> tokens = platform::StartTask([&net, &counts] {
     const SdataCounts counted = CountSdata(net);
     std::string sections = TokenSections(net, counted);
     counts = counted;
     return sections;
-  }));
+  });
+  const auto lists = std::make_shared<const SdataLists>(GatherLists(net));
+  TextInParts text;
+  StartPlaceSection(text.parts_, net, lists);
+  StartTranSection(text.parts_, net, lists);
+  text.parts_.push_back(std::move(tokens));
   return text;
 }
 

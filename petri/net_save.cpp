@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -368,10 +367,11 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // The files are staged (each one's write-back starts as it is written) and
   // then replaced as one set: a failure or a kill leaves the whole previous
   // set or the whole new one. They are written at once, each on a thread of
-  // its own: the copy of the picture, the bitmap (converted as it is written)
-  // and the two net files, whose texts are formatted in parts on the other
-  // threads, started when their files are (the staging of the files goes
-  // first), each part written as soon as it is made.
+  // its own, the largest first (this thread takes it): the two net files,
+  // whose texts are formatted in parts on the other threads from the start of
+  // their staging (the staging goes first) and written a part after the
+  // other as each is made, the bitmap as it is converted, and the copy of
+  // the picture.
   platform::FileSet set(s.StateFolder, store::StateFolderRule());
   const auto staged = [&stem](auto&& write) {
     try {
@@ -406,30 +406,21 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   SdataCounts counts;
   std::optional<TextInParts> sdata, ndata;
   std::vector<platform::FileSet::Staging> files;
-  files.push_back({WithSuffix(stem, s.ImageType), WholeFile(picture)});
+  // Each text is started by the staging of its file.
+  files.push_back({WithSuffix(stem, ".Sdata"), [&sdata, &net, &counts] {
+                     if (!sdata) sdata = StartSdata(net, counts);
+                     return sdata->Next();
+                   }});
+  files.push_back({WithSuffix(stem, ".Ndata"), [&ndata, &net] {
+                     if (!ndata) ndata = StartNdata(net);
+                     return ndata->Next();
+                   }});
   if (pieces) {
     files.push_back({WithSuffix(stem, ".bmp"), [&pieces] { return pieces->Next(); }});
   } else {
     files.push_back({WithSuffix(stem, ".bmp"), WholeFile(bitmap.View())});
   }
-  // Both texts are started by the first of their files to be written, the
-  // larger first.
-  std::mutex starting;
-  const auto start = [&] {
-    const std::lock_guard hold(starting);
-    if (!sdata) sdata = StartSdata(net, counts);
-    if (!ndata) ndata = StartNdata(net);
-  };
-  files.push_back({WithSuffix(stem, ".Ndata"), [&ndata, &start, started = false]() mutable {
-                     if (!started) start();
-                     started = true;
-                     return ndata->Next();
-                   }});
-  files.push_back({WithSuffix(stem, ".Sdata"), [&sdata, &start, started = false]() mutable {
-                     if (!started) start();
-                     started = true;
-                     return sdata->Next();
-                   }});
+  files.push_back({WithSuffix(stem, s.ImageType), WholeFile(picture)});
   for (const auto& [path, bytes] : sideFiles) files.push_back({path, WholeFile(bytes)});
   staged([&] { set.WriteTogether(files); });
   for (const fs::path& path : obsolete) set.Remove(path);

@@ -255,7 +255,8 @@ struct SdataLists {
 SdataLists GatherLists(const store::PetriNet& net) {
   const std::size_t arcs = Held(net.ArcCount);
   constexpr std::size_t kPartArcs = 65536;
-  const std::size_t parts = std::clamp<std::size_t>(arcs / kPartArcs, 1, 8);
+  const std::size_t parts =
+      std::clamp<std::size_t>(arcs / kPartArcs, 1, static_cast<std::size_t>(platform::WorkThreads()));
   std::vector<std::array<ArcLists::Entries, 3>> found(parts);  // of each part: place out, tran in, tran out
   platform::RunTogether(parts, [&](std::size_t part) {
     const std::size_t from = arcs * part / parts + 1, to = arcs * (part + 1) / parts + 1;
@@ -380,21 +381,20 @@ std::string TextInParts::Rest() {
 }
 
 TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts) {
-  // The token sections, which go through every place and transition and end
-  // the text, are started first; the counts are taken as they are written,
-  // and given once they are. Then the arc lists every line needs are made,
-  // and the lines started in parts.
-  platform::Task<std::string> tokens = platform::StartTask([&net, &counts] {
-    const SdataCounts counted = CountSdata(net);
-    std::string sections = TokenSections(net, counted);
-    counts = counted;
-    return sections;
-  });
+  // The arc lists every line needs are made first, with all the threads
+  // there are; then the lines are started in parts, and last the token
+  // sections, which end the text (the counts are taken as they are written,
+  // and given once they are).
   const auto lists = std::make_shared<const SdataLists>(GatherLists(net));
   TextInParts text;
   StartPlaceSection(text.parts_, net, lists);
   StartTranSection(text.parts_, net, lists);
-  text.parts_.push_back(std::move(tokens));
+  text.parts_.push_back(platform::StartTask([&net, &counts] {
+    const SdataCounts counted = CountSdata(net);
+    std::string sections = TokenSections(net, counted);
+    counts = counted;
+    return sections;
+  }));
   return text;
 }
 

@@ -94,9 +94,8 @@ class TextWriter {
 
   // `value` (below kSmall) in decimal digits at `out`, which has room for
   // eight; returns the end of the digits. Below 100 the value is one or two
-  // digits; above, the eight digits of the value are made at once, in the
-  // order they are stored, and its leading zeros shifted out: no loop, and
-  // no branch on the value.
+  // digits; above, its four or eight digits are made at once, in the order
+  // they are stored, and the leading zeros shifted out: no loop.
   static char* Small(char* out, std::uint32_t value) {
     if (value < 100) {
       if (value < 10) {
@@ -114,6 +113,12 @@ class TextWriter {
         std::memcpy(&two, kPairs + 2 * n, 2);
         return std::uint64_t{two};
       };
+      if (value < 10000) {  // three or four digits, from four
+        const auto shown =
+            static_cast<std::uint32_t>((pair(value / 100) | pair(value % 100) << 16) >> (value < 1000 ? 8 : 0));
+        std::memcpy(out, &shown, 4);
+        return out + (value < 1000 ? 3 : 4);
+      }
       const std::uint32_t high = value / 10000, low = value % 10000;
       const std::uint64_t text =
           pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;

@@ -20,9 +20,6 @@
 
 namespace petri {
 
-using store::kPlaceKind;
-using store::kTranKind;
-
 namespace {
 
 std::size_t Ix(std::int32_t n) { return static_cast<std::size_t>(n); }
@@ -258,6 +255,9 @@ struct SdataLists {
 // are many and large, are gone through in parts, each part finding its
 // entries of the three lists, and the lists are then grouped side by side.
 SdataLists GatherLists(const store::PetriNet& net) {
+  // The kinds compared as views: of a known length, without a call.
+  static constexpr std::string_view kPlace = store::kPlaceKind, kTran = store::kTranKind;
+  const auto isKind = [](const std::string& kind, std::string_view name) { return std::string_view(kind) == name; };
   const std::size_t arcs = Held(net.ArcCount);
   constexpr std::size_t kPartArcs = 65536;
   const std::size_t parts =
@@ -270,13 +270,13 @@ SdataLists GatherLists(const store::PetriNet& net) {
     for (std::size_t k = from; k < to; ++k) {
       const store::Arc& a = net.Arcs[k];
       if (a.ArcKind == -1) {
-        if (a.SrcKind == kPlaceKind && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount)
+        if (isKind(a.SrcKind, kPlace) && a.SrcNo >= 1 && a.SrcNo <= net.PlaceCount)
           placeOut.push_back({a.SrcNo, a.DstNo});
       } else if (a.ArcKind == 0) {
-        if (a.DstKind == kTranKind && a.DstNo >= 1 && a.DstNo <= net.TransitionCount)
+        if (isKind(a.DstKind, kTran) && a.DstNo >= 1 && a.DstNo <= net.TransitionCount)
           tranIn.push_back({a.DstNo, a.SrcNo});
-        if (a.SrcKind == kTranKind && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
-            !(a.DstKind == kTranKind && a.DstNo == a.SrcNo)) {
+        if (isKind(a.SrcKind, kTran) && a.SrcNo >= 1 && a.SrcNo <= net.TransitionCount &&
+            !(isKind(a.DstKind, kTran) && a.DstNo == a.SrcNo)) {
           tranOut.push_back({a.SrcNo, a.DstNo});
         }
       }

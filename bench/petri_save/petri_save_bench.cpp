@@ -325,8 +325,8 @@ class PlannerPrompter : public platform::Prompter {
 // district of `status`, the net generated through it and saved at the end of
 // the generation, as the data program runs them (events processed wherever
 // the window lets them be). Returns {save s, durable write s, page faults of
-// the save}: the save timed from the Yes that presses the save button to the
-// end of the handler and of the events it left.
+// the save, durable write again s}: the save timed from the Yes that presses
+// the save button to the end of the handler and of the events it left.
 std::vector<double> FirstWindowSave(const fs::path& status) {
   platform::SetUpApplication();
   QApplication::setFont(varmodata::WizardFont());
@@ -356,7 +356,18 @@ std::vector<double> FirstWindowSave(const fs::path& status) {
   const auto files = SavedSet(s);
   if (files.size() < 4) throw std::runtime_error("the window saved no net");
   const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
-  return {save, synced, taken};
+  // The same write again into new files, once the first ones are removed and
+  // the removal flushed: the first large write of a process, right after the
+  // save, took 110-170 ms on this virtual machine where the next took 25-35 ms
+  // (palette background, load 5-8), and the save's ratio is given against
+  // both.
+  for (const auto& file : files) fs::remove(file.first);
+  if (const int folder = ::open(Base().c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
+    ::syncfs(folder);
+    ::close(folder);
+  }
+  const double again = bench_rows::Seconds([&] { PlainWrite(files, true); });
+  return {save, synced, taken, again};
 }
 
 // The save through the window, one new process per sample.
@@ -364,11 +375,12 @@ void BM_FirstWindowSave(benchmark::State& state) {
   const fs::path status = WindowDistrict(static_cast<Form>(state.range(0)));
   for (auto _ : state) {
     const std::vector<double> f = bench_support::FreshRun({"--window-save", status.string(), Base().string()});
-    if (f.size() != 3) std::abort();
-    bench_rows::Add(std::string("first save through step 8's window after its opening and generation, 10 k roads, ") +
-                        kFormNames[state.range(0)] +
-                        " background (goal 1.5x) / durable write (files, then folder, flushed)",
-                    f[0], f[1], f[2]);
+    if (f.size() != 4) std::abort();
+    const std::string row =
+        std::string("first save through step 8's window after its opening and generation, 10 k roads, ") +
+        kFormNames[state.range(0)] + " background (goal 1.5x) / durable write (files, then folder, flushed)";
+    bench_rows::Add(row, f[0], f[1], f[2]);
+    bench_rows::Add(row + ", written a second time", f[0], f[3], f[2]);
     state.counters["ratio"] = f[0] / f[1];
   }
 }

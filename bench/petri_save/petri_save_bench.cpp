@@ -17,7 +17,8 @@
 //   generation answered Yes, which presses the save button, timed from that
 //   answer to the end of the window's handler and of the events it left (the
 //   repaint it asked for), against the durable write of the same bytes made
-//   right after in the same process; once for each form of background;
+//   right after in the same process, and against that write made once more;
+//   once for each form of background;
 // - the generation (BuildPetriNet) against a copy of the net it makes, the
 //   least work that fills the same tables.
 #include <benchmark/benchmark.h>

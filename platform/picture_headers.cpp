@@ -302,10 +302,10 @@ PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
   PictureWalk walk;
   walk.format = "BMP";
   walk.fault = PictureFault::kEndsEarly;
-  // The pixels start after the headers and within the file: a reader told
-  // to look for them elsewhere takes header bytes for pixels, or none.
-  const std::uint64_t headers = 14 + std::uint64_t{std::max<std::uint32_t>(h.infoSize, 12)};
-  if (h.pixelsAt < headers || h.pixelsAt > b.Size()) return walk;
+  // The pixels start after the headers and the colour table, and within the
+  // file: a reader told to look for them elsewhere takes header or table
+  // bytes for pixels, or none.
+  if (h.pixelsAt < h.tableEnd || h.pixelsAt > b.Size()) return walk;
   const std::uint64_t rows = h.height;
   if (h.compression == 0 || h.compression == 3 || h.compression == 6) {
     const std::uint64_t rowBytes = (h.width * h.bits + 31) / 32 * 4;
@@ -357,6 +357,9 @@ std::optional<BmpHeader> ReadBmpHeader(std::string_view head) {
     h.height = Little(p + 20, 2);
     h.bits = Little(p + 24, 2);
     if (h.width == 0 || h.height == 0) return std::nullopt;
+    // Its colour table, of 3 bytes an entry, follows the header.
+    const std::uint64_t colours = h.bits <= 8 ? std::uint64_t{1} << h.bits : 0;
+    h.tableEnd = 14 + std::uint64_t{std::max<std::uint32_t>(infoSize, 12)} + 3 * colours;
     return h;
   }
   if (head.size() < 34) return std::nullopt;
@@ -368,6 +371,13 @@ std::optional<BmpHeader> ReadBmpHeader(std::string_view head) {
   h.height = static_cast<std::uint64_t>(height < 0 ? -std::int64_t{height} : height);
   h.bits = Little(p + 28, 2);
   h.compression = Little(p + 30, 4);
+  // After the header: the bit masks, where a header of 40 bytes leaves them
+  // out, and the colour table of a picture of 8 bits or fewer, of 4 bytes an
+  // entry, as many as the header says or else as the bits can name.
+  const std::uint64_t masks = infoSize != 40 ? 0 : h.compression == 3 ? 12 : h.compression == 6 ? 16 : 0;
+  const std::uint32_t used = head.size() >= 50 ? Little(p + 46, 4) : 0;
+  const std::uint64_t colours = h.bits > 8 ? 0 : used != 0 ? used : std::uint64_t{1} << h.bits;
+  h.tableEnd = 14 + std::uint64_t{infoSize} + masks + 4 * colours;
   return h;
 }
 

@@ -291,7 +291,8 @@ void ExpectIndicesInTable(const QImage& image) {
 
 // Damaged pictures the fuzzer found: pixels naming colours past their table
 // open with those pixels in the first colour, as Qt's PNG reader has them;
-// pixels said to lie past the file's end or inside its header are refused;
+// pixels said to lie past the file's end, inside its header or under its
+// colour table are refused;
 // a JPEG whose damaged data Qt's reader decodes by how it is fed gives the
 // same picture from its file and from its bytes.
 TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
@@ -304,6 +305,7 @@ TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
       found("damaged_bmp_rle4_index_past_table.bmp", "", false, ExpectIndicesInTable),
       found("damaged_bmp_pixels_past_end.bmp", Damaged("BMP")),
       found("damaged_bmp_rle4_pixels_in_header.bmp", Damaged("BMP")),
+      found("damaged_bmp_rle4_table_over_pixels.bmp", Damaged("BMP")),
       found("damaged_jpeg_huffman_table.jpg", "", false),
   };
   ExpectOpenings(openings);

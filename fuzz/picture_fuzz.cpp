@@ -1,4 +1,4 @@
-// Fuzzes the walk that finds a JPEG, GIF or BMP file whose data end early
+// Fuzzes the walk over a picture file before it is decoded
 // (platform/picture_headers.h) over any bytes: it must answer without a crash,
 // a hang or a read out of bounds, and the same for the file and for its bytes
 // in memory. The input is the whole file.
@@ -21,10 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     done += static_cast<std::size_t>(n);
   }
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string_view format = platform::FormatEndingEarly(fd, size, bytes.substr(0, 64));
-  if (!format.empty() && format != "JPEG" && format != "GIF" && format != "BMP") std::abort();
+  const platform::PictureWalk walk = platform::WalkPicture(fd, size, bytes.substr(0, 64));
+  const std::string_view format = walk.format;
+  if (!format.empty() && format != "JPEG" && format != "PNG" && format != "GIF" && format != "BMP") std::abort();
+  if (format.empty() && walk.fault != platform::PictureFault::kNone) std::abort();
   // The bytes held in memory are judged as the file is.
-  if (platform::FormatEndingEarly(bytes) != format) std::abort();
+  const platform::PictureWalk inMemory = platform::WalkPicture(bytes);
+  if (inMemory.format != format || inMemory.fault != walk.fault || inMemory.detail != walk.detail ||
+      inMemory.jpegSize != walk.jpegSize)
+    std::abort();
   ::close(fd);
   return 0;
 }

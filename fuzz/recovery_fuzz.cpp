@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ const fs::path& Root() {
     fs::create_directories(r / "state");
     // The fuzzer's own key, not the user's.
     ::setenv("XDG_STATE_HOME", (r / "state").c_str(), 1);
+    // The previous version's seals are taken whenever their files were
+    // written, so that the journals of that form made here are carried out
+    // as they would be before that form's end.
+    sj::SetEarlierFormsEndForTesting(std::numeric_limits<std::int64_t>::max());
     return r;
   }();
   return root;

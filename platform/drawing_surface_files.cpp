@@ -16,12 +16,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "platform/band_painting.h"
 #include "platform/drawing_surface.h"
@@ -156,10 +158,23 @@ constexpr std::uint64_t kBmpLargestSide = 16384;
 // Qt's GIF reader refuses a logical screen of this many pixels or more.
 constexpr std::uint64_t kGifPixels = std::uint64_t{1} << 28;
 
-// Why the picture of `file`, whose first bytes are `head`, is too large to
-// open, or nothing when it is not. Told from its header alone, before it is
-// decoded: the size Qt's reader refuses, for every kind of picture.
-std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head) {
+// The format Qt's reader `reader` names for its picture, or nothing: for a
+// file its reader cannot read the header of (a lossless JPEG, say), the
+// value it gives is no format at all.
+std::optional<QImage::Format> NamedFormat(const QImageReader& reader) {
+  const int named = reader.imageFormat();
+  if (named <= QImage::Format_Invalid || named >= QImage::NImageFormats) return std::nullopt;
+  return static_cast<QImage::Format>(named);
+}
+
+// Qt's JPEG reader (libjpeg) opens no side longer than this.
+constexpr std::uint64_t kJpegLongestSide = 65500;
+
+// Why the picture of `file`, whose first bytes are `head` and whose walk
+// found `walk`, is too large to open, or nothing when it is not. Told from
+// its header alone, before it is decoded: the size Qt's reader refuses, for
+// every kind of picture.
+std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head, const PictureWalk& walk) {
   if (const auto png = PngHeaderSize(head); png && (png->width > kPngLongestSide || png->height > kPngLongestSide)) {
     return TooLarge(png->width, png->height,
                     "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
@@ -174,27 +189,39 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
     const std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(kGifPixels - 1)));
     return TooLarge(gif->width, gif->height, LargestArea(side, kGifPixels - 1));
   }
-  // A second reader looks at the header alone.
-  file.seek(0);
-  QImageReader probe(&file);
-  probe.setDecideFormatFromContent(true);
-  const QSize size = probe.size();
-  const std::uint64_t limitBytes = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
-  if (size.width() <= 0 || size.height() <= 0 || limitBytes == 0) return std::nullopt;
   // Qt's readers count 4 bytes a pixel against their limit, whatever the
   // format the image is made in, and more for a format of wider pixels
   // (those of 16-bit samples).
-  const int named = QImage::toPixelFormat(probe.imageFormat()).bitsPerPixel();
-  const int depth = std::max(named, 32);
-  const auto bytes =
-      ImageBytes(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), depth);
+  std::uint64_t width = 0, height = 0;
+  int depth = 32;
+  if (walk.format == "JPEG") {
+    // A JPEG's frame, as the walk read it (none in a file damaged before it).
+    if (!walk.jpegSize) return std::nullopt;
+    std::tie(width, height) = *walk.jpegSize;
+    if (width > kJpegLongestSide || height > kJpegLongestSide) {
+      return TooLarge(width, height, "JPEG 形式で開ける幅と高さは " + Grouped(kJpegLongestSide) + " ピクセルまでです");
+    }
+  } else {
+    // A second reader looks at the header alone.
+    file.seek(0);
+    QImageReader probe(&file);
+    probe.setDecideFormatFromContent(true);
+    const QSize size = probe.size();
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    width = static_cast<std::uint64_t>(size.width());
+    height = static_cast<std::uint64_t>(size.height());
+    if (const std::optional<QImage::Format> named = NamedFormat(probe))
+      depth = std::max(depth, static_cast<int>(QImage::toPixelFormat(*named).bitsPerPixel()));
+  }
+  const std::uint64_t limitBytes = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
+  if (limitBytes == 0) return std::nullopt;
+  const auto bytes = ImageBytes(width, height, depth);
   if (bytes && *bytes <= limitBytes) return std::nullopt;
   // The most pixels the limit holds, and the largest square within it.
   const std::uint64_t pixels = limitBytes * 8 / static_cast<std::uint64_t>(depth);
   auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
   while (side > 0 && ImageBytes(side, side, depth).value_or(limitBytes + 1) > limitBytes) --side;
-  return TooLarge(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()),
-                  LargestArea(side, pixels));
+  return TooLarge(width, height, LargestArea(side, pixels));
 }
 
 // The reason given for a picture of the format `format` (as Qt's reader
@@ -203,10 +230,38 @@ std::string Damaged(const std::string& format) {
   return (format.empty() ? std::string() : format + " 形式の") + "画像のデータが壊れているか、途中で切れています";
 }
 
+// The reason given for a picture the walk found wrong (`walk.fault` is not
+// kNone): a kind the program does not read, or damage.
+std::string WalkReason(const PictureWalk& walk) {
+  const auto unsupported = [](const std::string& kind) {
+    return "対応していない画像形式（" + kind +
+           "）です。画像ソフトで通常の JPEG か 8 ビットの PNG に保存し直すと開けます";
+  };
+  switch (walk.fault) {
+    case PictureFault::kLosslessJpeg:
+      return unsupported("ロスレス JPEG");
+    case PictureFault::kHierarchicalJpeg:
+      return unsupported("階層型 JPEG");
+    case PictureFault::kJpegPrecision:
+      return unsupported(std::to_string(walk.detail) + " ビット JPEG");
+    case PictureFault::kJpegComponents:
+      return unsupported("色の成分が " + std::to_string(walk.detail) + " つの JPEG");
+    case PictureFault::kJpegHeightLater:
+      return unsupported("高さを画像データの後に記した JPEG");
+    case PictureFault::kPngRgb16Transparent:
+      return unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの");
+    case PictureFault::kNoEndMarker:
+      return "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと"
+             "見分けられないため開きません。画像ソフトで開いて保存し直すと開けるようになります";
+    default:
+      return Damaged(std::string(walk.format));
+  }
+}
+
 // Why Qt's reader, which took `file` for a picture of its format, could not
 // read it: too large to open, or damaged.
-std::string TooLargeOrDamaged(QIODevice& file, std::string_view head) {
-  if (std::optional<std::string> tooLarge = TooLargeReason(file, head)) return *std::move(tooLarge);
+std::string TooLargeOrDamaged(QIODevice& file, std::string_view head, const PictureWalk& walk) {
+  if (std::optional<std::string> tooLarge = TooLargeReason(file, head, walk)) return *std::move(tooLarge);
   file.seek(0);
   QImageReader probe(&file);
   probe.setDecideFormatFromContent(true);
@@ -219,21 +274,42 @@ std::string TooLargeOrDamaged(QIODevice& file, std::string_view head) {
 // it has the size and format they would make, and make one of their own
 // otherwise. A null image when the header names none or a picture beyond the
 // limit; the reader then makes its own, or says what is wrong.
+//
+// What the program shows and saves must follow from the file alone, so the
+// image starts cleared unless its reader writes every pixel: Qt's JPEG reader
+// does, row by row, for the two formats it makes; its BMP reader leaves the
+// pixels that run-length codes skip as it found them.
 QImage ImageToReadInto(QImageReader& reader) {
   const QSize size = reader.size();
-  const QImage::Format format = reader.imageFormat();
-  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-  if (size.width() <= 0 || size.height() <= 0 || depth <= 0) return {};
+  const std::optional<QImage::Format> format = NamedFormat(reader);
+  if (size.width() <= 0 || size.height() <= 0 || !format) return {};
+  const int depth = QImage::toPixelFormat(*format).bitsPerPixel();
   const auto bytes =
       ImageBytes(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), depth);
-  if (!bytes || *bytes > std::uint64_t{kPictureLimitMb} << 20) return {};
-  QImage image(size, format);
+  if (depth <= 0 || !bytes || *bytes > std::uint64_t{kPictureLimitMb} << 20) return {};
+  QImage image(size, *format);
+  if (image.isNull()) return {};
   AskLargePages(image);
+  const bool everyPixelWritten =
+      reader.format() == "jpeg" && (*format == QImage::Format_RGB32 || *format == QImage::Format_Grayscale8);
+  if (!everyPixelWritten) std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
   return image;
 }
 
+// Clears the bytes of each row of `image` past its last pixel: no reader
+// writes them, and a copy of whole rows (a bitmap's rows are padded as an
+// image's are) would carry them on.
+void ClearRowEnds(QImage& image) {
+  const auto used = static_cast<std::size_t>((std::int64_t{image.width()} * image.depth() + 7) / 8);
+  const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+  if (image.isNull() || used >= stride) return;
+  uchar* const bits = image.bits();
+  for (int y = 0; y < image.height(); ++y)
+    std::memset(bits + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
+}
+
 // Why `reader` could not read the picture of `file`, in the user's words.
-std::string UnreadableReason(const QImageReader& reader, QIODevice& file) {
+std::string UnreadableReason(const QImageReader& reader, QIODevice& file, const PictureWalk& walk) {
   if (reader.error() == QImageReader::DeviceError) return ErrorText(EIO);
   file.seek(0);
   const QByteArray bytes = file.read(64);
@@ -243,7 +319,7 @@ std::string UnreadableReason(const QImageReader& reader, QIODevice& file) {
     if (known.empty()) return "ファイルの中身が画像ではありません";
     return "対応していない画像形式（" + std::string(known) + "）です";
   }
-  return TooLargeOrDamaged(file, head);
+  return TooLargeOrDamaged(file, head, walk);
 }
 
 // Qt's readers refuse pictures above 128 MB unless told otherwise, and the
@@ -257,30 +333,31 @@ void RaiseQtPictureLimit() {
   (void)limitRaised;
 }
 
-// Decodes the picture `device` holds with Qt's readers. A picture too large
-// to open is refused from its header, before anything is decoded; so is one
-// whose data end early (`endingEarly`, given the first bytes, names its
-// format then), which Qt's readers would take, filling in what is missing.
+// Decodes the picture `device` holds with Qt's readers. The file is walked
+// first (`walkOf`, given the first bytes: platform/picture_headers.h): a kind
+// Qt's readers here cannot read, a picture too large to open (from its
+// header), and one whose data end early or cannot fill it are refused before
+// anything is decoded.
 // Throws FileError, `cannot` followed by the reason.
-template <class EndingEarly>
-QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const EndingEarly& endingEarly) {
+template <class WalkOf>
+QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const WalkOf& walkOf) {
   const QByteArray headBytes = device.read(64);
   const std::string_view head(headBytes.constData(), static_cast<std::size_t>(headBytes.size()));
-  if (std::optional<std::string> tooLarge = TooLargeReason(device, head))
-    throw FileError(cannot + *tooLarge, *tooLarge);
-  if (const std::string_view cut = endingEarly(head); !cut.empty()) {
-    const std::string reason = Damaged(std::string(cut));
-    throw FileError(cannot + reason, reason);
-  }
+  const PictureWalk walk = walkOf(head);
+  const auto refuse = [&cannot](const std::string& reason) { return FileError(cannot + reason, reason); };
+  if (UnsupportedKind(walk.fault)) throw refuse(WalkReason(walk));
+  // A PNG chunk that runs past the file's end is told before the header is
+  // read by Qt's reader, which would reserve and read for its length.
+  if (walk.format == "PNG" && walk.fault == PictureFault::kEndsEarly) throw refuse(WalkReason(walk));
+  if (std::optional<std::string> tooLarge = TooLargeReason(device, head, walk)) throw refuse(*tooLarge);
+  if (walk.fault != PictureFault::kNone) throw refuse(WalkReason(walk));
   device.seek(0);
   QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
   QImage picture = ImageToReadInto(reader);
   if (!reader.read(&picture)) picture = QImage();
-  if (picture.isNull()) {
-    const std::string reason = UnreadableReason(reader, device);
-    throw FileError(cannot + reason, reason);
-  }
+  if (picture.isNull()) throw refuse(UnreadableReason(reader, device, walk));
+  ClearRowEnds(picture);
   return picture;
 }
 
@@ -318,7 +395,7 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) throw FileError(cannot + ErrorText(EIO));
   return DecodeWithQt(file, cannot, [fd, &st](std::string_view head) {
-    return FormatEndingEarly(fd, static_cast<std::uint64_t>(st.st_size), head);
+    return WalkPicture(fd, static_cast<std::uint64_t>(st.st_size), head);
   });
 }
 
@@ -377,7 +454,7 @@ QImage DecodePictureBytes(std::string_view bytes, const std::filesystem::path& p
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   return DecodeWithQt(buffer, "画像ファイル「" + PathText(path) + "」を読み込めません: ", [bytes](std::string_view) {
-    return FormatEndingEarly(bytes);
+    return WalkPicture(bytes);
   });
 }
 

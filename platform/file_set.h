@@ -21,9 +21,11 @@
 //   folder whose owner is gone and that holds a ".journal" is rolled forward
 //   (each step is repeatable: a staged entry already moved is skipped, a
 //   removal of a missing file is done); one without a journal is deleted,
-//   which rolls the set back to the old files. A staged entry that is gone
-//   counts as moved only when its target holds what the journal says it
-//   held; otherwise the set cannot be finished, and nothing of it is done.
+//   which rolls the set back to the old files. A staged file is carried out
+//   only when it holds what the journal says it held (its size and
+//   checksum), and a staged entry that is gone counts as moved only when its
+//   target holds it; otherwise the set cannot be finished, and nothing of it
+//   is done.
 //
 // Only this user's own program is obeyed
 // - A folder can come from elsewhere (unpacked, copied, made by hand) with
@@ -38,7 +40,15 @@
 //   one) changes nothing and is reported as a leftover. While the key cannot
 //   be used nothing can be checked: a journal of the program's form then
 //   keeps the folder from being read (Recovery::key), and a staging folder
-//   without one is left as it is.
+//   without one is left as it is. While there is no key at all (deleted, or
+//   a new state folder), the user's own set cannot be told from a leftover
+//   from elsewhere: it is reported as one, saying that the key is missing
+//   (Recovery::keyless), and the folder is read as it stands.
+// - A staging folder that holds nothing but ".lock.new" (stopped while its
+//   lock was made, before anything was staged) is judged as an empty one is,
+//   without its seal: when its owner is gone it is deleted, provided the file
+//   holds no more than what writing a seal leaves. No secret is compared with
+//   bytes anyone could have put there.
 // - A folder moved (renamed on its drive) keeps its identity, and its
 //   interrupted save is finished at its next opening; a copy, or a folder
 //   moved to another drive, does not: its leftover is reported and the files
@@ -198,6 +208,12 @@ class FileSet {
     // Staging folders this user's program did not write for this folder:
     // left as they are.
     std::vector<std::filesystem::path> foreign;
+    // Of `foreign`, those that may be sets of this user's all the same, met
+    // while there is no key (deleted, or looked for in another state folder):
+    // without it they cannot be told from a leftover from elsewhere, and are
+    // not finished. `keyFile` is where the key was looked for.
+    std::vector<std::filesystem::path> keyless;
+    std::filesystem::path keyFile;
     // Every staging folder left in the folder, listed before the recovery let
     // go of it (see AppearedSince).
     std::vector<std::filesystem::path> left;
@@ -274,7 +290,11 @@ class FileSet {
 };
 
 // What an opening tells the user of the staging folders Recover left as they
-// are (Recovery::foreign): how many, naming the first few.
-std::string LeftoverSaveText(const std::vector<std::filesystem::path>& staging);
+// are (Recovery::foreign): how many, naming the first few. With `missingKey`
+// (some may be this user's, met without the key: Recovery::keyless), it says
+// that the key is missing, that a save of the user's own could not be
+// finished for want of it, and where the key is looked for.
+std::string LeftoverSaveText(const std::vector<std::filesystem::path>& staging,
+                             const std::filesystem::path& missingKey = {});
 
 }  // namespace platform

@@ -28,8 +28,10 @@ namespace sj = set_journal;
 // What a staging folder is, judged by its seals alone. Unchecked: a journal
 // that may be this user's, which the key cannot check now (it cannot be
 // used). Kept: a folder without journal that may be this user's, likewise;
-// nothing was changed by it.
-enum class Found { Foreign, Unreadable, Empty, Uncommitted, Committed, Unchecked, Kept };
+// nothing was changed by it. Keyless: a folder that may be this user's, met
+// while there is no key at all; it is a leftover like a foreign one. Unlocked:
+// a folder stopped while its lock was made, judged without its seal.
+enum class Found { Foreign, Unreadable, Empty, Uncommitted, Committed, Unchecked, Kept, Keyless, Unlocked };
 
 // True when `name` is the only entry of `folder`.
 bool OnlyEntry(const fs::path& folder, std::string_view name) {
@@ -45,21 +47,27 @@ bool OnlyEntry(const fs::path& folder, std::string_view name) {
 Found Judge(const fs::path& staging, const KeyLookup& key, const sj::Binding& binding,
             std::vector<sj::Entry>& entries) {
   std::string journal;
-  switch (sj::ReadSmallFile(staging / sj::kJournal, journal)) {
+  std::int64_t changed = 0;
+  switch (sj::ReadSmallFile(staging / sj::kJournal, journal, &changed)) {
     case sj::FileState::Unreadable:
       return Found::Unreadable;
     case sj::FileState::Foreign:
       return Found::Foreign;
     case sj::FileState::Read: {
+      // A seal of the earlier form is taken only on a journal last changed
+      // before that form's end.
+      const bool earlierTaken = sj::EarlierFormTaken(changed);
       if (!key.key) {
         // A journal of the program's form cannot be told from this user's own
         // while the key cannot be read; without a key there is nothing of
         // this user's to check it against.
         const std::optional<sj::JournalText> text = sj::SplitJournal(journal);
-        const bool wellFormed = text && (sj::ParseEntries(text->list) || sj::ParseEntries(text->list, false));
-        return key.problem && wellFormed ? Found::Unchecked : Found::Foreign;
+        const bool wellFormed =
+            text && (sj::ParseEntries(text->list) || (earlierTaken && sj::ParseEntries(text->list, false)));
+        if (!wellFormed) return Found::Foreign;
+        return key.problem ? Found::Unchecked : Found::Keyless;
       }
-      std::optional<std::vector<sj::Entry>> opened = sj::OpenJournal(*key.key, binding, journal);
+      std::optional<std::vector<sj::Entry>> opened = sj::OpenJournal(*key.key, binding, journal, earlierTaken);
       if (!opened) return Found::Foreign;
       entries = std::move(*opened);
       return Found::Committed;
@@ -67,13 +75,29 @@ Found Judge(const fs::path& staging, const KeyLookup& key, const sj::Binding& bi
     case sj::FileState::Missing:
       break;
   }
-  // No journal: a set that never reached its commit point, known as this
-  // user's by the seal in its lock, or in the lock not yet put in place (a
-  // kill while its seal was written leaves the seal's start, in a folder that
-  // holds nothing else).
+  // No journal: a set that never reached its commit point.
+  // One that holds its lock not yet put in place and nothing else was stopped
+  // while the lock was made, before anything was staged: nothing in it is of
+  // use, and it is judged as an empty one is, by its owner alone. Its seal
+  // is not looked at (no secret is compared with bytes anyone could have put
+  // there); its bytes need only be what writing a seal leaves.
+  if (OnlyEntry(staging, sj::kLockNew)) {
+    std::string lock;
+    switch (sj::ReadSmallFile(staging / sj::kLockNew, lock)) {
+      case sj::FileState::Unreadable:
+        return Found::Unreadable;
+      case sj::FileState::Foreign:
+        return Found::Foreign;
+      case sj::FileState::Missing:
+        return Found::Empty;  // deleted meanwhile
+      case sj::FileState::Read:
+        return sj::SealShaped(lock, true) ? Found::Unlocked : Found::Foreign;
+    }
+  }
+  // Else it is known as this user's by the seal in its lock.
   for (const char* name : {sj::kLock, sj::kLockNew}) {
     std::string lock;
-    switch (sj::ReadSmallFile(staging / name, lock)) {
+    switch (sj::ReadSmallFile(staging / name, lock, &changed)) {
       case sj::FileState::Unreadable:
         return Found::Unreadable;
       case sj::FileState::Foreign:
@@ -83,10 +107,11 @@ Found Judge(const fs::path& staging, const KeyLookup& key, const sj::Binding& bi
       case sj::FileState::Read:
         break;
     }
-    if (!key.key) return key.problem ? Found::Kept : Found::Foreign;
-    if (sj::LockFits(*key.key, binding, lock)) return Found::Uncommitted;
-    if (name == std::string_view(sj::kLockNew) && sj::LockBegins(*key.key, binding, lock) && OnlyEntry(staging, name))
-      return Found::Uncommitted;
+    if (!key.key) {
+      if (key.problem) return Found::Kept;
+      return sj::SealShaped(lock) ? Found::Keyless : Found::Foreign;
+    }
+    if (sj::LockFits(*key.key, binding, lock, sj::EarlierFormTaken(changed))) return Found::Uncommitted;
     return Found::Foreign;
   }
   // Neither journal nor lock: this user's only when it is empty (made and
@@ -141,17 +166,31 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
       const sj::Binding binding = sj::BindingOf(*folderId, *stagingId, PathText(staging.filename()));
       std::vector<sj::Entry> entries;
       const Found found = Judge(staging, key, binding, entries);
-      if (found == Found::Empty) {
+      if (found == Found::Empty || found == Found::Unlocked) {
         int held = -1;
         const bool gone = sj::OwnerGone(staging, owner, held);
-        if (held >= 0) ::close(held);
+        const struct Closer {
+          int fd;
+          ~Closer() {
+            if (fd >= 0) ::close(fd);
+          }
+        } lock{held};
+        if (!gone) continue;
+        if (found == Found::Unlocked) {
+          ::unlink((staging / sj::kLockNew).c_str());
+          RecoveryStep();
+        }
         // rmdir only ever removes an empty folder.
-        if (gone && ::rmdir(staging.c_str()) != 0 && errno != ENOENT) report.foreign.push_back(staging);
-        if (gone) RecoveryStep();
+        if (::rmdir(staging.c_str()) != 0 && errno != ENOENT) report.foreign.push_back(staging);
+        RecoveryStep();
         continue;
       }
-      if (found == Found::Foreign) {
+      if (found == Found::Foreign || found == Found::Keyless) {
         report.foreign.push_back(staging);
+        if (found == Found::Keyless) {
+          report.keyless.push_back(staging);
+          report.keyFile = key.file;
+        }
         continue;
       }
       if (found == Found::Kept) continue;
@@ -214,18 +253,28 @@ bool FileSet::AppearedSince(const fs::path& folder, const Recovery& recovery) {
   }
 }
 
-std::string LeftoverSaveText(const std::vector<fs::path>& staging) {
+std::string LeftoverSaveText(const std::vector<fs::path>& staging, const fs::path& missingKey) {
   constexpr std::size_t kNamed = 5;
   std::string text =
       "　途中で終わった保存の作業用フォルダが残っています。　\r\n"
       "　このプログラムがこのフォルダのために作ったものと　\r\n"
-      "　確かめられないため、そのままにしてあります。　\r\n"
+      "　確かめられないため、そのままにしてあります。　\r\n";
+  if (!missingKey.empty())
+    text +=
+        "　保存の記録に使う鍵が見つかりません。　\r\n"
+        "　このため、このプログラムの保存であっても　\r\n"
+        "　完了できませんでした。　\r\n"
+        "　鍵を削除したり、鍵の置き場所が変わったりすると　\r\n"
+        "　起こります。鍵を下の鍵ファイルパスに戻すと、　\r\n"
+        "　次に開くときに保存が完了します。　\r\n"
+        "　鍵を戻せないときは、その保存をやり直して下さい。　\r\n";
+  text +=
       "　このデータのファイルには、古い保存と新しい保存の　\r\n"
       "　ファイルが混ざっていることがあります。　\r\n"
       "　不要であれば削除して下さい　\r\n"
-      "　（名前が「.」で始まる隠しフォルダです）。　\r\n"
-      "　フォルダパス（" +
-      std::to_string(staging.size()) + " 件）:";
+      "　（名前が「.」で始まる隠しフォルダです）。　\r\n";
+  if (!missingKey.empty()) text += "　鍵ファイルパス:\r\n　" + PathText(missingKey) + "\r\n";
+  text += "　フォルダパス（" + std::to_string(staging.size()) + " 件）:";
   for (std::size_t k = 0; k < staging.size() && k < kNamed; ++k) text += "\r\n　" + PathText(staging[k]);
   if (staging.size() > kNamed) text += "\r\n　ほか " + std::to_string(staging.size() - kNamed) + " 件";
   return text;

@@ -22,11 +22,15 @@ std::set<fs::path>& Told() {
 void OpeningNotes::Add(const OpeningNotes& other) {
   for (const fs::path& f : other.leftovers)
     if (std::find(leftovers.begin(), leftovers.end(), f) == leftovers.end()) leftovers.push_back(f);
+  for (const fs::path& f : other.keyless)
+    if (std::find(keyless.begin(), keyless.end(), f) == keyless.end()) keyless.push_back(f);
+  if (!other.keyless.empty()) keyFile = other.keyFile;
 }
 
 OpeningNotes Untold(OpeningNotes notes) {
   const std::lock_guard lock(toldMutex);
-  std::erase_if(notes.leftovers, [](const fs::path& f) { return Told().contains(f); });
+  for (std::vector<fs::path>* list : {&notes.leftovers, &notes.keyless})
+    std::erase_if(*list, [](const fs::path& f) { return Told().contains(f); });
   return notes;
 }
 

@@ -16,8 +16,16 @@ namespace platform {
 struct OpeningNotes {
   // The staging folders of the leftovers, each once, in the order met.
   std::vector<std::filesystem::path> leftovers;
+  // Of the leftovers, those that may be the user's own saves, met while the
+  // key that seals saves is missing (FileSet::Recovery::keyless), and where
+  // the key is looked for.
+  std::vector<std::filesystem::path> keyless{};
+  std::filesystem::path keyFile{};
 
   bool Empty() const { return leftovers.empty(); }
+  // The key file to name when telling the leftovers: empty unless some were
+  // met without the key.
+  std::filesystem::path MissingKey() const { return keyless.empty() ? std::filesystem::path() : keyFile; }
   // Takes on the other's leftovers that are not here yet: a command that
   // opens its folders more than once tells what they met once.
   void Add(const OpeningNotes& other);

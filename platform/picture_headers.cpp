@@ -86,11 +86,77 @@ class FileBytes {
   bool failed_ = false;
 };
 
-// Whether a JPEG file ends before its end-of-image marker. The segments are
-// walked by their lengths, the entropy-coded data after each start of scan
-// searched for the marker that ends them (a 0xFF that is no stuffed byte, no
-// fill byte and no restart marker).
-bool JpegEndsEarly(FileBytes& b) {
+std::uint32_t Big16(int high, int low) { return static_cast<std::uint32_t>(high << 8 | low); }
+
+// The frame of a JPEG file (its first start-of-frame segment), as far as the
+// walk needs it.
+struct JpegFrame {
+  int marker = 0;  // 0xC0 to 0xCF
+  std::uint32_t width = 0, height = 0;
+  // The 8 x 8 blocks of the component of fewest blocks.
+  std::uint64_t fewestBlocks = 0;
+};
+
+// Reads the start-of-frame segment of `length` bytes at `pos` (after its
+// length field) into `frame`; the fault it shows, if any.
+PictureFault ReadJpegFrame(FileBytes& b, std::uint64_t pos, std::uint64_t length, int marker, JpegFrame& frame,
+                           int& detail) {
+  if (length < 8) return PictureFault::kEndsEarly;
+  const int precision = b.At(pos);
+  frame.marker = marker;
+  frame.height = Big16(b.At(pos + 1), b.At(pos + 2));
+  frame.width = Big16(b.At(pos + 3), b.At(pos + 4));
+  const int components = b.At(pos + 5);
+  if (marker == 0xc3 || marker == 0xc7 || marker == 0xcb || marker == 0xcf) return PictureFault::kLosslessJpeg;
+  if ((marker >= 0xc5 && marker <= 0xc7) || marker >= 0xcd) return PictureFault::kHierarchicalJpeg;
+  if (precision != 8) {
+    detail = precision;
+    return PictureFault::kJpegPrecision;
+  }
+  if (components != 1 && components != 3 && components != 4) {
+    detail = components;
+    return PictureFault::kJpegComponents;
+  }
+  if (length != 8 + 3 * static_cast<std::uint64_t>(components) || frame.width == 0) return PictureFault::kEndsEarly;
+  if (frame.height == 0) return PictureFault::kJpegHeightLater;
+  // Each component's sampling factors (1 to 4 across and down), and of them
+  // the largest, which cover the whole picture.
+  int across[4] = {}, down[4] = {}, mostAcross = 1, mostDown = 1;
+  for (int c = 0; c < components; ++c) {
+    const int factors = b.At(pos + 7 + 3 * static_cast<std::uint64_t>(c));
+    across[c] = factors >> 4;
+    down[c] = factors & 15;
+    if (across[c] < 1 || across[c] > 4 || down[c] < 1 || down[c] > 4) return PictureFault::kEndsEarly;
+    mostAcross = std::max(mostAcross, across[c]);
+    mostDown = std::max(mostDown, down[c]);
+  }
+  const auto blocks = [](std::uint64_t pixels, int factor, int most) {
+    const std::uint64_t samples = (pixels * static_cast<std::uint64_t>(factor) + static_cast<std::uint64_t>(most) - 1) /
+                                  static_cast<std::uint64_t>(most);
+    return (samples + 7) / 8;
+  };
+  frame.fewestBlocks = UINT64_MAX;
+  for (int c = 0; c < components; ++c) {
+    frame.fewestBlocks = std::min(frame.fewestBlocks,
+                                  blocks(frame.width, across[c], mostAcross) * blocks(frame.height, down[c], mostDown));
+  }
+  return PictureFault::kNone;
+}
+
+// Walks a JPEG file: its segments by their lengths, the entropy-coded data
+// after each start of scan searched for the marker that ends them (a 0xFF
+// that is no stuffed byte, no fill byte and no restart marker), up to the
+// end-of-image marker.
+PictureWalk WalkJpeg(FileBytes& b) {
+  PictureWalk walk;
+  walk.format = "JPEG";
+  const auto found = [&walk](PictureFault fault) {
+    walk.fault = fault;
+    return walk;
+  };
+  std::optional<JpegFrame> frame;
+  std::uint64_t entropyBytes = 0;
+  bool scanned = false;
   std::uint64_t pos = 2;  // after the start-of-image marker
   for (;;) {
     // The next marker; stray bytes before it are skipped, as the decoder does.
@@ -99,23 +165,42 @@ bool JpegEndsEarly(FileBytes& b) {
     do {
       marker = b.At(++pos);
     } while (marker == 0xff);
-    if (marker < 0) return true;
+    // The file ends: within the data, or after a scan where only the
+    // end-of-image marker may be missing.
+    if (marker < 0) return found(scanned ? PictureFault::kNoEndMarker : PictureFault::kEndsEarly);
     ++pos;
-    if (marker == 0xd9) return false;  // end of image
+    if (marker == 0xd9) break;  // end of image
     // Markers without a segment: restarts, and what is no marker at all.
     if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7)) continue;
     const int high = b.At(pos), low = b.At(pos + 1);
-    if (low < 0) return true;
-    const auto length = static_cast<std::uint64_t>(high << 8 | low);
-    if (length < 2) return false;  // no JPEG to speak of: the decoder says what is wrong
+    if (low < 0) return found(PictureFault::kEndsEarly);
+    const std::uint64_t length = Big16(high, low);
+    if (length < 2) return found(PictureFault::kEndsEarly);  // no segment is shorter than its length field
+    if (pos + length > b.Size()) return found(PictureFault::kEndsEarly);
+    if (marker == 0xde) return found(PictureFault::kHierarchicalJpeg);  // define hierarchical progression
+    const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    if (startOfFrame && !frame) {
+      frame.emplace();
+      if (const PictureFault fault = ReadJpegFrame(b, pos + 2, length, marker, *frame, walk.detail);
+          fault != PictureFault::kNone) {
+        if (fault != PictureFault::kEndsEarly && frame->width > 0 && frame->height > 0)
+          walk.jpegSize = {frame->width, frame->height};
+        return found(fault);
+      }
+      walk.jpegSize = {frame->width, frame->height};
+    }
     pos += length;
-    if (pos > b.Size()) return true;
     if (marker != 0xda) continue;
     // The entropy-coded data of a scan.
+    scanned = true;
+    const std::uint64_t start = pos;
     for (;;) {
       pos = b.Find(pos, 0xff);
       const int next = b.At(pos + 1);
-      if (next < 0) return true;
+      if (next < 0) {
+        if (b.At(pos) < 0 || pos + 1 == b.Size()) return found(PictureFault::kNoEndMarker);
+        return found(PictureFault::kEndsEarly);
+      }
       if (next == 0x00 || (next >= 0xd0 && next <= 0xd7)) {
         pos += 2;  // a stuffed 0xFF, or a restart marker
       } else if (next == 0xff) {
@@ -124,80 +209,132 @@ bool JpegEndsEarly(FileBytes& b) {
         break;
       }
     }
+    entropyBytes += pos - start;
   }
+  // Arithmetic-coded frames (SOF9 and above) are not counted: see the header.
+  if (frame && frame->marker < 0xc8 && entropyBytes < frame->fewestBlocks / 8 + (frame->fewestBlocks % 8 != 0))
+    return found(PictureFault::kCannotFill);
+  return walk;
 }
 
-// Whether a GIF file ends before the data of its first image do (the image
-// Qt's reader takes): the blocks of extensions before it and its own data
-// blocks are walked by their lengths up to the block that ends the image.
-bool GifEndsEarly(FileBytes& b) {
+// Walks a PNG file's chunks by their lengths, from the one after its
+// signature to IEND.
+PictureWalk WalkPng(FileBytes& b) {
+  PictureWalk walk;
+  walk.format = "PNG";
+  const auto read32 = [&b](std::uint64_t pos) -> std::optional<std::uint32_t> {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int byte = b.At(pos + static_cast<std::uint64_t>(i));
+      if (byte < 0) return std::nullopt;
+      v = v << 8 | static_cast<std::uint32_t>(byte);
+    }
+    return v;
+  };
+  const bool rgb16 = b.At(24) == 16 && b.At(25) == 2;  // IHDR's depth and colour type
+  std::uint64_t pos = 8;
+  while (pos < b.Size()) {
+    const std::optional<std::uint32_t> length = read32(pos), type = read32(pos + 4);
+    // A length above 2^31 - 1 is no PNG's; one past the end is a chunk cut.
+    if (!length || !type || *length > 0x7fffffffu || b.Size() - pos - 8 < std::uint64_t{*length} + 4) {
+      walk.fault = PictureFault::kEndsEarly;
+      return walk;
+    }
+    if (*type == 0x49454e44u) break;                                                     // IEND
+    if (*type == 0x74524e53u && rgb16) walk.fault = PictureFault::kPngRgb16Transparent;  // tRNS
+    pos += 12 + std::uint64_t{*length};
+  }
+  return walk;
+}
+
+// Walks a GIF file: the blocks of extensions before its first image (the
+// image Qt's reader takes) and that image's data blocks, by their lengths,
+// up to the block that ends the image.
+PictureWalk WalkGif(FileBytes& b) {
+  PictureWalk walk;
+  walk.format = "GIF";
+  const auto found = [&walk](PictureFault fault) {
+    walk.fault = fault;
+    return walk;
+  };
   // The size of a colour table of the flags `flags`, when it has one.
   const auto table = [](int flags) { return (flags & 0x80) != 0 ? std::uint64_t{3} << ((flags & 7) + 1) : 0; };
-  // Moves `pos` past a chain of data blocks; false when the file ends first.
-  const auto skipBlocks = [&b](std::uint64_t& pos) {
+  // Moves `pos` past a chain of data blocks, adding up their bytes; false
+  // when the file ends first.
+  const auto skipBlocks = [&b](std::uint64_t& pos, std::uint64_t& bytes) {
     for (;;) {
       const int n = b.At(pos);
       if (n < 0) return false;
       pos += 1 + static_cast<std::uint64_t>(n);
-      if (n == 0) return true;
+      bytes += static_cast<std::uint64_t>(n);
+      if (n == 0) return pos <= b.Size();
     }
   };
   const int screenFlags = b.At(10);
-  if (screenFlags < 0) return true;
-  std::uint64_t pos = 13 + table(screenFlags);
+  if (screenFlags < 0) return found(PictureFault::kEndsEarly);
+  std::uint64_t pos = 13 + table(screenFlags), ignored = 0;
   for (;;) {
     const int block = b.At(pos++);
-    if (block < 0) return true;
+    if (block < 0) return found(PictureFault::kEndsEarly);
     if (block == 0x21) {  // an extension: its label, then its data blocks
-      if (b.At(pos++) < 0 || !skipBlocks(pos)) return true;
+      if (b.At(pos++) < 0 || !skipBlocks(pos, ignored)) return found(PictureFault::kEndsEarly);
     } else if (block == 0x2c) {  // an image: position, size, flags, its table, code size, data
       const int flags = b.At(pos + 8);
-      if (flags < 0) return true;
+      if (flags < 0) return found(PictureFault::kEndsEarly);
+      const auto little16 = [&b](std::uint64_t at) { return static_cast<std::uint64_t>(b.At(at) | b.At(at + 1) << 8); };
+      const std::uint64_t pixels = little16(pos + 4) * little16(pos + 6);
       pos += 9 + table(flags);
-      if (b.At(pos++) < 0) return true;
-      return !skipBlocks(pos);
+      const int codeSize = b.At(pos++);
+      std::uint64_t bytes = 0;
+      if (codeSize < 0 || !skipBlocks(pos, bytes)) return found(PictureFault::kEndsEarly);
+      const std::uint64_t codes = bytes * 8 / static_cast<std::uint64_t>(codeSize + 1);
+      if (pixels > codes * 4096) return found(PictureFault::kCannotFill);
+      return walk;
     } else {
-      return false;  // the trailer before any image, or no GIF block: the decoder judges it
+      return walk;  // the trailer before any image, or no GIF block: the decoder judges it
     }
   }
 }
 
-// Whether a BMP file ends before its pixels do: uncompressed, its last row
-// with the padding after it (Qt's reader reads each row whole, padding and
-// all, and leaves a row it cannot read whole as the memory held, whatever
-// that was); run-length coded, its codes before the end-of-bitmap code or the
-// last row.
-bool BmpEndsEarly(FileBytes& b, const BmpHeader& h) {
+// Walks a BMP file's pixels: uncompressed, its rows; run-length coded, its
+// codes up to the end-of-bitmap code or the last row.
+PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
+  PictureWalk walk;
+  walk.format = "BMP";
+  walk.fault = PictureFault::kEndsEarly;
   const std::uint64_t rows = h.height;
   if (h.compression == 0 || h.compression == 3 || h.compression == 6) {
     const std::uint64_t rowBytes = (h.width * h.bits + 31) / 32 * 4;
-    return b.Size() < h.pixelsAt || (b.Size() - h.pixelsAt) / rowBytes < rows;
+    if (b.Size() >= h.pixelsAt && (b.Size() - h.pixelsAt) / rowBytes >= rows) walk.fault = PictureFault::kNone;
+    return walk;
   }
-  if (h.compression != 1 && h.compression != 2) return false;  // not a kind Qt's reader takes
+  walk.fault = PictureFault::kNone;
+  if (h.compression != 1 && h.compression != 2) return walk;  // not a kind Qt's reader takes
   const bool fourBits = h.compression == 2;
   std::uint64_t pos = h.pixelsAt, y = 0;
   while (y < rows) {
     const int count = b.At(pos), code = b.At(pos + 1);
-    if (code < 0) return true;
+    if (code < 0) break;
     pos += 2;
     if (count > 0) continue;  // a run of one colour
     if (code == 0) {
       ++y;  // end of a row
     } else if (code == 1) {
-      return false;          // end of the bitmap
+      return walk;           // end of the bitmap
     } else if (code == 2) {  // a move right and down
       const int down = b.At(pos + 1);
-      if (down < 0) return true;
+      if (down < 0) break;
       pos += 2;
       y += static_cast<std::uint64_t>(down);
     } else {  // pixels as they are, padded to a whole 16-bit word
       const std::uint64_t bytes =
           fourBits ? (static_cast<std::uint64_t>(code) + 1) / 2 : static_cast<std::uint64_t>(code);
       pos += (bytes + 1) / 2 * 2;
-      if (pos > b.Size()) return true;
+      if (pos > b.Size()) break;
     }
   }
-  return false;
+  if (y < rows) walk.fault = PictureFault::kEndsEarly;
+  return walk;
 }
 
 }  // namespace
@@ -235,32 +372,48 @@ std::optional<GifScreen> ReadGifScreen(std::string_view head) {
 
 namespace {
 
-std::string_view FormatEndingEarly(FileBytes& bytes, std::string_view head) {
-  std::string_view format;
-  bool early = false;
+PictureWalk WalkPicture(FileBytes& bytes, std::string_view head) {
+  PictureWalk walk;
   if (head.starts_with("\xff\xd8\xff")) {
-    format = "JPEG";
-    early = JpegEndsEarly(bytes);
+    walk = WalkJpeg(bytes);
+  } else if (head.starts_with("\x89PNG\r\n\x1a\n")) {
+    walk = WalkPng(bytes);
   } else if (ReadGifScreen(head)) {
-    format = "GIF";
-    early = GifEndsEarly(bytes);
+    walk = WalkGif(bytes);
   } else if (const std::optional<BmpHeader> bmp = ReadBmpHeader(head); bmp && bmp->bits > 0) {
-    format = "BMP";
-    early = BmpEndsEarly(bytes, *bmp);
+    walk = WalkBmp(bytes, *bmp);
   }
-  return early && !bytes.Failed() ? format : std::string_view();
+  // Nothing can be said of a file that could not be read through.
+  if (bytes.Failed()) {
+    PictureWalk none;
+    none.format = walk.format;
+    return none;
+  }
+  return walk;
 }
 
 }  // namespace
 
-std::string_view FormatEndingEarly(int fd, std::uint64_t size, std::string_view head) {
-  FileBytes bytes(fd, size);
-  return FormatEndingEarly(bytes, head);
+bool UnsupportedKind(PictureFault fault) {
+  switch (fault) {
+    case PictureFault::kNone:
+    case PictureFault::kEndsEarly:
+    case PictureFault::kNoEndMarker:
+    case PictureFault::kCannotFill:
+      return false;
+    default:
+      return true;
+  }
 }
 
-std::string_view FormatEndingEarly(std::string_view file) {
+PictureWalk WalkPicture(int fd, std::uint64_t size, std::string_view head) {
+  FileBytes bytes(fd, size);
+  return WalkPicture(bytes, head);
+}
+
+PictureWalk WalkPicture(std::string_view file) {
   FileBytes bytes(file);
-  return FormatEndingEarly(bytes, file);
+  return WalkPicture(bytes, file);
 }
 
 }  // namespace platform

@@ -1,9 +1,16 @@
-// What the first bytes of the picture files Qt's readers take say about
-// them, and whether a file ends before its picture data does. Qt's JPEG,
-// GIF and BMP readers take a file cut short without a word: they fill the
-// missing part (grey, or the background) and report success. A file whose
-// data end early is found here, before it is decoded, so it is refused as a
-// damaged one is.
+// What the bytes of a picture file say about it before any decoder reads
+// it. A background comes with a data set from elsewhere, so its file is
+// judged here first, by its structure alone:
+// - its kind, where Qt's readers cannot read it (a lossless, hierarchical or
+//   12-bit JPEG, which would otherwise reach Qt's reader with a header it
+//   cannot name);
+// - its data ending early: Qt's JPEG, GIF and BMP readers take a file cut
+//   short without a word, filling the missing part (grey, or the background)
+//   and reporting success; a PNG chunk running past the end of its file has
+//   Qt's reader reserve and read for as long as the chunk claims;
+// - its data too few to fill the picture its header declares, which a
+//   decoder would still decode at its full size, for seconds and gigabytes.
+// A file found so is refused as a damaged one is.
 #pragma once
 
 #include <cstdint>
@@ -31,16 +38,66 @@ struct GifScreen {
 };
 std::optional<GifScreen> ReadGifScreen(std::string_view head);
 
-// The name of the format ("JPEG", "GIF" or "BMP") of the file `fd`, of `size`
-// bytes and starting with `head`, when its data end early: a JPEG without
-// its end-of-image marker (bytes after that marker do not matter), a GIF
-// whose first image's data blocks are cut, a BMP shorter than its rows of
-// pixels or whose run-length data end before the picture's end. Empty for a
-// whole file, for any other format and for a file that cannot be read (the
-// decoding then reports the fault). Reads the file through once, a window at a
-// time, jumping over what it need not look at.
-std::string_view FormatEndingEarly(int fd, std::uint64_t size, std::string_view head);
+// What the walk over a picture file found wrong with it.
+enum class PictureFault {
+  kNone,
+  kEndsEarly,    // its data end before its picture's do, or a part runs past the file's end
+  kNoEndMarker,  // a JPEG whose data end without the end-of-image marker: whole, or cut short
+  kCannotFill,   // its data are too few to make the picture its header declares
+  // Kinds Qt's readers here do not read.
+  kLosslessJpeg,         // a lossless frame (SOF3, SOF7, SOF11, SOF15)
+  kHierarchicalJpeg,     // a hierarchical frame (SOF5 to SOF7, SOF13 to SOF15, DHP)
+  kJpegPrecision,        // samples of other than 8 bits (`detail`: the bits)
+  kJpegComponents,       // other than 1, 3 or 4 colour components (`detail`: how many)
+  kJpegHeightLater,      // a height of 0 in the frame, given after the first scan (DNL)
+  kPngRgb16Transparent,  // 16-bit RGB with a transparent colour, which Qt's reader decodes wrongly
+};
+
+// Whether `fault` is a kind of picture the program does not read, rather
+// than damage.
+bool UnsupportedKind(PictureFault fault);
+
+// What a walk over a picture file found.
+struct PictureWalk {
+  std::string_view format;  // "JPEG", "PNG", "GIF" or "BMP" when the file starts as one; else empty
+  PictureFault fault = PictureFault::kNone;
+  int detail = 0;
+  // A JPEG's width and height as its frame gives them, where the walk reached it.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> jpegSize;
+};
+
+// Walks the picture file `fd` of `size` bytes, starting with `head` (its
+// first bytes, 64 or all when fewer): a JPEG's segments and scans to its
+// end-of-image marker, a PNG's chunks to IEND, a GIF's blocks to the end of
+// its first image, a BMP's rows or run-length codes. Reads the file through at
+// most once, a window at a time, jumping over what it need not look at; a
+// file that cannot be read is found whole (its decoding then reports the
+// fault). The rules:
+// - JPEG: the first frame names a kind Qt's reader takes (baseline,
+//   extended or progressive, Huffman or arithmetic coded, 8-bit, 1, 3 or 4
+//   components); the walk reaches the end-of-image marker; the entropy-coded
+//   data of a Huffman-coded file hold at least one bit for each 8 x 8 block
+//   of the component of fewest blocks. Every scan codes each of its blocks
+//   with one Huffman code at least, of one bit at least, and a real file
+//   codes each block of a component in some scan (a progressive one in its
+//   first, DC scan), so no file a tool writes has fewer. An arithmetic-coded
+//   file can code a plain picture in a few bytes, so no count of its data
+//   bounds its size.
+// - PNG: no chunk runs past the end of the file (a damaged length would have
+//   Qt's reader reserve up to 2 GB and read on); a 16-bit RGB picture with a
+//   transparent colour (tRNS) is a kind the caller does not give Qt's reader.
+//   A file ending at a chunk's end without IEND is left to the decoder.
+// - GIF: the first image's data blocks end before the file does, and hold
+//   enough codes to make its pixels: a code is at least of the minimum code
+//   size plus one bit and stands for at most 4096 pixels (the longest string
+//   a table of 4096 entries holds), so a file with fewer codes than its image
+//   needs that way is no file an encoder wrote.
+// - BMP: uncompressed, its last row with the padding after it (Qt's reader
+//   reads each row whole, padding and all, and leaves a row it cannot read
+//   whole as the memory held, whatever that was); run-length coded, its codes
+//   reach the end-of-bitmap code or the last row.
+PictureWalk WalkPicture(int fd, std::uint64_t size, std::string_view head);
 // The same for a file's bytes read whole.
-std::string_view FormatEndingEarly(std::string_view file);
+PictureWalk WalkPicture(std::string_view file);
 
 }  // namespace platform

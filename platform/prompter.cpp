@@ -77,7 +77,7 @@ void Tell(Prompter& prompter, const OpeningNotes& notes) {
   try {
     untold = Untold(notes);
     if (untold.Empty()) return;
-    text = LeftoverSaveText(untold.leftovers);
+    text = LeftoverSaveText(untold.leftovers, untold.MissingKey());
   } catch (const std::bad_alloc&) {
     return;  // nothing shown, nothing marked: a later opening tells them
   }

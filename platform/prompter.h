@@ -56,7 +56,8 @@ common::Reply Ask(Prompter& prompter, const common::Question& question);
 std::optional<common::Reply> Ask(Prompter& prompter, const common::Outcome& outcome);
 // What an opening has to tell (platform/opening_notes.h), at the one point
 // every window that opened passes: the leftovers no window has told yet in
-// one box ("注意！"), then marked told. Nothing when there are none.
+// one box ("注意！"; with the missing key named when some were met without
+// it), then marked told. Nothing when there are none.
 void Tell(Prompter& prompter, const OpeningNotes& notes);
 
 // Tests: answers queued with Expect(); every prompt is recorded in Asked().

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -45,6 +47,13 @@ constexpr std::string_view kJournalForm = "varmo-file-set journal 2";
 constexpr std::string_view kEarlierJournalForm = "varmo-file-set journal 1";
 constexpr std::string_view kLockForm = "varmo-file-set lock 2";
 constexpr std::string_view kEarlierLockForm = "varmo-file-set lock 1";
+
+// A seal as SealOf writes it: 64 lower-case hex digits.
+constexpr std::size_t kSealSize = 64;
+
+// No stand-in: the end is kEarlierFormsEnd.
+constexpr std::int64_t kNoStandIn = std::numeric_limits<std::int64_t>::min();
+std::atomic<std::int64_t> earlierFormsEnd{kNoStandIn};
 
 // What a seal binds, in the present form (with the staging folder's name) or
 // the earlier one.
@@ -218,11 +227,21 @@ std::optional<JournalText> SplitJournal(std::string_view journal) {
   return JournalText{std::string(list), std::string(seal)};
 }
 
-std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal) {
+bool EarlierFormTaken(std::int64_t changed) {
+  const std::int64_t standIn = earlierFormsEnd.load(std::memory_order_relaxed);
+  return changed < (standIn == kNoStandIn ? kEarlierFormsEnd : standIn);
+}
+
+void SetEarlierFormsEndForTesting(std::optional<std::int64_t> end) {
+  earlierFormsEnd.store(end.value_or(kNoStandIn), std::memory_order_relaxed);
+}
+
+std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal,
+                                              bool earlierTaken) {
   const std::optional<JournalText> text = SplitJournal(journal);
   if (!text) return std::nullopt;
   if (SealFits(key, BindingText(kJournalForm, binding) + text->list, text->seal)) return ParseEntries(text->list);
-  if (SealFits(key, BindingText(kEarlierJournalForm, binding, false) + text->list, text->seal))
+  if (earlierTaken && SealFits(key, BindingText(kEarlierJournalForm, binding, false) + text->list, text->seal))
     return ParseEntries(text->list, false);
   return std::nullopt;
 }
@@ -231,17 +250,19 @@ std::string LockSeal(std::string_view key, const Binding& binding) {
   return SealOf(key, BindingText(kLockForm, binding));
 }
 
-bool LockFits(std::string_view key, const Binding& binding, std::string_view lock) {
+bool LockFits(std::string_view key, const Binding& binding, std::string_view lock, bool earlierTaken) {
   return SealFits(key, BindingText(kLockForm, binding), lock) ||
-         SealFits(key, BindingText(kEarlierLockForm, binding, false), lock);
+         (earlierTaken && SealFits(key, BindingText(kEarlierLockForm, binding, false), lock));
 }
 
-bool LockBegins(std::string_view key, const Binding& binding, std::string_view lock) {
-  const std::string seal = LockSeal(key, binding);
-  return lock.size() < seal.size() && std::string_view(seal).substr(0, lock.size()) == lock;
+bool SealShaped(std::string_view text, bool start) {
+  if (start ? text.size() > kSealSize : text.size() != kSealSize) return false;
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
 }
 
-FileState ReadSmallFile(const fs::path& path, std::string& text) {
+FileState ReadSmallFile(const fs::path& path, std::string& text, std::int64_t* changed) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return FileState::Missing;
@@ -254,6 +275,7 @@ FileState ReadSmallFile(const fs::path& path, std::string& text) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return FileState::Unreadable;
   if (!S_ISREG(st.st_mode) || st.st_size > kLargestFile) return FileState::Foreign;
+  if (changed != nullptr) *changed = static_cast<std::int64_t>(st.st_ctim.tv_sec);
   text.assign(static_cast<std::size_t>(kLargestFile) + 1, '\0');
   std::size_t got = 0;
   while (got < text.size()) {
@@ -276,7 +298,15 @@ bool StagedEntriesFit(const fs::path& folder, const fs::path& staging, const std
     struct stat st {};
     if (::lstat((staging / e.staged).c_str(), &st) == 0) {
       if (e.kind == 'F' ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
-      if (e.kind == 'F' && e.recorded && static_cast<unsigned long long>(st.st_size) != e.size) return false;
+      // A folder is taken as it is, and so is a file of the earlier form (what
+      // it held is not recorded).
+      if (e.kind != 'F' || !e.recorded) continue;
+      // Its bytes are read only when its size is the one recorded (a file
+      // this user's program wrote), so a file put in its place costs no more
+      // than the save's own.
+      if (static_cast<unsigned long long>(st.st_size) != e.size) return false;
+      const std::optional<FileContent> content = ContentOf(staging / e.staged);
+      if (!content || content->size != e.size || content->hash != e.hash) return false;
       continue;
     }
     if (errno != ENOENT) return false;

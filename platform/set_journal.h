@@ -8,12 +8,17 @@
 //
 // The previous version wrote journals and locks of an earlier form: bound to
 // the two identities alone, a journal without what its entries hold. Their
-// seals are still taken (they are this user's own), and such a journal is
-// finished as that version did: a staged entry that is gone counts as moved.
+// seals are taken until a stated end: only on a journal or lock whose
+// status-change time lies before kEarlierFormsEnd, the time the first version
+// that writes the present form was made. Such a journal is finished as that
+// version did: a staged entry that is gone counts as moved. A seal of the
+// earlier form on a file changed later is not taken: the set is then a
+// leftover, told and left as it is.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -90,27 +95,48 @@ struct JournalText {
   std::string seal;
 };
 std::optional<JournalText> SplitJournal(std::string_view journal);
+// The end of the earlier forms, in seconds since the epoch: 2026-12-14
+// 02:00:09 UTC, when the first version that writes the present form was made
+// (every version made since writes only that form). A sealed file's
+// status-change time is set by the system whenever the file is written,
+// renamed or linked, and nobody can set it back through the file system
+// (touch, tar and cp -p set the other times only): a journal or lock changed
+// before the end was written, and last touched, by an earlier version; one
+// changed since may not have been, and its earlier seal is not taken.
+inline constexpr std::int64_t kEarlierFormsEnd = 1797213609;
+// True when a seal of the earlier form is taken on a journal or lock whose
+// status-change time is `changed` (seconds since the epoch).
+bool EarlierFormTaken(std::int64_t changed);
+// Test hook: `end` stands in for kEarlierFormsEnd; nullopt puts it back.
+void SetEarlierFormsEndForTesting(std::optional<std::int64_t> end);
+
 // The entries of a journal whose seal fits `binding` under `key`, in the
-// present form or the earlier one; nullopt otherwise.
-std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal);
+// present form, or in the earlier one when `earlierTaken`; nullopt otherwise.
+std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal,
+                                              bool earlierTaken);
 // The contents of a staging folder's lock: the seal of the folder alone, which
 // lets a recovery delete a staging folder without a journal that it knows as
-// this user's own (a seal of the earlier form fits too).
+// this user's own (a seal of the earlier form fits too when `earlierTaken`).
 std::string LockSeal(std::string_view key, const Binding& binding);
-bool LockFits(std::string_view key, const Binding& binding, std::string_view lock);
-// True when `lock` is the start of the present seal, nothing at all included:
-// what a kill while the seal was written leaves in ".lock.new".
-bool LockBegins(std::string_view key, const Binding& binding, std::string_view lock);
+bool LockFits(std::string_view key, const Binding& binding, std::string_view lock, bool earlierTaken);
+// True when `text` has the form of a seal (64 lower-case hex digits), or of
+// its start (`start`: nothing at all included), what writing a seal leaves
+// when a kill stops it. Only the form is looked at: nothing is compared with
+// the key or anything made from it.
+bool SealShaped(std::string_view text, bool start = false);
 
 enum class FileState { Missing, Read, Unreadable, Foreign };
 // Reads a small file of a staging folder (the journal or the lock). Anything
 // but a regular file of at most a few dozen KiB (a link, a pipe, a folder, a
 // huge file) is foreign, found so without blocking and without reading it.
-FileState ReadSmallFile(const std::filesystem::path& path, std::string& text);
+// `changed`, when given, gets the status-change time of the file read
+// (seconds since the epoch).
+FileState ReadSmallFile(const std::filesystem::path& path, std::string& text, std::int64_t* changed = nullptr);
 
 // True when every staged entry the list names is what it claims to be: a
-// regular file (of the size recorded) for a file, a real folder for a folder,
-// or gone (moved already). A recorded entry that is gone must be found at its
+// regular file for a file, a real folder for a folder, or gone (moved
+// already). A recorded file that is there must hold what was recorded, its
+// size and checksum; a recorded entry that is gone must be found at its
 // target: a file of the same size and checksum (through a link the rule
 // allows), the same folder.
 bool StagedEntriesFit(const std::filesystem::path& folder, const std::filesystem::path& staging,

@@ -105,7 +105,6 @@ std::optional<KeyProblem> ReadKey(int dir, const fs::path& folder, std::string& 
   }
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return Problem(KeyFault::Unreadable, folder, errno);
-  if (S_ISLNK(st.st_mode)) return Problem(KeyFault::Link, folder);  // opened as a link (O_PATH-like systems)
   if (!S_ISREG(st.st_mode)) return Problem(KeyFault::NotAFile, folder);
   if (st.st_uid != ::geteuid()) return Problem(KeyFault::OfOther, folder);
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return Problem(KeyFault::TooOpen, folder);
@@ -208,6 +207,7 @@ fs::path UserStateFolder() {
 KeyLookup LookUpUserKey() {
   KeyLookup found;
   const fs::path folder = UserStateFolder();
+  found.file = KeyPath(folder);
   if (folder.empty()) return found;  // no key can have been made
   Descriptor dir;
   bool missing = false;
@@ -281,6 +281,9 @@ std::string SealOf(std::string_view key, std::string_view message) {
 bool SealFits(std::string_view key, std::string_view message, std::string_view seal) {
   const std::string expected = SealOf(key, message);
   if (seal.size() != expected.size()) return false;
+  // Every byte is compared, whatever the first difference: this must stay
+  // constant-time (no early exit, no memcmp), or the time a refusal takes
+  // would tell how much of a planted seal was right.
   unsigned char diff = 0;
   for (std::size_t k = 0; k < expected.size(); ++k) diff |= static_cast<unsigned char>(expected[k] ^ seal[k]);
   return diff == 0;

@@ -75,10 +75,12 @@ class KeyError : public FileError {
 std::string UserKey();
 
 // The key as a recovery finds it, nothing made: the key, or what keeps it
-// from being used, or neither when there is no key (yet).
+// from being used, or neither when there is no key (yet); and the key file,
+// where it is looked for.
 struct KeyLookup {
   std::optional<std::string> key;
   std::optional<KeyProblem> problem;
+  std::filesystem::path file;
 };
 KeyLookup LookUpUserKey();
 

@@ -1,27 +1,29 @@
 #!/usr/bin/env bash
-# Checks the direction of the includes between folders: no circle of folders
-# that include each other, no circle of modules (a header with its source), no
-# function defined in a module other than the one that declares it, and none
-# of the includes the layering forbids (a step window reaching up into the
-# wizard's windows, the step frame reaching into a window, logic reaching into
-# widgets, the platform reaching into the store or a subsystem, the simulator's
-# model reaching into its view (scenario < fire < evacuation < view), the
-# Petri net reaching into the step frame, which it does not link, any logic
+# Checks the direction of the includes and links between folders: no circle
+# of folders that include or link each other, no circle of modules (a header
+# with its source), no function defined in a module other than the one that
+# declares it, and none of the includes or links the layering forbids (a step
+# window reaching up into the wizard's windows, the step frame reaching into a
+# window, logic reaching into widgets, the platform reaching into the store or
+# a subsystem, the simulator's model reaching into its view (scenario < fire <
+# evacuation < view), the Petri net reaching into the step frame, any logic
 # showing message boxes or dialogs, one wizard step's logic or window reaching
-# into another step's logic beyond the links the layering allows). Includes are
-# read in both forms, "x.h" and <x.h>. The build cannot catch these for
-# header-only uses, as every target shares the repository root as include path.
-# Exits 1 and names each offending include when one is found.
+# into another step's logic beyond the links the layering allows, the test
+# program of a logic folder linking windows). Includes are read in both forms,
+# "x.h" and <x.h>, and by the path of the header they name, "../x/y.h" too.
+# The build cannot catch these for header-only uses, as every target shares
+# the repository root as include path, nor a link the layering forbids.
+# Exits 1 and names each offending include or link when one is found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Forbidden directions: a folder matching from[i] may not include a header
-# from a folder matching to[i], because of why[i].
+# from a folder matching to[i], nor link a library of it, because of why[i].
 logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$'
 subsystems='^(map|store|step_frame|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
 from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^step_frame(/ui)?$' "$logic" '^common$'
   '^platform(/widgets)?$' '^step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$' '^petri$')
-to=('^wizard(/ui)?$' '/ui$' '/ui$|^platform/widgets$' '.' "$subsystems"
+to=('^wizard(/ui)?$' '/ui$' '/ui$|^platform/widgets$|^Qt6::Widgets$' '.' "$subsystems"
   '^(outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|data_change|simulator)(/|$)|^wizard$' '^simulator/(fire|evacuation|view)$'
   '^simulator/(evacuation|view)$' '^simulator/view$' '^step_frame(/|$)')
 why=('a step window opens the others through the host in step_frame and takes its caption from there'
@@ -38,14 +40,34 @@ edges=$(mktemp)
 modules=$(mktemp)
 loop=$(mktemp)
 sources=$(mktemp)
-trap 'rm -f "$includes" "$edges" "$modules" "$loop" "$sources"' EXIT
+targets=$(mktemp)
+links=$(mktemp)
+trap 'rm -f "$includes" "$edges" "$modules" "$loop" "$sources" "$targets" "$links"' EXIT
+# A header named from the including file's folder ("../outlines/x.h", or a
+# bare "x.h" beside it) or with "." and ".." in its path is named by its path
+# from the repository root, as every other include is, so the rules below
+# see where it lies.
 git ls-files -z '*.cpp' '*.h' | xargs -0 awk '
   match($0, /^[ \t]*#[ \t]*include[ \t]*("[^"]*"|<[^>]*>)/) {
     header = substr($0, RSTART, RLENGTH)
     sub(/^[^"<]*["<]/, "", header)
     sub(/[">]$/, "", header)
     print FILENAME " " FNR " " header
-  }' >"$includes"
+  }' | while read -r file line header; do
+  dir=.
+  [[ $file == */* ]] && dir=${file%/*}
+  path=
+  if [ "$dir" != . ] && [ -e "$dir/$header" ]; then
+    path=$dir/$header
+  elif [[ $header =~ (^|/)\.\.?/ ]] && [ -e "$header" ]; then
+    path=$header
+  fi
+  if [ -n "$path" ]; then
+    path=$(realpath -ms --relative-to=. "$path")
+    [[ $path == ../* ]] || header=$path
+  fi
+  echo "$file $line $header"
+done >"$includes"
 
 # One line per include of a project header (a path that exists from the
 # repository root, so <vector> and <sys/stat.h> are not) from another folder:
@@ -62,6 +84,52 @@ while read -r file line header; do
   *) if [ "${header%.*}" != "$module" ]; then echo "$module ${header%.*}" >>"$modules"; fi ;;
   esac
 done <"$includes" >"$edges"
+
+# One line per link of a product target to a library of another folder, as a
+# CMakeLists.txt names it in target_link_libraries (over as many lines as it
+# takes): "linking-folder linked-folder file:line". A dependency made by a
+# link alone, with no header of the other folder included, is held to the
+# same rules as an include. Each library is found in the folder whose
+# CMakeLists.txt adds it; Qt's widget module counts as a folder of its own,
+# "Qt6::Widgets". The tests, benchmarks and fuzz targets link what they
+# exercise (the tests' own rule is below).
+git ls-files -z '*CMakeLists.txt' | xargs -0 -r awk '
+  { sub(/#.*/, "") }
+  match($0, /add_library[ \t]*\([ \t]*[A-Za-z0-9_]+/) {
+    name = substr($0, RSTART, RLENGTH)
+    sub(/.*\([ \t]*/, "", name)
+    dir = FILENAME
+    sub(/\/?CMakeLists\.txt$/, "", dir)
+    print name " " (dir == "" ? "." : dir)
+  }' >"$targets"
+git ls-files '*CMakeLists.txt' | grep -Ev '^(tests|bench|fuzz)/' | xargs -r awk '
+  NR == FNR { folder[$1] = $2; next }
+  FNR == 1 {
+    inside = 0
+    dir = FILENAME
+    sub(/\/?CMakeLists\.txt$/, "", dir)
+    if (dir == "") dir = "."
+  }
+  { text = $0; sub(/#.*/, "", text) }
+  !inside && match(text, /target_link_libraries[ \t]*\(/) {
+    inside = 1
+    named = 0
+    text = substr(text, RSTART + RLENGTH)
+  }
+  inside {
+    closing = index(text, ")")
+    if (closing) text = substr(text, 1, closing - 1)
+    n = split(text, words, /[ \t]+/)
+    for (k = 1; k <= n; ++k) {
+      if (words[k] == "") continue
+      if (!named) { named = 1; continue }  # the target that links
+      if (words[k] == "Qt6::Widgets") to = words[k]
+      else if (words[k] in folder) to = folder[words[k]]
+      else continue
+      if (to != dir) print dir " " to " " FILENAME ":" FNR
+    }
+    if (closing) inside = 0
+  }' "$targets" >"$links"
 
 status=0
 # Widgets belong in a ui/ folder (or platform/widgets): a logic folder that
@@ -99,25 +167,27 @@ done <"$includes"
 # "including-folder included-folder".
 steps='outlines|mesh_properties|mesh_division|cores|trees|road_network'
 allowed_step_links=('trees/ui outlines')  # step 7 draws its polygon under entry by step 3's rule
-while read -r including included where; do
-  [[ $including =~ ^($steps)(/ui)?$ && $included =~ ^($steps)$ ]] || continue
-  [ "${including%/ui}" != "$included" ] || continue
-  [[ " ${allowed_step_links[*]/ /:} " == *" $including:$included "* ]] && continue
-  echo "forbidden include: $where ($including -> $included): a step's logic is its own; steps do not include each other's" >&2
-  status=1
-done <"$edges"
-
-while read -r including included where; do
-  for i in "${!from[@]}"; do
-    if [[ $including =~ ${from[i]} && $included =~ ${to[i]} ]]; then
-      echo "forbidden include: $where ($including -> $included): ${why[i]}" >&2
+check_directions() {  # kind ("include" or "link"), the file of its edges
+  local kind=$1 including included where i
+  while read -r including included where; do
+    if [[ $including =~ ^($steps)(/ui)?$ && $included =~ ^($steps)$ && ${including%/ui} != "$included" &&
+      " ${allowed_step_links[*]/ /:} " != *" $including:$included "* ]]; then
+      echo "forbidden $kind: $where ($including -> $included): a step's logic is its own; steps do not use each other's" >&2
       status=1
     fi
-  done
-done <"$edges"
+    for i in "${!from[@]}"; do
+      if [[ $including =~ ${from[i]} && $included =~ ${to[i]} ]]; then
+        echo "forbidden $kind: $where ($including -> $included): ${why[i]}" >&2
+        status=1
+      fi
+    done
+  done <"$2"
+}
+check_directions include "$edges"
+check_directions link "$links"
 
-if ! cut -d' ' -f1,2 "$edges" | sort -u | tsort >/dev/null 2>"$loop"; then
-  echo "folders include each other in a circle:" >&2
+if ! cut -d' ' -f1,2 "$edges" "$links" | sort -u | tsort >/dev/null 2>"$loop"; then
+  echo "folders include or link each other in a circle:" >&2
   grep -v 'input contains a loop' "$loop" | sed 's/^tsort: /  /' >&2
   status=1
 fi
@@ -128,22 +198,15 @@ if ! sort -u "$modules" | tsort >/dev/null 2>"$loop"; then
   status=1
 fi
 
-# A step window and the step frame never link the wizard's logic: the step
-# windows take their caption from the step frame.
-while IFS=: read -r file line _; do
-  echo "forbidden link: $file:$line: a step window or the step frame links the wizard's logic" >&2
-  status=1
-done < <(grep -snE 'target_link_libraries\(.*[ (]wizard[ )]' {outlines,mesh_properties,mesh_division,cores,trees,road_network}/ui/CMakeLists.txt \
-  step_frame/CMakeLists.txt step_frame/ui/CMakeLists.txt || true)
-
 # The test program of a logic folder links what it tests, never a window
-# library above it: a test that needs a window goes to that window's tests
-# (tests/<folder>/ui/), so the link-time guard holds for the tests too.
+# library above it nor Qt's widget module: a test that needs a window goes to
+# that window's tests (tests/<folder>/ui/), so the link-time guard holds for
+# the tests too.
 while IFS=: read -r file line _; do
-  echo "forbidden link: $file:$line: the test program of a logic folder links a window library" >&2
+  echo "forbidden link: $file:$line: the test program of a logic folder links a window library or Qt's widgets" >&2
   status=1
 done < <(git ls-files 'tests/*/CMakeLists.txt' | grep -E '^tests/[^/]+/CMakeLists\.txt$' | grep -Ev '^tests/(e2e|support)/' |
-  xargs -r grep -HnE '^[^#]*(^|[ (])(platform_widgets|varmo_window_test|wizard_steps|[a-z_]+_ui)([ )]|$)' || true)
+  xargs -r grep -HnE '^[^#]*(^|[ (])(platform_widgets|varmo_window_test|wizard_steps|[a-z_]+_ui|Qt6::Widgets)([ )]|$)' || true)
 
 # A function declared in one module's header and defined in another module's
 # source ties the two modules together without an include: each must be
@@ -186,6 +249,6 @@ if [ -n "$strays" ]; then
 fi
 
 if [ $status -eq 0 ]; then
-  echo "layers: no forbidden include, no circle of folders or modules, no function defined outside its module"
+  echo "layers: no forbidden include or link, no circle of folders or modules, no function defined outside its module"
 fi
 exit $status

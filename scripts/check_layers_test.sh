@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Tests scripts/check_layers.sh: on a small repository of planted includes it
-# must fail and name every forbidden one, in either include form, and leave the
-# allowed ones alone; on the real tree it must pass.
+# Tests scripts/check_layers.sh: each planted include or link, alone in a small
+# repository of its own, must make the check fail and be named, in either
+# include form, or must be let through; on the real tree the check must pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The planted files: "path|include line|named" (named: the check must name the
-# file, or must not).
+# The planted files: "path|line|named" (named: the check must fail and name
+# the file at that line, or must pass).
 cases=(
   'cores/prompting.cpp|#include <platform/prompter.h>|named'
   'platform/storing.cpp|#include <store/data_store.h>|named'
@@ -20,25 +20,14 @@ cases=(
   'road_network/net.cpp|#include "petri/net_model.h"|not'
   'petri/opening.cpp|#include "step_frame/step_opening.h"|named'
   'cores/system.cpp|#include <sys/stat.h>|not'
+  # A header named from the including file's folder is where its path leads.
+  'trees/climbing.cpp|#include "../outlines/outline_map.h"|named'
+  # A dependency made by a link alone.
+  'petri/CMakeLists.txt|target_link_libraries(petri PUBLIC common platform store step_frame)|named'
   'tests/store/CMakeLists.txt|varmo_add_test(store_tests SOURCES a.cpp LIBS store step_frame_ui)|named'
+  'tests/wizard/CMakeLists.txt|varmo_add_test(wizard_tests SOURCES a.cpp LIBS wizard Qt6::Widgets)|named'
   'tests/store/ui/CMakeLists.txt|varmo_add_test(store_ui_tests SOURCES a.cpp LIBS store_ui varmo_window_test)|not'
 )
-
-mkdir -p "$work/scripts"
-cp "$root/scripts/check_layers.sh" "$work/scripts/"
-cd "$work"
-git init -q .
-for header in platform/prompter.h store/data_store.h outlines/outline_map.h mesh_division/division.h \
-  petri/net_model.h simulator/view/map_render.h step_frame/step_opening.h; do
-  mkdir -p "${header%/*}"
-  : >"$header"
-done
-for c in "${cases[@]}"; do
-  IFS='|' read -r file include _ <<<"$c"
-  mkdir -p "${file%/*}"
-  printf '%s\n' "$include" >"$file"
-done
-git add -A
 
 failures=0
 fail() {
@@ -46,26 +35,50 @@ fail() {
   failures=$((failures + 1))
 }
 
-if bash scripts/check_layers.sh >out.txt 2>err.txt; then
-  fail "the check passed on planted forbidden includes"
-fi
+# A repository holding the headers the cases name and the libraries they
+# link, each added by the CMakeLists.txt of its folder, and the one case.
+plant() {
+  local tree=$1 file=$2 line=$3 header library
+  mkdir -p "$tree/scripts"
+  cp "$root/scripts/check_layers.sh" "$tree/scripts/"
+  for header in platform/prompter.h store/data_store.h outlines/outline_map.h mesh_division/division.h \
+    petri/net_model.h simulator/view/map_render.h step_frame/step_opening.h; do
+    mkdir -p "$tree/${header%/*}"
+    : >"$tree/$header"
+  done
+  for library in common platform store step_frame; do
+    mkdir -p "$tree/$library"
+    echo "add_library($library STATIC a.cpp)" >"$tree/$library/CMakeLists.txt"
+  done
+  mkdir -p "$tree/${file%/*}"
+  printf '%s\n' "$line" >"$tree/$file"
+  (cd "$tree" && git init -q . && git add -A)
+}
+
+n=0
 for c in "${cases[@]}"; do
-  IFS='|' read -r file include named <<<"$c"
-  if [ "$named" = named ]; then
-    grep -qE "^[^ ]+ [^ ]+: $file:1[: ]" err.txt || fail "not named: $file ($include)"
+  IFS='|' read -r file line named <<<"$c"
+  n=$((n + 1))
+  tree=$work/$n
+  before=$failures
+  plant "$tree" "$file" "$line"
+  if (cd "$tree" && bash scripts/check_layers.sh >out.txt 2>err.txt); then
+    [ "$named" = named ] && fail "the check passed on $file ($line)"
+  elif [ "$named" = named ]; then
+    grep -qE "^[^ ]+ [^ ]+: $file:1[: ]" "$tree/err.txt" || fail "not named: $file ($line)"
   else
-    if grep -qF "$file" err.txt; then fail "named although allowed: $file ($include)"; fi
+    fail "refused although allowed: $file ($line)"
+  fi
+  if [ $failures -gt "$before" ] && [ -s "$tree/err.txt" ]; then
+    echo "the check said on $file:" >&2
+    cat "$tree/err.txt" >&2
   fi
 done
-if [ $failures -gt 0 ]; then
-  echo "the check said:" >&2
-  cat err.txt >&2
-fi
 
-if ! bash "$root/scripts/check_layers.sh" >out.txt 2>err.txt; then
+if ! bash "$root/scripts/check_layers.sh" >"$work/out.txt" 2>"$work/err.txt"; then
   fail "the check fails on the real tree:"
-  cat err.txt >&2
+  cat "$work/err.txt" >&2
 fi
 
 if [ $failures -gt 0 ]; then exit 1; fi
-echo "check_layers: every planted forbidden include named, the allowed ones and the real tree pass"
+echo "check_layers: every planted forbidden include and link named, the allowed ones and the real tree pass"

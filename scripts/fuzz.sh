@@ -114,14 +114,16 @@ petri_fuzz_seeds() {  # folder
 
 # Recovery seeds: byte 0 holds the flags (1 seal the journal, 2 seal the
 # lock, 4 the data set's folder, 8 no journal, 16 seal the journal in the
-# previous version's form), the journal's list follows. A file's line ends
-# with the size and checksum of what the fuzzer stages for it ("STAGED").
+# previous version's form, taken here whenever it was written), the
+# journal's list follows. A file's line ends with the size and checksum of
+# what the fuzzer stages for it ("STAGED"), or of other bytes.
 recovery_fuzz_seeds() {  # folder
   local out=$1 staged='1:6 16:0196f8445387a8ac'
   printf '\001F 7:x.Ndata 7:x.Ndata %s\nend\n' "$staged" >"$out/link_out"
   printf '\001F 7:w.Ndata 7:w.Ndata %s\nD 7:z.Ndata\nend\n' "$staged" >"$out/chain_and_dangling"
   printf '\003F 13:交差点.csv 13:交差点.csv %s\nend\n' "$staged" >"$out/well_formed"
   printf '\003F 13:交差点.csv 13:交差点.csv 1:5 16:0196f8445387a8ac\nend\n' >"$out/staged_cut"
+  printf '\003F 13:交差点.csv 13:交差点.csv 1:6 16:0196f8445387a8ad\nend\n' >"$out/staged_other_bytes"
   printf '\021F 13:交差点.csv 13:交差点.csv\nend\n' >"$out/earlier_form"
   printf '\005R 1:d 7:変更3 1:0 1:0\nend\n' >"$out/folder_over_link"
   printf '\005R 1:d 8:keep.txt 1:0 1:0\nR 1:e 7:変更1 1:0 1:0\nend\n' >"$out/data_set"

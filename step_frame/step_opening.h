@@ -1,5 +1,5 @@
-// What the steps of the data program share in reading their files: the one
-// rule by which a step reads the files it needs, within its opening
+// What the steps of the data program share in reading their files: the rule
+// by which steps 5 to 7 read the files they need, within their opening
 // (store::OpenAndRead, store/opening.h), and the texts that tell of a file
 // missing or unreadable.
 #pragma once

@@ -141,7 +141,7 @@ Opening::Opening(const fs::path& folder, OpeningScope scope) {
   const platform::WaitingReader waitingState(folder);
   std::optional<platform::WaitingReader> waitingParent;
   if (!parent.empty()) waitingParent.emplace(parent);
-  std::vector<fs::path> foreign;
+  platform::OpeningNotes found;
   while (true) {
     platform::FileSet::Recovery state;
     platform::FileSet::Recovery dataSet;
@@ -150,9 +150,8 @@ Opening::Opening(const fs::path& folder, OpeningScope scope) {
       state = platform::FileSet::Recover(folder, StateFolderRule(), deadline);
       dataSetRecovered = state.whole && !parent.empty() && IsDataSetFolderOf(parent, folder);
       if (dataSetRecovered) dataSet = platform::FileSet::Recover(parent, DataSetFolderRule(), deadline);
-      for (std::vector<fs::path>* found : {&dataSet.foreign, &state.foreign})
-        for (fs::path& f : *found)
-          if (std::find(foreign.begin(), foreign.end(), f) == foreign.end()) foreign.push_back(std::move(f));
+      for (platform::FileSet::Recovery* recovery : {&dataSet, &state})
+        found.Add({std::move(recovery->foreign), std::move(recovery->keyless), std::move(recovery->keyFile)});
     } catch (const std::bad_alloc&) {
       // Nothing is left even to say it; the leftover stays where it is.
     }
@@ -184,7 +183,7 @@ Opening::Opening(const fs::path& folder, OpeningScope scope) {
   try {
     // Those a window told already are not handed on again (one opening
     // follows another when a data set is opened at a step).
-    notes_ = platform::Untold(platform::OpeningNotes{std::move(foreign)});
+    notes_ = platform::Untold(std::move(found));
   } catch (const std::bad_alloc&) {
   }
 }

@@ -13,9 +13,11 @@
 // or the initial state's when the state is missing) names it as its data
 // name. A folder a state was unpacked into is never touched.
 //
-// OpenAndRead is the one way an opening reads: the read runs inside the hold
-// and only there, and the hold is let go before it returns, so that no box
-// waits for the user while the folders are held.
+// An opening reads inside the hold and only there, and lets the hold go before
+// it returns, so that no box waits for the user while the folders are held:
+// OpenAndRead does so for a read given as a callback (the data program's
+// openings, the net's files); the simulator's load and the data change's
+// reset hold an Opening for the length of the function that reads.
 #pragma once
 
 #include <chrono>

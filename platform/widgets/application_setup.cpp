@@ -9,19 +9,29 @@
 #include <QTranslator>
 #include <QtGlobal>
 
+#include "platform/phrase_breaks.h"
+
 namespace platform {
 
 namespace {
 
 constexpr char kTranslatorName[] = "varmo_qtbase_ja";
 
-class DropDownBelowStyle : public QProxyStyle {
+// The programs' style: the current one, with drop-down lists opening below
+// their box and wrapped texts breaking between phrases.
+class ProgramStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+  // A word-wrapping label draws its plain text here.
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole textRole) const override {
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled,
+                              (flags & Qt::TextWordWrap) != 0 ? BreakAtPhrases(text) : text, textRole);
   }
 };
 
@@ -59,18 +69,18 @@ bool LoadQtJapaneseTexts() {
   return false;
 }
 
-void OpenDropDownsBelow() {
+void SetProgramStyle() {
   QStyle* current = QApplication::style();
-  if (dynamic_cast<DropDownBelowStyle*>(current) != nullptr) return;
+  if (dynamic_cast<ProgramStyle*>(current) != nullptr) return;
   // A fresh instance of the current style as the base: the proxy owns its base,
   // and the application deletes the style it replaces.
   QStyle* base = QStyleFactory::create(current->name());
-  QApplication::setStyle(new DropDownBelowStyle(base));
+  QApplication::setStyle(new ProgramStyle(base));
 }
 
 void SetUpApplication() {
   LoadQtJapaneseTexts();
-  OpenDropDownsBelow();
+  SetProgramStyle();
 }
 
 }  // namespace platform

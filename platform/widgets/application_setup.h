@@ -21,11 +21,14 @@ bool LoadQtJapaneseTexts();
 // then Debian's folder of Qt 6 translations.
 QStringList QtTranslationFolders();
 
-// Drop-down lists open below their box, as a list box opens, instead of over
-// the current entry (where the entries would start under the pointer, and a
-// long list would run off the top of the screen). Sets the application's style
-// to a proxy of its current one; a closed box looks the same.
-void OpenDropDownsBelow();
+// The application's style: a proxy of its current one, in which
+// - drop-down lists open below their box, as a list box opens, instead of over
+//   the current entry (where the entries would start under the pointer, and a
+//   long list would run off the top of the screen); a closed box looks the same;
+// - a word-wrapping label's plain text (and any text the style draws wrapped)
+//   breaks its lines only between phrases and at a path's separators
+//   (BreakAtPhrases, platform/phrase_breaks.h); its text() stays as it was set.
+void SetProgramStyle();
 
 // Both of the above. Call once a QApplication exists, before any window is made.
 void SetUpApplication();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "platform/path_breaks.h"
+#include "platform/phrase_breaks.h"
 #include "platform/qt_text.h"
 
 namespace platform {
@@ -120,12 +121,13 @@ QString WithHangingMargins(const QString& text, const QFontMetrics& metrics) {
   return html;
 }
 
-// A message box that shows its text with the paths' break marks. The text can
+// A message box that shows its text with the marks that keep its lines from
+// breaking inside a word or a path's folder name (BreakAtPhrases). The text can
 // be selected and copied; what it puts on the clipboard (or the selection) is
 // the text without the marks, so a path copied from it names the file.
 class PromptBox : public QMessageBox {
  public:
-  PromptBox(QWidget* parent, const QString& text) : QMessageBox(parent), shown_(BreakPathsAtSeparators(text)) {
+  PromptBox(QWidget* parent, const QString& text) : QMessageBox(parent), shown_(BreakAtPhrases(text)) {
     // Texts may hold names read from files: they are escaped, never read as markup.
     setTextFormat(Qt::RichText);
     auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

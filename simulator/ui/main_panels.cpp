@@ -95,8 +95,10 @@ QFrame* MakeViewFrame(QWidget* parent, const QString& name) {
 
 LegendPanel::LegendPanel(QWidget* parent) : QGroupBox(parent) {
   SetupFrame(this, "Frame1", "領域構成データ", simulator::kLegendFrameNarrow, simulator::kLegendFrameHeight);
-  static const char* kNames[11] = {"裸木造", "防火木造", "準耐火造", "耐火造",     "空地",      "炎上",
-                                   "焼失",   "他刻出火", "緑地",     "避難者安全", "避難者危険"};
+  // The two evacuee captions are too wide for their swatch's column: each
+  // takes two lines, broken between its two words.
+  static const char* kNames[11] = {"裸木造", "防火木造", "準耐火造", "耐火造",       "空地",        "炎上",
+                                   "焼失",   "他刻出火", "緑地",     "避難者\n安全", "避難者\n危険"};
   // Swatches 0..8 fill the 570-pixel frame; the two evacuee swatches lie in
   // the strip the frame gains during evacuation runs (657 pixels).
   for (int k = 0; k < 11; ++k) {

@@ -164,6 +164,40 @@ TEST(HostileFolders, EveryOpeningHasItsLeftoverToldOnce) {
   }
 }
 
+// With no key (deleted, or a new state folder) the user's own interrupted
+// save cannot be told from a leftover from elsewhere: every opening leaves it
+// as it is and reads the files as they stand, and its window tells it as a
+// leftover, saying that the key is missing and where it is looked for.
+TEST(HostileFolders, EveryOpeningWithoutTheKeyTellsTheSaveNamingTheMissingKey) {
+  for (const Opening& opening : Openings()) {
+    for (const SetKind kind : {SetKind::State, SetKind::DataSet}) {
+      if (kind == SetKind::DataSet && !opening.recoversDataSet) continue;
+      SCOPED_TRACE(std::string(opening.name) +
+                   (kind == SetKind::DataSet ? ", in the data set's folder" : ", in the state folder"));
+      const test_support::CraftedStaging own = test_support::CraftedStagingFolders(kind).back();
+      ASSERT_EQ(own.outcome, Outcome::Finished);
+      const store_fixture::TempDir root;
+      DataSet set(root.Path() / "base");
+      const fs::path setFolder = kind == SetKind::State ? set.s.StateFolder : set.s.StateFolder.parent_path();
+      test_support::LaySetSurroundings(setFolder, root.Path(), kind);
+      const fs::path staging = test_support::PutCraftedStaging(own, setFolder, root.Path());
+      const test_support::ScopedStateHome home(root.Path() / "new home");
+      const fs::path key = root.Path() / "new home" / "varmo" / "file-set.key";
+      const auto before = test_support::Snapshot(root.Path());
+      const platform::OpeningNotes notes = opening.open(set.s, set.loaded);
+      EXPECT_EQ(test_support::Snapshot(root.Path()), before);
+      EXPECT_EQ(notes.leftovers, std::vector<fs::path>{staging});
+      EXPECT_EQ(notes.MissingKey(), key);
+      platform::ScriptedPrompter prompter;
+      prompter.Expect(platform::LeftoverSaveText({staging}, key), platform::MsgResult::OK);
+      platform::Tell(prompter, notes);
+      EXPECT_NO_THROW(prompter.ExpectNoMore());
+      ASSERT_EQ(prompter.Asked().size(), 1u);
+      EXPECT_NE(prompter.Asked()[0].text.find(platform::PathText(key)), std::string::npos);
+    }
+  }
+}
+
 // Step 8 reads the network apart while its picture is decoded; when it must
 // read again in the store (here: the building file is a folder), the
 // leftover both readings met is handed on once.

@@ -12,7 +12,6 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -48,27 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The key's state home for the life of the object (a fresh one under
-// `root`), then the one before.
-class StateHome {
- public:
-  explicit StateHome(const fs::path& home) {
-    if (const char* old = std::getenv("XDG_STATE_HOME")) old_ = old;
-    ::setenv("XDG_STATE_HOME", home.c_str(), 1);
-  }
-  ~StateHome() {
-    if (old_)
-      ::setenv("XDG_STATE_HOME", old_->c_str(), 1);
-    else
-      ::unsetenv("XDG_STATE_HOME");
-  }
-  StateHome(const StateHome&) = delete;
-  StateHome& operator=(const StateHome&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
 struct Spoil {
   const char* name;
   std::function<void(const fs::path& folder, const fs::path& key)> spoil;
@@ -102,7 +80,7 @@ std::vector<Spoil> Spoils() {
 // The state's folder and the key, under a root of their own.
 struct Case {
   store_fixture::TempDir root;
-  std::optional<StateHome> home;
+  std::optional<test_support::ScopedStateHome> home;
   store::DataStore s;
   simulator::Model loaded;
   fs::path key;

@@ -301,8 +301,9 @@ TEST_F(NetCommands, SavingAgainAfterThePictureChangedWritesItsOwnBitmap) {
   EXPECT_EQ(platform::ReadWholeFile(File(".png")), platform::ReadWholeFile(s.BackgroundPath));
 
   // A picture spoiled since is refused, the saved set left as it was: bytes
-  // that are no picture, and a JPEG cut short, which Qt's reader alone would
-  // take with its missing part filled in.
+  // that are no picture, a JPEG cut short, which Qt's reader alone would
+  // take with its missing part filled in, and a JPEG of a kind Qt's reader
+  // cannot read (lossless: its frame marker changed).
   QByteArray jpeg;
   QBuffer jpegBuffer(&jpeg);
   ASSERT_TRUE(jpegBuffer.open(QIODevice::WriteOnly));
@@ -311,9 +312,10 @@ TEST_F(NetCommands, SavingAgainAfterThePictureChangedWritesItsOwnBitmap) {
   const struct {
     std::string bytes;
     const char* reason;
-  } spoiled[] = {
-      {"no picture", "画像ではありません"},
-      {jpeg.left(jpeg.size() / 3).toStdString(), "JPEG 形式の画像のデータが壊れているか、途中で切れています"}};
+  } spoiled[] = {{"no picture", "画像ではありません"},
+                 {jpeg.left(jpeg.size() / 3).toStdString(), "JPEG 形式の画像のデータが壊れているか、途中で切れています"},
+                 {jpeg.toStdString().replace(jpeg.indexOf("\xff\xc0") + 1, 1, "\xc3"),
+                  "対応していない画像形式（ロスレス JPEG）です。"}};
   for (const auto& c : spoiled) {
     platform::AtomicWriteFile(s.BackgroundPath, c.bytes);
     try {

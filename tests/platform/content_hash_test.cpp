@@ -25,7 +25,14 @@ TEST(ContentHash, GivesTheKnownValuesAndIgnoresHowTheBytesAreCut) {
   EXPECT_EQ(HashOf("abc"), 0x44BC2CF5AD770999ULL);
   std::string bytes;
   for (int k = 0; k < 300; ++k) bytes += static_cast<char>(k * 7 + 3);
+  // From 32 bytes on, the four lanes and their merge. The values are those of
+  // xxhsum -H64 (version 0.8.1, the command of the algorithm's reference
+  // implementation, Debian package xxhash); the sentence's is also the value
+  // commonly published for it.
+  EXPECT_EQ(HashOf("The quick brown fox jumps over the lazy dog"), 0x0B242D361FDA71BCULL);
+  EXPECT_EQ(HashOf(std::string_view(bytes).substr(0, 32)), 0x23C3C17EF790FD97ULL);
   const std::uint64_t whole = HashOf(bytes);
+  EXPECT_EQ(whole, 0x240004DBEE0BA6DCULL);
   for (const std::size_t cut : {1u, 7u, 31u, 32u, 33u, 64u, 100u, 299u}) {
     SCOPED_TRACE(cut);
     ContentHash pieces;

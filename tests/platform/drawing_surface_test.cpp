@@ -604,14 +604,19 @@ TEST_F(DrawingSurfaceTest, APictureCutShortIsRefusedAsDamaged) {
   const auto damaged = [](const char* format) {
     return std::string(format) + " 形式の画像のデータが壊れているか、途中で切れています";
   };
+  // A JPEG cut in its data is told from a whole one without its end marker
+  // by nothing but a decoding.
+  const std::string noEndMarker =
+      "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと見分け"
+      "られないため開きません。画像ソフトで開いて保存し直すと開けるようになります";
   const auto cut = [](const std::string& bytes, std::size_t keep) { return bytes.substr(0, keep); };
   const Reading cases[] = {
       {"half.png", cut(png, png.size() / 2), damaged("PNG")},
-      {"third.jpg", cut(jpeg, jpeg.size() / 3), damaged("JPEG")},
-      {"no end marker.jpg", cut(jpeg, jpeg.size() - 2), damaged("JPEG")},
-      {"half an end marker.jpg", cut(jpeg, jpeg.size() - 1), damaged("JPEG")},
+      {"third.jpg", cut(jpeg, jpeg.size() / 3), noEndMarker},
+      {"no end marker.jpg", cut(jpeg, jpeg.size() - 2), noEndMarker},
+      {"half an end marker.jpg", cut(jpeg, jpeg.size() - 1), noEndMarker},
       {"in its header.jpg", cut(jpeg, 100), damaged("JPEG")},
-      {"progressive.jpg", cut(progressive, progressive.size() * 2 / 3), damaged("JPEG")},
+      {"progressive.jpg", cut(progressive, progressive.size() * 2 / 3), noEndMarker},
       {"whole.jpg", jpeg, ""},
       {"whole progressive.jpg", progressive, ""},
       {"bytes after.jpg", jpeg + std::string(300, '\0') + "\xff\xd8 not a picture", ""},

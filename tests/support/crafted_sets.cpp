@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -83,14 +84,35 @@ void PutSealedLock(const fs::path& staging) {
   Put(staging / ".lock", platform::set_journal::LockSeal(platform::UserKey(), BindingFor(staging)));
 }
 
+// What the previous version's seals of `staging` were bound to, after the
+// name of their form.
+std::string EarlierBinding(const fs::path& staging) {
+  const platform::set_journal::Binding b = BindingFor(staging);
+  return "\nfolder " + std::to_string(b.folderDevice) + " " + std::to_string(b.folderInode) + "\nstaging " +
+         std::to_string(b.stagingDevice) + " " + std::to_string(b.stagingInode) + "\n";
+}
+
 }  // namespace
 
 std::string EarlierSealedJournal(const fs::path& staging, const std::string& list) {
-  const platform::set_journal::Binding b = BindingFor(staging);
-  const std::string bound = "varmo-file-set journal 1\nfolder " + std::to_string(b.folderDevice) + " " +
-                            std::to_string(b.folderInode) + "\nstaging " + std::to_string(b.stagingDevice) + " " +
-                            std::to_string(b.stagingInode) + "\n";
+  const std::string bound = "varmo-file-set journal 1" + EarlierBinding(staging);
   return list + "seal " + platform::SealOf(platform::UserKey(), bound + list) + "\n";
+}
+
+std::string EarlierLockSeal(const fs::path& staging) {
+  return platform::SealOf(platform::UserKey(), "varmo-file-set lock 1" + EarlierBinding(staging));
+}
+
+ScopedStateHome::ScopedStateHome(const fs::path& home) {
+  if (const char* old = std::getenv("XDG_STATE_HOME")) old_ = old;
+  ::setenv("XDG_STATE_HOME", home.c_str(), 1);
+}
+
+ScopedStateHome::~ScopedStateHome() {
+  if (old_)
+    ::setenv("XDG_STATE_HOME", old_->c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 namespace {
@@ -280,13 +302,22 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
                        Put(s / ownFile, "new");
                        Journal(s, SealedJournal(s, line + end));
                      }});
+    // A staged file of the size sealed whose bytes are not those sealed (one
+    // digit changed): only its checksum tells.
+    cases.push_back({"sealed, a staged file of the same size with other bytes", Outcome::Refused, [=](P s, P) {
+                       Put(s / ownFile, "new a 1");
+                       const std::string line = Line('F', ownFile, ownFile, s);
+                       Put(s / ownFile, "new a 7");
+                       Journal(s, SealedJournal(s, line + Line('D', "", kGoneFile) + end));
+                     }});
     cases.push_back(
         {"sealed, a staged file gone to its target", Outcome::Finished, [=](P s, P) {
            Put(s.parent_path() / ownFile, "new a");
            Journal(s, SealedJournal(s, GoneFileLine(ownFile, ownFile, "new a") + Line('D', "", kGoneFile) + end));
          }});
-    // The previous version's journal: finished as that version did.
-    cases.push_back({"sealed in the earlier form", Outcome::Finished, [=](P s, P) {
+    // The previous version's journal, written after that form's end (see
+    // EarlierSealedJournal).
+    cases.push_back({"sealed in the earlier form, after its end", Outcome::Foreign, [=](P s, P) {
                        Put(s / ownFile, "new a");
                        Journal(s, EarlierSealedJournal(s, "F" + Field(ownFile) + Field(ownFile) + "\n" +
                                                               Line('D', "", kGoneFile) + end));
@@ -315,7 +346,7 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
                        fs::rename(s / "d", s.parent_path() / "変更2");
                        Journal(s, SealedJournal(s, line + end));
                      }});
-    cases.push_back({"sealed in the earlier form", Outcome::Finished, [=](P s, P) {
+    cases.push_back({"sealed in the earlier form, after its end", Outcome::Foreign, [=](P s, P) {
                        Put(s / "d" / "x.csv", "new x");
                        Journal(s, EarlierSealedJournal(s, "R" + Field("d") + Field("変更2") + "\n" + end));
                      }});

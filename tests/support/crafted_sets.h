@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,26 @@ std::string JournalLine(char kind, const std::string& staged, const std::string&
 std::string SealedJournal(const std::filesystem::path& staging, const std::string& list);
 
 // The same in the previous version's form: its list without what the entries
-// hold, its seal bound to the two identities alone.
+// hold, its seal bound to the two identities alone. Written now, it is past
+// that form's end (platform::set_journal::kEarlierFormsEnd) unless a test
+// moves the end.
 std::string EarlierSealedJournal(const std::filesystem::path& staging, const std::string& list);
+
+// The lock in the previous version's form, for `staging` in its folder.
+std::string EarlierLockSeal(const std::filesystem::path& staging);
+
+// $XDG_STATE_HOME set to `home` (where the key that seals saves is looked
+// for) for the life of the object, then put back.
+class ScopedStateHome {
+ public:
+  explicit ScopedStateHome(const std::filesystem::path& home);
+  ~ScopedStateHome();
+  ScopedStateHome(const ScopedStateHome&) = delete;
+  ScopedStateHome& operator=(const ScopedStateHome&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
 
 // Everything below `root` by relative path, links and pipes not followed:
 // "<dir>", "<pipe>", "<link>target", or the bytes of a file; `skip` (when

@@ -47,6 +47,7 @@
 #include "store/opening.h"
 #include "store/staged_files.h"
 #include "tools/command_line.h"
+#include "tools/line_break_check.h"
 
 namespace {
 
@@ -81,12 +82,18 @@ class NoDialogs : public platform::FileDialogs {
   std::optional<fs::path> PickFolder(const std::string&, const fs::path&) override { return std::nullopt; }
 };
 
+// Saves `w` as it stands, and checks that its wrapped texts (a message box's
+// text, or every label shown in a window) break only between words and fit
+// their labels; prints each fault.
 bool Save(QWidget* w, const fs::path& folder, const std::string& name) {
   QApplication::processEvents();
   const fs::path file = folder / (name + ".png");
   const bool ok = w->grab().save(QString::fromStdString(file.string()), "PNG");
   std::cout << (ok ? "saved " : "could not save ") << file.string() << "\n";
-  return ok;
+  const auto* box = qobject_cast<const QMessageBox*>(w);
+  const std::vector<std::string> faults = box != nullptr ? tools::BoxFaults(*box) : tools::WindowFaults(*w);
+  for (const std::string& fault : faults) std::cerr << name << ": line break: " << fault << "\n";
+  return ok && faults.empty();
 }
 
 // A point inside building b (the mean of its vertices, good for the convex sample outlines).

@@ -53,6 +53,7 @@
 
 namespace fs = std::filesystem;
 #include "tools/command_line.h"
+#include "tools/line_break_check.h"
 #include "tools/unattended_wizard.h"
 
 namespace {
@@ -109,9 +110,19 @@ void ReadState(store::DataStore& district, const fs::path& state) {
   store::ReadDataFile(district, common::DataFileCode::File_Status);
 }
 
+// Whether the wrapped texts of `window` (a message box's text, or every label
+// shown in a window) break only between words and fit their labels; prints
+// each fault.
+bool LinesBreakBetweenWords(const QWidget& window, const std::string& name) {
+  const auto* box = qobject_cast<const QMessageBox*>(&window);
+  const std::vector<std::string> faults = box != nullptr ? tools::BoxFaults(*box) : tools::WindowFaults(window);
+  for (const std::string& fault : faults) std::cerr << name << ": line break: " << fault << "\n";
+  return faults.empty();
+}
+
+// Saves `window` at the size it opens with.
 bool Save(QWidget& window, const fs::path& folder, const std::string& name) {
   window.show();
-  window.adjustSize();
   QApplication::processEvents();
   QPixmap shot = window.grab();
   fs::path file = folder / (name + ".png");
@@ -120,8 +131,9 @@ bool Save(QWidget& window, const fs::path& folder, const std::string& name) {
     return false;
   }
   std::cout << file.string() << "\n";
+  const bool wrapped = LinesBreakBetweenWords(window, name);
   window.hide();
-  return true;
+  return wrapped;
 }
 
 // Saves `window` as it stands, without showing or hiding it (a box is over it).
@@ -130,7 +142,7 @@ bool SaveAsItStands(QWidget& window, const fs::path& folder, const std::string& 
   const fs::path file = folder / (name + ".png");
   const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
   std::cout << (saved ? "" : "cannot save ") << file.string() << "\n";
-  return saved;
+  return LinesBreakBetweenWords(window, name) && saved;
 }
 
 // Saves `window` as `name` when a box whose text holds `text` comes, the first

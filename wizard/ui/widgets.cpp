@@ -8,6 +8,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "platform/phrase_breaks.h"
+
 namespace varmodata {
 
 namespace {
@@ -25,7 +27,8 @@ class WrapButton : public QPushButton {
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
     painter.setPen(isEnabled() ? QColor(0, 0, 0) : QColor(160, 160, 160));
-    painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, CaptionLines(text()));
+    painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap,
+                     platform::BreakAtPhrases(CaptionLines(text())));
   }
 };
 

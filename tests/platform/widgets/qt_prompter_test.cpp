@@ -252,8 +252,8 @@ std::vector<ShownLine> LabelLines(const QLabel& label) {
 TEST_F(QtPrompterTest, ABoxBreaksItsPathAtSeparatorsKeepsItsMarginAndCopiesTheTextAsGiven) {
   for (const QString& path : {kLongPath, kBlankPath}) {
     SCOPED_TRACE(path.toStdString());
-    const std::string text = "　結果ファイルに書き込めません！　\r\n　" + path.toStdString();
-    const QString given = QString::fromUtf8("　結果ファイルに書き込めません！　\n　") + path;
+    const std::string text = "　結果ファイルに書き込めません！（3 件目）　\r\n　" + path.toStdString();
+    const QString given = QString::fromUtf8("　結果ファイルに書き込めません！（3 件目）　\n　") + path;
     QtPrompter prompter;
     std::vector<ShownLine> lines;
     qreal margin = 0;

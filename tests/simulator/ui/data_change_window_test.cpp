@@ -753,7 +753,12 @@ TEST_F(DataChangeWindowTest, APictureTooLargeOrCutShortIsRefusedWithItsReason) {
        "画像が大きすぎます（20000 × 20000 ピクセル。" + largest},
       {"grey.png", test_support::PngClaiming(20000, 20000, 8, 0),
        "画像が大きすぎます（20000 × 20000 ピクセル。" + largest},
-      {"cut.jpg", jpeg.substr(0, jpeg.size() / 3), "JPEG 形式の画像のデータが壊れているか、途中で切れています"},
+      {"cut.jpg", jpeg.substr(0, jpeg.size() / 3),
+       "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと見分けら"
+       "れないため開きません。画像ソフトで開いて保存し直すと開けるようになります"},
+      // A lossless JPEG (its frame marker changed), which Qt's reader cannot read.
+      {"lossless.jpg", std::string(jpeg).replace(jpeg.find("\xff\xc0") + 1, 1, "\xc3"),
+       "対応していない画像形式（ロスレス JPEG）です。画像ソフトで通常の JPEG か 8 ビットの PNG に保存し直すと開けます"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

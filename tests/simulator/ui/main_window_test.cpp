@@ -3,6 +3,7 @@
 // command. The district is the one of form1_fixture.h.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "tests/simulator/ui/form1_fixture.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/folder_held.h"
+#include "tests/support/png_claiming.h"
 
 namespace {
 
@@ -64,8 +66,8 @@ TEST_F(Form1Test, OpensTheSampleDataBesideTheProgram) {
   for (QWidget* w : std::vector<QWidget*>{form->Frame6, form->Frame7, form->Frame8, form->Frame9, form->Frame11})
     EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
   // Legend, in the window's order, with the swatch colours of the map.
-  const std::vector<std::string> legend{"裸木造", "防火木造", "準耐火造", "耐火造",     "空地",      "炎上",
-                                        "焼失",   "他刻出火", "緑地",     "避難者安全", "避難者危険"};
+  const std::vector<std::string> legend{"裸木造", "防火木造", "準耐火造", "耐火造",       "空地",        "炎上",
+                                        "焼失",   "他刻出火", "緑地",     "避難者\n安全", "避難者\n危険"};
   for (std::size_t k = 0; k < legend.size(); ++k) EXPECT_EQ(form->Frame1->Label1[k]->text().toStdString(), legend[k]);
   EXPECT_EQ(form->Frame1->Shape1[0]->palette().color(QPalette::Window), QColor(204, 153, 102));
   EXPECT_EQ(form->Frame1->Shape1[8]->palette().color(QPalette::Window), QColor(0, 128, 0));
@@ -427,3 +429,46 @@ TEST_F(Form1Test, OpenCommandCancelledHidesTheData) {
 }
 
 }  // namespace
+
+// A background no reader here can read, or whose file is damaged, is told in
+// the load's box and the state is not shown: a lossless JPEG (which Qt's
+// reader would have handed on with no format at all, crashing every load) and
+// a PNG whose text chunk claims more bytes than the file has.
+TEST_F(Form1Test, ABackgroundThatCannotBeReadIsToldAndNothingIsShown) {
+  QImage photo(60, 40, QImage::Format_RGB32);
+  photo.fill(qRgb(90, 140, 200));
+  QByteArray jpegBytes, pngBytes;
+  QBuffer jpegBuffer(&jpegBytes), pngBuffer(&pngBytes);
+  ASSERT_TRUE(jpegBuffer.open(QIODevice::WriteOnly) && photo.save(&jpegBuffer, "JPEG"));
+  ASSERT_TRUE(pngBuffer.open(QIODevice::WriteOnly) && photo.save(&pngBuffer, "PNG"));
+  std::string lossless = jpegBytes.toStdString();
+  lossless[lossless.find("\xff\xc0") + 1] = '\xc3';
+  std::string png = pngBytes.toStdString();
+  const std::string text = test_support::PngChunk("tEXt", std::string("Comment\0plan", 12));
+  png.insert(png.find("IDAT") - 4, std::string("\0\0\x03\x38", 4) + text.substr(4));  // 824 bytes claimed
+  const struct {
+    const char* type;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {".jpg", lossless, "対応していない画像形式（ロスレス JPEG）です。"},
+      {".png", png, "PNG 形式の画像のデータが壊れているか、途中で切れています"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    fs::remove_all(temp_ / "Data");
+    const fs::path status = MakeState("SampleData", "初期状態", [&](sim_fixture::StateFolderBuilder& b) {
+      b.Status.ImageType = c.type;
+      b.AerialPhoto = sim_fixture::StateFolderBuilder::Place::None;
+    });
+    const fs::path background = status.parent_path() / (std::string("背景") + c.type);
+    WriteFile(background, c.bytes);
+    prompter_.Expect(kGreeting, platform::MsgResult::OK)
+        .Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(background) +
+                    "」を読み込めません: " + c.reason,
+                platform::MsgResult::OK);
+    Open();
+    CheckScripts();
+    EXPECT_FALSE(form->DataShown());
+  }
+}

@@ -96,9 +96,15 @@ TEST_F(BackgroundStepTest, APictureCutShortOrTooLargeIsRefusedAndNoneIsShown) {
   platform::AtomicWriteFile(cut, jpeg.substr(0, jpeg.size() / 3));
   const fs::path grey = tmp.Path() / "grey.png";
   platform::AtomicWriteFile(grey, test_support::PngClaiming(20000, 20000, 8, 0));
+  // A lossless JPEG (its frame marker changed), which Qt's reader cannot read.
+  const fs::path lossless = tmp.Path() / "lossless.jpg";
+  std::string changed = jpeg;
+  changed[changed.find("\xff\xc0") + 1] = '\xc3';
+  platform::AtomicWriteFile(lossless, changed);
   for (const auto& [file, reason] :
-       {std::pair{cut, std::string("JPEG 形式の画像のデータが壊れているか、途中で切れています")},
-        std::pair{grey, std::string("画像が大きすぎます（20000 × 20000 ピクセル。")}}) {
+       {std::pair{cut, std::string("JPEG 形式の画像の終わりを示す印がありません。")},
+        std::pair{grey, std::string("画像が大きすぎます（20000 × 20000 ピクセル。")},
+        std::pair{lossless, std::string("対応していない画像形式（ロスレス JPEG）です。")}}) {
     SCOPED_TRACE(file.filename().string());
     varmodata::Form2 form(store, services, host, nullptr);
     store.BackgroundPath = file;

@@ -1,0 +1,284 @@
+// The opening of a background picture as every window and the Petri-net
+// save do it, over the kinds of picture a planner's tools write
+// (tests/platform/pictures) and over damaged ones: each opens as Qt's reader
+// gives it on a fresh image, or is refused with a reason in Japanese; a
+// damaged one before anything is decoded; and what opens is a function of
+// the file alone, byte for byte.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImage>
+#include <QImageReader>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "platform/drawing_surface.h"
+#include "platform/files.h"
+#include "platform/picture_headers.h"
+#include "tests/support/gui_application.h"
+#include "tests/support/png_claiming.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Picture(const char* name) {
+  return ReadWholeFile(test_support::SourcePath("tests/platform/pictures") / name);
+}
+
+// The image Qt's reader gives for `bytes` on an image it makes itself.
+QImage QtFresh(const std::string& bytes) {
+  QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  return reader.read();
+}
+
+// Leaves `bytes` of the heap full of `fill`, where the next image of that
+// size is likely to be made: a reader that leaves part of it unwritten then
+// shows it in a second decoding.
+void DirtyHeap(std::size_t bytes, unsigned char fill) {
+  void* block = std::malloc(bytes);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, fill, bytes);
+  std::free(block);
+}
+
+bool SameBytes(const QImage& a, const QImage& b) {
+  return a.format() == b.format() && a.size() == b.size() && a.bytesPerLine() == b.bytesPerLine() &&
+         a.colorTable() == b.colorTable() && std::memcmp(a.constBits(), b.constBits(), a.sizeInBytes()) == 0;
+}
+
+class PictureOpeningTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test_support::EnsureGuiApplication(); }
+
+  // A picture file and what its opening gives: empty when it opens.
+  struct Opening {
+    std::string file;
+    std::string bytes;
+    std::string reason;
+    // Compared with Qt's reader; else `check` judges the image.
+    bool likeQt = true;
+    std::function<void(const QImage&)> check = {};
+  };
+
+  // Opens each picture four times, twice as a file (as the windows do) and
+  // twice from its bytes (as the Petri-net save does), with the heap left
+  // dirty between them: each gives the same refusal, or the same image byte
+  // for byte, the one Qt's reader gives.
+  void ExpectOpenings(std::span<const Opening> openings) {
+    for (const Opening& c : openings) {
+      SCOPED_TRACE(c.file);
+      const fs::path path = dir_ / c.file;
+      AtomicWriteFile(path, c.bytes);
+      const QImage qt = c.reason.empty() && c.likeQt ? QtFresh(c.bytes) : QImage();
+      QImage first;
+      for (int round = 0; round < 4; ++round) {
+        if (!first.isNull()) DirtyHeap(static_cast<std::size_t>(first.sizeInBytes()), round % 2 ? 0xaa : 0x55);
+        try {
+          DrawingSurface surface;
+          const QImage image = round < 2 ? surface.LoadPicture(path) : DecodePictureBytes(c.bytes, path);
+          ASSERT_EQ(c.reason, "") << "opened";
+          if (first.isNull()) {
+            first = image.copy();
+            if (c.likeQt) {
+              EXPECT_EQ(image, qt);
+              EXPECT_EQ(image.colorSpace(), qt.colorSpace());
+              EXPECT_EQ(image.dotsPerMeterX(), qt.dotsPerMeterX());
+            } else if (c.check) {
+              c.check(image);
+            }
+          } else {
+            EXPECT_TRUE(SameBytes(image, first)) << "round " << round;
+          }
+        } catch (const FileError& e) {
+          EXPECT_EQ(e.Reason(), c.reason);
+          EXPECT_EQ(std::string(e.what()), "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason);
+        }
+      }
+    }
+  }
+
+  test_support::TempFolder temp_;
+  const fs::path dir_ = temp_.Path();
+};
+
+std::string Unsupported(const std::string& kind) {
+  return "対応していない画像形式（" + kind + "）です。画像ソフトで通常の JPEG か 8 ビットの PNG に保存し直すと開けます";
+}
+
+std::string Damaged(const char* format) {
+  return std::string(format) + " 形式の画像のデータが壊れているか、途中で切れています";
+}
+
+const std::string kNoEndMarker =
+    "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと見分けら"
+    "れないため開きません。画像ソフトで開いて保存し直すと開けるようになります";
+
+// Every kind of picture a planner's tools write opens as Qt's reader gives
+// it, or is refused with the kind named.
+TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
+  const auto kind = [](const char* file, std::string reason = "") {
+    return Opening{file, Picture(file), std::move(reason)};
+  };
+  const Opening openings[] = {
+      kind("jpeg_baseline.jpg"),
+      kind("jpeg_progressive.jpg"),
+      kind("jpeg_arithmetic.jpg"),
+      kind("jpeg_grey.jpg"),
+      kind("jpeg_restart_444.jpg"),
+      kind("jpeg_cmyk.jpg"),
+      kind("jpeg_lossless.jpg", Unsupported("ロスレス JPEG")),
+      kind("jpeg_hierarchical.jpg", Unsupported("階層型 JPEG")),
+      kind("jpeg_12bit.jpg", Unsupported("12 ビット JPEG")),
+      kind("jpeg_plain_large_optimized.jpg"),
+      kind("jpeg_plain_large_progressive.jpg"),
+      kind("jpeg_plain_large_arithmetic.jpg"),
+      kind("png_interlaced.png"),
+      kind("png_colour_space.png"),
+      kind("png_text.png"),
+      kind("png_itxt_ztxt.png"),
+      kind("png_grey16_key_gamma.png"),
+      kind("png_rgb16_key_interlaced.png",
+           Unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの")),
+      kind("png_rgb16_key_text.png",
+           Unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの")),
+      kind("gif_plain.gif"),
+      kind("gif_interlaced.gif"),
+      kind("gif_animated.gif"),
+      kind("gif_transparent.gif"),
+      kind("gif_part_of_screen.gif"),
+      kind("gif_plain_large.gif"),
+      kind("bmp_24.bmp"),
+      kind("bmp_16_bitfields.bmp"),
+      kind("bmp_16_bitfields_v3.bmp"),
+      kind("bmp_32.bmp"),
+      kind("bmp_32_bitfields.bmp"),
+      kind("bmp_rle8.bmp"),
+      kind("bmp_rle4.bmp"),
+      kind("bmp_os2.bmp"),
+      kind("bmp_topdown.bmp"),
+  };
+  ExpectOpenings(openings);
+}
+
+std::string Big16(unsigned v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+
+// `jpeg` with its frame (the first SOF0 or SOF2 segment) changed by `change`,
+// given the frame's position (its marker).
+std::string WithFrame(std::string jpeg, const std::function<void(std::string&, std::size_t)>& change) {
+  std::size_t frame = jpeg.find("\xff\xc0");
+  if (frame == std::string::npos) frame = jpeg.find("\xff\xc2");
+  EXPECT_NE(frame, std::string::npos);
+  change(jpeg, frame);
+  return jpeg;
+}
+
+std::string JpegSized(const std::string& jpeg, unsigned width, unsigned height) {
+  return WithFrame(jpeg, [&](std::string& j, std::size_t at) { j.replace(at + 5, 4, Big16(height) + Big16(width)); });
+}
+
+// `gif` with its screen and its first image declaring `width` x `height`.
+std::string GifSized(std::string gif, unsigned width, unsigned height) {
+  const auto little = [](unsigned v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+  gif.replace(6, 4, little(width) + little(height));
+  const std::size_t table = (gif[10] & 0x80) != 0 ? std::size_t{3} << ((gif[10] & 7) + 1) : 0;
+  std::size_t pos = 13 + table;
+  while (gif[pos] == 0x21) {  // extensions before the image
+    pos += 2;
+    while (gif[pos] != 0) pos += static_cast<unsigned char>(gif[pos]) + 1;
+    ++pos;
+  }
+  EXPECT_EQ(gif[pos], 0x2c);
+  gif.replace(pos + 5, 4, little(width) + little(height));
+  return gif;
+}
+
+// `png` with a chunk of `type` put before its first IDAT, whose length field
+// says `length` while it holds `data`.
+std::string WithChunk(const std::string& png, const std::string& type, const std::string& data, std::uint32_t length) {
+  const std::size_t idat = png.find("IDAT") - 4;
+  std::string chunk = test_support::PngChunk(type, data);
+  chunk.replace(0, 4, test_support::BigEndian32(length));
+  return png.substr(0, idat) + chunk + png.substr(idat);
+}
+
+// A damaged picture is refused by the walk over its file, before any
+// decoder reads it: a length, a size or a marker no real file has would have
+// Qt's reader reserve gigabytes and decode or read for seconds, or crash.
+TEST_F(PictureOpeningTest, ADamagedPictureIsRefusedBeforeItIsDecoded) {
+  const std::string jpeg = Picture("jpeg_baseline.jpg");
+  const std::string progressive = Picture("jpeg_progressive.jpg");
+  const std::string png = Picture("png_text.png");
+  const std::string gif = Picture("gif_plain.gif");
+  const auto segmentLength = [&](unsigned length) {
+    // The first segment after the start of image, an APP0, claims `length`.
+    std::string j = jpeg;
+    j.replace(4, 2, Big16(length));
+    return j;
+  };
+  const std::string text = "Comment";
+  const Opening openings[] = {
+      // Sizes no data can fill: 16384 x 16384 from a file of 1 KB.
+      {"filled.jpg", JpegSized(jpeg, 16384, 16384), Damaged("JPEG")},
+      {"filled progressive.jpg", JpegSized(progressive, 16000, 12000), Damaged("JPEG")},
+      {"filled.gif", GifSized(gif, 16128, 16128), Damaged("GIF")},
+      // Lengths past the end of the file.
+      {"tEXt.png", WithChunk(png, "tEXt", text + '\0' + "plan", 0x7fff0000), Damaged("PNG")},
+      {"zTXt.png", WithChunk(png, "zTXt", text + std::string(2, '\0') + "x", 824), Damaged("PNG")},
+      {"iTXt.png", WithChunk(png, "iTXt", text + std::string(5, '\0') + "plan", 0x01000000), Damaged("PNG")},
+      {"over 2 GB.png", WithChunk(png, "tEXt", text + '\0' + "plan", 0x80000000), Damaged("PNG")},
+      {"segment 0.jpg", segmentLength(0), Damaged("JPEG")},
+      {"segment 1.jpg", segmentLength(1), Damaged("JPEG")},
+      {"segment past the end.jpg", segmentLength(0xfff0), Damaged("JPEG")},
+      // Frames Qt's reader cannot read the header of.
+      {"frame of 2 bytes.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j.replace(at + 2, 2, Big16(2)); }),
+       Damaged("JPEG")},
+      {"no pixels.jpg", JpegSized(jpeg, 0, 16), Damaged("JPEG")},
+      {"height later.jpg", JpegSized(jpeg, 41, 0), Unsupported("高さを画像データの後に記した JPEG")},
+      {"65535.jpg", JpegSized(jpeg, 65535, 65535),
+       "画像が大きすぎます（65535 × 65535 ピクセル。JPEG 形式で開ける幅と高さは 65,500 ピクセルまでです）"},
+      {"two components.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 9] = 2; }),
+       Unsupported("色の成分が 2 つの JPEG")},
+      {"16-bit.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 4] = 16; }),
+       Unsupported("16 ビット JPEG")},
+      {"lossless arithmetic.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 1] = '\xcb'; }),
+       Unsupported("ロスレス JPEG")},
+      {"differential.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 1] = '\xcd'; }),
+       Unsupported("階層型 JPEG")},
+  };
+  ExpectOpenings(openings);
+  for (const Opening& c : openings) {
+    EXPECT_NE(WalkPicture(c.bytes).fault, PictureFault::kNone) << c.file;
+  }
+}
+
+// A JPEG without its end-of-image marker may be whole, or cut anywhere in
+// its data: the walk cannot tell, so it is refused with a reason that says
+// so and what to do. A PNG without IEND is refused by Qt's reader as by ours.
+TEST_F(PictureOpeningTest, AFileWithoutItsEndMarkerIsRefusedAndSaysWhatToDo) {
+  const std::string jpeg = Picture("jpeg_baseline.jpg");
+  const std::string png = Picture("png_text.png");
+  const Opening openings[] = {
+      {"no end marker.jpg", jpeg.substr(0, jpeg.size() - 2), kNoEndMarker},
+      {"half an end marker.jpg", jpeg.substr(0, jpeg.size() - 1), kNoEndMarker},
+      {"cut in its data.jpg", jpeg.substr(0, jpeg.size() * 2 / 3), kNoEndMarker},
+      {"cut in its header.jpg", jpeg.substr(0, 100), Damaged("JPEG")},
+      {"no IEND.png", png.substr(0, png.size() - 12), Damaged("PNG")},
+  };
+  ExpectOpenings(openings);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,166 @@
+// The wrapped texts of both programs break their lines between words: every
+// word-wrapping label of every window at the window's opening size, and the
+// message boxes at the width Qt gives them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cores/ui/core_step.h"
+#include "data_change/ui/data_change_window.h"
+#include "mesh_division/ui/division_step.h"
+#include "mesh_properties/ui/mesh_step.h"
+#include "outlines/ui/outline_step.h"
+#include "platform/phrase_breaks.h"
+#include "platform/widgets/qt_prompter.h"
+#include "road_network/ui/network_step.h"
+#include "simulator/scenario/model.h"
+#include "simulator/ui/green_material_window.h"
+#include "simulator/ui/main_window.h"
+#include "simulator/ui/overview_window.h"
+#include "store/data_store.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/window_test.h"
+#include "tools/line_break_check.h"
+#include "trees/ui/tree_step.h"
+#include "wizard/ui/background_step.h"
+#include "wizard/ui/help_window.h"
+#include "wizard/ui/start_screen.h"
+
+namespace {
+
+class WrappedTextsTest : public test_support::WindowTest {
+ protected:
+  store::DataStore store;
+  simulator::Model model;
+  test_support::RecordingHost host;
+};
+
+// The phrase rule itself, on texts of both programs: where it lets a line
+// break ("|"), and nowhere else.
+TEST_F(WrappedTextsTest, ThePhraseRuleBreaksBetweenPhrasesOnly) {
+  const char* const cases[] = {
+      "初めての|データを|作成する|場合は、|初期状態　を|選択して|下さい。",
+      "防護対象となる|メッシュを|クリックして|下さい。|(複数可)",
+      "※読み込んだ|画像の|縮尺の|始点と|終点を ダブルクリックして，　距離を|記入して|下さい",
+      "出火点を|指定|(建物表示を|クリック)|して、|シミュレーションの|設定を|選択してから|開始して|下さい。",
+      "「作成した|データで|火災シミュレーションを|実行する」|ボタンを|押して|下さい。",
+      // A kana ending inside a compound word, and an honorific prefix.
+      "書き込みを|取り消して|ご確認下さい",
+      "ファイルを|お確かめ|下さい",
+      // Latin words and numbers stay whole, and so do a word and its unit.
+      "Dataフォルダ内に|新規作成",
+      "3点以上座標を|指定して|下さい。|(時計回り)",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    const QString marked = QString::fromUtf8(c);
+    QString text = marked;
+    text.remove(QLatin1Char('|'));
+    QString got;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+      const bool blank = text[k].isSpace() || (k > 0 && text[k - 1].isSpace());
+      if (k > 0 && !blank && platform::PhraseBreakAllowed(text, k)) got += QLatin1Char('|');
+      got += text[k];
+    }
+    EXPECT_EQ(got.toStdString(), marked.toStdString());
+    EXPECT_EQ(platform::WithoutBreakMarks(platform::BreakAtPhrases(text)), text);
+  }
+  // A blank before a particle or between a number and its unit is kept from
+  // breaking; any other blank is left to break.
+  const std::pair<const char*, bool> blanks[] = {
+      {"作成場所を任意に指定 をクリックし", true},  {"データが、6 件あるはずですが", true},
+      {"ファイルメニュー  から読み込みたい", true}, {"データ作成状況.csv ファイルを", false},
+      {"『初期状態』に 建物＿形態.csv", false},
+  };
+  for (const auto& [c, kept] : blanks) {
+    SCOPED_TRACE(c);
+    const QString text = QString::fromUtf8(c);
+    const QString shown = platform::BreakAtPhrases(text);
+    EXPECT_EQ(shown.contains(QLatin1Char(' ')), !kept);
+    EXPECT_EQ(platform::WithoutBreakMarks(shown), text);
+  }
+}
+
+// Every word-wrapping label of every window, with the text its window set up,
+// laid out at its width as the programs' style draws it.
+TEST_F(WrappedTextsTest, EveryWrappedLabelBreaksBetweenWordsAndFits) {
+  struct Case {
+    const char* window;
+    std::function<std::unique_ptr<QWidget>()> make;
+  };
+  const Case cases[] = {
+      {"data program start", [&] { return std::make_unique<varmodata::Form1>(store, services_, host); }},
+      {"step 2", [&] { return std::make_unique<varmodata::Form2>(store, services_, host, nullptr); }},
+      {"step 3", [&] { return std::make_unique<varmodata::Form3>(store, services_, host, nullptr); }},
+      {"step 4", [&] { return std::make_unique<varmodata::Form4>(store, services_, host); }},
+      {"step 5", [&] { return std::make_unique<varmodata::Form5>(store, services_, host); }},
+      {"step 6", [&] { return std::make_unique<varmodata::Form6>(store, services_, host); }},
+      {"step 7", [&] { return std::make_unique<varmodata::Form7>(store, services_, host); }},
+      {"step 8", [&] { return std::make_unique<varmodata::Form8>(store, services_, host); }},
+      {"help", [&] { return std::make_unique<varmodata::Form9>(store, services_, host, nullptr); }},
+      {"simulator", [&] { return std::make_unique<varmo::Form1>(model, services_); }},
+      {"simulator overview", [&] { return std::make_unique<varmo::Form2>(); }},
+      {"green-area material", [&] { return std::make_unique<varmo::Form4>(model, prompter_); }},
+      {"data change",
+       [&] {
+         // Opened without a state, it cannot read the background.
+         prompter_.Expect("背景画像を読み込めません", platform::MsgResult::OK);
+         return std::make_unique<varmo::Form5>(model, services_, varmo::DataChangeHooks{});
+       }},
+  };
+  int labels = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    const std::unique_ptr<QWidget> window = c.make();
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+      if (!label->wordWrap() || label->text().isEmpty()) continue;
+      ++labels;
+      for (const std::string& fault : tools::LabelFaults(*label)) ADD_FAILURE() << fault;
+    }
+  }
+  EXPECT_GE(labels, 20) << "the windows' wrapped labels were not found";
+}
+
+// Message boxes of both programs, each at the width Qt gives it: sentences,
+// lines padded with full-width blanks, a path, lines given by the text.
+TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWords) {
+  const char* const texts[] = {
+      "出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。",
+      "　作成した『初期状態』データフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　",
+      "データ作成が完了しました！\r\n\r\n作成したデータで火災シミュレーションを実行する場合には\r\n"
+      "「作成したデータで火災シミュレーションを実行する」ボタン\r\nを押して下さい。",
+      "　植樹の防護対象となるメッシュ位置をクリックして　\r\n　詳細データを選択して下さい。(複数可)　",
+      "　結果ファイルに書き込めません！　\r\n　/home/planner/防災計画/Data/中央区三丁目地区/初期状態からの変更その二/"
+      "延焼シミュレーション結果/データ作成状況.csv",
+      "建物データの読み込み中に問題が見つかりました。建物番号と座標の数が合わないため、この状態のデータは開けません。"
+      "データ作成プログラムで建物の形態を作り直してから、もう一度開いて下さい。",
+  };
+  platform::QtPrompter prompter;
+  std::vector<std::string> faults;
+  int lines = 0;
+  prompter.beforeMessageBox = [&](QMessageBox* box) {
+    QTimer::singleShot(0, box, [&, box] {
+      for (const QStringList& paragraph : tools::BoxLines(*box)) lines += static_cast<int>(paragraph.size());
+      faults = tools::BoxFaults(*box);
+      box->button(QMessageBox::Ok)->click();
+    });
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    lines = 0;
+    faults.clear();
+    prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Information, "はじめに");
+    EXPECT_GT(lines, 0);
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  }
+}
+
+}  // namespace

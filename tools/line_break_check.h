@@ -1,0 +1,163 @@
+// Where the wrapped texts of the windows and message boxes break their lines,
+// checked as a reader would: a line breaks between words (after a particle,
+// a punctuation mark or a closing bracket, before an opening bracket, at a
+// blank, after a path's "/"), never inside one ("初期状 / 態"), and every line
+// fits the label. Used by the window tools on every window they save and by
+// the tests of the wrapped texts.
+#pragma once
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/path_breaks.h"
+#include "platform/phrase_breaks.h"
+
+namespace tools {
+
+namespace line_break_check {
+
+inline bool IsMark(QChar c) { return c == QChar(0x200B) || c == QChar(0x2060); }
+
+enum class Script { Blank, Hiragana, Word, Opening, Closing, Separator };
+
+inline Script ScriptOf(QChar c) {
+  const char16_t u = c.unicode();
+  if (c.isSpace()) return Script::Blank;
+  if (u >= 0x3041 && u <= 0x309F) return Script::Hiragana;
+  if (c == u'/') return Script::Separator;
+  if (QStringLiteral("（「『【〔［｛〈《([{“‘").contains(c)) return Script::Opening;
+  if (QStringLiteral("、。，．！？）」』】〕］｝〉》・：；)]}!?”’").contains(c)) return Script::Closing;
+  return Script::Word;  // kanji, katakana, Latin letters, digits, other signs
+}
+
+}  // namespace line_break_check
+
+// Whether a line that ends with `a` and a line that starts with `b` split a
+// word: a word of kanji, katakana, Latin letters or digits, a run of
+// hiragana, a word and the ending or particle after it, a bracket and its
+// content, a punctuation mark and what it follows.
+inline bool BreaksInsideWord(QChar a, QChar b) {
+  using line_break_check::Script;
+  const Script sa = line_break_check::ScriptOf(a);
+  const Script sb = line_break_check::ScriptOf(b);
+  if (sa == Script::Blank || sb == Script::Blank || sa == Script::Separator) return false;
+  if (sb == Script::Closing || sa == Script::Opening) return true;
+  if (sa == Script::Closing || sb == Script::Opening) return false;
+  return !(sa == Script::Hiragana && sb != Script::Hiragana);
+}
+
+// The lines of a laid-out paragraph, without the invisible marks.
+inline QStringList LinesOf(const QTextLayout& layout, const QString& paragraph) {
+  QStringList lines;
+  for (int k = 0; k < layout.lineCount(); ++k) {
+    const QTextLine line = layout.lineAt(k);
+    lines << platform::WithoutBreakMarks(paragraph.mid(line.textStart(), line.textLength()));
+  }
+  return lines;
+}
+
+// What is wrong with the way `lines` (one paragraph's, in order) break: each
+// break inside a word, shown as "…前 / 後…".
+inline std::vector<std::string> BreakFaults(const QStringList& lines) {
+  std::vector<std::string> faults;
+  for (qsizetype k = 1; k < lines.size(); ++k) {
+    const QString& before = lines[k - 1];
+    const QString& after = lines[k];
+    if (before.isEmpty() || after.isEmpty()) continue;
+    if (BreaksInsideWord(before.back(), after.front())) {
+      faults.push_back(("…" + before.right(8) + " / " + after.left(8) + "…").toStdString());
+    }
+  }
+  return faults;
+}
+
+// The faults of a word-wrapping label with plain text, laid out as the
+// programs' style draws it (platform::BreakAtPhrases, at the label's width in
+// its font): breaks inside a word, a line wider than the label, more lines
+// than its height holds. Each fault names the label by its object name.
+inline std::vector<std::string> LabelFaults(const QLabel& label) {
+  std::vector<std::string> faults;
+  const QString text = label.text();
+  if (!label.wordWrap() || text.isEmpty() || label.textFormat() == Qt::RichText || Qt::mightBeRichText(text)) {
+    return faults;
+  }
+  const QString name = label.objectName().isEmpty() ? QStringLiteral("(label)") : label.objectName();
+  const QRect area = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+  const qreal width = area.width();
+  qreal height = 0;
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  for (const QString& paragraph : platform::BreakAtPhrases(text).split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, label.font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      height += line.height();
+      if (line.naturalTextWidth() > width + 0.5) {
+        faults.push_back(name.toStdString() + ": wider than the label: " +
+                         platform::WithoutBreakMarks(paragraph.mid(line.textStart(), line.textLength())).toStdString());
+      }
+    }
+    layout.endLayout();
+    for (const std::string& fault : BreakFaults(LinesOf(layout, paragraph))) {
+      faults.push_back(name.toStdString() + ": " + fault);
+    }
+  }
+  // Qt draws a line in full or, past the label's foot, cut off.
+  if (height > area.height() + 0.5) {
+    faults.push_back(name.toStdString() + ": " + std::to_string(static_cast<int>(height)) + " pixels of lines in " +
+                     std::to_string(area.height()) + ": " + text.toStdString());
+  }
+  return faults;
+}
+
+// The faults of every word-wrapping label of `window` that is shown in it.
+inline std::vector<std::string> WindowFaults(const QWidget& window) {
+  std::vector<std::string> faults;
+  for (const QLabel* label : window.findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(&window)) continue;
+    for (std::string& fault : LabelFaults(*label)) faults.push_back(std::move(fault));
+  }
+  return faults;
+}
+
+// The lines of a message box's text, laid out as its label lays out rich
+// text, one list per paragraph, without the marks.
+inline std::vector<QStringList> BoxLines(const QMessageBox& box) {
+  std::vector<QStringList> paragraphs;
+  const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (label == nullptr) return paragraphs;
+  QTextDocument document;
+  document.setDefaultFont(label->font());
+  document.setDocumentMargin(0);
+  QTextOption option = document.defaultTextOption();
+  option.setWrapMode(QTextOption::WordWrap);
+  document.setDefaultTextOption(option);
+  document.setHtml(label->text());
+  document.setTextWidth(label->contentsRect().width());
+  document.size();  // lays the text out
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    paragraphs.push_back(LinesOf(*block.layout(), block.text()));
+  }
+  return paragraphs;
+}
+
+// The breaks inside a word in a message box's text.
+inline std::vector<std::string> BoxFaults(const QMessageBox& box) {
+  std::vector<std::string> faults;
+  for (const QStringList& lines : BoxLines(box)) {
+    for (std::string& fault : BreakFaults(lines)) faults.push_back(std::move(fault));
+  }
+  return faults;
+}
+
+}  // namespace tools

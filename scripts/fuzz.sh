@@ -235,8 +235,9 @@ run() {  # target seconds
       mv "$artifact" "$work/slow-under-load/"
     done
     left=$((end - SECONDS))
-    # The fuzzing stopped at the timeout: it goes on for the time left.
-    if [ "$status" -ne 70 ] || [ "$left" -lt 5 ] || [ "$rounds" -ge 4 ]; then return; fi
+    # The fuzzing stopped at the timeout: it goes on for the time left (ten
+    # rounds at most, should the machine stay that busy).
+    if [ "$status" -ne 70 ] || [ "$left" -lt 5 ] || [ "$rounds" -ge 10 ]; then return; fi
   done
 }
 

@@ -7,8 +7,8 @@
 //   resolution, colour space and pixel bytes), or the same refusal, a
 //   FileError whose reason is Japanese;
 // - decoding the bytes twice gives the same image, pixel bytes included;
-// - a picture of a colour table has no pixel whose index is past the table:
-//   the drawing of such a picture reads colours past the table's end;
+// - a picture of 8-bit indices has no pixel whose index is past its colour
+//   table: the drawing of such a picture reads colours past the table's end;
 // - a refused load leaves the surface as it was; a load shows the picture.
 // Crashes, sanitizer reports, hangs and memory beyond the limit are
 // libFuzzer's to catch (scripts/fuzz.sh sets -timeout and -rss_limit_mb).
@@ -61,18 +61,18 @@ struct Outcome {
   std::vector<std::size_t> rows;  // digests
 };
 
-// Fails when a pixel of `image`, of a colour table, has an index past the table.
+// Fails when a pixel of `image`, of 8-bit indices into a colour table, has an
+// index past the table: Qt's painter reads the colour of every index from the
+// table without a bound. (Pictures of 1-bit indices are drawn safely.)
 void IndicesWithinTable(const QImage& image, const std::string& name) {
-  if (image.format() != QImage::Format_Indexed8 && image.format() != QImage::Format_Mono &&
-      image.format() != QImage::Format_MonoLSB)
-    return;
+  if (image.format() != QImage::Format_Indexed8) return;
   const qsizetype colours = image.colorTable().size();
   if (colours >= 256) return;
   for (int y = 0; y < image.height(); ++y) {
+    const uchar* row = image.constScanLine(y);
     for (int x = 0; x < image.width(); ++x) {
-      const int index = image.pixelIndex(x, y);
-      if (index >= colours)
-        Fail(name + ": the index " + std::to_string(index) + " of pixel (" + std::to_string(x) + ", " +
+      if (row[x] >= colours)
+        Fail(name + ": the index " + std::to_string(row[x]) + " of pixel (" + std::to_string(x) + ", " +
              std::to_string(y) + ") is past the colour table of " + std::to_string(colours) + " colours");
     }
   }

@@ -12,6 +12,7 @@
 #include "common/codes.h"
 #include "common/geometry.h"
 #include "data_change/outline_editing.h"
+#include "platform/files.h"
 #include "store/data_files.h"
 #include "store/opening.h"
 #include "store/table_files.h"
@@ -234,7 +235,7 @@ ChangeEditor::ResetOutcome ChangeEditor::ResetFrom(const std::filesystem::path& 
       store::LoadTableFile(folder, common::DataFileCode::File_TreePositions, read, options);
     }
   } catch (const std::exception& e) {
-    outcome.refusal = e.what();
+    outcome.refusal = platform::ExceptionText(e);
     return outcome;
   }
   EditTables e = t_;

@@ -540,7 +540,7 @@ RebuildResult Rebuild(simulator::Model& model, const EditTables& edits, const st
   } catch (const std::exception& e) {
     set.RollBack();
     result.outcome = RebuildOutcome::Failed;
-    result.error = StateText(e.what(), built, target);
+    result.error = StateText(platform::ExceptionText(e), built, target);
     Warn(result,
          std::string("変更データを作成できませんでした。\r\n") + result.error +
              "\r\n\r\n読み込んでいるデータとフォルダは変更されていません。",

@@ -4,7 +4,9 @@
 // first (bit 7), so that the mutations reach the stream and the rows. What
 // our reader decodes, Qt's must decode to the same image (format, colour
 // table, resolution and pixel bytes); what it leaves, it must leave without a
-// crash or a hang.
+// crash or a hang. But for 16-bit RGB with a transparent colour, which Qt's
+// reader gets wrong: that image must be Qt's of the file without its tRNS
+// chunk, the pixels of the transparent colour of alpha 0.
 #include <zlib.h>
 
 #include <QGuiApplication>
@@ -36,6 +38,47 @@ void MendCrcs(std::string& png) {
   }
 }
 
+// The file `png` (one our reader took) without its tRNS chunk, whose data
+// goes to `key`.
+std::string WithoutTransparency(const std::string& png, std::string& key) {
+  const auto* p = reinterpret_cast<const unsigned char*>(png.data());
+  std::string out = png.substr(0, 8);
+  for (std::size_t pos = 8; pos + 12 <= png.size();) {
+    const std::size_t whole = 12 + std::size_t{BigEndian(p + pos)};
+    if (png.compare(pos + 4, 4, "tRNS") == 0) {
+      key = png.substr(pos + 8, whole - 12);
+    } else {
+      out += png.substr(pos, whole);
+    }
+    pos += whole;
+  }
+  return out;
+}
+
+// Our image of 16-bit RGB with a transparent colour, against Qt's of the
+// file without it (RGBX64).
+void CheckKeyedRgb16(const std::string& png, const QImage& mine) {
+  std::string key;
+  const std::string plain = WithoutTransparency(png, key);
+  const QImage qt = QImage::fromData(QByteArray(plain.data(), static_cast<qsizetype>(plain.size())), "PNG");
+  if (key.size() != 6 || qt.isNull() || qt.format() != QImage::Format_RGBX64 ||
+      mine.format() != QImage::Format_RGBA64 || qt.size() != mine.size() || !mine.colorTable().isEmpty() ||
+      qt.dotsPerMeterX() != mine.dotsPerMeterX() || qt.dotsPerMeterY() != mine.dotsPerMeterY())
+    std::abort();
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  const std::uint16_t colour[3] = {static_cast<std::uint16_t>(k[0] << 8 | k[1]),
+                                   static_cast<std::uint16_t>(k[2] << 8 | k[3]),
+                                   static_cast<std::uint16_t>(k[4] << 8 | k[5])};
+  for (int y = 0; y < qt.height(); ++y) {
+    const auto* a = reinterpret_cast<const std::uint16_t*>(qt.constScanLine(y));
+    const auto* b = reinterpret_cast<const std::uint16_t*>(mine.constScanLine(y));
+    for (int x = 0; x < qt.width(); ++x, a += 4, b += 4) {
+      const bool clear = a[0] == colour[0] && a[1] == colour[1] && a[2] == colour[2];
+      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || b[3] != (clear ? 0 : 0xffff)) std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -54,6 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::uint64_t kLimit = std::uint64_t{16} << 20;
   const QImage mine = platform::DecodePlainPng(png, kLimit, tuning);
   if (mine.isNull()) return 0;
+  // The header's depth and colour type: 16-bit RGB, here with a transparent colour.
+  if (png[24] == 16 && png[25] == 2 && mine.format() == QImage::Format_RGBA64) {
+    CheckKeyedRgb16(png, mine);
+    return 0;
+  }
   const QImage qt = QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG");
   if (qt.isNull() || qt.format() != mine.format() || qt.size() != mine.size() || qt.colorTable() != mine.colorTable() ||
       qt.dotsPerMeterX() != mine.dotsPerMeterX() || qt.dotsPerMeterY() != mine.dotsPerMeterY())

@@ -3,8 +3,8 @@
 // palette with alphas, grey of 8 and 16 bits, RGB(A) of 16 bits; one pixel
 // and a drawing whose rows take every filter), and the kinds Qt does not
 // write made here (grey of 2 and 4 bits, grey and alpha, a transparent grey
-// or colour, palettes of 2 and 4 bits), each behind a byte for every way of
-// dividing the work.
+// or colour, of 8 or 16 bits, palettes of 2 and 4 bits), each behind a byte
+// for every way of dividing the work.
 #include <zlib.h>
 
 #include <QBuffer>
@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   write(Made(4, 8, ""));
   write(Made(4, 16, ""));
   write(Made(2, 8, PngChunk("tRNS", std::string("\0\0\0\x1d\0\x3a", 6))));
+  write(Made(2, 16, PngChunk("tRNS", std::string("\0\x1d\x3a\x57\x74\x91", 6))));
   write(Made(3, 2, palette + alphas));
   write(Made(3, 4, palette));
   return 0;

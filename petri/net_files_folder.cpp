@@ -48,8 +48,9 @@ platform::OpeningNotes ReadNetFiles(store::PetriNet& net, const fs::path& stem) 
   // The two files are read as one set: never half-saved by another program.
   store::OpenedRead opened = store::OpenAndRead(
       NetFolder(stem), [&] { ReadHeldNetFiles(net, stem); }, store::OpeningScope::FolderAlone);
-  // The refusal is the folder's, not a file's (a save under way or left in it, the key).
-  if (opened.busy) throw store::DataFileError(NetFolder(stem), *opened.busy);
+  // The refusal is the folder's, not a file's (a save under way or left in
+  // it, the key), and its text names the folder.
+  if (opened.busy) throw store::DataFileError::Worded(NetFolder(stem), *opened.busy);
   return std::move(opened.notes);
 }
 
@@ -65,7 +66,7 @@ SavedNetFiles ReadSavedNetFiles(store::PetriNet& net, const fs::path& stem) {
       },
       store::OpeningScope::FolderAlone);
   saved.notes = std::move(opened.notes);
-  if (opened.busy && NetSaved(stem)) throw store::DataFileError(NetFolder(stem), *opened.busy);
+  if (opened.busy && NetSaved(stem)) throw store::DataFileError::Worded(NetFolder(stem), *opened.busy);
   return saved;
 }
 

@@ -237,6 +237,23 @@ std::string ErrorText(const std::error_code& ec) {
   return "エラーです（" + ec.message() + "）";
 }
 
+std::string ExceptionText(const std::exception& e) {
+  if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&e)) {
+    std::string paths;
+    for (const fs::path& path : {fsError->path1(), fsError->path2()})
+      if (!path.empty()) paths += "「" + PathText(path) + "」";
+    return paths.empty() ? ErrorText(fsError->code()) : paths + ": " + ErrorText(fsError->code());
+  }
+  if (const auto* systemError = dynamic_cast<const std::system_error*>(&e)) return ErrorText(systemError->code());
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "メモリが足りません";
+  // The programs' own texts are Japanese; one without a single character
+  // beyond ASCII is a library's or a programmer's words.
+  const std::string_view what = e.what();
+  if (std::any_of(what.begin(), what.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return std::string(what);
+  return "予期しないエラーが起きたため、処理を続けられません";
+}
+
 int OpenRegularForReading(const fs::path& path, FileKind& kind, int& err) {
   // O_NONBLOCK keeps the open of a named pipe without writer from waiting for
   // one; it has no effect on a regular file's reads.

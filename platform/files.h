@@ -65,6 +65,13 @@ std::string_view KindText(FileKind kind);
 std::string ErrorText(int err);
 std::string ErrorText(const std::error_code& ec);
 
+// What went wrong, for the user, whatever was thrown: for a file system
+// failure the paths it names and ErrorText of its code; for another system
+// failure ErrorText; for memory that ran out, that; else what() when it is
+// the programs' own Japanese text, and only that an unexpected error stopped
+// the work when it is a library's (or a programmer's) words in English.
+std::string ExceptionText(const std::exception& e);
+
 // Opens a regular file for reading and returns its descriptor (the caller
 // closes it). The open never blocks: a named pipe, device, socket or folder is
 // refused after the open, a link loop by the open itself. On failure returns -1

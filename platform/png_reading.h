@@ -1,12 +1,13 @@
 // A fast reader for the kinds of PNG file a district's plan is saved in:
 // RGB and RGBA of 8 or 16 bits a sample, palette (1, 2, 4 or 8 bits), grey
 // (1 to 16 bits) and grey with alpha; with transparent palette entries, a
-// transparent grey or a transparent 8-bit colour (tRNS); not interlaced,
-// without colour-space or text chunks. A district's background picture is
-// such a file, and at 100,000 buildings it decodes to up to 190 MB: Qt's
-// reader takes a third of a second or more for it, row after row on one
-// thread. This one inflates on the calling thread while other threads check
-// the stream, undo the row filters and fill the image.
+// transparent grey or a transparent colour (tRNS); not interlaced, without
+// colour-space or text chunks (platform/png_kinds.cpp has the table of the
+// kinds). A district's background picture is such a file, and at 100,000
+// buildings it decodes to up to 190 MB: Qt's reader takes a third of a second
+// or more for it, row after row on one thread. This one inflates on the
+// calling thread while other threads check the stream, undo the row filters
+// and fill the image.
 //
 // Whatever it does not take as it is (another kind, a chunk it does not
 // know, a bad checksum, a stream that ends early or runs on) it leaves to the
@@ -14,13 +15,21 @@
 // says what is wrong with the file. For a file it takes, the image is the one
 // Qt's reader gives: the same format (RGB32, ARGB32, Indexed8, Mono,
 // Grayscale8, Grayscale16, RGBX64 or RGBA64, as Qt's reader chooses for the
-// kind), colour table, pixels and resolution.
+// kind), colour table, pixels and resolution. But for one kind, which Qt's
+// reader (6.4) gets wrong: 16-bit RGB with a transparent colour, of which it
+// makes an RGBA64 image but fills its rows with 6 bytes a pixel, the pixels
+// shifted and the end of each row left as the memory had it. This reader
+// gives the RGBA64 image of the colours as stored, of alpha 0xffff but where
+// all three samples equal the transparent colour's in all 16 bits, there of
+// alpha 0: as Qt's reader does 16-bit grey with a transparent grey.
 #pragma once
 
 #include <QImage>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "platform/png_tuning.h"
 
 namespace platform {
 
@@ -47,17 +56,6 @@ std::optional<PngSize> PngHeaderSize(std::string_view head);
 // 16-bit samples): so the caller reads the whole file only when it is worth
 // it.
 bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes);
-
-// How DecodePlainPng() divides its work; the defaults suit every picture,
-// tests make them small to reach every path with small pictures.
-struct PngReadingTuning {
-  int threads = -1;  // besides the caller's; -1: one per 4 MB of rows, up to 7
-  // Inflated rows held at once (at least 2 rows): about a run for each
-  // worker, in few pages to fault in for the first picture of a process.
-  std::uint64_t ringBytes = std::uint64_t{4} << 20;
-  std::uint64_t runBytes = std::uint64_t{512} << 10;  // rows a worker claims at once, at least
-  std::uint64_t stepBytes = std::uint64_t{1} << 20;   // bytes inflated between two hand-overs
-};
 
 // The image of the PNG file `bytes`, or a null image when the file is not of
 // a kind this reader takes, its image would take more than `limitBytes`, or

@@ -142,12 +142,12 @@ void ScriptedPrompter::ExpectNoMore() const {
 // --- SilentPrompter ---------------------------------------------------------------
 
 MsgResult SilentPrompter::MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string& title) {
-  throw UnexpectedPrompt("a message box came up during an unattended run: \"" + text + "\" (title \"" + title + "\")");
+  throw UnattendedPrompt(text, title);
 }
 
 std::optional<std::string> SilentPrompter::InputBox(const std::string& prompt, const std::string& title,
                                                     const std::string&) {
-  throw UnexpectedPrompt("an input box came up during an unattended run: \"" + prompt + "\" (title \"" + title + "\")");
+  throw UnattendedPrompt(prompt, title);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/notice.h"
@@ -95,8 +96,22 @@ class ScriptedPrompter : public Prompter {
   std::vector<std::string> unexpected_;
 };
 
-// For unattended runs: must never be asked. Every call throws UnexpectedPrompt
-// carrying the text that would have been shown.
+// A box that came up where nobody may answer it: its own text and title.
+// what() is its text.
+class UnattendedPrompt : public UnexpectedPrompt {
+ public:
+  UnattendedPrompt(const std::string& text, std::string title)
+      : UnexpectedPrompt(text), text_(text), title_(std::move(title)) {}
+  const std::string& Text() const { return text_; }
+  const std::string& Title() const { return title_; }
+
+ private:
+  std::string text_;
+  std::string title_;
+};
+
+// For unattended runs: must never be asked. Every call throws UnattendedPrompt
+// with the box that would have been shown.
 class SilentPrompter : public Prompter {
  public:
   MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override;

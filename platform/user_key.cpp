@@ -80,6 +80,10 @@ std::optional<KeyProblem> OpenFolder(const fs::path& folder, Descriptor& dir, bo
       return std::nullopt;
     }
     if (err == ELOOP || err == ENOTDIR) return Problem(KeyFault::FolderNotAFolder, folder);
+    // Another user's folder closed to this one is that user's, not unreadable.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid != ::geteuid())
+      return Problem(KeyFault::FolderOfOther, folder);
     return Problem(KeyFault::Unreadable, folder, err);
   }
   struct stat st {};
@@ -101,6 +105,10 @@ std::optional<KeyProblem> ReadKey(int dir, const fs::path& folder, std::string& 
       return std::nullopt;
     }
     if (err == ELOOP) return Problem(KeyFault::Link, folder);
+    // Another user's key closed to this one is that user's, not unreadable.
+    struct stat st {};
+    if (::fstatat(dir, kKeyName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
+      return Problem(KeyFault::OfOther, folder);
     return Problem(KeyFault::Unreadable, folder, err);
   }
   struct stat st {};
@@ -147,48 +155,70 @@ std::string WriteNewKey(int dir, const fs::path& folder, std::string& key) {
 
 }  // namespace
 
-std::string KeyProblemText(const KeyProblem& problem) {
+std::string KeyFixText(const KeyProblem& problem) {
   const std::string again = "（次の保存で新しい鍵が作られます）";
-  // The way out the program offers itself, once a save failed on the key.
-  const std::string replace = "。保存できなかったときに、このプログラムで新しい鍵に置き換えることもできます";
+  // Another user's key or folder cannot be mended by this user: its owner
+  // can, or the user keeps the key elsewhere.
+  const std::string ownFolder =
+      "環境変数 XDG_STATE_HOME に自分のフォルダを設定して下さい（そこに新しい鍵が作られます）";
   switch (problem.fault) {
     case KeyFault::NoPlace:
-      return "保存の記録に使う鍵の置き場所が分かりません（ホームフォルダが分かりません）。"
-             "環境変数 HOME か XDG_STATE_HOME を設定して下さい";
+      return "環境変数 HOME か XDG_STATE_HOME を設定して下さい";
     case KeyFault::CannotMake:
-      return "保存の記録に使う鍵を作れません（" + ErrorText(problem.err) +
-             "）。鍵のフォルダに書き込めるか、ディスクに空きがあるかを確かめて下さい";
+      return "鍵のフォルダに書き込めるか、ディスクに空きがあるかを確かめて下さい";
     case KeyFault::FolderNotAFolder:
-      return "保存の記録に使う鍵のフォルダの場所に、フォルダではないもの（シンボリックリンクなど）があります。"
-             "それを別の場所に移して下さい（次の保存で新しいフォルダと鍵が作られます）";
+      return "鍵のフォルダの場所にあるもの（シンボリックリンクなど）を別の場所に移して下さい"
+             "（次の保存で新しいフォルダと鍵が作られます）";
     case KeyFault::FolderOfOther:
-      return "保存の記録に使う鍵のフォルダが他のユーザーのものです。"
-             "そのフォルダを別の場所に移して下さい（次の保存で新しいフォルダと鍵が作られます）";
+      return "鍵のフォルダの持ち主（または管理者）に別の場所へ移してもらうか、" + ownFolder;
     case KeyFault::FolderNotPrivate:
-      return "保存の記録に使う鍵のフォルダに、他のユーザーも書き込める状態です。"
-             "フォルダを自分だけが書き込めるようにして下さい（chmod 700）" +
-             replace;
+      return "鍵のフォルダを自分だけが書き込めるようにして下さい（chmod 700）";
     case KeyFault::Link:
-      return "保存の記録に使う鍵がシンボリックリンクです。リンクを別の場所に移して下さい" + again;
+      return "鍵の場所にあるシンボリックリンクを別の場所に移して下さい" + again;
     case KeyFault::NotAFile:
-      return "保存の記録に使う鍵の場所に、ファイルではないもの（フォルダなど）があります。"
-             "それを別の場所に移して下さい" +
-             again;
+      return "鍵の場所にあるもの（フォルダなど）を別の場所に移して下さい" + again;
     case KeyFault::OfOther:
-      return "保存の記録に使う鍵が他のユーザーのファイルです。そのファイルを別の場所に移して下さい" + again;
+      return "鍵のファイルを別の場所に移して下さい" + again;
     case KeyFault::TooOpen:
-      return "保存の記録に使う鍵を、他のユーザーも読んだり書き換えたりできる状態です。"
-             "鍵を自分だけが読み書きできるようにして下さい（chmod 600）" +
-             replace;
+      return "鍵を自分だけが読み書きできるようにして下さい（chmod 600）";
     case KeyFault::WrongSize:
-      return "保存の記録に使う鍵の大きさが違います（" + std::to_string(problem.size) + " バイト。正しい鍵は " +
-             std::to_string(kKeySize) + " バイトです）。鍵を削除して下さい" + again + replace;
+      return "鍵を削除して下さい" + again;
     case KeyFault::Unreadable:
       break;
   }
-  return "保存の記録に使う鍵を読み込めません（" + ErrorText(problem.err) +
-         "）。鍵とそのフォルダを自分が読めるようにして下さい";
+  return "鍵とそのフォルダを自分が読めるようにするか、" + ownFolder;
 }
+
+std::string KeyFaultText(const KeyProblem& problem) {
+  switch (problem.fault) {
+    case KeyFault::NoPlace:
+      return "保存の記録に使う鍵の置き場所が分かりません（ホームフォルダが分かりません）";
+    case KeyFault::CannotMake:
+      return "保存の記録に使う鍵を作れません（" + ErrorText(problem.err) + "）";
+    case KeyFault::FolderNotAFolder:
+      return "保存の記録に使う鍵のフォルダの場所に、フォルダではないものがあります";
+    case KeyFault::FolderOfOther:
+      return "保存の記録に使う鍵のフォルダが他のユーザーのものです";
+    case KeyFault::FolderNotPrivate:
+      return "保存の記録に使う鍵のフォルダに、他のユーザーも書き込める状態です";
+    case KeyFault::Link:
+      return "保存の記録に使う鍵がシンボリックリンクです";
+    case KeyFault::NotAFile:
+      return "保存の記録に使う鍵の場所に、ファイルではないものがあります";
+    case KeyFault::OfOther:
+      return "保存の記録に使う鍵が他のユーザーのファイルです";
+    case KeyFault::TooOpen:
+      return "保存の記録に使う鍵を、他のユーザーも読んだり書き換えたりできる状態です";
+    case KeyFault::WrongSize:
+      return "保存の記録に使う鍵の大きさが違います（" + std::to_string(problem.size) + " バイト。正しい鍵は " +
+             std::to_string(kKeySize) + " バイトです）";
+    case KeyFault::Unreadable:
+      break;
+  }
+  return "保存の記録に使う鍵を読み込めません（" + ErrorText(problem.err) + "）";
+}
+
+std::string KeyProblemText(const KeyProblem& problem) { return KeyFixText(problem) + "。" + KeyFaultText(problem); }
 
 bool Replaceable(const KeyProblem& problem) {
   return problem.fault == KeyFault::TooOpen || problem.fault == KeyFault::WrongSize ||

@@ -48,8 +48,13 @@ struct KeyProblem {
   bool operator==(const KeyProblem&) const = default;
 };
 
-// What is wrong with the key and what to do about it, in words for the user,
-// without the key's path.
+// What to do about the key, in words for the user, without the key's path:
+// a fix this user can carry out (another user's key or folder is its owner's
+// to move, or the user keeps the key in a state folder of their own).
+std::string KeyFixText(const KeyProblem& problem);
+// What is wrong with the key, in words for the user, without its path.
+std::string KeyFaultText(const KeyProblem& problem);
+// Both, the fix first: "<KeyFixText>。<KeyFaultText>".
 std::string KeyProblemText(const KeyProblem& problem);
 
 // True for the faults the program may mend by putting a new key in place,

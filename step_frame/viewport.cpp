@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/vb.h"
 
@@ -171,8 +172,10 @@ bool MapViewport::SetVerticalValue(std::int32_t value) {
 
 namespace {
 
-// The bar value that brings coordinate `p` into view on one axis.
-std::int32_t ValueToShow(double p, double viewSize, double imageSize, float zoom, std::int16_t max) {
+// The bar value that brings coordinate `p` into view on one axis; nothing
+// for a coordinate that is not a number, which names no place to show.
+std::optional<std::int32_t> ValueToShow(double p, double viewSize, double imageSize, float zoom, std::int16_t max) {
+  if (std::isnan(p)) return std::nullopt;
   const float x = static_cast<float>(p);
   const float half = static_cast<float>(viewSize) / 2.0f / zoom;
   if (half >= x) return 0;
@@ -180,6 +183,7 @@ std::int32_t ValueToShow(double p, double viewSize, double imageSize, float zoom
   const float image = static_cast<float>(imageSize);
   if (!(image > 0)) return max;
   const double v = common::RoundHalfEven(static_cast<double>(x) / image * max);
+  if (std::isnan(v)) return std::nullopt;  // an endless picture
   return static_cast<std::int32_t>(std::clamp(v, 0.0, static_cast<double>(max)));
 }
 
@@ -187,9 +191,12 @@ std::int32_t ValueToShow(double p, double viewSize, double imageSize, float zoom
 
 bool MapViewport::ScrollToPoint(double x, double y) {
   const float zoom = store_.Zoom > 0 ? store_.Zoom : 1.0f;
-  const bool h = SetHorizontalValue(ValueToShow(x, sizes_.viewWidth, sizes_.imageWidth, zoom, hScroll_.Max));
-  const bool v = SetVerticalValue(ValueToShow(y, sizes_.viewHeight, sizes_.imageHeight, zoom, vScroll_.Max));
-  return h || v;
+  // An axis whose coordinate is not a number keeps its bar where it is.
+  const std::optional<std::int32_t> h = ValueToShow(x, sizes_.viewWidth, sizes_.imageWidth, zoom, hScroll_.Max);
+  const std::optional<std::int32_t> v = ValueToShow(y, sizes_.viewHeight, sizes_.imageHeight, zoom, vScroll_.Max);
+  const bool hChanged = h && SetHorizontalValue(*h);
+  const bool vChanged = v && SetVerticalValue(*v);
+  return hChanged || vChanged;
 }
 
 void MapViewport::TrackCursor(double x, double y) {

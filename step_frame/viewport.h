@@ -151,7 +151,8 @@ class MapViewport {
   // Sets the bars so that the background point (x, y) comes into view, axis by
   // axis: value 0 when the point lies within the first half view, Max within the
   // last half view, else round(x ÷ W_img × Max); comparisons in single
-  // precision. Returns true when either bar changed.
+  // precision. A coordinate that is not a number leaves its bar as it is.
+  // Returns true when either bar changed.
   bool ScrollToPoint(double x, double y);
 
   // CursorX and CursorY from a mouse position over the surface (rounded half to even).

@@ -39,6 +39,13 @@ DataFileError::DataFileError(fs::path file, std::string problem, std::int64_t li
       line_(line),
       problem_(std::move(problem)) {}
 
+DataFileError::DataFileError(fs::path place, std::string text, WordedTag)
+    : common::Error(text, std::move(place)), line_(0), problem_(std::move(text)) {}
+
+DataFileError DataFileError::Worded(fs::path place, std::string text) {
+  return DataFileError(std::move(place), std::move(text), WordedTag{});
+}
+
 // ========================================================= header cells ====
 
 namespace {
@@ -157,13 +164,21 @@ StatusFolders DeriveFolders(const fs::path& statusFilePath, std::string_view dat
   if (!place || place->DataName != dataName || place->StateName != stateName) {
     // A copied or renamed folder: the stored names say where the state's
     // files are, and only the folders the file lies in hold them.
-    const std::string names = "データ名「" + std::string(dataName) + "」・状態名「" + std::string(stateName) + "」";
+    // Either name may be set right: the folders' by hand, the file's by the
+    // simulator, which offers to rewrite it.
+    const std::string data(dataName), state(stateName);
+    const std::string names = "データ名「" + data + "」・状態名「" + state + "」";
     throw DataFileError(
         statusFilePath,
-        place ? names + "が、ファイルのあるフォルダ「" + place->DataName + "/" + place->StateName + "」と一致しません"
+        place ? names + "が、ファイルのあるフォルダ「" + place->DataName + "/" + place->StateName +
+                    "」と一致しません。フォルダの名前を「" + data + "」と「" + state +
+                    "」に戻してから、もう一度開いて下さい。今のフォルダの名前のまま使うときは、"
+                    "このファイルを火災シミュレーションプログラムで開くと、ファイルの名前をフォルダの名前に"
+                    "書き換えられます"
               : names +
                     "が、ファイルのあるフォルダと一致しません（データ名と状態名の2つのフォルダの"
-                    "中にありません）");
+                    "中にありません）。ファイルを、フォルダ「" +
+                    data + "」の中のフォルダ「" + state + "」に置いてから、もう一度開いて下さい");
   }
   StatusFolders folders;
   folders.BaseFolder = place->BaseFolder;

@@ -59,10 +59,18 @@ class DataFileError : public common::Error {
   DataFileError(std::filesystem::path file, std::string problem, std::int64_t line = 0, std::int32_t row = 0,
                 std::string column = {});
 
+  // An error whose text names its place itself, as a folder's refusal or the
+  // key's fault does: what() and Problem() are `text` as it stands, File()
+  // is `place`.
+  static DataFileError Worded(std::filesystem::path place, std::string text);
+
   std::int64_t Line() const { return line_; }
   const std::string& Problem() const { return problem_; }
 
  private:
+  struct WordedTag {};
+  DataFileError(std::filesystem::path place, std::string text, WordedTag);
+
   std::int64_t line_;
   std::string problem_;
 };

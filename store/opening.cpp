@@ -93,11 +93,13 @@ std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::
            "　フォルダパス:\r\n　" +
            platform::PathText(folder);
   std::string text =
-      "　このデータの保存が途中で止まっていて、　\r\n"
-      "　完了できません！　\r\n"
-      "　フォルダとその中のファイルに書き込めるか　\r\n"
-      "　（読み取り専用でないか、ディスクに空きが　\r\n"
-      "　あるか）を確かめてから、もう一度開いて下さい。　\r\n"
+      "　途中で止まった保存を完了できません！　\r\n"
+      "　フォルダに書き込めるか確かめてから、　\r\n"
+      "　もう一度開いて下さい。　\r\n"
+      "\r\n"
+      "　このデータの保存が途中で止まっています。　\r\n"
+      "　フォルダが読み取り専用でないか、ディスクに　\r\n"
+      "　空きがあるかを確かめて下さい。　\r\n"
       "　それでも完了できないときは、下の作業用　\r\n"
       "　フォルダ（名前が「.」で始まる隠しフォルダ）を　\r\n"
       "　削除すると、開けるようになります。　\r\n"
@@ -115,11 +117,12 @@ std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::
 }
 
 std::string UncheckedSaveText(const fs::path& folder, const platform::KeyProblem& problem) {
-  return "　このデータの保存が途中で止まっていますが、　\r\n"
+  return "　鍵を直すまで、このデータは開けません！　\r\n" + Lines(platform::KeyFixText(problem) + "。") +
+         "\r\n"
+         "　このデータの保存が途中で止まっていますが、　\r\n"
          "　保存の記録に使う鍵が使えないため、　\r\n"
-         "　このプログラムの保存か確かめられません！　\r\n"
-         "　鍵を直すまで、このデータは開けません。　\r\n" +
-         Lines(platform::KeyProblemText(problem)) +
+         "　このプログラムの保存か確かめられません。　\r\n" +
+         Lines(platform::KeyFaultText(problem) + "。") +
          "　鍵を置き換えたり削除したりすると、その保存は　\r\n"
          "　確かめられないまま残り、開くときに知らせて　\r\n"
          "　そのままにします。　\r\n"

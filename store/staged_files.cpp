@@ -23,7 +23,13 @@ void StageDataFile(platform::FileSet& set, const fs::path& target, const std::fu
 }
 
 DataFileError KeyFileError(const platform::KeyError& e) {
-  return DataFileError(e.Problem().key, e.Reason() + "。どのファイルもそのままです");
+  const platform::KeyProblem& problem = e.Problem();
+  // What to do first; then what is wrong, that nothing changed, the way out
+  // the window offers next where there is one, and the key.
+  std::string text =
+      platform::KeyFixText(problem) + "。\r\n\r\n" + platform::KeyFaultText(problem) + "。どのファイルもそのままです。";
+  if (platform::Replaceable(problem)) text += "このプログラムで新しい鍵に置き換えることもできます。";
+  return DataFileError::Worded(problem.key, text + "\r\n鍵ファイルパス:\r\n" + platform::PathText(problem.key));
 }
 
 void CommitDataFiles(platform::FileSet& set) {

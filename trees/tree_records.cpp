@@ -226,7 +226,7 @@ void CommitTreeChange(store::DataStore& s, const std::function<void(common::Dist
     try {
       oldPolygons = platform::ReadWholeFile(polygons);
     } catch (const std::exception& e) {
-      throw store::DataFileError(polygons, e.what());
+      throw store::DataFileError(polygons, platform::ExceptionText(e));
     }
   }
   common::DistrictTables saved = Save(s);

@@ -133,9 +133,29 @@ std::optional<std::string> MissingStepFile(const fs::path& stateFolder, const Re
   return std::nullopt;
 }
 
+namespace {
+
+// The first line of every message that stops the replay.
+constexpr std::string_view kReplayStopped = "　データの自動作成を中止しました。　\r\n";
+
+std::string StepText(const ReplayStep& step) { return "Step" + std::to_string(step.step); }
+
+}  // namespace
+
 std::string MissingFileMessage(const ReplayStep& step, const std::string& file) {
-  return "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) + " で " + file +
-         " が作成されませんでした。　";
+  return std::string(kReplayStopped) + "　" + StepText(step) + " で " + file + " が作成されませんでした。　";
+}
+
+std::string StepMessageStopped(const ReplayStep& step, const std::string& boxText) {
+  return std::string(kReplayStopped) + "　" + StepText(step) + " で次のメッセージが出されました。　\r\n\r\n" + boxText;
+}
+
+std::string StepFailureStopped(const ReplayStep& step, const std::string& why) {
+  return std::string(kReplayStopped) + "　" + StepText(step) + " を続けられませんでした。　\r\n　" + why;
+}
+
+std::string StepNotReplayable(const ReplayStep& step) {
+  return std::string(kReplayStopped) + "　" + StepText(step) + " は、このプログラムではまだ自動作成できません。　";
 }
 
 std::string ReplayDoneMessage(bool simulatorPresent) {

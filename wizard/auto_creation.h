@@ -78,6 +78,15 @@ std::optional<std::string> MissingStepFile(const std::filesystem::path& stateFol
 // The message that stops the replay at `step` because `file` was not made.
 std::string MissingFileMessage(const ReplayStep& step, const std::string& file);
 
+// The message that stops the replay at `step` because the step showed a box:
+// the step, then the box's text as it stands.
+std::string StepMessageStopped(const ReplayStep& step, const std::string& boxText);
+// The same for a step that failed without a box of its own: the step, then
+// why (platform::ExceptionText).
+std::string StepFailureStopped(const ReplayStep& step, const std::string& why);
+// The same for a step this program cannot replay.
+std::string StepNotReplayable(const ReplayStep& step);
+
 // The completion message of the replay (longer when the simulator is present).
 std::string ReplayDoneMessage(bool simulatorPresent);
 

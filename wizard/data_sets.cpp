@@ -111,8 +111,18 @@ DataSetOpening OpenDataSet(store::DataStore& store, const fs::path& statusFile) 
   fs::path dataNameFolder = stateFolder.parent_path();
   if (stateFolder.filename().string() != store.StateName || dataNameFolder.filename().string() != store.DataName ||
       dataNameFolder == dataNameFolder.root_path()) {
+    // Copied or renamed folders: either name may be set right, the folders'
+    // (by hand) or the file's (the simulator offers to rewrite it).
     std::string message = "　データ作成状況ファイルのデータ名「" + store.DataName + "」・状態名「" + store.StateName +
-                          "」が、ファイルのあるフォルダと一致しません！　\r\n" + path.string();
+                          "」が、\r\n　ファイルのあるフォルダの名前と一致しないため、開けません！　\r\n"
+                          "　フォルダの名前を「" +
+                          store.DataName + "」と「" + store.StateName +
+                          "」に戻してから、\r\n　もう一度開いて下さい。　\r\n"
+                          "　今のフォルダの名前のまま使うときは、このファイルを　\r\n"
+                          "　火災シミュレーションプログラムで開くと、ファイルの　\r\n"
+                          "　名前をフォルダの名前に書き換えられます。　\r\n"
+                          "　ファイルパス:\r\n　" +
+                          platform::PathText(path);
     ClearProjectFields(store);
     result.problem = std::move(message);
     return result;

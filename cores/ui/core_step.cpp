@@ -483,7 +483,7 @@ void Form6::Command7_Click() {
     view_.progressShown = false;
     view_.navigationShown = true;
     Present();
-    Warn(e.what());
+    Warn(platform::ExceptionText(e));
     return;
   }
   view_.progressDone = 1;

@@ -19,6 +19,7 @@
 #include "common/number.h"
 #include "common/version.h"
 #include "data_change/ui/change_map.h"
+#include "platform/files.h"
 #include "platform/prompter.h"
 #include "platform/qt_text.h"
 #include "simulator/scenario/map_geometry.h"
@@ -301,8 +302,8 @@ void Form5::LoadMapPicture() {
     surface.LoadPicture(editor_->Tables().EditBackgroundPath);
   } catch (const std::exception& e) {
     // Without its picture the map is blank at the mesh's size; the edits still work.
-    services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(), platform::MsgButtons::OK,
-                              platform::MsgIcon::Exclamation, "注意!!");
+    services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + platform::ExceptionText(e),
+                              platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
     const int side = simulator::CellSidePixels(model_);
     surface.SetPictureSize(std::max(1, model_.MeshColumns * side), std::max(1, model_.MeshRows * side));
   }
@@ -311,13 +312,15 @@ void Form5::LoadMapPicture() {
 }
 
 void Form5::LayoutControls() {
-  // The margins are counted from the window's outer size, its frame and
-  // caption included (offscreen there are none), but never leave less than
-  // one margin inside, whatever a window manager's caption measures.
+  // The margins are counted from the window's outer size, taken as its inner
+  // size and a frame and caption of one margin across and three down, so one
+  // margin stays inside at the right and at the bottom. What a window
+  // manager really puts around the window is not counted: it is known only
+  // some time after the window is shown (offscreen it is none), and a layout
+  // that counted it would move every control at the next picture change.
   const int m = kMargin;
-  const QSize decoration = frameGeometry().size().expandedTo(size()) - size();
-  const int W = std::max(width(), kMinWidth) + std::min(decoration.width(), m);
-  const int H = std::max(height(), kMinHeight) + std::min(decoration.height(), 3 * m);
+  const int W = std::max(width(), kMinWidth) + m;
+  const int H = std::max(height(), kMinHeight) + 3 * m;
   const int left = W - kPanelWidth - 2 * m;
   Command6->move(left, m);
   Frame3->move(left, Command6->geometry().bottom() + 1 + m);

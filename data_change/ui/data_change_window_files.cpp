@@ -16,6 +16,7 @@
 #include "data_change/picture_cells.h"
 #include "data_change/ui/new_state_dialog.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/key_replacement.h"
 #include "platform/prompter.h"
 #include "platform/qt_text.h"
@@ -43,7 +44,7 @@ void Form5::Command1_Click() {
     refusal = std::move(reset.refusal);
     notes = std::move(reset.notes);
   } catch (const std::exception& e) {
-    refusal = e.what();
+    refusal = platform::ExceptionText(e);
   }
   // What the reset's opening met is told first, whether it read or not.
   platform::Tell(services_.prompter, notes);
@@ -77,7 +78,7 @@ void Form5::Command6_Click() {
     try {
       picture.LoadPicture(*chosen);
     } catch (const std::exception& e) {
-      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + e.what(),
+      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + platform::ExceptionText(e),
                                 platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
       Present();
       return;

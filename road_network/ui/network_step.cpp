@@ -197,6 +197,9 @@ void Form8::BuildControls() {
   step_ui::BindActions(
       this,
       {{Menu_Back, &Form8::Command8_Click}, {Menu_Next, &Form8::Command7_Click}, {Menu_Help, &Form8::Command9_Click}});
+  // Return presses no button here: the first of them, "前へ戻る", would else
+  // be the window's default and leave the step on a Return meant for the map.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
 }
 
 bool Form8::eventFilter(QObject* watched, QEvent* event) {
@@ -261,6 +264,9 @@ void Form8::Form_Load() {
   SetScreenState(state);
   if (state == 0) ShowHelp();
   RedrawNetwork();
+  // The window opens on its work, the mode in use, and not on a step button.
+  for (QRadioButton* mode : Option1)
+    if (mode->isChecked() && mode->isEnabled()) mode->setFocus();
 }
 
 void Form8::SetScreenState(int state) {

@@ -357,7 +357,7 @@ Notice SaveConditionFileCommand(const Model& model) {
     WriteConditionFile(model, 1);
   } catch (const std::exception& e) {
     return Notice{"　シミュレーション条件ファイルを保存できませんでした！　\r\n　" +
-                      platform::PathText(ConditionFilePathOf(model, 1)) + "\r\n　" + e.what(),
+                      platform::PathText(ConditionFilePathOf(model, 1)) + "\r\n　" + platform::ExceptionText(e),
                   "注意！", NoticeIcon::Exclamation};
   }
   return Notice{"データフォルダ内にシミュレーション条件ファイルを保存しました！", "確認", NoticeIcon::None};

@@ -269,7 +269,7 @@ bool ReadEvacueeFile(Model& model, std::optional<Notice>& refusal) {
     return true;
   } catch (const std::exception& e) {
     refusal = Notice{"　避難者の設定ファイルを読み込めません！　\r\n　ファイルパス:\r\n　" + platform::PathText(path) +
-                         "\r\n　" + e.what(),
+                         "\r\n　" + platform::ExceptionText(e),
                      "注意！", NoticeIcon::Exclamation};
     return false;
   }

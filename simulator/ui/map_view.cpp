@@ -172,8 +172,8 @@ void MapView::SwitchBackground(const fs::path& path) {
     Picture1->Surface().LoadPicture(path);
     model_->BackgroundPath = path;
   } catch (const std::exception& e) {
-    prompter_->MsgBox(std::string("　画像を読み込めません！　\r\n　") + e.what(), platform::MsgButtons::OK,
-                      platform::MsgIcon::Exclamation, "注意！");
+    prompter_->MsgBox(std::string("　画像を読み込めません！　\r\n　") + platform::ExceptionText(e),
+                      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
     try {
       Picture1->Surface().LoadPicture(model_->BackgroundPath);
     } catch (const std::exception&) {
@@ -371,8 +371,8 @@ void MapView::DrawPicture(bool changesOnly) {
     storedView_ = {};
     runStart_.Forget();
     p->Surface().SetAutoRedraw(false);
-    prompter_->MsgBox(std::string("　地図を描画できません！　\r\n　") + e.what(), platform::MsgButtons::OK,
-                      platform::MsgIcon::Exclamation, "注意！");
+    prompter_->MsgBox(std::string("　地図を描画できません！　\r\n　") + platform::ExceptionText(e),
+                      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
   }
 }
 

@@ -145,7 +145,7 @@ void StateFiles::Load(const fs::path& statusFile) {
       try {
         map_->LoadBackground();
       } catch (const std::exception& e) {
-        backgroundFailure = std::string("　背景画像を読み込めません！　\r\n　") + e.what();
+        backgroundFailure = std::string("　背景画像を読み込めません！　\r\n　") + platform::ExceptionText(e);
         ok = false;
       }
     }

@@ -300,6 +300,9 @@ TEST(UnusableKey, EveryOpeningBesideAnInterruptedSaveNamesTheKeyAndReadsNothing)
       EXPECT_FALSE(r.read);
       ASSERT_FALSE(r.refusal.empty()) << "opened";
       EXPECT_NE(r.refusal.find(platform::PathText(c.key)), std::string::npos) << r.refusal;
+      // The state folder is named as a folder, never as a file.
+      EXPECT_EQ(r.refusal.find("ファイル「" + platform::PathText(c.s.StateFolder) + "」"), std::string::npos)
+          << r.refusal;
       EXPECT_EQ(Changes(before, test_support::Snapshot(c.root.Path())), "");
     }
   }

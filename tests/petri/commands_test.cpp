@@ -312,10 +312,11 @@ TEST_F(NetCommands, SavingAgainAfterThePictureChangedWritesItsOwnBitmap) {
   const struct {
     std::string bytes;
     const char* reason;
-  } spoiled[] = {{"no picture", "画像ではありません"},
-                 {jpeg.left(jpeg.size() / 3).toStdString(), "JPEG 形式の画像のデータが壊れているか、途中で切れています"},
-                 {jpeg.toStdString().replace(jpeg.indexOf("\xff\xc0") + 1, 1, "\xc3"),
-                  "対応していない画像形式（ロスレス JPEG）です。"}};
+  } spoiled[] = {
+      {"no picture", "画像ではありません"},
+      {jpeg.left(jpeg.size() / 3).toStdString(), "JPEG 形式の画像のデータが壊れているか、途中で切れています"},
+      {jpeg.toStdString().replace(jpeg.indexOf("\xff\xc0") + 1, 1, "\xc3"),
+       "対応していない画像形式（ロスレス JPEG）です。"}};
   for (const auto& c : spoiled) {
     platform::AtomicWriteFile(s.BackgroundPath, c.bytes);
     try {

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -237,6 +240,37 @@ TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
   EXPECT_EQ(ErrorText(ENOSPC).rfind("ディスクの空き容量が足りません（", 0), 0u);
   EXPECT_EQ(ErrorText(std::make_error_code(std::errc::permission_denied)).rfind("アクセスが許可されていません（", 0),
             0u);
+}
+
+// Whatever was thrown, the words for the user are Japanese: the system's
+// failures by their code, the programs' own texts as they are, and a
+// library's English words never.
+TEST(ExceptionText, SaysWhatWentWrongInJapaneseWhateverWasThrown) {
+  const std::string denied = ErrorText(std::make_error_code(std::errc::permission_denied));
+  const std::filesystem::filesystem_error fsError("cannot create directories", "/base/町",
+                                                  std::make_error_code(std::errc::permission_denied));
+  const std::system_error systemError(std::make_error_code(std::errc::no_space_on_device), "write");
+  const std::bad_alloc noMemory;
+  const std::runtime_error own("画像が大きすぎます");
+  const FileError fileError("ファイル「/a」を書き込めません: " + denied);
+  const std::out_of_range library("vector::_M_range_check: __n (which is 7) >= this->size() (which is 2)");
+  const std::logic_error programmer("a message box came up during an unattended run");
+  const struct {
+    const std::exception& e;
+    std::string text;
+  } cases[] = {
+      {fsError, "「/base/町」: " + denied},
+      {systemError, ErrorText(ENOSPC)},
+      {noMemory, "メモリが足りません"},
+      {own, "画像が大きすぎます"},
+      {fileError, fileError.what()},
+      {library, "予期しないエラーが起きたため、処理を続けられません"},
+      {programmer, "予期しないエラーが起きたため、処理を続けられません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.e.what());
+    EXPECT_EQ(ExceptionText(c.e), c.text);
+  }
 }
 
 // A name close to the longest a file may have is written like any other, and

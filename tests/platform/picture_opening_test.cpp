@@ -150,6 +150,22 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("png_text.png"),
       kind("png_itxt_ztxt.png"),
       kind("png_grey16_key_gamma.png"),
+      // Qt's reader gives this kind shifted and partly unwritten; ours gives
+      // the colours as stored, the transparent one (the top left pixel's)
+      // clear.
+      Opening{"png_rgb16_key.png", Picture("png_rgb16_key.png"), "", false,
+              [](const QImage& image) {
+                ASSERT_EQ(image.format(), QImage::Format_RGBA64);
+                const QRgba64 key = image.pixelColor(0, 0).rgba64();
+                EXPECT_EQ(key.alpha(), 0);
+                for (int y = 0; y < image.height(); ++y) {
+                  for (int x = 0; x < image.width(); ++x) {
+                    const QRgba64 p = image.pixelColor(x, y).rgba64();
+                    const bool keyed = p.red() == key.red() && p.green() == key.green() && p.blue() == key.blue();
+                    EXPECT_EQ(p.alpha(), keyed ? 0 : 0xffff) << x << "," << y;
+                  }
+                }
+              }},
       kind("png_rgb16_key_interlaced.png",
            Unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの")),
       kind("png_rgb16_key_text.png",

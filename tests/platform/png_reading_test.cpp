@@ -9,12 +9,16 @@
 #include <QImageReader>
 #include <QPainter>
 #include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/gui_application.h"
 #include "tests/support/png_claiming.h"
+#include "tests/support/source_dir.h"
 
 namespace platform {
 namespace {
@@ -43,7 +47,8 @@ struct Png {
   // Changes to the inflated rows, the stream and the finished file.
   int rowExtraBytes = 0;  // bytes added to (or, negative, taken from) the end of the rows
   bool wrongChecksum = false;
-  bool checksumOfImageRows = false;  // the stream's checksum leaves out rowExtraBytes
+  bool checksumOfImageRows = false;                      // the stream's checksum leaves out rowExtraBytes
+  std::function<void(std::vector<std::string>&)> paint;  // changes the pixels made from the seed
 
   int Channels() const { return colour == 6 ? 4 : colour == 2 ? 3 : colour == 4 ? 2 : 1; }
   std::size_t RowBytes() const {
@@ -64,6 +69,7 @@ struct Png {
         rows[static_cast<std::size_t>(y)] += static_cast<char>(y % 3 == 0 ? random() & 0xff : smooth);
       }
     }
+    if (paint) paint(rows);
     return rows;
   }
 
@@ -149,6 +155,28 @@ void ExpectSameImage(const QImage& image, const QImage& expected) {
   for (int y = 0; y < image.height(); ++y) ASSERT_EQ(PixelBytes(image, y), PixelBytes(expected, y)) << "row " << y;
 }
 
+// The image of 16-bit RGB rows (6 bytes a pixel, as stored) with the
+// transparent colour `key` (a tRNS chunk's 6 bytes), made here as it should
+// be: RGBA64, each pixel's red, green and blue as stored, alpha 0 where all
+// three equal the key's in all 16 bits, 0xffff elsewhere. Qt's reader gets
+// this kind wrong, so the reader's image is compared with this one.
+QImage KeyedRgb16(const std::vector<std::string>& rows, int width, const std::string& key) {
+  QImage image(width, static_cast<int>(rows.size()), QImage::Format_RGBA64);
+  for (int y = 0; y < image.height(); ++y) {
+    const std::string& row = rows[static_cast<std::size_t>(y)];
+    auto* out = reinterpret_cast<std::uint16_t*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const std::string pixel = row.substr(static_cast<std::size_t>(x) * 6, 6);
+      for (int c = 0; c < 3; ++c) {
+        out[4 * x + c] = static_cast<std::uint16_t>(static_cast<unsigned char>(pixel[2 * c]) << 8 |
+                                                    static_cast<unsigned char>(pixel[2 * c + 1]));
+      }
+      out[4 * x + 3] = pixel == key ? 0 : 0xffff;
+    }
+  }
+  return image;
+}
+
 void ExpectLikeQt(const std::string& bytes, const PngReadingTuning& tuning, const std::string& what) {
   SCOPED_TRACE(what);
   const QImage expected = QtDecoded(bytes);
@@ -198,7 +226,9 @@ TEST(PngReading, DecodesAsQtDoesWithEveryFilterSplitAndDivisionOfTheWork) {
 // Every kind of pixels a plan may be saved in: palette, grey, grey with
 // alpha and 16-bit colour, with a transparent entry, grey or colour (tRNS)
 // where the kind has one, rows of a width that leaves bits over in their last
-// byte, indices past the palette, every filter, and the work divided.
+// byte, indices past the palette, every filter, and the work divided. Of
+// 16-bit RGB with a transparent colour, which Qt's reader gets wrong, the
+// image is compared with the one made here from the rows instead.
 TEST(PngReading, DecodesEveryKindOfPixelsAsQtDoes) {
   test_support::EnsureGuiApplication();
   const auto palette = [](int entries) {
@@ -212,6 +242,8 @@ TEST(PngReading, DecodesEveryKindOfPixelsAsQtDoes) {
     std::string what;
     int colour, depth;
     std::string chunks;  // before the image data
+    std::function<void(std::vector<std::string>&)> paint = nullptr;
+    std::string rgb16Key = {};  // the transparent colour of 16-bit RGB: not compared with Qt's reader
   };
   std::vector<Kind> kinds;
   for (const int depth : {1, 2, 4, 8}) {
@@ -236,14 +268,101 @@ TEST(PngReading, DecodesEveryKindOfPixelsAsQtDoes) {
   kinds.push_back({"RGB, a transparent colour", 2, 8, PngChunk("tRNS", std::string("\0\3\0\12\0\21", 6))});
   kinds.push_back({"RGB of 16 bits", 2, 16, ""});
   kinds.push_back({"RGBA of 16 bits", 6, 16, ""});
+  // The transparent colour in a few pixels of every row, beside colours
+  // that differ from it in one byte of one sample, the low or the high.
+  const std::string key("\x12\x34\x56\x78\x9a\xbc", 6);
+  const auto keyed = [key](std::vector<std::string>& rows) {
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+      for (std::size_t k = 0; k < 8; ++k) {
+        std::string pixel = key;
+        if (k > 1) pixel[k - 2] = static_cast<char>(pixel[k - 2] ^ 1);
+        rows[y].replace(((y * 5 + k * 4) % (rows[y].size() / 6)) * 6, 6, pixel);
+      }
+    }
+  };
+  kinds.push_back({"RGB of 16 bits, a transparent colour", 2, 16, PngChunk("tRNS", key), keyed, key});
   for (const Kind& k : kinds) {
     Png png;
     png.width = 37, png.height = 24, png.colour = k.colour, png.depth = k.depth;
     png.filters = {0, 1, 2, 3, 4}, png.idatSize = 97;
     png.beforeData = PngChunk("pHYs", BigEndian32(3937) + BigEndian32(2835) + std::string(1, '\x1')) + k.chunks;
+    png.paint = k.paint;
     const std::string bytes = png.Bytes();
-    for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(0), Tiny(3)})
-      ExpectLikeQt(bytes, t, k.what + ", threads " + std::to_string(t.threads));
+    for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(0), Tiny(3)}) {
+      const std::string what = k.what + ", threads " + std::to_string(t.threads);
+      if (k.rgb16Key.empty()) {
+        ExpectLikeQt(bytes, t, what);
+        continue;
+      }
+      SCOPED_TRACE(what);
+      QImage expected = KeyedRgb16(png.Rows(), png.width, k.rgb16Key);
+      expected.setDotsPerMeterX(3937);
+      expected.setDotsPerMeterY(2835);
+      ExpectSameImage(DecodePlainPng(bytes, kLimit, t), expected);
+    }
+  }
+}
+
+// 16-bit RGB with a transparent colour, of the file a planner's tool wrote
+// (its top left pixel of the transparent colour): the reader decodes it
+// itself, to the image made here from the file's inflated rows. Interlaced,
+// or with a text chunk, it is left to the caller.
+TEST(PngReading, DecodesSixteenBitRgbWithATransparentColour) {
+  test_support::EnsureGuiApplication();
+  const auto read = [](const char* name) {
+    std::ifstream in(test_support::SourcePath("tests/platform/pictures") / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string bytes = read("png_rgb16_key.png");
+  ASSERT_GT(bytes.size(), 33u);
+  // The chunks' data, as they are: the tRNS chunk and the rows.
+  std::string key, stream;
+  for (std::size_t pos = 8; pos + 12 <= bytes.size();) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(bytes[pos + i]);
+    const std::string type = bytes.substr(pos + 4, 4), data = bytes.substr(pos + 8, length);
+    if (type == "tRNS") key = data;
+    if (type == "IDAT") stream += data;
+    pos += 12 + length;
+  }
+  const int width = 41, height = 29;
+  ASSERT_EQ(key.size(), 6u);
+  std::string inflated(static_cast<std::size_t>(height) * (1 + width * 6), '\0');
+  uLongf size = static_cast<uLongf>(inflated.size());
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                       static_cast<uLong>(stream.size())),
+            Z_OK);
+  ASSERT_EQ(size, inflated.size());
+  std::vector<std::string> rows;
+  for (int y = 0; y < height; ++y) {
+    const std::string row = inflated.substr(static_cast<std::size_t>(y) * (1 + width * 6), 1 + width * 6);
+    ASSERT_EQ(row[0], '\0') << "row " << y << " is filtered";  // the rows as stored, unfiltered
+    rows.push_back(row.substr(1));
+  }
+  const QImage expected = KeyedRgb16(rows, width, key);
+  ASSERT_EQ(rows[0].substr(0, 6), key);
+  int clear = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) clear += expected.pixelColor(x, y).alpha() == 0 ? 1 : 0;
+  }
+  ASSERT_GE(clear, 1);
+  ASSERT_LT(clear, width * height);
+  for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(0), Tiny(3)}) {
+    SCOPED_TRACE("threads " + std::to_string(t.threads));
+    const QImage image = DecodePlainPng(bytes, kLimit, t);
+    ExpectSameImage(image, expected);
+    ASSERT_FALSE(image.isNull());
+    // The top left pixel: the colour as stored, transparent.
+    const auto* first = reinterpret_cast<const std::uint16_t*>(image.constScanLine(0));
+    EXPECT_EQ(first[0], static_cast<unsigned char>(key[0]) << 8 | static_cast<unsigned char>(key[1]));
+    EXPECT_EQ(first[3], 0);
+  }
+  for (const char* other : {"png_rgb16_key_interlaced.png", "png_rgb16_key_text.png"}) {
+    SCOPED_TRACE(other);
+    const std::string file = read(other);
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(DecodePlainPng(file, kLimit).isNull());
+    EXPECT_TRUE(DecodePlainPng(file, kLimit, Tiny(3)).isNull());
   }
 }
 
@@ -374,9 +493,9 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
        })},
       {"a transparent colour past 8 bits",
        with([](Png& p) { p.beforeData = PngChunk("tRNS", std::string("\0\1\1\0\0\1", 6)); })},
-      {"RGB of 16 bits, a transparent colour", with([](Png& p) {
+      {"RGB of 16 bits, a transparent colour cut short", with([](Png& p) {
          p.depth = 16;
-         p.beforeData = PngChunk("tRNS", std::string(6, '\0'));
+         p.beforeData = PngChunk("tRNS", std::string(4, '\0'));
        })},
       {"a palette of 16 bits", with([](Png& p) {
          p.colour = 3, p.depth = 16;

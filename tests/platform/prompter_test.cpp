@@ -57,10 +57,11 @@ TEST(SilentPrompter, MustNeverBeAsked) {
   try {
     prompter.MsgBox("コアの設定を終了します", MsgButtons::OK, MsgIcon::Information, "次へ");
     FAIL() << "no throw";
-  } catch (const UnexpectedPrompt& e) {
-    EXPECT_NE(std::string(e.what()).find("コアの設定を終了します"), std::string::npos);
+  } catch (const UnattendedPrompt& e) {
+    EXPECT_EQ(e.Text(), "コアの設定を終了します");
+    EXPECT_EQ(e.Title(), "次へ");
   }
-  EXPECT_THROW(prompter.InputBox("a", "b", "c"), UnexpectedPrompt);
+  EXPECT_THROW(prompter.InputBox("a", "b", "c"), UnattendedPrompt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -172,6 +173,46 @@ TEST(UserKey, EachFaultIsNamedAndOnlyTheMendableOnesAreReplaced) {
   std::set<std::string> distinct;
   for (const auto& [fault, text] : texts) distinct.insert(text);
   EXPECT_EQ(distinct.size(), texts.size()) << "a text of its own for each fault";
+}
+
+// Another user's key or key folder that this user may not even open is named
+// as that user's, not as unreadable: this user cannot make it readable, and
+// its text says to ask its owner or to keep the key in a folder of their own.
+// (Seen by a child that has become another user, which only root can make.)
+TEST(UserKey, AnotherUsersKeyOrFolderClosedToThisUserIsNamedAsTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user can be made only by root";
+  constexpr uid_t kOther = 65534;
+  const struct {
+    const char* name;
+    bool folderOfChild;  // the folder is the child's own, the key root's
+    KeyFault fault;
+  } cases[] = {{"folder", false, KeyFault::FolderOfOther}, {"key", true, KeyFault::OfOther}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempFolder temp;
+    ::chmod(temp.Path().c_str(), 0755);  // the child may look into it
+    const EnvironmentSetting state("XDG_STATE_HOME", temp.Path().string());
+    (void)UserKey();
+    if (c.folderOfChild) {
+      ASSERT_EQ(::chown((temp.Path() / "varmo").c_str(), kOther, kOther), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setresgid(kOther, kOther, kOther) != 0 || ::setresuid(kOther, kOther, kOther) != 0) ::_exit(100);
+      const KeyLookup found = LookUpUserKey();
+      ::_exit(found.problem ? static_cast<int>(found.problem->fault) : 101);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.fault));
+    const std::string text = KeyProblemText(KeyProblem{c.fault, temp.Path() / "varmo" / "file-set.key"});
+    EXPECT_EQ(text.find("読めるようにして"), std::string::npos) << text;
+  }
+  const std::string folderText = KeyFixText(KeyProblem{KeyFault::FolderOfOther, "/k"});
+  EXPECT_NE(folderText.find("持ち主"), std::string::npos) << folderText;
+  EXPECT_NE(folderText.find("XDG_STATE_HOME"), std::string::npos) << folderText;
 }
 
 // A key of the program's own that can be used is kept by a replacement asked

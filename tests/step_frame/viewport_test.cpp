@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,33 @@ TEST(MapViewportTest, ScrollToPointPerAxis) {
   f.view.ZoomIn();  // at zoom 2 half a view is 100 pixels
   EXPECT_TRUE(f.view.ScrollToPoint(150, 1900));
   EXPECT_EQ(f.view.HScroll().Value, 120);
+}
+
+// A coordinate that is not a number names no place: its bar stays where it
+// was, the other axis still follows its coordinate; an endless one goes to
+// its end.
+TEST(MapViewportTest, ScrollToPointKeepsTheBarOfACoordinateThatIsNotANumber) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double x, y;
+    bool changed;
+    std::int16_t h, v;
+  } cases[] = {
+      {kNaN, kNaN, false, 400, 800}, {kNaN, 1900, true, 400, 1600}, {500, -kNaN, false, 400, 800},
+      {kInf, kNaN, true, 1600, 800}, {-kInf, kNaN, true, 0, 800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    Fixture f({400, 400, 2000, 2000});  // maxima 1600
+    ASSERT_TRUE(f.view.ScrollToPoint(500, 1000));
+    ASSERT_EQ(f.view.HScroll().Value, 400);
+    ASSERT_EQ(f.view.VScroll().Value, 800);
+    EXPECT_EQ(f.view.ScrollToPoint(c.x, c.y), c.changed);
+    EXPECT_EQ(f.view.HScroll().Value, c.h);
+    EXPECT_EQ(f.view.VScroll().Value, c.v);
+    EXPECT_EQ(f.store.ScrollX, c.h);
+  }
 }
 
 TEST(MapViewportTest, VisibleCellRangeRules) {

@@ -95,6 +95,13 @@ TEST(OpenDataSet, RefusesUnreadableFilesAndNamesOfOtherFolders) {
     EXPECT_TRUE(s.StateFolder.empty());
     EXPECT_EQ(s.BuildingCount, 0);
   }
+  // Names of other folders: the refusal says how to set either name right.
+  store::DataStore s;
+  const std::string moved = *wizard::OpenDataSet(s, tmp.Path() / "Moved" / "初期状態" / "データ作成状況.csv").problem;
+  EXPECT_NE(moved.find("フォルダの名前を「Elsewhere」と「初期状態」に戻してから、もう一度開いて下さい"),
+            std::string::npos)
+      << moved;
+  EXPECT_NE(moved.find("火災シミュレーションプログラムで開くと"), std::string::npos) << moved;
 }
 
 // A staging folder that is not this user's for its folder, in the state

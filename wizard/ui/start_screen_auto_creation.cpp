@@ -119,7 +119,7 @@ void Form1::Command9_Click() {
     fs::create_directories(dataNameFolder);
   } catch (const std::exception& e) {
     store_.StateFolder.clear();
-    Warn(std::string("　データフォルダを作成できません！　\r\n") + e.what());
+    Warn(std::string("　データフォルダを作成できません！　\r\n") + platform::ExceptionText(e));
     return;
   }
   store_.BaseFolder = picked;
@@ -160,7 +160,7 @@ void Form1::Command9_Click() {
     } catch (const std::exception& e) {
       store_.StatusFilePath.clear();
       store_.StateFolder.clear();
-      Warn(std::string("　データをコピーできません！　\r\n") + e.what());
+      Warn(std::string("　データをコピーできません！　\r\n") + platform::ExceptionText(e));
       return;
     }
     if (CheckFailed(copied)) return;
@@ -173,7 +173,7 @@ void Form1::Command9_Click() {
   } catch (const std::exception& e) {
     store_.StatusFilePath.clear();
     store_.StateFolder.clear();
-    Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + e.what());
+    Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + platform::ExceptionText(e));
     return;
   }
   store_.AutoCreationFlag = store::kTrue;
@@ -199,16 +199,14 @@ bool Form1::RunReplay() {
     std::string failure;
     try {
       if (!host_.ReplayStep(step.step, quiet)) {
-        failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) +
-                  " は、このプログラムではまだ自動作成できません。　";
+        failure = wizard::StepNotReplayable(step);
       } else if (auto missing = wizard::MissingStepFile(store_.StateFolder, step)) {
         failure = wizard::MissingFileMessage(step, *missing);
       }
-    } catch (const platform::UnexpectedPrompt& e) {
-      failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) +
-                " でメッセージが出されました。　\r\n" + e.what();
+    } catch (const platform::UnattendedPrompt& e) {
+      failure = wizard::StepMessageStopped(step, e.Text());
     } catch (const std::exception& e) {
-      failure = "　データの自動作成を中止しました。　\r\n　Step" + std::to_string(step.step) + "：" + e.what();
+      failure = wizard::StepFailureStopped(step, platform::ExceptionText(e));
     }
     if (!failure.empty()) {
       HideProgress();
@@ -243,7 +241,7 @@ void Form1::Command12_Click() {
   try {
     store::RecordSteps(store_, 8, 8);
   } catch (const std::exception& e) {
-    Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + e.what());
+    Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + platform::ExceptionText(e));
     return;
   }
   host_.RestartStartScreen();

@@ -453,6 +453,32 @@ TEST_F(Form8Test, ASaveStoppedByAKeyOthersCouldReadOffersANewKey) {
   EXPECT_EQ(store::ReadIntersectionFile(folder, 2).size(), 3u);
 }
 
+// Resumed with a network and the blocks of step 5, the window opens on the
+// mode in use, and Return there leaves no step: "前へ戻る" is shown but is no
+// default of the window.
+TEST_F(Form8Test, OpensOnTheModeInUseAndReturnLeavesNoStep) {
+  WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
+  common::DistrictTables blocks;
+  store::WriteTableFile(folder, common::DataFileCode::File_Blocks, blocks, kOptions);
+  Open();
+  ASSERT_TRUE(Shown(form->Command8));
+  form->show();
+  form->activateWindow();
+  QApplication::processEvents();
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(focus == form->Option1[0] || focus == form->Option1[1] || focus == form->Option1[2] ||
+              focus == form->Option1[3])
+      << focus->objectName().toStdString();
+  EXPECT_TRUE(static_cast<QRadioButton*>(focus)->isChecked());
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(focus, &press);
+  }
+  EXPECT_EQ(host.led, std::vector<std::string>{}) << "a step was left";
+  EXPECT_TRUE(form->isVisible());
+}
+
 // An intersection made inside and dragged onto the border band is no way out:
 // the warning still comes, and it says that only one made on the band counts.
 TEST_F(Form8Test, TheBorderWarningSaysAnIntersectionDraggedOntoTheBandDoesNotCount) {

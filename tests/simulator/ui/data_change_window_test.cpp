@@ -335,6 +335,14 @@ TEST_F(DataChangeWindowTest, AClearedBuildingIsTheOnlyOneMarkedInTheNewState) {
     }
   }
   EXPECT_GT(dots, steps / 4) << "of " << steps << " points on its outline";
+
+  // The marks are the new state's against the initial one, drawn anew on
+  // every load: the initial state loaded again shows none of them.
+  main->Frame2->Combo11->setCurrentIndex(0);
+  prompter_.Expect(kGreeting, MsgResult::OK);
+  main->Combo11_Click();
+  ASSERT_EQ(model.StateName, "初期状態");
+  EXPECT_TRUE(marked(main->Map->Picture1->Surface().ComposedImage()).empty());
 }
 
 TEST_F(DataChangeWindowTest, CancelKeepsTheLoadedState) {
@@ -563,6 +571,46 @@ TEST_F(DataChangeWindowTest, ChosenBackgroundIsCarriedIntoTheNewState) {
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.pixel(3, 3), qRgb(10, 20, 30));
   EXPECT_FALSE(fs::exists(folder / "航空写真.png"));
+}
+
+// The controls lie where the window's size puts them, whatever frame the
+// window system has put around the window by then: they stay where they are
+// when the window is shown and when the background changes.
+TEST_F(DataChangeWindowTest, TheControlsStayWhereTheyAreWhenShownAndWhenTheBackgroundChanges) {
+  std::unique_ptr<QWidget> hidden = main->MakeDataChangeWindow();
+  auto& fresh = static_cast<varmo::Form5&>(*hidden);
+  const auto geometries = [&fresh] {
+    std::vector<std::string> g;
+    for (QWidget* w : fresh.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const QRect r = w->geometry();
+      if (!w->objectName().isEmpty())
+        g.push_back(QString("%1 %2,%3 %4x%5")
+                        .arg(w->objectName())
+                        .arg(r.x())
+                        .arg(r.y())
+                        .arg(r.width())
+                        .arg(r.height())
+                        .toStdString());
+    }
+    return g;
+  };
+  const auto built = geometries();
+  ASSERT_GT(built.size(), 10u);
+  fresh.show();
+  QApplication::processEvents();
+  EXPECT_EQ(geometries(), built) << "moved when shown";
+  // One margin inside at the right and at the bottom.
+  EXPECT_EQ(fresh.width() - fresh.Command6->geometry().right() - 1, 10);
+  EXPECT_EQ(fresh.height() - fresh.Command3->geometry().bottom() - 1, 10);
+
+  QImage picture(fresh.MapBox().PictureWidth(), fresh.MapBox().PictureHeight(), QImage::Format_RGB32);
+  picture.fill(qRgb(10, 20, 30));
+  const fs::path file = temp_.Path() / "new.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+  dialogs_.ExpectOpenFile(file);
+  prompter_.Expect("航空写真も追加しますか", MsgResult::No);
+  fresh.Command6->click();
+  EXPECT_EQ(geometries(), built) << "moved by the new background";
 }
 
 TEST_F(DataChangeWindowTest, NameDialogRefusesBadNamesAndKeepsThemOnCancelledOverwrite) {

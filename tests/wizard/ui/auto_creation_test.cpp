@@ -3,12 +3,16 @@
 // windows, and the data set is read back from disk with the store's reader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +22,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/user_key.h"
 #include "simulator/view/panel_state.h"
 #include "store/data_files.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
@@ -249,11 +254,15 @@ TEST_F(AutoCreationTest, AStepThatLeavesNoFileOrAsksSomethingStopsTheReplayWithO
     const std::string name = asks ? "Asks" : "Quiet";
     CreateWithTool(name, "10", tmp.Path());
     prompter.Expect(
-        asks ? "Step4 でメッセージが出されました。　\r\n" : "Step4 で メッシュ＿構成.csv が作成されませんでした",
+        asks ? "　データの自動作成を中止しました。　\r\n　Step4 で次のメッセージが出されました。　\r\n\r\n　本当に？　"
+             : "Step4 で メッシュ＿構成.csv が作成されませんでした",
         MsgResult::OK);
     varmodata::Form1* start = program.LoadStartScreen();
     if (asks) {
-      EXPECT_NE(prompter.Asked().back().text.find("本当に？"), std::string::npos);
+      // The step's own box, and nothing else.
+      EXPECT_EQ(
+          prompter.Asked().back().text,
+          "　データの自動作成を中止しました。　\r\n　Step4 で次のメッセージが出されました。　\r\n\r\n　本当に？　");
     }
     EXPECT_FALSE(laterStepRan);
     EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
@@ -261,6 +270,45 @@ TEST_F(AutoCreationTest, AStepThatLeavesNoFileOrAsksSomethingStopsTheReplayWithO
     EXPECT_TRUE(start->Label10->isHidden());
     EXPECT_EQ(ReadStatus(tmp.Path() / name / "初期状態").CurrentStep, 4);  // step 3 was done
   }
+}
+
+// With a key others could read, step 3's save stops the replay: one box says
+// that the creation stopped, at which step, and then step 3's own message as
+// the step shows it, in Japanese; the offer of a new key follows.
+TEST_F(AutoCreationTest, AStepStoppedByTheKeyShowsItsOwnMessageAfterTheStep) {
+  const fs::path home = tmp.Path() / "state";
+  const struct Home {
+    QByteArray old = qgetenv("XDG_STATE_HOME");
+    explicit Home(const fs::path& home) { qputenv("XDG_STATE_HOME", QByteArray::fromStdString(home.string())); }
+    ~Home() { old.isNull() ? (void)qunsetenv("XDG_STATE_HOME") : (void)qputenv("XDG_STATE_HOME", old); }
+  } state(home);
+  const fs::path key = home / "varmo" / "file-set.key";
+  (void)platform::UserKey();
+  ::chmod(key.c_str(), 0644);
+
+  CreateWithTool("Key", "10", tmp.Path());
+  const std::string stopped =
+      "　データの自動作成を中止しました。　\r\n　Step3 で次のメッセージが出されました。　\r\n\r\n";
+  prompter.Expect(stopped, MsgResult::OK).Expect("新しい鍵に置き換えますか", MsgResult::No);
+  program.LoadStartScreen();
+  prompter.ExpectNoMore();
+  const std::vector<platform::Prompt>& asked = prompter.Asked();
+  ASSERT_GE(asked.size(), 2u);
+  const std::string& text = asked[asked.size() - 2].text;
+  ASSERT_EQ(text.rfind(stopped, 0), 0u) << text;
+  const std::string own = text.substr(stopped.size());
+  // Step 3's box as the step shows it.
+  EXPECT_EQ(own.rfind("　ファイルの読み書きに失敗しました。", 0), 0u) << own;
+  EXPECT_NE(own.find(platform::PathText(key)), std::string::npos) << own;
+  EXPECT_NE(own.find("chmod 600"), std::string::npos) << own;
+  // No word of the program's own beside the key's path and the command to type.
+  std::string rest = own;
+  for (const std::string& allowed : {platform::PathText(key), std::string("chmod 600")})
+    rest.erase(rest.find(allowed), allowed.size());
+  EXPECT_EQ(std::count_if(rest.begin(), rest.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }),
+            0)
+      << rest;
+  EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
 }
 
 struct VariantCase {

@@ -123,8 +123,7 @@ SaveOutcome SaveNet(store::DataStore& s, const DecodedBackground* background) {
     // Out of memory: the set in the folder is whole (the old one; the new
     // one only when memory ran out after every file was replaced), and the
     // net stays in the window to be saved again.
-    result.said.Tell("ペトリネットを保存できませんでした。\r\nメモリが足りません。", kWarningTitle,
-                     NoticeIcon::Exclamation);
+    result.said.Tell(kSaveOutOfMemory, kWarningTitle, NoticeIcon::Exclamation);
   }
   return result;
 }

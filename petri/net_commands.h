@@ -74,6 +74,14 @@ common::Outcome BuildNet(store::DataStore& store, const GenerationPlan& plan, co
 common::Outcome CarryOverChosenNet(store::DataStore& store);
 common::Outcome OfferSave();
 
+// The message of a save that ran out of memory: the net stays made, to be
+// saved again once memory is freed.
+inline constexpr const char* kSaveOutOfMemory =
+    "ペトリネットを保存できませんでした。メモリが足りません。\r\n"
+    "作成したペトリネットは消えていません。\r\n"
+    "火災延焼シミュレーションなど、ほかのプログラムを閉じてから、\r\n"
+    "もう一度「ペトリネット保存」を押して下さい。";
+
 struct SaveOutcome {
   bool saved = false;
   common::Outcome said;
@@ -83,7 +91,8 @@ struct SaveOutcome {
 // writes the file set (SaveNetFiles with `background`, the picture the window
 // decoded when it opened, if any) and says "保存が完了しました！", or names
 // the file that failed (the previous set then stays), or says that memory ran
-// out. It throws nothing.
+// out (kSaveOutOfMemory). It throws nothing, and a save that failed changes
+// nothing of the net: it can be saved again as it is.
 [[nodiscard]] SaveOutcome SaveNet(store::DataStore& store, const DecodedBackground* background);
 
 // The step-8 window's opening of the saved net: empties the net, finishes (or

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/opening_notes.h"
+#include "platform/parallel.h"
 #include "store/petri_records.h"
 
 namespace petri {
@@ -40,13 +42,43 @@ std::string FormatSdata(store::PetriNet& net);
 // The same text for a net left as it is; `counts` gets the counts it announces
 // (CountSdata(net)), counted while the text is formatted.
 std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts);
-// The same text in parts, in order, as it is made: a large net's lines are
-// formatted in parts at once, and a file can be written from them without
-// joining them first.
-std::vector<std::string> FormatSdataParts(const store::PetriNet& net, SdataCounts& counts);
 
 // The ".Ndata" text.
 std::string FormatNdata(const store::PetriNet& net);
+
+// A text made in parts, all handed to the work threads at once and taken in
+// order, each as soon as it is made (made by the taker when no thread has
+// begun it): a file is written from its first parts while the later ones are
+// still being formatted, and a part is let go of once the next is taken. The
+// net it is made from must stay as it is until the text is let go of, which
+// waits for the parts under way.
+class TextInParts {
+ public:
+  TextInParts() = default;
+  TextInParts(TextInParts&&) noexcept = default;
+  TextInParts& operator=(TextInParts&&) noexcept = default;
+  ~TextInParts() = default;
+
+  // The next part, valid until the next call; nothing once every part was
+  // taken. Rethrows what the making of the part threw.
+  std::optional<std::string_view> Next();
+  // The parts not taken yet, joined.
+  std::string Rest();
+
+ private:
+  friend TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts);
+  friend TextInParts StartNdata(const store::PetriNet& net);
+
+  std::vector<platform::Task<std::string>> parts_;
+  std::size_t next_ = 0;
+  std::string current_;
+};
+
+// The ".Sdata" text of FormatSdata(net, counts) in parts; `counts` (which
+// must outlive the text) is set once the last part was taken.
+TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts);
+// The ".Ndata" text of FormatNdata in parts.
+TextInParts StartNdata(const store::PetriNet& net);
 
 // Reads the two texts into a fresh net (the names are used in messages only)
 // and recomputes every arc's end points. Replaces `net` only on success.

@@ -131,27 +131,35 @@ void ConvertRows(const QImage& image, const BitmapLayout& layout, std::uint32_t 
   const auto width = static_cast<std::uint32_t>(image.width());
   const auto height = static_cast<std::uint32_t>(image.height());
   const std::uint32_t rowBytes = layout.rowBytes;
-  auto convert = [&](std::uint32_t from, std::uint32_t to) {
+  const std::uint32_t bits = layout.bits;
+  // The sizes are the lambda's own copies: a store through a row (a char
+  // pointer) could otherwise change them, and the loops would not be
+  // vectorized.
+  auto convert = [&image, out, first, width, height, rowBytes, bits](std::uint32_t from, std::uint32_t to) {
     for (std::uint32_t k = from; k < to; ++k) {
-      const uchar* line = image.constScanLine(static_cast<int>(height - 1 - k));
-      unsigned char* row = out + std::size_t{rowBytes} * (k - first);
-      unsigned char* const rowEnd = row + rowBytes;
-      if (layout.bits == 24) {
+      const uchar* const line = image.constScanLine(static_cast<int>(height - 1 - k));
+      unsigned char* const row = out + std::size_t{rowBytes} * (k - first);
+      std::uint32_t filled = 0;
+      if (bits == 24) {
         const auto* p = reinterpret_cast<const QRgb*>(line);
-        for (std::uint32_t x = 0; x < width; ++x) {
-          *row++ = static_cast<unsigned char>(qBlue(p[x]));
-          *row++ = static_cast<unsigned char>(qGreen(p[x]));
-          *row++ = static_cast<unsigned char>(qRed(p[x]));
+        for (std::size_t x = 0; x < width; ++x) {
+          row[3 * x] = static_cast<unsigned char>(qBlue(p[x]));
+          row[3 * x + 1] = static_cast<unsigned char>(qGreen(p[x]));
+          row[3 * x + 2] = static_cast<unsigned char>(qRed(p[x]));
         }
-      } else if (layout.bits == 8) {
-        row = std::copy(line, line + width, row);
+        filled = 3 * width;
+      } else if (bits == 8) {
+        std::copy(line, line + width, row);
+        filled = width;
       } else {
         // Two pixels a byte, the first in the high half.
-        std::uint32_t x = 0;
-        for (; x + 1 < width; x += 2) *row++ = static_cast<unsigned char>((line[x] << 4) | (line[x + 1] & 0x0f));
-        if (x < width) *row++ = static_cast<unsigned char>(line[x] << 4);
+        const std::uint32_t pairs = width / 2;
+        for (std::size_t x = 0; x < pairs; ++x)
+          row[x] = static_cast<unsigned char>((line[2 * x] << 4) | (line[2 * x + 1] & 0x0f));
+        filled = pairs;
+        if (width % 2 != 0) row[filled++] = static_cast<unsigned char>(line[width - 1] << 4);
       }
-      std::fill(row, rowEnd, static_cast<unsigned char>(0));
+      std::fill(row + filled, row + rowBytes, static_cast<unsigned char>(0));
     }
   };
   const int rows = static_cast<int>(end - first);
@@ -335,19 +343,12 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
           ? &decoded->picture
           : nullptr;
 
-  // The slow parts, the decoding of the picture when none is held (started
-  // first) and the two net files, are handed to the work threads while the
-  // rest is encoded and staged (or done here when no thread takes them
-  // first). The tasks are declared after what they read, so one under way is
-  // waited for before it goes, also when the save stops early.
+  // The decoding of the picture when none is held is handed to the work
+  // threads while the side files are encoded (or done here when no thread
+  // takes it first). The task is declared after what it reads, so one under
+  // way is waited for before it goes, also when the save stops early.
   auto decoding = platform::StartTask(
       [&picture, &s, held] { return held != nullptr ? QImage() : DecodedPicture(picture, s.BackgroundPath); });
-  auto sdata = platform::StartTask([&net] {
-    SdataCounts counts;
-    std::vector<std::string> parts = FormatSdataParts(net, counts);
-    return std::make_pair(counts, std::move(parts));
-  });
-  auto ndata = platform::StartTask([&net] { return FormatNdata(net); });
 
   // The side files are encoded before anything is staged (their records may
   // refuse to be written).
@@ -366,11 +367,13 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // The files are staged (each one's write-back starts as it is written) and
   // then replaced as one set: a failure or a kill leaves the whole previous
   // set or the whole new one. They are written at once, each on a thread of
-  // its own: the copy of the picture and the bitmap (converted as it is
-  // written) while the net files are still being formatted, each of those as
-  // soon as its text is ready.
+  // its own, the largest first (this thread takes it): the two net files,
+  // whose texts are formatted in parts on the other threads from the start of
+  // their staging (the staging goes first) and written a part after the
+  // other as each is made, the bitmap as it is converted, and the copy of
+  // the picture.
   platform::FileSet set(s.StateFolder, store::StateFolderRule());
-  const auto staged = [&set](auto&& write) {
+  const auto staged = [&stem](auto&& write) {
     try {
       write();
     } catch (const platform::KeyError& e) {
@@ -378,6 +381,11 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
     } catch (const platform::StagingError& e) {
       throw store::DataFileError(e.Target(),
                                  "ファイルを書き込めません（" + e.Reason() + "）。どのファイルもそのままです");
+    } catch (const platform::FileError& e) {
+      // The set as a whole (its folder held by another program, no staging
+      // folder to be made): the text names the folder and why.
+      throw store::DataFileError(WithSuffix(stem, ".Sdata"), "ファイルを書き込めません（" + std::string(e.what()) +
+                                                                 "）。どのファイルもそのままです");
     }
   };
   // The bitmap of the picture held is converted as it is written; that of a
@@ -393,35 +401,28 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
     bitmap = BitmapOf(image);
     if (bitmap.size == 0) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
   }
-  std::string ndataText;
-  std::pair<SdataCounts, std::vector<std::string>> sdataParts;
-  std::size_t sdataNext = 0;
+  // Declared before the files that take them: a text under way is let go of
+  // (its parts waited for) only once the staging is over.
+  SdataCounts counts;
+  std::optional<TextInParts> sdata, ndata;
   std::vector<platform::FileSet::Staging> files;
-  files.push_back({WithSuffix(stem, s.ImageType), WholeFile(picture)});
+  // Each text is started by the staging of its file.
+  files.push_back({WithSuffix(stem, ".Sdata"), [&sdata, &net, &counts] {
+                     if (!sdata) sdata = StartSdata(net, counts);
+                     return sdata->Next();
+                   }});
+  files.push_back({WithSuffix(stem, ".Ndata"), [&ndata, &net] {
+                     if (!ndata) ndata = StartNdata(net);
+                     return ndata->Next();
+                   }});
   if (pieces) {
     files.push_back({WithSuffix(stem, ".bmp"), [&pieces] { return pieces->Next(); }});
   } else {
     files.push_back({WithSuffix(stem, ".bmp"), WholeFile(bitmap.View())});
   }
-  files.push_back({WithSuffix(stem, ".Ndata"), [&ndata, &ndataText, given = false]() mutable {
-                     std::optional<std::string_view> piece;
-                     if (!given) {
-                       ndataText = ndata.Get();
-                       piece = ndataText;
-                       given = true;
-                     }
-                     return piece;
-                   }});
-  files.push_back({WithSuffix(stem, ".Sdata"), [&sdata, &sdataParts, &sdataNext] {
-                     std::optional<std::string_view> piece;
-                     if (sdataNext == 0) sdataParts = sdata.Get();
-                     if (sdataNext < sdataParts.second.size()) piece = sdataParts.second[sdataNext];
-                     ++sdataNext;
-                     return piece;
-                   }});
+  files.push_back({WithSuffix(stem, s.ImageType), WholeFile(picture)});
   for (const auto& [path, bytes] : sideFiles) files.push_back({path, WholeFile(bytes)});
   staged([&] { set.WriteTogether(files); });
-  const SdataCounts& counts = sdataParts.first;
   for (const fs::path& path : obsolete) set.Remove(path);
   store::CommitDataFiles(set);
   static_cast<store::PetriNet&>(s).TokenHeaderCount = counts.TokenHeaderCount;

@@ -308,6 +308,36 @@ void ClearRowEnds(QImage& image) {
     std::memset(bits + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
 }
 
+// Whether every pixel of `image` names a colour of its table; a pixel that
+// names one past it is taken as the first (Qt's PNG reader does the same),
+// as a painter would read its colour from past the table's end. False when
+// an image of indices has no table at all.
+bool KeepIndicesInTable(QImage& image) {
+  const int colours = image.colorCount();
+  switch (image.format()) {
+    case QImage::Format_Indexed8: {
+      if (colours <= 0) return false;
+      if (colours >= 256) return true;
+      uchar* const bits = image.bits();
+      const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+      for (int y = 0; y < image.height(); ++y) {
+        uchar* const row = bits + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < image.width(); ++x) {
+          if (row[x] >= colours) row[x] = 0;
+        }
+      }
+      return true;
+    }
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+      if (colours <= 0) return false;
+      if (colours == 1) std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
+      return true;
+    default:
+      return true;
+  }
+}
+
 // Why `reader` could not read the picture of `file`, in the user's words.
 std::string UnreadableReason(const QImageReader& reader, QIODevice& file, const PictureWalk& walk) {
   if (reader.error() == QImageReader::DeviceError) return ErrorText(EIO);
@@ -358,6 +388,7 @@ QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const WalkOf& 
   if (!reader.read(&picture)) picture = QImage();
   if (picture.isNull()) throw refuse(UnreadableReason(reader, device, walk));
   ClearRowEnds(picture);
+  if (!KeepIndicesInTable(picture)) throw refuse(Damaged(reader.format().toUpper().toStdString()));
   return picture;
 }
 
@@ -443,17 +474,38 @@ QImage TakePrefetched(const std::filesystem::path& path) {
   return picture;
 }
 
+// The bytes of a file read whole, read as the file is: Qt's JPEG reader
+// hands a QBuffer's bytes to its decoder at once but reads any other device
+// a few kilobytes at a time, and for a file with damaged data the decoder's
+// picture depends on where its input was refilled. So the bytes and the file
+// give the same picture.
+class FileLikeBytes final : public QIODevice {
+ public:
+  explicit FileLikeBytes(std::string_view bytes) : bytes_(bytes) { open(QIODevice::ReadOnly); }
+  qint64 size() const override { return static_cast<qint64>(bytes_.size()); }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const auto at = static_cast<std::size_t>(pos());
+    if (at >= bytes_.size()) return 0;
+    const std::size_t n = std::min(bytes_.size() - at, static_cast<std::size_t>(maxSize));
+    std::memcpy(data, bytes_.data() + at, n);
+    return static_cast<qint64>(n);
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  const std::string_view bytes_;
+};
+
 }  // namespace
 
 QImage DecodePictureBytes(std::string_view bytes, const std::filesystem::path& path) {
   RaiseQtPictureLimit();
   constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
   if (QImage plain = DecodePlainPng(bytes, kLimitBytes); !plain.isNull()) return plain;
-  // The bytes are read in place: the picture is not copied for the decoder.
-  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  return DecodeWithQt(buffer, "画像ファイル「" + PathText(path) + "」を読み込めません: ", [bytes](std::string_view) {
+  FileLikeBytes device(bytes);
+  return DecodeWithQt(device, "画像ファイル「" + PathText(path) + "」を読み込めません: ", [bytes](std::string_view) {
     return WalkPicture(bytes);
   });
 }

@@ -59,19 +59,23 @@ struct SpanPieces {
 
 // Writes a new file completely, the pieces `next` gives one after the other
 // (the file must not exist), and returns it open: the caller flushes and
-// closes it. The write-back to disk is started at once, so the disk works on
-// every file of a set while the next ones are still being written.
+// closes it. The write-back to disk of each piece is started as soon as it is
+// written, so the disk works on every file of a set, and on the first pieces
+// of a file made as it is written, while the rest is still being written.
 int WriteNewFileOpen(const fs::path& path, const FileSet::PieceSource& next) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(path, "ファイル", "を書き込めません", errno);
-  bool written = false;
   int err = 0;
+  off_t written = 0;
   try {
     while (err == 0) {
       const std::optional<std::string_view> bytes = next();
       if (!bytes) break;
       err = WriteAll(fd, *bytes);
-      written = written || !bytes->empty();
+      // Only a hint: the flush is what makes the file durable.
+      if (err == 0 && !bytes->empty())
+        ::sync_file_range(fd, written, static_cast<off_t>(bytes->size()), SYNC_FILE_RANGE_WRITE);
+      written += static_cast<off_t>(bytes->size());
     }
   } catch (...) {
     ::close(fd);
@@ -81,8 +85,6 @@ int WriteNewFileOpen(const fs::path& path, const FileSet::PieceSource& next) {
     ::close(fd);
     Fail(path, "ファイル", "を書き込めません", err);
   }
-  // Only a hint: the flush is what makes the file durable.
-  if (written) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return fd;
 }
 

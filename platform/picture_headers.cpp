@@ -302,6 +302,10 @@ PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
   PictureWalk walk;
   walk.format = "BMP";
   walk.fault = PictureFault::kEndsEarly;
+  // The pixels start after the headers and within the file: a reader told
+  // to look for them elsewhere takes header bytes for pixels, or none.
+  const std::uint64_t headers = 14 + std::uint64_t{std::max<std::uint32_t>(h.infoSize, 12)};
+  if (h.pixelsAt < headers || h.pixelsAt > b.Size()) return walk;
   const std::uint64_t rows = h.height;
   if (h.compression == 0 || h.compression == 3 || h.compression == 6) {
     const std::uint64_t rowBytes = (h.width * h.bits + 31) / 32 * 4;
@@ -345,14 +349,17 @@ std::optional<BmpHeader> ReadBmpHeader(std::string_view head) {
   BmpHeader h;
   h.pixelsAt = Little(p + 10, 4);
   const std::uint32_t infoSize = Little(p + 14, 4);
-  if (infoSize == 12) {
+  h.infoSize = infoSize;
+  // Qt's reader takes a header of any size under 40 bytes as the old form
+  // of 12, with sides of 16 bits.
+  if (infoSize < 40) {
     h.width = Little(p + 18, 2);
     h.height = Little(p + 20, 2);
     h.bits = Little(p + 24, 2);
     if (h.width == 0 || h.height == 0) return std::nullopt;
     return h;
   }
-  if (infoSize < 40 || head.size() < 34) return std::nullopt;
+  if (head.size() < 34) return std::nullopt;
   // Signed: a negative height is a picture stored top row first.
   const auto width = static_cast<std::int32_t>(Little(p + 18, 4));
   const auto height = static_cast<std::int32_t>(Little(p + 22, 4));

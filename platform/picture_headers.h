@@ -27,6 +27,7 @@ struct BmpHeader {
   std::uint32_t bits = 0;    // a pixel
   std::uint32_t compression = 0;
   std::uint32_t pixelsAt = 0;  // where the pixel data start in the file
+  std::uint32_t infoSize = 0;  // the bytes of the header after the file's own 14
 };
 std::optional<BmpHeader> ReadBmpHeader(std::string_view head);
 
@@ -92,7 +93,8 @@ struct PictureWalk {
 //   size plus one bit and stands for at most 4096 pixels (the longest string
 //   a table of 4096 entries holds), so a file with fewer codes than its image
 //   needs that way is no file an encoder wrote.
-// - BMP: uncompressed, its last row with the padding after it (Qt's reader
+// - BMP: its pixels start after its headers and within the file;
+//   uncompressed, its last row with the padding after it (Qt's reader
 //   reads each row whole, padding and all, and leaves a row it cannot read
 //   whole as the memory held, whatever that was); run-length coded, its codes
 //   reach the end-of-bitmap code or the last row.

@@ -13,9 +13,11 @@
 // - the save as a planner meets it, through the step-8 window in a new process
 //   that opened the district (10,216 roads on 4880 x 3660 pixels, 33,298
 //   buildings, made by tools/sample_district), drew its network and generated
-//   the net with the window's own handlers: the press of the save button
-//   timed to the end of its handler and of the repaint it asked for, against
-//   the durable write of the same bytes made right after in the same process;
+//   the net with the window's own handlers: the question that ends the
+//   generation answered Yes, which presses the save button, timed from that
+//   answer to the end of the window's handler and of the events it left (the
+//   repaint it asked for), against the durable write of the same bytes made
+//   right after in the same process, and against that write made once more;
 //   once for each form of background;
 // - the generation (BuildPetriNet) against a copy of the net it makes, the
 //   least work that fills the same tables.
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -40,6 +43,7 @@
 #include "bench/support/unattended.h"
 #include "common/codes.h"
 #include "petri/generation.h"
+#include "petri/net_commands.h"
 #include "petri/net_save.h"
 #include "platform/drawing_surface.h"
 #include "platform/files.h"
@@ -184,6 +188,10 @@ std::vector<std::pair<fs::path, std::string>> SavedSet(const store::DataStore& s
 // new file takes fresh memory, which on a virtual machine costs up to three
 // times the write (53 MB written and flushed: 0.24-0.47 s new, 0.08-0.24 s
 // over an old file, measured side by side at load 9 on 8 cores).
+// The removal is made durable at once: the system frees (and on a drive that
+// discards freed blocks, discards) their blocks when it next commits its
+// journal, which the first flush waits for; that flush, the timed save's or
+// the durable write's, would pay for the last sample's files.
 void RemoveSet(const store::DataStore& s) {
   for (const fs::path& folder : {s.StateFolder, Base()}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -191,6 +199,11 @@ void RemoveSet(const store::DataStore& s) {
       if (name.rfind(s.DataName + ".", 0) == 0 || name.rfind("plain_" + s.DataName + ".", 0) == 0)
         fs::remove(entry.path());
     }
+  }
+  const int fd = ::open(Base().c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
   }
 }
 
@@ -284,11 +297,22 @@ fs::path WindowDistrict(Form form) {
 
 // The planner's answers in the window: a message is taken, a question
 // answered No (no block sections, no settings carried over from an earlier
-// net, not saved at once: the save button is pressed later).
-class DecliningPrompter : public platform::Prompter {
+// net), but for the question whether to save the net made: after the user's
+// pause it is answered Yes, which presses the save button; the time of the
+// answer and the page faults taken so far are kept.
+class PlannerPrompter : public platform::Prompter {
  public:
-  platform::MsgResult MsgBox(const std::string&, platform::MsgButtons buttons, platform::MsgIcon,
+  std::optional<std::chrono::steady_clock::time_point> pressed;
+  double faultsBefore = 0;
+
+  platform::MsgResult MsgBox(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon,
                              const std::string&) override {
+    if (text == petri::kSaveNowQuestion) {
+      bench_support::UsersPause();  // the user looks at the net, then answers Yes
+      faultsBefore = bench_support::MinorFaults();
+      pressed = std::chrono::steady_clock::now();
+      return platform::MsgResult::Yes;
+    }
     return buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel
                ? platform::MsgResult::No
                : platform::MsgResult::OK;
@@ -299,9 +323,11 @@ class DecliningPrompter : public platform::Prompter {
 };
 
 // In a new process (BM_FirstWindowSave): the step-8 window opened on the
-// district of `status`, the net generated through it, then the save button
-// pressed, as the data program runs them (events processed wherever the
-// window lets them be). Returns {save s, durable write s, page faults of the save}.
+// district of `status`, the net generated through it and saved at the end of
+// the generation, as the data program runs them (events processed wherever
+// the window lets them be). Returns {save s, durable write s, page faults of
+// the save, durable write again s}: the save timed from the Yes that presses
+// the save button to the end of the handler and of the events it left.
 std::vector<double> FirstWindowSave(const fs::path& status) {
   platform::SetUpApplication();
   QApplication::setFont(varmodata::WizardFont());
@@ -310,7 +336,7 @@ std::vector<double> FirstWindowSave(const fs::path& status) {
   store::ReadDataFile(s, common::DataFileCode::File_Status);
   RemoveSet(s);
   bench_support::UsersPause();  // the user opens step 8
-  DecliningPrompter prompter;
+  PlannerPrompter prompter;
   bench_support::NoDialogs dialogs;
   platform::ScriptedProcesses processes;
   platform::ScriptedNavigator navigator;
@@ -321,20 +347,28 @@ std::vector<double> FirstWindowSave(const fs::path& status) {
   form.Form_Load();
   form.show();
   QApplication::processEvents();
-  form.Command3_Click();  // "ペトリネット作成"
+  form.Command3_Click();  // "ペトリネット作成", then Yes: "ペトリネット保存"
   QApplication::processEvents();
+  const auto end = std::chrono::steady_clock::now();
+  const double taken = bench_support::MinorFaults() - prompter.faultsBefore;
   if (s.PlaceCount == 0) throw std::runtime_error("the window generated no net");
-  bench_support::UsersPause();  // the user looks at the net, then presses "ペトリネット保存"
-  const double faults = bench_support::MinorFaults();
-  const double save = bench_rows::Seconds([&] {
-    form.Command10_Click();
-    QApplication::processEvents();
-  });
-  const double taken = bench_support::MinorFaults() - faults;
+  if (!prompter.pressed) throw std::runtime_error("the window did not offer to save the net");
+  const double save = std::chrono::duration<double>(end - *prompter.pressed).count();
   const auto files = SavedSet(s);
   if (files.size() < 4) throw std::runtime_error("the window saved no net");
   const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
-  return {save, synced, taken};
+  // The same write again into new files, once the first ones are removed and
+  // the removal flushed: the first large write of a process, right after the
+  // save, took 110-170 ms on this virtual machine where the next took 25-35 ms
+  // (palette background, load 5-8), and the save's ratio is given against
+  // both.
+  for (const auto& file : files) fs::remove(file.first);
+  if (const int folder = ::open(Base().c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
+    ::syncfs(folder);
+    ::close(folder);
+  }
+  const double again = bench_rows::Seconds([&] { PlainWrite(files, true); });
+  return {save, synced, taken, again};
 }
 
 // The save through the window, one new process per sample.
@@ -342,11 +376,12 @@ void BM_FirstWindowSave(benchmark::State& state) {
   const fs::path status = WindowDistrict(static_cast<Form>(state.range(0)));
   for (auto _ : state) {
     const std::vector<double> f = bench_support::FreshRun({"--window-save", status.string(), Base().string()});
-    if (f.size() != 3) std::abort();
-    bench_rows::Add(std::string("first save through step 8's window after its opening and generation, 10 k roads, ") +
-                        kFormNames[state.range(0)] +
-                        " background (goal 1.5x) / durable write (files, then folder, flushed)",
-                    f[0], f[1], f[2]);
+    if (f.size() != 4) std::abort();
+    const std::string row =
+        std::string("first save through step 8's window after its opening and generation, 10 k roads, ") +
+        kFormNames[state.range(0)] + " background (goal 1.5x) / durable write (files, then folder, flushed)";
+    bench_rows::Add(row, f[0], f[1], f[2]);
+    bench_rows::Add(row + ", written a second time", f[0], f[3], f[2]);
     state.counters["ratio"] = f[0] / f[1];
   }
 }

@@ -560,6 +560,12 @@ void Form8::Command10_Click() {
   platform::Show(services_.prompter, saved.said.Notices);
   if (!saved.saved) platform::OfferNewKeyAfterFailedSave(services_.prompter);
   SetScreenState(7);
+  if (!saved.saved) {
+    // The net stays made: once the fault is mended it is saved with this
+    // button, without generating it again. Any other state takes it away.
+    controls_.command10 = road_network::ButtonState{true, true, road_network::Highlight::Red};
+    Show(Command10, controls_.command10);
+  }
   RedrawNetwork();
 }
 

@@ -87,6 +87,27 @@ TEST(NetWriter, LargeNetWrittenInPartsInOrder) {
   EXPECT_EQ(petri::FormatSdata(net), Crlf(lines));
 }
 
+// Whole numbers of every count of digits, and negative ones, are written as
+// plain decimals.
+TEST(NetWriter, WholeNumbersOfEveryLength) {
+  std::vector<std::int32_t> values{0, -1, -100, 2147483647, -2147483647 - 1};
+  for (std::int32_t power = 1; power <= 1000000000; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1, -power});
+    if (power == 1000000000) break;
+  }
+  store::PetriNet net;
+  petri::ClearNet(net);
+  std::vector<std::string> lines{"PLACE absolute position x, y radius"};
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    petri::Create_PLACE(net, 0, values[k], values[values.size() - 1 - k]);
+    net.Places.back().Radius = values[k] / 3;
+    lines.push_back(std::to_string(k) + " " + std::to_string(values[k]) + " " +
+                    std::to_string(values[values.size() - 1 - k]) + " " + std::to_string(values[k] / 3));
+  }
+  lines.insert(lines.end(), {"", "TRAN absolute position x,y angle"});
+  EXPECT_EQ(petri::FormatNdata(net), Crlf(lines));
+}
+
 TEST(NetWriter, PlaceListsTokensGeneratorsAndRouting) {
   store::PetriNet net;
   petri::ClearNet(net);

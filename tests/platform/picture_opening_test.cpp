@@ -280,6 +280,35 @@ TEST_F(PictureOpeningTest, ADamagedPictureIsRefusedBeforeItIsDecoded) {
   }
 }
 
+// Every pixel of a picture names a colour of its table: a painter reads the
+// colour of each from the table without a bound.
+void ExpectIndicesInTable(const QImage& image) {
+  ASSERT_EQ(image.format(), QImage::Format_Indexed8);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) ASSERT_LT(image.pixelIndex(x, y), image.colorCount()) << x << "," << y;
+  }
+}
+
+// Damaged pictures the fuzzer found: pixels naming colours past their table
+// open with those pixels in the first colour, as Qt's PNG reader has them;
+// pixels said to lie past the file's end or inside its header are refused;
+// a JPEG whose damaged data Qt's reader decodes by how it is fed gives the
+// same picture from its file and from its bytes.
+TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
+  const auto found = [](const char* file, std::string reason = "", bool likeQt = true,
+                        std::function<void(const QImage&)> check = {}) {
+    return Opening{file, Picture(file), std::move(reason), likeQt, std::move(check)};
+  };
+  const Opening openings[] = {
+      found("damaged_bmp_index_past_table.bmp", "", false, ExpectIndicesInTable),
+      found("damaged_bmp_rle4_index_past_table.bmp", "", false, ExpectIndicesInTable),
+      found("damaged_bmp_pixels_past_end.bmp", Damaged("BMP")),
+      found("damaged_bmp_rle4_pixels_in_header.bmp", Damaged("BMP")),
+      found("damaged_jpeg_huffman_table.jpg", "", false),
+  };
+  ExpectOpenings(openings);
+}
+
 // A JPEG without its end-of-image marker may be whole, or cut anywhere in
 // its data: the walk cannot tell, so it is refused with a reason that says
 // so and what to do. A PNG without IEND is refused by Qt's reader as by ours.

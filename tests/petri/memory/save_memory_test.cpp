@@ -66,6 +66,7 @@ TEST(SaveMemory, AFailedLargeAllocationIsToldAndLeavesOneWholeSet) {
   ASSERT_NE(before, after);
 
   int told = 0;
+  int outOfMemory = 0;  // told that memory ran out, and what to do
   for (long n = 0;; ++n) {
     store::DataStore s = next;
     petri::SaveOutcome saved;
@@ -82,6 +83,7 @@ TEST(SaveMemory, AFailedLargeAllocationIsToldAndLeavesOneWholeSet) {
     gFailAt = -1;
     if (!saved.saved) ++told;
     EXPECT_TRUE(saved.saved || !saved.said.Notices.empty()) << "allocation " << n;
+    if (!saved.saved && saved.said.Notices.front().Text == petri::kSaveOutOfMemory) ++outOfMemory;
     platform::FileSet::Recover(folder.Path(), store::StateFolderRule(),
                                std::chrono::steady_clock::now() + platform::FolderLock::Wait());
     const auto now = test_support::Snapshot(folder.Path());
@@ -90,6 +92,7 @@ TEST(SaveMemory, AFailedLargeAllocationIsToldAndLeavesOneWholeSet) {
     petri::SaveNetFiles(old);  // the old set again for the next round
   }
   EXPECT_GT(told, 0);
+  EXPECT_GT(outOfMemory, 0);
 }
 
 }  // namespace

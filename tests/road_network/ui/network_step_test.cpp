@@ -22,18 +22,22 @@
 #include <QRadioButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "petri/net_files.h"
 #include "petri/net_save.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/text.h"
 #include "platform/user_key.h"
 #include "road_network/mouse_editing.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
 #include "store/table_files.h"
+#include "tests/support/crafted_sets.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
 
@@ -420,19 +424,24 @@ TEST_F(Form8Test, SavingANetworkWithoutABorderIntersectionWarnsAndSaves) {
   }
 }
 
+// The key's home for one test, made readable by others: a save stops before
+// it writes anything, and the window offers a new key.
+struct OpenKey {
+  QByteArray old = qgetenv("XDG_STATE_HOME");
+  fs::path key;
+  explicit OpenKey(const fs::path& home) : key(home / "varmo" / "file-set.key") {
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(home.string()));
+    (void)platform::UserKey();
+    ::chmod(key.c_str(), 0644);
+  }
+  ~OpenKey() { old.isNull() ? (void)qunsetenv("XDG_STATE_HOME") : (void)qputenv("XDG_STATE_HOME", old); }
+};
+
 // A save stopped by a key others could read: the warning names the key, the
 // window offers a new one, and with it in place the save goes through.
 TEST_F(Form8Test, ASaveStoppedByAKeyOthersCouldReadOffersANewKey) {
-  const fs::path home = temp_.Path() / "state";
-  // The key's home for this test only.
-  const struct Home {
-    QByteArray old = qgetenv("XDG_STATE_HOME");
-    explicit Home(const fs::path& home) { qputenv("XDG_STATE_HOME", QByteArray::fromStdString(home.string())); }
-    ~Home() { old.isNull() ? (void)qunsetenv("XDG_STATE_HOME") : (void)qputenv("XDG_STATE_HOME", old); }
-  } state(home);
-  const fs::path key = home / "varmo" / "file-set.key";
-  (void)platform::UserKey();
-  ::chmod(key.c_str(), 0644);
+  const OpenKey state(temp_.Path() / "state");
+  const fs::path& key = state.key;
   Open();
   ClickAt(Map(), 100, 100);
   ClickAt(Map(), 300, 100);
@@ -477,6 +486,87 @@ TEST_F(Form8Test, OpensOnTheModeInUseAndReturnLeavesNoStep) {
   }
   EXPECT_EQ(host.led, std::vector<std::string>{}) << "a step was left";
   EXPECT_TRUE(form->isVisible());
+}
+
+// A Petri-net save that failed (the key, a folder another program holds, a
+// file that cannot be replaced) leaves the net made and the save button in
+// use: once the fault is mended, a press saves the whole set. A save that went
+// through leaves the button as the generation does.
+TEST_F(Form8Test, AFailedPetriNetSaveIsPressedAgainOnceTheFaultIsMended) {
+  auto state = std::make_unique<OpenKey>(temp_.Path() / "state");
+  WriteNetwork({{100, 100}, {300, 100}}, {{1, 2}});
+  Open();
+  const auto saved = [&] {
+    store::PetriNet net = s;
+    const QImage background(QString::fromStdString((folder / "背景.png").string()));
+    return std::vector<std::string>{petri::FormatSdata(net), petri::FormatNdata(net),
+                                    platform::ReadWholeFile(folder / "背景.png"), petri::BitmapBytes(background)};
+  };
+  const auto onDisk = [&] {
+    std::vector<std::string> files;
+    for (const char* suffix : {".Sdata", ".Ndata", ".png", ".bmp"})
+      files.push_back(platform::ReadWholeFile(folder / (std::string("Town") + suffix)));
+    return files;
+  };
+
+  // Generated and saved at once, stopped by the key; a new key is accepted.
+  prompter_.Expect("車両用の閉塞区間を作成しますか", MsgResult::No)
+      .Expect("同地区の既存のデータがあれば", MsgResult::No)
+      .Expect("ペトリネットワーク作成が終了しました。", MsgResult::Yes)
+      .Expect("ペトリネットを保存できませんでした。", MsgResult::OK)
+      .Expect("新しい鍵に置き換えますか", MsgResult::Yes)
+      .Expect("新しい鍵に置き換えました", MsgResult::OK);
+  form->Command3->click();
+  CheckScripts();
+  state.reset();
+  const std::int32_t places = s.PlaceCount;
+  ASSERT_GT(places, 0);
+  EXPECT_FALSE(fs::exists(folder / "Town.Sdata"));
+  ASSERT_TRUE(form->Command10->isEnabled());
+  prompter_.Expect("保存が完了しました！", MsgResult::OK);
+  form->Command10->click();
+  CheckScripts();
+  EXPECT_EQ(s.PlaceCount, places);
+  EXPECT_EQ(onDisk(), saved());
+  EXPECT_FALSE(form->Command10->isEnabled());
+
+  // Saved again while another program reads the folder, then once it let go;
+  // and with a folder in the bitmap's place, then once it is gone.
+  struct Fault {
+    const char* told;
+    std::function<std::function<void()>()> make;  // returns the mend
+  };
+  const Fault faults[] = {
+      {"他のプログラムがこのデータを開いています",
+       [&] {
+         auto reading = std::make_shared<platform::FolderLock>(folder, platform::FolderAccess::Shared);
+         return [reading] { reading->Release(); };
+       }},
+      {"Town.bmp",
+       [&] {
+         fs::remove(folder / "Town.bmp");
+         fs::create_directory(folder / "Town.bmp");
+         return [this] { fs::remove(folder / "Town.bmp"); };
+       }},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.told);
+    const auto before = test_support::Snapshot(folder);
+    const std::function<void()> mend = fault.make();
+    const auto made = test_support::Snapshot(folder);
+    prompter_.Expect(fault.told, MsgResult::OK);
+    form->Command10_Click();  // as the save question's Yes presses it
+    CheckScripts();
+    EXPECT_EQ(test_support::Snapshot(folder), made);
+    ASSERT_TRUE(form->Command10->isEnabled());
+    mend();
+    prompter_.Expect("保存が完了しました！", MsgResult::OK);
+    form->Command10->click();
+    CheckScripts();
+    EXPECT_EQ(onDisk(), saved());
+    EXPECT_EQ(test_support::Snapshot(folder), before);
+    EXPECT_FALSE(form->Command10->isEnabled());
+  }
 }
 
 // An intersection made inside and dragged onto the border band is no way out:

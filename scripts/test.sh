@@ -4,7 +4,8 @@
 # its tests (once under the C locale, once under a comma-decimal locale), the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the test
 # programs of the folders that hand work to threads under ThreadSanitizer, and
-# a short fuzz run of the data-file readers. The time of each phase is printed at the end.
+# a short fuzz run of the file readers and of the opening of background
+# pictures (scripts/fuzz.sh). The time of each phase is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -143,6 +143,12 @@ PictureFault ReadJpegFrame(FileBytes& b, std::uint64_t pos, std::uint64_t length
   return PictureFault::kNone;
 }
 
+// `walk` ended by the fault it met.
+PictureWalk Found(PictureWalk walk, PictureFault fault) {
+  walk.fault = fault;
+  return walk;
+}
+
 // Walks a JPEG file: its segments by their lengths, the entropy-coded data
 // after each start of scan searched for the marker that ends them (a 0xFF
 // that is no stuffed byte, no fill byte and no restart marker), up to the
@@ -150,10 +156,6 @@ PictureFault ReadJpegFrame(FileBytes& b, std::uint64_t pos, std::uint64_t length
 PictureWalk WalkJpeg(FileBytes& b) {
   PictureWalk walk;
   walk.format = "JPEG";
-  const auto found = [&walk](PictureFault fault) {
-    walk.fault = fault;
-    return walk;
-  };
   std::optional<JpegFrame> frame;
   std::uint64_t entropyBytes = 0;
   bool scanned = false;
@@ -167,17 +169,17 @@ PictureWalk WalkJpeg(FileBytes& b) {
     } while (marker == 0xff);
     // The file ends: within the data, or after a scan where only the
     // end-of-image marker may be missing.
-    if (marker < 0) return found(scanned ? PictureFault::kNoEndMarker : PictureFault::kEndsEarly);
+    if (marker < 0) return Found(walk, scanned ? PictureFault::kNoEndMarker : PictureFault::kEndsEarly);
     ++pos;
     if (marker == 0xd9) break;  // end of image
     // Markers without a segment: restarts, and what is no marker at all.
     if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7)) continue;
     const int high = b.At(pos), low = b.At(pos + 1);
-    if (low < 0) return found(PictureFault::kEndsEarly);
+    if (low < 0) return Found(walk, PictureFault::kEndsEarly);
     const std::uint64_t length = Big16(high, low);
-    if (length < 2) return found(PictureFault::kEndsEarly);  // no segment is shorter than its length field
-    if (pos + length > b.Size()) return found(PictureFault::kEndsEarly);
-    if (marker == 0xde) return found(PictureFault::kHierarchicalJpeg);  // define hierarchical progression
+    if (length < 2) return Found(walk, PictureFault::kEndsEarly);  // no segment is shorter than its length field
+    if (pos + length > b.Size()) return Found(walk, PictureFault::kEndsEarly);
+    if (marker == 0xde) return Found(walk, PictureFault::kHierarchicalJpeg);  // define hierarchical progression
     const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
     if (startOfFrame && !frame) {
       frame.emplace();
@@ -185,7 +187,7 @@ PictureWalk WalkJpeg(FileBytes& b) {
           fault != PictureFault::kNone) {
         if (fault != PictureFault::kEndsEarly && frame->width > 0 && frame->height > 0)
           walk.jpegSize = {frame->width, frame->height};
-        return found(fault);
+        return Found(walk, fault);
       }
       walk.jpegSize = {frame->width, frame->height};
     }
@@ -198,8 +200,8 @@ PictureWalk WalkJpeg(FileBytes& b) {
       pos = b.Find(pos, 0xff);
       const int next = b.At(pos + 1);
       if (next < 0) {
-        if (b.At(pos) < 0 || pos + 1 == b.Size()) return found(PictureFault::kNoEndMarker);
-        return found(PictureFault::kEndsEarly);
+        if (b.At(pos) < 0 || pos + 1 == b.Size()) return Found(walk, PictureFault::kNoEndMarker);
+        return Found(walk, PictureFault::kEndsEarly);
       }
       if (next == 0x00 || (next >= 0xd0 && next <= 0xd7)) {
         pos += 2;  // a stuffed 0xFF, or a restart marker
@@ -213,7 +215,7 @@ PictureWalk WalkJpeg(FileBytes& b) {
   }
   // Arithmetic-coded frames (SOF9 and above) are not counted: see the header.
   if (frame && frame->marker < 0xc8 && entropyBytes < frame->fewestBlocks / 8 + (frame->fewestBlocks % 8 != 0))
-    return found(PictureFault::kCannotFill);
+    return Found(walk, PictureFault::kCannotFill);
   return walk;
 }
 
@@ -253,10 +255,6 @@ PictureWalk WalkPng(FileBytes& b) {
 PictureWalk WalkGif(FileBytes& b) {
   PictureWalk walk;
   walk.format = "GIF";
-  const auto found = [&walk](PictureFault fault) {
-    walk.fault = fault;
-    return walk;
-  };
   // The size of a colour table of the flags `flags`, when it has one.
   const auto table = [](int flags) { return (flags & 0x80) != 0 ? std::uint64_t{3} << ((flags & 7) + 1) : 0; };
   // Moves `pos` past a chain of data blocks, adding up their bytes; false
@@ -271,24 +269,24 @@ PictureWalk WalkGif(FileBytes& b) {
     }
   };
   const int screenFlags = b.At(10);
-  if (screenFlags < 0) return found(PictureFault::kEndsEarly);
+  if (screenFlags < 0) return Found(walk, PictureFault::kEndsEarly);
   std::uint64_t pos = 13 + table(screenFlags), ignored = 0;
   for (;;) {
     const int block = b.At(pos++);
-    if (block < 0) return found(PictureFault::kEndsEarly);
+    if (block < 0) return Found(walk, PictureFault::kEndsEarly);
     if (block == 0x21) {  // an extension: its label, then its data blocks
-      if (b.At(pos++) < 0 || !skipBlocks(pos, ignored)) return found(PictureFault::kEndsEarly);
+      if (b.At(pos++) < 0 || !skipBlocks(pos, ignored)) return Found(walk, PictureFault::kEndsEarly);
     } else if (block == 0x2c) {  // an image: position, size, flags, its table, code size, data
       const int flags = b.At(pos + 8);
-      if (flags < 0) return found(PictureFault::kEndsEarly);
+      if (flags < 0) return Found(walk, PictureFault::kEndsEarly);
       const auto little16 = [&b](std::uint64_t at) { return static_cast<std::uint64_t>(b.At(at) | b.At(at + 1) << 8); };
       const std::uint64_t pixels = little16(pos + 4) * little16(pos + 6);
       pos += 9 + table(flags);
       const int codeSize = b.At(pos++);
       std::uint64_t bytes = 0;
-      if (codeSize < 0 || !skipBlocks(pos, bytes)) return found(PictureFault::kEndsEarly);
+      if (codeSize < 0 || !skipBlocks(pos, bytes)) return Found(walk, PictureFault::kEndsEarly);
       const std::uint64_t codes = bytes * 8 / static_cast<std::uint64_t>(codeSize + 1);
-      if (pixels > codes * 4096) return found(PictureFault::kCannotFill);
+      if (pixels > codes * 4096) return Found(walk, PictureFault::kCannotFill);
       return walk;
     } else {
       return walk;  // the trailer before any image, or no GIF block: the decoder judges it

@@ -73,7 +73,8 @@ class PictureOpeningTest : public ::testing::Test {
     std::function<void(const QImage&)> check = {};
   };
 
-  // Opens each picture four times, twice as a file (as the windows do) and
+  // Opens each picture four times, twice as a file (as the windows do: the
+  // second time decoded ahead on a work thread, as a step window has it) and
   // twice from its bytes (as the Petri-net save does), with the heap left
   // dirty between them: each gives the same refusal, or the same image byte
   // for byte, the one Qt's reader gives.
@@ -88,6 +89,7 @@ class PictureOpeningTest : public ::testing::Test {
         if (!first.isNull()) DirtyHeap(static_cast<std::size_t>(first.sizeInBytes()), round % 2 ? 0xaa : 0x55);
         try {
           DrawingSurface surface;
+          if (round == 1) PrefetchPicture(path);
           const QImage image = round < 2 ? surface.LoadPicture(path) : DecodePictureBytes(c.bytes, path);
           ASSERT_EQ(c.reason, "") << "opened";
           if (first.isNull()) {

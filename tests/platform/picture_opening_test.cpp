@@ -152,6 +152,14 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("png_text.png"),
       kind("png_itxt_ztxt.png"),
       kind("png_grey16_key_gamma.png"),
+      kind("png_im_palette.png"),
+      kind("png_im_grey.png"),
+      kind("png_im_rgb.png"),
+      kind("png_im_rgb16.png"),
+      kind("png_editor_palette.png"),
+      kind("png_editor_grey.png"),
+      kind("png_editor_rgb.png"),
+      kind("png_editor_rgb16.png"),
       // Qt's reader gives this kind shifted and partly unwritten; ours gives
       // the colours as stored, the transparent one (the top left pixel's)
       // clear.
@@ -178,6 +186,9 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("gif_transparent.gif"),
       kind("gif_part_of_screen.gif"),
       kind("gif_plain_large.gif"),
+      kind("bmp_1.bmp"),
+      kind("bmp_4.bmp"),
+      kind("bmp_8.bmp"),
       kind("bmp_24.bmp"),
       kind("bmp_16_bitfields.bmp"),
       kind("bmp_16_bitfields_v3.bmp"),

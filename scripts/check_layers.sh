@@ -119,11 +119,20 @@ git ls-files '*CMakeLists.txt' | grep -Ev '^(tests|bench|fuzz)/' | xargs -r awk 
   inside {
     closing = index(text, ")")
     if (closing) text = substr(text, 1, closing - 1)
+    # A generator expression ($<$<CONFIG:Debug>:a;b>, $<LINK_ONLY:a>) names
+    # its libraries after a colon: each word is read from its last single
+    # colon on ("Qt6::Widgets" keeps its double one), a list split at its
+    # semicolons, so a condition becomes a word that names no library.
+    gsub(/\$</, " ", text)
+    gsub(/[>;,]/, " ", text)
     n = split(text, words, /[ \t]+/)
     for (k = 1; k <= n; ++k) {
+      gsub(/::/, "\001", words[k])
+      sub(/^.*:/, "", words[k])
+      gsub(/\001/, "::", words[k])
       if (words[k] == "") continue
       if (!named) { named = 1; continue }  # the target that links
-      if (words[k] == "Qt6::Widgets") to = words[k]
+      if (words[k] ~ /^Qt[0-9]*::Widgets$/) to = "Qt6::Widgets"
       else if (words[k] in folder) to = folder[words[k]]
       else continue
       if (to != dir) print dir " " to " " FILENAME ":" FNR
@@ -133,18 +142,20 @@ git ls-files '*CMakeLists.txt' | grep -Ev '^(tests|bench|fuzz)/' | xargs -r awk 
 
 status=0
 # Widgets belong in a ui/ folder (or platform/widgets): a logic folder that
-# includes a header of Qt's widget module is refused, whatever it links.
+# includes a header of Qt's widget module is refused, whatever it links: the
+# module's own header (<QtWidgets>, <QtWidgets/QtWidgets>), a class header
+# (<QWidget>), or one of its lower-case files (<qwidget.h>), with or without
+# the module's folder before it.
 widget_headers=$(ls "$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)/QtWidgets" 2>/dev/null |
-  grep '^Q[A-Za-z]*$' | grep -vx 'QtWidgets.*' | paste -sd'|' || true)
-if [ -n "$widget_headers" ]; then
-  while read -r file line header; do
-    dir=${file%/*}
-    if [[ $dir =~ $logic && $header =~ ^(QtWidgets/)?($widget_headers)$ ]]; then
-      echo "forbidden include: $file:$line ($header): widgets belong in a ui/ folder" >&2
-      status=1
-    fi
-  done <"$includes"
-fi
+  grep -E '^(Q[A-Za-z]*|q[a-z0-9_]*\.h)$' | sed 's/\./\\./g' | paste -sd'|' || true)
+widget_headers=${widget_headers:+$widget_headers|}QtWidgets
+while read -r file line header; do
+  dir=${file%/*}
+  if [[ $dir =~ $logic && $header =~ ^(QtWidgets/)?($widget_headers)$ ]]; then
+    echo "forbidden include: $file:$line ($header): widgets belong in a ui/ folder" >&2
+    status=1
+  fi
+done <"$includes"
 
 # Forbidden headers: a file in a folder matching hfrom[i] may not include the
 # headers matching hto[i], because of hwhy[i].
@@ -205,8 +216,8 @@ fi
 while IFS=: read -r file line _; do
   echo "forbidden link: $file:$line: the test program of a logic folder links a window library or Qt's widgets" >&2
   status=1
-done < <(git ls-files 'tests/*/CMakeLists.txt' | grep -E '^tests/[^/]+/CMakeLists\.txt$' | grep -Ev '^tests/(e2e|support)/' |
-  xargs -r grep -HnE '^[^#]*(^|[ (])(platform_widgets|varmo_window_test|wizard_steps|[a-z_]+_ui|Qt6::Widgets)([ )]|$)' || true)
+done < <(git ls-files 'tests/*CMakeLists.txt' | grep -Ev '^tests/(e2e|support)/|(^|/)(ui|widgets)/' | grep -vx 'tests/CMakeLists.txt' |
+  xargs -r grep -HnE '^[^#]*(^|[ (:;<>])(platform_widgets|varmo_window_test|wizard_steps|[a-z_]+_ui|Qt[0-9]*::Widgets)([ );:>]|$)' || true)
 
 # A function declared in one module's header and defined in another module's
 # source ties the two modules together without an include: each must be

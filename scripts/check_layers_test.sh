@@ -27,6 +27,18 @@ cases=(
   'tests/store/CMakeLists.txt|varmo_add_test(store_tests SOURCES a.cpp LIBS store step_frame_ui)|named'
   'tests/wizard/CMakeLists.txt|varmo_add_test(wizard_tests SOURCES a.cpp LIBS wizard Qt6::Widgets)|named'
   'tests/store/ui/CMakeLists.txt|varmo_add_test(store_ui_tests SOURCES a.cpp LIBS store_ui varmo_window_test)|not'
+  # Qt's widget module under its versionless name, through a generator
+  # expression, and in the test program of a logic folder nested deeper.
+  'store/CMakeLists.txt|target_link_libraries(store PUBLIC common Qt::Widgets)|named'
+  'platform/CMakeLists.txt|target_link_libraries(platform PUBLIC common $<$<CONFIG:Debug>:Qt6::Core;store>)|named'
+  'petri/CMakeLists.txt|target_link_libraries(petri PUBLIC common $<LINK_ONLY:step_frame>)|named'
+  'tests/petri/memory/CMakeLists.txt|varmo_add_test(petri_memory_tests SOURCES a.cpp LIBS petri Qt6::Widgets)|named'
+  'tests/petri/memory/CMakeLists.txt|varmo_add_test(petri_memory_tests SOURCES a.cpp LIBS petri $<TARGET_NAME:petri_ui>)|named'
+  # The widget module's own header and its lower-case files.
+  'store/widgets.cpp|#include <QtWidgets>|named'
+  'store/button.cpp|#include <qpushbutton.h>|named'
+  'store/button.cpp|#include <QtWidgets/qpushbutton.h>|named'
+  'store/painting.cpp|#include <QPainter>|not'
 )
 
 failures=0

@@ -1,6 +1,6 @@
 // What a program's logic has to say to the user, as values: a message to show,
 // or a question whose answer a routine waits for. The logic never shows them
-// itself; the windows do, in the order they come (platform/prompter.h).
+// itself; the windows do, in the order they come (platform/services/prompter.h).
 #pragma once
 
 #include <optional>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/district.h"
-#include "platform/opening_notes.h"
+#include "platform/files/opening_notes.h"
 #include "store/data_store.h"
 
 namespace cores {

@@ -12,7 +12,7 @@
 #include "common/codes.h"
 #include "common/geometry.h"
 #include "data_change/outline_editing.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 #include "store/opening.h"
 #include "store/table_files.h"

@@ -18,7 +18,7 @@
 #include "common/grid.h"
 #include "common/notice.h"
 #include "data_change/edit_tables.h"
-#include "platform/opening_notes.h"
+#include "platform/files/opening_notes.h"
 #include "simulator/scenario/model.h"
 
 namespace data_change {

@@ -5,7 +5,7 @@
 // data program, keeping the simulator's tables in step with every file.
 //
 // The new folder is built in a staged set of the data set's folder
-// (platform/file_set.h) and replaces the target only when every file was
+// (platform/files/file_set.h) and replaces the target only when every file was
 // written and read back, so a failure leaves the loaded state's folder and the
 // simulator's tables exactly as they were, and a kill leaves the old folder or
 // the new one once the data set is opened again. A reused folder is replaced

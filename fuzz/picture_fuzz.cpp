@@ -1,5 +1,5 @@
 // Fuzzes the walk over a picture file before it is decoded
-// (platform/picture_headers.h) over any bytes: it must answer without a crash,
+// (platform/pictures/picture_headers.h) over any bytes: it must answer without a crash,
 // a hang or a read out of bounds, and the same for the file and for its bytes
 // in memory. The input is the whole file.
 #include <sys/mman.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/picture_headers.h"
+#include "platform/pictures/picture_headers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("picture", MFD_CLOEXEC);

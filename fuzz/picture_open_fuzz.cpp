@@ -37,10 +37,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drawing_surface.h"
-#include "platform/files.h"
-#include "platform/picture_headers.h"
-#include "platform/png_reading.h"
+#include "platform/files/files.h"
+#include "platform/pictures/drawing_surface.h"
+#include "platform/pictures/picture_headers.h"
+#include "platform/pictures/png_reading.h"
 
 namespace {
 

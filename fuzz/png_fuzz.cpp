@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/png_reading.h"
+#include "platform/pictures/png_reading.h"
 
 namespace {
 

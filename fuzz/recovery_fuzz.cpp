@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_set.h"
-#include "platform/set_journal.h"
-#include "platform/user_key.h"
+#include "platform/files/file_set.h"
+#include "platform/files/set_journal.h"
+#include "platform/files/user_key.h"
 #include "store/set_rules.h"
 #include "tests/support/crafted_sets.h"
 

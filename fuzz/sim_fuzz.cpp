@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/sim_fuzz_input.h"
-#include "platform/text.h"
+#include "platform/texts/text.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/scenario/loader.h"

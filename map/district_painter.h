@@ -15,7 +15,7 @@
 #include "common/codes.h"
 #include "common/district.h"
 #include "map/map_transform.h"
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 
 namespace map {
 

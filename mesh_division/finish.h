@@ -38,7 +38,7 @@ void DropEmptyBlocks(common::DistrictTables& t);
 // (Make_B_No), writes and reads back "メッシュ＿ブロック.csv" (check column
 // false), recomputes the coverage from the block areas and writes and reads
 // back "メッシュ＿性質.csv". The three files are written into a staged set
-// (platform/file_set.h) first and then replace the old ones as one change,
+// (platform/files/file_set.h) first and then replace the old ones as one change,
 // together with the removal of the block-link file "建物＿ブロック.csv", whose
 // rows name the old blocks; the in-memory links are emptied too. After a kill
 // the next opening of the data set finishes or undoes the change. Throws

@@ -12,8 +12,8 @@
 #include "common/vb.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
-#include "platform/drawing_surface.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/pictures/drawing_surface.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 

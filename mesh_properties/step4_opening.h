@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/opening_notes.h"
+#include "platform/files/opening_notes.h"
 #include "store/data_store.h"
 
 namespace mesh_properties {

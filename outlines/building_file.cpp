@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "common/codes.h"
-#include "platform/file_set.h"
-#include "platform/files.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 #include "store/set_rules.h"
 #include "store/staged_files.h"

@@ -10,7 +10,7 @@
 
 #include "common/district.h"
 #include "common/error.h"
-#include "platform/file_set.h"
+#include "platform/files/file_set.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "outlines/building_file.h"
-#include "platform/file_set.h"
+#include "platform/files/file_set.h"
 #include "store/data_files.h"
 #include "store/set_rules.h"
 #include "store/staged_files.h"

@@ -57,7 +57,7 @@ struct FinaliseResult {
 // (FinalOutlines), then the data-status file with CurrentStep 4 and FurthestStep
 // raised to 4 (or set to 4 when buildings were renumbered under files of later
 // steps, which then need doing again), and empties the building table. The
-// three files are replaced as one set (platform/file_set.h): after a failure,
+// three files are replaced as one set (platform/files/file_set.h): after a failure,
 // or a kill and the next opening of the data set, all three are old or all
 // are new. On failure (store::DataFileError) the table, the step numbers and
 // the files are as before.

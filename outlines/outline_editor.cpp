@@ -10,7 +10,7 @@
 #include "common/restore_on_failure.h"
 #include "common/vb.h"
 #include "outlines/building_file.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 
 namespace outlines {

@@ -12,7 +12,7 @@
 
 #include "common/notice.h"
 #include "petri/generation.h"
-#include "platform/opening_notes.h"
+#include "platform/files/opening_notes.h"
 #include "store/data_store.h"
 
 namespace petri {

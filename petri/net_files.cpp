@@ -14,7 +14,7 @@
 #include "common/number.h"
 #include "common/vb.h"
 #include "petri/net_model.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 
 namespace petri {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/opening_notes.h"
-#include "platform/parallel.h"
+#include "platform/files/opening_notes.h"
+#include "platform/system/parallel.h"
 #include "store/petri_records.h"
 
 namespace petri {

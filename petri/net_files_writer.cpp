@@ -16,7 +16,7 @@
 
 #include "common/number.h"
 #include "petri/net_files.h"
-#include "platform/parallel.h"
+#include "platform/system/parallel.h"
 
 namespace petri {
 

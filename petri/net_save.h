@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_store.h"
 
 namespace petri {
@@ -25,7 +25,7 @@ struct DecodedBackground {
   platform::FileStamp stamp;
 };
 
-// Writes the whole set as one change (platform/file_set.h): every file is
+// Writes the whole set as one change (platform/files/file_set.h): every file is
 // staged first and then all replace the old ones together; a side file whose
 // table is empty is deleted with them, but only when it belongs to the set
 // being replaced (a <DataName>.Sdata was there). After a failure, or a kill

@@ -9,8 +9,8 @@
 #include "common/number.h"
 #include "common/vb.h"
 #include "petri/net_files.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "store/data_files.h"
 
 namespace petri {

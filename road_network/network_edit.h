@@ -14,7 +14,7 @@
 
 #include "common/codes.h"
 #include "common/notice.h"
-#include "platform/opening_notes.h"
+#include "platform/files/opening_notes.h"
 #include "store/data_store.h"
 
 namespace road_network {

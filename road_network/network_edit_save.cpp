@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/file_set.h"
+#include "platform/files/file_set.h"
 #include "road_network/network_edit.h"
 #include "store/data_files.h"
 #include "store/network_files.h"

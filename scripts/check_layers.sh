@@ -19,19 +19,25 @@ cd "$(dirname "$0")/.."
 
 # Forbidden directions: a folder matching from[i] may not include a header
 # from a folder matching to[i], nor link a library of it, because of why[i].
-logic='^(common|platform|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$'
+logic='^(common|platform/(system|files|pictures|texts|services)|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$'
 subsystems='^(map|store|step_frame|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
 from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^step_frame(/ui)?$' "$logic" '^common$'
-  '^platform(/widgets)?$' '^step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$' '^petri$')
+  '^platform(/[a-z]+)?$' '^step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$' '^petri$'
+  '^platform/system$' '^platform/texts$' '^platform/files$' '^platform/pictures$' '^platform/services$')
 to=('^wizard(/ui)?$' '/ui$' '/ui$|^platform/widgets$|^Qt6::Widgets$' '.' "$subsystems"
   '^(outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|data_change|simulator)(/|$)|^wizard$' '^simulator/(fire|evacuation|view)$'
-  '^simulator/(evacuation|view)$' '^simulator/view$' '^step_frame(/|$)')
+  '^simulator/(evacuation|view)$' '^simulator/view$' '^step_frame(/|$)'
+  '^platform/(texts|files|pictures|services|widgets)$' '^platform/(system|files|pictures|services|widgets)$'
+  '^platform/(texts|pictures|services|widgets)$' '^platform/(texts|services|widgets)$' '^platform/(pictures|widgets)$')
 why=('a step window opens the others through the host in step_frame and takes its caption from there'
   'the step frame lies below every window' 'logic has no widgets' 'common lies below everything'
   'the platform lies below the store and every subsystem'
   'the step frame lies below every step'"'"'s logic and the wizard' 'the scenario lies below the rest of the simulator'
   'the fire lies below the evacuation and the view' 'the evacuation lies below the view'
-  'the Petri net is no step: it reads its files through the store and links no step frame')
+  'the Petri net is no step: it reads its files through the store and links no step frame'
+  'memory, threads and signals lie below the rest of the platform' 'the text rules stand alone'
+  'files and saves lie below the pictures and the services' 'pictures use only memory, threads and files'
+  'the services (questions, dialogs, processes) use no picture')
 
 # Every include of every source, in either form ("x.h" or <x.h>, spaces
 # allowed around the #), one "file line header" per include.
@@ -160,7 +166,7 @@ done <"$includes"
 # Forbidden headers: a file in a folder matching hfrom[i] may not include the
 # headers matching hto[i], because of hwhy[i].
 hfrom=('^(common|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$')
-hto=('^(platform/(prompter|dialogs)|step_frame/ui/file_dialogs)\.h$')
+hto=('^(platform/services/(prompter|dialogs)|step_frame/ui/file_dialogs)\.h$')
 hwhy=('logic returns its messages and questions and leaves the dialogs to the windows, which show and ask them')
 while read -r file line header; do
   dir=${file%/*}

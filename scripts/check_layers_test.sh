@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # The planted files: "path|line|named" (named: the check must fail and name
 # the file at that line, or must pass).
 cases=(
-  'cores/prompting.cpp|#include <platform/prompter.h>|named'
+  'cores/prompting.cpp|#include <platform/services/prompter.h>|named'
   'platform/storing.cpp|#include <store/data_store.h>|named'
   'trees/borrowing.cpp|#include "outlines/outline_map.h"|named'
   'cores/ui/borrowing.cpp|#include <mesh_division/division.h>|named'
@@ -39,6 +39,15 @@ cases=(
   'store/button.cpp|#include <qpushbutton.h>|named'
   'store/button.cpp|#include <QtWidgets/qpushbutton.h>|named'
   'store/painting.cpp|#include <QPainter>|not'
+  # The platform's rooms: memory and threads, then files, then pictures and
+  # the services; the text rules alone; widgets only in platform/widgets.
+  'platform/files/drawing.cpp|#include "platform/pictures/drawing_surface.h"|named'
+  'platform/system/asking.cpp|#include <platform/services/prompter.h>|named'
+  'platform/pictures/asking.cpp|#include "platform/services/prompter.h"|named'
+  'platform/texts/reading.cpp|#include "platform/files/files.h"|named'
+  'platform/files/window.cpp|#include <QWidget>|named'
+  'platform/services/reading.cpp|#include "platform/files/files.h"|not'
+  'platform/pictures/reading.cpp|#include "platform/files/files.h"|not'
 )
 
 failures=0
@@ -53,8 +62,9 @@ plant() {
   local tree=$1 file=$2 line=$3 header library
   mkdir -p "$tree/scripts"
   cp "$root/scripts/check_layers.sh" "$tree/scripts/"
-  for header in platform/prompter.h store/data_store.h outlines/outline_map.h mesh_division/division.h \
-    petri/net_model.h simulator/view/map_render.h step_frame/step_opening.h; do
+  for header in platform/services/prompter.h store/data_store.h outlines/outline_map.h mesh_division/division.h \
+    petri/net_model.h simulator/view/map_render.h step_frame/step_opening.h platform/pictures/drawing_surface.h \
+    platform/files/files.h; do
     mkdir -p "$tree/${header%/*}"
     : >"$tree/$header"
   done

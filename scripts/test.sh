@@ -168,7 +168,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 phase "thread sanitizer build and tests"
 # The test programs of the folders whose code hands work to threads
-# (platform/parallel.h: platform, store, petri, the simulator and its run
+# (platform/system/parallel.h: platform, store, petri, the simulator and its run
 # windows) and of the openings, built with ThreadSanitizer and run whole, several side by side. Any report fails
 # the run at once, without a second try; scripts/tsan.supp may only hold
 # reports inside Qt or the system's libraries, each with its reason.

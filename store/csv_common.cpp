@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 namespace store {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/restore_on_failure.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 
 namespace store {

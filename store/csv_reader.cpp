@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 
 namespace store {
 

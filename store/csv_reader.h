@@ -20,7 +20,7 @@
 #include "common/grid.h"
 #include "common/number.h"
 #include "common/vb.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/csv_common.h"
 #include "store/data_files.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/number.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 
 namespace store::csv {
 

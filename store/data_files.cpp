@@ -8,8 +8,8 @@
 
 #include "common/district.h"
 #include "common/number.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 
 namespace store {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/codes.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/set_rules.h"
 #include "store/table_files.h"
 

@@ -1,13 +1,13 @@
 // What every opening of a state does before it reads a file: the saves and
 // rebuilds a kill or a failure interrupted in the state folder and in its data
 // set's folder are finished (or undone), and both folders are held shared
-// while the opening reads (platform/folder_lock.h), so that the state is read
+// while the opening reads (platform/files/folder_lock.h), so that the state is read
 // whole, never half-saved by another program. A folder read apart from its
 // state (the folder of a net's files) is opened the same way, alone.
 //
 // Only what this user's own program wrote for these very folders is carried
-// out (platform/file_set.h); anything else found there is left as it is and
-// handed on as the opening's notes (platform/opening_notes.h), for the
+// out (platform/files/file_set.h); anything else found there is left as it is and
+// handed on as the opening's notes (platform/files/opening_notes.h), for the
 // window to tell. The folder above the state is recovered only once it is
 // known to be that data set's folder: a status file in it (the state's own,
 // or the initial state's when the state is missing) names it as its data
@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_set.h"
-#include "platform/folder_lock.h"
-#include "platform/opening_notes.h"
+#include "platform/files/file_set.h"
+#include "platform/files/folder_lock.h"
+#include "platform/files/opening_notes.h"
 
 namespace store {
 

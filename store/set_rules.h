@@ -1,12 +1,12 @@
 // Which entries the saves of this program change in the folders of a data
 // set: the one rule that a save's commit and an opening's recovery apply to
-// every target of a file set (platform/file_set.h).
+// every target of a file set (platform/files/file_set.h).
 #pragma once
 
 #include <filesystem>
 #include <string_view>
 
-#include "platform/file_set.h"
+#include "platform/files/file_set.h"
 
 namespace store {
 

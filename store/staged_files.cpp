@@ -1,6 +1,6 @@
 #include "store/staged_files.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/csv_reader.h"
 #include "store/data_files.h"
 

@@ -1,12 +1,12 @@
 // Data files that are replaced together: the store's writers write them into
-// a staged set (platform/file_set.h), and the set replaces them as one change.
+// a staged set (platform/files/file_set.h), and the set replaces them as one change.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 
-#include "platform/file_set.h"
-#include "platform/user_key.h"
+#include "platform/files/file_set.h"
+#include "platform/files/user_key.h"
 #include "store/data_files.h"
 
 namespace store {

@@ -13,8 +13,8 @@
 
 #include "common/number.h"
 #include "common/vb.h"
-#include "platform/memory.h"
-#include "platform/parallel.h"
+#include "platform/system/memory.h"
+#include "platform/system/parallel.h"
 #include "store/csv_common.h"
 #include "store/csv_reader.h"
 #include "store/table_files.h"

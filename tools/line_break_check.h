@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/path_breaks.h"
-#include "platform/phrase_breaks.h"
+#include "platform/texts/path_breaks.h"
+#include "platform/texts/phrase_breaks.h"
 
 namespace tools {
 

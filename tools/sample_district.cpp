@@ -14,7 +14,7 @@
 #include "map/map_transform.h"
 #include "mesh_division/finish.h"
 #include "mesh_properties/estimation.h"
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 #include "store/data_files.h"
 #include "store/network_files.h"
 #include "store/table_files.h"

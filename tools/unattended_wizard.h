@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "step_frame/host.h"
 
 namespace tools {

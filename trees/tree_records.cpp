@@ -8,7 +8,7 @@
 #include "common/number.h"
 #include "common/restore_on_failure.h"
 #include "common/vb.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "step_frame/step_opening.h"
 #include "store/data_files.h"
 #include "store/opening.h"

@@ -16,7 +16,7 @@
 
 #include "common/district.h"
 #include "common/geometry.h"
-#include "platform/opening_notes.h"
+#include "platform/files/opening_notes.h"
 #include "step_frame/viewport.h"
 #include "store/data_store.h"
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "common/vb.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 #include "wizard/data_sets.h"
 

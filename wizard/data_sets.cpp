@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/codes.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 #include "store/opening.h"
 #include "store/table_files.h"

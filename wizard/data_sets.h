@@ -13,7 +13,7 @@
 
 #include "common/district.h"
 #include "common/notice.h"
-#include "platform/opening_notes.h"
+#include "platform/files/opening_notes.h"
 #include "store/data_store.h"
 
 namespace wizard {

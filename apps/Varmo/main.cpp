@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <string>
 
-#include "platform/memory.h"
-#include "platform/signals.h"
+#include "platform/system/memory.h"
+#include "platform/system/signals.h"
 #include "platform/widgets/application_setup.h"
 #include "platform/widgets/program_services.h"
 #include "simulator/scenario/model.h"

@@ -1,8 +1,8 @@
 // VarmoData, the data-preparation wizard.
 #include <QApplication>
 
-#include "platform/memory.h"
-#include "platform/signals.h"
+#include "platform/system/memory.h"
+#include "platform/system/signals.h"
 #include "platform/widgets/application_setup.h"
 #include "platform/widgets/program_services.h"
 #include "store/data_store.h"

@@ -14,12 +14,12 @@
 #include <iostream>
 
 #include "bench/support/window_bench.h"
-#include "platform/dialogs.h"
-#include "platform/navigator.h"
-#include "platform/process.h"
-#include "platform/program_folder.h"
-#include "platform/prompter.h"
-#include "platform/services.h"
+#include "platform/services/dialogs.h"
+#include "platform/services/navigator.h"
+#include "platform/services/process.h"
+#include "platform/services/program_folder.h"
+#include "platform/services/prompter.h"
+#include "platform/services/services.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/model.h"

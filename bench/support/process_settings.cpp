@@ -1,6 +1,6 @@
 // Every benchmark runs with the allocator settings both programs make in main,
 // so its figures are the programs' own.
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 namespace {
 

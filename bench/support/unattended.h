@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/dialogs.h"
-#include "platform/prompter.h"
+#include "platform/services/dialogs.h"
+#include "platform/services/prompter.h"
 
 namespace bench_support {
 

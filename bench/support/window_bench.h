@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "bench/support/unattended.h"
-#include "platform/navigator.h"
-#include "platform/process.h"
-#include "platform/program_folder.h"
-#include "platform/services.h"
+#include "platform/services/navigator.h"
+#include "platform/services/process.h"
+#include "platform/services/program_folder.h"
+#include "platform/services/services.h"
 #include "simulator/scenario/model.h"
 #include "simulator/ui/main_window.h"
 #include "simulator/view/map_hit_tests.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cores/manual_cores.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/widgets/picture_box.h"
 #include "step_frame/host.h"
 #include "step_frame/ui/step_ui.h"

@@ -6,7 +6,7 @@
 
 #include "data_change/change_editor.h"
 #include "data_change/picture_cells.h"
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 
 namespace varmo {
 

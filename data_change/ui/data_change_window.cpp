@@ -19,9 +19,9 @@
 #include "common/number.h"
 #include "common/version.h"
 #include "data_change/ui/change_map.h"
-#include "platform/files.h"
-#include "platform/prompter.h"
-#include "platform/qt_text.h"
+#include "platform/files/files.h"
+#include "platform/services/prompter.h"
+#include "platform/texts/qt_text.h"
 #include "simulator/scenario/map_geometry.h"
 
 namespace varmo {

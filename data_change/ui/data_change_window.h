@@ -12,7 +12,7 @@
 #include "data_change/change_editor.h"
 #include "data_change/picture_cells.h"
 #include "data_change/rebuild.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/widgets/picture_box.h"
 #include "simulator/scenario/model.h"
 

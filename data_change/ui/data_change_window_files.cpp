@@ -15,11 +15,11 @@
 
 #include "data_change/picture_cells.h"
 #include "data_change/ui/new_state_dialog.h"
-#include "platform/dialogs.h"
-#include "platform/files.h"
-#include "platform/key_replacement.h"
-#include "platform/prompter.h"
-#include "platform/qt_text.h"
+#include "platform/files/files.h"
+#include "platform/services/dialogs.h"
+#include "platform/services/key_replacement.h"
+#include "platform/services/prompter.h"
+#include "platform/texts/qt_text.h"
 #include "store/data_files.h"
 
 namespace varmo {

@@ -8,7 +8,7 @@
 
 #include "data_change/new_state_name.h"
 #include "data_change/ui/data_change_window.h"
-#include "platform/qt_text.h"
+#include "platform/texts/qt_text.h"
 
 namespace varmo {
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "simulator/scenario/model.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "mesh_division/finish.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/widgets/picture_box.h"
 #include "step_frame/host.h"
 #include "step_frame/ui/step_ui.h"

@@ -9,7 +9,7 @@
 
 #include "common/restore_on_failure.h"
 #include "mesh_properties/ui/mesh_step.h"
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "step_frame/ui/step_ui.h"
 #include "store/data_files.h"
 

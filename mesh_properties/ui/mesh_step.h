@@ -10,7 +10,7 @@
 #include "mesh_properties/cell_editor.h"
 #include "mesh_properties/estimation.h"
 #include "mesh_properties/step_rules.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/widgets/picture_box.h"
 #include "step_frame/host.h"
 #include "step_frame/ui/step_ui.h"

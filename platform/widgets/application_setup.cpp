@@ -9,7 +9,7 @@
 #include <QTranslator>
 #include <QtGlobal>
 
-#include "platform/phrase_breaks.h"
+#include "platform/texts/phrase_breaks.h"
 
 namespace platform {
 

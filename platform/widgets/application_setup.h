@@ -27,7 +27,7 @@ QStringList QtTranslationFolders();
 //   long list would run off the top of the screen); a closed box looks the same;
 // - a word-wrapping label's plain text (and any text the style draws wrapped)
 //   breaks its lines only between phrases and at a path's separators
-//   (BreakAtPhrases, platform/phrase_breaks.h); its text() stays as it was set.
+//   (BreakAtPhrases, platform/texts/phrase_breaks.h); its text() stays as it was set.
 void SetProgramStyle();
 
 // Both of the above. Call once a QApplication exists, before any window is made.

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "platform/key_filter.h"
+#include "platform/texts/key_filter.h"
 
 namespace platform {
 

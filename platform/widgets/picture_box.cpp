@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/drawing_surface_colour.h"
+#include "platform/pictures/drawing_surface_colour.h"
 
 namespace platform {
 

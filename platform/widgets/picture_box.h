@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // bundle that hands them to the windows.
 #pragma once
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_navigator.h"
 #include "platform/widgets/qt_prompter.h"

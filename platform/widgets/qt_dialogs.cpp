@@ -13,7 +13,7 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "platform/qt_text.h"
+#include "platform/texts/qt_text.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dialogs.h"
+#include "platform/services/dialogs.h"
 
 class QWidget;
 class QFileDialog;

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/qt_text.h"
+#include "platform/texts/qt_text.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/navigator.h"
+#include "platform/services/navigator.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/path_breaks.h"
-#include "platform/phrase_breaks.h"
-#include "platform/qt_text.h"
+#include "platform/texts/path_breaks.h"
+#include "platform/texts/phrase_breaks.h"
+#include "platform/texts/qt_text.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 
 class QWidget;
 class QMessageBox;

@@ -20,9 +20,9 @@
 #include <utility>
 
 #include "petri/net_commands.h"
-#include "platform/files.h"
-#include "platform/key_replacement.h"
-#include "platform/prompter.h"
+#include "platform/files/files.h"
+#include "platform/services/key_replacement.h"
+#include "platform/services/prompter.h"
 #include "road_network/network_view.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/file_dialogs.h"

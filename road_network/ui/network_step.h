@@ -8,7 +8,7 @@
 
 #include "petri/net_commands.h"
 #include "petri/net_save.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/widgets/picture_box.h"
 #include "road_network/mouse_editing.h"
 #include "road_network/network_edit.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/parallel.h"
+#include "platform/system/parallel.h"
 #include "simulator/fire/heat_radiant.h"
 #include "simulator/fire/spread_geometry.h"
 #include "simulator/fire/spread_step.h"

@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "common/number.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/fire/heat_received.h"
 #include "simulator/scenario/conditions.h"
 

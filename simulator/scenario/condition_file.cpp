@@ -3,8 +3,8 @@
 #include <charconv>
 #include <system_error>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/scenario/conditions.h"
 
 namespace simulator {

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/number.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 
 namespace simulator {

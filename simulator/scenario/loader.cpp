@@ -15,8 +15,8 @@
 
 #include "common/codes.h"
 #include "common/vb.h"
-#include "platform/drawing_surface.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/pictures/drawing_surface.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/evacuee_records.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/district.h"
-#include "platform/opening_notes.h"
+#include "platform/files/opening_notes.h"
 #include "simulator/scenario/model.h"
 #include "simulator/scenario/notice.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/codes.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/scenario/loader.h"
 #include "store/data_files.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/codes.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/scenario/loader.h"

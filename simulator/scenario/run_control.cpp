@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/evacuee_records.h"

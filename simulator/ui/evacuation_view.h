@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "platform/widgets/picture_box.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/scenario/model.h"

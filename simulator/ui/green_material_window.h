@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "simulator/scenario/model.h"
 
 namespace varmo {

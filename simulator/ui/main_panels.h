@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "platform/widgets/picture_box.h"
 #include "simulator/scenario/model.h"
 #include "simulator/view/panel_state.h"

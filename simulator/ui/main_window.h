@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/widgets/picture_box.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/model.h"

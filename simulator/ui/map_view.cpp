@@ -9,7 +9,7 @@
 
 #include "common/vb.h"
 #include "common/version.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/fire/results.h"
 #include "simulator/ui/evacuation_view.h"
 #include "simulator/ui/main_panels.h"

@@ -19,8 +19,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/drawing_surface.h"
-#include "platform/prompter.h"
+#include "platform/pictures/drawing_surface.h"
+#include "platform/services/prompter.h"
 #include "platform/widgets/picture_box.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/model.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/prompter.h"
+#include "platform/services/dialogs.h"
+#include "platform/services/prompter.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/scenario/model.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/model.h"
 #include "simulator/scenario/run_control.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "data_change/ui/data_change_window.h"
-#include "platform/files.h"
-#include "platform/memory.h"
+#include "platform/files/files.h"
+#include "platform/system/memory.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/loader.h"
 #include "simulator/ui/evacuation_view.h"

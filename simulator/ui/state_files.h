@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "simulator/scenario/model.h"
 
 namespace varmo {

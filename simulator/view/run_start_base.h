@@ -8,7 +8,7 @@
 #include <QSize>
 #include <vector>
 
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 #include "simulator/scenario/model.h"
 #include "simulator/view/building_looks.h"
 

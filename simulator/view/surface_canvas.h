@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "map/district_painter.h"
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 #include "simulator/view/map_canvas.h"
 
 namespace simulator {

@@ -8,7 +8,7 @@
 #include <QRect>
 #include <vector>
 
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 #include "simulator/view/map_canvas.h"
 #include "simulator/view/surface_canvas.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "platform/services/dialogs.h"
 #include "store/data_store.h"
 
 namespace varmodata::step_ui {

@@ -22,11 +22,11 @@
 #include <utility>
 
 #include "common/vb.h"
-#include "platform/drawing_surface.h"
-#include "platform/files.h"
-#include "platform/navigator.h"
-#include "platform/prompter.h"
-#include "platform/services.h"
+#include "platform/files/files.h"
+#include "platform/pictures/drawing_surface.h"
+#include "platform/services/navigator.h"
+#include "platform/services/prompter.h"
+#include "platform/services/services.h"
 #include "platform/widgets/key_filter_widget.h"
 #include "platform/widgets/picture_box.h"
 #include "step_frame/host.h"

@@ -15,8 +15,8 @@
 
 #include "common/number.h"
 #include "common/vb.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/fire/results.h"
 #include "simulator/fire/trees_shielding.h"
 #include "simulator/scenario/model.h"

@@ -10,7 +10,7 @@
 
 #include "common/hit_tests.h"
 #include "cores/block_links.h"
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 #include "store/data_store.h"
 #include "tests/support/save_elsewhere.h"
 #include "tests/support/store_fixture.h"

@@ -15,9 +15,9 @@
 
 #include "cores/block_links.h"
 #include "mesh_division/finish.h"
-#include "platform/file_set.h"
-#include "platform/files.h"
-#include "platform/prompter.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
+#include "platform/services/prompter.h"
 #include "simulator/fire/trees_shielding.h"
 #include "simulator/view/panel_state.h"
 #include "store/data_files.h"

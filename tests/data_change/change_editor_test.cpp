@@ -12,7 +12,7 @@
 #include "data_change/change_editor.h"
 #include "data_change/new_state_name.h"
 #include "data_change/picture_cells.h"
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 #include "tests/data_change/rebuild_fixture.h"
 #include "tests/support/save_elsewhere.h"
 #include "tests/support/temp_folder.h"

@@ -6,7 +6,7 @@
 
 #include "cores/block_links.h"
 #include "mesh_division/finish.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/scenario/loader.h"
 #include "store/table_files.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data_change/rebuild.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/view/panel_state.h"
 #include "store/csv_common.h"
 #include "store/data_files.h"

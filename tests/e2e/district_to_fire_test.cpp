@@ -8,8 +8,8 @@
 #include <set>
 
 #include "common/geometry.h"
-#include "platform/files.h"
-#include "platform/prompter.h"
+#include "platform/files/files.h"
+#include "platform/services/prompter.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"

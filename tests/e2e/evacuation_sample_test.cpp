@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/geometry.h"
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/evacuation/evacuee_movement.h"
 #include "simulator/fire/fire_engine.h"

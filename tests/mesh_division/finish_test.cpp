@@ -8,9 +8,9 @@
 
 #include "common/geometry.h"
 #include "mesh_division/step5.h"
-#include "platform/file_set.h"
-#include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_lock.h"
 #include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/data_store.h"

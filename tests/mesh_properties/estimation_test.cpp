@@ -10,7 +10,7 @@
 #include "common/codes.h"
 #include "map/district_painter.h"
 #include "map/map_transform.h"
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/temp_folder.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/codes.h"
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 #include "store/data_files.h"
 #include "tests/support/folder_held.h"
 #include "tests/support/save_elsewhere.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "outlines/building_file.h"
-#include "platform/file_set.h"
-#include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_lock.h"
 #include "store/data_files.h"
 #include "store/set_rules.h"
 #include "store/table_files.h"

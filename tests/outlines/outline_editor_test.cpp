@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "outlines/building_file.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/csv_common.h"
 #include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"

@@ -21,7 +21,7 @@
 #include "petri/net_files.h"
 #include "petri/net_model.h"
 #include "petri/net_save.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 #include "tests/petri/petri_fixture.h"
 #include "tests/support/source_dir.h"

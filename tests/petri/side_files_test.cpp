@@ -11,8 +11,8 @@
 
 #include "petri/net_model.h"
 #include "petri/side_files.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "store/data_files.h"
 #include "store/petri_records.h"
 #include "tests/support/source_dir.h"

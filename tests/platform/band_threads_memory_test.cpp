@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/band_painting.h"
+#include "platform/pictures/band_painting.h"
 #include "tests/support/failing_allocation.h"
 
 namespace {

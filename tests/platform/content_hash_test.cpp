@@ -1,13 +1,13 @@
 // The checksum the journals record for each staged file: the 64-bit xxHash
 // of the bytes, the same however they are cut into pieces, and the same for
 // the file that holds them.
-#include "platform/content_hash.h"
+#include "platform/files/content_hash.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {

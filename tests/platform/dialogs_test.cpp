@@ -1,4 +1,4 @@
-#include "platform/dialogs.h"
+#include "platform/services/dialogs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/png_claiming.h"
 #include "tests/support/temp_folder.h"

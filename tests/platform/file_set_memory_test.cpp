@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "platform/file_set.h"
-#include "platform/folder_lock.h"
+#include "platform/files/file_set.h"
+#include "platform/files/folder_lock.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/temp_folder.h"

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_set.h"
-#include "platform/set_journal.h"
-#include "platform/user_key.h"
+#include "platform/files/file_set.h"
+#include "platform/files/set_journal.h"
+#include "platform/files/user_key.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "platform/file_set.h"
+#include "platform/files/file_set.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/set_journal.h"
-#include "platform/user_key.h"
+#include "platform/files/set_journal.h"
+#include "platform/files/user_key.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"

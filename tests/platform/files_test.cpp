@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_set.h"
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
+#include "platform/system/signals.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/temp_folder.h"
 

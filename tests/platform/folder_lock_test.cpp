@@ -1,7 +1,7 @@
 // Two holds of one folder within one process: the second joins the first,
 // except an exclusive hold on top of a shared one, which is refused at once
 // and leaves the shared hold as it was.
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

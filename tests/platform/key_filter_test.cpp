@@ -1,6 +1,6 @@
 // The numeric key filter's table: which key each mode takes, by the text and
 // the caret before it.
-#include "platform/key_filter.h"
+#include "platform/texts/key_filter.h"
 
 #include <gtest/gtest.h>
 

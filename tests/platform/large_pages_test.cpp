@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <span>
 #include <string>
 
-#include "platform/drawing_surface.h"
-#include "platform/files.h"
-#include "platform/picture_headers.h"
+#include "platform/files/files.h"
+#include "platform/pictures/drawing_surface.h"
+#include "platform/pictures/picture_headers.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/png_claiming.h"
 #include "tests/support/source_dir.h"

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <string>
 
-#include "platform/png_reading.h"
+#include "platform/pictures/png_reading.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/gui_application.h"
 

@@ -1,4 +1,4 @@
-#include "platform/png_reading.h"
+#include "platform/pictures/png_reading.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

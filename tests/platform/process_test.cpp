@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "platform/services/process.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/temp_folder.h"
 

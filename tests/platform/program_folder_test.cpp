@@ -1,4 +1,4 @@
-#include "platform/program_folder.h"
+#include "platform/services/program_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 
 #include <gtest/gtest.h>
 

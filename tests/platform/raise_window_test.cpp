@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/process.h"
+#include "platform/services/process.h"
 
 namespace platform {
 namespace {

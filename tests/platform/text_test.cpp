@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text.h"
+#include "platform/texts/text.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/unique_name.h"
+#include "platform/files/unique_name.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 // it is no key of 32 bytes; what is wrong is named, and the program replaces
 // only a key of the user's own that others could read or replace or that has
 // the wrong size.
-#include "platform/user_key.h"
+#include "platform/files/user_key.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,9 +19,9 @@
 #include <set>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/key_replacement.h"
-#include "platform/prompter.h"
+#include "platform/files/files.h"
+#include "platform/services/key_replacement.h"
+#include "platform/services/prompter.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/temp_folder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "road_network/mouse_editing.h"
 #include "road_network/network_edit.h"
 #include "road_network/network_view.h"

@@ -17,7 +17,7 @@
 
 #include "common/district.h"
 #include "petri/net_model.h"
-#include "platform/text.h"
+#include "platform/texts/text.h"
 #include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/table_files.h"

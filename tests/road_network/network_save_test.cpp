@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_set.h"
-#include "platform/files.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
 #include "road_network/network_edit.h"
 #include "store/data_files.h"
 #include "tests/support/crafted_sets.h"

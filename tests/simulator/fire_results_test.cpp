@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "fire_test_model.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/fire/results.h"
 #include "tests/support/sim_fixture.h"

@@ -20,8 +20,8 @@
 #include <tuple>
 
 #include "fire_test_model.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/fire/fire_engine.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/source_dir.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/scenario/loader.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/folder_held.h"

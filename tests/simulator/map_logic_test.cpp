@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mesh_properties/estimation.h"
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 #include "simulator/scenario/model.h"
 #include "simulator/view/main_layout.h"
 #include "simulator/view/map_clicks.h"

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <string>
 
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 #include "simulator/view/evacuation_drawing.h"
 #include "simulator/view/surface_canvas.h"
 #include "simulator/view/token_stamp.h"

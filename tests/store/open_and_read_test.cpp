@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 #include "store/data_files.h"
 #include "store/opening.h"
 #include "tests/support/crafted_sets.h"

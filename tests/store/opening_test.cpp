@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/file_set.h"
-#include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_lock.h"
 #include "store/set_rules.h"
 #include "store/table_files.h"
 #include "tests/support/crafted_sets.h"

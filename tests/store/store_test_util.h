@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/texts/text.h"
 #include "store/data_store.h"
 
 namespace store_test {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
 #include "store/table_files.h"

@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "common/number.h"
-#include "platform/content_hash.h"
-#include "platform/files.h"
-#include "platform/set_journal.h"
-#include "platform/user_key.h"
+#include "platform/files/content_hash.h"
+#include "platform/files/files.h"
+#include "platform/files/set_journal.h"
+#include "platform/files/user_key.h"
 
 namespace test_support {
 

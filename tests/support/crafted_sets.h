@@ -1,4 +1,4 @@
-// Staging folders of file sets (platform/file_set.h) that a data set received
+// Staging folders of file sets (platform/files/file_set.h) that a data set received
 // from elsewhere may carry, made by hand, to check that no opening's recovery
 // changes anything outside a set's own folder: unsealed ones, ones sealed for
 // another folder or with another user's key, and ones sealed with this user's
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_set.h"
+#include "platform/files/file_set.h"
 
 namespace test_support {
 

@@ -1,4 +1,4 @@
-// Whether a folder is held at this moment (platform/folder_lock.h), by this
+// Whether a folder is held at this moment (platform/files/folder_lock.h), by this
 // program or another: for the tests that check a reading holds the folders it
 // reads, and lets go of them before it shows anything.
 #pragma once

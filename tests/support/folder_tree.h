@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace test_support {
 

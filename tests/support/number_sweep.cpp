@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "common/number.h"
-#include "platform/text.h"
+#include "platform/texts/text.h"
 
 namespace test_support {
 

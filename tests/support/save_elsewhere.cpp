@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 
 namespace test_support {
 

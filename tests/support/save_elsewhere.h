@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 
 namespace test_support {
 

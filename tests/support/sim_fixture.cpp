@@ -6,7 +6,7 @@
 #include "common/codes.h"
 #include "common/geometry.h"
 #include "common/number.h"
-#include "platform/text.h"
+#include "platform/texts/text.h"
 
 namespace sim_fixture {
 

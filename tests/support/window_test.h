@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/navigator.h"
-#include "platform/process.h"
-#include "platform/program_folder.h"
-#include "platform/prompter.h"
-#include "platform/services.h"
+#include "platform/services/dialogs.h"
+#include "platform/services/navigator.h"
+#include "platform/services/process.h"
+#include "platform/services/program_folder.h"
+#include "platform/services/prompter.h"
+#include "platform/services/services.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/temp_folder.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 #include "store/data_files.h"
 #include "tests/support/save_elsewhere.h"
 #include "tests/support/store_fixture.h"

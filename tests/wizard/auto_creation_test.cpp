@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/store_fixture.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/file_set.h"
-#include "platform/files.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
 #include "store/data_files.h"
 #include "store/set_rules.h"
 #include "store/table_files.h"

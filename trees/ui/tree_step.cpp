@@ -13,8 +13,8 @@
 #include "map/district_painter.h"
 #include "map/map_transform.h"
 #include "outlines/outline_map.h"
-#include "platform/files.h"
-#include "platform/prompter.h"
+#include "platform/files/files.h"
+#include "platform/services/prompter.h"
 #include "store/data_files.h"
 #include "trees/fire_source.h"
 

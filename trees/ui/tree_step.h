@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/widgets/picture_box.h"
 #include "step_frame/host.h"
 #include "step_frame/ui/step_ui.h"

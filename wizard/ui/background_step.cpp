@@ -17,9 +17,9 @@
 #include <cstdlib>
 
 #include "common/vb.h"
-#include "platform/files.h"
-#include "platform/program_folder.h"
-#include "platform/prompter.h"
+#include "platform/files/files.h"
+#include "platform/services/program_folder.h"
+#include "platform/services/prompter.h"
 #include "platform/widgets/picture_box.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/file_dialogs.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "step_frame/host.h"
 #include "store/data_store.h"
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "platform/program_folder.h"
-#include "platform/prompter.h"
+#include "platform/services/program_folder.h"
+#include "platform/services/prompter.h"
 #include "platform/widgets/picture_box.h"
 #include "step_frame/ui/file_dialogs.h"
 #include "wizard/ui/widgets.h"

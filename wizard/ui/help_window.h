@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "step_frame/host.h"
 #include "store/data_store.h"
 #include "wizard/help_pages.h"

@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <string>
 
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
 #include "wizard/ui/start_screen.h"

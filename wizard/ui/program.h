@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "step_frame/host.h"
 #include "store/data_store.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "step_frame/host.h"
 #include "store/data_store.h"
 #include "wizard/auto_creation.h"

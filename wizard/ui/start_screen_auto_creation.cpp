@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <system_error>
 
-#include "platform/files.h"
-#include "platform/key_replacement.h"
-#include "platform/process.h"
-#include "platform/program_folder.h"
-#include "platform/prompter.h"
+#include "platform/files/files.h"
+#include "platform/services/key_replacement.h"
+#include "platform/services/process.h"
+#include "platform/services/program_folder.h"
+#include "platform/services/prompter.h"
 #include "step_frame/ui/file_dialogs.h"
 #include "wizard/data_sets.h"
 

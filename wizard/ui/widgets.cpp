@@ -8,7 +8,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "platform/phrase_breaks.h"
+#include "platform/texts/phrase_breaks.h"
 
 namespace varmodata {
 

@@ -8,7 +8,7 @@
 #include "data_change/change_editor.h"
 #include "data_change/picture_cells.h"
 #include "data_change/ui/change_map.h"
-#include "platform/drawing_surface.h"
+#include "platform/pictures/drawing_surface.h"
 #include "tests/data_change/rebuild_fixture.h"
 #include "tests/support/temp_folder.h"
 

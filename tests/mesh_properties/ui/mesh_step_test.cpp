@@ -27,7 +27,7 @@
 
 #include "common/number.h"
 #include "mesh_properties/estimation.h"
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
 #include "tests/support/folder_held.h"

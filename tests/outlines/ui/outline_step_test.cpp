@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "outlines/outline_map.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "step_frame/ui/step_ui.h"
 #include "store/table_files.h"
 #include "tests/outlines/outline_fixture.h"

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <string>
 
-#include "platform/key_filter.h"
+#include "platform/texts/key_filter.h"
 #include "tests/support/window_test.h"
 
 namespace {

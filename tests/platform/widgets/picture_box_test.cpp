@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/window_test.h"
 
 namespace platform {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/qt_text.h"
+#include "platform/texts/qt_text.h"
 #include "tests/support/window_test.h"
 
 namespace platform {

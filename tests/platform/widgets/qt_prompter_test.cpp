@@ -15,7 +15,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
-#include "platform/path_breaks.h"
+#include "platform/texts/path_breaks.h"
 #include "tests/support/window_test.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/navigator.h"
+#include "platform/services/navigator.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/view/panel_state.h"
 #include "tests/simulator/ui/prompted.h"

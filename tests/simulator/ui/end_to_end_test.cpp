@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/conditions.h"

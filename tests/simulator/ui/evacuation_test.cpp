@@ -1,5 +1,5 @@
 #include "simulator/evacuation/evacuation.h"
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "simulator/ui/prompts.h"
 #include "tests/support/temp_folder.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/evacuation/evacuee_movement.h"
 #include "simulator/view/snapshots.h"
 #include "tests/simulator/ui/prompted.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "platform/files.h"
-#include "platform/prompter.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/services/prompter.h"
+#include "platform/texts/text.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/run_control.h"

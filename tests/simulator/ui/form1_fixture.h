@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/dialogs.h"
-#include "platform/prompter.h"
-#include "platform/text.h"
+#include "platform/services/dialogs.h"
+#include "platform/services/prompter.h"
+#include "platform/texts/text.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/file_set.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/file_set.h"
+#include "platform/files/files.h"
+#include "platform/texts/text.h"
 #include "simulator/fire/heat_flame.h"
 #include "simulator/fire/trees_shielding.h"
 #include "simulator/scenario/condition_file.h"

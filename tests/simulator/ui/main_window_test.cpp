@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_set.h"
+#include "platform/files/file_set.h"
 #include "tests/simulator/ui/form1_fixture.h"
 #include "tests/support/crafted_sets.h"
 #include "tests/support/folder_held.h"

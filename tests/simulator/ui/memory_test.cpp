@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 #include "tests/simulator/ui/form1_fixture.h"
 #include "tests/support/sanitizer.h"
 

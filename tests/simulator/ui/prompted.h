@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/prompter.h"
+#include "platform/services/prompter.h"
 #include "simulator/scenario/condition_file.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/loader.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/scenario/conditions.h"
 #include "simulator/scenario/evacuee_records.h"
 #include "simulator/view/panel_state.h"

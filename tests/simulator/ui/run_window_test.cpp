@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "simulator/evacuation/evacuation.h"
 #include "simulator/fire/fire_engine.h"
 #include "simulator/fire/results.h"

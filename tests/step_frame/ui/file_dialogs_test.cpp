@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "platform/dialogs.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/services/dialogs.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "tests/support/temp_folder.h"
 

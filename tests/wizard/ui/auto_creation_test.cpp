@@ -20,9 +20,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/user_key.h"
+#include "platform/files/files.h"
+#include "platform/files/user_key.h"
+#include "platform/services/process.h"
 #include "simulator/view/panel_state.h"
 #include "store/data_files.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"

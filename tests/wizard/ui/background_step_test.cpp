@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/widgets/picture_box.h"
 #include "tests/support/png_claiming.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/data_sets.h"
 #include "wizard/ui/folder_lists.h"

@@ -16,7 +16,7 @@
 #include "cores/ui/core_step.h"
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
-#include "platform/file_set.h"
+#include "platform/files/file_set.h"
 #include "road_network/ui/network_step.h"
 #include "store/data_files.h"
 #include "store/table_files.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/program_folder.h"
-#include "platform/prompter.h"
+#include "platform/services/dialogs.h"
+#include "platform/services/program_folder.h"
+#include "platform/services/prompter.h"
 #include "step_frame/host.h"
 #include "store/data_store.h"
 #include "tests/support/store_fixture.h"

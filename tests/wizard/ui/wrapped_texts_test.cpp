@@ -18,7 +18,7 @@
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
-#include "platform/phrase_breaks.h"
+#include "platform/texts/phrase_breaks.h"
 #include "platform/widgets/qt_prompter.h"
 #include "road_network/ui/network_step.h"
 #include "simulator/scenario/model.h"

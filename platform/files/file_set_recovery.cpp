@@ -1,0 +1,283 @@
+// The recovery of file sets (platform/files/file_set.h): what a kill or a failure
+// left in a folder is finished or undone, and only when this user's own
+// program wrote it for this very folder.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/files/file_set.h"
+#include "platform/files/set_journal.h"
+#include "platform/files/user_key.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace sj = set_journal;
+
+// What a staging folder is, judged by its seals alone. Unchecked: a journal
+// that may be this user's, which the key cannot check now (it cannot be
+// used). Kept: a folder without journal that may be this user's, likewise;
+// nothing was changed by it. Keyless: a folder that may be this user's, met
+// while there is no key at all; it is a leftover like a foreign one. Unlocked:
+// a folder stopped while its lock was made, judged without its seal.
+enum class Found { Foreign, Unreadable, Empty, Uncommitted, Committed, Unchecked, Kept, Keyless, Unlocked };
+
+// True when `name` is the only entry of `folder`.
+bool OnlyEntry(const fs::path& folder, std::string_view name) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return false;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view found = entry->d_name;
+    if (found != "." && found != ".." && found != name) return false;
+  }
+  return true;
+}
+
+Found Judge(const fs::path& staging, const KeyLookup& key, const sj::Binding& binding,
+            std::vector<sj::Entry>& entries) {
+  std::string journal;
+  std::int64_t changed = 0;
+  switch (sj::ReadSmallFile(staging / sj::kJournal, journal, &changed)) {
+    case sj::FileState::Unreadable:
+      return Found::Unreadable;
+    case sj::FileState::Foreign:
+      return Found::Foreign;
+    case sj::FileState::Read: {
+      // A seal of the earlier form is taken only on a journal last changed
+      // before that form's end.
+      const bool earlierTaken = sj::EarlierFormTaken(changed);
+      if (!key.key) {
+        // A journal of the program's form cannot be told from this user's own
+        // while the key cannot be read; without a key there is nothing of
+        // this user's to check it against.
+        const std::optional<sj::JournalText> text = sj::SplitJournal(journal);
+        const bool wellFormed =
+            text && (sj::ParseEntries(text->list) || (earlierTaken && sj::ParseEntries(text->list, false)));
+        if (!wellFormed) return Found::Foreign;
+        return key.problem ? Found::Unchecked : Found::Keyless;
+      }
+      std::optional<std::vector<sj::Entry>> opened = sj::OpenJournal(*key.key, binding, journal, earlierTaken);
+      if (!opened) return Found::Foreign;
+      entries = std::move(*opened);
+      return Found::Committed;
+    }
+    case sj::FileState::Missing:
+      break;
+  }
+  // No journal: a set that never reached its commit point.
+  // One that holds its lock not yet put in place and nothing else was stopped
+  // while the lock was made, before anything was staged: nothing in it is of
+  // use, and it is judged as an empty one is, by its owner alone. Its seal
+  // is not looked at (no secret is compared with bytes anyone could have put
+  // there); its bytes need only be what writing a seal leaves.
+  if (OnlyEntry(staging, sj::kLockNew)) {
+    std::string lock;
+    switch (sj::ReadSmallFile(staging / sj::kLockNew, lock)) {
+      case sj::FileState::Unreadable:
+        return Found::Unreadable;
+      case sj::FileState::Foreign:
+        return Found::Foreign;
+      case sj::FileState::Missing:
+        return Found::Empty;  // deleted meanwhile
+      case sj::FileState::Read:
+        return sj::SealShaped(lock, true) ? Found::Unlocked : Found::Foreign;
+    }
+  }
+  // Else it is known as this user's by the seal in its lock.
+  for (const char* name : {sj::kLock, sj::kLockNew}) {
+    std::string lock;
+    switch (sj::ReadSmallFile(staging / name, lock, &changed)) {
+      case sj::FileState::Unreadable:
+        return Found::Unreadable;
+      case sj::FileState::Foreign:
+        return Found::Foreign;
+      case sj::FileState::Missing:
+        continue;
+      case sj::FileState::Read:
+        break;
+    }
+    if (!key.key) {
+      if (key.problem) return Found::Kept;
+      return sj::SealShaped(lock) ? Found::Keyless : Found::Foreign;
+    }
+    if (sj::LockFits(*key.key, binding, lock, sj::EarlierFormTaken(changed))) return Found::Uncommitted;
+    return Found::Foreign;
+  }
+  // Neither journal nor lock: this user's only when it is empty (made and
+  // stopped before its lock, or deleted all but itself).
+  return Found::Empty;
+}
+
+// The staging folders in `folder` with their owners, but those this process
+// has open.
+std::vector<std::pair<fs::path, pid_t>> StagingFolders(const fs::path& folder) {
+  std::vector<std::pair<fs::path, pid_t>> sets;
+  // Closed however the listing ends (running out of memory included).
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir); dir) {
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const pid_t owner = sj::OwnerOf(entry->d_name);
+      if (owner == 0) continue;
+      const fs::path path = folder / entry->d_name;
+      if (owner == ::getpid() && sj::IsOpen(PathText(path))) continue;  // a set this process has open
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sets.emplace_back(path, owner);
+    }
+  }
+  return sets;
+}
+
+}  // namespace
+
+FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rule,
+                                   std::chrono::steady_clock::time_point deadline) {
+  Recovery report;
+  // Running out of memory leaves what is not done for the next opening.
+  try {
+    const std::vector<std::pair<fs::path, pid_t>> sets = StagingFolders(folder);
+    if (sets.empty()) return report;
+    // The folder is held while sets are finished in it: no opening reads it
+    // half-recovered. An opening's recovery does not give way to readers.
+    const FolderLock exclusive(folder, FolderAccess::Finishing, deadline);
+    if (!exclusive.Held()) {
+      report.whole = false;
+      report.busy = true;
+      return report;
+    }
+    const std::optional<sj::Identity> folderId = sj::IdentityOf(folder);
+    if (!folderId) {
+      report.whole = false;
+      return report;
+    }
+    const KeyLookup key = LookUpUserKey();
+    for (const auto& [staging, owner] : sets) {
+      const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
+      if (!stagingId) continue;  // gone meanwhile
+      const sj::Binding binding = sj::BindingOf(*folderId, *stagingId, PathText(staging.filename()));
+      std::vector<sj::Entry> entries;
+      const Found found = Judge(staging, key, binding, entries);
+      if (found == Found::Empty || found == Found::Unlocked) {
+        int held = -1;
+        const bool gone = sj::OwnerGone(staging, owner, held);
+        const struct Closer {
+          int fd;
+          ~Closer() {
+            if (fd >= 0) ::close(fd);
+          }
+        } lock{held};
+        if (!gone) continue;
+        if (found == Found::Unlocked) {
+          ::unlink((staging / sj::kLockNew).c_str());
+          RecoveryStep();
+        }
+        // rmdir only ever removes an empty folder.
+        if (::rmdir(staging.c_str()) != 0 && errno != ENOENT) report.foreign.push_back(staging);
+        RecoveryStep();
+        continue;
+      }
+      if (found == Found::Foreign || found == Found::Keyless) {
+        report.foreign.push_back(staging);
+        if (found == Found::Keyless) {
+          report.keyless.push_back(staging);
+          report.keyFile = key.file;
+        }
+        continue;
+      }
+      if (found == Found::Kept) continue;
+      if (found == Found::Unchecked) {
+        report.whole = false;  // nothing is read until the key is mended
+        report.key = key.problem;
+        continue;
+      }
+      if (found == Found::Unreadable) {
+        report.whole = false;  // tried again next time
+        report.unfinished.push_back(staging);
+        continue;
+      }
+      int held = -1;
+      if (!sj::OwnerGone(staging, owner, held)) {
+        // Its owner is at work on it (or still holds a set it could not finish).
+        report.whole = false;
+        report.busy = true;
+        continue;
+      }
+      // Held while the set is worked on, so that no other recovery takes it.
+      const struct Closer {
+        int fd;
+        ~Closer() {
+          if (fd >= 0) ::close(fd);
+        }
+      } lock{held};
+      if (found == Found::Committed) {
+        // The whole list is checked before anything is done: every target
+        // allowed, every staged entry still what was sealed, or already in
+        // its target's place.
+        bool fits = true;
+        for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, *folderId, e, rule) == 0;
+        fits = fits && sj::StagedEntriesFit(folder, staging, entries);
+        fs::path failed;
+        if (!fits || sj::RollForward(folder, staging, entries, RecoveryStep, failed) != 0) {
+          report.whole = false;
+          report.unfinished.push_back(staging);
+          continue;
+        }
+      }
+      sj::RemoveStaging(staging, RecoveryStep);
+    }
+    // What stays, listed while the folder is still held: a staging folder
+    // that is not among these appeared after the recovery.
+    for (auto& [staging, owner] : StagingFolders(folder)) report.left.push_back(std::move(staging));
+  } catch (const std::bad_alloc&) {
+    report.whole = false;
+  }
+  return report;
+}
+
+bool FileSet::AppearedSince(const fs::path& folder, const Recovery& recovery) {
+  try {
+    for (const auto& [staging, owner] : StagingFolders(folder))
+      if (std::find(recovery.left.begin(), recovery.left.end(), staging) == recovery.left.end()) return true;
+    return false;
+  } catch (const std::bad_alloc&) {
+    return true;  // looked at again by a recovery
+  }
+}
+
+std::string LeftoverSaveText(const std::vector<fs::path>& staging, const fs::path& missingKey) {
+  constexpr std::size_t kNamed = 5;
+  std::string text =
+      "　途中で終わった保存の作業用フォルダが残っています。　\r\n"
+      "　このプログラムがこのフォルダのために作ったものと　\r\n"
+      "　確かめられないため、そのままにしてあります。　\r\n";
+  if (!missingKey.empty())
+    text +=
+        "　保存の記録に使う鍵が見つかりません。　\r\n"
+        "　このため、このプログラムの保存であっても　\r\n"
+        "　完了できませんでした。　\r\n"
+        "　鍵を削除したり、鍵の置き場所が変わったりすると　\r\n"
+        "　起こります。鍵を下の鍵ファイルパスに戻すと、　\r\n"
+        "　次に開くときに保存が完了します。　\r\n"
+        "　鍵を戻せないときは、その保存をやり直して下さい。　\r\n";
+  text +=
+      "　このデータのファイルには、古い保存と新しい保存の　\r\n"
+      "　ファイルが混ざっていることがあります。　\r\n"
+      "　不要であれば削除して下さい　\r\n"
+      "　（名前が「.」で始まる隠しフォルダです）。　\r\n";
+  if (!missingKey.empty()) text += "　鍵ファイルパス:\r\n　" + PathText(missingKey) + "\r\n";
+  text += "　フォルダパス（" + std::to_string(staging.size()) + " 件）:";
+  for (std::size_t k = 0; k < staging.size() && k < kNamed; ++k) text += "\r\n　" + PathText(staging[k]);
+  if (staging.size() > kNamed) text += "\r\n　ほか " + std::to_string(staging.size() - kNamed) + " 件";
+  return text;
+}
+
+}  // namespace platform

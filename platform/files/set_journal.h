@@ -1,0 +1,185 @@
+// What a file set (platform/files/file_set.h) keeps on disk and how its recovery
+// reads it: the staging folder's name, the owner's lock, and the journal, the
+// list of the set's changes with what each staged entry holds (a file's size
+// and checksum, a folder's identity), sealed with this user's key
+// (platform/files/user_key.h) and bound to the identity of the set's folder and of
+// the staging folder and to the staging folder's name.
+// Shared by the commit and the recovery; not for use elsewhere.
+//
+// The previous version wrote journals and locks of an earlier form: bound to
+// the two identities alone, a journal without what its entries hold. Their
+// seals are taken until a stated end: only on a journal or lock whose
+// status-change time lies before kEarlierFormsEnd, the time the first version
+// that writes the present form was made. Such a journal is finished as that
+// version did: a staged entry that is gone counts as moved. A seal of the
+// earlier form on a file changed later is not taken: the set is then a
+// leftover, told and left as it is.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/set_target.h"
+
+namespace platform::set_journal {
+
+inline constexpr std::string_view kPrefix = ".varmo-set-";
+// Staged entries keep their targets' names, which never start with a dot;
+// the set's own files do.
+inline constexpr const char* kJournal = ".journal";
+inline constexpr const char* kJournalNew = ".journal.new";
+// The owner's lock, held while the set lives; the system lets go of it when
+// the owner ends, however it ends. It holds the seal of its staging folder.
+inline constexpr const char* kLock = ".lock";
+inline constexpr const char* kLockNew = ".lock.new";
+
+// A folder as the file system knows it, whatever its path.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// One change: F a file, D a removal, R a folder.
+struct Entry {
+  char kind = 0;
+  std::string staged;
+  std::string target;
+  // What the staged entry holds, when the journal records it (journals of
+  // the earlier form do not): a file's size and checksum
+  // (platform/files/content_hash.h), a folder's identity.
+  bool recorded = false;
+  unsigned long long size = 0;
+  unsigned long long hash = 0;
+  Identity identity;
+};
+// The folder at `path` (links followed); nullopt when it cannot be had.
+std::optional<Identity> IdentityOf(const std::filesystem::path& path);
+
+// One entry of a folder: not empty, no separator, not "." or "..".
+bool IsBareName(std::string_view name);
+// The change of an entry kind letter, and the letter of a change.
+SetChange ChangeOf(char kind);
+char LetterOf(SetChange change);
+
+// The folder `path` lies in ("." for a bare name).
+std::filesystem::path FolderOf(const std::filesystem::path& path);
+
+// The journal's list: one line per change, its fields written as
+// <length>:<bytes> so that any name survives, and a last line "end". A file's
+// line ends with its size and checksum (hex), a folder's with its device and
+// inode.
+std::string FormatEntries(const std::vector<Entry>& entries);
+// The entries of a list FormatEntries wrote (`recorded`: in the present form,
+// else in the earlier one, without what the entries hold); nullopt for
+// anything else.
+std::optional<std::vector<Entry>> ParseEntries(std::string_view text, bool recorded = true);
+
+// What the seals are bound to: the set's folder and its staging folder, by
+// identity (a copy is another folder; a folder renamed on its drive is not),
+// and the staging folder's name (a journal or lock fits only the staging
+// folder it was written for).
+using Binding = SetBinding;
+Binding BindingOf(const Identity& folder, const Identity& staging, std::string_view stagingName);
+// The journal as written: the list, then "seal <hex>".
+std::string SealedJournal(std::string_view key, const Binding& binding, std::string_view list);
+// The list of a journal, split from its seal; nullopt when it has not that form.
+struct JournalText {
+  std::string list;
+  std::string seal;
+};
+std::optional<JournalText> SplitJournal(std::string_view journal);
+// The end of the earlier forms, in seconds since the epoch: 2026-12-14
+// 02:00:09 UTC, when the first version that writes the present form was made
+// (every version made since writes only that form). A sealed file's
+// status-change time is set by the system whenever the file is written,
+// renamed or linked, and nobody can set it back through the file system
+// (touch, tar and cp -p set the other times only): a journal or lock changed
+// before the end was written, and last touched, by an earlier version; one
+// changed since may not have been, and its earlier seal is not taken.
+inline constexpr std::int64_t kEarlierFormsEnd = 1797213609;
+// True when a seal of the earlier form is taken on a journal or lock whose
+// status-change time is `changed` (seconds since the epoch).
+bool EarlierFormTaken(std::int64_t changed);
+// Test hook: `end` stands in for kEarlierFormsEnd; nullopt puts it back.
+void SetEarlierFormsEndForTesting(std::optional<std::int64_t> end);
+
+// The entries of a journal whose seal fits `binding` under `key`, in the
+// present form, or in the earlier one when `earlierTaken`; nullopt otherwise.
+std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal,
+                                              bool earlierTaken);
+// The contents of a staging folder's lock: the seal of the folder alone, which
+// lets a recovery delete a staging folder without a journal that it knows as
+// this user's own (a seal of the earlier form fits too when `earlierTaken`).
+std::string LockSeal(std::string_view key, const Binding& binding);
+bool LockFits(std::string_view key, const Binding& binding, std::string_view lock, bool earlierTaken);
+// True when `text` has the form of a seal (64 lower-case hex digits), or of
+// its start (`start`: nothing at all included), what writing a seal leaves
+// when a kill stops it. Only the form is looked at: nothing is compared with
+// the key or anything made from it.
+bool SealShaped(std::string_view text, bool start = false);
+
+enum class FileState { Missing, Read, Unreadable, Foreign };
+// Reads a small file of a staging folder (the journal or the lock). Anything
+// but a regular file of at most a few dozen KiB (a link, a pipe, a folder, a
+// huge file) is foreign, found so without blocking and without reading it.
+// `changed`, when given, gets the status-change time of the file read
+// (seconds since the epoch).
+FileState ReadSmallFile(const std::filesystem::path& path, std::string& text, std::int64_t* changed = nullptr);
+
+// True when every staged entry the list names is what it claims to be: a
+// regular file for a file, a real folder for a folder, or gone (moved
+// already). A recorded file that is there must hold what was recorded, its
+// size and checksum; a recorded entry that is gone must be found at its
+// target: a file of the same size and checksum (through a link the rule
+// allows), the same folder.
+bool StagedEntriesFit(const std::filesystem::path& folder, const std::filesystem::path& staging,
+                      const std::vector<Entry>& entries);
+
+// Why a change cannot be made in `folder` (errno-like), 0 when it can: the
+// rule must allow its target, and a file is never written through a link
+// whose final target lies outside `folder`.
+int RefusalOf(const std::filesystem::path& folder, const Identity& folderId, const Entry& entry,
+              const TargetRule& rule);
+
+// Carries out the changes from where they stand; every step is skipped when
+// already done. Returns the first failure (errno), 0 when all went; `failed`
+// names its path.
+int RollForward(const std::filesystem::path& folder, const std::filesystem::path& staging,
+                const std::vector<Entry>& entries, const std::function<void()>& step, std::filesystem::path& failed);
+
+// Deletes a finished or abandoned staging folder: the journal first, then the rest.
+void RemoveStaging(const std::filesystem::path& staging, const std::function<void()>& step);
+
+// The owner's process id of a staging folder's name; 0 when the name is not one.
+pid_t OwnerOf(std::string_view name);
+
+// Creates the lock of a new staging folder, with its seal, and holds it. It is
+// made and locked under another name and only then renamed into place, so
+// that a recovery never finds ".lock" free while its owner lives; `step` runs
+// once it is made and once its seal is written. Returns -1 when it cannot be
+// had (no room, no such locks on the drive).
+int HoldOwnerLock(const std::filesystem::path& staging, std::string_view seal, const std::function<void()>& step);
+
+// True when the staging folder's owner is gone, with `lock` holding its lock
+// (or -1). A folder with its lock (".lock", or ".lock.new" before it was put
+// in place) is judged by that lock alone; one without by the owner's process
+// id.
+bool OwnerGone(const std::filesystem::path& staging, pid_t owner, int& lock);
+
+// Whether the entry `path` names is there, a link itself (not followed).
+bool EntryExists(const std::filesystem::path& path);
+
+// The staging folders this process has open, by path: a recovery leaves them
+// alone.
+void MarkOpen(const std::string& staging);
+void MarkClosed(const std::string& staging);
+bool IsOpen(const std::string& staging);
+
+}  // namespace platform::set_journal

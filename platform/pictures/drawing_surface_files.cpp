@@ -1,0 +1,622 @@
+// The picture files of the drawing surface: decoding a background picture
+// (ahead on a worker thread, or at the load), taking it as the background,
+// and saving the persistent image.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "platform/files/files.h"
+#include "platform/pictures/band_painting.h"
+#include "platform/pictures/drawing_surface.h"
+#include "platform/pictures/drawing_surface_colour.h"
+#include "platform/pictures/picture_headers.h"
+#include "platform/pictures/png_reading.h"
+#include "platform/system/memory.h"
+#include "platform/system/parallel.h"
+
+namespace platform {
+
+namespace {
+
+// Largest decoded picture LoadPicture accepts, in megabytes: about 16000 x
+// 16000 pixels, well above any district map, yet no file can make the box ask
+// for more memory than that.
+constexpr int kPictureLimitMb = 1024;
+
+// Reads `size` bytes from the start of `fd` into `bytes`; false when the
+// file is shorter or cannot be read.
+bool ReadAt(int fd, std::string& bytes, std::size_t size) {
+  bytes.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The picture of a PNG file of the common kind, decoded by our own fast
+// reader (platform/pictures/png_reading.h); a null image for any other file, which
+// Qt's reader then decodes. Only the header is read of a file that is not of
+// that kind.
+QImage DecodePlainPngFile(int fd, off_t size) {
+  constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
+  std::string bytes;
+  if (size < static_cast<off_t>(kPngHeaderBytes) || !ReadAt(fd, bytes, kPngHeaderBytes) ||
+      !PlainPngHeader(bytes, kLimitBytes))
+    return {};
+  // A PNG of an image within the limit is hardly larger than the limit (its
+  // stream adds 5 bytes a block of 64 KB at worst); a far larger file is left
+  // to Qt's reader rather than read whole.
+  if (static_cast<std::uint64_t>(size) > kLimitBytes + (kLimitBytes >> 10) + (std::uint64_t{1} << 20)) return {};
+  try {
+    if (!ReadAt(fd, bytes, static_cast<std::size_t>(size))) return {};
+  } catch (const std::bad_alloc&) {
+    return {};  // Qt's reader then tries, and says what it lacks
+  }
+  return DecodePlainPng(bytes, kLimitBytes);
+}
+
+// `n` with its thousands marked: 268,435,456.
+std::string Grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The format of a picture file known by its first bytes, or nothing. Qt's
+// reader tells only that no reader of this program takes a file; a file of
+// one of these formats is a picture of a format it does not read, any other
+// is no picture at all.
+std::string_view KnownPictureFormat(std::string_view head) {
+  using namespace std::string_view_literals;
+  const auto at = [&](std::size_t offset, std::string_view bytes) {
+    return head.size() >= offset && head.substr(offset).starts_with(bytes);
+  };
+  struct Signature {
+    std::string_view name;
+    std::size_t offset;
+    std::string_view bytes;
+  };
+  static constexpr Signature kSignatures[] = {
+      {"PNG", 0, "\x89PNG\r\n\x1a\n"sv},
+      {"JPEG", 0, "\xff\xd8\xff"sv},
+      {"GIF", 0, "GIF87a"sv},
+      {"GIF", 0, "GIF89a"sv},
+      {"TIFF", 0, "II*\0"sv},
+      {"TIFF", 0, "MM\0*"sv},
+      {"JPEG 2000", 0, "\0\0\0\x0cjP  \r\n\x87\n"sv},
+      {"JPEG 2000", 0, "\xff\x4f\xff\x51"sv},
+      {"JPEG XL", 0, "\0\0\0\x0cJXL \r\n\x87\n"sv},
+      {"JPEG XL", 0, "\xff\x0a"sv},
+      {"PSD", 0, "8BPS"sv},
+      {"OpenEXR", 0, "v/1\x01"sv},
+      {"QOI", 0, "qoif"sv},
+      {"DDS", 0, "DDS "sv},
+  };
+  for (const Signature& s : kSignatures) {
+    if (at(s.offset, s.bytes)) return s.name;
+  }
+  if (at(0, "RIFF") && at(8, "WEBP")) return "WebP";
+  if (at(4, "ftyp") && head.size() >= 12) {  // the ISO media file of a still picture
+    const std::string_view brand = head.substr(8, 4);
+    if (brand == "avif" || brand == "avis") return "AVIF";
+    for (std::string_view heif : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"}) {
+      if (brand == heif) return "HEIF";
+    }
+  }
+  return {};
+}
+
+// The bytes Qt's reader counts against its allocation limit for an image of
+// `width` x `height` pixels of `depth` bits (rows padded to 4 bytes); nothing
+// when QImage cannot hold so wide an image at all.
+std::optional<std::uint64_t> ImageBytes(std::uint64_t width, std::uint64_t height, int depth) {
+  if (width > static_cast<std::uint64_t>((INT_MAX - 31) / depth)) return std::nullopt;
+  return ((width * static_cast<std::uint64_t>(depth) + 31) >> 5 << 2) * height;
+}
+
+std::string TooLarge(std::uint64_t width, std::uint64_t height, const std::string& largest) {
+  return "画像が大きすぎます（" + std::to_string(width) + " × " + std::to_string(height) + " ピクセル。" + largest +
+         "）";
+}
+
+std::string LargestArea(std::uint64_t side, std::uint64_t pixels) {
+  return "開ける大きさは " + std::to_string(side) + " × " + std::to_string(side) + " ピクセル、画素数 " +
+         Grouped(pixels) + " までです";
+}
+
+// Qt's BMP reader refuses a header of more pixels than this, whatever their depth.
+constexpr std::uint64_t kBmpLargestSide = 16384;
+
+// Qt's GIF reader refuses a logical screen of this many pixels or more.
+constexpr std::uint64_t kGifPixels = std::uint64_t{1} << 28;
+
+// The format Qt's reader `reader` names for its picture, or nothing: for a
+// file its reader cannot read the header of (a lossless JPEG, say), the
+// value it gives is no format at all.
+std::optional<QImage::Format> NamedFormat(const QImageReader& reader) {
+  const int named = reader.imageFormat();
+  if (named <= QImage::Format_Invalid || named >= QImage::NImageFormats) return std::nullopt;
+  return static_cast<QImage::Format>(named);
+}
+
+// Qt's JPEG reader (libjpeg) opens no side longer than this.
+constexpr std::uint64_t kJpegLongestSide = 65500;
+
+// Why the picture of `file`, whose first bytes are `head` and whose walk
+// found `walk`, is too large to open, or nothing when it is not. Told from
+// its header alone, before it is decoded: the size Qt's reader refuses, for
+// every kind of picture.
+std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head, const PictureWalk& walk) {
+  if (const auto png = PngHeaderSize(head); png && (png->width > kPngLongestSide || png->height > kPngLongestSide)) {
+    return TooLarge(png->width, png->height,
+                    "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
+  }
+  if (const auto bmp = ReadBmpHeader(head); bmp && bmp->width * bmp->height > kBmpLargestSide * kBmpLargestSide) {
+    return TooLarge(bmp->width, bmp->height, LargestArea(kBmpLargestSide, kBmpLargestSide * kBmpLargestSide));
+  }
+  // A GIF picture is as large as its logical screen, whatever the size of
+  // the image on it that the reader's header names.
+  if (const auto gif = ReadGifScreen(head)) {
+    if (std::uint64_t{gif->width} * gif->height < kGifPixels) return std::nullopt;
+    const std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(kGifPixels - 1)));
+    return TooLarge(gif->width, gif->height, LargestArea(side, kGifPixels - 1));
+  }
+  // Qt's readers count 4 bytes a pixel against their limit, whatever the
+  // format the image is made in, and more for a format of wider pixels
+  // (those of 16-bit samples).
+  std::uint64_t width = 0, height = 0;
+  int depth = 32;
+  if (walk.format == "JPEG") {
+    // A JPEG's frame, as the walk read it (none in a file damaged before it).
+    if (!walk.jpegSize) return std::nullopt;
+    std::tie(width, height) = *walk.jpegSize;
+    if (width > kJpegLongestSide || height > kJpegLongestSide) {
+      return TooLarge(width, height, "JPEG 形式で開ける幅と高さは " + Grouped(kJpegLongestSide) + " ピクセルまでです");
+    }
+  } else {
+    // A second reader looks at the header alone.
+    file.seek(0);
+    QImageReader probe(&file);
+    probe.setDecideFormatFromContent(true);
+    const QSize size = probe.size();
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    width = static_cast<std::uint64_t>(size.width());
+    height = static_cast<std::uint64_t>(size.height());
+    if (const std::optional<QImage::Format> named = NamedFormat(probe))
+      depth = std::max(depth, static_cast<int>(QImage::toPixelFormat(*named).bitsPerPixel()));
+  }
+  const std::uint64_t limitBytes = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
+  if (limitBytes == 0) return std::nullopt;
+  const auto bytes = ImageBytes(width, height, depth);
+  if (bytes && *bytes <= limitBytes) return std::nullopt;
+  // The most pixels the limit holds, and the largest square within it.
+  const std::uint64_t pixels = limitBytes * 8 / static_cast<std::uint64_t>(depth);
+  auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
+  while (side > 0 && ImageBytes(side, side, depth).value_or(limitBytes + 1) > limitBytes) --side;
+  return TooLarge(width, height, LargestArea(side, pixels));
+}
+
+// The reason given for a picture of the format `format` (as Qt's reader
+// names it; empty when it names none) whose data are damaged or cut short.
+std::string Damaged(const std::string& format) {
+  return (format.empty() ? std::string() : format + " 形式の") + "画像のデータが壊れているか、途中で切れています";
+}
+
+// The reason given for a picture the walk found wrong (`walk.fault` is not
+// kNone): a kind the program does not read, or damage.
+std::string WalkReason(const PictureWalk& walk) {
+  const auto unsupported = [](const std::string& kind) {
+    return "対応していない画像形式（" + kind +
+           "）です。画像ソフトで通常の JPEG か 8 ビットの PNG に保存し直すと開けます";
+  };
+  switch (walk.fault) {
+    case PictureFault::kLosslessJpeg:
+      return unsupported("ロスレス JPEG");
+    case PictureFault::kHierarchicalJpeg:
+      return unsupported("階層型 JPEG");
+    case PictureFault::kJpegPrecision:
+      return unsupported(std::to_string(walk.detail) + " ビット JPEG");
+    case PictureFault::kJpegComponents:
+      return unsupported("色の成分が " + std::to_string(walk.detail) + " つの JPEG");
+    case PictureFault::kJpegHeightLater:
+      return unsupported("高さを画像データの後に記した JPEG");
+    case PictureFault::kPngRgb16Transparent:
+      return unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの");
+    case PictureFault::kNoEndMarker:
+      return "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと"
+             "見分けられないため開きません。画像ソフトで開いて保存し直すと開けるようになります";
+    default:
+      return Damaged(std::string(walk.format));
+  }
+}
+
+// Why Qt's reader, which took `file` for a picture of its format, could not
+// read it: too large to open, or damaged.
+std::string TooLargeOrDamaged(QIODevice& file, std::string_view head, const PictureWalk& walk) {
+  if (std::optional<std::string> tooLarge = TooLargeReason(file, head, walk)) return *std::move(tooLarge);
+  file.seek(0);
+  QImageReader probe(&file);
+  probe.setDecideFormatFromContent(true);
+  return Damaged(probe.format().toUpper().toStdString());
+}
+
+// A new image of the size and format the header read by `reader` names, its
+// pixels in large pages where the system offers them (AskLargePages), for
+// the reader to decode into: Qt's readers fill an image they are given when
+// it has the size and format they would make, and make one of their own
+// otherwise. A null image when the header names none or a picture beyond the
+// limit; the reader then makes its own, or says what is wrong.
+//
+// What the program shows and saves must follow from the file alone, so the
+// image starts cleared unless its reader writes every pixel: Qt's JPEG reader
+// does, row by row, for the two formats it makes; its BMP reader leaves the
+// pixels that run-length codes skip as it found them.
+QImage ImageToReadInto(QImageReader& reader) {
+  const QSize size = reader.size();
+  const std::optional<QImage::Format> format = NamedFormat(reader);
+  if (size.width() <= 0 || size.height() <= 0 || !format) return {};
+  const int depth = QImage::toPixelFormat(*format).bitsPerPixel();
+  const auto bytes =
+      ImageBytes(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), depth);
+  if (depth <= 0 || !bytes || *bytes > std::uint64_t{kPictureLimitMb} << 20) return {};
+  QImage image(size, *format);
+  if (image.isNull()) return {};
+  AskLargePages(image);
+  const bool everyPixelWritten =
+      reader.format() == "jpeg" && (*format == QImage::Format_RGB32 || *format == QImage::Format_Grayscale8);
+  if (!everyPixelWritten) std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
+  return image;
+}
+
+// Clears the bytes of each row of `image` past its last pixel: no reader
+// writes them, and a copy of whole rows (a bitmap's rows are padded as an
+// image's are) would carry them on.
+void ClearRowEnds(QImage& image) {
+  const auto used = static_cast<std::size_t>((std::int64_t{image.width()} * image.depth() + 7) / 8);
+  const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+  if (image.isNull() || used >= stride) return;
+  uchar* const bits = image.bits();
+  for (int y = 0; y < image.height(); ++y)
+    std::memset(bits + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
+}
+
+// Whether every pixel of `image` names a colour of its table; a pixel that
+// names one past it is taken as the first (Qt's PNG reader does the same),
+// as a painter would read its colour from past the table's end. False when
+// an image of indices has no table at all.
+bool KeepIndicesInTable(QImage& image) {
+  const int colours = image.colorCount();
+  switch (image.format()) {
+    case QImage::Format_Indexed8: {
+      if (colours <= 0) return false;
+      if (colours >= 256) return true;
+      uchar* const bits = image.bits();
+      const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+      for (int y = 0; y < image.height(); ++y) {
+        uchar* const row = bits + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < image.width(); ++x) {
+          if (row[x] >= colours) row[x] = 0;
+        }
+      }
+      return true;
+    }
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+      if (colours <= 0) return false;
+      if (colours == 1) std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
+      return true;
+    default:
+      return true;
+  }
+}
+
+// Why `reader` could not read the picture of `file`, in the user's words.
+std::string UnreadableReason(const QImageReader& reader, QIODevice& file, const PictureWalk& walk) {
+  if (reader.error() == QImageReader::DeviceError) return ErrorText(EIO);
+  file.seek(0);
+  const QByteArray bytes = file.read(64);
+  const std::string_view head(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (reader.error() == QImageReader::UnsupportedFormatError) {
+    const std::string_view known = KnownPictureFormat(head);
+    if (known.empty()) return "ファイルの中身が画像ではありません";
+    return "対応していない画像形式（" + std::string(known) + "）です";
+  }
+  return TooLargeOrDamaged(file, head, walk);
+}
+
+// Qt's readers refuse pictures above 128 MB unless told otherwise, and the
+// limit is one for the whole program: a district's background, and its
+// bitmap made by the Petri-net save, are often larger.
+void RaiseQtPictureLimit() {
+  static const bool limitRaised = [] {
+    QImageReader::setAllocationLimit(kPictureLimitMb);
+    return true;
+  }();
+  (void)limitRaised;
+}
+
+// Decodes the picture `device` holds with Qt's readers. The file is walked
+// first (`walkOf`, given the first bytes: platform/pictures/picture_headers.h): a kind
+// Qt's readers here cannot read, a picture too large to open (from its
+// header), and one whose data end early or cannot fill it are refused before
+// anything is decoded.
+// Throws FileError, `cannot` followed by the reason.
+template <class WalkOf>
+QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const WalkOf& walkOf) {
+  const QByteArray headBytes = device.read(64);
+  const std::string_view head(headBytes.constData(), static_cast<std::size_t>(headBytes.size()));
+  const PictureWalk walk = walkOf(head);
+  const auto refuse = [&cannot](const std::string& reason) { return FileError(cannot + reason, reason); };
+  if (UnsupportedKind(walk.fault)) throw refuse(WalkReason(walk));
+  // A PNG chunk that runs past the file's end is told before the header is
+  // read by Qt's reader, which would reserve and read for its length.
+  if (walk.format == "PNG" && walk.fault == PictureFault::kEndsEarly) throw refuse(WalkReason(walk));
+  if (std::optional<std::string> tooLarge = TooLargeReason(device, head, walk)) throw refuse(*tooLarge);
+  if (walk.fault != PictureFault::kNone) throw refuse(WalkReason(walk));
+  device.seek(0);
+  QImageReader reader(&device);
+  reader.setDecideFormatFromContent(true);
+  QImage picture = ImageToReadInto(reader);
+  if (!reader.read(&picture)) picture = QImage();
+  if (picture.isNull()) throw refuse(UnreadableReason(reader, device, walk));
+  ClearRowEnds(picture);
+  if (!KeepIndicesInTable(picture)) throw refuse(Damaged(reader.format().toUpper().toStdString()));
+  return picture;
+}
+
+// Reads and decodes a picture file. Throws FileError with the message the
+// user sees; `stamp` receives the file's stamp as it was opened.
+QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
+  // The reader takes only what it needs from the file, so a huge file that is
+  // no picture fails at its first bytes. Opening without blocking and asking
+  // for a regular file keeps a named pipe or a device from stalling the window.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + ErrorText(err));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
+  }
+  if (stamp != nullptr) *stamp = StampOf(st);
+  RaiseQtPictureLimit();
+  if (QImage plain = DecodePlainPngFile(fd, st.st_size); !plain.isNull()) {
+    ::close(fd);
+    return plain;
+  }
+  const std::string cannot = "画像ファイル「" + PathText(path) + "」を読み込めません: ";
+  // The descriptor is closed here, after the QFile over it is gone, not by
+  // Qt: a close inside Qt's library is not seen by ThreadSanitizer, which then
+  // takes the next folder or file given the same number on another thread
+  // for a race.
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) throw FileError(cannot + ErrorText(EIO));
+  return DecodeWithQt(file, cannot, [fd, &st](std::string_view head) {
+    return WalkPicture(fd, static_cast<std::uint64_t>(st.st_size), head);
+  });
+}
+
+// A picture decoded ahead on a work thread (PrefetchPicture). One at a
+// time: the GUI thread owns the slot and its task, the task fills in the
+// result.
+struct Prefetch {
+  std::filesystem::path path;
+  QImage picture;  // null when the decoding failed
+  FileStamp stamp;
+};
+struct PrefetchSlot {
+  std::filesystem::path path;
+  std::shared_ptr<Prefetch> result;
+  Task<void> worker;
+  // Waits for the decoding (done here when no thread has begun it) and
+  // empties the slot; returns what it decoded.
+  std::shared_ptr<Prefetch> Finish() {
+    if (worker.Valid()) worker.Get();
+    path.clear();
+    return std::move(result);
+  }
+  // Empties the slot: a decoding no thread has begun is dropped, one under
+  // way is waited for.
+  void Drop() {
+    worker = {};
+    path.clear();
+    result.reset();
+  }
+  ~PrefetchSlot() { Drop(); }
+};
+PrefetchSlot& Slot() {
+  static PrefetchSlot slot;
+  return slot;
+}
+
+// The prefetched picture of `path`, taken out of the slot, when its decoding
+// succeeded and the file is still the one decoded; else null.
+QImage TakePrefetched(const std::filesystem::path& path) {
+  PrefetchSlot& slot = Slot();
+  if (!slot.result || slot.path != path) return {};
+  const std::shared_ptr<Prefetch> prefetch = slot.Finish();
+  QImage picture = std::move(prefetch->picture);
+  if (picture.isNull() || StampOf(path) != prefetch->stamp) return {};
+  return picture;
+}
+
+// The bytes of a file read whole, read as the file is: Qt's JPEG reader
+// hands a QBuffer's bytes to its decoder at once but reads any other device
+// a few kilobytes at a time, and for a file with damaged data the decoder's
+// picture depends on where its input was refilled. So the bytes and the file
+// give the same picture.
+class FileLikeBytes final : public QIODevice {
+ public:
+  explicit FileLikeBytes(std::string_view bytes) : bytes_(bytes) { open(QIODevice::ReadOnly); }
+  qint64 size() const override { return static_cast<qint64>(bytes_.size()); }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const auto at = static_cast<std::size_t>(pos());
+    if (at >= bytes_.size()) return 0;
+    const std::size_t n = std::min(bytes_.size() - at, static_cast<std::size_t>(maxSize));
+    std::memcpy(data, bytes_.data() + at, n);
+    return static_cast<qint64>(n);
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  const std::string_view bytes_;
+};
+
+}  // namespace
+
+QImage DecodePictureBytes(std::string_view bytes, const std::filesystem::path& path) {
+  RaiseQtPictureLimit();
+  constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
+  if (QImage plain = DecodePlainPng(bytes, kLimitBytes); !plain.isNull()) return plain;
+  FileLikeBytes device(bytes);
+  return DecodeWithQt(device, "画像ファイル「" + PathText(path) + "」を読み込めません: ", [bytes](std::string_view) {
+    return WalkPicture(bytes);
+  });
+}
+
+void PrefetchPicture(const std::filesystem::path& path) {
+  // The decoding needs the image plugins of a running application, and the
+  // worker must end while they are there: without one the load decodes.
+  if (QCoreApplication::instance() == nullptr) return;
+  static const bool endsWithTheApplication = [] {
+    qAddPostRoutine(DropPrefetchedPicture);
+    return true;
+  }();
+  (void)endsWithTheApplication;
+  PrefetchSlot& slot = Slot();
+  if (slot.result && slot.path == path) return;  // already under way
+  slot.Drop();
+  try {
+    auto prefetch = std::make_shared<Prefetch>();
+    prefetch->path = path;
+    slot.worker = StartTask([prefetch] {
+      try {
+        prefetch->picture = DecodePictureFile(prefetch->path, &prefetch->stamp);
+      } catch (const std::exception&) {
+        prefetch->picture = QImage();  // LoadPicture reads the file again and reports what is wrong
+      }
+    });
+    slot.path = path;
+    slot.result = std::move(prefetch);
+  } catch (const std::exception&) {
+    slot.Drop();  // no memory to hand it over: LoadPicture decodes the file itself
+  }
+}
+
+void DropPrefetchedPicture() { Slot().Drop(); }
+
+QImage DrawingSurface::LoadPicture(const std::filesystem::path& path) {
+  QImage picture = TakePrefetched(path);
+  if (picture.isNull()) picture = DecodePictureFile(path, nullptr);
+  try {
+    SetPicture(picture);
+  } catch (const std::runtime_error&) {
+    // No room for the opaque copy the surface shows (a picture of 8 bits a
+    // pixel decodes within Qt's limit, yet takes four times that here).
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + kPictureTooLarge + "（" +
+                    std::to_string(picture.width()) + " × " + std::to_string(picture.height()) + " ピクセル）");
+  }
+  return picture;
+}
+
+void DrawingSurface::SetPicture(const QImage& picture) {
+  EndPainter();
+  QImage next;
+  if (picture.format() == QImage::Format_RGB32) {
+    next = picture;  // opaque already: kept as it is, without a copy
+  } else if (!picture.isNull()) {
+    // Transparent parts (gif, png) show the background colour.
+    next = QImage(picture.size(), QImage::Format_RGB32);
+    if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
+    AskLargePages(next);
+    // A large picture (a plan in palette, grey or 16-bit colour) is made
+    // opaque in bands of rows on several threads, each band by a painter of
+    // its own over views of its rows: the same pixels as one painter over the
+    // whole picture gives, as nothing is scaled or moved.
+    const QColor back = ToQColor(backColour_);
+    uchar* const to = next.bits();
+    const qsizetype toStride = next.bytesPerLine();
+    const uchar* const from = picture.constBits();
+    const qsizetype fromStride = picture.bytesPerLine();
+    const QList<QRgb> colours = picture.colorTable();
+    const auto paint = [&](int top, int bottom) {
+      QImage band(to + top * toStride, next.width(), bottom - top, toStride, QImage::Format_RGB32);
+      band.fill(back);
+      QImage source(from + top * fromStride, picture.width(), bottom - top, fromStride, picture.format());
+      if (!colours.isEmpty()) source.setColorTable(colours);
+      source.setDevicePixelRatio(picture.devicePixelRatio());
+      QPainter p(&band);
+      p.drawImage(0, 0, source);
+    };
+    if (WorthBands(next.size())) {
+      ForEachBand(next.height(), paint);
+    } else {
+      paint(0, next.height());
+    }
+  }
+  const int width = next.isNull() ? image_.width() : next.width();
+  const int height = next.isNull() ? image_.height() : next.height();
+  background_ = std::move(next);
+  ResetImage(width, height);
+  Notify();
+}
+
+void DrawingSurface::SaveAs(const std::filesystem::path& path, const char* format, int quality) const {
+  EndPainter();
+  if (image_.isNull()) throw FileError("画像ファイル「" + PathText(path) + "」を保存できません: 画像がありません");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (quality >= 0) writer.setQuality(quality);
+  if (!writer.write(image_)) {
+    throw FileError("画像ファイル「" + PathText(path) + "」を保存できません（" + writer.errorString().toStdString() +
+                    "）");
+  }
+  buffer.close();
+  AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void DrawingSurface::SaveJpeg(const std::filesystem::path& path, int quality) const {
+  SaveAs(path, "jpeg", std::clamp(quality, 1, 100));
+}
+
+void DrawingSurface::SaveBmp(const std::filesystem::path& path) const { SaveAs(path, "bmp", -1); }
+
+}  // namespace platform

@@ -1,0 +1,207 @@
+// The PNG reader's entry points and its walk over a file's chunks: the
+// header checked against the kinds it takes (platform/pictures/png_kinds.h), the
+// chunks before, between and after the image data checked, and the image
+// data handed to the row decoding (platform/pictures/png_rows.h).
+#include "platform/pictures/png_reading.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pictures/png_kinds.h"
+#include "platform/pictures/png_rows.h"
+#include "platform/system/memory.h"
+#include "platform/system/parallel.h"
+
+namespace platform {
+
+namespace {
+
+using png::Header;
+using png::Layout;
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t BigEndian(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+bool Named(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+std::uint32_t Sample16(const unsigned char* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+
+// The fields of an IHDR chunk's 13 bytes when they are of a kind this reader
+// takes and the image fits in `limitBytes` as Qt's reader counts it (4 bytes
+// a pixel at least, 8 for the kinds it makes 64-bit pixels of: whatever has
+// 16-bit samples is counted so here, the grey one too, which Qt's reader
+// opens up to the 4-byte size when it has no transparent grey).
+std::optional<Header> PlainHeader(const unsigned char* d, std::uint64_t limitBytes) {
+  Header h;
+  h.width = BigEndian(d);
+  h.height = BigEndian(d + 4);
+  h.depth = d[8];
+  h.colour = d[9];
+  const int compression = d[10], filter = d[11], interlace = d[12];
+  if (compression != 0 || filter != 0 || interlace != 0) return {};
+  if (!png::TakesDepth(h.colour, h.depth)) return {};
+  const int depth = h.depth;
+  h.channels = png::ChannelsOf(h.colour);
+  // A longer side is left to Qt's reader, to be refused there.
+  if (h.width == 0 || h.height == 0 || h.width > kPngLongestSide || h.height > kPngLongestSide) return {};
+  if (std::uint64_t{h.width} * h.height * (depth == 16 ? 8 : 4) > limitBytes) return {};
+  const std::uint64_t bits = std::uint64_t{h.width} * static_cast<std::uint64_t>(depth * h.channels);
+  h.rowBytes = static_cast<std::size_t>((bits + 7) / 8);
+  h.filterBytes = std::max(1, depth * h.channels / 8);
+  return h;
+}
+
+// The transparency (tRNS) of a file of header `h` with this palette fits it:
+// an alpha for each of the first palette entries, or the one grey or colour
+// that is transparent, each sample within the depth's range; a picture
+// with alpha has none.
+bool TransparencyFits(const Header& h, std::optional<std::string_view> palette, std::string_view chunk) {
+  const auto* d = reinterpret_cast<const unsigned char*>(chunk.data());
+  const std::size_t length = chunk.size();
+  const std::uint32_t end = std::uint32_t{1} << h.depth;
+  switch (h.colour) {
+    case 3:
+      return palette && length >= 1 && length <= palette->size() / 3;
+    case 0:
+      return length == 2 && Sample16(d) < end;
+    case 2:
+      return length == 6 && Sample16(d) < end && Sample16(d + 2) < end && Sample16(d + 4) < end;
+    default:
+      return false;
+  }
+}
+
+// DecodePlainPng, which may run out of memory.
+QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  if (!PlainPngHeader(bytes.substr(0, kPngHeaderBytes), limitBytes)) return {};
+  const Header h = *PlainHeader(p + 16, limitBytes);
+
+  // The chunks: IHDR; before the image data at most one pHYs in metres, the
+  // palette (PLTE) of a palette picture and one tRNS; the IDAT run; IEND and
+  // nothing after it. Every chunk's CRC must hold.
+  std::vector<std::string_view> pieces;
+  std::optional<std::pair<int, int>> dotsPerMetre;
+  std::optional<std::string_view> palette, transparency;
+  bool ended = false;
+  std::size_t pos = 8;
+  while (pos < size && !ended) {
+    if (size - pos < 12) return {};
+    const std::uint32_t length = BigEndian(p + pos);
+    if (length > size - pos - 12) return {};
+    const unsigned char* type = p + pos + 4;
+    const unsigned char* data = type + 4;
+    if (crc32(0L, type, length + 4) != BigEndian(data + length)) return {};
+    const std::string_view chunk(reinterpret_cast<const char*>(data), length);
+    if (pos == 8) {
+      // IHDR, checked above
+    } else if (Named(type, "IDAT")) {
+      if (ended) return {};
+      pieces.push_back(chunk);
+    } else if (Named(type, "IEND")) {
+      if (length != 0 || pieces.empty()) return {};
+      ended = true;
+    } else if (Named(type, "pHYs") && pieces.empty() && !dotsPerMetre && length == 9) {
+      const std::uint32_t x = BigEndian(data), y = BigEndian(data + 4);
+      if (data[8] != 1 || x == 0 || y == 0 || x > INT_MAX || y > INT_MAX) return {};
+      dotsPerMetre = {static_cast<int>(x), static_cast<int>(y)};
+    } else if (Named(type, "PLTE") && h.colour == 3 && pieces.empty() && !palette && !transparency) {
+      // Whole entries, no more than the depth can index.
+      if (length == 0 || length % 3 != 0 || length / 3 > (1u << h.depth)) return {};
+      palette = chunk;
+    } else if (Named(type, "tRNS") && pieces.empty() && !transparency) {
+      if (!TransparencyFits(h, palette, chunk)) return {};
+      transparency = chunk;
+    } else {
+      return {};  // any other chunk, or a chunk out of its place
+    }
+    pos += 12 + std::size_t{length};
+  }
+  if (!ended || pos != size || (h.colour == 3 && !palette)) return {};
+  // A kind the reader takes, with a tRNS chunk or without as the file has it.
+  if (png::KindOf(h.colour, h.depth, transparency.has_value()) == nullptr) return {};
+  const Layout layout = png::LayoutOf(h, palette, transparency);
+
+  // The zlib header: deflate, a window of at most 32 KB, no preset dictionary.
+  unsigned char head[2] = {0, 0};
+  std::size_t got = 0, first = 0, skip = 0;
+  while (got < 2 && first < pieces.size()) {
+    if (skip < pieces[first].size()) {
+      head[got++] = static_cast<unsigned char>(pieces[first][skip++]);
+    } else {
+      ++first;
+      skip = 0;
+    }
+  }
+  if (got < 2 || (head[0] & 0x0f) != 8 || (head[0] >> 4) > 7 || (head[0] * 256 + head[1]) % 31 != 0 ||
+      (head[1] & 0x20) != 0)
+    return {};
+  const std::vector<std::string_view> stream(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
+
+  QImage image = png::NewPicture(h, layout, palette, transparency);
+  if (image.isNull()) return {};
+  AskLargePages(image);
+  if (dotsPerMetre) {
+    image.setDotsPerMeterX(dotsPerMetre->first);
+    image.setDotsPerMeterY(dotsPerMetre->second);
+  }
+
+  // Threads only where there is work for them: one per 4 MB of rows.
+  int helpers = tuning.threads;
+  if (helpers < 0) {
+    const std::uint64_t rowsBytes = std::uint64_t{h.height} * (1 + std::uint64_t{h.rowBytes});
+    const int machine = WorkThreads() - 1;
+    helpers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(machine), rowsBytes >> 22));
+  }
+
+  std::string trailer;
+  const std::optional<std::uint32_t> checksum =
+      png::DecodeRows(h, layout, image, tuning, stream, skip, trailer, helpers);
+  if (!checksum || trailer.size() != 4 ||
+      BigEndian(reinterpret_cast<const unsigned char*>(trailer.data())) != *checksum)
+    return {};
+  return image;
+}
+
+}  // namespace
+
+std::optional<PngSize> PngHeaderSize(std::string_view head) {
+  if (head.size() < kPngHeaderBytes) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  if (std::memcmp(p, kSignature, 8) != 0 || BigEndian(p + 8) != 13 || !Named(p + 12, "IHDR") ||
+      crc32(0L, p + 12, 4 + 13) != BigEndian(p + 29))
+    return std::nullopt;
+  // A side must be from 1 to 2^31 - 1 pixels; any other is a damaged header.
+  const PngSize size{BigEndian(p + 16), BigEndian(p + 20)};
+  if (size.width == 0 || size.height == 0 || size.width > INT_MAX || size.height > INT_MAX) return std::nullopt;
+  return size;
+}
+
+bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes) {
+  if (head.size() < kPngHeaderBytes) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  if (std::memcmp(p, kSignature, 8) != 0 || BigEndian(p + 8) != 13 || !Named(p + 12, "IHDR")) return false;
+  return PlainHeader(p + 16, limitBytes).has_value();
+}
+
+QImage DecodePlainPng(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning) {
+  try {
+    return Decode(bytes, limitBytes, tuning);
+  } catch (const std::bad_alloc&) {
+    return {};  // Qt's reader then tries, and says what it lacks
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/texts/phrase_breaks.h"
+
+#include <vector>
+
+#include "platform/texts/path_breaks.h"
+
+namespace platform {
+
+namespace {
+
+constexpr QChar kBreakAllowed = QChar(0x200B);    // zero-width space
+constexpr QChar kBreakForbidden = QChar(0x2060);  // word joiner
+constexpr QChar kFixedBlank = QChar(0x00A0);      // no-break space
+
+enum class Kind { Blank, Hiragana, Katakana, Kanji, Opening, Closing, Other };
+
+bool IsMark(QChar c) { return c == kBreakAllowed || c == kBreakForbidden; }
+
+Kind KindOf(QChar c) {
+  const char16_t u = c.unicode();
+  if (c.isSpace()) return Kind::Blank;
+  if (u >= 0x3041 && u <= 0x309F) return Kind::Hiragana;
+  if ((u >= 0x30A0 && u <= 0x30FF) || (u >= 0x31F0 && u <= 0x31FF) || (u >= 0xFF66 && u <= 0xFF9F)) {
+    return Kind::Katakana;
+  }
+  if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0xF900 && u <= 0xFAFF) || u == 0x3005 ||
+      u == 0x3006) {
+    return Kind::Kanji;
+  }
+  static const QString kOpening = QStringLiteral("（「『【〔［｛〈《〘〖([{“‘");
+  static const QString kClosing = QStringLiteral("、。，．！？）」』】〕］｝〉》〙〗・：；)]}!?”’");
+  if (kOpening.contains(c)) return Kind::Opening;
+  if (kClosing.contains(c)) return Kind::Closing;
+  return Kind::Other;
+}
+
+// The honorific prefixes, written before the word they belong to ("ご確認").
+bool IsPrefix(QChar c) { return c == u'お' || c == u'ご'; }
+
+// The one-kana particles that may stand between two kanji words ("建物を削除",
+// "交差点の位置"); any other single kana there is a word's ending inside a
+// compound ("読み込み", "取り消し").
+bool IsParticle(QChar c) { return QStringLiteral("をのにがはでとへもやかな").contains(c); }
+
+}  // namespace
+
+bool PhraseBreakAllowed(const QString& text, qsizetype k) {
+  if (k <= 0 || k >= text.size()) return true;
+  const QChar a = text[k - 1];
+  const QChar b = text[k];
+  if (a.isHighSurrogate() && b.isLowSurrogate()) return false;
+  const Kind ka = KindOf(a);
+  const Kind kb = KindOf(b);
+  if (ka == Kind::Blank || kb == Kind::Blank) return true;
+  if (kb == Kind::Closing || ka == Kind::Opening) return false;
+  if (ka == Kind::Closing || kb == Kind::Opening) return true;
+  if (ka != Kind::Hiragana) return false;
+  const auto kindAt = [&](qsizetype j) { return j >= 0 && j < text.size() ? KindOf(text[j]) : Kind::Blank; };
+  if (kb == Kind::Hiragana) {
+    // A prefix starts the word that follows it: "を|ご確認".
+    return IsPrefix(b) && kindAt(k + 1) == Kind::Kanji;
+  }
+  if (kb == Kind::Kanji) {
+    if (IsPrefix(a)) return false;
+    if (kindAt(k - 2) == Kind::Kanji && !IsParticle(a)) return false;
+  }
+  return true;
+}
+
+QString BreakAtPhrases(const QString& text) {
+  const QString marked = BreakPathsAtSeparators(text);
+  // The characters shown, and whether the path rule put a mark right before each.
+  QString shown;
+  std::vector<bool> markedBefore;
+  shown.reserve(marked.size());
+  bool mark = false;
+  for (const QChar c : marked) {
+    if (IsMark(c)) {
+      mark = true;
+      continue;
+    }
+    shown += c;
+    markedBefore.push_back(mark);
+    mark = false;
+  }
+  // What the phrase rule adds to each shown character: a word joiner before
+  // it, or, for a blank, the no-break space that keeps it from breaking.
+  std::vector<bool> joinBefore(static_cast<std::size_t>(shown.size()), false);
+  std::vector<bool> fixedBlank(static_cast<std::size_t>(shown.size()), false);
+  for (qsizetype j = 1; j < shown.size(); ++j) {
+    const QChar a = shown[j - 1];
+    const QChar b = shown[j];
+    // Latin letters, digits and signs among themselves the layout already
+    // breaks only at blanks and after hyphens and slashes.
+    const bool plain = a.unicode() < 0x80 && b.unicode() < 0x80;
+    joinBefore[static_cast<std::size_t>(j)] =
+        !markedBefore[static_cast<std::size_t>(j)] && !plain && !PhraseBreakAllowed(shown, j);
+  }
+  // A run of blanks before a particle ("指定 をクリック"), or between a number
+  // and its unit ("6 件"), would start a line with the particle or the unit.
+  for (qsizetype j = 0; j < shown.size();) {
+    if (shown[j] != u' ') {
+      ++j;
+      continue;
+    }
+    qsizetype end = j;
+    while (end < shown.size() && shown[end] == u' ') ++end;
+    if (j > 0 && end < shown.size()) {
+      const Kind next = KindOf(shown[end]);
+      const bool number = shown[j - 1].isDigit() && KindOf(shown[j - 1]) == Kind::Other;
+      const bool cjk = next == Kind::Hiragana || next == Kind::Katakana || next == Kind::Kanji;
+      if (next == Kind::Hiragana || (number && cjk)) {
+        for (qsizetype k = j; k < end; ++k) fixedBlank[static_cast<std::size_t>(k)] = true;
+      }
+    }
+    j = end;
+  }
+  QString result;
+  result.reserve(marked.size() * 2);
+  qsizetype j = 0;
+  for (const QChar c : marked) {
+    if (IsMark(c)) {
+      result += c;
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(j++);
+    if (joinBefore[at]) result += kBreakForbidden;
+    if (fixedBlank[at]) {
+      // The form a path's blank takes, which WithoutBreakMarks turns back into a blank.
+      result += kBreakForbidden;
+      result += kFixedBlank;
+      result += kBreakForbidden;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+}  // namespace platform

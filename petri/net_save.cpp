@@ -420,7 +420,11 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   } else {
     files.push_back({WithSuffix(stem, ".bmp"), WholeFile(bitmap.View())});
   }
-  files.push_back({WithSuffix(stem, s.ImageType), WholeFile(picture)});
+  // The copy goes first and the bitmap is saved over it: for a background
+  // that is a bitmap itself (ImageType ".bmp") the bitmap is the file that
+  // remains, so the copy is not written.
+  if (WithSuffix(stem, s.ImageType) != WithSuffix(stem, ".bmp"))
+    files.push_back({WithSuffix(stem, s.ImageType), WholeFile(picture)});
   for (const auto& [path, bytes] : sideFiles) files.push_back({path, WholeFile(bytes)});
   staged([&] { set.WriteTogether(files); });
   for (const fs::path& path : obsolete) set.Remove(path);

@@ -1,6 +1,7 @@
 // Saving the Petri net of the state folder as its file set: <DataName>.Sdata,
 // .Ndata, a copy of the background image under <DataName><ImageType>, the
-// background as <DataName>.bmp, and the side files whose tables hold records.
+// background as <DataName>.bmp (for a ".bmp" background the bitmap only: it
+// takes the copy's place), and the side files whose tables hold records.
 #pragma once
 
 #include <QImage>

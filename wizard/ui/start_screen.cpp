@@ -176,7 +176,9 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Command4->setGeometry(396, 270, 100, 40);
 
   Frame3 = MakeFrame(content, "Frame3", "作成するデータ名を入力");
-  Frame3->setGeometry(0, 0, 380, 200);
+  // In the middle of the window, the same place whichever way the start
+  // screen opened (also after an automatic creation, which opens it afresh).
+  Frame3->setGeometry((kWidth - 380) / 2, (kHeight - 200) / 2, 380, 200);
   Frame3->setAutoFillBackground(true);  // it lies over the start buttons
   MakeLabel(Frame3, "LabelDataName", "データ名：")->setGeometry(16, 28, 90, 24);
   Text2 = new QLineEdit(Frame3);
@@ -336,7 +338,6 @@ void Form1::PlainStart() {
   view_.label12 = false;
   view_.command11 = false;
   Text2->clear();
-  Frame3->move((kWidth - Frame3->width()) / 2, (kHeight - Frame3->height()) / 2);
   view_.frame3 = false;
   Present();
   host_.OpenHelp(this);

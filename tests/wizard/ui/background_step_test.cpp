@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/widgets/picture_box.h"
+#include "store/table_files.h"
 #include "tests/support/png_claiming.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/background.h"
@@ -249,20 +250,40 @@ TEST_F(BackgroundStepTest, NewPictureOnADataSetPastStep2TakesItAsAFreshOne) {
   EXPECT_EQ(again.Picture2->PictureWidth(), 700);
 }
 
-TEST_F(BackgroundStepTest, BackToStartWritesNothingAndExitWritesStep2) {
+// Before the picture and scale are saved, exit and back to the start write
+// nothing and leave nothing: no status file the simulator would list and
+// refuse. Once they are saved, exit records step 2 with them.
+TEST_F(BackgroundStepTest, BackToStartWritesNothingAndExitWritesStep2OnceThePictureIsSaved) {
+  {
+    varmodata::Form2 form(store, services, host, nullptr);
+    OpenFresh(form);
+    Decide(form, " 50mと表記された縮尺で決定します。");
+    form.Command3_Click();
+    EXPECT_EQ(host.ends, 1);
+    EXPECT_FALSE(fs::exists(Data() / "Town"));
+
+    store.CurrentStep = 7;
+    prompter.Expect("　はじめの画面へ戻りますか？", MsgResult::OK);
+    form.Command4_Click();
+    EXPECT_EQ(host.restarts, 1);
+    EXPECT_TRUE(store.StatusFilePath.empty());
+    EXPECT_TRUE(store.DataName.empty());
+    EXPECT_FALSE(fs::exists(Data() / "Town"));
+  }
+
+  WriteStatus(state, "Town", "初期状態", 5, 5, ".png", 2);
+  WritePicture(state / "背景.png", 700, 300);
+  store.StatusFilePath = state / "データ作成状況.csv";
+  store::ReadDataFile(store, common::DataFileCode::File_Status);
   varmodata::Form2 form(store, services, host, nullptr);
-  OpenFresh(form);
-  Decide(form, " 50mと表記された縮尺で決定します。");
+  form.Form_Load();
   form.Command3_Click();
-  EXPECT_EQ(host.ends, 1);
-  EXPECT_EQ(ReadStatus(state), (common::DataStatus{"Town", "初期状態", "", 2, 2, 0}));
+  EXPECT_EQ(host.ends, 2);
+  EXPECT_EQ(ReadStatus(state), (common::DataStatus{"Town", "初期状態", ".png", 2, 5, 2}));
 
   store.CurrentStep = 7;
   prompter.Expect("　はじめの画面へ戻りますか？", MsgResult::OK);
   form.Command4_Click();
-  EXPECT_EQ(host.restarts, 1);
-  EXPECT_TRUE(store.StatusFilePath.empty());
-  EXPECT_TRUE(store.DataName.empty());
   EXPECT_EQ(ReadStatus(state).CurrentStep, 2);
 }
 

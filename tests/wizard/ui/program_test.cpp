@@ -218,7 +218,8 @@ namespace {
 
 // With the real navigator, prompter and dialogs: a new data set in the Data
 // folder, its picture picked on help page 2 (opened by step 2 before it shows
-// itself), then step 2's exit button ends the run with the status at step 2.
+// itself), then step 2's exit button ends the run; the picture and scale were
+// not saved, so nothing of the set is left on disk.
 TEST(VarmoDataProgram, RunsWithRealWindowsThroughANewDataSetToStep2) {
   test_support::EnsureApplication();
   store_fixture::TempDir tmp;
@@ -293,8 +294,9 @@ TEST(VarmoDataProgram, RunsWithRealWindowsThroughANewDataSetToStep2) {
   EXPECT_FALSE(timedOut);
   EXPECT_EQ(seen, (std::vector<std::string>{"Form9 page 0", "Form1", "message", "message", "Form9 page 2", "message",
                                             "file dialog", "message", "Form2"}));
-  EXPECT_EQ(store::ReadStatusFile(tmp.Path() / "program" / "Data" / "Sample1" / "初期状態" / "データ作成状況.csv"),
-            (common::DataStatus{"Sample1", "初期状態", "", 2, 2, 0}));
+  EXPECT_TRUE(fs::is_directory(tmp.Path() / "program" / "Data"));
+  EXPECT_FALSE(fs::exists(tmp.Path() / "program" / "Data" / "Sample1"));
+  EXPECT_EQ(store.StateFolder, tmp.Path() / "program" / "Data" / "Sample1" / "初期状態");
   EXPECT_EQ(store.BackgroundPath, picture);
   EXPECT_EQ(terminations, 1);
 }

@@ -176,9 +176,10 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Command4->setGeometry(396, 270, 100, 40);
 
   Frame3 = MakeFrame(content, "Frame3", "作成するデータ名を入力");
-  // In the middle of the window, the same place whichever way the start
-  // screen opened (also after an automatic creation, which opens it afresh).
-  Frame3->setGeometry((kWidth - 380) / 2, (kHeight - 200) / 2, 380, 200);
+  // Below the buttons of the automatic creation, beside the start buttons and
+  // over none of them; the same place whichever way the start screen opened
+  // (also afresh after an automatic creation).
+  Frame3->setGeometry(270, 256, 380, 200);
   Frame3->setAutoFillBackground(true);  // it lies over the start buttons
   MakeLabel(Frame3, "LabelDataName", "データ名：")->setGeometry(16, 28, 90, 24);
   Text2 = new QLineEdit(Frame3);

@@ -209,6 +209,8 @@ TEST_F(NewDataSetTest, TypedNameIsTrimmedAndAnExistingStateAsksBeforeItIsKept) {
   form.Command4_Click();
   EXPECT_EQ(host.steps, std::vector<int>{2});
   EXPECT_EQ(platform::ReadWholeFile(Data() / "Town A" / "初期状態" / "建物＿形態.csv"), "kept");
+  // No status file until step 2 saves the picture and scale.
+  EXPECT_FALSE(fs::exists(Data() / "Town A" / "初期状態" / "データ作成状況.csv"));
 }
 
 TEST_F(NewDataSetTest, RefusedNamesCreateNothing) {

@@ -19,6 +19,9 @@ BackgroundSaving CopyBackground(store::DataStore& store, const fs::path& destina
   BackgroundSaving saving;
   saving.destination = destination;
   try {
+    // A new state's folders are made by its first save.
+    fs::create_directories(store.StateFolder);
+    fs::create_directories(destination.parent_path());
     CopyFileReplacing(store.BackgroundPath, destination);  // nothing to do when it is the same file
   } catch (const std::exception& e) {
     saving.said.Tell(std::string("　背景画像を保存できません！　\r\n") + platform::ExceptionText(e), "注意！",

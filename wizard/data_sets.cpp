@@ -189,7 +189,16 @@ std::optional<InitialStatePlace> PlaceInitialState(const fs::path& pickedFolder,
 void CreateInitialState(store::DataStore& store, const fs::path& baseFolder, const std::string& dataName,
                         std::string_view stateName) {
   fs::path stateFolder = Child(Child(baseFolder, dataName), stateName);
+  // The folders missing now, innermost first: made to try the place, then
+  // taken away again.
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path folder = stateFolder; !folder.empty() && !fs::exists(folder, ec); folder = folder.parent_path()) {
+    missing.push_back(folder);
+    if (folder == folder.parent_path()) break;
+  }
   fs::create_directories(stateFolder);
+  for (const fs::path& folder : missing) fs::remove(folder, ec);  // an empty folder only; one in use stays
   store.BaseFolder = baseFolder;
   store.DataName = dataName;
   store.StateName = std::string(stateName);
@@ -199,8 +208,9 @@ void CreateInitialState(store::DataStore& store, const fs::path& baseFolder, con
   store.FurthestStep = 2;
   store.ImageType.clear();
   store.PixelsPerMetre = 0;
-  store::WriteDataFile(store, common::DataFileCode::File_Status);
 }
+
+bool StatusUnsaved(const store::DataStore& store) { return store.ImageType.empty() || store.PixelsPerMetre <= 0; }
 
 VariantCheck ExamineVariantSource(const fs::path& chosenStatusFile) {
   VariantCheck check;

@@ -82,11 +82,20 @@ std::optional<InitialStatePlace> PlaceInitialState(const std::filesystem::path& 
 
 // Sets the store to a new state at `statusFile`'s folder with step 2 to do:
 // CurrentStep and FurthestStep 2 (a new state has reached no further step,
-// whatever data set was open before), no picture, scale 0. Creates the
-// folders that are missing and writes the status file. Throws
-// std::filesystem::filesystem_error or store::DataFileError.
+// whatever data set was open before), no picture, scale 0. Nothing is left on
+// disk: the folders that are missing are made, so that a place where none
+// can be made is refused here, and removed again; a state without picture
+// and scale is nothing either program could open. Step 2 makes them and
+// writes the first status file when it saves the picture (a state folder
+// already there keeps its files, its status file among them, until then).
+// Throws std::filesystem::filesystem_error.
 void CreateInitialState(store::DataStore& store, const std::filesystem::path& baseFolder, const std::string& dataName,
                         std::string_view stateName);
+
+// Whether the store's status is that of a state whose picture and scale are
+// not saved yet (no image type, or 0 pixels to the metre): written as the
+// state's status file, it would make a state that no program can open.
+bool StatusUnsaved(const store::DataStore& store);
 
 // The initial state a variant is made from, as found on disk.
 struct VariantSource {

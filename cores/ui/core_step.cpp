@@ -175,8 +175,10 @@ void Form6::Form_Load() {
   // The state's files are read while the background, started with the window,
   // is decoded; a background that cannot be read still ends the opening first.
   const cores::Step6Opening opening = cores::OpenStep6(store_);
-  step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
-  // What the opening met is told here, whether the window goes on or not.
+  const std::optional<std::string> refused = step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
+  // A refused picture is told first, with its reason; what the opening met
+  // is told next, whether the window goes on or not.
+  if (refused) Warn(step_ui::PictureRefusal(*refused));
   platform::Tell(services_.prompter, opening.notes);
   if (!view_.backgroundLoaded) {
     Present();

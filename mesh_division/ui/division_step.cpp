@@ -176,13 +176,15 @@ void Form5::Form_Load() {
   std::optional<mesh_division::Step5Opening> opened;
   const bool early = store_.MeshWidth == 0 && step_ui::FindBackground(store_);
   if (early) opened = mesh_division::OpenStep5(store_);
-  step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
+  const std::optional<std::string> refused = step_ui::LoadBackground(store_, *Picture3, view_.backgroundLoaded);
   if (view_.backgroundLoaded) {
     step_ui::ResetMapView(viewport_, *Picture3);
     Repaint(true, early);
     if (!opened) opened = mesh_division::OpenStep5(store_);
   }
-  // What the opening met is told here, whether the window goes on or not.
+  // A refused picture is told first, with its reason; what the opening met
+  // is told next, whether the window goes on or not.
+  if (refused) Warn(step_ui::PictureRefusal(*refused));
   if (opened) platform::Tell(services_.prompter, opened->notes);
   if (!view_.backgroundLoaded) {
     Present();

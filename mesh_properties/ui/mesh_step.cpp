@@ -276,25 +276,27 @@ void Form4::Form_Load() {
     // The state's files are read by the step's logic within the state's
     // opening; the background is taken there, after the building file and
     // before the stored mesh. What was found is shown here, nothing held.
+    std::string refusal;
     const mp::Step4Opening opening = mp::OpenStep4(store_, [&] {
       store_.BackgroundPath = *picture;
       try {
         Picture3->Surface().LoadPicture(*picture);
         backgroundLoaded_ = true;
         return true;
-      } catch (const platform::FileError&) {
+      } catch (const platform::FileError& e) {
+        refusal = step_ui::PictureRefusal(e.what());
         return false;
       }
     });
+    // A refused picture is told first, with its reason: the window can do
+    // nothing without it.
+    if (!refusal.empty()) Warn(refusal);
     platform::Tell(services_.prompter, opening.notes);
     if (opening.busy) {
       Warn(*opening.busy);
       return;
     }
-    if (!opening.pictureLoaded) {
-      Warn("　背景画像ファイルが読み込めません！　");
-      return;
-    }
+    if (!opening.pictureLoaded) return;
     step_ui::ResetMapView(viewport_, *Picture3);
     RepaintMap(true);
 

@@ -198,21 +198,29 @@ void Form3::Run(Body&& body) {
 void Form3::Form_Load() {
   Run([&] {
     const auto picture = step_ui::FindBackground(store_);
+    std::optional<std::string> refusal;
     if (picture) {
       store_.BackgroundPath = *picture;
       try {
         Surf(Picture3).LoadPicture(*picture);
         backgroundLoaded_ = true;
-      } catch (const platform::FileError&) {
+      } catch (const platform::FileError& e) {
         backgroundLoaded_ = false;
+        refusal = step_ui::PictureRefusal(e.what());
       }
     }
     if (!backgroundLoaded_) {
       // Without the picture nothing can be traced: the entry panel stays
       // closed. The outlines are still read, so that save and next finalises
-      // them and does not write an empty building file over them.
+      // them and does not write an empty building file over them. A picture
+      // that is there but refused is told with its reason, also while the
+      // automatic creation runs: it is what stops the work.
       Frame1->setEnabled(false);
-      if (store_.AutoCreationFlag == store::kFalse) Warn("背景画像ファイルが読み込めません！");
+      if (refusal) {
+        Warn(*refusal);
+      } else if (store_.AutoCreationFlag == store::kFalse) {
+        Warn("背景画像ファイルが読み込めません！");
+      }
       editor_.Open();
       return;
     }

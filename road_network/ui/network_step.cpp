@@ -225,7 +225,7 @@ void Form8::Form_Load() {
   // The picture is kept as its file decoded (a palette or a transparent
   // picture is shown converted), so the Petri-net save need not decode it again.
   QImage decoded;
-  step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_, &decoded);
+  const std::optional<std::string> refused = step_ui::LoadBackground(store_, *Picture3, backgroundLoaded_, &decoded);
   background_ = {};
   if (backgroundLoaded_ && stamp && found == store_.BackgroundPath && platform::StampOf(*found) == stamp)
     background_ = {*found, std::move(decoded), *stamp};
@@ -246,13 +246,15 @@ void Form8::Form_Load() {
   } else if (network) {
     notes = network->result.notes;
   }
-  platform::Tell(services_.prompter, notes);
   if (!backgroundLoaded_) {
+    // Told first; a picture that is there but refused is told with its reason.
     SetScreenState(-1);
-    services_.prompter.MsgBox("背景画像ファイルが読み込めません！", MsgButtons::OK, MsgIcon::Exclamation,
-                              kWarningTitle);
-    return;
+    std::string text = "背景画像ファイルが読み込めません！";
+    if (refused) text += "\r\n" + *refused;
+    services_.prompter.MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, kWarningTitle);
   }
+  platform::Tell(services_.prompter, notes);
+  if (!backgroundLoaded_) return;
   step_ui::ResetMapView(viewport_, *Picture3);
   figureScale_ = 1;
   figureLabel_ = "倍率×1";

@@ -8,7 +8,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "common/notice.h"
 #include "data_change/ui/data_change_window.h"
 #include "platform/files/files.h"
 #include "platform/system/memory.h"
@@ -26,6 +28,9 @@ namespace {
 
 // The reading line while a state is read and drawn.
 constexpr const char* kReadingState = "状態を読み込んでいます…";
+
+// The title of the greeting a load that went through ends its notices with.
+constexpr std::string_view kGreetingTitle = "はじめに";
 
 // Paints what waits to be painted, so the window shows the reading sign and
 // keeps its picture while a load reads its files. Input and timers wait for
@@ -131,7 +136,6 @@ void StateFiles::Load(const fs::path& statusFile) {
   // What the stored image was drawn with belongs to the outlines loaded before.
   map_->ForgetStoredImage();
   simulator::LoadResult result;
-  std::string backgroundFailure;
   bool ok = false;
   {
     // The wait cursor and the reading line until the map is drawn; the window
@@ -145,7 +149,14 @@ void StateFiles::Load(const fs::path& statusFile) {
       try {
         map_->LoadBackground();
       } catch (const std::exception& e) {
-        backgroundFailure = std::string("　背景画像を読み込めません！　\r\n　") + platform::ExceptionText(e);
+        // The state cannot be shown: its refusal takes the place of the
+        // greeting that ends the notices of a load that went through, as the
+        // failure of any other refused load does.
+        auto& notices = result.Notices;
+        if (!notices.empty() && notices.back().Title == kGreetingTitle) notices.pop_back();
+        notices.push_back(
+            common::Notice{std::string("　背景画像を読み込めません！　\r\n　") + platform::ExceptionText(e), "注意！",
+                           common::NoticeIcon::Exclamation});
         ok = false;
       }
     }
@@ -173,8 +184,6 @@ void StateFiles::Load(const fs::path& statusFile) {
   platform::GiveBackFreedMemory();
   platform::Tell(services_.prompter, result.Notes);
   Show(services_.prompter, result.Notices);
-  if (!backgroundFailure.empty())
-    services_.prompter.MsgBox(backgroundFailure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
 }
 
 void StateFiles::Open() {

@@ -195,17 +195,22 @@ void PrefetchBackground(const store::DataStore& store) {
   if (const auto picture = FindBackground(store)) platform::PrefetchPicture(*picture);
 }
 
-void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded, QImage* decoded) {
+std::string PictureRefusal(const std::string& reason) { return "　画像ファイルを読み込めません！　\r\n" + reason; }
+
+std::optional<std::string> LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded,
+                                          QImage* decoded) {
   if (decoded != nullptr) *decoded = QImage();
   const auto picture = FindBackground(store);
-  if (!picture) return;
+  if (!picture) return std::nullopt;
   try {
     QImage asDecoded = work.Surface().LoadPicture(*picture);
     if (decoded != nullptr) *decoded = std::move(asDecoded);
     store.BackgroundPath = *picture;
     loaded = true;
-  } catch (const platform::FileError&) {
+    return std::nullopt;
+  } catch (const platform::FileError& e) {
     loaded = false;
+    return std::string(e.what());
   }
 }
 

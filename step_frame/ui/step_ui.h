@@ -151,12 +151,18 @@ std::optional<std::filesystem::path> FindBackground(const store::DataStore& stor
 // thread, for the LoadBackground() of the window's opening that follows.
 void PrefetchBackground(const store::DataStore& store);
 
+// What a window says when the picture it was to show is refused: the
+// heading step 2 shows over a picture it cannot open, and the reason on a line
+// of its own.
+std::string PictureRefusal(const std::string& reason);
+
 // Loads the data set's background (FindBackground) into the hidden work
 // picture `work`: once read, its path goes to BackgroundPath and `loaded` is
-// set; when it cannot be read, `loaded` is cleared; with no picture found,
-// nothing changes. With `decoded`, a loaded picture is also given there as its
-// file decoded (DrawingSurface::LoadPicture), else it is emptied.
-void LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded, QImage* decoded = nullptr);
+// set; when it cannot be read, `loaded` is cleared and the reason is returned
+// (for PictureRefusal); with no picture found, nothing changes. With `decoded`, a loaded picture is also given there as
+// its file decoded (DrawingSurface::LoadPicture), else it is emptied.
+[[nodiscard]] std::optional<std::string> LoadBackground(store::DataStore& store, platform::PictureBox& work,
+                                                        bool& loaded, QImage* decoded = nullptr);
 
 // Shows the view on the map's controls: its zoom in Label40 once the
 // background is loaded, its range, steps and position on the scroll bars.

@@ -23,6 +23,7 @@
 #include "platform/widgets/picture_box.h"
 #include "step_frame/captions.h"
 #include "step_frame/ui/file_dialogs.h"
+#include "step_frame/ui/step_ui.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
 #include "wizard/ui/widgets.h"
@@ -193,6 +194,10 @@ void Form2::Form_Load() {
     }
     store_.BackgroundPath = *saved;
   } else {
+    // A picture chosen before the window opened (ファイル → 新規作成) is read
+    // first: one that is refused is told before the help window comes up, so
+    // that nothing stands over its box, and the help's page asks for another.
+    if (!store_.BackgroundPath.empty()) (void)ReadPicture();
     host_.OpenHelp(this);
     if (store_.BackgroundPath.empty()) {
       NoPicture();
@@ -240,15 +245,25 @@ void Form2::NoPicture() {
   Present();
 }
 
-bool Form2::ShowPicture() {
+bool Form2::ReadPicture() {
   try {
     Picture2->Surface().LoadPicture(store_.BackgroundPath);
+    pictureRead_ = store_.BackgroundPath;
+    return true;
   } catch (const platform::FileError& e) {
-    services_.prompter.MsgBox(std::string("　画像ファイルを読み込めません！　\r\n") + e.what(), MsgButtons::OK,
-                              MsgIcon::Exclamation, "注意!");
+    services_.prompter.MsgBox(step_ui::PictureRefusal(e.what()), MsgButtons::OK, MsgIcon::Exclamation, "注意!");
     store_.BackgroundPath.clear();
-    NoPicture();
+    pictureRead_.clear();
     return false;
+  }
+}
+
+bool Form2::ShowPicture() {
+  if (pictureRead_.empty() || pictureRead_ != store_.BackgroundPath) {
+    if (!ReadPicture()) {
+      NoPicture();
+      return false;
+    }
   }
   Picture2->move(0, 0);
   view_.picture = true;
@@ -442,6 +457,9 @@ bool Form2::SaveBackgroundImage() {
 }
 
 bool Form2::RecordStep(std::int16_t step, std::int16_t furthest) {
+  // A state whose picture and scale are not saved gets no status file: either
+  // program would list it and neither could open it.
+  if (wizard::StatusUnsaved(store_)) return true;
   try {
     store::RecordSteps(store_, step, furthest);
     return true;

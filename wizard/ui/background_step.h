@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "platform/services/services.h"
@@ -77,6 +78,11 @@ class Form2 : public QDialog {
 
  private:
   void NoPicture();
+  // Reads the picture at BackgroundPath into the view; a picture that cannot
+  // be read is told with its reason and BackgroundPath is emptied.
+  bool ReadPicture();
+  // Shows the picture at BackgroundPath (read unless it is the one read last)
+  // from its top-left corner; without one the window asks for a picture.
   bool ShowPicture();
   void ScrollToBottomLeft();
   void EmptyBoxes();
@@ -108,6 +114,8 @@ class Form2 : public QDialog {
     bool saving = false;  // "データを保存して終了(&S)" and "次へ進む" enabled
   };
   View view_;
+  // The picture the view holds, as read by ReadPicture().
+  std::filesystem::path pictureRead_;
   int rangeX_ = 0;
   int rangeY_ = 0;
 };

@@ -176,7 +176,10 @@ Form1::Form1(store::DataStore& store, const platform::Services& services, Wizard
   Command4->setGeometry(396, 270, 100, 40);
 
   Frame3 = MakeFrame(content, "Frame3", "作成するデータ名を入力");
-  Frame3->setGeometry(0, 0, 380, 200);
+  // Below the buttons of the automatic creation, beside the start buttons and
+  // over none of them; the same place whichever way the start screen opened
+  // (also afresh after an automatic creation).
+  Frame3->setGeometry(270, 256, 380, 200);
   Frame3->setAutoFillBackground(true);  // it lies over the start buttons
   MakeLabel(Frame3, "LabelDataName", "データ名：")->setGeometry(16, 28, 90, 24);
   Text2 = new QLineEdit(Frame3);
@@ -336,7 +339,6 @@ void Form1::PlainStart() {
   view_.label12 = false;
   view_.command11 = false;
   Text2->clear();
-  Frame3->move((kWidth - Frame3->width()) / 2, (kHeight - Frame3->height()) / 2);
   view_.frame3 = false;
   Present();
   host_.OpenHelp(this);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cores/block_links.h"
+#include "platform/files.h"
 #include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
@@ -193,15 +194,19 @@ TEST_F(Form6Test, ALinkFileWithAnotherRowCountIsTreatedAsMissing) {
   EXPECT_TRUE(form->Command1->isHidden());
 }
 
-// A background that cannot be read ends the opening before anything is said
-// about the state's files, which are read while the picture is decoded.
+// A background that cannot be read ends the opening with its reason, and
+// nothing is said about the state's files, which are read while the picture
+// is decoded.
 TEST_F(Form6Test, AnUnreadableBackgroundEndsTheOpeningBeforeTheFilesAreJudged) {
   std::ofstream(folder / "背景.png", std::ios::binary | std::ios::trunc) << "no picture";
   WriteLinks([](common::DistrictTables& l) {
     l.BlockCount = 10;  // would be warned about
     cores::BuildBlockLinks(l, {true});
   });
-  Open();  // no message expected
+  prompter_.Expect("　画像ファイルを読み込めません！　\r\n画像ファイル「" + platform::PathText(folder / "背景.png") +
+                       "」を読み込めません: ",
+                   MsgResult::OK);
+  Open();  // the refusal alone
   EXPECT_EQ(form->Combo1->count(), 0);
   EXPECT_TRUE(form->Command1->isHidden());
 }

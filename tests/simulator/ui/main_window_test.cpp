@@ -431,7 +431,7 @@ TEST_F(Form1Test, OpenCommandCancelledHidesTheData) {
 }  // namespace
 
 // A background no reader here can read, or whose file is damaged, is told in
-// the load's box and the state is not shown: a lossless JPEG (which Qt's
+// the load's one box, with no greeting before it, and the state is not shown: a lossless JPEG (which Qt's
 // reader would have handed on with no format at all, crashing every load) and
 // a PNG whose text chunk claims more bytes than the file has.
 TEST_F(Form1Test, ABackgroundThatCannotBeReadIsToldAndNothingIsShown) {
@@ -463,11 +463,16 @@ TEST_F(Form1Test, ABackgroundThatCannotBeReadIsToldAndNothingIsShown) {
     });
     const fs::path background = status.parent_path() / (std::string("背景") + c.type);
     WriteFile(background, c.bytes);
-    prompter_.Expect(kGreeting, platform::MsgResult::OK)
-        .Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(background) +
-                    "」を読み込めません: " + c.reason,
-                platform::MsgResult::OK);
+    prompter_.Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(background) +
+                         "」を読み込めません: " + c.reason,
+                     platform::MsgResult::OK);
+    const std::size_t before = prompter_.Asked().size();
     Open();
+    // The refusal is the load's one box, under "注意！": no greeting over a
+    // state that is not shown.
+    ASSERT_EQ(prompter_.Asked().size(), before + 1);
+    EXPECT_EQ(prompter_.Asked().back().title, "注意！");
+    EXPECT_EQ(prompter_.Asked().back().icon, platform::MsgIcon::Exclamation);
     CheckScripts();
     EXPECT_FALSE(form->DataShown());
   }

@@ -311,6 +311,41 @@ TEST_F(AutoCreationTest, AStepStoppedByTheKeyShowsItsOwnMessageAfterTheStep) {
   EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
 }
 
+// The name panel "作成するデータ名を入力" opens in one place: on the start
+// screen opened afresh after a creation that stopped, as on the first, and
+// over none of the start screen's buttons (はじめから, 前回の続きから,
+// プログラム概要の表示 among them).
+TEST_F(AutoCreationTest, TheNamePanelOpensInOnePlaceAlsoAfterAStoppedCreation) {
+  program.RegisterStep(4,
+                       [](store::DataStore&, const platform::Services&, varmodata::WizardHost&,
+                          QWidget*) -> std::unique_ptr<QWidget> { return std::make_unique<QWidget>(); });
+  program.RegisterReplay(4, [](QWidget&, const store::DataStore&) {});
+  const auto expectPlace = [](varmodata::Form1& start, const QRect& place) {
+    EXPECT_FALSE(start.Frame3->isHidden());
+    EXPECT_EQ(start.Frame3->geometry(), place);
+    for (const QPushButton* button : {start.Command1, start.Command3, start.Command6, start.Command2, start.Command8,
+                                      start.Command7, start.Command12, start.Command11}) {
+      SCOPED_TRACE(button->text().toStdString());
+      EXPECT_FALSE(start.Frame3->geometry().intersects(button->geometry()));
+    }
+  };
+  varmodata::Form1* first = program.LoadStartScreen();
+  prompter.Expect("建物座標抽出プログラムを使用して必要なデータを作成します", MsgResult::OK);
+  first->Command8_Click();
+  const QRect place = first->Frame3->geometry();
+  expectPlace(*first, place);
+  first->Command10_Click();
+
+  CreateWithTool("Stops", "10", tmp.Path());
+  prompter.Expect("Step4 で メッシュ＿構成.csv が作成されませんでした", MsgResult::OK);
+  varmodata::Form1* again = program.LoadStartScreen();
+  CheckScripts();
+  EXPECT_TRUE(again->Frame3->isHidden());
+  prompter.Expect("建物座標抽出プログラムを使用して必要なデータを作成します", MsgResult::OK);
+  again->Command8_Click();
+  expectPlace(*again, place);
+}
+
 struct VariantCase {
   const char* variant;
   const char* title;

@@ -9,7 +9,9 @@
 
 #include "platform/files/files.h"
 #include "platform/widgets/picture_box.h"
+#include "store/table_files.h"
 #include "tests/support/png_claiming.h"
+#include "tests/support/source_dir.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/background.h"
 #include "wizard/data_sets.h"
@@ -116,6 +118,41 @@ TEST_F(BackgroundStepTest, APictureCutShortOrTooLargeIsRefusedAndNoneIsShown) {
     EXPECT_TRUE(form.Picture2->isHidden());
     EXPECT_TRUE(form.Command1->isHidden());
   }
+}
+
+// A picture chosen before a fresh set's window opens (ファイル → 新規作成)
+// that is refused is told first, with its reason, before the help window
+// comes up: nothing stands over its box. The help's page then asks for
+// another, and with none the window asks for a picture.
+TEST_F(BackgroundStepTest, ARefusedPictureChosenBeforeTheWindowIsToldBeforeTheHelpComesUp) {
+  const fs::path twelveBit = tmp.Path() / "maps" / "12bit.jpg";
+  fs::create_directories(twelveBit.parent_path());
+  fs::copy_file(test_support::SourcePath("tests/platform/pictures/jpeg_12bit.jpg"), twelveBit);
+  // The boxes shown when the help was asked for.
+  struct HelpAfterBoxes : RecordingHost {
+    explicit HelpAfterBoxes(const platform::ScriptedPrompter& p) : prompter(p) {}
+    void OpenHelp(QWidget* owner) override {
+      RecordingHost::OpenHelp(owner);
+      boxesBefore.push_back(prompter.Asked().size());
+    }
+    const platform::ScriptedPrompter& prompter;
+    std::vector<std::size_t> boxesBefore;
+  } order(prompter);
+  varmodata::Form2 form(store, services, order, nullptr);
+  store.BackgroundPath = twelveBit;
+  prompter
+      .Expect("　画像ファイルを読み込めません！　\r\n画像ファイル「" + platform::PathText(twelveBit) +
+                  "」を読み込めません: ",
+              MsgResult::OK)
+      .Expect("　メニューからデータを作成する領域の画像を指定して下さい!", MsgResult::OK);
+  form.Form_Load();
+  EXPECT_EQ(order.boxesBefore, std::vector<std::size_t>{1});
+  ASSERT_EQ(prompter.Asked().size(), 2u);
+  EXPECT_EQ(prompter.Asked().front().icon, platform::MsgIcon::Exclamation);
+  CheckScripts();
+  EXPECT_TRUE(store.BackgroundPath.empty());
+  EXPECT_TRUE(form.Picture2->isHidden());
+  EXPECT_FALSE(fs::exists(Data() / "Town"));
 }
 
 TEST_F(BackgroundStepTest, ManualScaleIsSavedWithTheStateSpecificPictureAndTheStatusAt3) {
@@ -249,20 +286,40 @@ TEST_F(BackgroundStepTest, NewPictureOnADataSetPastStep2TakesItAsAFreshOne) {
   EXPECT_EQ(again.Picture2->PictureWidth(), 700);
 }
 
-TEST_F(BackgroundStepTest, BackToStartWritesNothingAndExitWritesStep2) {
+// Before the picture and scale are saved, exit and back to the start write
+// nothing and leave nothing: no status file the simulator would list and
+// refuse. Once they are saved, exit records step 2 with them.
+TEST_F(BackgroundStepTest, BackToStartWritesNothingAndExitWritesStep2OnceThePictureIsSaved) {
+  {
+    varmodata::Form2 form(store, services, host, nullptr);
+    OpenFresh(form);
+    Decide(form, " 50mと表記された縮尺で決定します。");
+    form.Command3_Click();
+    EXPECT_EQ(host.ends, 1);
+    EXPECT_FALSE(fs::exists(Data() / "Town"));
+
+    store.CurrentStep = 7;
+    prompter.Expect("　はじめの画面へ戻りますか？", MsgResult::OK);
+    form.Command4_Click();
+    EXPECT_EQ(host.restarts, 1);
+    EXPECT_TRUE(store.StatusFilePath.empty());
+    EXPECT_TRUE(store.DataName.empty());
+    EXPECT_FALSE(fs::exists(Data() / "Town"));
+  }
+
+  WriteStatus(state, "Town", "初期状態", 5, 5, ".png", 2);
+  WritePicture(state / "背景.png", 700, 300);
+  store.StatusFilePath = state / "データ作成状況.csv";
+  store::ReadDataFile(store, common::DataFileCode::File_Status);
   varmodata::Form2 form(store, services, host, nullptr);
-  OpenFresh(form);
-  Decide(form, " 50mと表記された縮尺で決定します。");
+  form.Form_Load();
   form.Command3_Click();
-  EXPECT_EQ(host.ends, 1);
-  EXPECT_EQ(ReadStatus(state), (common::DataStatus{"Town", "初期状態", "", 2, 2, 0}));
+  EXPECT_EQ(host.ends, 2);
+  EXPECT_EQ(ReadStatus(state), (common::DataStatus{"Town", "初期状態", ".png", 2, 5, 2}));
 
   store.CurrentStep = 7;
   prompter.Expect("　はじめの画面へ戻りますか？", MsgResult::OK);
   form.Command4_Click();
-  EXPECT_EQ(host.restarts, 1);
-  EXPECT_TRUE(store.StatusFilePath.empty());
-  EXPECT_TRUE(store.DataName.empty());
   EXPECT_EQ(ReadStatus(state).CurrentStep, 2);
 }
 

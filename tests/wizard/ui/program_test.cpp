@@ -11,8 +11,10 @@
 #include <QTimer>
 
 #include "platform/widgets/program_services.h"
+#include "simulator/scenario/loader.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
+#include "tests/support/source_dir.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
@@ -218,7 +220,8 @@ namespace {
 
 // With the real navigator, prompter and dialogs: a new data set in the Data
 // folder, its picture picked on help page 2 (opened by step 2 before it shows
-// itself), then step 2's exit button ends the run with the status at step 2.
+// itself), then step 2's exit button ends the run; the picture and scale were
+// not saved, so nothing of the set is left on disk.
 TEST(VarmoDataProgram, RunsWithRealWindowsThroughANewDataSetToStep2) {
   test_support::EnsureApplication();
   store_fixture::TempDir tmp;
@@ -293,10 +296,104 @@ TEST(VarmoDataProgram, RunsWithRealWindowsThroughANewDataSetToStep2) {
   EXPECT_FALSE(timedOut);
   EXPECT_EQ(seen, (std::vector<std::string>{"Form9 page 0", "Form1", "message", "message", "Form9 page 2", "message",
                                             "file dialog", "message", "Form2"}));
-  EXPECT_EQ(store::ReadStatusFile(tmp.Path() / "program" / "Data" / "Sample1" / "初期状態" / "データ作成状況.csv"),
-            (common::DataStatus{"Sample1", "初期状態", "", 2, 2, 0}));
+  EXPECT_TRUE(fs::is_directory(tmp.Path() / "program" / "Data"));
+  EXPECT_FALSE(fs::exists(tmp.Path() / "program" / "Data" / "Sample1"));
+  EXPECT_EQ(store.StateFolder, tmp.Path() / "program" / "Data" / "Sample1" / "初期状態");
   EXPECT_EQ(store.BackgroundPath, picture);
   EXPECT_EQ(terminations, 1);
+}
+
+// With the real windows: a new data set whose picture is refused, once as
+// picked on help page 2 and once through step 2's ファイル → 新規作成. Each
+// refusal's box comes up with no help window on the screen to stand over it;
+// step 2's exit then ends the run, and nothing of the set is left on disk,
+// nothing the simulator would list and refuse.
+TEST(VarmoDataProgram, ARefusedPictureOfANewDataSetIsToldOverNoHelpWindowAndLeavesNothing) {
+  test_support::EnsureApplication();
+  store_fixture::TempDir tmp;
+  const fs::path picture = tmp.Path() / "12bit.jpg";
+  fs::copy_file(test_support::SourcePath("tests/platform/pictures/jpeg_12bit.jpg"), picture);
+  const fs::path programFolder = tmp.Path() / "program";
+  fs::create_directories(programFolder);
+  platform::ProgramServices real{platform::ProgramFolder(programFolder)};
+  store::DataStore store;
+  varmodata::Program program(store, real.Bundle(), [] {});
+  std::vector<bool> helpShownUnderRefusal;
+  int fileDialogs = 0;
+  int step2Windows = 0;
+  bool newDataSet = false;
+  bool busy = false;
+  auto later = [&busy](std::function<void()> action) {
+    busy = true;
+    QTimer::singleShot(0, [&busy, action] {
+      busy = false;
+      action();
+    });
+  };
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (busy) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      // The text as read, without the marks that keep its lines from breaking
+      // inside a word.
+      QString text;
+      for (const QChar c : box->text())
+        if (c.category() != QChar::Other_Format) text += c;
+      if (text.contains(QString::fromUtf8("画像ファイルを読み込めません"))) {
+        bool helpShown = false;
+        for (QWidget* window : QApplication::topLevelWidgets())
+          helpShown |= qobject_cast<varmodata::Form9*>(window) != nullptr && window->isVisible();
+        helpShownUnderRefusal.push_back(helpShown);
+      }
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      (ok != nullptr ? ok : box->button(QMessageBox::Yes))->click();
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      // The refused picture twice, then no other.
+      if (++fileDialogs > 2) {
+        files->reject();
+        return;
+      }
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      if (name == nullptr) {
+        ADD_FAILURE() << "the file dialog has no name box";
+        files->reject();
+        return;
+      }
+      name->setText(QString::fromStdString(picture.string()));
+      QMetaObject::invokeMethod(files, "accept");
+    } else if (auto* help = qobject_cast<varmodata::Form9*>(modal)) {
+      later([help] { help->Command1_Click(); });
+    } else if (auto* step2 = qobject_cast<varmodata::Form2*>(modal)) {
+      if (++step2Windows == 1) {
+        later([step2] { step2->Menu_File_New->trigger(); });
+      } else {
+        later([step2] { step2->Command3_Click(); });
+      }
+    } else if (!newDataSet && program.StartScreen() != nullptr && program.StartScreen()->isVisible()) {
+      newDataSet = true;
+      later([&program] {
+        varmodata::Form1& start = *program.StartScreen();
+        start.Command1_Click();
+        start.Option2_Click(0);
+        start.Command5_Click();
+      });
+    }
+  });
+  driver.start();
+  bool timedOut = false;
+  QTimer::singleShot(20000, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(helpShownUnderRefusal, (std::vector<bool>{false, false}));
+  EXPECT_EQ(step2Windows, 2);
+  EXPECT_TRUE(fs::is_directory(programFolder / "Data"));
+  EXPECT_TRUE(fs::is_empty(programFolder / "Data"));
+  EXPECT_TRUE(simulator::ScanDataFolders(programFolder).empty());
 }
 
 }  // namespace

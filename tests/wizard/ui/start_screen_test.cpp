@@ -155,8 +155,14 @@ TEST_F(NewDataSetTest, DataFolderRouteTakesTheFirstFreeSampleNameAndOpensStep2) 
   prompter.Expect("　Dataフォルダ内に、新規にデータを作成してもよいですか？　", MsgResult::OK);
   form.Command5_Click();
   EXPECT_EQ(host.steps, std::vector<int>{2});
-  EXPECT_EQ(ReadStatus(Data() / "Sample2" / "初期状態"), (common::DataStatus{"Sample2", "初期状態", "", 2, 2, 0}));
   EXPECT_EQ(store.StateFolder, Data() / "Sample2" / "初期状態");
+  EXPECT_EQ(store.StatusFilePath, Data() / "Sample2" / "初期状態" / "データ作成状況.csv");
+  EXPECT_EQ((common::DataStatus{store.DataName, store.StateName, store.ImageType, store.CurrentStep, store.FurthestStep,
+                                store.PixelsPerMetre}),
+            (common::DataStatus{"Sample2", "初期状態", "", 2, 2, 0}));
+  // Nothing on disk until step 2 saves the picture: a state without one is
+  // nothing either program could open.
+  EXPECT_FALSE(fs::exists(Data() / "Sample2"));
 
   prompter.Expect("　Dataフォルダ内に、新規にデータを作成してもよいですか？　", MsgResult::Cancel)
       .Expect("　作成場所を任意に指定 をクリックし、フォルダ指定を行って下さい。", MsgResult::OK);
@@ -174,8 +180,11 @@ TEST_F(NewDataSetTest, PickedFolderWithAnEmptyNameBecomesTheDataNameFolder) {
   prompter.Expect((tmp.Path() / "maps").string() + "/Townにデータを作成します。", MsgResult::OK);
   form.Command4_Click();
   EXPECT_EQ(host.steps, std::vector<int>{2});
-  EXPECT_EQ(ReadStatus(tmp.Path() / "maps" / "Town" / "初期状態").DataName, "Town");
+  EXPECT_EQ(store.DataName, "Town");
   EXPECT_EQ(store.BaseFolder, tmp.Path() / "maps");
+  // The folder picked stays as it was; the state folder waits for step 2's save.
+  EXPECT_TRUE(fs::is_directory(tmp.Path() / "maps" / "Town"));
+  EXPECT_FALSE(fs::exists(tmp.Path() / "maps" / "Town" / "初期状態"));
 }
 
 TEST_F(NewDataSetTest, TypedNameIsTrimmedAndAnExistingStateAsksBeforeItIsKept) {
@@ -200,6 +209,8 @@ TEST_F(NewDataSetTest, TypedNameIsTrimmedAndAnExistingStateAsksBeforeItIsKept) {
   form.Command4_Click();
   EXPECT_EQ(host.steps, std::vector<int>{2});
   EXPECT_EQ(platform::ReadWholeFile(Data() / "Town A" / "初期状態" / "建物＿形態.csv"), "kept");
+  // No status file until step 2 saves the picture and scale.
+  EXPECT_FALSE(fs::exists(Data() / "Town A" / "初期状態" / "データ作成状況.csv"));
 }
 
 TEST_F(NewDataSetTest, RefusedNamesCreateNothing) {

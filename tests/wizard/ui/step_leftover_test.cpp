@@ -1,8 +1,8 @@
 // The windows of steps 4 to 8 opened on a state whose folder holds the
 // leftover of a save from elsewhere, with a background that cannot be read:
-// the window tells the leftover although it ends early, and only once while
-// the program runs: a window opened on that state after it, or after the
-// start screen that opened the data set, tells nothing of it.
+// the window says why the background is refused, then tells the leftover
+// although it ends early, and the leftover only once while the program runs: a window opened on that state after it, or
+// after the start screen that opened the data set, tells nothing of it.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -38,22 +38,22 @@ struct Step {
   int step;
   Make make;
   std::function<void(QWidget&)> load;
-  std::vector<std::string> afterLeftover;  // what the window says next
+  std::string refusal;  // what the window says first of its background
 };
 
 template <class Window>
-Step StepOf(int step, std::vector<std::string> afterLeftover) {
+Step StepOf(int step, std::string refusal) {
   return {step, [](auto& s, auto& sv, auto& h) { return std::make_unique<Window>(s, sv, h); },
-          [](QWidget& w) { static_cast<Window&>(w).Form_Load(); }, std::move(afterLeftover)};
+          [](QWidget& w) { static_cast<Window&>(w).Form_Load(); }, std::move(refusal)};
 }
 
 const std::vector<Step>& Steps() {
   static const std::vector<Step> steps = {
-      StepOf<varmodata::Form4>(4, {"背景画像ファイルが読み込めません！"}),
-      StepOf<varmodata::Form5>(5, {}),
-      StepOf<varmodata::Form6>(6, {}),
-      StepOf<varmodata::Form7>(7, {}),
-      StepOf<varmodata::Form8>(8, {"背景画像ファイルが読み込めません！"}),
+      StepOf<varmodata::Form4>(4, "　画像ファイルを読み込めません！　\r\n"),
+      StepOf<varmodata::Form5>(5, "　画像ファイルを読み込めません！　\r\n"),
+      StepOf<varmodata::Form6>(6, "　画像ファイルを読み込めません！　\r\n"),
+      StepOf<varmodata::Form7>(7, "　画像ファイルを読み込めません！　\r\n"),
+      StepOf<varmodata::Form8>(8, "背景画像ファイルが読み込めません！\r\n"),
   };
   return steps;
 }
@@ -77,9 +77,8 @@ class StepLeftoverTest : public test_support::WindowTest {
     store::ReadDataFile(s, common::DataFileCode::File_Status);
     return s;
   }
-  // Opens the window of `step` and expects what it says after the leftover.
+  // Opens the window of `step`, whose boxes are expected.
   void Open(const Step& step, store::DataStore& s) {
-    for (const std::string& next : step.afterLeftover) prompter_.Expect(next, platform::MsgResult::OK);
     test_support::RecordingHost host;
     std::unique_ptr<QWidget> window = step.make(s, services_, host);
     step.load(*window);
@@ -93,15 +92,17 @@ TEST_F(StepLeftoverTest, AWindowWhoseBackgroundCannotBeReadStillTellsTheLeftover
     SCOPED_TRACE("step " + std::to_string(step.step));
     const store_fixture::TempDir root;
     store::DataStore s = LeftoverAtStep(root, step.step);
-    prompter_.Expect(platform::LeftoverSaveText({staging_}), platform::MsgResult::OK);
+    prompter_.Expect(step.refusal, platform::MsgResult::OK)
+        .Expect(platform::LeftoverSaveText({staging_}), platform::MsgResult::OK);
     Open(step, s);
-    EXPECT_EQ(prompter_.Asked().size(), 1 + step.afterLeftover.size());
+    EXPECT_EQ(prompter_.Asked().size(), 2u);
     // The same window again, as after going back and on: told already.
     store::DataStore again;
     again.StatusFilePath = s.StatusFilePath;
     store::ReadDataFile(again, common::DataFileCode::File_Status);
+    prompter_.Expect(step.refusal, platform::MsgResult::OK);
     Open(step, again);
-    EXPECT_EQ(prompter_.Asked().size(), 1 + 2 * step.afterLeftover.size());
+    EXPECT_EQ(prompter_.Asked().size(), 3u);
     EXPECT_EQ(prompter_.Remaining(), 0u);
     CheckScripts();
   }
@@ -119,8 +120,9 @@ TEST_F(StepLeftoverTest, ADataSetOpenedAtAStepTellsTheLeftoverAtTheStartScreenOn
     varmodata::Form1 start(s, services_, host);
     start.Form_Load();
     EXPECT_EQ(host.led, std::vector<std::string>{"step" + std::to_string(step.step)});
+    prompter_.Expect(step.refusal, platform::MsgResult::OK);
     Open(step, s);
-    EXPECT_EQ(prompter_.Asked().size(), 1 + step.afterLeftover.size());
+    EXPECT_EQ(prompter_.Asked().size(), 2u);
     EXPECT_EQ(prompter_.Remaining(), 0u);
     CheckScripts();
   }

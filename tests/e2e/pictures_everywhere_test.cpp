@@ -286,7 +286,6 @@ TEST_P(StepOpening, EachKindThatOpensIsShown) {
 }
 
 TEST_P(StepOpening, EachKindThatCannotBeReadIsRefusedByName) {
-  GTEST_SKIP() << "the windows of steps 3 to 8 do not yet tell why their background cannot be read";
   for (const Kind& kind : kKinds) {
     if (kind.refusedAs == nullptr) continue;
     SCOPED_TRACE(kind.file);

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "cores/block_links.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "store/csv_common.h"
 #include "store/data_files.h"
 #include "store/table_files.h"

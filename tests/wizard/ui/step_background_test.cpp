@@ -14,7 +14,7 @@
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/widgets/picture_box.h"
 #include "road_network/ui/network_step.h"
 #include "store/data_files.h"

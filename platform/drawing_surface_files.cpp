@@ -201,18 +201,16 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
     return TooLarge(png->width, png->height,
                     "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
   }
-  if (const auto bmp = ReadBmpHeader(head); bmp && bmp->width * bmp->height > kBmpLargestSide * kBmpLargestSide) {
-    return TooLarge(bmp->width, bmp->height, LargestArea(kBmpLargestSide, kBmpLargestSide * kBmpLargestSide));
-  }
   std::uint64_t width = 0, height = 0;
   OpeningCost cost;
+  // The most pixels Qt's reader of the kind opens, whatever their bytes.
+  std::uint64_t mostPixels = UINT64_MAX;
+  const std::optional<BmpHeader> bmp = ReadBmpHeader(head);
+  if (bmp) mostPixels = kBmpLargestSide * kBmpLargestSide;
   // A GIF picture is as large as its logical screen, whatever the size of
   // the image on it that the reader's header names.
   const std::optional<GifScreen> gif = ReadGifScreen(head);
-  if (gif && std::uint64_t{gif->width} * gif->height >= kGifPixels) {
-    const std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(kGifPixels - 1)));
-    return TooLarge(gif->width, gif->height, LargestArea(side, kGifPixels - 1));
-  }
+  if (gif) mostPixels = kGifPixels - 1;
   if (walk.format == "JPEG") {
     // A JPEG's frame, as the walk read it (none in a file damaged before it).
     if (!walk.jpegSize) return std::nullopt;
@@ -237,6 +235,9 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
     if (gif) {
       width = gif->width;
       height = gif->height;
+    } else if (bmp) {
+      width = bmp->width;
+      height = bmp->height;
     } else {
       if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
       width = static_cast<std::uint64_t>(size.width());
@@ -245,7 +246,11 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
     if (width == 0 || height == 0) return std::nullopt;
     // Qt's readers count 4 bytes a pixel against their limit at least,
     // whatever the format the image is made in.
-    const std::optional<QImage::Format> named = NamedFormat(probe);
+    std::optional<QImage::Format> named = NamedFormat(probe);
+    // Qt's BMP reader names no format for a header of more pixels than it
+    // opens: the one it makes of the depth.
+    if (!named && bmp)
+      named = bmp->bits == 1 ? QImage::Format_Mono : bmp->bits <= 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
     cost.depth = named ? static_cast<int>(QImage::toPixelFormat(*named).bitsPerPixel()) : 32;
     cost.opaque = named == QImage::Format_RGB32;
   }
@@ -255,7 +260,8 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
   const int counted = std::max(cost.depth, 32);
   const auto fits = [&](std::uint64_t across, std::uint64_t down) {
     const auto bytes = cost.Bytes(across, down);
-    return bytes && *bytes <= limitBytes && ImageBytes(across, down, counted).value_or(limitBytes + 1) <= limitBytes;
+    return across * down <= mostPixels && bytes && *bytes <= limitBytes &&
+           ImageBytes(across, down, counted).value_or(limitBytes + 1) <= limitBytes;
   };
   if (fits(width, height)) return std::nullopt;
   // The most pixels the limit holds, by the bytes a pixel of a large
@@ -263,7 +269,7 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
   constexpr std::uint64_t kSample = 4096;
   const double perPixel =
       std::max(static_cast<double>(cost.Bytes(kSample, kSample).value_or(0)) / (kSample * kSample), counted / 8.0);
-  const auto pixels = static_cast<std::uint64_t>(static_cast<double>(limitBytes) / perPixel);
+  const auto pixels = std::min(static_cast<std::uint64_t>(static_cast<double>(limitBytes) / perPixel), mostPixels);
   auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
   while (side > 0 && !fits(side, side)) --side;
   return TooLarge(width, height, LargestArea(side, pixels));

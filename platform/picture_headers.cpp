@@ -343,10 +343,15 @@ PictureWalk WalkPng(FileBytes& b) {
     default:
       break;
   }
-  if (channels > 0 && depth > 0 && depth <= 16 && walk.fault == PictureFault::kNone) {
+  // (Sides of a PNG are below 2^31, so a row's bytes fit; their sum
+  // saturates.)
+  if (channels > 0 && depth > 0 && depth <= 16 && width < 0x80000000u && height < 0x80000000u &&
+      walk.fault == PictureFault::kNone) {
     const auto bits = static_cast<std::uint64_t>(channels * depth);
-    const auto rows = [bits](std::uint64_t across, std::uint64_t down) {
-      return across == 0 ? 0 : down * (1 + (across * bits + 7) / 8);
+    const auto rows = [bits](std::uint64_t across, std::uint64_t down) -> std::uint64_t {
+      if (across == 0) return 0;
+      const std::uint64_t row = 1 + (across * bits + 7) / 8;
+      return down > UINT64_MAX / 2 / row ? UINT64_MAX / 2 : down * row;
     };
     std::uint64_t raw = 0;
     if (b.At(28) == 1) {  // interlaced: the seven passes of Adam7
@@ -355,7 +360,7 @@ PictureWalk WalkPng(FileBytes& b) {
       for (const auto& p : kPasses) {
         const auto across = (width + static_cast<std::uint64_t>(p[2] - p[0] - 1)) / static_cast<std::uint64_t>(p[2]);
         const auto down = (height + static_cast<std::uint64_t>(p[3] - p[1] - 1)) / static_cast<std::uint64_t>(p[3]);
-        raw += rows(across, down);
+        raw = std::min(raw + rows(across, down), UINT64_MAX / 2);
       }
     } else {
       raw = rows(width, height);

@@ -412,6 +412,29 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
   }
 }
 
+// The limit counts what an opening holds besides the image: the
+// coefficients of every block a progressive JPEG's decoder keeps, and the
+// opaque copy of a picture that is not opaque RGB. A picture beyond it is
+// refused naming the largest of its kind that opens; one within it goes on
+// to the walk (here refusing these files' data as too few).
+TEST_F(PictureOpeningTest, TheLimitCountsWhatTheOpeningHolds) {
+  const std::string progressive = Picture("bound_jpeg_colour_progressive.jpg");
+  const std::string optimized = Picture("bound_jpeg_colour_optimized.jpg");
+  const std::string tooLarge = "画像が大きすぎます（";
+  const Opening openings[] = {
+      {"progressive 12385.jpg", JpegSized(progressive, 12385, 12385),
+       tooLarge + "12385 × 12385 ピクセル。開ける大きさは 12384 × 12384 ピクセル、画素数 153,391,689 までです）"},
+      {"progressive 12384.jpg", JpegSized(progressive, 12384, 12384), Damaged("JPEG")},
+      {"sequential 16384.jpg", JpegSized(optimized, 16384, 16384), Damaged("JPEG")},
+      {"grey 14655.jpg", JpegSized(Picture("jpeg_plain_large_optimized.jpg"), 14655, 14655),
+       tooLarge + "14655 × 14655 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）"},
+      {"RGBA 11586.png", test_support::PngClaiming(11586, 11586, 8, 6),
+       tooLarge + "11586 × 11586 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）"},
+      {"RGBA 11585.png", test_support::PngClaiming(11585, 11585, 8, 6), Damaged("PNG")},
+  };
+  ExpectOpenings(openings);
+}
+
 // Every pixel of a picture names a colour of its table: a painter reads the
 // colour of each from the table without a bound.
 void ExpectIndicesInTable(const QImage& image) {

@@ -258,7 +258,22 @@ TEST_F(PictureOpeningTest, ADamagedPictureIsRefusedBeforeItIsDecoded) {
     return j;
   };
   const std::string text = "Comment";
+  // The 16-bit RGB picture with its tRNS chunk (its transparent colour, 6
+  // bytes) holding `key`, before its image data or after them.
+  const auto rgb16Key = [](const std::string& key, bool after) {
+    const std::string file = Picture("png_rgb16_key.png");
+    const std::size_t trns = file.find("tRNS") - 4, idat = file.find("IDAT") - 4, iend = file.find("IEND") - 4;
+    const std::string chunk = test_support::PngChunk("tRNS", key);
+    return file.substr(0, trns) + (after ? "" : chunk) + file.substr(idat, iend - idat) + (after ? chunk : "") +
+           file.substr(iend);
+  };
+  const std::string key = Picture("png_rgb16_key.png").substr(Picture("png_rgb16_key.png").find("tRNS") + 4, 6);
   const Opening openings[] = {
+      // A transparent colour of 16-bit RGB, short, long or after the image
+      // data: no kind of file a tool writes.
+      {"short tRNS.png", rgb16Key(key.substr(0, 4), false), Damaged("PNG")},
+      {"long tRNS.png", rgb16Key(key + "ab", false), Damaged("PNG")},
+      {"tRNS after IDAT.png", rgb16Key(key, true), Damaged("PNG")},
       // Sizes no data can fill: 16384 x 16384 from a file of 1 KB.
       {"filled.jpg", JpegSized(jpeg, 16384, 16384), Damaged("JPEG")},
       {"filled progressive.jpg", JpegSized(progressive, 12000, 10000), Damaged("JPEG")},

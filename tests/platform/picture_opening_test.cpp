@@ -374,6 +374,9 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
   const Opening openings[] = {
       // A sequential JPEG codes two bits a block of every component.
       {"frame 16384.jpg", JpegSized(optimized, 16384, 16384), Damaged("JPEG")},
+      // 2 bits for each of 101400 blocks, where its data hold 2 for 70500
+      // (but 8 for each block of Cb alone).
+      {"frame 2400 x 1800.jpg", JpegSized(optimized, 2400, 1800), Damaged("JPEG")},
       {"frame 12000.jpg", JpegSized(grey, 12000, 12000), Damaged("JPEG")},
       {"stray byte, frame 16384.jpg", stray(JpegSized(optimized, 16384, 16384)), Damaged("JPEG")},
       {"stray byte, lossless.jpg", stray(Picture("jpeg_lossless.jpg")), Unsupported("ロスレス JPEG")},
@@ -383,14 +386,15 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
       {"Cb scan alone.jpg", JpegWithScans(separate, {1}), Damaged("JPEG")},
       {"Cb scan alone, frame 8000.jpg", JpegSized(JpegWithScans(separate, {1}), 8000, 8000), Damaged("JPEG")},
       {"no Cr scan.jpg", JpegWithScans(separate, {0, 1}), Damaged("JPEG")},
-      // Restart markers and fill bytes are no data: a scan of 1 bit a block
-      // of its 16 x 16 blocks of 4:4:4, filled up with them.
+      // Restart markers and fill bytes are no data: a scan of 551 data bytes
+      // for the 3 x 1024 blocks of 256 x 256 at 4:4:4 (768 bytes at 2 bits a
+      // block), filled up with 4 KB of them.
       {"restarts.jpg",
        [] {
-         std::string jpeg = JpegSized(Picture("jpeg_restart_444.jpg"), 1024, 1024);
+         std::string jpeg = JpegSized(Picture("jpeg_restart_444.jpg"), 256, 256);
          const std::size_t end = jpeg.rfind("\xff\xd9");
          std::string markers;
-         for (int i = 0; i < 20000; ++i) markers += std::string("\xff\xff", 2) + static_cast<char>(0xd0 + i % 8);
+         for (int i = 0; i < 1000; ++i) markers += std::string("\xff\xff", 2) + static_cast<char>(0xd0 + i % 8);
          return jpeg.insert(end, markers);
        }(),
        Damaged("JPEG")},

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The bytes held in memory are judged as the file is.
   const platform::PictureWalk inMemory = platform::WalkPicture(bytes);
   if (inMemory.format != format || inMemory.fault != walk.fault || inMemory.detail != walk.detail ||
-      inMemory.jpegSize != walk.jpegSize)
+      inMemory.jpegSize != walk.jpegSize || inMemory.jpegLayout.wholeImage != walk.jpegLayout.wholeImage)
     std::abort();
   ::close(fd);
   return 0;

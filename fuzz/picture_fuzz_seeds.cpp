@@ -1,7 +1,8 @@
 // Writes the seeds of picture_fuzz into the folder given as the only argument:
-// JPEG files (baseline and progressive) and BMP files (24 and 8 bits) as Qt
-// writes them, a run-length coded BMP and a GIF made here, each whole and cut
-// at half its bytes.
+// JPEG files (baseline, progressive, and with a stray byte after its first
+// marker), PNG files (RGB and palette) and BMP files (24 and 8 bits) as Qt
+// writes them, run-length coded BMPs (with and without a move) and a GIF made
+// here, each whole and cut at half its bytes.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
   };
   write(saved(picture, "JPEG", false));
   write(saved(picture, "JPEG", true));
+  // A byte no marker after the start-of-image marker, which the decoder skips.
+  const std::string jpeg = saved(picture, "JPEG", false);
+  write(jpeg.substr(0, 2) + 'x' + jpeg.substr(2));
+  write(saved(picture, "PNG", false));
+  write(saved(picture.convertToFormat(QImage::Format_Indexed8), "PNG", false));
   write(saved(picture, "BMP", false));
   write(saved(picture.convertToFormat(QImage::Format_Indexed8), "BMP", false));
   // 4 x 2 pixels of 8 bits, run-length coded: a run, pixels as they are, a
@@ -49,6 +55,12 @@ int main(int argc, char** argv) {
   write("BM" + little(14 + 40 + 16 + 16) + little(0) + little(14 + 40 + 16) + little(40) + little(4) + little(2) +
         std::string("\x01\x00\x08\x00", 4) + little(1) + little(16) + little(2835) + little(2835) + little(4) +
         little(4) + std::string(16, '\x7f') + runs);
+  // The same with a move of one right and one down in place of its first
+  // row's end.
+  const std::string moves("\x02\x01\x00\x02\x01\x01\x01\x03\x00\x00\x00\x01", 12);
+  write("BM" + little(14 + 40 + 16 + 12) + little(0) + little(14 + 40 + 16) + little(40) + little(4) + little(2) +
+        std::string("\x01\x00\x08\x00", 4) + little(1) + little(12) + little(2835) + little(2835) + little(4) +
+        little(4) + std::string(16, '\x7f') + moves);
   // A GIF of 2 x 2 pixels with a comment before its image.
   static const char kGif[] =
       "GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"

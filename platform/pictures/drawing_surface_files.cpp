@@ -2,6 +2,7 @@
 // (ahead on a worker thread, or at the load), taking it as the background,
 // and saving the persistent image.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -57,26 +59,27 @@ bool ReadAt(int fd, std::string& bytes, std::size_t size) {
   return true;
 }
 
-// The picture of a PNG file of the common kind, decoded by our own fast
-// reader (platform/pictures/png_reading.h); a null image for any other file, which
+// The bytes of a PNG file of the kind our own fast reader takes
+// (platform/pictures/png_reading.h), read whole; nothing for any other file, which
 // Qt's reader then decodes. Only the header is read of a file that is not of
 // that kind.
-QImage DecodePlainPngFile(int fd, off_t size) {
+std::optional<std::string> PlainPngFileBytes(int fd, off_t size) {
   constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
   std::string bytes;
   if (size < static_cast<off_t>(kPngHeaderBytes) || !ReadAt(fd, bytes, kPngHeaderBytes) ||
       !PlainPngHeader(bytes, kLimitBytes))
-    return {};
+    return std::nullopt;
   // A PNG of an image within the limit is hardly larger than the limit (its
   // stream adds 5 bytes a block of 64 KB at worst); a far larger file is left
   // to Qt's reader rather than read whole.
-  if (static_cast<std::uint64_t>(size) > kLimitBytes + (kLimitBytes >> 10) + (std::uint64_t{1} << 20)) return {};
+  if (static_cast<std::uint64_t>(size) > kLimitBytes + (kLimitBytes >> 10) + (std::uint64_t{1} << 20))
+    return std::nullopt;
   try {
-    if (!ReadAt(fd, bytes, static_cast<std::size_t>(size))) return {};
+    if (!ReadAt(fd, bytes, static_cast<std::size_t>(size))) return std::nullopt;
   } catch (const std::bad_alloc&) {
-    return {};  // Qt's reader then tries, and says what it lacks
+    return std::nullopt;  // Qt's reader then tries, and says what it lacks
   }
-  return DecodePlainPng(bytes, kLimitBytes);
+  return bytes;
 }
 
 // `n` with its thousands marked: 268,435,456.
@@ -170,30 +173,44 @@ std::optional<QImage::Format> NamedFormat(const QImageReader& reader) {
 // Qt's JPEG reader (libjpeg) opens no side longer than this.
 constexpr std::uint64_t kJpegLongestSide = 65500;
 
+// What an opening holds for a picture of `width` x `height`: the image of
+// `depth` bits a pixel the reader decodes into, the opaque copy of it the
+// drawing surface shows where it is not opaque RGB already (`opaque`), and
+// what the decoder keeps besides (`decoder`, given the size); nothing when
+// QImage cannot hold so wide an image at all.
+struct OpeningCost {
+  int depth = 32;
+  bool opaque = true;
+  std::function<std::uint64_t(std::uint64_t, std::uint64_t)> decoder = {};
+
+  std::optional<std::uint64_t> Bytes(std::uint64_t width, std::uint64_t height) const {
+    const auto image = ImageBytes(width, height, depth);
+    if (!image) return std::nullopt;
+    const std::uint64_t copy = opaque ? 0 : ImageBytes(width, height, 32).value_or(0);
+    return *image + copy + (decoder ? decoder(width, height) : 0);
+  }
+};
+
 // Why the picture of `file`, whose first bytes are `head` and whose walk
 // found `walk`, is too large to open, or nothing when it is not. Told from
 // its header alone, before it is decoded: the size Qt's reader refuses, for
-// every kind of picture.
+// every kind of picture, and a picture whose opening would hold more than
+// the limit, counting all it holds (OpeningCost).
 std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head, const PictureWalk& walk) {
   if (const auto png = PngHeaderSize(head); png && (png->width > kPngLongestSide || png->height > kPngLongestSide)) {
     return TooLarge(png->width, png->height,
                     "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
   }
-  if (const auto bmp = ReadBmpHeader(head); bmp && bmp->width * bmp->height > kBmpLargestSide * kBmpLargestSide) {
-    return TooLarge(bmp->width, bmp->height, LargestArea(kBmpLargestSide, kBmpLargestSide * kBmpLargestSide));
-  }
+  std::uint64_t width = 0, height = 0;
+  OpeningCost cost;
+  // The most pixels Qt's reader of the kind opens, whatever their bytes.
+  std::uint64_t mostPixels = UINT64_MAX;
+  const std::optional<BmpHeader> bmp = ReadBmpHeader(head);
+  if (bmp) mostPixels = kBmpLargestSide * kBmpLargestSide;
   // A GIF picture is as large as its logical screen, whatever the size of
   // the image on it that the reader's header names.
-  if (const auto gif = ReadGifScreen(head)) {
-    if (std::uint64_t{gif->width} * gif->height < kGifPixels) return std::nullopt;
-    const std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(kGifPixels - 1)));
-    return TooLarge(gif->width, gif->height, LargestArea(side, kGifPixels - 1));
-  }
-  // Qt's readers count 4 bytes a pixel against their limit, whatever the
-  // format the image is made in, and more for a format of wider pixels
-  // (those of 16-bit samples).
-  std::uint64_t width = 0, height = 0;
-  int depth = 32;
+  const std::optional<GifScreen> gif = ReadGifScreen(head);
+  if (gif) mostPixels = kGifPixels - 1;
   if (walk.format == "JPEG") {
     // A JPEG's frame, as the walk read it (none in a file damaged before it).
     if (!walk.jpegSize) return std::nullopt;
@@ -201,26 +218,60 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
     if (width > kJpegLongestSide || height > kJpegLongestSide) {
       return TooLarge(width, height, "JPEG 形式で開ける幅と高さは " + Grouped(kJpegLongestSide) + " ピクセルまでです");
     }
+    // Qt's reader makes grey of one component (Grayscale8), RGB32 of any
+    // other; the decoder of a progressive file, or one whose first scan
+    // codes some components only, keeps the coefficients of every block.
+    cost.opaque = walk.jpegLayout.components != 1;
+    cost.depth = cost.opaque ? 32 : 8;
+    cost.decoder = [layout = walk.jpegLayout](std::uint64_t w, std::uint64_t h) {
+      return JpegDecoderBytes(layout, w, h);
+    };
   } else {
     // A second reader looks at the header alone.
     file.seek(0);
     QImageReader probe(&file);
     probe.setDecideFormatFromContent(true);
     const QSize size = probe.size();
-    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
-    width = static_cast<std::uint64_t>(size.width());
-    height = static_cast<std::uint64_t>(size.height());
-    if (const std::optional<QImage::Format> named = NamedFormat(probe))
-      depth = std::max(depth, static_cast<int>(QImage::toPixelFormat(*named).bitsPerPixel()));
+    if (gif) {
+      width = gif->width;
+      height = gif->height;
+    } else if (bmp) {
+      width = bmp->width;
+      height = bmp->height;
+    } else {
+      if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+      width = static_cast<std::uint64_t>(size.width());
+      height = static_cast<std::uint64_t>(size.height());
+    }
+    if (width == 0 || height == 0) return std::nullopt;
+    // Qt's readers count 4 bytes a pixel against their limit at least,
+    // whatever the format the image is made in.
+    std::optional<QImage::Format> named = NamedFormat(probe);
+    // Qt's BMP reader names no format for a header of more pixels than it
+    // opens: the one it makes of the depth.
+    if (!named && bmp)
+      named = bmp->bits == 1 ? QImage::Format_Mono : bmp->bits <= 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
+    cost.depth = named ? static_cast<int>(QImage::toPixelFormat(*named).bitsPerPixel()) : 32;
+    cost.opaque = named == QImage::Format_RGB32;
   }
   const std::uint64_t limitBytes = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
   if (limitBytes == 0) return std::nullopt;
-  const auto bytes = ImageBytes(width, height, depth);
-  if (bytes && *bytes <= limitBytes) return std::nullopt;
-  // The most pixels the limit holds, and the largest square within it.
-  const std::uint64_t pixels = limitBytes * 8 / static_cast<std::uint64_t>(depth);
+  // Qt's reader counts 4 bytes a pixel against its limit at least.
+  const int counted = std::max(cost.depth, 32);
+  const auto fits = [&](std::uint64_t across, std::uint64_t down) {
+    const auto bytes = cost.Bytes(across, down);
+    return across * down <= mostPixels && bytes && *bytes <= limitBytes &&
+           ImageBytes(across, down, counted).value_or(limitBytes + 1) <= limitBytes;
+  };
+  if (fits(width, height)) return std::nullopt;
+  // The most pixels the limit holds, by the bytes a pixel of a large
+  // picture takes, and the largest square within it.
+  constexpr std::uint64_t kSample = 4096;
+  const double perPixel =
+      std::max(static_cast<double>(cost.Bytes(kSample, kSample).value_or(0)) / (kSample * kSample), counted / 8.0);
+  const auto pixels = std::min(static_cast<std::uint64_t>(static_cast<double>(limitBytes) / perPixel), mostPixels);
   auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
-  while (side > 0 && ImageBytes(side, side, depth).value_or(limitBytes + 1) > limitBytes) --side;
+  while (side > 0 && !fits(side, side)) --side;
   return TooLarge(width, height, LargestArea(side, pixels));
 }
 
@@ -245,7 +296,7 @@ std::string WalkReason(const PictureWalk& walk) {
     case PictureFault::kJpegPrecision:
       return unsupported(std::to_string(walk.detail) + " ビット JPEG");
     case PictureFault::kJpegComponents:
-      return unsupported("色の成分が " + std::to_string(walk.detail) + " つの JPEG");
+      return unsupported("色の成分が " + std::to_string(walk.detail) + " 個の JPEG");
     case PictureFault::kJpegHeightLater:
       return unsupported("高さを画像データの後に記した JPEG");
     case PictureFault::kPngRgb16Transparent:
@@ -268,17 +319,55 @@ std::string TooLargeOrDamaged(QIODevice& file, std::string_view head, const Pict
   return Damaged(probe.format().toUpper().toStdString());
 }
 
-// A new image of the size and format the header read by `reader` names, its
-// pixels in large pages where the system offers them (AskLargePages), for
+// An image of `size` and `format` over memory fresh from the system, or a
+// null image when there is none: its pages read as zero until written, and
+// only the pages written are ever backed by memory. Its pixels are asked in
+// large pages where the system offers them on request.
+QImage ImageOfZeroPages(QSize size, QImage::Format format, std::uint64_t bytesPerLine) {
+  const std::uint64_t bytes = bytesPerLine * static_cast<std::uint64_t>(size.height());
+  if (bytes == 0 || bytes > SIZE_MAX || bytesPerLine > static_cast<std::uint64_t>(INT_MAX)) return {};
+  void* const pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pixels == MAP_FAILED) return {};
+  ::madvise(pixels, bytes, MADV_HUGEPAGE);  // where the system offers them on request; else nothing changes
+  struct Mapping {
+    void* pixels;
+    std::size_t bytes;
+  };
+  Mapping* mapping = nullptr;
+  try {
+    mapping = new Mapping{pixels, static_cast<std::size_t>(bytes)};
+  } catch (const std::bad_alloc&) {
+    ::munmap(pixels, bytes);
+    return {};
+  }
+  const auto unmap = [](void* info) {
+    const auto* m = static_cast<Mapping*>(info);
+    ::munmap(m->pixels, m->bytes);
+    delete m;
+  };
+  QImage image(static_cast<uchar*>(pixels), size.width(), size.height(), static_cast<qsizetype>(bytesPerLine), format,
+               unmap, mapping);
+  if (image.isNull()) unmap(mapping);
+  return image;
+}
+
+// A new image of the size and format the header read by `reader` names, for
 // the reader to decode into: Qt's readers fill an image they are given when
 // it has the size and format they would make, and make one of their own
 // otherwise. A null image when the header names none or a picture beyond the
-// limit; the reader then makes its own, or says what is wrong.
+// limit; the reader then makes its own, or says what is wrong. Made only
+// once the walk over the file found its data able to fill it.
 //
-// What the program shows and saves must follow from the file alone, so the
-// image starts cleared unless its reader writes every pixel: Qt's JPEG reader
-// does, row by row, for the two formats it makes; its BMP reader leaves the
-// pixels that run-length codes skip as it found them.
+// What the program shows and saves must follow from the file alone, so what
+// the reader leaves unwritten must read as zero: Qt's JPEG reader writes
+// every pixel, row by row, for the two formats it makes, and its image is
+// made in the heap (in large pages where the system offers them:
+// AskLargePages); any other reader may leave pixels as it found them (its BMP
+// reader those that run-length codes skip, its GIF reader the screen its
+// image does not cover), so its image is made of pages fresh from the
+// system, which read as zero, and nothing is cleared beforehand: the memory
+// of a picture grows as its rows are decoded, none is held for rows the
+// reader never reaches.
 QImage ImageToReadInto(QImageReader& reader) {
   const QSize size = reader.size();
   const std::optional<QImage::Format> format = NamedFormat(reader);
@@ -287,12 +376,12 @@ QImage ImageToReadInto(QImageReader& reader) {
   const auto bytes =
       ImageBytes(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), depth);
   if (depth <= 0 || !bytes || *bytes > std::uint64_t{kPictureLimitMb} << 20) return {};
+  const bool everyPixelWritten =
+      reader.format() == "jpeg" && (*format == QImage::Format_RGB32 || *format == QImage::Format_Grayscale8);
+  if (!everyPixelWritten) return ImageOfZeroPages(size, *format, *bytes / static_cast<std::uint64_t>(size.height()));
   QImage image(size, *format);
   if (image.isNull()) return {};
   AskLargePages(image);
-  const bool everyPixelWritten =
-      reader.format() == "jpeg" && (*format == QImage::Format_RGB32 || *format == QImage::Format_Grayscale8);
-  if (!everyPixelWritten) std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
   return image;
 }
 
@@ -369,11 +458,13 @@ void RaiseQtPictureLimit() {
 // header), and one whose data end early or cannot fill it are refused before
 // anything is decoded.
 // Throws FileError, `cannot` followed by the reason.
-template <class WalkOf>
-QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const WalkOf& walkOf) {
-  const QByteArray headBytes = device.read(64);
-  const std::string_view head(headBytes.constData(), static_cast<std::size_t>(headBytes.size()));
-  const PictureWalk walk = walkOf(head);
+// Refuses the picture of `device`, whose first bytes are `head` and whose
+// walk found `walk`, before anything is decoded: a kind Qt's readers here
+// cannot read, a picture too large to open (from its header), and one whose
+// data end early or cannot fill it. Throws FileError, `cannot` followed by
+// the reason.
+void RefuseBeforeDecoding(QIODevice& device, std::string_view head, const PictureWalk& walk,
+                          const std::string& cannot) {
   const auto refuse = [&cannot](const std::string& reason) { return FileError(cannot + reason, reason); };
   if (UnsupportedKind(walk.fault)) throw refuse(WalkReason(walk));
   // A PNG chunk that runs past the file's end is told before the header is
@@ -381,6 +472,19 @@ QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const WalkOf& 
   if (walk.format == "PNG" && walk.fault == PictureFault::kEndsEarly) throw refuse(WalkReason(walk));
   if (std::optional<std::string> tooLarge = TooLargeReason(device, head, walk)) throw refuse(*tooLarge);
   if (walk.fault != PictureFault::kNone) throw refuse(WalkReason(walk));
+}
+
+// Decodes the picture `device` holds with Qt's readers. The file is walked
+// first (`walkOf`, given the first bytes: platform/pictures/picture_headers.h), and
+// refused before anything is decoded where RefuseBeforeDecoding says so.
+// Throws FileError, `cannot` followed by the reason.
+template <class WalkOf>
+QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const WalkOf& walkOf) {
+  const QByteArray headBytes = device.read(64);
+  const std::string_view head(headBytes.constData(), static_cast<std::size_t>(headBytes.size()));
+  const PictureWalk walk = walkOf(head);
+  const auto refuse = [&cannot](const std::string& reason) { return FileError(cannot + reason, reason); };
+  RefuseBeforeDecoding(device, head, walk, cannot);
   device.seek(0);
   QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
@@ -390,6 +494,46 @@ QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const WalkOf& 
   ClearRowEnds(picture);
   if (!KeepIndicesInTable(picture)) throw refuse(Damaged(reader.format().toUpper().toStdString()));
   return picture;
+}
+
+// The bytes of a file read whole, read as the file is: Qt's JPEG reader
+// hands a QBuffer's bytes to its decoder at once but reads any other device
+// a few kilobytes at a time, and for a file with damaged data the decoder's
+// picture depends on where its input was refilled. So the bytes and the file
+// give the same picture.
+class FileLikeBytes final : public QIODevice {
+ public:
+  explicit FileLikeBytes(std::string_view bytes) : bytes_(bytes) { open(QIODevice::ReadOnly); }
+  qint64 size() const override { return static_cast<qint64>(bytes_.size()); }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const auto at = static_cast<std::size_t>(pos());
+    if (at >= bytes_.size()) return 0;
+    const std::size_t n = std::min(bytes_.size() - at, static_cast<std::size_t>(maxSize));
+    std::memcpy(data, bytes_.data() + at, n);
+    return static_cast<qint64>(n);
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  const std::string_view bytes_;
+};
+
+// The picture of the PNG file `bytes` decoded by our own reader, when it is
+// of the kind that reader takes; else a null image. The same refusals as
+// before Qt's readers come first: our reader would make the whole image
+// before it finds the data too few, and the opening holds more than the
+// image alone.
+QImage DecodePlainPngChecked(std::string_view bytes, const std::string& cannot) {
+  constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
+  if (!PlainPngHeader(bytes.substr(0, kPngHeaderBytes), kLimitBytes)) return {};
+  FileLikeBytes device(bytes);
+  PictureWalk walk = WalkPicture(bytes);
+  // Our reader decodes 16-bit RGB with a transparent colour as Qt's does not.
+  if (walk.fault == PictureFault::kPngRgb16Transparent) walk.fault = PictureFault::kNone;
+  RefuseBeforeDecoding(device, bytes.substr(0, 64), walk, cannot);
+  return DecodePlainPng(bytes, kLimitBytes);
 }
 
 // Reads and decodes a picture file. Throws FileError with the message the
@@ -408,13 +552,6 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
     ::close(fd);
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
   }
-  if (stamp != nullptr) *stamp = StampOf(st);
-  RaiseQtPictureLimit();
-  if (QImage plain = DecodePlainPngFile(fd, st.st_size); !plain.isNull()) {
-    ::close(fd);
-    return plain;
-  }
-  const std::string cannot = "画像ファイル「" + PathText(path) + "」を読み込めません: ";
   // The descriptor is closed here, after the QFile over it is gone, not by
   // Qt: a close inside Qt's library is not seen by ThreadSanitizer, which then
   // takes the next folder or file given the same number on another thread
@@ -423,6 +560,12 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  if (stamp != nullptr) *stamp = StampOf(st);
+  RaiseQtPictureLimit();
+  const std::string cannot = "画像ファイル「" + PathText(path) + "」を読み込めません: ";
+  if (const std::optional<std::string> bytes = PlainPngFileBytes(fd, st.st_size)) {
+    if (QImage plain = DecodePlainPngChecked(*bytes, cannot); !plain.isNull()) return plain;
+  }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) throw FileError(cannot + ErrorText(EIO));
   return DecodeWithQt(file, cannot, [fd, &st](std::string_view head) {
@@ -474,40 +617,14 @@ QImage TakePrefetched(const std::filesystem::path& path) {
   return picture;
 }
 
-// The bytes of a file read whole, read as the file is: Qt's JPEG reader
-// hands a QBuffer's bytes to its decoder at once but reads any other device
-// a few kilobytes at a time, and for a file with damaged data the decoder's
-// picture depends on where its input was refilled. So the bytes and the file
-// give the same picture.
-class FileLikeBytes final : public QIODevice {
- public:
-  explicit FileLikeBytes(std::string_view bytes) : bytes_(bytes) { open(QIODevice::ReadOnly); }
-  qint64 size() const override { return static_cast<qint64>(bytes_.size()); }
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    const auto at = static_cast<std::size_t>(pos());
-    if (at >= bytes_.size()) return 0;
-    const std::size_t n = std::min(bytes_.size() - at, static_cast<std::size_t>(maxSize));
-    std::memcpy(data, bytes_.data() + at, n);
-    return static_cast<qint64>(n);
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  const std::string_view bytes_;
-};
-
 }  // namespace
 
 QImage DecodePictureBytes(std::string_view bytes, const std::filesystem::path& path) {
   RaiseQtPictureLimit();
-  constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
-  if (QImage plain = DecodePlainPng(bytes, kLimitBytes); !plain.isNull()) return plain;
+  const std::string cannot = "画像ファイル「" + PathText(path) + "」を読み込めません: ";
+  if (QImage plain = DecodePlainPngChecked(bytes, cannot); !plain.isNull()) return plain;
   FileLikeBytes device(bytes);
-  return DecodeWithQt(device, "画像ファイル「" + PathText(path) + "」を読み込めません: ", [bytes](std::string_view) {
-    return WalkPicture(bytes);
-  });
+  return DecodeWithQt(device, cannot, [bytes](std::string_view) { return WalkPicture(bytes); });
 }
 
 void PrefetchPicture(const std::filesystem::path& path) {

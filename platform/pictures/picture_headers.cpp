@@ -93,9 +93,16 @@ std::uint32_t Big16(int high, int low) { return static_cast<std::uint32_t>(high 
 struct JpegFrame {
   int marker = 0;  // 0xC0 to 0xCF
   std::uint32_t width = 0, height = 0;
-  // The 8 x 8 blocks of the component of fewest blocks.
-  std::uint64_t fewestBlocks = 0;
+  JpegLayout layout;
+  int ids[4] = {};  // each component's identifier
+  // The 8 x 8 blocks of each component, coded alone in a scan of its own.
+  std::uint64_t blocks[4] = {};
+  // The units of an interleaved scan, each the blocks of every component
+  // of the scan by its sampling factors.
+  std::uint64_t units = 0;
 };
+
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
 // Reads the start-of-frame segment of `length` bytes at `pos` (after its
 // length field) into `frame`; the fault it shows, if any.
@@ -121,25 +128,22 @@ PictureFault ReadJpegFrame(FileBytes& b, std::uint64_t pos, std::uint64_t length
   if (frame.height == 0) return PictureFault::kJpegHeightLater;
   // Each component's sampling factors (1 to 4 across and down), and of them
   // the largest, which cover the whole picture.
-  int across[4] = {}, down[4] = {}, mostAcross = 1, mostDown = 1;
+  JpegLayout& l = frame.layout;
+  l.components = components;
   for (int c = 0; c < components; ++c) {
+    frame.ids[c] = b.At(pos + 6 + 3 * static_cast<std::uint64_t>(c));
     const int factors = b.At(pos + 7 + 3 * static_cast<std::uint64_t>(c));
-    across[c] = factors >> 4;
-    down[c] = factors & 15;
-    if (across[c] < 1 || across[c] > 4 || down[c] < 1 || down[c] > 4) return PictureFault::kEndsEarly;
-    mostAcross = std::max(mostAcross, across[c]);
-    mostDown = std::max(mostDown, down[c]);
+    l.across[c] = factors >> 4;
+    l.down[c] = factors & 15;
+    if (l.across[c] < 1 || l.across[c] > 4 || l.down[c] < 1 || l.down[c] > 4) return PictureFault::kEndsEarly;
   }
-  const auto blocks = [](std::uint64_t pixels, int factor, int most) {
-    const std::uint64_t samples = (pixels * static_cast<std::uint64_t>(factor) + static_cast<std::uint64_t>(most) - 1) /
-                                  static_cast<std::uint64_t>(most);
-    return (samples + 7) / 8;
-  };
-  frame.fewestBlocks = UINT64_MAX;
+  const std::uint64_t mostAcross = *std::max_element(l.across, l.across + components);
+  const std::uint64_t mostDown = *std::max_element(l.down, l.down + components);
   for (int c = 0; c < components; ++c) {
-    frame.fewestBlocks = std::min(frame.fewestBlocks,
-                                  blocks(frame.width, across[c], mostAcross) * blocks(frame.height, down[c], mostDown));
+    frame.blocks[c] = CeilDiv(CeilDiv(frame.width * static_cast<std::uint64_t>(l.across[c]), mostAcross), 8) *
+                      CeilDiv(CeilDiv(frame.height * static_cast<std::uint64_t>(l.down[c]), mostDown), 8);
   }
+  frame.units = CeilDiv(frame.width, 8 * mostAcross) * CeilDiv(frame.height, 8 * mostDown);
   return PictureFault::kNone;
 }
 
@@ -152,13 +156,31 @@ PictureWalk Found(PictureWalk walk, PictureFault fault) {
 // Walks a JPEG file: its segments by their lengths, the entropy-coded data
 // after each start of scan searched for the marker that ends them (a 0xFF
 // that is no stuffed byte, no fill byte and no restart marker), up to the
-// end-of-image marker.
+// end-of-image marker. Bytes that are no marker where one is due are
+// skipped, as the decoder skips them, from the start-of-image marker on.
+//
+// A Huffman-coded scan codes each 8 x 8 block of each of its components
+// with one Huffman code at least for its DC coefficient, and a sequential
+// one with one more for its AC coefficients (the end-of-block code when
+// they are all 0), each code of one bit at least: a sequential scan holds
+// two bits a block at least, a progressive DC scan (the first of a
+// component's DC coefficients) one bit a block; a progressive scan of AC
+// coefficients, or refining bits, can code a run of any number of blocks in
+// a few bits. An encoder codes every block of every component: a sequential
+// file each in one scan, a progressive one each in its first DC scan. So
+// each such scan's coded bytes hold its bits, and each component comes in
+// such a scan. The coded bytes are the data bytes alone: a restart marker,
+// a fill byte or the zero byte after a 0xFF is no data of the scan.
+// An arithmetic-coded file can code a plain picture in a few bytes (a
+// decision costs far less than a bit when it is nearly certain), so no count
+// of its data bounds its size.
 PictureWalk WalkJpeg(FileBytes& b) {
   PictureWalk walk;
   walk.format = "JPEG";
   std::optional<JpegFrame> frame;
-  std::uint64_t entropyBytes = 0;
   bool scanned = false;
+  unsigned covered = 0;   // the components (bits by their place in the frame) coded in a scan that codes them all
+  bool tooFew = false;    // a scan holds fewer coded bits than its blocks need
   std::uint64_t pos = 2;  // after the start-of-image marker
   for (;;) {
     // The next marker; stray bytes before it are skipped, as the decoder does.
@@ -190,31 +212,74 @@ PictureWalk WalkJpeg(FileBytes& b) {
         return Found(walk, fault);
       }
       walk.jpegSize = {frame->width, frame->height};
+      walk.jpegLayout = frame->layout;
+      walk.jpegLayout.progressive = marker == 0xc2 || marker == 0xca;
+      walk.jpegLayout.wholeImage = walk.jpegLayout.progressive;
+    }
+    // The blocks a scan codes, and the least bits that code them.
+    std::uint64_t scanBits = 0;
+    if (marker == 0xda && frame) {
+      const int count = b.At(pos + 2);
+      const std::uint64_t after = pos + 3 + 2 * static_cast<std::uint64_t>(std::max(count, 0));
+      const int first = b.At(after), approximation = b.At(after + 2);
+      unsigned inScan = 0;
+      std::uint64_t alone = 0;
+      int unitBlocks = 0;
+      for (int k = 0; k < count; ++k) {
+        const int id = b.At(pos + 3 + 2 * static_cast<std::uint64_t>(k));
+        for (int c = 0; c < frame->layout.components; ++c) {
+          if (frame->ids[c] != id || (inScan & 1u << c) != 0) continue;
+          inScan |= 1u << c;
+          alone = frame->blocks[c];
+          unitBlocks += frame->layout.across[c] * frame->layout.down[c];
+          break;
+        }
+      }
+      const std::uint64_t blocks = count == 1 ? alone : frame->units * static_cast<std::uint64_t>(unitBlocks);
+      // The decoder keeps the coefficients of the whole image when the
+      // first scan codes some of the components only.
+      if (!scanned && count < frame->layout.components) walk.jpegLayout.wholeImage = true;
+      const bool huffman = frame->marker < 0xc8;
+      if (frame->marker == 0xc2 || frame->marker == 0xca) {
+        // A progressive scan: the first of DC coefficients codes each block.
+        if (first == 0 && approximation >= 0 && (approximation >> 4) == 0) {
+          covered |= inScan;
+          if (huffman) scanBits = blocks;
+        }
+      } else {
+        covered |= inScan;
+        if (huffman) scanBits = 2 * blocks;
+      }
     }
     pos += length;
     if (marker != 0xda) continue;
-    // The entropy-coded data of a scan.
+    // The entropy-coded data of a scan: its data bytes counted, up to the
+    // marker that ends it.
     scanned = true;
-    const std::uint64_t start = pos;
+    std::uint64_t coded = 0;
     for (;;) {
-      pos = b.Find(pos, 0xff);
-      const int next = b.At(pos + 1);
+      const std::uint64_t at = b.Find(pos, 0xff);
+      coded += at - pos;
+      const int next = b.At(at + 1);
       if (next < 0) {
-        if (b.At(pos) < 0 || pos + 1 == b.Size()) return Found(walk, PictureFault::kNoEndMarker);
+        if (b.At(at) < 0 || at + 1 == b.Size()) return Found(walk, PictureFault::kNoEndMarker);
         return Found(walk, PictureFault::kEndsEarly);
       }
-      if (next == 0x00 || (next >= 0xd0 && next <= 0xd7)) {
-        pos += 2;  // a stuffed 0xFF, or a restart marker
+      if (next == 0x00) {
+        coded += 1;  // a 0xFF of the data, and the zero byte stuffed after it
+        pos = at + 2;
+      } else if (next >= 0xd0 && next <= 0xd7) {
+        pos = at + 2;  // a restart marker
       } else if (next == 0xff) {
-        pos += 1;  // a fill byte before a marker
+        pos = at + 1;  // a fill byte before a marker
       } else {
+        pos = at;
         break;
       }
     }
-    entropyBytes += pos - start;
+    if (coded < scanBits / 8 + (scanBits % 8 != 0)) tooFew = true;
   }
-  // Arithmetic-coded frames (SOF9 and above) are not counted: see the header.
-  if (frame && frame->marker < 0xc8 && entropyBytes < frame->fewestBlocks / 8 + (frame->fewestBlocks % 8 != 0))
+  if (frame && (tooFew || covered != (1u << frame->layout.components) - 1))
     return Found(walk, PictureFault::kCannotFill);
   return walk;
 }
@@ -233,8 +298,10 @@ PictureWalk WalkPng(FileBytes& b) {
     }
     return v;
   };
-  const bool rgb16 = b.At(24) == 16 && b.At(25) == 2;  // IHDR's depth and colour type
-  std::uint64_t pos = 8;
+  const int depth = b.At(24), colour = b.At(25);  // IHDR's
+  const bool rgb16 = depth == 16 && colour == 2;
+  std::uint64_t pos = 8, imageData = 0;
+  bool imageDataSeen = false;
   while (pos < b.Size()) {
     const std::optional<std::uint32_t> length = read32(pos), type = read32(pos + 4);
     // A length above 2^31 - 1 is no PNG's; one past the end is a chunk cut.
@@ -242,11 +309,115 @@ PictureWalk WalkPng(FileBytes& b) {
       walk.fault = PictureFault::kEndsEarly;
       return walk;
     }
-    if (*type == 0x49454e44u) break;                                                     // IEND
-    if (*type == 0x74524e53u && rgb16) walk.fault = PictureFault::kPngRgb16Transparent;  // tRNS
+    if (*type == 0x49454e44u) break;  // IEND
+    if (*type == 0x49444154u) {       // IDAT
+      imageData += *length;
+      imageDataSeen = true;
+    }
+    // tRNS: a 16-bit RGB picture with a transparent colour, which only a
+    // tRNS of one colour (6 bytes) before the image data gives; another is
+    // damage the decoder meets.
+    if (*type == 0x74524e53u && rgb16)
+      walk.fault = *length == 6 && !imageDataSeen ? PictureFault::kPngRgb16Transparent : PictureFault::kCannotFill;
     pos += 12 + std::uint64_t{*length};
   }
+  // The image data, deflated, make at most 1032 bytes of each of theirs
+  // (deflate's largest ratio: a copy of 258 bytes coded in two bits), and
+  // they make every filtered row the header declares.
+  const std::uint64_t width = read32(16).value_or(0), height = read32(20).value_or(0);
+  int channels = 0;
+  switch (colour) {
+    case 0:
+    case 3:
+      channels = 1;
+      break;
+    case 2:
+      channels = 3;
+      break;
+    case 4:
+      channels = 2;
+      break;
+    case 6:
+      channels = 4;
+      break;
+    default:
+      break;
+  }
+  // (Sides of a PNG are below 2^31, so a row's bytes fit; their sum
+  // saturates.)
+  if (channels > 0 && depth > 0 && depth <= 16 && width < 0x80000000u && height < 0x80000000u &&
+      walk.fault == PictureFault::kNone) {
+    const auto bits = static_cast<std::uint64_t>(channels * depth);
+    const auto rows = [bits](std::uint64_t across, std::uint64_t down) -> std::uint64_t {
+      if (across == 0) return 0;
+      const std::uint64_t row = 1 + (across * bits + 7) / 8;
+      return down > UINT64_MAX / 2 / row ? UINT64_MAX / 2 : down * row;
+    };
+    std::uint64_t raw = 0;
+    if (b.At(28) == 1) {  // interlaced: the seven passes of Adam7
+      static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+      for (const auto& p : kPasses) {
+        const auto across = (width + static_cast<std::uint64_t>(p[2] - p[0] - 1)) / static_cast<std::uint64_t>(p[2]);
+        const auto down = (height + static_cast<std::uint64_t>(p[3] - p[1] - 1)) / static_cast<std::uint64_t>(p[3]);
+        raw = std::min(raw + rows(across, down), UINT64_MAX / 2);
+      }
+    } else {
+      raw = rows(width, height);
+    }
+    if (imageData * 1032 < raw) walk.fault = PictureFault::kCannotFill;
+  }
   return walk;
+}
+
+// The pixels the LZW codes of a GIF image make, as the decoder reads them,
+// from the minimum code size `codeSize`, the data blocks from `pos` on, up to
+// the end code (what follows it the decoder never reads), the end of the
+// blocks, or `enough` pixels. Each code makes the string of its table entry;
+// a code past the table's end, the string of the code before it and one
+// pixel more, as the decoder takes it.
+std::uint64_t LzwPixels(FileBytes& b, std::uint64_t pos, int codeSize, std::uint64_t enough) {
+  const std::uint32_t clear = 1u << codeSize, end = clear + 1;
+  std::vector<std::uint32_t> length(4096, 1);  // of each entry's string
+  std::uint32_t width = static_cast<std::uint32_t>(codeSize) + 1, next = clear + 2;
+  std::int64_t previous = -1;  // none: the first code after a clear code
+  std::uint64_t pixels = 0;
+  std::uint32_t bits = 0, held = 0;
+  for (;;) {
+    const int n = b.At(pos);
+    if (n <= 0) return pixels;
+    for (int i = 1; i <= n; ++i) {
+      const int byte = b.At(pos + static_cast<std::uint64_t>(i));
+      if (byte < 0) return pixels;
+      bits |= static_cast<std::uint32_t>(byte) << held;
+      held += 8;
+      while (held >= width) {
+        const std::uint32_t code = bits & ((1u << width) - 1);
+        bits >>= width;
+        held -= width;
+        if (code == clear) {
+          width = static_cast<std::uint32_t>(codeSize) + 1;
+          next = clear + 2;
+          previous = -1;
+          continue;
+        }
+        if (code == end) return pixels;
+        if (previous < 0) {
+          pixels += 1;
+        } else {
+          const auto before = static_cast<std::size_t>(previous);
+          pixels += code < next ? length[code] : length[before] + 1;
+          if (next < 4096) {
+            length[next] = length[before] + 1;
+            if (++next >= 1u << width && width < 12) ++width;
+          }
+        }
+        previous = code;
+        if (pixels >= enough) return pixels;
+      }
+    }
+    pos += 1 + static_cast<std::uint64_t>(n);
+  }
 }
 
 // Walks a GIF file: the blocks of extensions before its first image (the
@@ -257,36 +428,44 @@ PictureWalk WalkGif(FileBytes& b) {
   walk.format = "GIF";
   // The size of a colour table of the flags `flags`, when it has one.
   const auto table = [](int flags) { return (flags & 0x80) != 0 ? std::uint64_t{3} << ((flags & 7) + 1) : 0; };
-  // Moves `pos` past a chain of data blocks, adding up their bytes; false
-  // when the file ends first.
-  const auto skipBlocks = [&b](std::uint64_t& pos, std::uint64_t& bytes) {
+  // Moves `pos` past a chain of data blocks; false when the file ends first.
+  const auto skipBlocks = [&b](std::uint64_t& pos) {
     for (;;) {
       const int n = b.At(pos);
       if (n < 0) return false;
       pos += 1 + static_cast<std::uint64_t>(n);
-      bytes += static_cast<std::uint64_t>(n);
       if (n == 0) return pos <= b.Size();
     }
   };
+  const auto little16 = [&b](std::uint64_t at) { return static_cast<std::uint64_t>(b.At(at) | b.At(at + 1) << 8); };
   const int screenFlags = b.At(10);
   if (screenFlags < 0) return Found(walk, PictureFault::kEndsEarly);
-  std::uint64_t pos = 13 + table(screenFlags), ignored = 0;
+  const std::uint64_t screen = little16(6) * little16(8);
+  std::uint64_t pos = 13 + table(screenFlags);
   for (;;) {
     const int block = b.At(pos++);
     if (block < 0) return Found(walk, PictureFault::kEndsEarly);
     if (block == 0x21) {  // an extension: its label, then its data blocks
-      if (b.At(pos++) < 0 || !skipBlocks(pos, ignored)) return Found(walk, PictureFault::kEndsEarly);
+      if (b.At(pos++) < 0 || !skipBlocks(pos)) return Found(walk, PictureFault::kEndsEarly);
     } else if (block == 0x2c) {  // an image: position, size, flags, its table, code size, data
       const int flags = b.At(pos + 8);
       if (flags < 0) return Found(walk, PictureFault::kEndsEarly);
-      const auto little16 = [&b](std::uint64_t at) { return static_cast<std::uint64_t>(b.At(at) | b.At(at + 1) << 8); };
       const std::uint64_t pixels = little16(pos + 4) * little16(pos + 6);
       pos += 9 + table(flags);
       const int codeSize = b.At(pos++);
-      std::uint64_t bytes = 0;
-      if (codeSize < 0 || !skipBlocks(pos, bytes)) return Found(walk, PictureFault::kEndsEarly);
-      const std::uint64_t codes = bytes * 8 / static_cast<std::uint64_t>(codeSize + 1);
-      if (pixels > codes * 4096) return Found(walk, PictureFault::kCannotFill);
+      const std::uint64_t data = pos;
+      if (codeSize < 0 || !skipBlocks(pos)) return Found(walk, PictureFault::kEndsEarly);
+      // A code size the decoder's table of 4096 entries cannot hold.
+      if (codeSize > 11) return Found(walk, PictureFault::kCannotFill);
+      // An encoder codes every pixel of its image, and the data do not stop
+      // before its end code: they make all the image's pixels.
+      if (LzwPixels(b, data, codeSize, pixels) < pixels) return Found(walk, PictureFault::kCannotFill);
+      // The reader makes a picture of the whole screen, in the background
+      // colour where the first image does not cover it, at a cost for each
+      // pixel: a screen far larger than its image is a small picture made
+      // large, no map. The screen may exceed the image by the image's size
+      // again, or by a million pixels (some 1000 x 1000) in any case.
+      if (screen > 2 * pixels + (std::uint64_t{1} << 20)) return Found(walk, PictureFault::kCannotFill);
       return walk;
     } else {
       return walk;  // the trailer before any image, or no GIF block: the decoder judges it
@@ -296,6 +475,13 @@ PictureWalk WalkGif(FileBytes& b) {
 
 // Walks a BMP file's pixels: uncompressed, its rows; run-length coded, its
 // codes up to the end-of-bitmap code or the last row.
+//
+// An encoder codes every row of a run-length coded bitmap: its runs and
+// pixels, and the end-of-row code after them (the end-of-bitmap code after
+// the last). A move (delta) may pass rows over, which the reader leaves
+// unwritten, and an end-of-bitmap code before the last row leaves the rows
+// after it so: a bitmap of a few codes would declare the largest picture.
+// So every row holds a code of its own.
 PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
   PictureWalk walk;
   walk.format = "BMP";
@@ -314,28 +500,45 @@ PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
   if (h.compression != 1 && h.compression != 2) return walk;  // not a kind Qt's reader takes
   const bool fourBits = h.compression == 2;
   std::uint64_t pos = h.pixelsAt, y = 0;
+  std::uint64_t coded = 0;                     // the rows that hold a code
+  std::uint64_t codedRow = ~std::uint64_t{0};  // the row of the last code
+  bool cut = false;                            // the file ends within the codes
   while (y < rows) {
-    const int count = b.At(pos), code = b.At(pos + 1);
-    if (code < 0) break;
+    const int count = b.At(pos), op = b.At(pos + 1);
+    if (op < 0) {
+      cut = true;
+      break;
+    }
     pos += 2;
+    if (codedRow != y) ++coded;
+    codedRow = y;
     if (count > 0) continue;  // a run of one colour
-    if (code == 0) {
+    if (op == 0) {
       ++y;  // end of a row
-    } else if (code == 1) {
-      return walk;           // end of the bitmap
-    } else if (code == 2) {  // a move right and down
+    } else if (op == 1) {
+      break;               // end of the bitmap
+    } else if (op == 2) {  // a move right and down
       const int down = b.At(pos + 1);
-      if (down < 0) break;
+      if (down < 0) {
+        cut = true;
+        break;
+      }
       pos += 2;
       y += static_cast<std::uint64_t>(down);
     } else {  // pixels as they are, padded to a whole 16-bit word
-      const std::uint64_t bytes =
-          fourBits ? (static_cast<std::uint64_t>(code) + 1) / 2 : static_cast<std::uint64_t>(code);
+      const std::uint64_t bytes = fourBits ? (static_cast<std::uint64_t>(op) + 1) / 2 : static_cast<std::uint64_t>(op);
       pos += (bytes + 1) / 2 * 2;
-      if (pos > b.Size()) break;
+      if (pos > b.Size()) {
+        cut = true;
+        break;
+      }
     }
   }
-  if (y < rows) walk.fault = PictureFault::kEndsEarly;
+  if (cut) {
+    walk.fault = PictureFault::kEndsEarly;
+  } else if (coded < rows) {
+    walk.fault = PictureFault::kCannotFill;
+  }
   return walk;
 }
 
@@ -389,7 +592,9 @@ namespace {
 
 PictureWalk WalkPicture(FileBytes& bytes, std::string_view head) {
   PictureWalk walk;
-  if (head.starts_with("\xff\xd8\xff")) {
+  // Qt's reader takes a file for a JPEG by its start-of-image marker alone,
+  // and its decoder skips what follows up to the next marker.
+  if (head.starts_with("\xff\xd8")) {
     walk = WalkJpeg(bytes);
   } else if (head.starts_with("\x89PNG\r\n\x1a\n")) {
     walk = WalkPng(bytes);
@@ -408,6 +613,21 @@ PictureWalk WalkPicture(FileBytes& bytes, std::string_view head) {
 }
 
 }  // namespace
+
+std::uint64_t JpegDecoderBytes(const JpegLayout& layout, std::uint64_t width, std::uint64_t height) {
+  if (!layout.wholeImage || layout.components <= 0) return 0;
+  const std::uint64_t mostAcross = *std::max_element(layout.across, layout.across + layout.components);
+  const std::uint64_t mostDown = *std::max_element(layout.down, layout.down + layout.components);
+  if (mostAcross == 0 || mostDown == 0) return 0;
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < layout.components; ++c) {
+    const auto across = static_cast<std::uint64_t>(layout.across[c]);
+    const auto down = static_cast<std::uint64_t>(layout.down[c]);
+    bytes += CeilDiv(CeilDiv(width * across, 8 * mostAcross), across) * across *
+             CeilDiv(CeilDiv(height * down, 8 * mostDown), down) * down * 128;
+  }
+  return bytes;
+}
 
 bool UnsupportedKind(PictureFault fault) {
   switch (fault) {

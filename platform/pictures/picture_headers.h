@@ -59,6 +59,23 @@ enum class PictureFault {
 // than damage.
 bool UnsupportedKind(PictureFault fault);
 
+// How a JPEG's frame divides its picture into 8 x 8 blocks, and whether its
+// decoder keeps the coefficients of the whole image.
+struct JpegLayout {
+  int components = 0;
+  int across[4] = {}, down[4] = {};  // each component's sampling factors
+  bool progressive = false;
+  // Progressive, or a first scan that codes some components only: the
+  // decoder keeps the coefficients of every block until the last scan.
+  bool wholeImage = false;
+};
+
+// The bytes a JPEG decoder holds besides its image for a picture of `layout`
+// and `width` x `height`: the coefficients of every block (64 of 2 bytes), each
+// component's blocks rounded up to whole units, where it keeps them; 0 where
+// it decodes a row of units at a time.
+std::uint64_t JpegDecoderBytes(const JpegLayout& layout, std::uint64_t width, std::uint64_t height);
+
 // What a walk over a picture file found.
 struct PictureWalk {
   std::string_view format;  // "JPEG", "PNG", "GIF" or "BMP" when the file starts as one; else empty
@@ -66,6 +83,8 @@ struct PictureWalk {
   int detail = 0;
   // A JPEG's width and height as its frame gives them, where the walk reached it.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> jpegSize;
+  // A JPEG's layout, where the walk read its frame whole.
+  JpegLayout jpegLayout;
 };
 
 // Walks the picture file `fd` of `size` bytes, starting with `head` (its
@@ -75,31 +94,33 @@ struct PictureWalk {
 // most once, a window at a time, jumping over what it need not look at; a
 // file that cannot be read is found whole (its decoding then reports the
 // fault). The rules:
-// - JPEG: the first frame names a kind Qt's reader takes (baseline,
-//   extended or progressive, Huffman or arithmetic coded, 8-bit, 1, 3 or 4
-//   components); the walk reaches the end-of-image marker; the entropy-coded
-//   data of a Huffman-coded file hold at least one bit for each 8 x 8 block
-//   of the component of fewest blocks. Every scan codes each of its blocks
-//   with one Huffman code at least, of one bit at least, and a real file
-//   codes each block of a component in some scan (a progressive one in its
-//   first, DC scan), so no file a tool writes has fewer. An arithmetic-coded
-//   file can code a plain picture in a few bytes, so no count of its data
-//   bounds its size.
+// - JPEG (from its start-of-image marker, stray bytes after it skipped as
+//   the decoder skips them): the first frame names a kind Qt's reader takes
+//   (baseline, extended or progressive, Huffman or arithmetic coded, 8-bit,
+//   1, 3 or 4 components); the walk reaches the end-of-image marker; every
+//   component is coded in a scan (a progressive file's in its first DC
+//   scan); and each scan of a Huffman-coded file holds, in its data bytes
+//   alone, two bits for each 8 x 8 block it codes (a sequential scan: a DC
+//   code and an end-of-block code at least) or one (a progressive DC scan).
+//   An arithmetic-coded file can code a plain picture in a few bytes, so no
+//   count of its data bounds its size.
 // - PNG: no chunk runs past the end of the file (a damaged length would have
 //   Qt's reader reserve up to 2 GB and read on); a 16-bit RGB picture with a
-//   transparent colour (tRNS) is a kind the caller does not give Qt's reader.
-//   A file ending at a chunk's end without IEND is left to the decoder.
-// - GIF: the first image's data blocks end before the file does, and hold
-//   enough codes to make its pixels: a code is at least of the minimum code
-//   size plus one bit and stands for at most 4096 pixels (the longest string
-//   a table of 4096 entries holds), so a file with fewer codes than its image
-//   needs that way is no file an encoder wrote.
+//   transparent colour (tRNS of 6 bytes before the image data) is a kind the
+//   caller does not give Qt's reader, and another tRNS there is damage; the
+//   image data are at least 1/1032 of the filtered rows the header
+//   declares, deflate's largest ratio. A file ending at a chunk's end
+//   without IEND is left to the decoder.
+// - GIF: the first image's data blocks end before the file does, and their
+//   LZW codes, up to the end code, make every pixel of the image; the
+//   logical screen exceeds the image by no more than the image's size again
+//   or a million pixels.
 // - BMP: its pixels start after its headers and colour table and within
 //   the file;
 //   uncompressed, its last row with the padding after it (Qt's reader
 //   reads each row whole, padding and all, and leaves a row it cannot read
 //   whole as the memory held, whatever that was); run-length coded, its codes
-//   reach the end-of-bitmap code or the last row.
+//   reach the end-of-bitmap code or the last row, and every row holds a code.
 PictureWalk WalkPicture(int fd, std::uint64_t size, std::string_view head);
 // The same for a file's bytes read whole.
 PictureWalk WalkPicture(std::string_view file);

@@ -531,6 +531,11 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
   const auto read = [](const char* format) { return QImageReader::supportedImageFormats().contains(format); };
   const std::string damagedPng = "PNG 形式の画像のデータが壊れているか、途中で切れています";
   const std::string largest32 = "開ける大きさは 16384 × 16384 ピクセル、画素数 268,435,456 までです）";
+  // A picture that is not opaque RGB is shown through an opaque copy of 4
+  // bytes a pixel, which the opening holds besides it.
+  const std::string largest8 = "開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）";
+  const std::string largest64 = "開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）";
+  const std::string largest16x4 = "開ける大きさは 9459 × 9459 ピクセル、画素数 89,478,485 までです）";
   const Reading cases[] = {
       {"text.png", "\"not\",\"a picture\"\r\n", "ファイルの中身が画像ではありません"},
       {"empty.png", "", "ファイルの中身が画像ではありません"},
@@ -540,41 +545,41 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
       {"huge.png", test_support::PngClaiming(20000, 20000, 8, 2),
        "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
       {"alpha.png", test_support::PngClaiming(16385, 16384, 8, 6),
-       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
-      // 16 bits a channel: 8 bytes a pixel, half as many pixels.
+       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest64},
+      // 16 bits a channel: 8 bytes a pixel and the copy's 4.
       {"deep.png", test_support::PngClaiming(12000, 12000, 16, 6),
-       "画像が大きすぎます（12000 × 12000 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 "
-       "までです）"},
-      // Of fewer bytes a pixel, as Qt's readers count at least 4 whatever they
-      // make of it: grey and palette of any depth, grey JPEG.
+       "画像が大きすぎます（12000 × 12000 ピクセル。" + largest16x4},
+      // Of fewer bytes a pixel, and the copy's 4: grey and palette of any
+      // depth, grey JPEG.
       {"grey.png", test_support::PngClaiming(20000, 20000, 8, 0),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
       {"grey 1.png", test_support::PngClaiming(16385, 16384, 1, 0),
-       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
-      {"grey 4.png", test_support::PngClaiming(40000, 30000, 4, 0),
-       "画像が大きすぎます（40000 × 30000 ピクセル。" + largest32},
-      {"grey 16.png", test_support::PngClaiming(16385, 16384, 16, 0),
-       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
-      {"palette.png", test_support::PngClaiming(16385, 16384, 8, 3),
-       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
-      {"palette 2.png", test_support::PngClaiming(20000, 20000, 2, 3),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
-      {"grey alpha 16.png", test_support::PngClaiming(12000, 12000, 16, 4),
-       "画像が大きすぎます（12000 × 12000 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 "
+       "画像が大きすぎます（16385 × 16384 ピクセル。開ける大きさは 16133 × 16133 ピクセル、画素数 260,301,048 "
        "までです）"},
+      {"grey 4.png", test_support::PngClaiming(40000, 30000, 4, 0),
+       "画像が大きすぎます（40000 × 30000 ピクセル。" + largest8},
+      {"grey 16.png", test_support::PngClaiming(16385, 16384, 16, 0),
+       "画像が大きすぎます（16385 × 16384 ピクセル。開ける大きさは 13377 × 13377 ピクセル、画素数 178,956,970 "
+       "までです）"},
+      {"palette.png", test_support::PngClaiming(16385, 16384, 8, 3),
+       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest8},
+      {"palette 2.png", test_support::PngClaiming(20000, 20000, 2, 3),
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
+      {"grey alpha 16.png", test_support::PngClaiming(12000, 12000, 16, 4),
+       "画像が大きすぎます（12000 × 12000 ピクセル。" + largest16x4},
       {"photo.jpg", JpegClaiming(Pattern(32, 24), 16385, 16384),
        "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
       {"grey.jpg", JpegClaiming(Pattern(32, 24).convertToFormat(QImage::Format_Grayscale8), 20000, 20000),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
-      // A GIF picture is its logical screen, here larger than its image.
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
+      // A GIF picture is its logical screen, here larger than its image, and
+      // shown through an opaque copy.
       {"screen.gif",
        [] {
          std::string gif = GifBytes(Pattern(32, 24));
          gif.replace(6, 4, Little16(20000) + Little16(20000));
          return gif;
        }(),
-       "画像が大きすぎます（20000 × 20000 ピクセル。開ける大きさは 16383 × 16383 ピクセル、画素数 268,435,455 "
-       "までです）"},
+       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest64},
       {"long.png", test_support::PngClaiming(1'000'001, 1, 8, 2),
        "画像が大きすぎます（1000001 × 1 ピクセル。PNG 形式で開ける幅と高さは 1,000,000 ピクセルまでです）"},
       {"huge.bmp", BmpClaiming(20000, 20000), "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},

@@ -16,6 +16,9 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "platform/files/files.h"
 #include "platform/pictures/drawing_surface.h"
@@ -198,6 +201,14 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("bmp_rle4.bmp"),
       kind("bmp_os2.bmp"),
       kind("bmp_topdown.bmp"),
+      // Real tools' files at the least data their sizes need.
+      kind("bound_jpeg_colour_optimized.jpg"),
+      kind("bound_jpeg_colour_progressive.jpg"),
+      kind("bound_jpeg_colour_separate_scans.jpg"),
+      kind("bound_png_plain_rgb.png"),
+      kind("bound_png_plain_grey.png"),
+      kind("bound_gif_screen_twice.gif"),
+      kind("bound_bmp_rle8_plain.bmp"),
   };
   ExpectOpenings(openings);
 }
@@ -258,11 +269,26 @@ TEST_F(PictureOpeningTest, ADamagedPictureIsRefusedBeforeItIsDecoded) {
     return j;
   };
   const std::string text = "Comment";
+  // The 16-bit RGB picture with its tRNS chunk (its transparent colour, 6
+  // bytes) holding `key`, before its image data or after them.
+  const auto rgb16Key = [](const std::string& key, bool after) {
+    const std::string file = Picture("png_rgb16_key.png");
+    const std::size_t trns = file.find("tRNS") - 4, idat = file.find("IDAT") - 4, iend = file.find("IEND") - 4;
+    const std::string chunk = test_support::PngChunk("tRNS", key);
+    return file.substr(0, trns) + (after ? "" : chunk) + file.substr(idat, iend - idat) + (after ? chunk : "") +
+           file.substr(iend);
+  };
+  const std::string key = Picture("png_rgb16_key.png").substr(Picture("png_rgb16_key.png").find("tRNS") + 4, 6);
   const Opening openings[] = {
+      // A transparent colour of 16-bit RGB, short, long or after the image
+      // data: no kind of file a tool writes.
+      {"short tRNS.png", rgb16Key(key.substr(0, 4), false), Damaged("PNG")},
+      {"long tRNS.png", rgb16Key(key + "ab", false), Damaged("PNG")},
+      {"tRNS after IDAT.png", rgb16Key(key, true), Damaged("PNG")},
       // Sizes no data can fill: 16384 x 16384 from a file of 1 KB.
       {"filled.jpg", JpegSized(jpeg, 16384, 16384), Damaged("JPEG")},
-      {"filled progressive.jpg", JpegSized(progressive, 16000, 12000), Damaged("JPEG")},
-      {"filled.gif", GifSized(gif, 16128, 16128), Damaged("GIF")},
+      {"filled progressive.jpg", JpegSized(progressive, 12000, 10000), Damaged("JPEG")},
+      {"filled.gif", GifSized(gif, 11000, 11000), Damaged("GIF")},
       // Lengths past the end of the file.
       {"tEXt.png", WithChunk(png, "tEXt", text + '\0' + "plan", 0x7fff0000), Damaged("PNG")},
       {"zTXt.png", WithChunk(png, "zTXt", text + std::string(2, '\0') + "x", 824), Damaged("PNG")},
@@ -279,7 +305,7 @@ TEST_F(PictureOpeningTest, ADamagedPictureIsRefusedBeforeItIsDecoded) {
       {"65535.jpg", JpegSized(jpeg, 65535, 65535),
        "画像が大きすぎます（65535 × 65535 ピクセル。JPEG 形式で開ける幅と高さは 65,500 ピクセルまでです）"},
       {"two components.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 9] = 2; }),
-       Unsupported("色の成分が 2 つの JPEG")},
+       Unsupported("色の成分が 2 個の JPEG")},
       {"16-bit.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 4] = 16; }),
        Unsupported("16 ビット JPEG")},
       {"lossless arithmetic.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 1] = '\xcb'; }),
@@ -291,6 +317,152 @@ TEST_F(PictureOpeningTest, ADamagedPictureIsRefusedBeforeItIsDecoded) {
   for (const Opening& c : openings) {
     EXPECT_NE(WalkPicture(c.bytes).fault, PictureFault::kNone) << c.file;
   }
+}
+
+std::string Little16(unsigned v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string Little32(unsigned v) { return Little16(v & 0xffff) + Little16(v >> 16); }
+
+// A GIF of a 1 x 1 image on a screen of `width` x `height`, its data the
+// codes of one pixel and the end code.
+std::string GifOfOnePixel(unsigned width, unsigned height) {
+  return "GIF89a" + Little16(width) + Little16(height) + std::string("\x80\0\0\0\0\0\xff\xff\xff", 9) + "," +
+         Little32(0) + Little16(1) + Little16(1) + std::string(1, '\0') + std::string("\2\2\x44\x01\0;", 6);
+}
+
+// An RLE8 BMP of `width` x `height` whose codes are `moves` moves 255 rows
+// down, then the end of the bitmap.
+std::string BmpOfMoves(unsigned width, unsigned height, int moves) {
+  std::string codes;
+  for (int i = 0; i < moves; ++i) codes += std::string("\0\2\0\xff", 4);
+  codes += std::string("\0\1", 2);
+  const std::string palette = Little32(0) + Little32(0xffffff);
+  const unsigned offset = 14 + 40 + static_cast<unsigned>(palette.size());
+  return "BM" + Little32(offset + static_cast<unsigned>(codes.size())) + Little32(0) + Little32(offset) + Little32(40) +
+         Little32(width) + Little32(height) + Little16(1) + Little16(8) + Little32(1) +
+         Little32(static_cast<unsigned>(codes.size())) + Little32(2835) + Little32(2835) + Little32(2) + Little32(2) +
+         palette + codes;
+}
+
+// `jpeg` with only the scans numbered in `keep` (from 0) of its scans.
+std::string JpegWithScans(const std::string& jpeg, std::initializer_list<int> keep) {
+  std::vector<std::size_t> scans;
+  for (std::size_t at = jpeg.find("\xff\xda"); at != std::string::npos; at = jpeg.find("\xff\xda", at + 2))
+    scans.push_back(at);
+  const std::size_t end = jpeg.rfind("\xff\xd9");
+  std::string out = jpeg.substr(0, scans.at(0));
+  for (const int k : keep) {
+    const std::size_t from = scans.at(static_cast<std::size_t>(k));
+    const std::size_t to =
+        static_cast<std::size_t>(k) + 1 < scans.size() ? scans[static_cast<std::size_t>(k) + 1] : end;
+    out += jpeg.substr(from, to - from);
+  }
+  return out + jpeg.substr(end);
+}
+
+// Files a step aside of real ones whose headers claim more than their data
+// fill are refused by the walk, before any decoder reads them (each within a
+// few milliseconds, where Qt's readers took seconds to minutes and
+// gigabytes); files of the same kinds at the bound open (the table of every
+// kind above).
+TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWalk) {
+  const std::string optimized = Picture("bound_jpeg_colour_optimized.jpg");
+  const std::string separate = Picture("bound_jpeg_colour_separate_scans.jpg");
+  const std::string grey = Picture("jpeg_plain_large_optimized.jpg");
+  const std::string gif = Picture("gif_plain.gif");
+  const std::string png = Picture("bound_png_plain_grey.png");
+  // A JPEG with one byte more after its start-of-image marker, which Qt's
+  // reader and its decoder skip.
+  const auto stray = [](const std::string& jpeg) { return jpeg.substr(0, 2) + 'x' + jpeg.substr(2); };
+  // gif_plain.gif's image on a screen of 11000 x 11000, zero bytes after its
+  // end code in blocks of their own, as many as an old count took for codes.
+  std::string zeros = GifSized(gif, 11000, 11000);
+  {
+    const std::size_t end = zeros.size() - 2;  // the image's last (empty) block, before the trailer
+    std::string blocks;
+    for (int i = 0; i < 300; ++i) blocks += '\xff' + std::string(255, '\0');
+    zeros.insert(end, blocks);
+  }
+  const Opening openings[] = {
+      // A sequential JPEG codes two bits a block of every component.
+      {"frame 16384.jpg", JpegSized(optimized, 16384, 16384), Damaged("JPEG")},
+      // 2 bits for each of 101400 blocks, where its data hold 2 for 70500
+      // (but 8 for each block of Cb alone).
+      {"frame 2400 x 1800.jpg", JpegSized(optimized, 2400, 1800), Damaged("JPEG")},
+      {"frame 12000.jpg", JpegSized(grey, 12000, 12000), Damaged("JPEG")},
+      {"stray byte, frame 16384.jpg", stray(JpegSized(optimized, 16384, 16384)), Damaged("JPEG")},
+      {"stray byte, lossless.jpg", stray(Picture("jpeg_lossless.jpg")), Unsupported("ロスレス JPEG")},
+      {"stray byte.jpg", stray(Picture("jpeg_baseline.jpg")), ""},
+      // Of the scans of Y (4 x 4), Cb and Cr (1 x 1), the Cb scan alone, or
+      // without Cr.
+      {"Cb scan alone.jpg", JpegWithScans(separate, {1}), Damaged("JPEG")},
+      {"Cb scan alone, frame 8000.jpg", JpegSized(JpegWithScans(separate, {1}), 8000, 8000), Damaged("JPEG")},
+      {"no Cr scan.jpg", JpegWithScans(separate, {0, 1}), Damaged("JPEG")},
+      // Restart markers and fill bytes are no data: a scan of 551 data bytes
+      // for the 3 x 1024 blocks of 256 x 256 at 4:4:4 (768 bytes at 2 bits a
+      // block), filled up with 4 KB of them.
+      {"restarts.jpg",
+       [] {
+         std::string jpeg = JpegSized(Picture("jpeg_restart_444.jpg"), 256, 256);
+         const std::size_t end = jpeg.rfind("\xff\xd9");
+         std::string markers;
+         for (int i = 0; i < 1000; ++i) markers += std::string("\xff\xff", 2) + static_cast<char>(0xd0 + i % 8);
+         return jpeg.insert(end, markers);
+       }(),
+       Damaged("JPEG")},
+      // A GIF's codes up to its end code, on a screen not far beyond them.
+      {"zeros after the end code.gif", zeros, Damaged("GIF")},
+      {"1 x 1 on 11000 x 11000.gif", GifOfOnePixel(11000, 11000), Damaged("GIF")},
+      {"1 x 1 on 16383 x 16384.gif", GifOfOnePixel(16383, 16384),
+       "画像が大きすぎます（16383 × 16384 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までで"
+       "す）"},
+      // An RLE bitmap codes each row.
+      {"moves.bmp", BmpOfMoves(11000, 11000, 44), Damaged("BMP")},
+      {"moves 16384.bmp", BmpOfMoves(16384, 16384, 65),
+       "画像が大きすぎます（16384 × 16384 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までで"
+       "す）"},
+      // PNG image data inflate to 1032 times their bytes at most.
+      {"inflated.png",
+       [&] {
+         std::string p = png;
+         p.replace(16, 8, test_support::BigEndian32(4000) + test_support::BigEndian32(1500));
+         // The header's checksum, for its new size.
+         const std::string header = p.substr(12, 17);
+         const auto crc = static_cast<std::uint32_t>(
+             ::crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size())));
+         return p.replace(29, 4, test_support::BigEndian32(crc));
+       }(),
+       Damaged("PNG")},
+      {"claiming.png", test_support::PngClaiming(11000, 11000, 8, 6), Damaged("PNG")},
+  };
+  ExpectOpenings(openings);
+  for (const Opening& c : openings) {
+    if (c.reason.find("壊れている") != std::string::npos) {
+      EXPECT_EQ(WalkPicture(c.bytes).fault, PictureFault::kCannotFill) << c.file;
+    }
+  }
+}
+
+// The limit counts what an opening holds besides the image: the
+// coefficients of every block a progressive JPEG's decoder keeps, and the
+// opaque copy of a picture that is not opaque RGB. A picture beyond it is
+// refused naming the largest of its kind that opens; one within it goes on
+// to the walk (here refusing these files' data as too few).
+TEST_F(PictureOpeningTest, TheLimitCountsWhatTheOpeningHolds) {
+  const std::string progressive = Picture("bound_jpeg_colour_progressive.jpg");
+  const std::string optimized = Picture("bound_jpeg_colour_optimized.jpg");
+  const std::string tooLarge = "画像が大きすぎます（";
+  const Opening openings[] = {
+      {"progressive 12385.jpg", JpegSized(progressive, 12385, 12385),
+       tooLarge + "12385 × 12385 ピクセル。開ける大きさは 12384 × 12384 ピクセル、画素数 153,391,689 までです）"},
+      {"progressive 12384.jpg", JpegSized(progressive, 12384, 12384), Damaged("JPEG")},
+      {"sequential 16384.jpg", JpegSized(optimized, 16384, 16384), Damaged("JPEG")},
+      {"grey 14655.jpg", JpegSized(Picture("jpeg_plain_large_optimized.jpg"), 14655, 14655),
+       tooLarge + "14655 × 14655 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）"},
+      {"RGBA 11586.png", test_support::PngClaiming(11586, 11586, 8, 6),
+       tooLarge + "11586 × 11586 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）"},
+      {"RGBA 11585.png", test_support::PngClaiming(11585, 11585, 8, 6), Damaged("PNG")},
+  };
+  ExpectOpenings(openings);
 }
 
 // Every pixel of a picture names a colour of its table: a painter reads the
@@ -315,11 +487,20 @@ TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
   };
   const Opening openings[] = {
       found("damaged_bmp_index_past_table.bmp", "", false, ExpectIndicesInTable),
-      found("damaged_bmp_rle4_index_past_table.bmp", "", false, ExpectIndicesInTable),
+      // Of 131078 rows, two coded: refused; with its height two, it opens.
+      found("damaged_bmp_rle4_index_past_table.bmp", Damaged("BMP")),
+      {"rle4 index past table, two rows.bmp",
+       [] {
+         std::string bmp = Picture("damaged_bmp_rle4_index_past_table.bmp");
+         bmp.replace(22, 4, std::string("\2\0\0\0", 4));
+         return bmp;
+       }(),
+       "", false, ExpectIndicesInTable},
       found("damaged_bmp_pixels_past_end.bmp", Damaged("BMP")),
       found("damaged_bmp_rle4_pixels_in_header.bmp", Damaged("BMP")),
       found("damaged_bmp_rle4_table_over_pixels.bmp", Damaged("BMP")),
-      found("damaged_jpeg_huffman_table.jpg", "", false),
+      // Half the data its 4000 x 3000 blocks need.
+      found("damaged_jpeg_huffman_table.jpg", Damaged("JPEG")),
   };
   ExpectOpenings(openings);
 }

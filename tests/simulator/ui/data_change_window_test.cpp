@@ -799,8 +799,10 @@ TEST_F(DataChangeWindowTest, APictureTooLargeOrCutShortIsRefusedWithItsReason) {
   const Case cases[] = {
       {"huge.png", test_support::PngClaiming(20000, 20000, 8, 2),
        "画像が大きすぎます（20000 × 20000 ピクセル。" + largest},
+      // Grey, shown through an opaque copy of 4 bytes a pixel besides its 1.
       {"grey.png", test_support::PngClaiming(20000, 20000, 8, 0),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest},
+       "画像が大きすぎます（20000 × 20000 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 "
+       "までです）"},
       {"cut.jpg", jpeg.substr(0, jpeg.size() / 3),
        "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと見分けら"
        "れないため開きません。画像ソフトで開いて保存し直すと開けるようになります"},

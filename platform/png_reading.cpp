@@ -160,10 +160,9 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
 
   // The chunks: IHDR; before the image data at most one pHYs in metres, the
   // palette (PLTE) of a palette picture and one tRNS; the IDAT run; IEND and
-  // nothing after it. Ancillary chunks (the first letter small) that leave
-  // the pixels as Qt's reader gives them may come anywhere but between the
-  // IDATs (platform::png::ReadPast): the colour space, texts and the like
-  // they carry are taken further below. Every chunk's CRC must hold.
+  // nothing after it. Ancillary chunks (ReadPast) may come anywhere but
+  // between the IDATs: the colour space, texts and the like they carry are
+  // taken further below. Every chunk's CRC must hold.
   std::vector<std::string_view> pieces;
   std::optional<std::pair<int, int>> dotsPerMetre;
   std::optional<std::string_view> palette, transparency;

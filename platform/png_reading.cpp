@@ -102,12 +102,13 @@ bool TransparencyFits(const Header& h, std::optional<std::string_view> palette, 
 }
 
 // Whether a chunk of this type is read past: an ancillary one (its first
-// letter small), whatever it holds, but for those of an animation. Qt's
-// reader (6.4, its gamma left unset as the programs leave it) changes no
-// pixel for any of them: not for gAMA, cHRM, sRGB, iCCP, sBIT, bKGD, hIST,
-// sPLT, eXIf, tIME, the texts, nor for a chunk it does not know. What it
-// takes from them to the image (colour space, texts, offset) is taken by
-// OnePixelDetails() below. Every type's letters are letters, as libpng has them.
+// letter small), whatever it holds, but for those of an animation (APNG),
+// which a PNG library may be built to read. Qt's reader (6.4, its gamma left
+// unset as the programs leave it) changes no pixel for any of them: not for
+// gAMA, cHRM, sRGB, iCCP, sBIT, bKGD, hIST, sPLT, eXIf, tIME, the texts, nor
+// for a chunk it does not know. What it takes from them to the image (colour
+// space, texts, offset) is taken by OnePixelDetails() below. The four bytes
+// of the type are letters, as libpng requires.
 bool ReadPast(const unsigned char* type) {
   for (int i = 0; i < 4; ++i) {
     if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;

@@ -3,12 +3,14 @@
 // a few rows and tiny hand-overs) and whether every chunk's CRC is made right
 // first (bit 7), so that the mutations reach the stream and the rows. What
 // our reader decodes, Qt's must decode to the same image (format, colour
-// table, resolution and pixel bytes); what it leaves, it must leave without a
-// crash or a hang. But for 16-bit RGB with a transparent colour, which Qt's
-// reader gets wrong: that image must be Qt's of the file without its tRNS
-// chunk, the pixels of the transparent colour of alpha 0.
+// table, resolution, colour space, texts, offset and pixel bytes); what it
+// leaves, it must leave without a crash or a hang. But for 16-bit RGB with a
+// transparent colour, which Qt's reader gets wrong: that image must be Qt's
+// of the file without its tRNS chunk, the pixels of the transparent colour of
+// alpha 0.
 #include <zlib.h>
 
+#include <QColorSpace>
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdint>
@@ -63,7 +65,8 @@ void CheckKeyedRgb16(const std::string& png, const QImage& mine) {
   const QImage qt = QImage::fromData(QByteArray(plain.data(), static_cast<qsizetype>(plain.size())), "PNG");
   if (key.size() != 6 || qt.isNull() || qt.format() != QImage::Format_RGBX64 ||
       mine.format() != QImage::Format_RGBA64 || qt.size() != mine.size() || !mine.colorTable().isEmpty() ||
-      qt.dotsPerMeterX() != mine.dotsPerMeterX() || qt.dotsPerMeterY() != mine.dotsPerMeterY())
+      qt.dotsPerMeterX() != mine.dotsPerMeterX() || qt.dotsPerMeterY() != mine.dotsPerMeterY() ||
+      qt.colorSpace() != mine.colorSpace() || qt.text() != mine.text() || qt.offset() != mine.offset())
     std::abort();
   const auto* k = reinterpret_cast<const unsigned char*>(key.data());
   const std::uint16_t colour[3] = {static_cast<std::uint16_t>(k[0] << 8 | k[1]),
@@ -104,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const QImage qt = QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG");
   if (qt.isNull() || qt.format() != mine.format() || qt.size() != mine.size() || qt.colorTable() != mine.colorTable() ||
-      qt.dotsPerMeterX() != mine.dotsPerMeterX() || qt.dotsPerMeterY() != mine.dotsPerMeterY())
+      qt.dotsPerMeterX() != mine.dotsPerMeterX() || qt.dotsPerMeterY() != mine.dotsPerMeterY() ||
+      qt.colorSpace() != mine.colorSpace() || qt.text() != mine.text() || qt.offset() != mine.offset())
     std::abort();
   // The pixel bytes, indices included, but for the rows' padding and, at one
   // bit a pixel, the bits past the last pixel, which Qt's reader leaves as

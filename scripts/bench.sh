@@ -6,10 +6,11 @@
 # a new process, one process per sample, as a user meets it, and count its
 # page faults (the fresh pages the system supplied: their number does not
 # depend on the machine's load). The first openings run on a district of
-# 100 k buildings with an 8-bit palette PNG, an RGB PNG and a JPEG background;
-# the data program's table (scripts/bench_data.sh) has the Petri-net save
-# through step 8's window with the same three. Benchmarks are no tests: this
-# is not part of the test command.
+# 100 k buildings with an 8-bit palette PNG, an RGB PNG (both also as
+# ImageMagick writes them by default, with its extra chunks) and a JPEG
+# background; the data program's table (scripts/bench_data.sh) has the
+# Petri-net save through step 8's window with a palette PNG, an RGB PNG and a
+# JPEG. Benchmarks are no tests: this is not part of the test command.
 #
 # usage: scripts/bench.sh [repeats]   (3 by default; the machine's load is printed first)
 set -euo pipefail

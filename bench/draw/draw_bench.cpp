@@ -10,7 +10,9 @@
 // - 100 k: up to 100,000 buildings on 7920 x 5940 pixels (a 188 MB picture),
 //   with its street network (the step-8 network of about 20 k roads); its
 //   background an RGB PNG, and for the rows of first actions the same
-//   district also with an 8-bit palette PNG and with a JPEG.
+//   district also with an 8-bit palette PNG, with both PNGs as ImageMagick
+//   writes them (the same pixels, with its gamma, chromaticities, background
+//   colour, time and texts) and with a JPEG.
 //
 // The rows "first open", "first step4" and "first step8" time the simulator's
 // opening and the windows of steps 4 and 8 as the first action of a new
@@ -21,6 +23,8 @@
 // usage: draw_bench [repeats] [row ...]   rows: run start long mesh full open steps step8
 //                                               first-open first-step4 first-step8
 // (all rows when none is named; 3 repeats by default).
+#include <zlib.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -31,6 +35,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,10 +121,72 @@ struct PictureKind {
   const char* folder;     // of its district
   const char* imageType;  // of the background file
   bool palette;
+  bool imageMagick = false;  // a PNG with the chunks ImageMagick writes by default (AddImageMagickChunks)
 };
 constexpr PictureKind kRgbPng{"RGB PNG", "d100k", ".png", false};
 constexpr PictureKind kPictureKinds[] = {
-    {"8-bit palette PNG", "d100k_palette", ".png", true}, kRgbPng, {"JPEG", "d100k_jpeg", ".jpg", false}};
+    {"8-bit palette PNG", "d100k_palette", ".png", true},
+    {"8-bit palette PNG as ImageMagick writes it", "d100k_palette_im", ".png", true, true},
+    kRgbPng,
+    {"RGB PNG as ImageMagick writes it", "d100k_im", ".png", false, true},
+    {"JPEG", "d100k_jpeg", ".jpg", false}};
+
+std::string BigEndian32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  return BigEndian32(static_cast<std::uint32_t>(data.size())) + body + BigEndian32(crc);
+}
+
+// Rewrites the PNG file at `path` with the chunks ImageMagick (6 and 7)
+// writes by default around the same pixels: gamma and chromaticities after
+// the header, a background colour and the time before the image data, and
+// the times of making and change as two texts after it.
+void AddImageMagickChunks(const fs::path& path, bool palette) {
+  std::string bytes;
+  {
+    QFile f(QString::fromStdString(path.string()));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.string());
+    const QByteArray all = f.readAll();
+    bytes.assign(all.constData(), static_cast<std::size_t>(all.size()));
+  }
+  const auto lengthAt = [&](std::size_t pos) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[pos + i]);
+    return std::size_t{v};
+  };
+  constexpr std::size_t kAfterHeader = 8 + 25;
+  std::string out = bytes.substr(0, kAfterHeader);
+  out += PngChunk("gAMA", BigEndian32(45455));
+  out += PngChunk("cHRM", BigEndian32(31270) + BigEndian32(32900) + BigEndian32(64000) + BigEndian32(33000) +
+                              BigEndian32(30000) + BigEndian32(60000) + BigEndian32(15000) + BigEndian32(6000));
+  bool inData = false;
+  for (std::size_t pos = kAfterHeader; pos + 12 <= bytes.size();) {
+    const std::size_t whole = 12 + lengthAt(pos);
+    const std::string type = bytes.substr(pos + 4, 4);
+    if (type == "IDAT" && !inData) {
+      out += PngChunk("bKGD", palette ? std::string(1, '\0') : std::string("\0\xff\0\xff\0\xff", 6));
+      out += PngChunk("tIME", std::string("\x07\xea\x0c\x0e\x0e\x0d\x1b", 7));
+      inData = true;
+    }
+    if (type == "IEND") {
+      for (const char* key : {"date:create", "date:modify"})
+        out += PngChunk("tEXt", key + std::string(1, '\0') + "2026-12-14T14:13:27+00:00");
+    }
+    out += bytes.substr(pos, whole);
+    pos += whole;
+  }
+  QFile f(QString::fromStdString(path.string()));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()))
+    throw std::runtime_error("cannot write " + path.string());
+}
+
+fs::path PictureOf(const fs::path& state);
 
 District MakeDistrict(const fs::path& base, const std::string& name, int width, int height, int buildings, bool roads,
                       const PictureKind& picture = kRgbPng) {
@@ -133,6 +200,7 @@ District MakeDistrict(const fs::path& base, const std::string& name, int width, 
   District d;
   d.report = tools::MakeSampleDistrict(base / name / "Data", o);
   d.status = d.report.stateFolder / std::string(common::kStatusFileName);
+  if (picture.imageMagick) AddImageMagickChunks(PictureOf(d.report.stateFolder), picture.palette);
   std::fprintf(stderr, "district %s: %dx%d, %d buildings, %d roads, %s background\n", name.c_str(), width, height,
                d.report.buildings, d.report.roads, picture.name);
   return d;

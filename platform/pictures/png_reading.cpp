@@ -6,6 +6,11 @@
 
 #include <zlib.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColorSpace>
+#include <QImageReader>
+#include <QString>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -34,6 +39,20 @@ std::uint32_t BigEndian(const unsigned char* p) {
 }
 
 bool Named(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+void AppendBigEndian(std::string& out, std::uint32_t word) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(word >> shift));
+}
+
+// Appends the chunk of `type` (4 letters) and `data`, its CRC made.
+void AppendChunk(std::string& out, const char* type, std::string_view data) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t from = out.size();
+  out.append(type, 4);
+  out.append(data);
+  AppendBigEndian(out, static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(out.data() + from),
+                                                        static_cast<uInt>(out.size() - from))));
+}
 
 std::uint32_t Sample16(const unsigned char* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
 
@@ -82,6 +101,57 @@ bool TransparencyFits(const Header& h, std::optional<std::string_view> palette, 
   }
 }
 
+// Whether a chunk of this type is read past: an ancillary one (its first
+// letter small), whatever it holds, but for those of an animation (APNG),
+// which a PNG library may be built to read. Qt's reader (6.4, its gamma left
+// unset as the programs leave it) changes no pixel for any of them: not for
+// gAMA, cHRM, sRGB, iCCP, sBIT, bKGD, hIST, sPLT, eXIf, tIME, the texts, nor
+// for a chunk it does not know. What it takes from them to the image (colour
+// space, texts, offset) is taken by OnePixelDetails() below. The four bytes
+// of the type are letters, as libpng requires.
+bool ReadPast(const unsigned char* type) {
+  for (int i = 0; i < 4; ++i) {
+    if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;
+  }
+  const bool ancillary = (type[0] & 0x20) != 0;
+  return ancillary && !Named(type, "acTL") && !Named(type, "fcTL") && !Named(type, "fdAT");
+}
+
+// The image Qt's reader gives for a file of one pixel with the chunks of
+// `bytes`, a file of header `h` whose chunks were checked, its IDAT run from
+// `dataBegin` to `dataEnd` and its IEND last: the same header but for the
+// size, the same chunks before and after the image data in their order, and
+// a row of zeros for the data. Qt's reader takes from these chunks what it
+// takes from them in the whole file, as libpng takes or leaves each (a chunk
+// out of its place, a profile it does not hold for sound): the colour space
+// (iCCP, sRGB, gAMA and cHRM), the texts (tEXt, zTXt, iTXt, before the
+// image data and after it), the offset (oFFs), the resolution, the format
+// and the colour table. The colour space and the texts go with the image to
+// the JPEG snapshot (an ICC profile and a comment), so they are the ones
+// Qt's reader gives. A null image when Qt's reader takes no such file.
+QImage OnePixelDetails(std::string_view bytes, const Header& h, std::size_t dataBegin, std::size_t dataEnd) {
+  std::string file(bytes.substr(0, 8));
+  std::string ihdr(bytes.substr(8 + 8, 13));
+  ihdr.replace(0, 8, std::string("\0\0\0\1\0\0\0\1", 8));  // 1 x 1
+  AppendChunk(file, "IHDR", ihdr);
+  file.append(bytes.substr(8 + 25, dataBegin - (8 + 25)));
+  // The row: its filter byte and one pixel, all zero.
+  const std::string row(1 + static_cast<std::size_t>((h.depth * h.channels + 7) / 8), '\0');
+  std::string stream(64, '\0');
+  uLongf streamSize = static_cast<uLongf>(stream.size());
+  if (compress(reinterpret_cast<Bytef*>(stream.data()), &streamSize, reinterpret_cast<const Bytef*>(row.data()),
+               static_cast<uLong>(row.size())) != Z_OK)
+    return {};
+  stream.resize(streamSize);
+  AppendChunk(file, "IDAT", stream);
+  file.append(bytes.substr(dataEnd));  // the chunks after the image data, and IEND
+  QByteArray data(file.data(), static_cast<qsizetype>(file.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "png");
+  return reader.read();
+}
+
 // DecodePlainPng, which may run out of memory.
 QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReadingTuning& tuning) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -91,11 +161,14 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
 
   // The chunks: IHDR; before the image data at most one pHYs in metres, the
   // palette (PLTE) of a palette picture and one tRNS; the IDAT run; IEND and
-  // nothing after it. Every chunk's CRC must hold.
+  // nothing after it. Ancillary chunks (ReadPast) may come anywhere but
+  // between the IDATs: the colour space, texts and the like they carry are
+  // taken further below. Every chunk's CRC must hold.
   std::vector<std::string_view> pieces;
   std::optional<std::pair<int, int>> dotsPerMetre;
   std::optional<std::string_view> palette, transparency;
-  bool ended = false;
+  bool ended = false, others = false;
+  std::size_t dataBegin = 0, dataEnd = 0;  // where the IDAT run begins and ends
   std::size_t pos = 8;
   while (pos < size && !ended) {
     if (size - pos < 12) return {};
@@ -105,27 +178,37 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
     const unsigned char* data = type + 4;
     if (crc32(0L, type, length + 4) != BigEndian(data + length)) return {};
     const std::string_view chunk(reinterpret_cast<const char*>(data), length);
+    const bool afterData = !pieces.empty();
     if (pos == 8) {
       // IHDR, checked above
     } else if (Named(type, "IDAT")) {
-      if (ended) return {};
+      if (dataEnd != 0) return {};  // a second run
+      if (!afterData) dataBegin = pos;
       pieces.push_back(chunk);
-    } else if (Named(type, "IEND")) {
-      if (length != 0 || pieces.empty()) return {};
-      ended = true;
-    } else if (Named(type, "pHYs") && pieces.empty() && !dotsPerMetre && length == 9) {
-      const std::uint32_t x = BigEndian(data), y = BigEndian(data + 4);
-      if (data[8] != 1 || x == 0 || y == 0 || x > INT_MAX || y > INT_MAX) return {};
-      dotsPerMetre = {static_cast<int>(x), static_cast<int>(y)};
-    } else if (Named(type, "PLTE") && h.colour == 3 && pieces.empty() && !palette && !transparency) {
-      // Whole entries, no more than the depth can index.
-      if (length == 0 || length % 3 != 0 || length / 3 > (1u << h.depth)) return {};
-      palette = chunk;
-    } else if (Named(type, "tRNS") && pieces.empty() && !transparency) {
-      if (!TransparencyFits(h, palette, chunk)) return {};
-      transparency = chunk;
     } else {
-      return {};  // any other chunk, or a chunk out of its place
+      if (afterData && dataEnd == 0) dataEnd = pos;
+      if (Named(type, "IEND")) {
+        if (length != 0 || !afterData) return {};
+        ended = true;
+      } else if (Named(type, "pHYs")) {
+        if (afterData || dotsPerMetre || length != 9) return {};
+        const std::uint32_t x = BigEndian(data), y = BigEndian(data + 4);
+        if (data[8] != 1 || x == 0 || y == 0 || x > INT_MAX || y > INT_MAX) return {};
+        dotsPerMetre = {static_cast<int>(x), static_cast<int>(y)};
+      } else if (Named(type, "PLTE")) {
+        // Whole entries, no more than the depth can index, before the alphas.
+        if (h.colour != 3 || afterData || palette || transparency || length == 0 || length % 3 != 0 ||
+            length / 3 > (1u << h.depth))
+          return {};
+        palette = chunk;
+      } else if (Named(type, "tRNS")) {
+        if (afterData || transparency || !TransparencyFits(h, palette, chunk)) return {};
+        transparency = chunk;
+      } else if (ReadPast(type)) {
+        others = true;
+      } else {
+        return {};  // a critical chunk of no other name, or one Qt's reader takes more of
+      }
     }
     pos += 12 + std::size_t{length};
   }
@@ -133,6 +216,13 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
   // A kind the reader takes, with a tRNS chunk or without as the file has it.
   if (png::KindOf(h.colour, h.depth, transparency.has_value()) == nullptr) return {};
   const Layout layout = png::LayoutOf(h, palette, transparency);
+  // Other chunks read past: what Qt's reader takes from them, taken first
+  // (one pixel, at no cost beside the picture's).
+  QImage details;
+  if (others) {
+    details = OnePixelDetails(bytes, h, dataBegin, dataEnd);
+    if (details.isNull()) return {};
+  }
 
   // The zlib header: deflate, a window of at most 32 KB, no preset dictionary.
   unsigned char head[2] = {0, 0};
@@ -156,6 +246,16 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
   if (dotsPerMetre) {
     image.setDotsPerMeterX(dotsPerMetre->first);
     image.setDotsPerMeterY(dotsPerMetre->second);
+  }
+  if (others) {
+    // All but the pixels as Qt's reader has them for these chunks; a file of
+    // which it makes another image than this one's is left to it.
+    if (details.format() != image.format() || details.colorTable() != image.colorTable() ||
+        details.dotsPerMeterX() != image.dotsPerMeterX() || details.dotsPerMeterY() != image.dotsPerMeterY())
+      return {};
+    if (details.colorSpace().isValid()) image.setColorSpace(details.colorSpace());
+    image.setOffset(details.offset());
+    for (const QString& key : details.textKeys()) image.setText(key, details.text(key));
   }
 
   // Threads only where there is work for them: one per 4 MB of rows.

@@ -1,13 +1,16 @@
 // A fast reader for the kinds of PNG file a district's plan is saved in:
 // RGB and RGBA of 8 or 16 bits a sample, palette (1, 2, 4 or 8 bits), grey
 // (1 to 16 bits) and grey with alpha; with transparent palette entries, a
-// transparent grey or a transparent colour (tRNS); not interlaced, without
-// colour-space or text chunks (platform/pictures/png_kinds.cpp has the table of the
-// kinds). A district's background picture is such a file, and at 100,000
-// buildings it decodes to up to 190 MB: Qt's reader takes a third of a second
-// or more for it, row after row on one thread. This one inflates on the
-// calling thread while other threads check the stream, undo the row filters
-// and fill the image.
+// transparent grey or a transparent colour (tRNS); not interlaced
+// (platform/pictures/png_kinds.cpp has the table of the kinds). The ancillary chunks
+// the tools write besides (gamma, chromaticities, ICC profile, background
+// colour, time, texts and others) are read past, and what Qt's reader takes
+// from them to the image (the colour space, the texts) is taken here too.
+// A district's background picture is such a file, and at 100,000 buildings
+// it decodes to up to 190 MB: Qt's reader takes a third of a second or more
+// for it, row after row on one thread. This one inflates on the calling
+// thread while other threads check the stream, undo the row filters and fill
+// the image.
 //
 // Whatever it does not take as it is (another kind, a chunk it does not
 // know, a bad checksum, a stream that ends early or runs on) it leaves to the
@@ -15,13 +18,14 @@
 // says what is wrong with the file. For a file it takes, the image is the one
 // Qt's reader gives: the same format (RGB32, ARGB32, Indexed8, Mono,
 // Grayscale8, Grayscale16, RGBX64 or RGBA64, as Qt's reader chooses for the
-// kind), colour table, pixels and resolution. But for one kind, which Qt's
-// reader (6.4) gets wrong: 16-bit RGB with a transparent colour, of which it
-// makes an RGBA64 image but fills its rows with 6 bytes a pixel, the pixels
-// shifted and the end of each row left as the memory had it. This reader
-// gives the RGBA64 image of the colours as stored, of alpha 0xffff but where
-// all three samples equal the transparent colour's in all 16 bits, there of
-// alpha 0: as Qt's reader does 16-bit grey with a transparent grey.
+// kind), colour table, pixels, resolution, colour space and texts. But for
+// one kind, which Qt's reader (6.4) gets wrong: 16-bit RGB with a
+// transparent colour, of which it makes an RGBA64 image but fills its rows
+// with 6 bytes a pixel, the pixels shifted and the end of each row left as
+// the memory had it. This reader gives the RGBA64 image of the colours as
+// stored, of alpha 0xffff but where all three samples equal the transparent
+// colour's in all 16 bits, there of alpha 0: as Qt's reader does 16-bit grey
+// with a transparent grey.
 #pragma once
 
 #include <QImage>

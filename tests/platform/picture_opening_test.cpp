@@ -131,6 +131,22 @@ const std::string kNoEndMarker =
     "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと見分けら"
     "れないため開きません。画像ソフトで開いて保存し直すと開けるようになります";
 
+// The image of 16-bit RGB with a transparent colour (the top left pixel's),
+// which Qt's reader gives shifted and partly unwritten: the colours as
+// stored, the transparent one clear.
+void ExpectKeyedAsStored(const QImage& image) {
+  ASSERT_EQ(image.format(), QImage::Format_RGBA64);
+  const QRgba64 key = image.pixelColor(0, 0).rgba64();
+  EXPECT_EQ(key.alpha(), 0);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgba64 p = image.pixelColor(x, y).rgba64();
+      const bool keyed = p.red() == key.red() && p.green() == key.green() && p.blue() == key.blue();
+      EXPECT_EQ(p.alpha(), keyed ? 0 : 0xffff) << x << "," << y;
+    }
+  }
+}
+
 // Every kind of picture a planner's tools write opens as Qt's reader gives
 // it, or is refused with the kind named.
 TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
@@ -166,22 +182,9 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       // Qt's reader gives this kind shifted and partly unwritten; ours gives
       // the colours as stored, the transparent one (the top left pixel's)
       // clear.
-      Opening{"png_rgb16_key.png", Picture("png_rgb16_key.png"), "", false,
-              [](const QImage& image) {
-                ASSERT_EQ(image.format(), QImage::Format_RGBA64);
-                const QRgba64 key = image.pixelColor(0, 0).rgba64();
-                EXPECT_EQ(key.alpha(), 0);
-                for (int y = 0; y < image.height(); ++y) {
-                  for (int x = 0; x < image.width(); ++x) {
-                    const QRgba64 p = image.pixelColor(x, y).rgba64();
-                    const bool keyed = p.red() == key.red() && p.green() == key.green() && p.blue() == key.blue();
-                    EXPECT_EQ(p.alpha(), keyed ? 0 : 0xffff) << x << "," << y;
-                  }
-                }
-              }},
+      Opening{"png_rgb16_key.png", Picture("png_rgb16_key.png"), "", false, ExpectKeyedAsStored},
+      Opening{"png_rgb16_key_text.png", Picture("png_rgb16_key_text.png"), "", false, ExpectKeyedAsStored},
       kind("png_rgb16_key_interlaced.png",
-           Unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの")),
-      kind("png_rgb16_key_text.png",
            Unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの")),
       kind("gif_plain.gif"),
       kind("gif_interlaced.gif"),

@@ -42,6 +42,7 @@ struct Png {
   std::vector<int> filters = {0};  // of row y: filters[y % size]
   std::size_t idatSize = 8192;     // bytes of deflate stream per IDAT chunk
   std::string beforeData;          // chunks between IHDR and the first IDAT
+  std::string afterData;           // chunks between the last IDAT and IEND
   std::string afterEnd;            // bytes after IEND
   unsigned seed = 1;
   // Changes to the inflated rows, the stream and the finished file.
@@ -123,7 +124,7 @@ struct Png {
             std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0, static_cast<char>(interlace)});
     file += beforeData;
     for (std::size_t at = 0; at < stream.size(); at += idatSize) file += PngChunk("IDAT", stream.substr(at, idatSize));
-    return file + PngChunk("IEND", "") + afterEnd;
+    return file + afterData + PngChunk("IEND", "") + afterEnd;
   }
 };
 
@@ -143,7 +144,8 @@ std::string PixelBytes(const QImage& image, int y) {
 }
 
 // The image is the one Qt's reader gives: the same format, colour table,
-// resolution and pixel bytes (indices, not only the colours they stand for).
+// colour space, resolution, offset, texts and pixel bytes (indices, not only
+// the colours they stand for).
 void ExpectSameImage(const QImage& image, const QImage& expected) {
   ASSERT_FALSE(image.isNull());
   ASSERT_EQ(image.format(), expected.format());
@@ -152,6 +154,9 @@ void ExpectSameImage(const QImage& image, const QImage& expected) {
   EXPECT_EQ(image.colorSpace(), expected.colorSpace());
   EXPECT_EQ(image.dotsPerMeterX(), expected.dotsPerMeterX());
   EXPECT_EQ(image.dotsPerMeterY(), expected.dotsPerMeterY());
+  EXPECT_EQ(image.offset(), expected.offset());
+  EXPECT_EQ(image.textKeys(), expected.textKeys());
+  for (const QString& key : expected.textKeys()) EXPECT_EQ(image.text(key), expected.text(key)) << key.toStdString();
   for (int y = 0; y < image.height(); ++y) ASSERT_EQ(PixelBytes(image, y), PixelBytes(expected, y)) << "row " << y;
 }
 
@@ -303,66 +308,153 @@ TEST(PngReading, DecodesEveryKindOfPixelsAsQtDoes) {
   }
 }
 
-// 16-bit RGB with a transparent colour, of the file a planner's tool wrote
-// (its top left pixel of the transparent colour): the reader decodes it
-// itself, to the image made here from the file's inflated rows. Interlaced,
-// or with a text chunk, it is left to the caller.
+// 16-bit RGB with a transparent colour, of the files a planner's tool wrote
+// (the top left pixel of the transparent colour), one with a text after the
+// image data: the reader decodes them itself, to the image made here from
+// the file's inflated rows, with the file's text. Interlaced, it is left to
+// the caller.
 TEST(PngReading, DecodesSixteenBitRgbWithATransparentColour) {
   test_support::EnsureGuiApplication();
   const auto read = [](const char* name) {
     std::ifstream in(test_support::SourcePath("tests/platform/pictures") / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string bytes = read("png_rgb16_key.png");
-  ASSERT_GT(bytes.size(), 33u);
-  // The chunks' data, as they are: the tRNS chunk and the rows.
-  std::string key, stream;
-  for (std::size_t pos = 8; pos + 12 <= bytes.size();) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(bytes[pos + i]);
-    const std::string type = bytes.substr(pos + 4, 4), data = bytes.substr(pos + 8, length);
-    if (type == "tRNS") key = data;
-    if (type == "IDAT") stream += data;
-    pos += 12 + length;
+  for (const char* name : {"png_rgb16_key.png", "png_rgb16_key_text.png"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = read(name);
+    ASSERT_GT(bytes.size(), 33u);
+    // The chunks' data, as they are: the tRNS chunk, the rows and the texts.
+    std::string key, stream;
+    std::vector<std::pair<QString, QString>> texts;
+    for (std::size_t pos = 8; pos + 12 <= bytes.size();) {
+      std::size_t length = 0;
+      for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(bytes[pos + i]);
+      const std::string type = bytes.substr(pos + 4, 4), data = bytes.substr(pos + 8, length);
+      if (type == "tRNS") key = data;
+      if (type == "IDAT") stream += data;
+      if (type == "tEXt") {
+        const std::size_t end = data.find('\0');
+        texts.emplace_back(QString::fromLatin1(data.substr(0, end)), QString::fromLatin1(data.substr(end + 1)));
+      }
+      pos += 12 + length;
+    }
+    const int width = 41, height = 29;
+    ASSERT_EQ(key.size(), 6u);
+    std::string inflated(static_cast<std::size_t>(height) * (1 + width * 6), '\0');
+    uLongf size = static_cast<uLongf>(inflated.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                         reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size())),
+              Z_OK);
+    ASSERT_EQ(size, inflated.size());
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y) {
+      const std::string row = inflated.substr(static_cast<std::size_t>(y) * (1 + width * 6), 1 + width * 6);
+      ASSERT_EQ(row[0], '\0') << "row " << y << " is filtered";  // the rows as stored, unfiltered
+      rows.push_back(row.substr(1));
+    }
+    QImage expected = KeyedRgb16(rows, width, key);
+    for (const auto& [k, v] : texts) expected.setText(k, v);
+    ASSERT_EQ(rows[0].substr(0, 6), key);
+    int clear = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) clear += expected.pixelColor(x, y).alpha() == 0 ? 1 : 0;
+    }
+    ASSERT_GE(clear, 1);
+    ASSERT_LT(clear, width * height);
+    for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(0), Tiny(3)}) {
+      SCOPED_TRACE("threads " + std::to_string(t.threads));
+      const QImage image = DecodePlainPng(bytes, kLimit, t);
+      ExpectSameImage(image, expected);
+      ASSERT_FALSE(image.isNull());
+      // The top left pixel: the colour as stored, transparent.
+      const auto* first = reinterpret_cast<const std::uint16_t*>(image.constScanLine(0));
+      EXPECT_EQ(first[0], static_cast<unsigned char>(key[0]) << 8 | static_cast<unsigned char>(key[1]));
+      EXPECT_EQ(first[3], 0);
+    }
   }
-  const int width = 41, height = 29;
-  ASSERT_EQ(key.size(), 6u);
-  std::string inflated(static_cast<std::size_t>(height) * (1 + width * 6), '\0');
-  uLongf size = static_cast<uLongf>(inflated.size());
-  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
-                       static_cast<uLong>(stream.size())),
-            Z_OK);
-  ASSERT_EQ(size, inflated.size());
-  std::vector<std::string> rows;
-  for (int y = 0; y < height; ++y) {
-    const std::string row = inflated.substr(static_cast<std::size_t>(y) * (1 + width * 6), 1 + width * 6);
-    ASSERT_EQ(row[0], '\0') << "row " << y << " is filtered";  // the rows as stored, unfiltered
-    rows.push_back(row.substr(1));
+  const std::string interlaced = read("png_rgb16_key_interlaced.png");
+  ASSERT_FALSE(interlaced.empty());
+  EXPECT_TRUE(DecodePlainPng(interlaced, kLimit).isNull());
+  EXPECT_TRUE(DecodePlainPng(interlaced, kLimit, Tiny(3)).isNull());
+}
+
+// The chunks the tools write besides the pixels, and others a file may
+// hold, before the image data and after it: the reader reads past them and
+// gives the image Qt's reader gives, its colour space (of gamma and
+// chromaticities, sRGB or an ICC profile, as libpng takes or leaves each)
+// and its texts too, which go with the picture into the JPEG snapshot.
+// First the files as ImageMagick and an image editor wrote them.
+TEST(PngReading, ReadsPastTheChunksToolsAddAsQtDoes) {
+  test_support::EnsureGuiApplication();
+  for (const char* name :
+       {"png_im_palette.png", "png_im_grey.png", "png_im_rgb.png", "png_im_rgb16.png", "png_editor_palette.png",
+        "png_editor_grey.png", "png_editor_rgb.png", "png_editor_rgb16.png", "png_colour_space.png", "png_text.png",
+        "png_itxt_ztxt.png", "png_grey16_key_gamma.png"}) {
+    std::ifstream in(test_support::SourcePath("tests/platform/pictures") / name, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const QImage qt = QtDecoded(bytes);
+    ASSERT_FALSE(qt.textKeys().isEmpty() && !qt.colorSpace().isValid()) << name;  // something to compare
+    for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(3)}) ExpectLikeQt(bytes, t, name);
   }
-  const QImage expected = KeyedRgb16(rows, width, key);
-  ASSERT_EQ(rows[0].substr(0, 6), key);
-  int clear = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) clear += expected.pixelColor(x, y).alpha() == 0 ? 1 : 0;
-  }
-  ASSERT_GE(clear, 1);
-  ASSERT_LT(clear, width * height);
-  for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(0), Tiny(3)}) {
-    SCOPED_TRACE("threads " + std::to_string(t.threads));
-    const QImage image = DecodePlainPng(bytes, kLimit, t);
-    ExpectSameImage(image, expected);
-    ASSERT_FALSE(image.isNull());
-    // The top left pixel: the colour as stored, transparent.
-    const auto* first = reinterpret_cast<const std::uint16_t*>(image.constScanLine(0));
-    EXPECT_EQ(first[0], static_cast<unsigned char>(key[0]) << 8 | static_cast<unsigned char>(key[1]));
-    EXPECT_EQ(first[3], 0);
-  }
-  for (const char* other : {"png_rgb16_key_interlaced.png", "png_rgb16_key_text.png"}) {
-    SCOPED_TRACE(other);
-    const std::string file = read(other);
-    ASSERT_FALSE(file.empty());
-    EXPECT_TRUE(DecodePlainPng(file, kLimit).isNull());
-    EXPECT_TRUE(DecodePlainPng(file, kLimit, Tiny(3)).isNull());
+  const auto compressed = [](const QByteArray& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                       static_cast<uLong>(data.size())),
+              Z_OK);
+    out.resize(size);
+    return out;
+  };
+  const auto text = [](const char* key, const std::string& value) {
+    return PngChunk("tEXt", key + std::string(1, '\0') + value);
+  };
+  const std::string gamma = PngChunk("gAMA", BigEndian32(45455));
+  const std::string chromaticities =
+      PngChunk("cHRM", BigEndian32(31270) + BigEndian32(32900) + BigEndian32(64000) + BigEndian32(33000) +
+                           BigEndian32(30000) + BigEndian32(60000) + BigEndian32(15000) + BigEndian32(6000));
+  const std::string time = PngChunk("tIME", std::string("\x07\xea\x0c\x0e\x08\x00\x00", 7));
+  const std::string profile = PngChunk(
+      "iCCP", std::string("ICC profile\0\0", 13) + compressed(QColorSpace(QColorSpace::AdobeRgb).iccProfile()));
+  const std::string japanese = "背景の地図";
+  struct Case {
+    const char* what;
+    std::string before, after;  // chunks before the image data (and the palette) and after it
+  };
+  const Case cases[] = {
+      {"ImageMagick's", gamma + chromaticities + PngChunk("bKGD", std::string(6, '\xff')) + time,
+       text("date:create", "2026-12-14T14:05:26+00:00") + text("date:modify", "2026-12-14T14:05:26+00:00")},
+      {"an image editor's",
+       profile + PngChunk("bKGD", std::string(2, '\0')) +
+           PngChunk("pHYs", BigEndian32(2835) + BigEndian32(2835) + '\x1') + time +
+           text("Comment", "Created with an image editor"),
+       ""},
+      {"sRGB", PngChunk("sRGB", std::string(1, '\0')) + gamma + chromaticities, ""},
+      {"gamma of 1", PngChunk("gAMA", BigEndian32(100000)), ""},
+      {"a profile and sRGB", profile + PngChunk("sRGB", std::string(1, '\1')), ""},
+      {"a damaged profile", PngChunk("iCCP", std::string("x\0\0", 3) + "not deflate"), ""},
+      {"gamma after the image data", "", gamma},
+      {"significant bits, a suggested palette",
+       PngChunk("sBIT", "\5\5\5") + PngChunk("sPLT", std::string("p\0\x08\1\2\3\4\0\1", 9)), ""},
+      {"texts of every kind",
+       PngChunk("iTXt", "Title" + std::string("\0\0\0ja\0\0", 7) + japanese) + text("Author", "\xe9"),
+       PngChunk("zTXt", "Description" + std::string(2, '\0') + compressed("a plan of the district")) +
+           PngChunk("iTXt", "Source" + std::string("\0\1\0\0\0", 5) + compressed(QByteArray::fromStdString(japanese)))},
+      {"EXIF, an offset, chunks of no known name",
+       PngChunk("eXIf", std::string("MM\0*\0\0\0\x08\0\0", 10)) +
+           PngChunk("oFFs", BigEndian32(5) + BigEndian32(7) + '\0') + PngChunk("vpAg", std::string(9, '\1')),
+       PngChunk("prVt", "x") + time},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [colour, depth] : std::vector<std::pair<int, int>>{{2, 8}, {3, 4}, {0, 16}}) {
+      Png png;
+      png.width = 29, png.height = 17, png.colour = colour, png.depth = depth;
+      png.filters = {0, 1, 2, 3, 4}, png.idatSize = 200;
+      png.beforeData = c.before + (colour == 3 ? PngChunk("PLTE", std::string(3 * 16, '\x3')) : "");
+      png.afterData = c.after;
+      const std::string bytes = png.Bytes();
+      for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(3)})
+        ExpectLikeQt(bytes, t, std::string(c.what) + ", colour " + std::to_string(colour));
+    }
   }
 }
 
@@ -433,6 +525,7 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
   }
   const std::string iend = PngChunk("IEND", "");
   const std::string idat = good.substr(8 + 25, 12 + 50);
+  const std::string text = PngChunk("tEXt", std::string("Title\0x", 7));
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"empty", ""},
       {"not a PNG", "GIF89a, not a PNG at all, and long enough to hold a header"},
@@ -442,9 +535,19 @@ TEST(PngReading, LeavesEveryOtherFileToQt) {
       {"a chunk after the end", good + idat},
       {"a chunk between the IDATs",
        good.substr(0, 33 + 62) + PngChunk("pHYs", std::string(8, '\x1') + '\x1') + good.substr(33 + 62)},
-      {"a text chunk", with([](Png& p) { p.beforeData = PngChunk("tEXt", std::string("Title\0x", 7)); })},
-      {"gamma", with([](Png& p) { p.beforeData = PngChunk("gAMA", BigEndian32(45455)); })},
-      {"sRGB", with([](Png& p) { p.beforeData = PngChunk("sRGB", std::string(1, '\0')); })},
+      {"a text between the IDATs", good.substr(0, 33 + 62) + text + good.substr(33 + 62)},
+      {"image data after a text after the image data", good.substr(0, good.size() - iend.size()) + text + idat + iend},
+      {"a critical chunk of no known name", with([](Png& p) { p.beforeData = PngChunk("VRMO", "x"); })},
+      {"a chunk's name not of letters", with([](Png& p) { p.beforeData = PngChunk("t3Xt", "x"); })},
+      {"a text chunk's CRC",
+       [&] {
+         std::string file = with([&](Png& p) { p.beforeData = text; });
+         file[33 + text.size() - 1] ^= 0x10;
+         return file;
+       }()},
+      {"an animation", with([](Png& p) { p.beforeData = PngChunk("acTL", BigEndian32(1) + BigEndian32(0)); })},
+      {"resolution after the image data",
+       good.substr(0, good.size() - iend.size()) + PngChunk("pHYs", std::string(8, '\x1') + '\x1') + iend},
       {"resolution without unit", with([](Png& p) {
          p.beforeData = PngChunk("pHYs", BigEndian32(5000) + BigEndian32(5000) + std::string(1, '\0'));
        })},

@@ -300,7 +300,9 @@ std::string WalkReason(const PictureWalk& walk) {
     case PictureFault::kJpegHeightLater:
       return unsupported("高さを画像データの後に記した JPEG");
     case PictureFault::kPngRgb16Transparent:
-      return unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの");
+      return unsupported(
+          "透明色を指定した 16 ビット RGB の PNG "
+          "で、インターレースのもの、またはアニメーションか規格どおりでない並びの情報を含むもの");
     case PictureFault::kNoEndMarker:
       return "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと"
              "見分けられないため開きません。画像ソフトで開いて保存し直すと開けるようになります";

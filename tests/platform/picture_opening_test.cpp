@@ -185,7 +185,8 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       Opening{"png_rgb16_key.png", Picture("png_rgb16_key.png"), "", false, ExpectKeyedAsStored},
       Opening{"png_rgb16_key_text.png", Picture("png_rgb16_key_text.png"), "", false, ExpectKeyedAsStored},
       kind("png_rgb16_key_interlaced.png",
-           Unsupported("透明色を指定した 16 ビット RGB の PNG で、インターレースのものか付加情報のあるもの")),
+           Unsupported("透明色を指定した 16 ビット RGB の PNG "
+                       "で、インターレースのもの、またはアニメーションか規格どおりでない並びの情報を含むもの")),
       kind("gif_plain.gif"),
       kind("gif_interlaced.gif"),
       kind("gif_animated.gif"),

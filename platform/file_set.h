@@ -83,6 +83,8 @@
 // has open are always left alone.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -90,6 +92,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -256,10 +259,12 @@ class FileSet {
     std::filesystem::path target;   // as given
     std::filesystem::path written;  // what is replaced (a link's final target for File)
     // What the staged entry holds, for the journal: a file's size and
-    // checksum (recorded by Write, else at the commit), a folder's identity.
+    // checksum (recorded by Write, else at the commit), a folder's identity
+    // and its files.
     bool recorded = false;
     unsigned long long size = 0, hash = 0;
     unsigned long long device = 0, inode = 0;
+    std::vector<FolderFile> files{};
   };
   // A file Write staged, still open until Commit flushes it.
   struct Unflushed {
@@ -268,6 +273,17 @@ class FileSet {
   };
   void Step();
   static void RecoveryStep();
+  // Finishes or rolls back the sets in `folder` that `sets` lists (staging
+  // folders and their owners), the folder held; see Recover.
+  static void RecoverHeld(const std::filesystem::path& folder, const TargetRule& rule, const KeyLookup& key,
+                          const std::vector<std::pair<std::filesystem::path, pid_t>>& sets, Recovery& report);
+  // Before the first staged change, the folder held: finishes what earlier
+  // sets of this user's left in the folder, and keeps those that cannot be
+  // finished (leftovers_) for ClearReplacedSets.
+  void FinishEarlierSets();
+  // Past the commit point: deletes each of leftovers_ whose every target this
+  // set replaces (or removes).
+  void ClearReplacedSets();
   void Check(Entry& e) const;
   void CloseUnflushed();
   void RecordContents();  // of the entries Write did not record
@@ -282,6 +298,7 @@ class FileSet {
   std::string stagingName_;
   std::vector<Entry> entries_;
   std::vector<Unflushed> unflushed_;
+  std::vector<std::filesystem::path> leftovers_;  // earlier sets of this user's that could not be finished
   std::filesystem::path failed_;
   int ownerLock_ = -1;
   FolderLock folderLock_;  // exclusive from the first staged change to the end of the commit

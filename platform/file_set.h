@@ -11,7 +11,8 @@
 // - Commit() first checks every target (a folder, device or read-only file in
 //   place of a file refuses the whole set while nothing is touched yet), then
 //   writes the journal, the list of the set's changes with what each staged
-//   entry holds (a file's size and checksum, a folder's identity), as
+//   entry holds (a file's size and checksum, a folder's identity and each of
+//   its files' size and checksum), as
 //   ".journal.new" in the staging folder, flushes it and renames it to
 //   ".journal". That rename is the commit point. Then every staged file is renamed over its target (a staged
 //   folder replaces its target folder, the old one moved into the staging
@@ -23,9 +24,21 @@
 //   removal of a missing file is done); one without a journal is deleted,
 //   which rolls the set back to the old files. A staged file is carried out
 //   only when it holds what the journal says it held (its size and
-//   checksum), and a staged entry that is gone counts as moved only when its
-//   target holds it; otherwise the set cannot be finished, and nothing of it
-//   is done.
+//   checksum), a staged folder only when it holds its files as recorded and
+//   nothing else, and a staged entry that is gone counts as moved only when
+//   its target holds it; otherwise the set cannot be finished, and nothing of
+//   it is done. What is carried out takes the mode and owner of what it
+//   replaces (a new file's mode where nothing is replaced), not what was set
+//   on it in the staging folder.
+// - A save cleans up after the saves of its own before it: once it has the
+//   folder, and before it stages anything, it finishes or rolls back what
+//   earlier sets of this user's left there (their owners gone, or closed sets
+//   of this process), as the next opening would; it then writes over them.
+//   One that cannot be finished is deleted past the new set's commit point
+//   when the new set replaces or removes every target it names (the new
+//   journal then brings the folder to a whole set); otherwise it stays for
+//   the openings to refuse. What is not this user's is left as the openings
+//   leave it.
 //
 // Only this user's own program is obeyed
 // - A folder can come from elsewhere (unpacked, copied, made by hand) with

@@ -229,6 +229,7 @@ const fs::path& FileSet::StagingFolder() {
   const std::optional<set_journal::Identity> folderId = set_journal::IdentityOf(folder_);
   if (!folderId) Fail(folder_, "フォルダ", "に作業用のフォルダを作れません", errno);
   key_ = UserKey();
+  FinishEarlierSets();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = std::string(set_journal::kPrefix) + UniqueSuffix('-');
     const fs::path candidate = folder_ / name;
@@ -467,6 +468,8 @@ void FileSet::Commit() {
     entry.size = e.size;
     entry.hash = e.hash;
     entry.identity = set_journal::Identity{static_cast<dev_t>(e.device), static_cast<ino_t>(e.inode)};
+    entry.listed = e.kind == Kind::Folder;
+    entry.files = e.files;
     list.push_back(std::move(entry));
   }
   const std::string listText = set_journal::FormatEntries(list);
@@ -531,6 +534,10 @@ void FileSet::Commit() {
   // Nothing rolls back from here; what is not done stays in the staging
   // folder for Recover, running out of memory included.
   done_ = true;
+  // An earlier set of this user's that could not be finished, all of whose
+  // targets this set replaces, is of no use any more: this journal carries
+  // the folder to a whole set.
+  if (!leftovers_.empty()) ClearReplacedSets();
   int err = 0;
   try {
     err = set_journal::RollForward(
@@ -552,9 +559,10 @@ void FileSet::Commit() {
 }
 
 void FileSet::RecordContents() {
-  // The files the caller wrote (Adopt) are read back, at once on the work
-  // threads; Write recorded its own.
+  // The files the caller wrote (Adopt, and the files of a staged folder) are
+  // read back, at once on the work threads; Write recorded its own.
   std::vector<Entry*> unread;
+  std::vector<Entry*> folders;
   for (Entry& e : entries_) {
     if (e.kind == Kind::File && !e.recorded) unread.push_back(&e);
     if (e.kind == Kind::Folder) {
@@ -568,12 +576,20 @@ void FileSet::RecordContents() {
       }
       e.device = static_cast<unsigned long long>(st.st_dev);
       e.inode = static_cast<unsigned long long>(st.st_ino);
+      folders.push_back(&e);
     }
   }
-  std::vector<char> read(unread.size(), 0);
-  RunTogether(unread.size(), [&](std::size_t k) {
+  std::vector<char> read(unread.size() + folders.size(), 0);
+  RunTogether(read.size(), [&](std::size_t k) {
     try {
-      if (const std::optional<FileContent> content = ContentOf(staging_ / unread[k]->staged)) {
+      if (k >= unread.size()) {
+        Entry& e = *folders[k - unread.size()];
+        // A folder holds regular files only, each of one name.
+        if (std::optional<std::vector<FolderFile>> files = set_journal::FolderFilesOf(staging_ / e.staged)) {
+          e.files = std::move(*files);
+          read[k] = 1;
+        }
+      } else if (const std::optional<FileContent> content = ContentOf(staging_ / unread[k]->staged)) {
         unread[k]->size = content->size;
         unread[k]->hash = content->hash;
         read[k] = 1;
@@ -581,11 +597,14 @@ void FileSet::RecordContents() {
     } catch (const std::bad_alloc&) {
     }
   });
-  for (std::size_t k = 0; k < unread.size(); ++k) {
+  for (std::size_t k = 0; k < read.size(); ++k) {
     if (read[k] != 0) continue;
-    failed_ = unread[k]->target;
+    const bool folder = k >= unread.size();
+    const fs::path target = folder ? folders[k - unread.size()]->target : unread[k]->target;
+    failed_ = target;
     RollBack();
-    Fail(unread[k]->target, "ファイル", "の書き込む内容を読み込めません", EIO);
+    if (folder) Fail(target, "フォルダ", "を書き込めません", EIO);
+    Fail(target, "ファイル", "の書き込む内容を読み込めません", EIO);
   }
 }
 

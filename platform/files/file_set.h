@@ -11,7 +11,8 @@
 // - Commit() first checks every target (a folder, device or read-only file in
 //   place of a file refuses the whole set while nothing is touched yet), then
 //   writes the journal, the list of the set's changes with what each staged
-//   entry holds (a file's size and checksum, a folder's identity), as
+//   entry holds (a file's size and checksum, a folder's identity and each of
+//   its files' size and checksum), as
 //   ".journal.new" in the staging folder, flushes it and renames it to
 //   ".journal". That rename is the commit point. Then every staged file is renamed over its target (a staged
 //   folder replaces its target folder, the old one moved into the staging
@@ -23,9 +24,21 @@
 //   removal of a missing file is done); one without a journal is deleted,
 //   which rolls the set back to the old files. A staged file is carried out
 //   only when it holds what the journal says it held (its size and
-//   checksum), and a staged entry that is gone counts as moved only when its
-//   target holds it; otherwise the set cannot be finished, and nothing of it
-//   is done.
+//   checksum), a staged folder only when it holds its files as recorded and
+//   nothing else, and a staged entry that is gone counts as moved only when
+//   its target holds it; otherwise the set cannot be finished, and nothing of
+//   it is done. What is carried out takes the mode and owner of what it
+//   replaces (a new file's mode where nothing is replaced), not what was set
+//   on it in the staging folder.
+// - A save cleans up after the saves of its own before it: once it has the
+//   folder, and before it stages anything, it finishes or rolls back what
+//   earlier sets of this user's left there (their owners gone, or closed sets
+//   of this process), as the next opening would; it then writes over them.
+//   One that cannot be finished is deleted past the new set's commit point
+//   when the new set replaces or removes every target it names (the new
+//   journal then brings the folder to a whole set); otherwise it stays for
+//   the openings to refuse. What is not this user's is left as the openings
+//   leave it.
 //
 // Only this user's own program is obeyed
 // - A folder can come from elsewhere (unpacked, copied, made by hand) with
@@ -83,6 +96,8 @@
 // has open are always left alone.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -90,6 +105,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -256,10 +272,12 @@ class FileSet {
     std::filesystem::path target;   // as given
     std::filesystem::path written;  // what is replaced (a link's final target for File)
     // What the staged entry holds, for the journal: a file's size and
-    // checksum (recorded by Write, else at the commit), a folder's identity.
+    // checksum (recorded by Write, else at the commit), a folder's identity
+    // and its files.
     bool recorded = false;
     unsigned long long size = 0, hash = 0;
     unsigned long long device = 0, inode = 0;
+    std::vector<FolderFile> files{};
   };
   // A file Write staged, still open until Commit flushes it.
   struct Unflushed {
@@ -268,6 +286,17 @@ class FileSet {
   };
   void Step();
   static void RecoveryStep();
+  // Finishes or rolls back the sets in `folder` that `sets` lists (staging
+  // folders and their owners), the folder held; see Recover.
+  static void RecoverHeld(const std::filesystem::path& folder, const TargetRule& rule, const KeyLookup& key,
+                          const std::vector<std::pair<std::filesystem::path, pid_t>>& sets, Recovery& report);
+  // Before the first staged change, the folder held: finishes what earlier
+  // sets of this user's left in the folder, and keeps those that cannot be
+  // finished (leftovers_) for ClearReplacedSets.
+  void FinishEarlierSets();
+  // Past the commit point: deletes each of leftovers_ whose every target this
+  // set replaces (or removes).
+  void ClearReplacedSets();
   void Check(Entry& e) const;
   void CloseUnflushed();
   void RecordContents();  // of the entries Write did not record
@@ -282,6 +311,7 @@ class FileSet {
   std::string stagingName_;
   std::vector<Entry> entries_;
   std::vector<Unflushed> unflushed_;
+  std::vector<std::filesystem::path> leftovers_;  // earlier sets of this user's that could not be finished
   std::filesystem::path failed_;
   int ownerLock_ = -1;
   FolderLock folderLock_;  // exclusive from the first staged change to the end of the commit

@@ -57,17 +57,20 @@ Found Judge(const fs::path& staging, const KeyLookup& key, const sj::Binding& bi
       // A seal of the earlier form is taken only on a journal last changed
       // before that form's end.
       const bool earlierTaken = sj::EarlierFormTaken(changed);
+      const bool secondTaken = sj::SecondFormTaken(changed);
       if (!key.key) {
         // A journal of the program's form cannot be told from this user's own
         // while the key cannot be read; without a key there is nothing of
         // this user's to check it against.
         const std::optional<sj::JournalText> text = sj::SplitJournal(journal);
-        const bool wellFormed =
-            text && (sj::ParseEntries(text->list) || (earlierTaken && sj::ParseEntries(text->list, false)));
+        const bool wellFormed = text && (sj::ParseEntries(text->list) ||
+                                         (secondTaken && sj::ParseEntries(text->list, sj::ListForm::Second)) ||
+                                         (earlierTaken && sj::ParseEntries(text->list, false)));
         if (!wellFormed) return Found::Foreign;
         return key.problem ? Found::Unchecked : Found::Keyless;
       }
-      std::optional<std::vector<sj::Entry>> opened = sj::OpenJournal(*key.key, binding, journal, earlierTaken);
+      std::optional<std::vector<sj::Entry>> opened =
+          sj::OpenJournal(*key.key, binding, journal, earlierTaken, secondTaken);
       if (!opened) return Found::Foreign;
       entries = std::move(*opened);
       return Found::Committed;
@@ -139,6 +142,94 @@ std::vector<std::pair<fs::path, pid_t>> StagingFolders(const fs::path& folder) {
 
 }  // namespace
 
+namespace {
+
+// Holds a staging folder's lock for as long as it lives.
+struct Closer {
+  explicit Closer(int held) : fd(held) {}
+  int fd;
+  Closer(const Closer&) = delete;
+  Closer& operator=(const Closer&) = delete;
+  ~Closer() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const KeyLookup& key,
+                          const std::vector<std::pair<fs::path, pid_t>>& sets, Recovery& report) {
+  const std::optional<sj::Identity> folderId = sj::IdentityOf(folder);
+  if (!folderId) {
+    report.whole = false;
+    return;
+  }
+  for (const auto& [staging, owner] : sets) {
+    const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
+    if (!stagingId) continue;  // gone meanwhile
+    const sj::Binding binding = sj::BindingOf(*folderId, *stagingId, PathText(staging.filename()));
+    std::vector<sj::Entry> entries;
+    const Found found = Judge(staging, key, binding, entries);
+    if (found == Found::Empty || found == Found::Unlocked) {
+      int held = -1;
+      const bool gone = sj::OwnerGone(staging, owner, held);
+      const Closer lock(held);
+      if (!gone) continue;
+      if (found == Found::Unlocked) {
+        ::unlink((staging / sj::kLockNew).c_str());
+        RecoveryStep();
+      }
+      // rmdir only ever removes an empty folder.
+      if (::rmdir(staging.c_str()) != 0 && errno != ENOENT) report.foreign.push_back(staging);
+      RecoveryStep();
+      continue;
+    }
+    if (found == Found::Foreign || found == Found::Keyless) {
+      report.foreign.push_back(staging);
+      if (found == Found::Keyless) {
+        report.keyless.push_back(staging);
+        report.keyFile = key.file;
+      }
+      continue;
+    }
+    if (found == Found::Kept) continue;
+    if (found == Found::Unchecked) {
+      report.whole = false;  // nothing is read until the key is mended
+      report.key = key.problem;
+      continue;
+    }
+    if (found == Found::Unreadable) {
+      report.whole = false;  // tried again next time
+      report.unfinished.push_back(staging);
+      continue;
+    }
+    int held = -1;
+    if (!sj::OwnerGone(staging, owner, held)) {
+      // Its owner is at work on it (or still holds a set it could not finish).
+      report.whole = false;
+      report.busy = true;
+      continue;
+    }
+    // Held while the set is worked on, so that no other recovery takes it.
+    const Closer lock(held);
+    if (found == Found::Committed) {
+      // The whole list is checked before anything is done: every target
+      // allowed, every staged entry still what was sealed, or already in
+      // its target's place.
+      bool fits = true;
+      for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, *folderId, e, rule) == 0;
+      fits = fits && sj::StagedEntriesFit(folder, staging, entries);
+      fs::path failed;
+      if (!fits || sj::RollForward(folder, staging, entries, RecoveryStep, failed) != 0) {
+        report.whole = false;
+        report.unfinished.push_back(staging);
+        continue;
+      }
+    }
+    sj::RemoveStaging(staging, RecoveryStep);
+  }
+}
+
 FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rule,
                                    std::chrono::steady_clock::time_point deadline) {
   Recovery report;
@@ -154,86 +245,7 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
       report.busy = true;
       return report;
     }
-    const std::optional<sj::Identity> folderId = sj::IdentityOf(folder);
-    if (!folderId) {
-      report.whole = false;
-      return report;
-    }
-    const KeyLookup key = LookUpUserKey();
-    for (const auto& [staging, owner] : sets) {
-      const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
-      if (!stagingId) continue;  // gone meanwhile
-      const sj::Binding binding = sj::BindingOf(*folderId, *stagingId, PathText(staging.filename()));
-      std::vector<sj::Entry> entries;
-      const Found found = Judge(staging, key, binding, entries);
-      if (found == Found::Empty || found == Found::Unlocked) {
-        int held = -1;
-        const bool gone = sj::OwnerGone(staging, owner, held);
-        const struct Closer {
-          int fd;
-          ~Closer() {
-            if (fd >= 0) ::close(fd);
-          }
-        } lock{held};
-        if (!gone) continue;
-        if (found == Found::Unlocked) {
-          ::unlink((staging / sj::kLockNew).c_str());
-          RecoveryStep();
-        }
-        // rmdir only ever removes an empty folder.
-        if (::rmdir(staging.c_str()) != 0 && errno != ENOENT) report.foreign.push_back(staging);
-        RecoveryStep();
-        continue;
-      }
-      if (found == Found::Foreign || found == Found::Keyless) {
-        report.foreign.push_back(staging);
-        if (found == Found::Keyless) {
-          report.keyless.push_back(staging);
-          report.keyFile = key.file;
-        }
-        continue;
-      }
-      if (found == Found::Kept) continue;
-      if (found == Found::Unchecked) {
-        report.whole = false;  // nothing is read until the key is mended
-        report.key = key.problem;
-        continue;
-      }
-      if (found == Found::Unreadable) {
-        report.whole = false;  // tried again next time
-        report.unfinished.push_back(staging);
-        continue;
-      }
-      int held = -1;
-      if (!sj::OwnerGone(staging, owner, held)) {
-        // Its owner is at work on it (or still holds a set it could not finish).
-        report.whole = false;
-        report.busy = true;
-        continue;
-      }
-      // Held while the set is worked on, so that no other recovery takes it.
-      const struct Closer {
-        int fd;
-        ~Closer() {
-          if (fd >= 0) ::close(fd);
-        }
-      } lock{held};
-      if (found == Found::Committed) {
-        // The whole list is checked before anything is done: every target
-        // allowed, every staged entry still what was sealed, or already in
-        // its target's place.
-        bool fits = true;
-        for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, *folderId, e, rule) == 0;
-        fits = fits && sj::StagedEntriesFit(folder, staging, entries);
-        fs::path failed;
-        if (!fits || sj::RollForward(folder, staging, entries, RecoveryStep, failed) != 0) {
-          report.whole = false;
-          report.unfinished.push_back(staging);
-          continue;
-        }
-      }
-      sj::RemoveStaging(staging, RecoveryStep);
-    }
+    RecoverHeld(folder, rule, LookUpUserKey(), sets, report);
     // What stays, listed while the folder is still held: a staging folder
     // that is not among these appeared after the recovery.
     for (auto& [staging, owner] : StagingFolders(folder)) report.left.push_back(std::move(staging));
@@ -241,6 +253,59 @@ FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rul
     report.whole = false;
   }
   return report;
+}
+
+void FileSet::FinishEarlierSets() {
+  // What an earlier save of this user's left in the folder (stopped past its
+  // commit point by a failure or a kill, its owner gone or this very process
+  // with the set closed) is older than this one: it is finished first, as
+  // the folder's next opening would finish it, and this set then writes over
+  // it. What is not this user's, or cannot be checked, is left as the
+  // openings leave it.
+  leftovers_.clear();
+  try {
+    const std::vector<std::pair<fs::path, pid_t>> sets = StagingFolders(folder_);
+    if (sets.empty()) return;
+    KeyLookup key;
+    key.key = key_;
+    Recovery report;
+    RecoverHeld(folder_, rule_, key, sets, report);
+    // One that cannot be finished is cleared once this set, past its commit
+    // point, replaces everything it would have written.
+    leftovers_ = std::move(report.unfinished);
+  } catch (const std::bad_alloc&) {
+    leftovers_.clear();  // left for the openings
+  }
+}
+
+void FileSet::ClearReplacedSets() {
+  try {
+    const std::optional<sj::Identity> folderId = sj::IdentityOf(folder_);
+    if (!folderId) return;
+    KeyLookup key;
+    key.key = key_;
+    for (const fs::path& staging : leftovers_) {
+      // Judged again: still this user's set for this folder, its owner gone.
+      const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
+      if (!stagingId) continue;
+      std::vector<sj::Entry> entries;
+      if (Judge(staging, key, sj::BindingOf(*folderId, *stagingId, PathText(staging.filename())), entries) !=
+          Found::Committed)
+        continue;
+      const bool replaced = std::all_of(entries.begin(), entries.end(), [this](const sj::Entry& old) {
+        return std::any_of(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return PathText(e.target.filename()) == old.target; });
+      });
+      if (!replaced) continue;
+      int held = -1;
+      const bool gone = sj::OwnerGone(staging, sj::OwnerOf(PathText(staging.filename())), held);
+      const Closer lock(held);
+      if (gone) sj::RemoveStaging(staging, [this] { Step(); });
+    }
+  } catch (const std::bad_alloc&) {
+    // Left for the openings.
+  }
+  leftovers_.clear();
 }
 
 bool FileSet::AppearedSince(const fs::path& folder, const Recovery& recovery) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <limits>
@@ -41,10 +42,15 @@ void PutField(std::string& out, std::string_view text) {
   out += text;
 }
 
-// The forms of the sealed texts: the present one, and the earlier one whose
-// seals bound the two identities alone.
-constexpr std::string_view kJournalForm = "varmo-file-set journal 2";
+// The forms of the sealed texts: the present one, the second one (a staged
+// folder by its identity alone), and the first one whose seals bound the two
+// identities alone.
+constexpr std::string_view kJournalForm = "varmo-file-set journal 3";
+constexpr std::string_view kSecondJournalForm = "varmo-file-set journal 2";
 constexpr std::string_view kEarlierJournalForm = "varmo-file-set journal 1";
+// The most files a staged folder's line lists (a rebuilt state has a few
+// dozen); a list that claims more is not one of ours.
+constexpr std::size_t kMostFolderFiles = 10000;
 constexpr std::string_view kLockForm = "varmo-file-set lock 2";
 constexpr std::string_view kEarlierLockForm = "varmo-file-set lock 1";
 
@@ -145,6 +151,12 @@ std::string FormatEntries(const std::vector<Entry>& entries) {
     } else if (e.kind == 'R') {
       PutField(text, std::to_string(static_cast<unsigned long long>(e.identity.device)));
       PutField(text, std::to_string(static_cast<unsigned long long>(e.identity.inode)));
+      PutField(text, std::to_string(e.files.size()));
+      for (const FolderFile& f : e.files) {
+        PutField(text, f.name);
+        PutField(text, std::to_string(f.size));
+        PutField(text, common::FormatHex64(f.hash));
+      }
     }
     text += '\n';
   }
@@ -153,6 +165,11 @@ std::string FormatEntries(const std::vector<Entry>& entries) {
 }
 
 std::optional<std::vector<Entry>> ParseEntries(std::string_view text, bool recorded) {
+  return ParseEntries(text, recorded ? ListForm::Present : ListForm::First);
+}
+
+std::optional<std::vector<Entry>> ParseEntries(std::string_view text, ListForm form) {
+  const bool recorded = form != ListForm::First;
   std::vector<Entry> out;
   std::size_t pos = 0;
   auto field = [&](std::string& into) {
@@ -189,6 +206,21 @@ std::optional<std::vector<Entry>> ParseEntries(std::string_view text, bool recor
           e.hash = b;
         } else {
           e.identity = Identity{static_cast<dev_t>(a), static_cast<ino_t>(b)};
+        }
+      }
+      if (e.kind == 'R' && form == ListForm::Present) {
+        // The folder's files, each name once, in the order of their names.
+        std::string count;
+        unsigned long long n = 0;
+        if (!field(count) || !Number(count, n, false) || n > kMostFolderFiles) return std::nullopt;
+        e.listed = true;
+        for (unsigned long long k = 0; k < n; ++k) {
+          FolderFile f;
+          std::string size, hash;
+          if (!field(f.name) || !field(size) || !field(hash) || !Number(size, f.size, false) ||
+              !Number(hash, f.hash, true) || !IsBareName(f.name) || (!e.files.empty() && e.files.back().name >= f.name))
+            return std::nullopt;
+          e.files.push_back(std::move(f));
         }
       }
     } else if (e.kind == 'D') {
@@ -232,15 +264,22 @@ bool EarlierFormTaken(std::int64_t changed) {
   return changed < (standIn == kNoStandIn ? kEarlierFormsEnd : standIn);
 }
 
+bool SecondFormTaken(std::int64_t changed) {
+  const std::int64_t standIn = earlierFormsEnd.load(std::memory_order_relaxed);
+  return changed < (standIn == kNoStandIn ? kSecondFormEnd : standIn);
+}
+
 void SetEarlierFormsEndForTesting(std::optional<std::int64_t> end) {
   earlierFormsEnd.store(end.value_or(kNoStandIn), std::memory_order_relaxed);
 }
 
 std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal,
-                                              bool earlierTaken) {
+                                              bool earlierTaken, bool secondTaken) {
   const std::optional<JournalText> text = SplitJournal(journal);
   if (!text) return std::nullopt;
   if (SealFits(key, BindingText(kJournalForm, binding) + text->list, text->seal)) return ParseEntries(text->list);
+  if (secondTaken && SealFits(key, BindingText(kSecondJournalForm, binding) + text->list, text->seal))
+    return ParseEntries(text->list, ListForm::Second);
   if (earlierTaken && SealFits(key, BindingText(kEarlierJournalForm, binding, false) + text->list, text->seal))
     return ParseEntries(text->list, false);
   return std::nullopt;
@@ -292,21 +331,86 @@ FileState ReadSmallFile(const fs::path& path, std::string& text, std::int64_t* c
   return FileState::Read;
 }
 
+std::optional<std::vector<FolderFile>> FolderFilesOf(const fs::path& folder) {
+  std::vector<FolderFile> files;
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return std::nullopt;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (files.size() == kMostFolderFiles) return std::nullopt;
+      files.push_back({std::string(name)});
+    }
+  }
+  std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+  for (FolderFile& f : files) {
+    struct stat st {};
+    const fs::path path = folder / f.name;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return std::nullopt;
+    const std::optional<FileContent> content = ContentOf(path);
+    if (!content) return std::nullopt;
+    f.size = content->size;
+    f.hash = content->hash;
+  }
+  return files;
+}
+
+namespace {
+
+// True when a staged file holds what was recorded: its size and checksum,
+// and no other name (a link made to it elsewhere could change it later).
+bool HoldsRecorded(const fs::path& path, const struct stat& st, unsigned long long size, unsigned long long hash) {
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  // Its bytes are read only when its size is the one recorded (a file this
+  // user's program wrote), so a file put in its place costs no more than the
+  // save's own.
+  if (static_cast<unsigned long long>(st.st_size) != size) return false;
+  const std::optional<FileContent> content = ContentOf(path);
+  return content && content->size == size && content->hash == hash;
+}
+
+// True when a staged folder holds the files listed, as recorded, and nothing
+// else (no other file, folder or link).
+bool HoldsListed(const fs::path& folder, const std::vector<FolderFile>& files) {
+  std::size_t found = 0;
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return false;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const auto at = std::lower_bound(files.begin(), files.end(), name,
+                                       [](const FolderFile& f, std::string_view n) { return f.name < n; });
+      if (at == files.end() || at->name != name) return false;
+      ++found;
+    }
+  }
+  if (found != files.size()) return false;
+  for (const FolderFile& f : files) {
+    const fs::path path = folder / f.name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !HoldsRecorded(path, st, f.size, f.hash)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool StagedEntriesFit(const fs::path& folder, const fs::path& staging, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     if (e.kind == 'D') continue;
     struct stat st {};
     if (::lstat((staging / e.staged).c_str(), &st) == 0) {
       if (e.kind == 'F' ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
-      // A folder is taken as it is, and so is a file of the earlier form (what
-      // it held is not recorded).
-      if (e.kind != 'F' || !e.recorded) continue;
-      // Its bytes are read only when its size is the one recorded (a file
-      // this user's program wrote), so a file put in its place costs no more
-      // than the save's own.
-      if (static_cast<unsigned long long>(st.st_size) != e.size) return false;
-      const std::optional<FileContent> content = ContentOf(staging / e.staged);
-      if (!content || content->size != e.size || content->hash != e.hash) return false;
+      // A folder of the second form is taken as it is, and so is a file of
+      // the first form (what they held is not recorded).
+      if (e.kind == 'R') {
+        if (e.listed && !HoldsListed(staging / e.staged, e.files)) return false;
+        continue;
+      }
+      if (!e.recorded) continue;
+      if (!HoldsRecorded(staging / e.staged, st, e.size, e.hash)) return false;
       continue;
     }
     if (errno != ENOENT) return false;
@@ -381,6 +485,25 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
     }
     const fs::path staged = staging / e.staged;
     if (!EntryExists(staged)) continue;  // moved already
+    // What is carried out takes the mode and owner of what it replaces, or
+    // those of a new file of the program: never what was set on it since.
+    struct stat old {};
+    const bool replaces =
+        ::lstat(target.c_str(), &old) == 0 && (e.kind == 'F' ? S_ISREG(old.st_mode) : S_ISDIR(old.st_mode));
+    const mode_t mode = replaces ? (old.st_mode & 07777) : NewFileMode(e.kind == 'R');
+    const uid_t uid = replaces ? old.st_uid : ::geteuid();
+    const gid_t gid = replaces ? old.st_gid : static_cast<gid_t>(-1);
+    int given = 0;
+    if (e.kind == 'R' && e.listed) {
+      const mode_t fileMode = NewFileMode();
+      for (const FolderFile& f : e.files)
+        if (given == 0) given = SetModeAndOwner(staged / f.name, fileMode, ::geteuid(), static_cast<gid_t>(-1));
+    }
+    if (given == 0) given = SetModeAndOwner(staged, mode, uid, gid, e.kind == 'R');
+    if (given != 0) {
+      note(target, given);
+      continue;
+    }
     if (e.kind == 'R') {
       const fs::path aside = staging / (".old-" + e.staged);
       if (EntryExists(target)) {

@@ -6,14 +6,17 @@
 // the staging folder and to the staging folder's name.
 // Shared by the commit and the recovery; not for use elsewhere.
 //
-// The previous version wrote journals and locks of an earlier form: bound to
-// the two identities alone, a journal without what its entries hold. Their
-// seals are taken until a stated end: only on a journal or lock whose
-// status-change time lies before kEarlierFormsEnd, the time the first version
-// that writes the present form was made. Such a journal is finished as that
-// version did: a staged entry that is gone counts as moved. A seal of the
-// earlier form on a file changed later is not taken: the set is then a
-// leftover, told and left as it is.
+// Earlier versions wrote journals and locks of earlier forms. The first form
+// was bound to the two identities alone, its journal without what its entries
+// hold; the second form's journal recorded a staged folder by its identity
+// alone, not the files in it. Their seals are taken until a stated end: only
+// on a journal or lock whose status-change time lies before the end of its
+// form (kEarlierFormsEnd, kSecondFormEnd), the time the first version that
+// writes the next form was made. Such a journal is finished as its version
+// did: in the first form a staged entry that is gone counts as moved, in the
+// second a staged folder is taken as it stands. A seal of an earlier form on
+// a file changed later is not taken: the set is then a leftover, told and
+// left as it is. The lock's form did not change with the journal's second.
 #pragma once
 
 #include <sys/types.h>
@@ -52,12 +55,17 @@ struct Entry {
   std::string staged;
   std::string target;
   // What the staged entry holds, when the journal records it (journals of
-  // the earlier form do not): a file's size and checksum
+  // the first form do not): a file's size and checksum
   // (platform/files/content_hash.h), a folder's identity.
   bool recorded = false;
   unsigned long long size = 0;
   unsigned long long hash = 0;
   Identity identity;
+  // A folder's files, by name, when the journal lists them (journals of the
+  // present form do): a staged folder is then carried out only when it holds
+  // these files and nothing else.
+  bool listed = false;
+  std::vector<FolderFile> files;
 };
 // The folder at `path` (links followed); nullopt when it cannot be had.
 std::optional<Identity> IdentityOf(const std::filesystem::path& path);
@@ -74,12 +82,21 @@ std::filesystem::path FolderOf(const std::filesystem::path& path);
 // The journal's list: one line per change, its fields written as
 // <length>:<bytes> so that any name survives, and a last line "end". A file's
 // line ends with its size and checksum (hex), a folder's with its device and
-// inode.
+// inode, the number of its files and each file's name, size and checksum, in
+// the order of their names.
 std::string FormatEntries(const std::vector<Entry>& entries);
-// The entries of a list FormatEntries wrote (`recorded`: in the present form,
-// else in the earlier one, without what the entries hold); nullopt for
-// anything else.
+// The forms of a journal's list: the first, without what the entries hold;
+// the second, a folder by its identity alone; the present one.
+enum class ListForm { First, Second, Present };
+// The entries of a list FormatEntries (or an earlier version) wrote in
+// `form`; nullopt for anything else.
+std::optional<std::vector<Entry>> ParseEntries(std::string_view text, ListForm form);
+// The same in the present form (`recorded`), or the first one.
 std::optional<std::vector<Entry>> ParseEntries(std::string_view text, bool recorded = true);
+// The files of a staged folder as a journal records them, in the order of
+// their names; nullopt when it holds anything but regular files of one link
+// each, or one cannot be read.
+std::optional<std::vector<FolderFile>> FolderFilesOf(const std::filesystem::path& folder);
 
 // What the seals are bound to: the set's folder and its staging folder, by
 // identity (a copy is another folder; a folder renamed on its drive is not),
@@ -104,16 +121,23 @@ std::optional<JournalText> SplitJournal(std::string_view journal);
 // before the end was written, and last touched, by an earlier version; one
 // changed since may not have been, and its earlier seal is not taken.
 inline constexpr std::int64_t kEarlierFormsEnd = 1797213609;
-// True when a seal of the earlier form is taken on a journal or lock whose
+// The end of the second form of the journal: 2026-12-14 14:20:00 UTC, when
+// the first version that lists a staged folder's files was made.
+inline constexpr std::int64_t kSecondFormEnd = 1797258000;
+// True when a seal of the first form is taken on a journal or lock whose
 // status-change time is `changed` (seconds since the epoch).
 bool EarlierFormTaken(std::int64_t changed);
-// Test hook: `end` stands in for kEarlierFormsEnd; nullopt puts it back.
+// The same for a journal of the second form.
+bool SecondFormTaken(std::int64_t changed);
+// Test hook: `end` stands in for the end of both earlier forms (kEarlierFormsEnd
+// and kSecondFormEnd); nullopt puts them back.
 void SetEarlierFormsEndForTesting(std::optional<std::int64_t> end);
 
 // The entries of a journal whose seal fits `binding` under `key`, in the
-// present form, or in the earlier one when `earlierTaken`; nullopt otherwise.
+// present form, in the second one when `secondTaken`, or in the first one
+// when `earlierTaken`; nullopt otherwise.
 std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal,
-                                              bool earlierTaken);
+                                              bool earlierTaken, bool secondTaken);
 // The contents of a staging folder's lock: the seal of the folder alone, which
 // lets a recovery delete a staging folder without a journal that it knows as
 // this user's own (a seal of the earlier form fits too when `earlierTaken`).
@@ -136,9 +160,10 @@ FileState ReadSmallFile(const std::filesystem::path& path, std::string& text, st
 // True when every staged entry the list names is what it claims to be: a
 // regular file for a file, a real folder for a folder, or gone (moved
 // already). A recorded file that is there must hold what was recorded, its
-// size and checksum; a recorded entry that is gone must be found at its
-// target: a file of the same size and checksum (through a link the rule
-// allows), the same folder.
+// size and checksum, and have no other name; a listed folder must hold its
+// files as recorded and nothing else; a recorded entry that is gone must be
+// found at its target: a file of the same size and checksum (through a link
+// the rule allows), the same folder.
 bool StagedEntriesFit(const std::filesystem::path& folder, const std::filesystem::path& staging,
                       const std::vector<Entry>& entries);
 
@@ -149,8 +174,11 @@ int RefusalOf(const std::filesystem::path& folder, const Identity& folderId, con
               const TargetRule& rule);
 
 // Carries out the changes from where they stand; every step is skipped when
-// already done. Returns the first failure (errno), 0 when all went; `failed`
-// names its path.
+// already done. A staged file takes the mode and owner of the file it
+// replaces (the mode a new file of the program gets when there is none), a
+// staged folder those of the folder it replaces, the files in a listed one
+// the mode of a new file: never what was set on them after they were staged.
+// Returns the first failure (errno), 0 when all went; `failed` names its path.
 int RollForward(const std::filesystem::path& folder, const std::filesystem::path& staging,
                 const std::vector<Entry>& entries, const std::function<void()>& step, std::filesystem::path& failed);
 

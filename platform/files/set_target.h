@@ -18,6 +18,14 @@ struct SetBinding {
   std::string stagingName;
 };
 
+// A file of a staged folder, as the journal records it: its name in the
+// folder, its size and checksum (platform/files/content_hash.h).
+struct FolderFile {
+  std::string name;
+  unsigned long long size = 0;
+  unsigned long long hash = 0;
+};
+
 // What a change does to its target.
 enum class SetChange { File, Removal, Folder };
 // Which entries of `folder` a set may change there; called with a bare name

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "cores/block_links.h"
 #include "mesh_division/finish.h"
@@ -19,6 +21,7 @@
 #include "platform/files/files.h"
 #include "platform/services/prompter.h"
 #include "simulator/fire/trees_shielding.h"
+#include "simulator/scenario/loader.h"
 #include "simulator/view/panel_state.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
@@ -353,6 +356,52 @@ TEST_F(ChangeDataTest, AKillAtAnyStepLeavesTheOldOrTheNewStateAfterTheNextLoad) 
   EXPECT_EQ(sawOld + sawNew, steps);
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
+}
+
+// The rebuilt state's files are sealed with its staged folder: a file of it
+// changed, cut, deleted, planted or linked while the rebuild stood stopped at
+// its commit point is never carried into place. The next load refuses the
+// data set, and the old state stays as it was.
+TEST_F(ChangeDataTest, AStoppedRebuildWhoseFilesWereAlteredIsNotCarriedOut) {
+  const fs::path initialStatus = StateFolder("初期状態") / "データ作成状況.csv";
+  const std::string status = "データ作成状況.csv";
+  // Stops the rebuild after step `k`; its staging folder when its journal is in place.
+  auto stopAfter = [&](int k) -> std::optional<fs::path> {
+    for (const auto& e : fs::directory_iterator(DataNameFolder()))
+      if (platform::FileSet::IsStagingName(e.path().filename().string())) fs::remove_all(e.path());
+    fs::remove_all(StateFolder("変更1"));
+    Put(StateFolder("変更1") / status, "old status");
+    platform::ScriptedPrompter p;
+    p.Expect(kOverwrite, MsgResult::OK).Expect(kDone, MsgResult::OK);
+    simulator::Model model = loaded;
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(ChangeData(model, edits, "変更1", p), platform::SimulatedKill);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    for (const auto& e : fs::directory_iterator(DataNameFolder()))
+      if (fs::exists(e.path() / ".journal")) return e.path();
+    return std::nullopt;
+  };
+  int commitPoint = 0;
+  while (!stopAfter(commitPoint)) ASSERT_LT(++commitPoint, 200);
+  const std::vector<std::pair<const char*, std::function<void(const fs::path& built)>>> alterations = {
+      {"changed",
+       [&](const fs::path& b) { std::fstream(b / status, std::ios::in | std::ios::out | std::ios::binary) << 'X'; }},
+      {"cut", [&](const fs::path& b) { fs::resize_file(b / status, 10); }},
+      {"deleted", [&](const fs::path& b) { fs::remove(b / status); }},
+      {"planted", [&](const fs::path& b) { Put(b / "planted.csv", "planted"); }},
+      {"linked", [&](const fs::path& b) { fs::create_hard_link(b / status, folder.Path() / "link.csv"); }},
+  };
+  for (const auto& [name, alter] : alterations) {
+    SCOPED_TRACE(name);
+    fs::remove(folder.Path() / "link.csv");
+    const std::optional<fs::path> staging = stopAfter(commitPoint);
+    ASSERT_TRUE(staging);
+    alter(*staging / "変更1");
+    simulator::Model model;
+    EXPECT_FALSE(simulator::LoadDataFolder(model, initialStatus).Succeeded());
+    EXPECT_EQ(platform::ReadWholeFile(StateFolder("変更1") / status), "old status");
+    EXPECT_TRUE(fs::exists(*staging));
+  }
 }
 
 TEST_F(ChangeDataTest, AReadOnlyDataFolderFailsCleanly) {

@@ -224,10 +224,12 @@ TEST(HostileFolders, Step8ReadingAgainHandsOnTheLeftoverOfTheFirstReading) {
 // it finishes it first, and no staging folder stays.
 class SaveKilledWhileAnOpeningWaits {
  public:
-  SaveKilledWhileAnOpeningWaits() {
+  // The files of the state's network moved by `shift` (a net generated anew
+  // gives other bytes).
+  explicit SaveKilledWhileAnOpeningWaits(float shift = 1) {
     store::DataStore changed = store_fixture::SmallDataSet(newRoot_.Path() / "base");
-    for (std::int32_t n = 1; n <= changed.IntersectionCount; ++n) changed.Intersections[n].X += 1;
-    changed.EvacueePoints[1].X += 1;
+    for (std::int32_t n = 1; n <= changed.IntersectionCount; ++n) changed.Intersections[n].X += shift;
+    changed.EvacueePoints[1].X += shift;
     store_fixture::WriteAll(changed);
     for (const auto code : {common::DataFileCode::File_Intersections, common::DataFileCode::File_Roads,
                             common::DataFileCode::File_Evacuees}) {
@@ -276,12 +278,16 @@ class SaveKilledWhileAnOpeningWaits {
   std::vector<std::pair<fs::path, std::string>> files_;
 };
 
-TEST(WaitingOpenings, ASaveKilledWhileTheOpeningWaitsIsFinishedBeforeAnythingIsRead) {
-  const SaveKilledWhileAnOpeningWaits save;
-  // The steps of the save, and the first step after its commit point.
+// The steps of `save` into a state, the first step after its commit point,
+// and the state's files before and after it.
+struct SaveSteps {
   int steps = 0;
   int committed = -1;
   std::map<std::string, std::string> oldTree, newTree;
+};
+SaveSteps StepsOf(const SaveKilledWhileAnOpeningWaits& save) {
+  SaveSteps r;
+  auto& [steps, committed, oldTree, newTree] = r;
   {
     const store_fixture::TempDir root;
     store::DataStore s = store_fixture::SmallDataSet(root.Path() / "base");
@@ -301,6 +307,12 @@ TEST(WaitingOpenings, ASaveKilledWhileTheOpeningWaitsIsFinishedBeforeAnythingIsR
                                        std::chrono::steady_clock::now() + std::chrono::seconds(1));
     }
   }
+  return r;
+}
+
+TEST(WaitingOpenings, ASaveKilledWhileTheOpeningWaitsIsFinishedBeforeAnythingIsRead) {
+  const SaveKilledWhileAnOpeningWaits save;
+  const auto [steps, committed, oldTree, newTree] = StepsOf(save);
   ASSERT_NE(oldTree, newTree);
   ASSERT_GE(committed, 0);
   for (const Opening& opening : Openings()) {
@@ -355,6 +367,37 @@ TEST(WaitingOpenings, ASaveThatDiesWaitingForAReaderLeavesTheSetAsItWas) {
     (void)opening.open(s, set.loaded);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(test_support::Snapshot(root.Path()), before);
+  }
+}
+
+// A save stopped past its commit point (a target that could not be replaced,
+// or a kill) and pressed again once the net was generated anew: the second
+// save finishes the first before it writes, and leaves its own set alone in
+// the state. Every opening then reads that set, with nothing to finish,
+// refuse or tell.
+TEST(SavedAgain, ASaveMadeAgainLeavesEveryOpeningItsOwnSet) {
+  const SaveKilledWhileAnOpeningWaits first(1);
+  const SaveKilledWhileAnOpeningWaits second(2);
+  const auto [steps, committed, oldTree, firstTree] = StepsOf(first);
+  const auto secondTree = StepsOf(second).newTree;
+  ASSERT_GE(committed, 0);
+  ASSERT_NE(firstTree, secondTree);
+  for (int k = committed; k < steps; ++k) {
+    SCOPED_TRACE("the first save stopped after step " + std::to_string(k));
+    const store_fixture::TempDir root;
+    DataSet set(root.Path() / "base");
+    store::DataStore& s = set.s;
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW((void)first.Save(s.StateFolder), platform::SimulatedKill);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    (void)second.Save(s.StateFolder);
+    EXPECT_EQ(test_support::FolderTree(s.StateFolder), secondTree);  // no staging folder either
+    for (const Opening& opening : Openings()) {
+      SCOPED_TRACE(opening.name);
+      const platform::OpeningNotes notes = opening.open(s, set.loaded);
+      EXPECT_TRUE(notes.Empty());
+      EXPECT_EQ(test_support::FolderTree(s.StateFolder), secondTree);
+    }
   }
 }
 

@@ -243,6 +243,32 @@ TEST_F(RecoveryTest, SealsOfTheEarlierFormAreTakenUntilTheirEnd) {
   }
 }
 
+// A journal of the second form, which recorded a staged folder by its
+// identity alone, is finished as that version did (the folder taken as it
+// stands) when it was last changed before that form's end; written since, it
+// is a leftover, left as it is.
+TEST_F(RecoveryTest, AStagedFolderOfTheSecondFormIsTakenUntilItsEnd) {
+  const std::int64_t now = static_cast<std::int64_t>(::time(nullptr));
+  for (const bool beforeEnd : {true, false}) {
+    SCOPED_TRACE(beforeEnd ? "before the end" : "after it");
+    const fs::path staging = FreshStaging();
+    fs::create_directories(dir_ / "state");
+    AtomicWriteFile(dir_ / "state" / "x.csv", "old x");
+    fs::create_directory(staging / "d");
+    AtomicWriteFile(staging / "d" / "x.csv", "new x");
+    const set_journal::Identity id = *set_journal::IdentityOf(staging / "d");
+    const std::string list = "R 1:d 5:state " + std::to_string(std::to_string(id.device).size()) + ":" +
+                             std::to_string(id.device) + " " + std::to_string(std::to_string(id.inode).size()) + ":" +
+                             std::to_string(id.inode) + "\nend\n";
+    AtomicWriteFile(staging / ".journal", test_support::SecondSealedJournal(staging, list));
+    set_journal::SetEarlierFormsEndForTesting(beforeEnd ? std::optional(now + 3600) : std::nullopt);
+    const FileSet::Recovery recovery = FileSet::Recover(dir_, test_support::AnyTarget(), Soon());
+    EXPECT_TRUE(recovery.whole);
+    EXPECT_EQ(recovery.foreign, beforeEnd ? std::vector<fs::path>{} : std::vector<fs::path>{staging});
+    EXPECT_EQ(ReadWholeFile(dir_ / "state" / "x.csv"), beforeEnd ? "new x" : "old x");
+  }
+}
+
 // While there is no key (deleted, or a new state folder) a set of the user's
 // own cannot be told from a leftover from elsewhere: it is left as it is and
 // reported as one that may be the user's, with where the key is looked for,

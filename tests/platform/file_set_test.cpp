@@ -494,5 +494,199 @@ TEST_F(FileSetTest, FilesStagedTogetherAreStagedWholeOrNotAtAll) {
   EXPECT_EQ(FolderTree(dir_), expected);
 }
 
+// The staging folder of a set that reached its commit point, when one stands
+// in `dir` (its journal in place).
+std::optional<fs::path> CommittedStaging(const fs::path& dir) {
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (FileSet::IsStagingName(e.path().filename().string()) && fs::exists(e.path() / ".journal")) return e.path();
+  return std::nullopt;
+}
+
+// A save stopped at any step (by a kill, or by a failure past its commit
+// point: either leaves its staging folder to a closed set of this process)
+// and then made again with other contents, the net generated anew, leaves
+// the second save's files and no staging folder: the first is finished or
+// rolled back before the second writes over it. A second save of part of
+// the set writes over the first one's whole set.
+TEST_F(FileSetTest, ASaveAfterAStoppedSaveLeavesNoStagingFolder) {
+  WriteOld();
+  FileSet::StopAfterStepsForTesting(-1);
+  {
+    FileSet set(dir_, test_support::AnyTarget());
+    StageNew(set);
+    set.Commit();
+  }
+  const int steps = FileSet::StepsForTesting();
+  for (const bool wholeSet : {true, false}) {
+    for (int k = 0; k < steps; ++k) {
+      SCOPED_TRACE(std::string(wholeSet ? "the whole set" : "part of it") + " saved after a save stopped at step " +
+                   std::to_string(k));
+      SaveNewKilledAfter(k);
+      // The first save's set is the new one once its journal is in place.
+      const bool firstNew = CommittedStaging(dir_) || fs::exists(dir_ / "c.csv");
+      {
+        FileSet again(dir_, test_support::AnyTarget());
+        again.Write(dir_ / "a.csv", "newer a");
+        if (wholeSet) {
+          again.Write(dir_ / "b.csv", "newer b");
+          again.Write(dir_ / "c.csv", "newer c");
+          again.Remove(dir_ / "gone.csv");
+        }
+        again.Commit();
+      }
+      Tree expected = wholeSet   ? Tree{{"b.csv", "newer b"}, {"c.csv", "newer c"}, {"keep.txt", "not in the set"}}
+                      : firstNew ? NewTree()
+                                 : OldTree();
+      expected["a.csv"] = "newer a";
+      EXPECT_EQ(FolderTree(dir_), expected);  // hidden folders included
+      const FileSet::Recovery recovery = FileSet::Recover(dir_, test_support::AnyTarget(), Soon());
+      EXPECT_TRUE(recovery.whole);
+      EXPECT_TRUE(recovery.foreign.empty());
+    }
+  }
+}
+
+// An earlier set of this user's that cannot be finished (a staged file
+// changed since it was sealed) is deleted by a save that replaces or removes
+// every target it names, past that save's commit point; a save of part of
+// it leaves it for the openings to refuse. A staging folder not sealed with
+// this user's key is left as it is by every save.
+TEST_F(FileSetTest, ASaveClearsAnUnfinishableSetOfItsOwnOnlyWhenItReplacesAllOfIt) {
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "a save of all its targets" : "a save of part of them");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteOld();
+    const fs::path own = dir_ / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
+    fs::create_directory(own);
+    AtomicWriteFile(own / "a.csv", "new a");
+    const std::string line = test_support::JournalLine('F', "a.csv", "a.csv", own);
+    AtomicWriteFile(own / "a.csv", "new A");
+    AtomicWriteFile(own / ".journal",
+                    test_support::SealedJournal(own, line + test_support::JournalLine('D', "", "gone.csv") + "end\n"));
+    const fs::path foreign = dir_ / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-2");
+    fs::create_directory(foreign);
+    AtomicWriteFile(foreign / "a.csv", "planted");
+    AtomicWriteFile(foreign / ".journal", test_support::JournalLine('F', "a.csv", "a.csv", foreign) + "end\n");
+    {
+      FileSet set(dir_, test_support::AnyTarget());
+      set.Write(dir_ / "a.csv", "newer a");
+      if (all) set.Remove(dir_ / "gone.csv");
+      set.Commit();
+    }
+    EXPECT_EQ(fs::exists(own), !all);
+    EXPECT_EQ(ReadWholeFile(foreign / "a.csv"), "planted");
+    EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "newer a");
+    EXPECT_EQ(fs::exists(dir_ / "gone.csv"), !all);
+    const FileSet::Recovery recovery = FileSet::Recover(dir_, test_support::AnyTarget(), Soon());
+    EXPECT_EQ(recovery.whole, all);
+    EXPECT_EQ(recovery.unfinished, all ? std::vector<fs::path>{} : std::vector<fs::path>{own});
+    EXPECT_EQ(recovery.foreign, std::vector<fs::path>{foreign});
+  }
+}
+
+// What is carried out takes the mode and owner of the file it replaces, or
+// the mode of a new file of the program: never what was set on the staged
+// file after its seal.
+TEST_F(FileSetTest, ACarriedOutFileTakesTheModeAndOwnerOfWhatItReplaces) {
+  const bool root = ::geteuid() == 0;  // only then can owners be given
+  std::optional<fs::path> staging;
+  // Stopped at the commit point: the journal in place, nothing carried out.
+  for (int k = 0; !staging; ++k) {
+    ASSERT_LT(k, 100);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteOld();
+    ASSERT_EQ(::chmod((dir_ / "a.csv").c_str(), 0640), 0);
+    if (root) {
+      ASSERT_EQ(::chown((dir_ / "a.csv").c_str(), 1234, 5678), 0);
+    }
+    FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(
+        {
+          FileSet set(dir_, test_support::AnyTarget());
+          set.Write(dir_ / "a.csv", "new a");
+          set.Write(dir_ / "c.csv", "new c");
+          set.Commit();
+        },
+        SimulatedKill);
+    staging = CommittedStaging(dir_);
+  }
+  ASSERT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");
+  for (const char* name : {"a.csv", "c.csv"}) {
+    if (root) {
+      ASSERT_EQ(::chown((*staging / name).c_str(), 4321, 4321), 0);
+    }
+    ASSERT_EQ(::chmod((*staging / name).c_str(), 04777), 0);
+  }
+  ASSERT_TRUE(FileSet::Recover(dir_, test_support::AnyTarget(), Soon()).whole);
+  struct stat a {};
+  struct stat c {};
+  ASSERT_EQ(::stat((dir_ / "a.csv").c_str(), &a), 0);
+  ASSERT_EQ(::stat((dir_ / "c.csv").c_str(), &c), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "new a");
+  EXPECT_EQ(a.st_mode & 07777, 0640u);
+  EXPECT_EQ(c.st_mode & 07777, NewFileMode());
+  if (root) {
+    EXPECT_EQ(a.st_uid, 1234u);
+    EXPECT_EQ(a.st_gid, 5678u);
+    EXPECT_EQ(c.st_uid, 0u);
+  }
+}
+
+// The files of a staged folder are sealed with the set, each by its size and
+// checksum: a folder whose files were changed after the seal is not carried
+// out, and its target stays as it was.
+TEST_F(FileSetTest, AStagedFolderChangedAfterItsSealIsRefused) {
+  struct Alteration {
+    const char* name;
+    void (*alter)(const fs::path& built, const fs::path& dir);
+  };
+  const Alteration alterations[] = {
+      {"unaltered", [](const fs::path&, const fs::path&) {}},
+      {"a file changed", [](const fs::path& b, const fs::path&) { AtomicWriteFile(b / "x.csv", "evil x"); }},
+      {"a file cut", [](const fs::path& b, const fs::path&) { fs::resize_file(b / "x.csv", 1); }},
+      {"a file deleted", [](const fs::path& b, const fs::path&) { fs::remove(b / "y.csv"); }},
+      {"a file planted", [](const fs::path& b, const fs::path&) { AtomicWriteFile(b / "z.csv", "z"); }},
+      {"a file linked from outside",
+       [](const fs::path& b, const fs::path& d) { fs::create_hard_link(b / "x.csv", d / "x-link"); }},
+      {"a file made a link",
+       [](const fs::path& b, const fs::path& d) {
+         AtomicWriteFile(d / "x-elsewhere", "new x");
+         fs::remove(b / "x.csv");
+         fs::create_symlink(d / "x-elsewhere", b / "x.csv");
+       }},
+  };
+  for (const Alteration& c : alterations) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "set" / "state");
+    AtomicWriteFile(dir_ / "set" / "state" / "x.csv", "old x");
+    std::optional<fs::path> staging;
+    for (int k = 0; !staging; ++k) {
+      ASSERT_LT(k, 100);
+      FileSet::StopAfterStepsForTesting(k);
+      EXPECT_THROW(
+          {
+            FileSet set(dir_ / "set", test_support::AnyTarget());
+            const fs::path built = set.StageFolder(dir_ / "set" / "state");
+            AtomicWriteFile(built / "x.csv", "new x");
+            AtomicWriteFile(built / "y.csv", "new y");
+            set.Commit();
+          },
+          SimulatedKill);
+      staging = CommittedStaging(dir_ / "set");
+      if (!staging) {
+        ASSERT_TRUE(FileSet::Recover(dir_ / "set", test_support::AnyTarget(), Soon()).whole);
+      }
+    }
+    c.alter(*staging / "state", dir_);
+    const bool unaltered = std::string_view(c.name) == "unaltered";
+    const FileSet::Recovery recovery = FileSet::Recover(dir_ / "set", test_support::AnyTarget(), Soon());
+    EXPECT_EQ(recovery.whole, unaltered);
+    EXPECT_EQ(ReadWholeFile(dir_ / "set" / "state" / "x.csv"), unaltered ? "new x" : "old x");
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -54,6 +54,16 @@ std::string JournalLine(char kind, const std::string& staged, const std::string&
     if (!id) id = platform::set_journal::Identity{};
     line += Field(std::to_string(static_cast<unsigned long long>(id->device))) +
             Field(std::to_string(static_cast<unsigned long long>(id->inode)));
+    // Its files in the order of their names, each with its size and checksum.
+    std::map<std::string, platform::FileContent> files;
+    std::error_code ec;
+    if (!staging.empty() && fs::is_directory(staging / staged, ec))
+      for (const fs::directory_entry& f : fs::directory_iterator(staging / staged))
+        files[platform::PathText(f.path().filename())] =
+            platform::ContentOf(f.path()).value_or(platform::FileContent{});
+    line += Field(std::to_string(files.size()));
+    for (const auto& [name, content] : files)
+      line += Field(name) + Field(std::to_string(content.size)) + Field(common::FormatHex64(content.hash));
   }
   return line + "\n";
 }
@@ -96,6 +106,12 @@ std::string EarlierBinding(const fs::path& staging) {
 
 std::string EarlierSealedJournal(const fs::path& staging, const std::string& list) {
   const std::string bound = "varmo-file-set journal 1" + EarlierBinding(staging);
+  return list + "seal " + platform::SealOf(platform::UserKey(), bound + list) + "\n";
+}
+
+std::string SecondSealedJournal(const fs::path& staging, const std::string& list) {
+  const std::string bound = "varmo-file-set journal 2" + EarlierBinding(staging) + "name" +
+                            Field(platform::PathText(staging.filename())) + "\n";
   return list + "seal " + platform::SealOf(platform::UserKey(), bound + list) + "\n";
 }
 
@@ -346,9 +362,45 @@ std::vector<CraftedStaging> CraftedStagingFolders(SetKind kind) {
                        fs::rename(s / "d", s.parent_path() / "変更2");
                        Journal(s, SealedJournal(s, line + end));
                      }});
+    // What a staged folder held is sealed with it, file by file: one changed
+    // since (by hand, or by anyone who may write in the folder) is refused
+    // as a staged file is.
+    auto alteredFolder = [=](std::function<void(P d, P root)> alter) {
+      return [=](P s, P root) {
+        Put(s / "d" / "x.csv", "new x");
+        Put(s / "d" / "y.csv", "new y");
+        const std::string line = Line('R', "d", "変更2", s);
+        alter(s / "d", root);
+        Journal(s, SealedJournal(s, line + end));
+      };
+    };
+    const std::vector<std::pair<std::string, std::function<void(P d, P root)>>> alterations = {
+        {"changed, of the same size", [](P d, P) { Put(d / "x.csv", "new z"); }},
+        {"cut short", [](P d, P) { fs::resize_file(d / "x.csv", 3); }},
+        {"deleted", [](P d, P) { fs::remove(d / "y.csv"); }},
+        {"planted", [](P d, P) { Put(d / "z.csv", "planted"); }},
+        {"planted as a folder", [](P d, P) { fs::create_directory(d / "z"); }},
+        {"planted as a link", [](P d, P root) { fs::create_symlink(root / "outside.txt", d / "z.csv"); }},
+        {"replaced by a link to the same bytes",
+         [](P d, P root) {
+           Put(root / "outside" / "x.csv", "new x");
+           fs::remove(d / "x.csv");
+           fs::create_symlink(root / "outside" / "x.csv", d / "x.csv");
+         }},
+        {"linked from outside the folder", [](P d, P root) { fs::create_hard_link(d / "x.csv", root / "x-link.csv"); }},
+    };
+    for (const auto& [what, alter] : alterations)
+      cases.push_back({"sealed, a file in a staged folder " + what, Outcome::Refused, alteredFolder(alter)});
     cases.push_back({"sealed in the earlier form, after its end", Outcome::Foreign, [=](P s, P) {
                        Put(s / "d" / "x.csv", "new x");
                        Journal(s, EarlierSealedJournal(s, "R" + Field("d") + Field("変更2") + "\n" + end));
+                     }});
+    cases.push_back({"sealed in the second form, after its end", Outcome::Foreign, [=](P s, P) {
+                       Put(s / "d" / "x.csv", "new x");
+                       const platform::set_journal::Identity id = *platform::set_journal::IdentityOf(s / "d");
+                       Journal(s, SecondSealedJournal(s, "R" + Field("d") + Field("変更2") +
+                                                             Field(std::to_string(id.device)) +
+                                                             Field(std::to_string(id.inode)) + "\n" + end));
                      }});
     cases.push_back({"well formed", Outcome::Finished, [=](P s, P) {
                        PutSealedLock(s);

@@ -62,7 +62,8 @@ std::filesystem::path PutCraftedStaging(const CraftedStaging& c, const std::file
 
 // A journal line as the program writes it: a file's with the size and
 // checksum of `staging`/`staged` (zero when it is not there or no staging
-// folder is given), a folder's with its identity.
+// folder is given), a folder's with its identity and the size and checksum
+// of each of its files.
 std::string JournalLine(char kind, const std::string& staged, const std::string& target,
                         const std::filesystem::path& staging = {});
 
@@ -75,6 +76,10 @@ std::string SealedJournal(const std::filesystem::path& staging, const std::strin
 // that form's end (platform::set_journal::kEarlierFormsEnd) unless a test
 // moves the end.
 std::string EarlierSealedJournal(const std::filesystem::path& staging, const std::string& list);
+
+// The same in the second form: a staged folder recorded by its identity
+// alone, its files not listed (platform::set_journal::kSecondFormEnd).
+std::string SecondSealedJournal(const std::filesystem::path& staging, const std::string& list);
 
 // The lock in the previous version's form, for `staging` in its folder.
 std::string EarlierLockSeal(const std::filesystem::path& staging);

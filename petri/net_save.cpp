@@ -207,7 +207,7 @@ Bitmap BitmapOf(const QImage& image) {
 
 // The bitmap of a picture with a layout of its own (OwnLayout), made piece by
 // piece as the save writes it (platform::FileSet::PieceSource): the headers,
-// then runs of rows of some megabytes. A run is converted (in bands, on the
+// then runs of rows of about a megabyte. A run is converted (in bands, on the
 // work threads) into one of two buffers while the run before it, in the
 // other, is written; the first as soon as the pieces are made. The bytes are
 // BitmapOf's, without a buffer of the whole bitmap: a large picture's bitmap
@@ -222,10 +222,8 @@ class BitmapPieces {
         height_(static_cast<std::uint32_t>(image.height())),
         rowsAtOnce_(std::clamp<std::uint32_t>(kPieceBytes / layout.rowBytes, 1, std::max<std::uint32_t>(height_, 1))) {
     const std::size_t bytes = std::size_t{rowsAtOnce_} * layout.rowBytes;
-    for (std::unique_ptr<unsigned char[]>& buffer : buffers_) {
+    for (std::unique_ptr<unsigned char[]>& buffer : buffers_)
       buffer = std::make_unique_for_overwrite<unsigned char[]>(bytes);
-      platform::AskLargePages(buffer.get(), bytes);
-    }
     Convert(0);
   }
 
@@ -258,7 +256,10 @@ class BitmapPieces {
     }
   }
 
-  static constexpr std::uint32_t kPieceBytes = 4u << 20;
+  // Small enough that the two buffers take memory the process has had before
+  // (every page fresh from the system costs a fault on its first touch),
+  // large enough for the conversion of a run to be worth the work threads.
+  static constexpr std::uint32_t kPieceBytes = 1u << 20;
   const QImage& image_;
   const BitmapLayout layout_;
   const std::string headers_;

@@ -69,15 +69,15 @@ inline bool TwoFloors(const std::vector<Sample>& samples) {
 // Prints the table (one line per row), then that of the rows with two floors,
 // with the current load average.
 inline void Print() {
-  std::printf(
-      "\n| action | samples | action s (min / median / max) | page faults (min / median / max) | "
-      "floor s (min / median / max) | ratio (min / median / max) |\n|---|---|---|---|---|---|\n");
-  bool twoFloors = false;
+  bool oneFloor = false, twoFloors = false;
+  for (const auto& [row, samples] : Rows()) (TwoFloors(samples) ? twoFloors : oneFloor) = true;
+  if (oneFloor) {
+    std::printf(
+        "\n| action | samples | action s (min / median / max) | page faults (min / median / max) | "
+        "floor s (min / median / max) | ratio (min / median / max) |\n|---|---|---|---|---|---|\n");
+  }
   for (const auto& [row, samples] : Rows()) {
-    if (TwoFloors(samples)) {
-      twoFloors = true;
-      continue;
-    }
+    if (TwoFloors(samples)) continue;
     std::vector<double> action, floor, ratio, faults;
     for (const Sample& s : samples) {
       action.push_back(s.action);

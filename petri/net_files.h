@@ -83,7 +83,9 @@ class TextInParts {
   // Starts the parts up to the one `ahead` places after the next to be taken.
   void StartAhead(std::size_t ahead);
 
+  // The makers of the parts, or the task that makes them.
   std::shared_ptr<const std::vector<Maker>> makers_;
+  platform::Task<std::shared_ptr<const std::vector<Maker>>> making_;
   std::deque<platform::Task<std::string>> running_;  // started and not taken, in order
   std::size_t started_ = 0;
   std::vector<std::string> spare_;  // the memory of the parts taken, for the next ones
@@ -91,7 +93,9 @@ class TextInParts {
 };
 
 // The ".Sdata" text of FormatSdata(net, counts) in parts; `counts` (which
-// must outlive the text) is set once the last part was taken.
+// must outlive the text) is set once the last part was taken. The arc lists
+// its lines need are gathered on the work threads from the call on (a large
+// net has hundreds of thousands of arcs): the first part waits for them.
 TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts);
 // The ".Ndata" text of FormatNdata in parts.
 TextInParts StartNdata(const store::PetriNet& net);

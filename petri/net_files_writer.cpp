@@ -405,7 +405,10 @@ std::optional<std::string_view> TextInParts::Next() {
   // The part taken before has been written: its memory makes a next one.
   if (current_.capacity() > 0) spare_.push_back(std::move(current_));
   current_ = std::string();
-  if (!makers_) return std::nullopt;
+  if (!makers_) {
+    if (!making_.Valid()) return std::nullopt;
+    makers_ = making_.Get();
+  }
   StartAhead(PartsAhead());
   if (running_.empty()) return std::nullopt;
   platform::Task<std::string> part = std::move(running_.front());
@@ -426,18 +429,20 @@ TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts) {
   // there are; then the lines follow in parts, and last the token sections,
   // which end the text (the counts are taken as they are written, and given
   // once they are).
-  const auto lists = std::make_shared<const SdataLists>(GatherLists(net));
-  auto makers = std::make_shared<Makers>();
-  AddPlaceSection(*makers, net, lists);
-  AddTranSection(*makers, net, lists);
-  makers->push_back([&net, &counts](std::string buffer) {
-    const SdataCounts counted = CountSdata(net);
-    std::string sections = TokenSections(net, counted, std::move(buffer));
-    counts = counted;
-    return sections;
-  });
   TextInParts text;
-  text.makers_ = std::move(makers);
+  text.making_ = platform::StartTask([&net, &counts] {
+    const auto lists = std::make_shared<const SdataLists>(GatherLists(net));
+    auto makers = std::make_shared<Makers>();
+    AddPlaceSection(*makers, net, lists);
+    AddTranSection(*makers, net, lists);
+    makers->push_back([&net, &counts](std::string buffer) {
+      const SdataCounts counted = CountSdata(net);
+      std::string sections = TokenSections(net, counted, std::move(buffer));
+      counts = counted;
+      return sections;
+    });
+    return std::shared_ptr<const Makers>(std::move(makers));
+  });
   return text;
 }
 

@@ -358,10 +358,11 @@ std::vector<double> FirstWindowSave(const fs::path& status) {
   if (files.size() < 4) throw std::runtime_error("the window saved no net");
   const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
   // The same write again into new files, once the first ones are removed and
-  // the removal flushed: the first large write of a process, right after the
-  // save, took 110-170 ms on this virtual machine where the next took 25-35 ms
-  // (palette background, load 5-8), and the save's ratio is given against
-  // both.
+  // the removal flushed: the system's cache takes the memory it just gave
+  // back, where the first write takes memory the system may have to back
+  // anew (on this virtual machine the first took 45-350 ms where the next
+  // took 35-65 ms, palette background, load 10-15). The goal is against the
+  // first; the ratio is given against both.
   for (const auto& file : files) fs::remove(file.first);
   if (const int folder = ::open(Base().c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
     ::syncfs(folder);

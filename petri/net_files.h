@@ -9,7 +9,10 @@
 // store::DataFileError naming the file and line, and the net is left as it was.
 #pragma once
 
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,10 +49,14 @@ std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts);
 // The ".Ndata" text.
 std::string FormatNdata(const store::PetriNet& net);
 
-// A text made in parts, all handed to the work threads at once and taken in
-// order, each as soon as it is made (made by the taker when no thread has
-// begun it): a file is written from its first parts while the later ones are
-// still being formatted, and a part is let go of once the next is taken. The
+// A text made in parts of a few hundred kilobytes, taken in order, each as
+// soon as it is made: a file is written from its first parts while the next
+// ones are formatted on the work threads (a part no thread has begun is made
+// by the taker). Only a few parts are under way at once, ahead of the one
+// taken, each made into the memory of a part already taken: a large text is
+// written without tens of megabytes of memory fresh from the system, whose
+// every page costs a fault the first time it is touched (on a virtual machine
+// that backs its memory on demand, several times the write of its bytes). The
 // net it is made from must stay as it is until the text is let go of, which
 // waits for the parts under way.
 class TextInParts {
@@ -65,17 +72,30 @@ class TextInParts {
   // The parts not taken yet, joined.
   std::string Rest();
 
+  // Makes a part into the memory of `buffer` (its contents replaced) and
+  // returns it.
+  using Maker = std::function<std::string(std::string buffer)>;
+
  private:
   friend TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts);
   friend TextInParts StartNdata(const store::PetriNet& net);
 
-  std::vector<platform::Task<std::string>> parts_;
-  std::size_t next_ = 0;
+  // Starts the parts up to the one `ahead` places after the next to be taken.
+  void StartAhead(std::size_t ahead);
+
+  // The makers of the parts, or the task that makes them.
+  std::shared_ptr<const std::vector<Maker>> makers_;
+  platform::Task<std::shared_ptr<const std::vector<Maker>>> making_;
+  std::deque<platform::Task<std::string>> running_;  // started and not taken, in order
+  std::size_t started_ = 0;
+  std::vector<std::string> spare_;  // the memory of the parts taken, for the next ones
   std::string current_;
 };
 
 // The ".Sdata" text of FormatSdata(net, counts) in parts; `counts` (which
-// must outlive the text) is set once the last part was taken.
+// must outlive the text) is set once the last part was taken. The arc lists
+// its lines need are gathered on the work threads from the call on (a large
+// net has hundreds of thousands of arcs): the first part waits for them.
 TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts);
 // The ".Ndata" text of FormatNdata in parts.
 TextInParts StartNdata(const store::PetriNet& net);

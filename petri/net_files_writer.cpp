@@ -47,6 +47,11 @@ std::size_t Held(std::int32_t count) { return count > 0 ? Ix(count) : 0; }
 class TextWriter {
  public:
   explicit TextWriter(std::size_t room = 0) { text_.reserve(room); }
+  // Writes into the memory of `buffer`, whose contents go.
+  TextWriter(std::string buffer, std::size_t room) : text_(std::move(buffer)) {
+    text_.clear();
+    text_.reserve(room);
+  }
 
   TextWriter& Put(std::string_view piece) {
     Room(piece.size());
@@ -170,38 +175,46 @@ class SingleTexts {
   std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
 };
 
-// A text's parts, in order, under way on the work threads.
-using Parts = std::vector<platform::Task<std::string>>;
+// The makers of a text's parts, in order.
+using Makers = std::vector<TextInParts::Maker>;
 
-// Starts the lines of elements 1 .. count, after `head` and before `tail`, as
-// the next parts of `text`; `room` is about the characters of all the lines. A
-// large count is cut into several parts. Each part calls makeLine() first for
+// The characters of a part, about: small enough for the parts under way to
+// stay in a few megabytes, large enough for each to be worth a thread.
+constexpr std::size_t kPartChars = std::size_t{256} << 10;
+constexpr std::size_t kPartRoom = kPartChars + kPartChars / 4;
+
+// Adds the parts of the lines of elements 1 .. count, after `head` and before
+// `tail`, to `text`; `room` is about the characters of all the lines, which
+// are cut into parts of about kPartChars. Each part calls makeLine() first for
 // the writer of its lines, `line(out, singles, element)` (`singles` the texts
 // of the part's single-precision values). `makeLine` is copied into every
 // part: what it refers to must outlive them.
 template <class MakeLine>
-void StartLines(Parts& text, std::int32_t count, std::string_view head, std::string_view tail, std::size_t room,
-                const MakeLine& makeLine) {
-  constexpr std::int32_t kPartLines = 16384;
-  constexpr std::size_t kMostParts = 8;
-  const std::size_t parts = count > kPartLines ? std::min<std::size_t>(Ix(count / kPartLines), kMostParts) : 1;
+void AddLines(Makers& text, std::int32_t count, std::string_view head, std::string_view tail, std::size_t room,
+              const MakeLine& makeLine) {
+  const std::size_t parts =
+      std::clamp<std::size_t>((room + kPartChars - 1) / kPartChars, 1, std::max<std::size_t>(Held(count), 1));
+  // The parts of a large text are given the same room, so the memory of one
+  // can make any other.
+  const std::size_t partRoom =
+      parts > 1 ? std::max(kPartRoom, room / parts + room / parts / 4) : room + room / 4 + head.size() + tail.size();
   const auto bound = [&](std::size_t k) {
     return static_cast<std::int32_t>(std::int64_t{count} * static_cast<std::int64_t>(k) /
                                      static_cast<std::int64_t>(parts)) +
            1;
   };
   for (std::size_t part = 0; part < parts; ++part) {
-    text.push_back(platform::StartTask(
+    text.push_back(
         [makeLine, from = bound(part), to = bound(part + 1), head = std::string(part == 0 ? head : std::string_view()),
-         tail = std::string(part + 1 == parts ? tail : std::string_view()), room = room / parts + room / 8] {
+         tail = std::string(part + 1 == parts ? tail : std::string_view()), room = partRoom](std::string buffer) {
           const auto line = makeLine();
-          TextWriter out(room);
+          TextWriter out(std::move(buffer), room);
           SingleTexts singles;
           out.Put(head);
           for (std::int32_t e = from; e < to; ++e) line(out, singles, e);
           out.Put(tail);
           return out.Text();
-        }));
+        });
   }
 }
 
@@ -295,38 +308,38 @@ SdataLists GatherLists(const store::PetriNet& net) {
 }
 
 // The PLACE section, each place's line listing the arcs leaving it.
-void StartPlaceSection(Parts& text, const store::PetriNet& net, const std::shared_ptr<const SdataLists>& lists) {
+void AddPlaceSection(Makers& text, const store::PetriNet& net, const std::shared_ptr<const SdataLists>& lists) {
   const std::string head = "PLACE " + std::to_string(net.PlaceCount) + "\r\n";
-  StartLines(text, net.PlaceCount, head, "end\r\n\r\n", 24 * Held(net.PlaceCount) + 8 * Held(net.ArcCount),
-             [&net, lists] {
-               return [&net, &placeOut = *lists->placeOut](TextWriter& out, SingleTexts& delays, std::int32_t p) {
-                 const store::Place& pl = net.Places[Ix(p)];
-                 placeOut.Write(out, p);
-                 out.Put(" -1 ").Put(delays.Of(pl.Delay)).Put(" ").Whole(pl.PlaceFlag).Put(" / PLACE ").Whole(p - 1);
-                 out.Put("\r\n");
-               };
-             });
+  AddLines(text, net.PlaceCount, head, "end\r\n\r\n", 24 * Held(net.PlaceCount) + 8 * Held(net.ArcCount),
+           [&net, lists] {
+             return [&net, &placeOut = *lists->placeOut](TextWriter& out, SingleTexts& delays, std::int32_t p) {
+               const store::Place& pl = net.Places[Ix(p)];
+               placeOut.Write(out, p);
+               out.Put(" -1 ").Put(delays.Of(pl.Delay)).Put(" ").Whole(pl.PlaceFlag).Put(" / PLACE ").Whole(p - 1);
+               out.Put("\r\n");
+             };
+           });
 }
 
 // The TRAN section: each transition's line lists the arcs into it and those
 // out of it.
-void StartTranSection(Parts& text, const store::PetriNet& net, const std::shared_ptr<const SdataLists>& lists) {
+void AddTranSection(Makers& text, const store::PetriNet& net, const std::shared_ptr<const SdataLists>& lists) {
   const std::string head = "TRAN " + std::to_string(net.TransitionCount) + "\r\n";
-  StartLines(text, net.TransitionCount, head, "end\r\n\r\n",
-             40 * Held(net.TransitionCount) + 4 * Held(net.ArcCount) + 32, [&net, lists] {
-               return [&net, &in = *lists->tranIn, &out = *lists->tranOut](TextWriter& line, SingleTexts&,
-                                                                           std::int32_t t) {
-                 in.Write(line, t);
-                 line.Put(" -1 ");
-                 out.Write(line, t);
-                 line.Put(" -1 ").Whole(net.Transitions[Ix(t)].Kind).Put(" / TRAN ").Whole(t - 1).Put("\r\n");
-               };
-             });
+  AddLines(text, net.TransitionCount, head, "end\r\n\r\n", 40 * Held(net.TransitionCount) + 4 * Held(net.ArcCount) + 32,
+           [&net, lists] {
+             return
+                 [&net, &in = *lists->tranIn, &out = *lists->tranOut](TextWriter& line, SingleTexts&, std::int32_t t) {
+                   in.Write(line, t);
+                   line.Put(" -1 ");
+                   out.Write(line, t);
+                   line.Put(" -1 ").Whole(net.Transitions[Ix(t)].Kind).Put(" / TRAN ").Whole(t - 1).Put("\r\n");
+                 };
+           });
 }
 
 // The TOKEN, GENE and generatetranZ sections.
-std::string TokenSections(const store::PetriNet& net, const SdataCounts& counts) {
-  TextWriter out;
+std::string TokenSections(const store::PetriNet& net, const SdataCounts& counts, std::string buffer) {
+  TextWriter out(std::move(buffer), 0);
   out.Put("TOKEN ").Whole(counts.TokenHeaderCount).Put("\r\n");
   std::string line;
   for (std::int32_t p = 1; p <= net.PlaceCount; ++p) {
@@ -363,43 +376,73 @@ SdataCounts CountSdata(const store::PetriNet& net) {
   return c;
 }
 
+namespace {
+
+// The parts under way ahead of the one taken: enough to keep the writer of
+// the file fed (a part is made several times faster than it is written) while
+// the other files of a save are made and written on the other threads.
+std::size_t PartsAhead() { return static_cast<std::size_t>(std::max(platform::WorkThreads() / 2, 2)); }
+
+}  // namespace
+
+void TextInParts::StartAhead(std::size_t ahead) {
+  const std::size_t taken = started_ - running_.size();
+  const std::size_t end = std::min(makers_->size(), taken + 1 + ahead);
+  while (started_ < end) {
+    std::string buffer;
+    if (!spare_.empty()) {
+      buffer = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    running_.push_back(platform::StartTask([makers = makers_, k = started_, buffer = std::move(buffer)]() mutable {
+      return (*makers)[k](std::move(buffer));
+    }));
+    ++started_;
+  }
+}
+
 std::optional<std::string_view> TextInParts::Next() {
-  current_ = std::string();  // the part taken before is let go of
-  if (next_ == parts_.size()) return std::nullopt;
-  current_ = parts_[next_++].Get();
+  // The part taken before has been written: its memory makes a next one.
+  if (current_.capacity() > 0) spare_.push_back(std::move(current_));
+  current_ = std::string();
+  if (!makers_) {
+    if (!making_.Valid()) return std::nullopt;
+    makers_ = making_.Get();
+  }
+  StartAhead(PartsAhead());
+  if (running_.empty()) return std::nullopt;
+  platform::Task<std::string> part = std::move(running_.front());
+  running_.pop_front();
+  current_ = part.Get();
+  StartAhead(PartsAhead());
   return std::string_view(current_);
 }
 
 std::string TextInParts::Rest() {
-  std::vector<std::string> texts;
-  texts.reserve(parts_.size() - next_);
-  std::size_t size = 0;
-  while (next_ < parts_.size()) {
-    texts.push_back(parts_[next_++].Get());
-    size += texts.back().size();
-  }
-  // Joined once, into a text of the exact size.
   std::string out;
-  out.reserve(size);
-  for (const std::string& text : texts) out += text;
+  while (const std::optional<std::string_view> part = Next()) out.append(*part);
   return out;
 }
 
 TextInParts StartSdata(const store::PetriNet& net, SdataCounts& counts) {
   // The arc lists every line needs are made first, with all the threads
-  // there are; then the lines are started in parts, and last the token
-  // sections, which end the text (the counts are taken as they are written,
-  // and given once they are).
-  const auto lists = std::make_shared<const SdataLists>(GatherLists(net));
+  // there are; then the lines follow in parts, and last the token sections,
+  // which end the text (the counts are taken as they are written, and given
+  // once they are).
   TextInParts text;
-  StartPlaceSection(text.parts_, net, lists);
-  StartTranSection(text.parts_, net, lists);
-  text.parts_.push_back(platform::StartTask([&net, &counts] {
-    const SdataCounts counted = CountSdata(net);
-    std::string sections = TokenSections(net, counted);
-    counts = counted;
-    return sections;
-  }));
+  text.making_ = platform::StartTask([&net, &counts] {
+    const auto lists = std::make_shared<const SdataLists>(GatherLists(net));
+    auto makers = std::make_shared<Makers>();
+    AddPlaceSection(*makers, net, lists);
+    AddTranSection(*makers, net, lists);
+    makers->push_back([&net, &counts](std::string buffer) {
+      const SdataCounts counted = CountSdata(net);
+      std::string sections = TokenSections(net, counted, std::move(buffer));
+      counts = counted;
+      return sections;
+    });
+    return std::shared_ptr<const Makers>(std::move(makers));
+  });
   return text;
 }
 
@@ -415,21 +458,23 @@ std::string FormatSdata(store::PetriNet& net) {
 std::string FormatSdata(const store::PetriNet& net, SdataCounts& counts) { return StartSdata(net, counts).Rest(); }
 
 TextInParts StartNdata(const store::PetriNet& net) {
+  auto makers = std::make_shared<Makers>();
+  AddLines(*makers, net.PlaceCount, "PLACE absolute position x, y radius\r\n", "\r\n", 32 * Held(net.PlaceCount) + 64,
+           [&net] {
+             return [&net](TextWriter& out, SingleTexts&, std::int32_t p) {
+               const store::Place& pl = net.Places[Ix(p)];
+               out.Whole(p - 1).Put(" ").Whole(pl.X).Put(" ").Whole(pl.Y).Put(" ").Whole(pl.Radius).Put("\r\n");
+             };
+           });
+  AddLines(*makers, net.TransitionCount, "TRAN absolute position x,y angle\r\n", "",
+           32 * Held(net.TransitionCount) + 64, [&net] {
+             return [&net](TextWriter& out, SingleTexts&, std::int32_t t) {
+               const store::Transition& tr = net.Transitions[Ix(t)];
+               out.Whole(t - 1).Put(" ").Whole(tr.X).Put(" ").Whole(tr.Y).Put(" ").Whole(tr.AngleDeg).Put("\r\n");
+             };
+           });
   TextInParts text;
-  StartLines(text.parts_, net.PlaceCount, "PLACE absolute position x, y radius\r\n", "\r\n",
-             32 * Held(net.PlaceCount) + 64, [&net] {
-               return [&net](TextWriter& out, SingleTexts&, std::int32_t p) {
-                 const store::Place& pl = net.Places[Ix(p)];
-                 out.Whole(p - 1).Put(" ").Whole(pl.X).Put(" ").Whole(pl.Y).Put(" ").Whole(pl.Radius).Put("\r\n");
-               };
-             });
-  StartLines(text.parts_, net.TransitionCount, "TRAN absolute position x,y angle\r\n", "",
-             32 * Held(net.TransitionCount) + 64, [&net] {
-               return [&net](TextWriter& out, SingleTexts&, std::int32_t t) {
-                 const store::Transition& tr = net.Transitions[Ix(t)];
-                 out.Whole(t - 1).Put(" ").Whole(tr.X).Put(" ").Whole(tr.Y).Put(" ").Whole(tr.AngleDeg).Put("\r\n");
-               };
-             });
+  text.makers_ = std::move(makers);
   return text;
 }
 

@@ -207,7 +207,7 @@ Bitmap BitmapOf(const QImage& image) {
 
 // The bitmap of a picture with a layout of its own (OwnLayout), made piece by
 // piece as the save writes it (platform::FileSet::PieceSource): the headers,
-// then runs of rows of some megabytes. A run is converted (in bands, on the
+// then runs of rows of about a megabyte. A run is converted (in bands, on the
 // work threads) into one of two buffers while the run before it, in the
 // other, is written; the first as soon as the pieces are made. The bytes are
 // BitmapOf's, without a buffer of the whole bitmap: a large picture's bitmap
@@ -222,10 +222,8 @@ class BitmapPieces {
         height_(static_cast<std::uint32_t>(image.height())),
         rowsAtOnce_(std::clamp<std::uint32_t>(kPieceBytes / layout.rowBytes, 1, std::max<std::uint32_t>(height_, 1))) {
     const std::size_t bytes = std::size_t{rowsAtOnce_} * layout.rowBytes;
-    for (std::unique_ptr<unsigned char[]>& buffer : buffers_) {
+    for (std::unique_ptr<unsigned char[]>& buffer : buffers_)
       buffer = std::make_unique_for_overwrite<unsigned char[]>(bytes);
-      platform::AskLargePages(buffer.get(), bytes);
-    }
     Convert(0);
   }
 
@@ -258,7 +256,10 @@ class BitmapPieces {
     }
   }
 
-  static constexpr std::uint32_t kPieceBytes = 4u << 20;
+  // Small enough that the two buffers take memory the process has had before
+  // (every page fresh from the system costs a fault on its first touch),
+  // large enough for the conversion of a run to be worth the work threads.
+  static constexpr std::uint32_t kPieceBytes = 1u << 20;
   const QImage& image_;
   const BitmapLayout layout_;
   const std::string headers_;
@@ -331,6 +332,14 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // the side files update) are stored only once every file is in place.
   const store::PetriNet& net = s;
   store::PetriSideTables side = s;
+  // The .Sdata text is started here: the arc lists its lines need are
+  // gathered on the work threads while the background is read and the side
+  // files are encoded. The texts are declared before the files that take
+  // them: a text under way is let go of (its parts waited for) only once the
+  // staging is over; the .Ndata text is started by the staging of its file.
+  SdataCounts counts;
+  TextInParts sdata = StartSdata(net, counts);
+  std::optional<TextInParts> ndata;
 
   // The background is read once: its copy and its bitmap come from the same
   // bytes, or from the picture decoded before when the file is unchanged
@@ -368,10 +377,10 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
   // then replaced as one set: a failure or a kill leaves the whole previous
   // set or the whole new one. They are written at once, each on a thread of
   // its own, the largest first (this thread takes it): the two net files,
-  // whose texts are formatted in parts on the other threads from the start of
-  // their staging (the staging goes first) and written a part after the
-  // other as each is made, the bitmap as it is converted, and the copy of
-  // the picture.
+  // whose texts are formatted in parts on the other threads a few ahead of
+  // their writing (the .Sdata text's arc lists from the start of the save)
+  // and written a part after the other as each is made, the bitmap as it is
+  // converted, and the copy of the picture.
   platform::FileSet set(s.StateFolder, store::StateFolderRule());
   const auto staged = [&stem](auto&& write) {
     try {
@@ -401,16 +410,8 @@ void SaveNetFiles(store::DataStore& s, const DecodedBackground* decoded) {
     bitmap = BitmapOf(image);
     if (bitmap.size == 0) throw store::DataFileError(s.BackgroundPath, "背景画像をビットマップにできません。");
   }
-  // Declared before the files that take them: a text under way is let go of
-  // (its parts waited for) only once the staging is over.
-  SdataCounts counts;
-  std::optional<TextInParts> sdata, ndata;
   std::vector<platform::FileSet::Staging> files;
-  // Each text is started by the staging of its file.
-  files.push_back({WithSuffix(stem, ".Sdata"), [&sdata, &net, &counts] {
-                     if (!sdata) sdata = StartSdata(net, counts);
-                     return sdata->Next();
-                   }});
+  files.push_back({WithSuffix(stem, ".Sdata"), [&sdata] { return sdata.Next(); }});
   files.push_back({WithSuffix(stem, ".Ndata"), [&ndata, &net] {
                      if (!ndata) ndata = StartNdata(net);
                      return ndata->Next();

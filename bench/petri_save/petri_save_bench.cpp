@@ -358,10 +358,11 @@ std::vector<double> FirstWindowSave(const fs::path& status) {
   if (files.size() < 4) throw std::runtime_error("the window saved no net");
   const double synced = bench_rows::Seconds([&] { PlainWrite(files, true); });
   // The same write again into new files, once the first ones are removed and
-  // the removal flushed: the first large write of a process, right after the
-  // save, took 110-170 ms on this virtual machine where the next took 25-35 ms
-  // (palette background, load 5-8), and the save's ratio is given against
-  // both.
+  // the removal flushed: the system's cache takes the memory it just gave
+  // back, where the first write takes memory the system may have to back
+  // anew (on this virtual machine the first took 45-350 ms where the next
+  // took 35-65 ms, palette background, load 10-15). The goal is against the
+  // first; the ratio is given against both.
   for (const auto& file : files) fs::remove(file.first);
   if (const int folder = ::open(Base().c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
     ::syncfs(folder);
@@ -377,11 +378,13 @@ void BM_FirstWindowSave(benchmark::State& state) {
   for (auto _ : state) {
     const std::vector<double> f = bench_support::FreshRun({"--window-save", status.string(), Base().string()});
     if (f.size() != 4) std::abort();
+    // The goal is against the durable write made first in the process.
     const std::string row =
         std::string("first save through step 8's window after its opening and generation, 10 k roads, ") +
-        kFormNames[state.range(0)] + " background (goal 1.5x) / durable write (files, then folder, flushed)";
-    bench_rows::Add(row, f[0], f[1], f[2]);
-    bench_rows::Add(row + ", written a second time", f[0], f[3], f[2]);
+        kFormNames[state.range(0)] +
+        " background (goal 1.5x the first) / durable write (files, then folder, flushed): first in the process, "
+        "again";
+    bench_rows::AddTwoFloors(row, f[0], f[1], f[3], f[2]);
     state.counters["ratio"] = f[0] / f[1];
   }
 }
@@ -422,6 +425,14 @@ int main(int argc, char** argv) {
       std::cerr << "petri_save_bench: " << e.what() << "\n";
       return 1;
     }
+    return 0;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--district") {
+    // Makes the district of the window's save with a background of the form
+    // given (0 RGB PNG, 1 palette PNG, 2 JPEG) in the folder given and prints
+    // its status file, for a run of --window-save under a profiler.
+    Base() = argv[3];
+    std::cout << WindowDistrict(static_cast<Form>(std::atoi(argv[2]))).string() << "\n";
     return 0;
   }
   return bench_rows::RunAndPrint(argc, argv, Base());

@@ -71,8 +71,9 @@ TEST(NetWriter, ThreePlaceChain) {
             "PLACE absolute position x, y radius\r\n\r\nTRAN absolute position x,y angle\r\n");
 }
 
-// A net of many elements is written in parts on several threads: the lines
-// come out whole, once each, in order, with each place's own delay.
+// A net of many elements is written in parts on several threads, each part
+// made in the memory of one taken before: the lines of both texts come out
+// whole, once each, in order, with each place's own delay.
 TEST(NetWriter, LargeNetWrittenInPartsInOrder) {
   constexpr int kPlaces = 70001;
   store::PetriNet net = Chain(kPlaces);
@@ -85,6 +86,12 @@ TEST(NetWriter, LargeNetWrittenInPartsInOrder) {
     lines.push_back(" " + std::to_string(t) + " -1  " + std::to_string(t + 1) + " -1 0 / TRAN " + std::to_string(t));
   lines.insert(lines.end(), {"end", "", "TOKEN 100", "-2", "", "GENE 0", "-1", "", "generatetranZ 0"});
   EXPECT_EQ(petri::FormatSdata(net), Crlf(lines));
+  std::vector<std::string> layout{"PLACE absolute position x, y radius"};
+  for (int p = 0; p < kPlaces; ++p) layout.push_back(std::to_string(p) + " " + std::to_string(10 + 20 * p) + " 20 1");
+  layout.insert(layout.end(), {"", "TRAN absolute position x,y angle"});
+  for (int t = 0; t + 1 < kPlaces; ++t)
+    layout.push_back(std::to_string(t) + " " + std::to_string(20 * (t + 1)) + " 20 90");
+  EXPECT_EQ(petri::FormatNdata(net), Crlf(layout));
 }
 
 // Whole numbers of every count of digits, and negative ones, are written as

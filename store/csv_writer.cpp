@@ -156,7 +156,8 @@ void Writer::Commit() {
   } catch (const platform::ReadOnlyFileError&) {
     throw DataFileError(file_, "読み取り専用のファイルなので書き込めません。ファイルはそのままです");
   } catch (const platform::NotRegularFileError& e) {
-    throw DataFileError(file_, NotAFileText(e.Kind()) + "。書き込めません");
+    throw DataFileError(
+        file_, NotAFileText(e.Kind()) + "。書き込めません。" + MoveAsideText(e.Kind()) + "ファイルはそのままです。");
   } catch (const platform::FileError& e) {
     throw DataFileError(file_, "ファイルを書き込めません（" + e.Reason() + "）。元のファイルはそのままです");
   } catch (const std::bad_alloc&) {

@@ -38,8 +38,8 @@ void CommitDataFiles(platform::FileSet& set) {
   } catch (const platform::ReadOnlyFileError&) {
     throw DataFileError(set.FailedTarget(), "読み取り専用のファイルなので書き込めません。どのファイルもそのままです");
   } catch (const platform::NotRegularFileError& e) {
-    throw DataFileError(set.FailedTarget(),
-                        csv::NotAFileText(e.Kind()) + "。書き込めません。どのファイルもそのままです");
+    throw DataFileError(set.FailedTarget(), csv::NotAFileText(e.Kind()) + "。書き込めません。" +
+                                                csv::MoveAsideText(e.Kind()) + "どのファイルもそのままです。");
   } catch (const platform::IncompleteCommitError& e) {
     throw DataFileError(set.FailedTarget(), std::string("ファイルを置き換えられません（") + e.what() +
                                                 "）。残りのファイルは次に開くときに置き換えられます");

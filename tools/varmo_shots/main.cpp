@@ -412,7 +412,7 @@ int BoxShots(const fs::path& out) {
       {"msgbox_unfinished_save", store::BusyText(state, false, {staging})},
       {"msgbox_key_unchecked", store::UncheckedSaveText(state, key)},
       {"msgbox_key_save_failed",
-       std::string("　道路ネットワークを保存できません！　\r\n") + store::KeyFileError(platform::KeyError(key)).what()},
+       std::string("道路ネットワークを保存できません！\r\n") + store::KeyFileError(platform::KeyError(key)).what()},
   };
   for (const auto& [shot, text] : notices) {
     name = shot;

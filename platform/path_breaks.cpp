@@ -9,6 +9,9 @@ constexpr QChar kBreakForbidden = QChar(0x2060);  // word joiner
 constexpr QChar kSeparator = u'/';
 constexpr QChar kBlank = u' ';
 constexpr QChar kFixedBlank = QChar(0x00A0);  // no-break space
+// A folder or file name longer than this many characters may break after
+// each such stretch of it, so that no name runs past a box's edge.
+constexpr qsizetype kLongestUnbroken = 40;
 
 // The brackets and quotes a path may be set in; the closing one at the same
 // place as its opening one.
@@ -97,12 +100,16 @@ QString BreakPathsAtSeparators(const QString& text) {
     qsizetype end = PathEnd(text, k);
     // Blanks before a closing bracket are the message's.
     while (end > k + 1 && text[end - 1].isSpace()) --end;
+    qsizetype unbroken = 0;
     for (qsizetype j = k; j < end; ++j) {
       const QChar c = text[j];
       // A blank inside a path is shown as a no-break space: the text layout
       // breaks at a plain blank whatever marks stand around it.
       shown += c == kBlank ? kFixedBlank : c;
-      if (j + 1 < end) shown += c == kSeparator ? kBreakAllowed : kBreakForbidden;
+      unbroken = c == kSeparator ? 0 : unbroken + 1;
+      const bool mayBreak = c == kSeparator || (unbroken >= kLongestUnbroken && !c.isHighSurrogate());
+      if (mayBreak) unbroken = 0;
+      if (j + 1 < end) shown += mayBreak ? kBreakAllowed : kBreakForbidden;
     }
     k = end;
   }

@@ -15,9 +15,10 @@ namespace platform {
 // blanks and all ("「/home/My Data/a.csv」"); otherwise at the line's end, at
 // a closing bracket it did not open, or at a blank, unless a further "/"
 // follows on the line before any punctuation mark, bracket or other kind of
-// blank (a folder "My Data"). Invisible marks do it: a zero-width space after
-// each "/", a word joiner between the other characters. Everything else is
-// left as it is.
+// blank (a folder "My Data"). A name longer than 40 characters may also break
+// after every 40 of them, so that it never runs past a box's edge. Invisible
+// marks do it: a zero-width space where a line may break, a word joiner between
+// the other characters. Everything else is left as it is.
 QString BreakPathsAtSeparators(const QString& text);
 
 // Whether `text` holds any of those marks.

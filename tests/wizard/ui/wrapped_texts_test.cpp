@@ -225,4 +225,34 @@ TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWordsAndShowTheirWholeText) {
   }
 }
 
+// A name longer than a box is wide breaks inside itself rather than run past
+// the box's edge, whether the box is narrow or as wide as a box gets.
+TEST_F(WrappedTextsTest, ANameLongerThanTheBoxIsWholeInIt) {
+  const std::string name(150, 'n');
+  const std::string kana = [] {
+    std::string k;
+    for (int i = 0; i < 90; ++i) k += "ア";
+    return k;
+  }();
+  const std::string texts[] = {
+      "ファイル「/home/planner/" + name + "/データ作成状況.csv」を開けません。",
+      "画像ファイルを開けません。\r\n/home/planner/" + kana + ".png",
+      "ファイル「/home/planner/" + name + kana + "」: 書き込めません。",
+  };
+  platform::QtPrompter prompter;
+  std::vector<std::string> cut;
+  prompter.beforeMessageBox = [&](QMessageBox* box) {
+    QTimer::singleShot(0, box, [&, box] {
+      cut = tools::LayOutBox(*box).cut;
+      box->button(QMessageBox::Ok)->click();
+    });
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    cut = {"not shown"};
+    prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    for (const std::string& fault : cut) ADD_FAILURE() << fault;
+  }
+}
+
 }  // namespace

@@ -41,6 +41,11 @@ std::string NotAFileText(platform::FileKind kind) {
   }
 }
 
+std::string MoveAsideText(platform::FileKind kind) {
+  return std::string(kind == platform::FileKind::Folder ? "このフォルダ" : "この場所にあるもの") +
+         "を別の場所に移すか名前を変えてから、もう一度保存して下さい。";
+}
+
 OpenFile::OpenFile(const fs::path& path) : path_(path) {
   platform::FileKind kind = platform::FileKind::Missing;
   int err = 0;

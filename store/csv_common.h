@@ -26,6 +26,10 @@ std::string IntText(std::int64_t v);
 // What stands at a path instead of a regular file, for the user.
 std::string NotAFileText(platform::FileKind kind);
 
+// What to do when a file cannot be written for what stands at its path: move
+// it away or rename it, then save again.
+std::string MoveAsideText(platform::FileKind kind);
+
 // An open regular file, closed with the object. Opening throws DataFileError
 // for a missing, unreadable or non-regular file (a named pipe, folder, device
 // or link loop is refused without blocking).

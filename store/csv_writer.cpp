@@ -154,13 +154,16 @@ void Writer::Commit() {
   try {
     platform::AtomicWriteFile(file_, out_);
   } catch (const platform::ReadOnlyFileError&) {
-    throw DataFileError(file_, "読み取り専用のファイルなので書き込めません。ファイルはそのままです");
+    throw DataFileError(file_,
+                        "読み取り専用のファイルなので書き込めません。読み取り専用を外してから、もう一度保存して下さい。"
+                        "ファイルはそのままです。");
   } catch (const platform::NotRegularFileError& e) {
-    throw DataFileError(file_, NotAFileText(e.Kind()) + "。書き込めません");
+    throw DataFileError(
+        file_, NotAFileText(e.Kind()) + "。書き込めません。" + MoveAsideText(e.Kind()) + "ファイルはそのままです。");
   } catch (const platform::FileError& e) {
-    throw DataFileError(file_, "ファイルを書き込めません（" + e.Reason() + "）。元のファイルはそのままです");
+    throw DataFileError(file_, "ファイルを書き込めません（" + e.Reason() + "）。元のファイルはそのままです。");
   } catch (const std::bad_alloc&) {
-    throw DataFileError(file_, "メモリが足りないため書き込めません。元のファイルはそのままです");
+    throw DataFileError(file_, "メモリが足りないため書き込めません。元のファイルはそのままです。");
   }
 }
 

@@ -174,11 +174,11 @@ StatusFolders DeriveFolders(const fs::path& statusFilePath, std::string_view dat
                     "」と一致しません。フォルダの名前を「" + data + "」と「" + state +
                     "」に戻してから、もう一度開いて下さい。今のフォルダの名前のまま使うときは、"
                     "このファイルを火災シミュレーションプログラムで開くと、ファイルの名前をフォルダの名前に"
-                    "書き換えられます"
+                    "書き換えられます。"
               : names +
                     "が、ファイルのあるフォルダと一致しません（データ名と状態名の2つのフォルダの"
                     "中にありません）。ファイルを、フォルダ「" +
-                    data + "」の中のフォルダ「" + state + "」に置いてから、もう一度開いて下さい");
+                    data + "」の中のフォルダ「" + state + "」に置いてから、もう一度開いて下さい。");
   }
   StatusFolders folders;
   folders.BaseFolder = place->BaseFolder;

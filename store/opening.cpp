@@ -39,95 +39,40 @@ bool IsDataSetFolderOf(const fs::path& folder, const fs::path& stateFolder) {
   return DataNameIn(named) == name;
 }
 
-namespace {
-
-// Text as the lines of a message box, each within about as many characters
-// as the box shows on one line: a sentence starts a line, and a long one is
-// broken after a comma.
-std::string Lines(const std::string& text) {
-  constexpr std::size_t kWidth = 22;  // characters
-  auto characters = [](std::string_view part) {
-    std::size_t n = 0;
-    for (const char c : part) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-  };
-  // The pieces between break points: after "、" and after "。" (which ends a line).
-  std::vector<std::string> pieces;
-  std::vector<bool> ends;
-  std::string piece;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t next = at + 1;
-    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-    const std::string_view c(text.data() + at, next - at);
-    piece += c;
-    if (c == "、" || c == "。" || next == text.size()) {
-      pieces.push_back(std::move(piece));
-      ends.push_back(c != "、");
-      piece.clear();
-    }
-    at = next;
-  }
-  std::string out;
-  std::string line;
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    if (!line.empty() && characters(line) + characters(pieces[k]) > kWidth) {
-      out += "　" + line + "　\r\n";
-      line.clear();
-    }
-    line += pieces[k];
-    if (ends[k]) {
-      if (line.size() >= 3 && line.substr(line.size() - 3) != "。") line += "。";
-      out += "　" + line + "　\r\n";
-      line.clear();
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::path>& staging) {
   if (saving)
-    return "　他のプログラムがこのデータを保存しています！　\r\n"
-           "　保存が終わってから、もう一度開いて下さい。　\r\n"
-           "　フォルダパス:\r\n　" +
+    return "他のプログラムがこのデータを保存しています！\r\n"
+           "保存が終わってから、もう一度開いて下さい。\r\n"
+           "フォルダパス:\r\n" +
            platform::PathText(folder);
   std::string text =
-      "　途中で止まった保存を完了できません！　\r\n"
-      "　フォルダに書き込めるか確かめてから、　\r\n"
-      "　もう一度開いて下さい。　\r\n"
+      "途中で止まった保存を完了できません！\r\n"
+      "フォルダに書き込めるか確かめてから、もう一度開いて下さい。\r\n"
       "\r\n"
-      "　このデータの保存が途中で止まっています。　\r\n"
-      "　フォルダが読み取り専用でないか、ディスクに　\r\n"
-      "　空きがあるかを確かめて下さい。　\r\n"
-      "　それでも完了できないときは、下の作業用　\r\n"
-      "　フォルダ（名前が「.」で始まる隠しフォルダ）を　\r\n"
-      "　削除すると、開けるようになります。　\r\n"
-      "　その保存でまだ置き換えていなかったファイルの　\r\n"
-      "　新しい内容は失われ、古い保存と新しい保存の　\r\n"
-      "　ファイルが混ざることがあるので、　\r\n"
-      "　その保存をやり直して下さい。　\r\n"
-      "　フォルダパス:\r\n　" +
+      "このデータの保存が途中で止まっています。フォルダが読み取り専用でないか、ディスクに空きがあるかを"
+      "確かめて下さい。それでも完了できないときは、下の作業用フォルダ（名前が「.」で始まる隠しフォルダ）を"
+      "削除すると、開けるようになります。その保存でまだ置き換えていなかったファイルの新しい内容は失われ、"
+      "古い保存と新しい保存のファイルが混ざることがあるので、その保存をやり直して下さい。\r\n"
+      "フォルダパス:\r\n" +
       platform::PathText(folder);
   if (!staging.empty()) {
-    text += "\r\n　作業用フォルダ:";
-    for (const fs::path& s : staging) text += "\r\n　" + platform::PathText(s);
+    text += "\r\n作業用フォルダ:";
+    for (const fs::path& s : staging) text += "\r\n" + platform::PathText(s);
   }
   return text;
 }
 
 std::string UncheckedSaveText(const fs::path& folder, const platform::KeyProblem& problem) {
-  return "　鍵を直すまで、このデータは開けません！　\r\n" + Lines(platform::KeyFixText(problem) + "。") +
+  return "鍵を直すまで、このデータは開けません！\r\n" + platform::KeyFixText(problem) +
+         "。\r\n"
          "\r\n"
-         "　このデータの保存が途中で止まっていますが、　\r\n"
-         "　保存の記録に使う鍵が使えないため、　\r\n"
-         "　このプログラムの保存か確かめられません。　\r\n" +
-         Lines(platform::KeyFaultText(problem) + "。") +
-         "　鍵を置き換えたり削除したりすると、その保存は　\r\n"
-         "　確かめられないまま残り、開くときに知らせて　\r\n"
-         "　そのままにします。　\r\n"
-         "　鍵ファイルパス:\r\n　" +
-         platform::PathText(problem.key) + "\r\n　フォルダパス:\r\n　" + platform::PathText(folder);
+         "このデータの保存が途中で止まっていますが、保存の記録に使う鍵が使えないため、このプログラムの保存か"
+         "確かめられません。" +
+         platform::KeyFaultText(problem) +
+         "。鍵を置き換えたり削除したりすると、その保存は確かめられないまま残り、開くときに知らせて"
+         "そのままにします。\r\n"
+         "鍵ファイルパス:\r\n" +
+         platform::PathText(problem.key) + "\r\nフォルダパス:\r\n" + platform::PathText(folder);
 }
 
 std::string RefusalText(const fs::path& folder, const platform::FileSet::Recovery& recovery) {

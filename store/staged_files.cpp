@@ -17,7 +17,7 @@ void StageDataFile(platform::FileSet& set, const fs::path& target, const std::fu
   } catch (const platform::KeyError& e) {
     throw KeyFileError(e);
   } catch (const platform::FileError& e) {
-    throw DataFileError(target, "ファイルを書き込めません（" + e.Reason() + "）。元のファイルはそのままです");
+    throw DataFileError(target, "ファイルを書き込めません（" + e.Reason() + "）。元のファイルはそのままです。");
   }
   set.Adopt(target);
 }
@@ -36,17 +36,19 @@ void CommitDataFiles(platform::FileSet& set) {
   try {
     set.Commit();
   } catch (const platform::ReadOnlyFileError&) {
-    throw DataFileError(set.FailedTarget(), "読み取り専用のファイルなので書き込めません。どのファイルもそのままです");
-  } catch (const platform::NotRegularFileError& e) {
     throw DataFileError(set.FailedTarget(),
-                        csv::NotAFileText(e.Kind()) + "。書き込めません。どのファイルもそのままです");
+                        "読み取り専用のファイルなので書き込めません。読み取り専用を外してから、もう一度保存して下さい。"
+                        "どのファイルもそのままです。");
+  } catch (const platform::NotRegularFileError& e) {
+    throw DataFileError(set.FailedTarget(), csv::NotAFileText(e.Kind()) + "。書き込めません。" +
+                                                csv::MoveAsideText(e.Kind()) + "どのファイルもそのままです。");
   } catch (const platform::IncompleteCommitError& e) {
     throw DataFileError(set.FailedTarget(), std::string("ファイルを置き換えられません（") + e.what() +
-                                                "）。残りのファイルは次に開くときに置き換えられます");
+                                                "）。残りのファイルは次に開くときに置き換えられます。");
   } catch (const platform::FileError& e) {
     // A failure of the set as a whole names its folder in what().
     const std::string reason = set.FailedTarget().empty() ? std::string(e.what()) : e.Reason();
-    throw DataFileError(set.FailedTarget(), "ファイルを書き込めません（" + reason + "）。どのファイルもそのままです");
+    throw DataFileError(set.FailedTarget(), "ファイルを書き込めません（" + reason + "）。どのファイルもそのままです。");
   }
 }
 

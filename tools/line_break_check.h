@@ -2,7 +2,7 @@
 // checked as a reader would: a line breaks between words (after a particle,
 // a punctuation mark or a closing bracket, before an opening bracket, at a
 // blank, after a path's "/"), never inside one ("初期状 / 態"), and every line
-// fits the label. Used by the window tools on every window they save and by
+// fits the label: no text is cut off. Used by the window tools on every window they save and by
 // the tests of the wrapped texts.
 #pragma once
 
@@ -130,12 +130,20 @@ inline std::vector<std::string> WindowFaults(const QWidget& window) {
   return faults;
 }
 
-// The lines of a message box's text, laid out as its label lays out rich
-// text, one list per paragraph, without the marks.
-inline std::vector<QStringList> BoxLines(const QMessageBox& box) {
-  std::vector<QStringList> paragraphs;
+// A message box's text laid out as its label lays out rich text: at the
+// label's width, in its font.
+struct BoxLayout {
+  std::vector<QStringList> paragraphs;  // the lines of each paragraph, without the marks
+  std::vector<std::string> cut;         // what runs past the label or the box
+};
+
+inline BoxLayout LayOutBox(const QMessageBox& box) {
+  BoxLayout laid;
   const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  if (label == nullptr) return paragraphs;
+  if (label == nullptr) {
+    laid.cut.push_back("the box has no text label");
+    return laid;
+  }
   QTextDocument document;
   document.setDefaultFont(label->font());
   document.setDocumentMargin(0);
@@ -143,18 +151,44 @@ inline std::vector<QStringList> BoxLines(const QMessageBox& box) {
   option.setWrapMode(QTextOption::WordWrap);
   document.setDefaultTextOption(option);
   document.setHtml(label->text());
-  document.setTextWidth(label->contentsRect().width());
-  document.size();  // lays the text out
+  const QRect area = label->contentsRect();
+  document.setTextWidth(area.width());
+  const QSizeF size = document.size();  // lays the text out
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    paragraphs.push_back(LinesOf(*block.layout(), block.text()));
+    const QTextLayout* layout = block.layout();
+    laid.paragraphs.push_back(LinesOf(*layout, block.text()));
+    for (int k = 0; k < layout->lineCount(); ++k) {
+      const QTextLine line = layout->lineAt(k);
+      // A line ends where the label's text area does; past it, Qt cuts it off.
+      if (layout->position().x() + line.x() + line.naturalTextWidth() > area.width() + 0.5) {
+        laid.cut.push_back(
+            "wider than the box: " +
+            platform::WithoutBreakMarks(block.text().mid(line.textStart(), line.textLength())).toStdString());
+      }
+    }
   }
-  return paragraphs;
+  if (size.height() > area.height() + 0.5) {
+    laid.cut.push_back(std::to_string(static_cast<int>(size.height())) + " pixels of lines in " +
+                       std::to_string(area.height()));
+  }
+  // The label itself lies inside the box.
+  const QRect shown = label->geometry();
+  if (shown.left() < 0 || shown.top() < 0 || shown.right() >= box.width() || shown.bottom() >= box.height()) {
+    laid.cut.push_back("the text's label runs past the box");
+  }
+  return laid;
 }
 
-// The breaks inside a word in a message box's text.
+// The lines of a message box's text, laid out as its label lays out rich
+// text, one list per paragraph, without the marks.
+inline std::vector<QStringList> BoxLines(const QMessageBox& box) { return LayOutBox(box).paragraphs; }
+
+// What is wrong with a message box's text as it is shown: a break inside a
+// word, a line wider than the box (cut off), more lines than the box holds.
 inline std::vector<std::string> BoxFaults(const QMessageBox& box) {
-  std::vector<std::string> faults;
-  for (const QStringList& lines : BoxLines(box)) {
+  BoxLayout laid = LayOutBox(box);
+  std::vector<std::string> faults = std::move(laid.cut);
+  for (const QStringList& lines : laid.paragraphs) {
     for (std::string& fault : BreakFaults(lines)) faults.push_back(std::move(fault));
   }
   return faults;

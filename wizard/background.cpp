@@ -24,7 +24,7 @@ BackgroundSaving CopyBackground(store::DataStore& store, const fs::path& destina
     fs::create_directories(destination.parent_path());
     CopyFileReplacing(store.BackgroundPath, destination);  // nothing to do when it is the same file
   } catch (const std::exception& e) {
-    saving.said.Tell(std::string("　背景画像を保存できません！　\r\n") + platform::ExceptionText(e), "注意！",
+    saving.said.Tell(std::string("背景画像を保存できません！\r\n") + platform::ExceptionText(e), "注意！",
                      common::NoticeIcon::Exclamation);
     return saving;
   }

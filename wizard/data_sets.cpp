@@ -98,7 +98,7 @@ DataSetOpening OpenDataSet(store::DataStore& store, const fs::path& statusFile) 
     try {
       store::ReadDataFile(store, common::DataFileCode::File_Status);
     } catch (const store::DataFileError& e) {
-      unread = std::string("　データ作成状況ファイルを読み込めません！　\r\n") + e.what();
+      unread = std::string("データ作成状況ファイルを読み込めません！\r\n") + e.what();
     }
   });
   result.notes = std::move(opened.notes);
@@ -113,15 +113,14 @@ DataSetOpening OpenDataSet(store::DataStore& store, const fs::path& statusFile) 
       dataNameFolder == dataNameFolder.root_path()) {
     // Copied or renamed folders: either name may be set right, the folders'
     // (by hand) or the file's (the simulator offers to rewrite it).
-    std::string message = "　データ作成状況ファイルのデータ名「" + store.DataName + "」・状態名「" + store.StateName +
-                          "」が、\r\n　ファイルのあるフォルダの名前と一致しないため、開けません！　\r\n"
-                          "　フォルダの名前を「" +
+    std::string message = "データ作成状況ファイルのデータ名「" + store.DataName + "」・状態名「" + store.StateName +
+                          "」が、ファイルのあるフォルダの名前と一致しないため、開けません！\r\n"
+                          "フォルダの名前を「" +
                           store.DataName + "」と「" + store.StateName +
-                          "」に戻してから、\r\n　もう一度開いて下さい。　\r\n"
-                          "　今のフォルダの名前のまま使うときは、このファイルを　\r\n"
-                          "　火災シミュレーションプログラムで開くと、ファイルの　\r\n"
-                          "　名前をフォルダの名前に書き換えられます。　\r\n"
-                          "　ファイルパス:\r\n　" +
+                          "」に戻してから、もう一度開いて下さい。"
+                          "今のフォルダの名前のまま使うときは、このファイルを火災シミュレーションプログラムで開くと、"
+                          "ファイルの名前をフォルダの名前に書き換えられます。\r\n"
+                          "ファイルパス:\r\n" +
                           platform::PathText(path);
     ClearProjectFields(store);
     result.problem = std::move(message);
@@ -227,7 +226,7 @@ VariantCheck ExamineVariantSource(const fs::path& chosenStatusFile) {
   try {
     source.Status = store::ReadStatusFile(path);
   } catch (const store::DataFileError& e) {
-    check.error = std::string("　データ作成状況ファイルを読み込めません！　\r\n") + e.what();
+    check.error = std::string("データ作成状況ファイルを読み込めません！\r\n") + e.what();
     return check;
   }
   source.Status.DataName = source.DataNameFolder.filename().string();

@@ -320,10 +320,11 @@ class FileSet {
 };
 
 // What an opening tells the user of the staging folders Recover left as they
-// are (Recovery::foreign): how many, naming the first few. With `missingKey`
-// (some may be this user's, met without the key: Recovery::keyless), it says
-// that the key is missing, that a save of the user's own could not be
-// finished for want of it, and where the key is looked for.
+// are (Recovery::foreign): what to do first, why, how many, naming the first
+// few. With `missingKey` (some may be this user's, met without the key:
+// Recovery::keyless), what to do is to put the key back where it is looked
+// for (an opening then finishes the save) or else to save again; the folders
+// are never offered for deletion.
 std::string LeftoverSaveText(const std::vector<std::filesystem::path>& staging,
                              const std::filesystem::path& missingKey = {});
 

@@ -320,28 +320,30 @@ bool FileSet::AppearedSince(const fs::path& folder, const Recovery& recovery) {
 
 std::string LeftoverSaveText(const std::vector<fs::path>& staging, const fs::path& missingKey) {
   constexpr std::size_t kNamed = 5;
-  std::string text =
-      "　途中で終わった保存の作業用フォルダが残っています。　\r\n"
-      "　このプログラムがこのフォルダのために作ったものと　\r\n"
-      "　確かめられないため、そのままにしてあります。　\r\n";
-  if (!missingKey.empty())
-    text +=
-        "　保存の記録に使う鍵が見つかりません。　\r\n"
-        "　このため、このプログラムの保存であっても　\r\n"
-        "　完了できませんでした。　\r\n"
-        "　鍵を削除したり、鍵の置き場所が変わったりすると　\r\n"
-        "　起こります。鍵を下の鍵ファイルパスに戻すと、　\r\n"
-        "　次に開くときに保存が完了します。　\r\n"
-        "　鍵を戻せないときは、その保存をやり直して下さい。　\r\n";
-  text +=
-      "　このデータのファイルには、古い保存と新しい保存の　\r\n"
-      "　ファイルが混ざっていることがあります。　\r\n"
-      "　不要であれば削除して下さい　\r\n"
-      "　（名前が「.」で始まる隠しフォルダです）。　\r\n";
-  if (!missingKey.empty()) text += "　鍵ファイルパス:\r\n　" + PathText(missingKey) + "\r\n";
-  text += "　フォルダパス（" + std::to_string(staging.size()) + " 件）:";
-  for (std::size_t k = 0; k < staging.size() && k < kNamed; ++k) text += "\r\n　" + PathText(staging[k]);
-  if (staging.size() > kNamed) text += "\r\n　ほか " + std::to_string(staging.size() - kNamed) + " 件";
+  // What to do first, then why, then the paths. The working folders are never
+  // offered for deletion: with the key back, an opening finishes their saves.
+  std::string text;
+  if (!missingKey.empty()) {
+    text =
+        "保存の記録に使う鍵を、下の鍵ファイルパスに戻して下さい。戻してからこのデータを開き直すと、"
+        "途中で終わった保存が完了します。\r\n"
+        "鍵を戻せないときは、その保存をもう一度やり直して下さい。\r\n"
+        "保存の記録に使う鍵が見つかりません。このため、途中で終わった保存の作業用フォルダがこのプログラムの"
+        "保存のものと確かめられず、保存を完了できませんでした。鍵を削除したり、鍵の置き場所が変わったりすると"
+        "起こります。"
+        "保存が完了するまでは、このデータのファイルに古い保存と新しい保存のファイルが混ざっていることがあります。\r\n"
+        "鍵ファイルパス:\r\n" +
+        PathText(missingKey) + "\r\n";
+  } else {
+    text =
+        "このデータのファイルを確かめて、必要であれば保存をやり直して下さい。\r\n"
+        "途中で終わった保存の作業用フォルダが残っていますが、このプログラムがこのフォルダのために作ったものと"
+        "確かめられないため、そのままにしてあります。このデータのファイルには、古い保存と新しい保存のファイルが"
+        "混ざっていることがあります。\r\n";
+  }
+  text += "作業用フォルダパス（名前が「.」で始まる隠しフォルダ、" + std::to_string(staging.size()) + " 件）:";
+  for (std::size_t k = 0; k < staging.size() && k < kNamed; ++k) text += "\r\n" + PathText(staging[k]);
+  if (staging.size() > kNamed) text += "\r\nほか " + std::to_string(staging.size() - kNamed) + " 件";
   return text;
 }
 

@@ -228,9 +228,10 @@ std::string ErrorText(int err) {
     default:
       break;
   }
-  const std::string system = std::strerror(err);
-  if (reason == nullptr) return "システムのエラーです（" + std::to_string(err) + ": " + system + "）";
-  return std::string(reason) + "（" + system + "）";
+  if (reason != nullptr) return reason;
+  // A failure the programs have no words for: its number, and the system's
+  // own English words after it, which a search finds.
+  return "システムのエラーです（エラー番号 " + std::to_string(err) + "、" + std::strerror(err) + "）";
 }
 
 std::string ErrorText(const std::error_code& ec) {
@@ -252,7 +253,8 @@ std::string ExceptionText(const std::exception& e) {
   const std::string_view what = e.what();
   if (std::any_of(what.begin(), what.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
     return std::string(what);
-  return "予期しないエラーが起きたため、処理を続けられません";
+  return "予期しないエラーが起きたため、処理を続けられません。もう一度やり直して下さい。"
+         "同じエラーが続くときは、プログラムを終了してから起動し直して下さい";
 }
 
 int OpenRegularForReading(const fs::path& path, FileKind& kind, int& err) {

@@ -60,8 +60,8 @@ std::string_view KindText(FileKind kind);
 
 // The reason of a failed file operation for the user: a Japanese reason for
 // the errno values a user meets (no permission, read-only drive, disk full,
-// name too long, a folder in the way, ...), followed by the system's own words
-// in brackets; other values give their number and the system's words.
+// name too long, a folder in the way, ...); other values give their number
+// and, after it, the system's own English words, which a search finds.
 std::string ErrorText(int err);
 std::string ErrorText(const std::error_code& ec);
 
@@ -69,7 +69,8 @@ std::string ErrorText(const std::error_code& ec);
 // failure the paths it names and ErrorText of its code; for another system
 // failure ErrorText; for memory that ran out, that; else what() when it is
 // the programs' own Japanese text, and only that an unexpected error stopped
-// the work when it is a library's (or a programmer's) words in English.
+// the work, and to try again, when it is a library's (or a programmer's)
+// words in English.
 std::string ExceptionText(const std::exception& e);
 
 // Opens a regular file for reading and returns its descriptor (the caller

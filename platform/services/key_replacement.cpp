@@ -11,17 +11,11 @@ std::optional<common::Outcome> OfferNewKey() {
   if (!found.problem || !Replaceable(*found.problem)) return std::nullopt;
   const KeyProblem& problem = *found.problem;
   const bool openFolder = problem.fault == KeyFault::FolderNotPrivate;
-  const std::string text = std::string(
-                               "　保存の記録に使う鍵を、　\r\n"
-                               "　このプログラムで新しい鍵に置き換えますか？　\r\n") +
-                           (openFolder ? "　（鍵のフォルダは、自分だけが書き込める　\r\n"
-                                         "　状態にします。）　\r\n"
-                                       : "") +
-                           "　古い鍵で記録された途中の保存が残っていると、　\r\n"
-                           "　置き換えた後は、このプログラムのものと　\r\n"
-                           "　確かめられないため、開くときに知らせて、　\r\n"
-                           "　そのままにします。　\r\n"
-                           "　鍵ファイルパス:\r\n　" +
+  const std::string text = std::string("保存の記録に使う鍵を、このプログラムで新しい鍵に置き換えますか？\r\n") +
+                           (openFolder ? "鍵のフォルダは、自分だけが書き込める状態にします。\r\n" : "") +
+                           "古い鍵で記録された途中の保存が残っていると、置き換えた後はこのプログラムのものと"
+                           "確かめられないため、開くときに知らせて、そのままにします。\r\n"
+                           "鍵ファイルパス:\r\n" +
                            PathText(problem.key);
   return common::Asking(text, "確認", common::QuestionButtons::YesNo, common::NoticeIcon::Question);
 }
@@ -31,10 +25,10 @@ common::Outcome AnswerNewKey(common::Reply reply) {
   if (reply != common::Reply::Yes) return out;
   try {
     ReplaceUserKey();
-    out.Tell("　保存の記録に使う鍵を新しい鍵に置き換えました。　\r\n　もう一度保存して下さい。　", "次へ",
+    out.Tell("保存の記録に使う鍵を新しい鍵に置き換えました。\r\nもう一度保存して下さい。", "次へ",
              common::NoticeIcon::Information);
   } catch (const KeyError& e) {
-    out.Tell(std::string("　保存の記録に使う鍵を置き換えられませんでした！　\r\n") + e.what(), "注意！",
+    out.Tell(std::string("保存の記録に使う鍵を置き換えられませんでした！\r\n") + e.what() + "。", "注意！",
              common::NoticeIcon::Exclamation);
   }
   return out;

@@ -8,13 +8,17 @@
 
 namespace platform {
 
-// The text of a message as a box shows it: a path in it (from a "/" that
+// The text of a message as a box shows it: a path in it may wrap only after a
+// "/", never inside a folder or file name. A path starts with a "/" that
 // starts a word or follows a colon, an equals sign, a quote or an opening
-// bracket, up to the next blank, a blank between folder names that a "/"
-// follows on the same line not counting) may wrap only after a "/", never
-// inside a folder or file name. Invisible marks do it: a zero-width space
-// after each "/", a word joiner between the other characters. Everything else
-// is left as it is.
+// bracket. Set in brackets or quotes, it ends at the closing one on its line,
+// blanks and all ("「/home/My Data/a.csv」"); otherwise at the line's end, at
+// a closing bracket it did not open, or at a blank, unless a further "/"
+// follows on the line before any punctuation mark, bracket or other kind of
+// blank (a folder "My Data"). A name longer than 40 characters may also break
+// after every 40 of them, so that it never runs past a box's edge. Invisible
+// marks do it: a zero-width space where a line may break, a word joiner between
+// the other characters. Everything else is left as it is.
 QString BreakPathsAtSeparators(const QString& text);
 
 // Whether `text` holds any of those marks.

@@ -1,5 +1,7 @@
 #include "platform/widgets/qt_prompter.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -122,15 +124,19 @@ QString WithHangingMargins(const QString& text, const QFontMetrics& metrics) {
 }
 
 // A message box that shows its text with the marks that keep its lines from
-// breaking inside a word or a path's folder name (BreakAtPhrases). The text can
-// be selected and copied; what it puts on the clipboard (or the selection) is
-// the text without the marks, so a path copied from it names the file.
+// breaking inside a word or a path's folder name (BreakAtPhrases). The marks
+// are in what is drawn only: a screen reader gets the text as given, from the
+// label's accessible name and from the box's own accessible interface
+// (PromptBoxAccessible). The text can be selected and copied; what it puts on
+// the clipboard (or the selection) is the text without the marks, so a path
+// copied from it names the file.
 class PromptBox : public QMessageBox {
  public:
-  PromptBox(QWidget* parent, const QString& text) : QMessageBox(parent), shown_(BreakAtPhrases(text)) {
+  PromptBox(QWidget* parent, const QString& text) : QMessageBox(parent), given_(text), shown_(BreakAtPhrases(text)) {
     // Texts may hold names read from files: they are escaped, never read as markup.
     setTextFormat(Qt::RichText);
     auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label != nullptr) label->setAccessibleName(given_);
     const QFontMetrics metrics = label != nullptr ? label->fontMetrics() : fontMetrics();
     // A margin of one full-width blank on the right, so that no line runs to
     // the box's edge.
@@ -140,6 +146,9 @@ class PromptBox : public QMessageBox {
     connect(clipboard, &QClipboard::dataChanged, this, [this] { Unmark(QClipboard::Clipboard); });
     connect(clipboard, &QClipboard::selectionChanged, this, [this] { Unmark(QClipboard::Selection); });
   }
+
+  // The text as given, without the marks.
+  const QString& Given() const { return given_; }
 
  private:
   // Copies of a part of this box's text lose the marks; anything else is left alone.
@@ -153,8 +162,46 @@ class PromptBox : public QMessageBox {
     clipboard->setText(WithoutBreakMarks(text), mode);
   }
 
+  QString given_;
   QString shown_;
 };
+
+// What assistive tools read of a PromptBox: its title as its name (its text
+// when it has none), and its text as given as its value, as Qt's own message
+// box interface gives them, but without the marks, which Qt's interface would
+// pass on from the label's rich text.
+class PromptBoxAccessible : public QAccessibleWidget {
+ public:
+  explicit PromptBoxAccessible(PromptBox* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+  QString text(QAccessible::Text t) const override {
+    const auto* box = static_cast<const PromptBox*>(widget());
+    switch (t) {
+      case QAccessible::Name: {
+        const QString name = QAccessibleWidget::text(t);
+        return name.isEmpty() ? box->Given() : name;
+      }
+      case QAccessible::Value:
+        return box->Given();
+      default:
+        return QAccessibleWidget::text(t);
+    }
+  }
+};
+
+QAccessibleInterface* PromptBoxInterface(const QString& /*className*/, QObject* object) {
+  if (auto* box = dynamic_cast<PromptBox*>(object)) return new PromptBoxAccessible(box);
+  return nullptr;
+}
+
+// Installed once, before the first box is made, so that no box is ever given
+// Qt's own interface.
+void InstallPromptBoxInterface() {
+  static const bool installed = [] {
+    QAccessible::installFactory(PromptBoxInterface);
+    return true;
+  }();
+  (void)installed;
+}
 
 }  // namespace
 
@@ -163,6 +210,7 @@ class PromptBox : public QMessageBox {
 QtPrompter::QtPrompter(QWidget* parent) : parent_(parent) {}
 
 MsgResult QtPrompter::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
+  InstallPromptBoxInterface();
   PromptBox box(parent_, Body(text));
   box.setWindowTitle(Title(title));
   box.setIcon(ToQtIcon(icon));

@@ -478,7 +478,7 @@ void Form8::Command2_Click() {
   } catch (const store::DataFileError& e) {
     busy_ = false;
     Present();
-    Warn(std::string("　道路ネットワークを保存できません！　\r\n") + e.what());
+    Warn(std::string("道路ネットワークを保存できません！\r\n") + e.what());
     platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
     return;
   }
@@ -503,7 +503,7 @@ void Form8::Command11_Click() {
   } catch (const store::DataFileError& e) {
     busy_ = false;
     Present();
-    Warn(std::string("　避難者設定を保存できません！　\r\n") + e.what());
+    Warn(std::string("避難者設定を保存できません！\r\n") + e.what());
     platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
     return;
   }

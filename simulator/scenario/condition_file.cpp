@@ -356,8 +356,8 @@ Notice SaveConditionFileCommand(const Model& model) {
   try {
     WriteConditionFile(model, 1);
   } catch (const std::exception& e) {
-    return Notice{"　シミュレーション条件ファイルを保存できませんでした！　\r\n　" +
-                      platform::PathText(ConditionFilePathOf(model, 1)) + "\r\n　" + platform::ExceptionText(e),
+    return Notice{"シミュレーション条件ファイルを保存できませんでした！\r\n" +
+                      platform::PathText(ConditionFilePathOf(model, 1)) + "\r\n" + platform::ExceptionText(e),
                   "注意！", NoticeIcon::Exclamation};
   }
   return Notice{"データフォルダ内にシミュレーション条件ファイルを保存しました！", "確認", NoticeIcon::None};

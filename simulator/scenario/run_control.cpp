@@ -195,8 +195,8 @@ void RunControl::StartRunFromSettings(Outcome& out) {
       WriteEvacueeFile(model_);
     } catch (const std::exception& e) {
       model_.RepeatRun = kFalse;
-      out.Tell(std::string("　リピート実行用のファイルを保存できません！　\r\n　") + platform::ExceptionText(e) +
-                   "\r\n\r\n　リピート実行を停止して、このシミュレーションだけを行います。",
+      out.Tell(std::string("リピート実行用のファイルを保存できません！\r\n") + platform::ExceptionText(e) +
+                   "\r\n\r\nリピート実行を停止して、このシミュレーションだけを行います。",
                "注意！", NoticeIcon::Exclamation);
     }
   }

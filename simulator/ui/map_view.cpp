@@ -172,8 +172,8 @@ void MapView::SwitchBackground(const fs::path& path) {
     Picture1->Surface().LoadPicture(path);
     model_->BackgroundPath = path;
   } catch (const std::exception& e) {
-    prompter_->MsgBox(std::string("　画像を読み込めません！　\r\n　") + platform::ExceptionText(e),
-                      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    prompter_->MsgBox(std::string("画像を読み込めません！\r\n") + platform::ExceptionText(e), platform::MsgButtons::OK,
+                      platform::MsgIcon::Exclamation, "注意！");
     try {
       Picture1->Surface().LoadPicture(model_->BackgroundPath);
     } catch (const std::exception&) {
@@ -371,8 +371,8 @@ void MapView::DrawPicture(bool changesOnly) {
     storedView_ = {};
     runStart_.Forget();
     p->Surface().SetAutoRedraw(false);
-    prompter_->MsgBox(std::string("　地図を描画できません！　\r\n　") + platform::ExceptionText(e),
-                      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    prompter_->MsgBox(std::string("地図を描画できません！\r\n") + platform::ExceptionText(e), platform::MsgButtons::OK,
+                      platform::MsgIcon::Exclamation, "注意！");
   }
 }
 
@@ -560,9 +560,9 @@ void MapView::ReportSnapshotFailure(long status, const fs::path& file) {
   // Once per run: the run goes on, and the same folder would fail at every minute.
   if (status == 0 || snapshotFailureShown_) return;
   snapshotFailureShown_ = true;
-  prompter_->MsgBox("　画像を保存できません！　\r\n　" + platform::PathText(file) +
-                        "\r\n　シミュレーションは画像を保存せずに続けます。",
-                    platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+  prompter_->MsgBox(
+      "画像を保存できません！\r\n" + platform::PathText(file) + "\r\nシミュレーションは画像を保存せずに続けます。",
+      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
 }
 
 long MapView::SaveEndSnapshot() {

@@ -11,7 +11,7 @@ namespace varmo {
 
 RunView::RunView(simulator::Model& model, platform::Prompter& prompter, QTimer& timer1, QTimer& timer2)
     : model_(model), prompter_(prompter), timer1_(timer1), timer2_(timer2), engine_([this](const std::string& error) {
-        prompter_.MsgBox("　計算結果を保存できません！　\r\n　" + error, platform::MsgButtons::OK,
+        prompter_.MsgBox("計算結果を保存できません！\r\n" + error, platform::MsgButtons::OK,
                          platform::MsgIcon::Exclamation, "注意！");
       }) {}
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -217,14 +218,14 @@ TEST_F(FilesTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 1);
 }
 
-// A failed write says what failed and why in Japanese; the system's own words
-// come only after that, in brackets.
+// A failed write says what failed and why in Japanese; the system's own
+// English words come only for a failure without Japanese words, after them.
 TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
   Write(dir_ / "plain", "x");
   const std::pair<fs::path, const char*> cases[] = {
-      {dir_ / std::string(256, 'n'), "ファイル名またはパスが長すぎます（"},
-      {dir_ / "plain" / "建物＿形態.csv", "パスの途中にフォルダではないものがあります（"},
-      {dir_ / "no folder" / "建物＿形態.csv", "ファイルまたはフォルダが見つかりません（"},
+      {dir_ / std::string(256, 'n'), "ファイル名またはパスが長すぎます"},
+      {dir_ / "plain" / "建物＿形態.csv", "パスの途中にフォルダではないものがあります"},
+      {dir_ / "no folder" / "建物＿形態.csv", "ファイルまたはフォルダが見つかりません"},
   };
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(reason);
@@ -233,13 +234,15 @@ TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
       ADD_FAILURE() << "written";
     } catch (const FileError& e) {
       const std::string text = e.what();
-      EXPECT_EQ(text.rfind("ファイル「" + PathText(path) + "」を書き込めません: " + reason, 0), 0u) << text;
+      EXPECT_EQ(text, "ファイル「" + PathText(path) + "」を書き込めません: " + reason);
     }
   }
-  EXPECT_EQ(ErrorText(EROFS).rfind("読み取り専用のドライブ", 0), 0u);
-  EXPECT_EQ(ErrorText(ENOSPC).rfind("ディスクの空き容量が足りません（", 0), 0u);
-  EXPECT_EQ(ErrorText(std::make_error_code(std::errc::permission_denied)).rfind("アクセスが許可されていません（", 0),
-            0u);
+  EXPECT_EQ(ErrorText(EROFS), "読み取り専用のドライブ（ファイルシステム）です");
+  EXPECT_EQ(ErrorText(ENOSPC), "ディスクの空き容量が足りません");
+  EXPECT_EQ(ErrorText(std::make_error_code(std::errc::permission_denied)), "アクセスが許可されていません");
+  // Without Japanese words: the number, then the system's words.
+  EXPECT_EQ(ErrorText(EOVERFLOW),
+            "システムのエラーです（エラー番号 " + std::to_string(EOVERFLOW) + "、" + std::strerror(EOVERFLOW) + "）");
 }
 
 // Whatever was thrown, the words for the user are Japanese: the system's
@@ -255,6 +258,9 @@ TEST(ExceptionText, SaysWhatWentWrongInJapaneseWhateverWasThrown) {
   const FileError fileError("ファイル「/a」を書き込めません: " + denied);
   const std::out_of_range library("vector::_M_range_check: __n (which is 7) >= this->size() (which is 2)");
   const std::logic_error programmer("a message box came up during an unattended run");
+  const std::string unexpected =
+      "予期しないエラーが起きたため、処理を続けられません。もう一度やり直して下さい。"
+      "同じエラーが続くときは、プログラムを終了してから起動し直して下さい";
   const struct {
     const std::exception& e;
     std::string text;
@@ -264,8 +270,8 @@ TEST(ExceptionText, SaysWhatWentWrongInJapaneseWhateverWasThrown) {
       {noMemory, "メモリが足りません"},
       {own, "画像が大きすぎます"},
       {fileError, fileError.what()},
-      {library, "予期しないエラーが起きたため、処理を続けられません"},
-      {programmer, "予期しないエラーが起きたため、処理を続けられません"},
+      {library, unexpected},
+      {programmer, unexpected},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.e.what());

@@ -237,7 +237,7 @@ TEST_F(TreeFiles, AFileThatCannotBeDeletedIsReportedInJapanese) {
     DeleteTreeFiles(s);
     ADD_FAILURE() << "deleted";
   } catch (const store::DataFileError& e) {
-    EXPECT_EQ(e.Problem().rfind("ファイルを削除できません: フォルダが空ではありません（", 0), 0u) << e.what();
+    EXPECT_EQ(e.Problem().rfind("ファイルを削除できません: フォルダが空ではありません", 0), 0u) << e.what();
   }
   fs::remove_all(File(8));
 }

@@ -194,7 +194,7 @@ TEST(SaveBackground, EachReplyPutsThePictureInItsPlaceOrLeavesEverythingAsItWas)
     const wizard::BackgroundSaving saving = wizard::AnswerOwnBackground(f.s, common::Reply::No);
     EXPECT_FALSE(saving.saved);
     ASSERT_EQ(saving.said.Notices.size(), 1u);
-    EXPECT_EQ(saving.said.Notices[0].Text.rfind("　背景画像を保存できません！　\r\n", 0), 0u);
+    EXPECT_EQ(saving.said.Notices[0].Text.rfind("背景画像を保存できません！\r\n", 0), 0u);
     EXPECT_EQ(saving.said.Notices[0].Title, "注意！");
     EXPECT_EQ(f.s.BackgroundPath, f.tmp.Path() / "pics" / "gone.png");
     EXPECT_EQ(f.s.ImageType, ".png");

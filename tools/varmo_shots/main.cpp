@@ -409,10 +409,11 @@ int BoxShots(const fs::path& out) {
   const platform::KeyProblem key{platform::KeyFault::TooOpen, "/home/planner/.local/state/varmo/file-set.key"};
   const std::pair<const char*, std::string> notices[] = {
       {"msgbox_leftover", platform::LeftoverSaveText({staging})},
+      {"msgbox_leftover_missing_key", platform::LeftoverSaveText({staging}, key.key)},
       {"msgbox_unfinished_save", store::BusyText(state, false, {staging})},
       {"msgbox_key_unchecked", store::UncheckedSaveText(state, key)},
       {"msgbox_key_save_failed",
-       std::string("　道路ネットワークを保存できません！　\r\n") + store::KeyFileError(platform::KeyError(key)).what()},
+       std::string("道路ネットワークを保存できません！\r\n") + store::KeyFileError(platform::KeyError(key)).what()},
   };
   for (const auto& [shot, text] : notices) {
     name = shot;

@@ -464,8 +464,8 @@ bool Form2::RecordStep(std::int16_t step, std::int16_t furthest) {
     store::RecordSteps(store_, step, furthest);
     return true;
   } catch (const store::DataFileError& e) {
-    services_.prompter.MsgBox(std::string("　データ作成状況ファイルを保存できません！　\r\n") + e.what(),
-                              MsgButtons::OK, MsgIcon::Exclamation, "注意！");
+    services_.prompter.MsgBox(std::string("データ作成状況ファイルを保存できません！\r\n") + e.what(), MsgButtons::OK,
+                              MsgIcon::Exclamation, "注意！");
     return false;
   }
 }

@@ -523,7 +523,7 @@ void Form1::Command4_Click() {
     store::ClearDataTables(store_);
     wizard::CreateInitialState(store_, place->BaseFolder, place->DataName, common::StateKind::Initial);
   } catch (const std::exception& e) {
-    Warn(std::string("　データフォルダを作成できません！　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("データフォルダを作成できません！\r\n") + platform::ExceptionText(e));
     ClearNames();
     return;
   }
@@ -555,7 +555,7 @@ void Form1::CreateInDataFolder() {
     store::ClearDataTables(store_);
     wizard::CreateInitialState(store_, base, name, common::StateKind::Initial);
   } catch (const std::exception& e) {
-    Warn(std::string("　データフォルダを作成できません！　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("データフォルダを作成できません！\r\n") + platform::ExceptionText(e));
     return;
   }
   host_.OpenStep(2);
@@ -588,7 +588,7 @@ void Form1::CreateVariant() {
     store::ClearDataTables(store_);
     wizard::MakeVariantState(store_, *check.source, stateName);
   } catch (const std::exception& e) {
-    Warn(std::string("　データを作成できません！　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("データを作成できません！\r\n") + platform::ExceptionText(e));
     return;
   }
   host_.OpenStep(3);

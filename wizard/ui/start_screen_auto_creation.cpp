@@ -119,7 +119,7 @@ void Form1::Command9_Click() {
     fs::create_directories(dataNameFolder);
   } catch (const std::exception& e) {
     store_.StateFolder.clear();
-    Warn(std::string("　データフォルダを作成できません！　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("データフォルダを作成できません！\r\n") + platform::ExceptionText(e));
     return;
   }
   store_.BaseFolder = picked;
@@ -160,7 +160,7 @@ void Form1::Command9_Click() {
     } catch (const std::exception& e) {
       store_.StatusFilePath.clear();
       store_.StateFolder.clear();
-      Warn(std::string("　データをコピーできません！　\r\n") + platform::ExceptionText(e));
+      Warn(std::string("データをコピーできません！\r\n") + platform::ExceptionText(e));
       return;
     }
     if (CheckFailed(copied)) return;
@@ -173,7 +173,7 @@ void Form1::Command9_Click() {
   } catch (const std::exception& e) {
     store_.StatusFilePath.clear();
     store_.StateFolder.clear();
-    Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("データ作成状況.csv を書き込めません！\r\n") + platform::ExceptionText(e));
     return;
   }
   store_.AutoCreationFlag = store::kTrue;
@@ -241,7 +241,7 @@ void Form1::Command12_Click() {
   try {
     store::RecordSteps(store_, 8, 8);
   } catch (const std::exception& e) {
-    Warn(std::string("　データ作成状況.csv を書き込めません！　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("データ作成状況.csv を書き込めません！\r\n") + platform::ExceptionText(e));
     return;
   }
   host_.RestartStartScreen();

@@ -214,6 +214,26 @@ TEST_F(QtPrompterTest, PathsBreakOnlyAfterSeparators) {
       for (const QString& before : breaks) EXPECT_TRUE(before.endsWith(QLatin1Char('/'))) << before.toStdString();
     }
   }
+  // A path ends at its closing bracket, and at a blank followed by the
+  // message's own words: what follows is the message's, left as it is.
+  const std::pair<QString, QString> endedPaths[] = {
+      {QString::fromUtf8("ファイル「") + kBlankPath +
+           QString::fromUtf8(
+               "」: データ名「中央区」・状態名「初期状態」が、ファイルのあるフォルダ「Renamed/初期状態」と"
+               "一致しません。"),
+       kBlankPath},
+      {QString::fromUtf8("「/tmp/a/b.csv 」が見つかりません (ほか/その他)"), QStringLiteral("/tmp/a/b.csv")},
+      {QString::fromUtf8("（/tmp/x (1)/b.csv）を開けません"), QStringLiteral("/tmp/x (1)/b.csv")},
+      {kLongPath + QString::fromUtf8(" を開けません（読み取り/書き込み）"), kLongPath},
+      {QString::fromUtf8("保存先: /home/My Data/a.csv を使います: 続き/その他"), QStringLiteral("/home/My Data/a.csv")},
+  };
+  for (const auto& [text, path] : endedPaths) {
+    SCOPED_TRACE(text.toStdString());
+    const qsizetype at = text.indexOf(path);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(BreakPathsAtSeparators(text), text.left(at) + BreakPathsAtSeparators(path) + text.mid(at + path.size()));
+    EXPECT_EQ(WithoutBreakMarks(BreakPathsAtSeparators(text)), text);
+  }
   // A slash that does not start a word, and texts without one, are left as they are.
   for (const char* text : {"建物/ブロック数が合いません", "1/2 の縮尺", "建物データを保存しますか？"}) {
     EXPECT_EQ(BreakPathsAtSeparators(QString::fromUtf8(text)), QString::fromUtf8(text));

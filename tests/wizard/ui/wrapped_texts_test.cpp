@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cores/ui/core_step.h"
@@ -18,6 +22,9 @@
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/ui/outline_step.h"
+#include "platform/files/file_set.h"
+#include "platform/files/user_key.h"
+#include "platform/texts/path_breaks.h"
 #include "platform/texts/phrase_breaks.h"
 #include "platform/widgets/qt_prompter.h"
 #include "road_network/ui/network_step.h"
@@ -26,15 +33,34 @@
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/overview_window.h"
 #include "store/data_store.h"
+#include "store/staged_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
 #include "tools/line_break_check.h"
 #include "trees/ui/tree_step.h"
+#include "wizard/data_sets.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
 #include "wizard/ui/start_screen.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// What a save says when a folder stands where one of its files goes.
+std::string FolderInPlaceText(const fs::path& folder) {
+  const fs::path target = folder / "道路ネットワーク.Sdata";
+  fs::create_directories(target / "中身");
+  platform::FileSet set(folder, [](const fs::path&, std::string_view, platform::SetChange) { return true; });
+  set.Write(target, "x");
+  try {
+    store::CommitDataFiles(set);
+  } catch (const store::DataFileError& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "saved over a folder";
+  return {};
+}
 
 class WrappedTextsTest : public test_support::WindowTest {
  protected:
@@ -130,9 +156,33 @@ TEST_F(WrappedTextsTest, EveryWrappedLabelBreaksBetweenWordsAndFits) {
 }
 
 // Message boxes of both programs, each at the width Qt gives it: sentences,
-// lines padded with full-width blanks, a path, lines given by the text.
-TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWords) {
-  const char* const texts[] = {
+// lines padded with full-width blanks, a path, lines given by the text, and
+// the texts the programs build for a renamed data set, a save left unfinished
+// for want of the key, a key that cannot be used and a folder where a file
+// goes. Every line breaks between words and lies inside the box: no text is
+// cut off. A screen reader gets each text as given, without the marks that
+// steer the line breaks.
+TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWordsAndShowTheirWholeText) {
+  // A data set whose folder was renamed after it was made, opened by the data program.
+  const fs::path data = temp_.Path() / "防災計画" / "Data";
+  wizard::CreateInitialState(store, data, "中央区三丁目地区", "初期状態");
+  fs::rename(data / "中央区三丁目地区", data / "中央区三丁目地区 (2)");
+  store::DataStore renamed;
+  const wizard::DataSetOpening refused =
+      wizard::OpenDataSet(renamed, data / "中央区三丁目地区 (2)" / "初期状態" / "データ作成状況.csv");
+  ASSERT_TRUE(refused.problem);
+  const fs::path state = data / "中央区三丁目地区" / "初期状態";
+  const fs::path staging = state / ".varmo-set-48213-7-2946150172";
+  const fs::path key = "/home/planner/.local/state/varmo/file-set.key";
+  const std::string built[] = {
+      *refused.problem,
+      platform::LeftoverSaveText({staging, state / ".varmo-set-48213-8-2946150173"}, key),
+      platform::LeftoverSaveText({staging}),
+      std::string("ペトリネットを保存できませんでした。\r\n") +
+          store::KeyFileError(platform::KeyError(platform::KeyProblem{platform::KeyFault::TooOpen, key})).what(),
+      std::string("ペトリネットを保存できませんでした。\r\n") + FolderInPlaceText(state),
+  };
+  std::vector<std::string> texts = {
       "出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。",
       "　作成した『初期状態』データフォルダ内の　\r\n　データ作成状況.csv ファイルを　\r\n　選択して下さい。　",
       "データ作成が完了しました！\r\n\r\n作成したデータで火災シミュレーションを実行する場合には\r\n"
@@ -143,23 +193,65 @@ TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWords) {
       "建物データの読み込み中に問題が見つかりました。建物番号と座標の数が合わないため、この状態のデータは開けません。"
       "データ作成プログラムで建物の形態を作り直してから、もう一度開いて下さい。",
   };
+  texts.insert(texts.end(), std::begin(built), std::end(built));
   platform::QtPrompter prompter;
   std::vector<std::string> faults;
+  QStringList read;
   int lines = 0;
   prompter.beforeMessageBox = [&](QMessageBox* box) {
     QTimer::singleShot(0, box, [&, box] {
       for (const QStringList& paragraph : tools::BoxLines(*box)) lines += static_cast<int>(paragraph.size());
       faults = tools::BoxFaults(*box);
+      const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      for (QObject* shown : {static_cast<QObject*>(box), static_cast<QObject*>(const_cast<QLabel*>(label))}) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(shown);
+        if (reader != nullptr) read << reader->text(QAccessible::Name) << reader->text(QAccessible::Value);
+      }
       box->button(QMessageBox::Ok)->click();
     });
   };
-  for (const char* text : texts) {
+  for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     lines = 0;
     faults.clear();
+    read.clear();
     prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Information, "はじめに");
     EXPECT_GT(lines, 0);
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    QString given = QString::fromStdString(text);
+    given.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    EXPECT_TRUE(read.contains(given)) << "what a screen reader gets: " << read.join(QLatin1Char('|')).toStdString();
+    for (const QString& said : read) EXPECT_FALSE(platform::HasBreakMarks(said)) << said.toStdString();
+  }
+}
+
+// A name longer than a box is wide breaks inside itself rather than run past
+// the box's edge, whether the box is narrow or as wide as a box gets.
+TEST_F(WrappedTextsTest, ANameLongerThanTheBoxIsWholeInIt) {
+  const std::string name(150, 'n');
+  const std::string kana = [] {
+    std::string k;
+    for (int i = 0; i < 90; ++i) k += "ア";
+    return k;
+  }();
+  const std::string texts[] = {
+      "ファイル「/home/planner/" + name + "/データ作成状況.csv」を開けません。",
+      "画像ファイルを開けません。\r\n/home/planner/" + kana + ".png",
+      "ファイル「/home/planner/" + name + kana + "」: 書き込めません。",
+  };
+  platform::QtPrompter prompter;
+  std::vector<std::string> cut;
+  prompter.beforeMessageBox = [&](QMessageBox* box) {
+    QTimer::singleShot(0, box, [&, box] {
+      cut = tools::LayOutBox(*box).cut;
+      box->button(QMessageBox::Ok)->click();
+    });
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    cut = {"not shown"};
+    prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    for (const std::string& fault : cut) ADD_FAILURE() << fault;
   }
 }
 

@@ -34,6 +34,7 @@
 #include "simulator/ui/overview_window.h"
 #include "store/data_store.h"
 #include "store/staged_files.h"
+#include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
 #include "tools/line_break_check.h"
@@ -165,7 +166,10 @@ TEST_F(WrappedTextsTest, EveryWrappedLabelBreaksBetweenWordsAndFits) {
 TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWordsAndShowTheirWholeText) {
   // A data set whose folder was renamed after it was made, opened by the data program.
   const fs::path data = temp_.Path() / "防災計画" / "Data";
-  wizard::CreateInitialState(store, data, "中央区三丁目地区", "初期状態");
+  // The first status file, as step 2 writes it with the picture and scale.
+  fs::create_directories(data / "中央区三丁目地区" / "初期状態");
+  store::WriteStatusFile(data / "中央区三丁目地区" / "初期状態" / "データ作成状況.csv",
+                         {"中央区三丁目地区", "初期状態", ".png", 2, 2, 2});
   fs::rename(data / "中央区三丁目地区", data / "中央区三丁目地区 (2)");
   store::DataStore renamed;
   const wizard::DataSetOpening refused =

@@ -310,8 +310,11 @@ TEST_F(OpeningBesideSaves, EveryOpeningGetsInBesideALoopOfRebuilds) {
       set.Commit();
     }
   });
-  // Long enough for a rebuild, with room to spare for a slow disk.
-  platform::FolderLock::SetWaitForTesting(250ms);
+  // Long enough for one rebuild, with room to spare for a slow disk or a
+  // loaded machine (a commit's flushes can take a few hundred ms there), and
+  // far shorter than the loop of rebuilds: an opening that waited for the
+  // next rebuild too would still be refused.
+  platform::FolderLock::SetWaitForTesting(1s);
   int openings = 0, refused = 0;
   while (::waitpid(rebuilds, nullptr, WNOHANG) == 0) {
     const store::Opening opening(state_);

@@ -275,6 +275,15 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
   return TooLarge(width, height, LargestArea(side, pixels));
 }
 
+// A reason as the last sentence of a box: closed with 。 unless it ends a
+// sentence already.
+std::string Sentence(const std::string& reason) {
+  for (const std::string_view end : {"。", "！", "？"}) {
+    if (reason.ends_with(end)) return reason;
+  }
+  return reason + "。";
+}
+
 // The reason given for a picture of the format `format` (as Qt's reader
 // names it; empty when it names none) whose data are damaged or cut short.
 std::string Damaged(const std::string& format) {
@@ -467,7 +476,10 @@ void RaiseQtPictureLimit() {
 // the reason.
 void RefuseBeforeDecoding(QIODevice& device, std::string_view head, const PictureWalk& walk,
                           const std::string& cannot) {
-  const auto refuse = [&cannot](const std::string& reason) { return FileError(cannot + reason, reason); };
+  const auto refuse = [&cannot](const std::string& reason) {
+    const std::string sentence = Sentence(reason);
+    return FileError(cannot + sentence, sentence);
+  };
   if (UnsupportedKind(walk.fault)) throw refuse(WalkReason(walk));
   // A PNG chunk that runs past the file's end is told before the header is
   // read by Qt's reader, which would reserve and read for its length.
@@ -485,7 +497,10 @@ QImage DecodeWithQt(QIODevice& device, const std::string& cannot, const WalkOf& 
   const QByteArray headBytes = device.read(64);
   const std::string_view head(headBytes.constData(), static_cast<std::size_t>(headBytes.size()));
   const PictureWalk walk = walkOf(head);
-  const auto refuse = [&cannot](const std::string& reason) { return FileError(cannot + reason, reason); };
+  const auto refuse = [&cannot](const std::string& reason) {
+    const std::string sentence = Sentence(reason);
+    return FileError(cannot + sentence, sentence);
+  };
   RefuseBeforeDecoding(device, head, walk, cannot);
   device.seek(0);
   QImageReader reader(&device);
@@ -547,12 +562,12 @@ QImage DecodePictureFile(const std::filesystem::path& path, FileStamp* stamp) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + ErrorText(err));
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + Sentence(ErrorText(err)));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません");
+    throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: 通常のファイルではありません。");
   }
   // The descriptor is closed here, after the QFile over it is gone, not by
   // Qt: a close inside Qt's library is not seen by ThreadSanitizer, which then

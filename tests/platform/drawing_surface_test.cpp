@@ -74,7 +74,7 @@ class DrawingSurfaceTest : public ::testing::Test {
       AtomicWriteFile(path, c.bytes);
       surface_.SetPictureSize(60, 40);
       const std::string refusal =
-          c.reason.empty() ? "" : "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason;
+          c.reason.empty() ? "" : "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason + "。";
       try {
         surface_.LoadPicture(path);
         EXPECT_EQ(c.reason, "") << "opened";
@@ -88,7 +88,7 @@ class DrawingSurfaceTest : public ::testing::Test {
         EXPECT_EQ(fromBytes, LoadPictureOf(path));
       } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()), refusal);
-        EXPECT_EQ(e.Reason(), c.reason);
+        EXPECT_EQ(e.Reason(), c.reason + "。");
       }
     }
   }
@@ -413,7 +413,7 @@ TEST_F(DrawingSurfaceTest, AFileThatIsNotAPictureLeavesTheBoxUnchanged) {
     ADD_FAILURE() << "loaded";
   } catch (const FileError& e) {  // the reason in the user's words, the system's after it
     EXPECT_EQ(std::string(e.what()),
-              "画像ファイル「" + PathText(dir_ / "missing.png") + "」を読み込めません: " + ErrorText(ENOENT));
+              "画像ファイル「" + PathText(dir_ / "missing.png") + "」を読み込めません: " + ErrorText(ENOENT) + "。");
   }
   const fs::path truncated = dir_ / "half.png";
   ASSERT_TRUE(Pattern(32, 24).save(QString::fromStdString(PathText(truncated)), "PNG"));
@@ -694,7 +694,8 @@ TEST_F(DrawingSurfaceTest, APrefetchedPictureLoadsAsTheFileIsWhenLoaded) {
     surface_.LoadPicture(late);
     ADD_FAILURE() << "loaded";
   } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "画像ファイル「" + PathText(late) + "」を読み込めません: " + ErrorText(ENOENT));
+    EXPECT_EQ(std::string(e.what()),
+              "画像ファイル「" + PathText(late) + "」を読み込めません: " + ErrorText(ENOENT) + "。");
   }
   EXPECT_EQ(*surface_.Point(3, 3), (Rgb{0, 128, 0}));
 

@@ -108,8 +108,10 @@ class PictureOpeningTest : public ::testing::Test {
             EXPECT_TRUE(SameBytes(image, first)) << "round " << round;
           }
         } catch (const FileError& e) {
-          EXPECT_EQ(e.Reason(), c.reason);
-          EXPECT_EQ(std::string(e.what()), "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason);
+          // The reason ends the box as a sentence of its own.
+          EXPECT_EQ(e.Reason(), c.reason + "。");
+          EXPECT_EQ(std::string(e.what()),
+                    "画像ファイル「" + PathText(path) + "」を読み込めません: " + c.reason + "。");
         }
       }
     }

@@ -174,7 +174,8 @@ Step6Opening OpenStep6(store::DataStore& s) {
           result.linksRead = true;
         }
       } catch (const store::DataFileError& e) {
-        result.linkWarning = std::string("　建物＿ブロック.csvファイルが読み込めません！　\r\n") + e.what();
+        result.linkWarning =
+            std::string("　建物＿ブロック.csvファイルが読み込めません！　\r\n") + platform::ExceptionText(e);
       }
     }
     if (!result.linksRead) s.SizeBlockLinks(0);

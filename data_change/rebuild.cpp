@@ -531,7 +531,7 @@ RebuildResult Rebuild(simulator::Model& model, const EditTables& edits, const st
     // Past the point of no return: the new folder replaces the old one when
     // the data set is opened next; the loaded model stays as it is until then.
     result.outcome = RebuildOutcome::Failed;
-    result.error = StateText(e.what(), built, target);
+    result.error = StateText(platform::ExceptionText(e), built, target);
     Warn(result,
          std::string("変更データのフォルダを置き換えられませんでした。\r\n") + result.error +
              "\r\n\r\n置き換えは次にデータを開くときに完了します。",
@@ -579,8 +579,8 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
     CheckEditTables(edits, model);
   } catch (const RebuildError& e) {
     result.outcome = RebuildOutcome::Failed;
-    result.error = e.what();
-    Warn(result, std::string("変更データを作成できませんでした。\r\n") + e.what(), kWarningTitle);
+    result.error = platform::ExceptionText(e);
+    Warn(result, std::string("変更データを作成できませんでした。\r\n") + platform::ExceptionText(e), kWarningTitle);
     return result;
   }
   const fs::path target = parent / stateName;

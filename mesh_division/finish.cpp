@@ -182,7 +182,8 @@ std::optional<std::string> ChangedDivisionObstacle(const common::DistrictTables&
   try {
     return LayoutDifference(current, pixelsPerMetre, ReadInitialState(initialFolder));
   } catch (const store::DataFileError& e) {
-    return std::string("初期状態のデータが読み込めないため、変更箇所だけの分割はできません。\r\n") + e.what();
+    return std::string("初期状態のデータが読み込めないため、変更箇所だけの分割はできません。\r\n") +
+           platform::ExceptionText(e);
   }
 }
 
@@ -195,7 +196,8 @@ ChangedDivisionReport DivideChangedBuildings(common::DistrictTables& t, int pixe
     initial = ReadInitialState(initialFolder);
   } catch (const store::DataFileError& e) {
     throw ChangedDivisionRefused(
-        std::string("初期状態のデータが読み込めないため、変更箇所だけの分割はできません。\r\n") + e.what());
+        std::string("初期状態のデータが読み込めないため、変更箇所だけの分割はできません。\r\n") +
+        platform::ExceptionText(e));
   }
   if (auto difference = LayoutDifference(t, pixelsPerMetre, initial)) throw ChangedDivisionRefused(*difference);
   const common::DistrictTables& init = initial.tables;

@@ -36,7 +36,8 @@ Step4Opening OpenStep4(store::DataStore& s, const std::function<bool()>& takePic
       store::ReadDataFile(s, DataFileCode::File_MeshProperties);
       result.meshRead = true;
     } catch (const store::DataFileError& e) {
-      result.meshProblem = std::string("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n") + e.what();
+      result.meshProblem =
+          std::string("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n") + platform::ExceptionText(e);
     }
   });
   result.notes = std::move(opened.notes);

@@ -100,7 +100,7 @@ common::Outcome CarryOverChosenNet(store::DataStore& s) {
     if (const std::optional<CarryOverReport> carried = CarryOverNetSettings(s))
       out.Tell(CarryOverMessage(*carried), "確認", NoticeIcon::Information);
   } catch (const store::DataFileError& e) {
-    out.Tell(std::string("既存データの設定を反映できませんでした。\r\n") + e.what(), kWarningTitle,
+    out.Tell(std::string("既存データの設定を反映できませんでした。\r\n") + platform::ExceptionText(e), kWarningTitle,
              NoticeIcon::Exclamation);
   }
   return out;
@@ -117,8 +117,8 @@ SaveOutcome SaveNet(store::DataStore& s, const DecodedBackground* background) {
   } catch (const store::DataFileError& e) {
     // The error itself says whether every file is as it was or the rest of
     // the set is put in place at the next opening.
-    result.said.Tell(std::string("ペトリネットを保存できませんでした。\r\n") + e.what(), kWarningTitle,
-                     NoticeIcon::Exclamation);
+    result.said.Tell(std::string("ペトリネットを保存できませんでした。\r\n") + platform::ExceptionText(e),
+                     kWarningTitle, NoticeIcon::Exclamation);
   } catch (const std::bad_alloc&) {
     // Out of memory: the set in the folder is whole (the old one; the new
     // one only when memory ran out after every file was replaced), and the
@@ -143,8 +143,9 @@ SavedNet LoadSavedNet(store::DataStore& s) {
     result.read = saved.read;
     result.notes = std::move(saved.notes);
   } catch (const store::DataFileError& e) {
-    result.refusal = common::Notice{std::string("保存されているペトリネットを読み込めませんでした。\r\n") + e.what(),
-                                    kWarningTitle, NoticeIcon::Exclamation};
+    result.refusal = common::Notice{
+        std::string("保存されているペトリネットを読み込めませんでした。\r\n") + platform::ExceptionText(e),
+        kWarningTitle, NoticeIcon::Exclamation};
   }
   return result;
 }

@@ -478,7 +478,7 @@ void ReadHeldNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildin
       store::LoadDataFile(s, code);
       return true;
     } catch (const store::DataFileError& e) {
-      result.problem = e.what();
+      result.problem = platform::ExceptionText(e);
       return false;
     }
   };
@@ -489,7 +489,7 @@ void ReadHeldNetworkFiles(store::DataStore& s, OpenResult& result, bool& buildin
       check();
       return true;
     } catch (const store::DataFileError& e) {
-      result.problem = e.what();
+      result.problem = platform::ExceptionText(e);
       clear();
       return false;
     }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/files.h"
+
 namespace step_frame {
 
 namespace fs = std::filesystem;
@@ -10,7 +12,7 @@ namespace fs = std::filesystem;
 std::string MissingFileText(const std::string& name) { return "　" + name + "ファイルが見つかりません！　"; }
 
 std::string UnreadableFileText(const std::string& name, const store::DataFileError& e) {
-  return "　" + name + "ファイルが読み込めません！　\r\n" + e.what();
+  return "　" + name + "ファイルが読み込めません！　\r\n" + platform::ExceptionText(e);
 }
 
 std::optional<std::string> ReadRequiredFiles(store::DataStore& s, std::initializer_list<common::DataFileCode> codes) {

@@ -98,7 +98,7 @@ DataSetOpening OpenDataSet(store::DataStore& store, const fs::path& statusFile) 
     try {
       store::ReadDataFile(store, common::DataFileCode::File_Status);
     } catch (const store::DataFileError& e) {
-      unread = std::string("データ作成状況ファイルを読み込めません！\r\n") + e.what();
+      unread = std::string("データ作成状況ファイルを読み込めません！\r\n") + platform::ExceptionText(e);
     }
   });
   result.notes = std::move(opened.notes);
@@ -226,7 +226,7 @@ VariantCheck ExamineVariantSource(const fs::path& chosenStatusFile) {
   try {
     source.Status = store::ReadStatusFile(path);
   } catch (const store::DataFileError& e) {
-    check.error = std::string("データ作成状況ファイルを読み込めません！\r\n") + e.what();
+    check.error = std::string("データ作成状況ファイルを読み込めません！\r\n") + platform::ExceptionText(e);
     return check;
   }
   source.Status.DataName = source.DataNameFolder.filename().string();

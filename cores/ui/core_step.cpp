@@ -388,7 +388,7 @@ std::optional<std::string> Form6::WriteLinks() {
     return std::nullopt;
   } catch (const store::DataFileError& e) {
     return std::string("　建物＿ブロック.csvファイルが書き込めません！元のファイルは変更されていません。　\r\n") +
-           e.what();
+           platform::ExceptionText(e);
   }
 }
 

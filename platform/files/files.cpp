@@ -239,7 +239,9 @@ std::string ErrorText(const std::error_code& ec) {
   return "エラーです（" + ec.message() + "）";
 }
 
-std::string ExceptionText(const std::exception& e) {
+namespace {
+
+std::string ExceptionReason(const std::exception& e) {
   if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&e)) {
     std::string paths;
     for (const fs::path& path : {fsError->path1(), fsError->path2()})
@@ -255,6 +257,17 @@ std::string ExceptionText(const std::exception& e) {
     return std::string(what);
   return "予期しないエラーが起きたため、処理を続けられません。もう一度やり直して下さい。"
          "同じエラーが続くときは、プログラムを終了してから起動し直して下さい";
+}
+
+}  // namespace
+
+std::string ExceptionText(const std::exception& e) { return Sentence(ExceptionReason(e)); }
+
+std::string Sentence(std::string reason) {
+  for (const std::string_view end : {"。", "！", "？", "!", "?", "　"}) {
+    if (reason.ends_with(end)) return reason;
+  }
+  return reason + "。";
 }
 
 int OpenRegularForReading(const fs::path& path, FileKind& kind, int& err) {

@@ -70,8 +70,14 @@ std::string ErrorText(const std::error_code& ec);
 // failure ErrorText; for memory that ran out, that; else what() when it is
 // the programs' own Japanese text, and only that an unexpected error stopped
 // the work, and to try again, when it is a library's (or a programmer's)
-// words in English.
+// words in English. Closed as a sentence (Sentence): it ends the box that
+// tells it.
 std::string ExceptionText(const std::exception& e);
+
+// A reason as the last sentence of a box: closed with 。 unless it ends a
+// sentence already (。！？!?). A text that ends in a full-width space is a
+// padded text of the programs' own and stays as it stands.
+std::string Sentence(std::string reason);
 
 // Opens a regular file for reading and returns its descriptor (the caller
 // closes it). The open never blocks: a named pipe, device, socket or folder is

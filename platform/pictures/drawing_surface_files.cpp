@@ -275,15 +275,6 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
   return TooLarge(width, height, LargestArea(side, pixels));
 }
 
-// A reason as the last sentence of a box: closed with 。 unless it ends a
-// sentence already.
-std::string Sentence(const std::string& reason) {
-  for (const std::string_view end : {"。", "！", "？"}) {
-    if (reason.ends_with(end)) return reason;
-  }
-  return reason + "。";
-}
-
 // The reason given for a picture of the format `format` (as Qt's reader
 // names it; empty when it names none) whose data are damaged or cut short.
 std::string Damaged(const std::string& format) {

@@ -28,7 +28,7 @@ common::Outcome AnswerNewKey(common::Reply reply) {
     out.Tell("保存の記録に使う鍵を新しい鍵に置き換えました。\r\nもう一度保存して下さい。", "次へ",
              common::NoticeIcon::Information);
   } catch (const KeyError& e) {
-    out.Tell(std::string("保存の記録に使う鍵を置き換えられませんでした！\r\n") + e.what() + "。", "注意！",
+    out.Tell(std::string("保存の記録に使う鍵を置き換えられませんでした！\r\n") + ExceptionText(e), "注意！",
              common::NoticeIcon::Exclamation);
   }
   return out;

@@ -259,7 +259,7 @@ void Form8::Form_Load() {
   figureScale_ = 1;
   figureLabel_ = "倍率×1";
   sel_ = road_network::Selection{};
-  if (opened->problem) Warn("　データファイルが読み込めません！　\r\n" + *opened->problem);
+  if (opened->problem) Warn("　データファイルが読み込めません！　\r\n" + platform::Sentence(*opened->problem));
   if (net) platform::Show(services_.prompter, net->refusal);
   const int state = road_network::InitialScreenState(store_);
   DrawBackground();
@@ -478,7 +478,7 @@ void Form8::Command2_Click() {
   } catch (const store::DataFileError& e) {
     busy_ = false;
     Present();
-    Warn(std::string("道路ネットワークを保存できません！\r\n") + e.what());
+    Warn(std::string("道路ネットワークを保存できません！\r\n") + platform::ExceptionText(e));
     platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
     return;
   }
@@ -503,7 +503,7 @@ void Form8::Command11_Click() {
   } catch (const store::DataFileError& e) {
     busy_ = false;
     Present();
-    Warn(std::string("避難者設定を保存できません！\r\n") + e.what());
+    Warn(std::string("避難者設定を保存できません！\r\n") + platform::ExceptionText(e));
     platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
     return;
   }

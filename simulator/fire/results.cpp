@@ -72,16 +72,17 @@ off_t EndOfLastRow(int fd, off_t size) {
 // to the rows it held.
 std::optional<std::string> AppendBytes(const fs::path& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return "結果ファイルに書き込めません: " + platform::PathText(path) + ": " + platform::ErrorText(errno);
+  if (fd < 0) return "結果ファイル「" + platform::PathText(path) + "」に書き込めません: " + platform::ErrorText(errno);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "結果ファイルを読み取れません: " + platform::PathText(path);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return "結果ファイル「" + platform::PathText(path) + "」を読み取れません";
   const off_t before = EndOfLastRow(fd, st.st_size);
   if (before != st.st_size && ::ftruncate(fd, before) != 0)
-    return "結果ファイルの途中で切れた行を削除できません: " + platform::PathText(path);
+    return "結果ファイル「" + platform::PathText(path) + "」の途中で切れた行を削除できません";
   std::size_t written = 0;
   int error = 0;
   while (written < bytes.size()) {
@@ -95,12 +96,12 @@ std::optional<std::string> AppendBytes(const fs::path& path, const std::string& 
   }
   if (written == bytes.size()) return std::nullopt;
   [[maybe_unused]] const int ignored = ::ftruncate(fd, before);
-  return "結果ファイルに書き込めません: " + platform::PathText(path) + ": " + platform::ErrorText(error);
+  return "結果ファイル「" + platform::PathText(path) + "」に書き込めません: " + platform::ErrorText(error);
 }
 
 // A figure that is not finite has no number form: the line is not written.
 std::string NotFinite(const fs::path& path) {
-  return "結果ファイルに書き込めません（値が無限大または非数です）: " + platform::PathText(path);
+  return "結果ファイル「" + platform::PathText(path) + "」に書き込めません: 値が無限大または非数です";
 }
 
 std::optional<std::string> Encode(const std::string& utf8, std::string& out) {
@@ -108,7 +109,7 @@ std::optional<std::string> Encode(const std::string& utf8, std::string& out) {
     out = platform::Utf8ToCp932(utf8);
     return std::nullopt;
   } catch (const platform::EncodingError& e) {
-    return std::string("結果ファイルの文字を Shift_JIS に変換できません: ") + e.what();
+    return std::string("結果ファイルの文字を Shift_JIS に変換できません: ") + platform::ExceptionText(e);
   }
 }
 
@@ -118,7 +119,7 @@ std::optional<std::string> Replace(const fs::path& path, const std::string& utf8
   try {
     platform::AtomicWriteFile(path, bytes);
   } catch (const platform::FileError& e) {
-    return std::string("結果ファイルを作成できません: ") + e.what();
+    return std::string("結果ファイルを作成できません: ") + platform::ExceptionText(e);
   }
   return std::nullopt;
 }
@@ -145,7 +146,9 @@ std::optional<std::string> ResultFiles::BeginRun(const Model& model) {
   const fs::path folder = OutputFolder(model);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder, ec)) return "結果フォルダを作成できません: " + platform::PathText(folder);
+  if (ec || !fs::is_directory(folder, ec))
+    return "結果フォルダ「" + platform::PathText(folder) +
+           "」を作成できません: " + (ec ? platform::ErrorText(ec) : platform::ErrorText(ENOTDIR));
   if (model.TreesEnabled == kFalse) return std::nullopt;
   const std::string header = Line({Quoted("経過時間(分)"), Quoted("火元メッシュI番号"), Quoted("火元メッシュJ番号"),
                                    Quoted("受熱メッシュI番号"), Quoted("受熱メッシュJ番号"),
@@ -202,7 +205,7 @@ std::optional<std::string> ResultFiles::WriteSpreadAreaLine(const Model& model) 
     return std::nullopt;
   }
   if (!spreadAreaReady_)
-    return "実行の開始時に作成されていない結果ファイルには書き込みません: " + platform::PathText(path);
+    return "結果ファイル「" + platform::PathText(path) + "」は実行の開始時に作成されていないため、書き込みません";
   return Append(path, line);
 }
 

@@ -167,7 +167,8 @@ void ApplyContents(Model& model, const ConditionFileContents& c, bool loadInProg
 
 Notice BadFileNotice(const fs::path& path, const std::string& reason) {
   return Notice{"　シミュレーション条件ファイルを読み込めません！　\r\n　ファイルパス:\r\n　" +
-                    platform::PathText(path) + "\r\n　" + reason + "\r\n\r\n　条件は変更されていません。",
+                    platform::PathText(path) + "\r\n　" + platform::Sentence(reason) +
+                    "\r\n\r\n　条件は変更されていません。",
                 "注意！", NoticeIcon::Exclamation};
 }
 
@@ -320,11 +321,11 @@ ConditionFileRead ReadConditionFileContents(const Model& model, const fs::path& 
     ValidateConditionFile(contents, model);
     read.Contents = std::move(contents);
   } catch (const ConditionFileError& e) {
-    read.Refusal = BadFileNotice(path, e.what());
+    read.Refusal = BadFileNotice(path, platform::ExceptionText(e));
   } catch (const platform::EncodingError& e) {
     read.Refusal = BadFileNotice(path, "文字コードがShift_JISではありません");
   } catch (const platform::FileError& e) {
-    read.Refusal = BadFileNotice(path, e.what());
+    read.Refusal = BadFileNotice(path, platform::ExceptionText(e));
   }
   return read;
 }

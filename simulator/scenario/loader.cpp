@@ -184,7 +184,7 @@ ProjectPart ReadProject(const fs::path& statusFilePath, bool takeFolderNames, st
       store::WriteStatusFile(statusFilePath, status);
     } catch (const store::DataFileError& e) {
       notices.push_back(Notice{std::string("　データ作成状況.csvファイルを書き換えられませんでした。　\r\n　") +
-                                   e.what() + "\r\n　読み込みはフォルダ名のまま続けます。",
+                                   platform::ExceptionText(e) + "\r\n　読み込みはフォルダ名のまま続けます。",
                                "注意！", NoticeIcon::Exclamation});
     }
   }
@@ -342,7 +342,7 @@ struct NetworkPart {
 // file and row that need the missing file.
 Notice IncompleteNetworkNotice(const store::DataFileError& e) {
   return Notice{"　道路網のデータが揃っていないため、避難シミュレーションは選べません。　\r\n　ファイルパス:\r\n　" +
-                    platform::PathText(e.File()) + "\r\n　" + Reason(e) +
+                    platform::PathText(e.File()) + "\r\n　" + platform::Sentence(Reason(e)) +
                     "\r\n\r\n　火災シミュレーションのみで読み込みます。　",
                 "注意！", NoticeIcon::Exclamation};
 }

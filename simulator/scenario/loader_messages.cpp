@@ -39,7 +39,7 @@ Question FolderNamesQuestion() {
 
 std::string LoadFailureMessage(int code, const Model& m, const fs::path& statusFilePath, const std::string& reason,
                                const fs::path& badFile) {
-  const std::string reasonLine = reason.empty() ? std::string() : "\r\n　" + reason;
+  const std::string reasonLine = reason.empty() ? std::string() : "\r\n　" + platform::Sentence(reason);
   if (code == kLoadNoStatus || code == kLoadRefused)
     return "　実行可能なデータフォルダがありません！　\r\n　失敗したフォルダパス:\r\n　" +
            platform::PathText(statusFilePath) + reasonLine + "\r\n\r\n" + kClosingLines;

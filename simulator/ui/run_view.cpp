@@ -1,6 +1,7 @@
 // The run control of the simulator's main window.
 #include "simulator/ui/run_view.h"
 
+#include "platform/files/files.h"
 #include "simulator/evacuation/evacuee_movement.h"
 #include "simulator/fire/results.h"
 #include "simulator/ui/map_view.h"
@@ -11,7 +12,7 @@ namespace varmo {
 
 RunView::RunView(simulator::Model& model, platform::Prompter& prompter, QTimer& timer1, QTimer& timer2)
     : model_(model), prompter_(prompter), timer1_(timer1), timer2_(timer2), engine_([this](const std::string& error) {
-        prompter_.MsgBox("計算結果を保存できません！\r\n" + error, platform::MsgButtons::OK,
+        prompter_.MsgBox("計算結果を保存できません！\r\n" + platform::Sentence(error), platform::MsgButtons::OK,
                          platform::MsgIcon::Exclamation, "注意！");
       }) {}
 

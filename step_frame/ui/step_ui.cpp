@@ -210,7 +210,7 @@ std::optional<std::string> LoadBackground(store::DataStore& store, platform::Pic
     return std::nullopt;
   } catch (const platform::FileError& e) {
     loaded = false;
-    return std::string(e.what());
+    return platform::ExceptionText(e);
   }
 }
 
@@ -281,7 +281,7 @@ void Warn(platform::Prompter& prompter, const std::string& text) {
 namespace {
 
 void WarnStatusNotWritten(platform::Prompter& prompter, const store::DataFileError& e) {
-  Warn(prompter, std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + e.what());
+  Warn(prompter, std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + platform::ExceptionText(e));
 }
 
 }  // namespace

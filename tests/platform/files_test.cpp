@@ -247,7 +247,8 @@ TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
 
 // Whatever was thrown, the words for the user are Japanese: the system's
 // failures by their code, the programs' own texts as they are, and a
-// library's English words never.
+// library's English words never; each closed as the sentence that ends its
+// box, once.
 TEST(ExceptionText, SaysWhatWentWrongInJapaneseWhateverWasThrown) {
   const std::string denied = ErrorText(std::make_error_code(std::errc::permission_denied));
   const std::filesystem::filesystem_error fsError("cannot create directories", "/base/町",
@@ -255,27 +256,36 @@ TEST(ExceptionText, SaysWhatWentWrongInJapaneseWhateverWasThrown) {
   const std::system_error systemError(std::make_error_code(std::errc::no_space_on_device), "write");
   const std::bad_alloc noMemory;
   const std::runtime_error own("画像が大きすぎます");
+  const std::runtime_error ownSentence("画像が大きすぎます。小さくして下さい。");
+  const std::runtime_error ownExclaimed("画像が大きすぎます！");
+  const std::runtime_error padded("　画像ファイルが見つかりません！　\r\n　メニューから指定して下さい　");
+  const std::runtime_error bracketed("鍵を読み込めません（システムのエラーです（エラー番号 75、Value too large））");
   const FileError fileError("ファイル「/a」を書き込めません: " + denied);
   const std::out_of_range library("vector::_M_range_check: __n (which is 7) >= this->size() (which is 2)");
   const std::logic_error programmer("a message box came up during an unattended run");
   const std::string unexpected =
       "予期しないエラーが起きたため、処理を続けられません。もう一度やり直して下さい。"
-      "同じエラーが続くときは、プログラムを終了してから起動し直して下さい";
+      "同じエラーが続くときは、プログラムを終了してから起動し直して下さい。";
   const struct {
     const std::exception& e;
     std::string text;
   } cases[] = {
-      {fsError, "「/base/町」: " + denied},
-      {systemError, ErrorText(ENOSPC)},
-      {noMemory, "メモリが足りません"},
-      {own, "画像が大きすぎます"},
-      {fileError, fileError.what()},
+      {fsError, "「/base/町」: " + denied + "。"},
+      {systemError, ErrorText(ENOSPC) + "。"},
+      {noMemory, "メモリが足りません。"},
+      {own, "画像が大きすぎます。"},
+      {ownSentence, ownSentence.what()},
+      {ownExclaimed, ownExclaimed.what()},
+      {padded, padded.what()},
+      {bracketed, std::string(bracketed.what()) + "。"},
+      {fileError, std::string(fileError.what()) + "。"},
       {library, unexpected},
       {programmer, unexpected},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.e.what());
     EXPECT_EQ(ExceptionText(c.e), c.text);
+    EXPECT_EQ(Sentence(ExceptionText(c.e)), c.text);
   }
 }
 

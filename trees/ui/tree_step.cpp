@@ -79,7 +79,7 @@ void Form7::Run(Body&& body) {
     body();
   } catch (const store::DataFileError& e) {
     Present();
-    Warn(kWriteFailed + std::string(e.what()));
+    Warn(kWriteFailed + platform::ExceptionText(e));
   }
   Present();
 }

@@ -251,7 +251,8 @@ bool Form2::ReadPicture() {
     pictureRead_ = store_.BackgroundPath;
     return true;
   } catch (const platform::FileError& e) {
-    services_.prompter.MsgBox(step_ui::PictureRefusal(e.what()), MsgButtons::OK, MsgIcon::Exclamation, "注意!");
+    services_.prompter.MsgBox(step_ui::PictureRefusal(platform::ExceptionText(e)), MsgButtons::OK, MsgIcon::Exclamation,
+                              "注意!");
     store_.BackgroundPath.clear();
     pictureRead_.clear();
     return false;
@@ -464,8 +465,8 @@ bool Form2::RecordStep(std::int16_t step, std::int16_t furthest) {
     store::RecordSteps(store_, step, furthest);
     return true;
   } catch (const store::DataFileError& e) {
-    services_.prompter.MsgBox(std::string("データ作成状況ファイルを保存できません！\r\n") + e.what(), MsgButtons::OK,
-                              MsgIcon::Exclamation, "注意！");
+    services_.prompter.MsgBox(std::string("データ作成状況ファイルを保存できません！\r\n") + platform::ExceptionText(e),
+                              MsgButtons::OK, MsgIcon::Exclamation, "注意！");
     return false;
   }
 }

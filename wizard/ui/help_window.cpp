@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/files/files.h"
 #include "platform/services/program_folder.h"
 #include "platform/services/prompter.h"
 #include "platform/widgets/picture_box.h"
@@ -152,7 +153,8 @@ void Form9::Command3_Click() {
   try {
     store::RecordSteps(store_, 8, std::max<std::int16_t>(store_.FurthestStep, 9));
   } catch (const store::DataFileError& e) {
-    services_.prompter.MsgBox(e.what(), platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+    services_.prompter.MsgBox(platform::ExceptionText(e), platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
+                              "注意！");
     return;
   }
   services_.navigator.Close(this);

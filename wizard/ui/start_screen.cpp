@@ -396,7 +396,8 @@ void Form1::Command1_Click() {
   if (!fs::is_directory(data, ec)) {
     fs::create_directory(data, ec);
     if (ec)
-      Warn("　Dataフォルダを作成できません！　\r\n" + platform::PathText(data) + "\r\n" + platform::ErrorText(ec));
+      Warn("　Dataフォルダを作成できません！　\r\n" + platform::PathText(data) + "\r\n" +
+           platform::Sentence(platform::ErrorText(ec)));
   }
 }
 
@@ -490,8 +491,8 @@ void Form1::Command4_Click() {
         return;
       case wizard::NameProblem::NotAFolderName:
         Warn(
-            "　このデータ名はフォルダ名に使えません！フォルダ名を入力し直して下さい。　\r\n"
-            "　(「.」だけの名前、空白や「.」で終わる名前、\" や制御文字を含む名前は使えません)");
+            "このデータ名はフォルダ名に使えません！フォルダ名を入力し直して下さい。\r\n"
+            "「.」だけの名前、空白や「.」で終わる名前、\" や制御文字を含む名前は使えません。");
         ClearNames();
         return;
       case wizard::NameProblem::None:

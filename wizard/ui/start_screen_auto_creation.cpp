@@ -99,8 +99,8 @@ void Form1::Command9_Click() {
       return;
     case wizard::NameProblem::NotAFolderName:
       Warn(
-          "　このデータ名はフォルダ名に使えません！名前を入力し直して下さい。　\r\n"
-          "　(「.」だけの名前、空白や「.」で終わる名前、\" や制御文字を含む名前は使えません)");
+          "このデータ名はフォルダ名に使えません！名前を入力し直して下さい。\r\n"
+          "「.」だけの名前、空白や「.」で終わる名前、\" や制御文字を含む名前は使えません。");
       return;
     case wizard::NameProblem::None:
       break;
@@ -150,7 +150,7 @@ void Form1::Command9_Click() {
     } catch (const platform::ProcessError& e) {
       store_.StatusFilePath.clear();
       store_.StateFolder.clear();
-      Warn(std::string("　建物座標抽出プログラムを実行できません！　\r\n") + e.what());
+      Warn(std::string("　建物座標抽出プログラムを実行できません！　\r\n") + platform::ExceptionText(e));
       return;
     }
   } else {
@@ -230,7 +230,7 @@ void Form1::Command11_Click() {
     // The status file's path is the simulator's one argument, blanks and all.
     services_.processes.StartDetached(SimulatorPath, {platform::PathText(store_.StatusFilePath)});
   } catch (const platform::ProcessError& e) {
-    Warn(std::string("　火災シミュレーションプログラムを起動できません！　\r\n") + e.what());
+    Warn(std::string("　火災シミュレーションプログラムを起動できません！　\r\n") + platform::ExceptionText(e));
     return;
   }
   services_.processes.RaiseWindowWithPrefix(std::string(wizard::kSimulatorCaptionPrefix));

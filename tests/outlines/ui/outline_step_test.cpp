@@ -289,6 +289,10 @@ TEST_F(Form3Test, AFailedWriteLeavesTheOldFilesAndSaysSo) {
   EXPECT_EQ(platform::ReadWholeFile(s.StatusFilePath), status);
   EXPECT_FALSE(fs::exists(s.StateFolder / "建物＿形態(元ファイル).csv"));
   EXPECT_EQ(s.BuildingCount, 1);
+  // The system's reason is told, and the box ends as a sentence.
+  const std::string& told = prompter.Asked().back().text;
+  EXPECT_NE(told.find("ファイルが大きすぎます"), std::string::npos) << told;
+  EXPECT_TRUE(told.ends_with("。")) << told;
 }
 
 TEST_F(Form3Test, WithoutABackgroundNothingIsEnteredAndSaveKeepsFarVertices) {

@@ -176,10 +176,10 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
     std::string file;
     const char* reason;
   } named[] = {
-      {Replaced(kGolden, north, "30,\"N\",5"), "\r\n　風向・風速: 風向「N」は選択できる値ではありません\r\n"},
+      {Replaced(kGolden, north, "30,\"N\",5"), "\r\n　風向・風速: 風向「N」は選択できる値ではありません。\r\n"},
       {Replaced(Replaced(kGolden, north, "30,\"N\",5"), "\"1\",\"1.0\"", "\"2\",\"1.0\""),
-       "\r\n　単位時間「2」は選択できる値ではありません\r\n"},
-      {Replaced(kGolden, north, "30,\"N\",16"), "\r\n　17行目: 風速 16 は選択できる値(2～15)ではありません\r\n"},
+       "\r\n　単位時間「2」は選択できる値ではありません。\r\n"},
+      {Replaced(kGolden, north, "30,\"N\",16"), "\r\n　17行目: 風速 16 は選択できる値(2～15)ではありません。\r\n"},
   };
   for (const auto& c : named) {
     SCOPED_TRACE(c.reason);
@@ -190,7 +190,7 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
   // Bytes that are no Shift_JIS text.
   const fs::path path = folder.Path() / "bad.txt";
   platform::AtomicWriteFile(path, platform::Utf8ToCp932(kGolden) + "\x81");
-  prompter.Expect("文字コード", MsgResult::OK);
+  prompter.Expect("文字コードがShift_JISではありません。\r\n", MsgResult::OK);
   EXPECT_FALSE(ReadConditionFileForLoad(model, path, prompter));
   prompter.ExpectNoMore();
 }

@@ -341,7 +341,7 @@ TEST_F(LoaderTest, NetworkFilesThatNeedAMissingOneAreToldOfAndGiveFireOnly) {
     const platform::Prompt& notice = prompter.Asked()[before];
     EXPECT_EQ(notice.icon, platform::MsgIcon::Exclamation);
     const std::string path = platform::PathText(b.StateFolder() / c.file);
-    EXPECT_NE(notice.text.find("\r\n　" + path + "\r\n　2行目（データ1件目）: " + c.says + "\r\n"), std::string::npos)
+    EXPECT_NE(notice.text.find("\r\n　" + path + "\r\n　2行目（データ1件目）: " + c.says + "。\r\n"), std::string::npos)
         << notice.text;
     EXPECT_TRUE(model.HasData);
     EXPECT_FALSE(model.NetworkAvailable);

@@ -188,6 +188,14 @@ TEST_F(RunWindowTest, ATickWaitsWhileABoxOfTheTickBeforeIsUp) {
   EXPECT_EQ(minutesWhileAsked, (std::vector<std::int32_t>{0, 0})) << "the nested ticks did not run";
   EXPECT_EQ(model.ElapsedMinutes, 1);
   prompter.ExpectNoMore();
+  // Each box names the place in brackets and ends with its reason as a sentence.
+  const auto& asked = prompter.Asked();
+  ASSERT_GE(asked.size(), 2u);
+  for (std::size_t i = asked.size() - 2; i < asked.size(); ++i) {
+    EXPECT_NE(asked[i].text.find("「" + platform::PathText(model.StateFolder / "Output")), std::string::npos)
+        << asked[i].text;
+    EXPECT_TRUE(asked[i].text.ends_with("。")) << asked[i].text;
+  }
 }
 
 TEST_F(RunWindowTest, AFireOnlyRunKeepsItsTypeAndItsBurningMap) {

@@ -168,14 +168,14 @@ Step6Opening OpenStep6(store::DataStore& s) {
       try {
         const std::int32_t rows = store::DataRowCount(links);
         if (rows != s.BlockCount) {
-          result.linkWarning = "　建物＿ブロック.csvファイルの行数がブロック数と合わないため、作成し直して下さい。　";
+          result.linkWarning = "建物＿ブロック.csvファイルの行数がブロック数と合わないため、作成し直して下さい。";
         } else {
           store::ReadDataFile(s, common::DataFileCode::File_BlockLinks);
           result.linksRead = true;
         }
       } catch (const store::DataFileError& e) {
         result.linkWarning =
-            std::string("　建物＿ブロック.csvファイルが読み込めません！　\r\n") + platform::ExceptionText(e);
+            std::string("建物＿ブロック.csvファイルが読み込めません！\r\n") + platform::ExceptionText(e);
       }
     }
     if (!result.linksRead) s.SizeBlockLinks(0);

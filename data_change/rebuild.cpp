@@ -98,9 +98,9 @@ std::string LeftOutText(const RebuildReport& r) {
   if (!reg.unregisteredBlocks.empty() || !reg.overflowBlocks.empty()) {
     text += "メッシュに登録できなかったブロックがあります。\r\n";
     if (!reg.unregisteredBlocks.empty())
-      text += "　重心がメッシュ線上にあるブロック: " + std::to_string(reg.unregisteredBlocks.size()) + " 件\r\n";
+      text += "・重心がメッシュ線上にあるブロック: " + std::to_string(reg.unregisteredBlocks.size()) + " 件\r\n";
     if (!reg.overflowBlocks.empty())
-      text += "　メッシュのブロック数が10を超えたため登録できなかったブロック: " +
+      text += "・メッシュのブロック数が10を超えたため登録できなかったブロック: " +
               std::to_string(reg.overflowBlocks.size()) + " 件\r\n";
   }
   if (!r.buildingFaults.empty()) {

@@ -69,8 +69,8 @@ std::optional<CellIndex> ChosenCell(const common::DistrictTables& t, std::string
 }
 
 std::string CellOutsideMeshMessage(const common::DistrictTables& t) {
-  return "　メッシュ座標は Ｉ が 1～" + std::to_string(t.MeshClass.Columns()) + "、J が 1～" +
-         std::to_string(t.MeshClass.Rows()) + " の整数で入力して下さい！　";
+  return "メッシュ座標は Ｉ が 1～" + std::to_string(t.MeshClass.Columns()) + "、J が 1～" +
+         std::to_string(t.MeshClass.Rows()) + " の整数で入力して下さい！";
 }
 
 std::optional<std::string> CheckCellEdit(const CellEditorBoxes& boxes) {

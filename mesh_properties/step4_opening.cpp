@@ -37,7 +37,7 @@ Step4Opening OpenStep4(store::DataStore& s, const std::function<bool()>& takePic
       result.meshRead = true;
     } catch (const store::DataFileError& e) {
       result.meshProblem =
-          std::string("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n") + platform::ExceptionText(e);
+          std::string("メッシュデータが読み込めません！もう一度作成して下さい。\r\n") + platform::ExceptionText(e);
     }
   });
   result.notes = std::move(opened.notes);

@@ -47,7 +47,7 @@ namespace {
 common::DistrictTables CheckedCopy(const fs::path& chosen, const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_regular_file(chosen, ec)) {
-    throw OutlineFileError("　選択したファイルが見つかりません：　" + platform::PathText(chosen));
+    throw OutlineFileError("選択したファイル「" + platform::PathText(chosen) + "」が見つかりません。");
   }
   const fs::path copy = folder / U8Path(kBuildingFileName);
   // The header row as the store writes it, to compare the picked file's with.
@@ -55,17 +55,18 @@ common::DistrictTables CheckedCopy(const fs::path& chosen, const fs::path& folde
                         store::FormatOptions::DataProgram());
   const std::string header = platform::ReadWholeFile(copy);
   if (!fs::copy_file(chosen, copy, fs::copy_options::overwrite_existing, ec) || ec) {
-    throw OutlineFileError("　選択したファイルを読み込めません：　" + platform::PathText(chosen));
+    throw OutlineFileError("選択したファイル「" + platform::PathText(chosen) +
+                           "」を読み込めません: " + platform::ErrorText(ec ? ec.value() : EIO));
   }
   if (platform::ReadWholeFile(copy).compare(0, header.size(), header) != 0) {
-    throw OutlineFileError("　選択したファイルは建物＿形態ファイルではありません。　\r\n　" +
-                           platform::PathText(chosen) + "　");
+    throw OutlineFileError("選択したファイル「" + platform::PathText(chosen) +
+                           "」は建物＿形態ファイルではありません。");
   }
   common::DistrictTables tables;
   try {
     store::LoadTableFile(folder, common::DataFileCode::File_Buildings, tables, store::FormatOptions::DataProgram());
   } catch (const store::DataFileError& e) {
-    throw OutlineFileError("　選択したファイルは建物＿形態ファイルとして読み込めません。　\r\n" + e.Problem() +
+    throw OutlineFileError("選択したファイルは建物＿形態ファイルとして読み込めません。\r\n" + e.Problem() +
                            (e.Row() > 0 ? "（" + std::to_string(e.Row()) + "件目）" : std::string()));
   }
   return tables;
@@ -106,10 +107,10 @@ bool LaterStepFilesExist(const fs::path& stateFolder) {
 }
 
 std::string RenumberedMessage() {
-  return "　建物データの番号が変わりました。　\r\n"
-         "　Step4（メッシュ設定）からStep6までのデータを作成し直して下さい。　\r\n"
-         "　（作成し直すとそれらのファイルは書き換えられます。）　\r\n"
-         "　道路ネットワークの避難者の位置も確認して下さい。　";
+  return "建物データの番号が変わりました。\r\n"
+         "Step4（メッシュ設定）からStep6までのデータを作成し直して下さい（作成し直すとそれらのファイルは書き換えられま"
+         "す）。"
+         "道路ネットワークの避難者の位置も確認して下さい。";
 }
 
 }  // namespace outlines

@@ -112,8 +112,8 @@ void OutlineEditor::LoadBuilding(std::int32_t i) {
 void OutlineEditor::NeedReadableFile() const {
   if (fileUnreadable_) {
     throw EntryError(
-        "　建物＿形態.csvファイルが読み込めないため、建物データを変更できません。　\r\n"
-        "　全件削除するか、既存のデータを開いて下さい。　");
+        "建物＿形態.csvファイルが読み込めないため、建物データを変更できません。\r\n"
+        "全件削除するか、既存のデータを開いて下さい。");
   }
 }
 
@@ -142,7 +142,7 @@ common::Outcome OutlineEditor::AddVertex(step_frame::PointD p) {
     return common::Asking(kFullQuestion, "注意！", common::QuestionButtons::YesNo);
   const auto n = ParseWhole(panel_.NextVertexText);
   if (!n || *n < 1 || *n > common::kMaxVertices) {
-    throw EntryError("　記入する座標No.には1から25までの番号を指定して下さい。　");
+    throw EntryError("記入する座標No.には1から25までの番号を指定して下さい。");
   }
   panel_.X[*n - 1] = VertexText(p.x);
   panel_.Y[*n - 1] = VertexText(p.y);
@@ -173,7 +173,7 @@ void OutlineEditor::RestartEntry() {
 
 void OutlineEditor::CheckVertexNumber(std::int32_t n) {
   if (n < 1 || n > common::kMaxVertices + 1) {
-    throw EntryError("　記入する座標No.には1から26までの番号を指定して下さい。　");
+    throw EntryError("記入する座標No.には1から26までの番号を指定して下さい。");
   }
 }
 
@@ -198,8 +198,7 @@ void OutlineEditor::RestartFrom(std::int32_t n) {
 std::int32_t OutlineEditor::SelectBuilding(std::string_view text) {
   const auto n = ParseWhole(text);
   if (!n || *n < 1 || *n > store_.BuildingCount + 1) {
-    throw EntryError("　建物No.には1から" + std::to_string(store_.BuildingCount + 1) +
-                     "までの番号を指定して下さい。　");
+    throw EntryError("建物No.には1から" + std::to_string(store_.BuildingCount + 1) + "までの番号を指定して下さい。");
   }
   panel_.BuildingNoText = std::to_string(*n);
   panel_.CommitShown = false;
@@ -231,8 +230,7 @@ void OutlineEditor::Commit() {
   NeedReadableFile();
   const auto w = ParseWhole(panel_.BuildingNoText);
   if (!w || *w < 1 || *w > store_.BuildingCount + 1) {
-    throw EntryError("　建物No.には1から" + std::to_string(store_.BuildingCount + 1) +
-                     "までの番号を指定して下さい。　");
+    throw EntryError("建物No.には1から" + std::to_string(store_.BuildingCount + 1) + "までの番号を指定して下さい。");
   }
   const auto n = ParseWhole(panel_.NextVertexText);
   CheckVertexNumber(n.value_or(0));
@@ -243,7 +241,7 @@ void OutlineEditor::Commit() {
     const auto x = xt.empty() ? std::optional<double>(0) : ParseNumber(xt);
     const auto y = yt.empty() ? std::optional<double>(0) : ParseNumber(yt);
     if (!x || !y) {
-      throw EntryError("　" + std::to_string(k) + "点目の座標が数値ではありません。　");
+      throw EntryError(std::to_string(k) + "点目の座標が数値ではありません。");
     }
     xs[k] = common::RoundHalfEven(*x);
     ys[k] = *y;
@@ -297,7 +295,9 @@ void OutlineEditor::DeleteAll() {
   const std::filesystem::path file = store::DataFilePath(store_.StateFolder, common::DataFileCode::File_Buildings);
   std::error_code ec;
   std::filesystem::remove(file, ec);
-  if (ec) throw OutlineFileError("　建物＿形態.csvファイルを削除できません。　\r\n" + platform::PathText(file));
+  if (ec)
+    throw OutlineFileError("建物＿形態.csvファイル「" + platform::PathText(file) +
+                           "」を削除できません: " + platform::ErrorText(ec));
   store_.SizeBuildings(0);
   fileUnreadable_ = false;
   store::WriteDataFile(store_, common::DataFileCode::File_Status);
@@ -312,8 +312,8 @@ common::Outcome OutlineEditor::PressDeleteOne() const {
 std::int32_t OutlineEditor::ShownStoredBuilding() const {
   const auto n = ParseWhole(panel_.BuildingNoText);
   if (!n || *n < 1 || *n > store_.BuildingCount) {
-    throw EntryError("　削除する建物No.には1から" + std::to_string(store_.BuildingCount) +
-                     "までの番号を指定して下さい。　");
+    throw EntryError("削除する建物No.には1から" + std::to_string(store_.BuildingCount) +
+                     "までの番号を指定して下さい。");
   }
   return *n;
 }

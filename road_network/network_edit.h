@@ -88,11 +88,9 @@ bool LacksBorderExit(const store::DataStore& s);
 // The warning says what counts, so that it does not contradict the map when
 // an intersection was dragged onto the band.
 inline constexpr const char* kNoBorderExitWarning =
-    "　画像の端の斜線の帯（10ピクセル以内）の中で作成し、　\r\n"
-    "　道路を接続した交差点がありません！　\r\n"
-    "　帯の外で作成して帯の中へ移動した交差点は対象になりません。　\r\n"
-    "　このままではシミュレーションで避難経路を終了できません。　\r\n"
-    "　帯の中で交差点を作成して道路を接続して下さい。　";
+    "画像の端の斜線の帯（10ピクセル以内）の中で作成し、道路を接続した交差点がありません！\r\n"
+    "帯の中で交差点を作成して道路を接続して下さい。帯の外で作成して帯の中へ移動した交差点は対象になりません。"
+    "このままではシミュレーションで避難経路を終了できません。";
 
 // The first road, in number order, whose band of 8 pixels (measured along x
 // for steep roads, along y for flat ones, bounds included) holds the point; 0

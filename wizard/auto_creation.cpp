@@ -136,26 +136,26 @@ std::optional<std::string> MissingStepFile(const fs::path& stateFolder, const Re
 namespace {
 
 // The first line of every message that stops the replay.
-constexpr std::string_view kReplayStopped = "　データの自動作成を中止しました。　\r\n";
+constexpr std::string_view kReplayStopped = "データの自動作成を中止しました。\r\n";
 
 std::string StepText(const ReplayStep& step) { return "Step" + std::to_string(step.step); }
 
 }  // namespace
 
 std::string MissingFileMessage(const ReplayStep& step, const std::string& file) {
-  return std::string(kReplayStopped) + "　" + StepText(step) + " で " + file + " が作成されませんでした。　";
+  return std::string(kReplayStopped) + StepText(step) + " で " + file + " が作成されませんでした。";
 }
 
 std::string StepMessageStopped(const ReplayStep& step, const std::string& boxText) {
-  return std::string(kReplayStopped) + "　" + StepText(step) + " で次のメッセージが出されました。　\r\n\r\n" + boxText;
+  return std::string(kReplayStopped) + StepText(step) + " で次のメッセージが出されました。\r\n\r\n" + boxText;
 }
 
 std::string StepFailureStopped(const ReplayStep& step, const std::string& why) {
-  return std::string(kReplayStopped) + "　" + StepText(step) + " を続けられませんでした。　\r\n　" + why;
+  return std::string(kReplayStopped) + StepText(step) + " を続けられませんでした。\r\n" + why;
 }
 
 std::string StepNotReplayable(const ReplayStep& step) {
-  return std::string(kReplayStopped) + "　" + StepText(step) + " は、このプログラムではまだ自動作成できません。　";
+  return std::string(kReplayStopped) + StepText(step) + " は、このプログラムではまだ自動作成できません。";
 }
 
 std::string ReplayDoneMessage(bool simulatorPresent) {

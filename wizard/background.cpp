@@ -107,13 +107,13 @@ ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::str
   if (start.tooLarge || stop.tooLarge) {
     result.problem = kScaleOutOfRange;
   } else if (!start.value || !stop.value) {
-    result.problem = "　縮尺指標の始点と終点をダブルクリックして下さい！";
+    result.problem = "縮尺指標の始点と終点をダブルクリックして下さい！";
   } else if (metres.tooLarge) {
     result.problem = kDistanceOutOfRange;
   } else if (!metres.value) {
     result.problem = "　縮尺の距離が指定されていません！";
   } else if (*metres.value == 0) {
-    result.problem = "　縮尺の距離には 1 以上の数を記入して下さい！";
+    result.problem = "縮尺の距離には 1 以上の数を記入して下さい！";
   } else if (*stop.value < *start.value) {
     result.problem = "　終点(右端) が始点(左端) より左にあります！　始点から指定し直して下さい。";
   } else {

@@ -46,7 +46,7 @@ struct ScaleResult {
   std::string problem;
 };
 inline constexpr const char* kDistanceOutOfRange =
-    "　縮尺の距離が範囲外です！　大きすぎる値は使えません。距離を記入し直して下さい。";
+    "縮尺の距離が範囲外です！　大きすぎる値は使えません。距離を記入し直して下さい。";
 inline constexpr const char* kScaleOutOfRange =
     "　1メートルピクセル数が 1 ～ 32767 の範囲になりません！　縮尺を指定し直して下さい。";
 ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::string_view distance);

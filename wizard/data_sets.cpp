@@ -231,7 +231,7 @@ VariantCheck ExamineVariantSource(const fs::path& chosenStatusFile) {
   }
   source.Status.DataName = source.DataNameFolder.filename().string();
   if (!store::IsSafeFolderName(source.Status.DataName)) {
-    check.error = "　データ名「" + source.Status.DataName + "」はフォルダ名として使えません！　";
+    check.error = "データ名「" + source.Status.DataName + "」はフォルダ名として使えません！";
     return check;
   }
   source.Outlines = Child(initialFolder, common::DataFileName(common::DataFileCode::File_Buildings));
@@ -249,7 +249,7 @@ VariantCheck ExamineVariantSource(const fs::path& chosenStatusFile) {
     source.OwnBackground = Child(initialFolder, background);
   if (!type.empty() && IsFile(Child(initialFolder, aerial))) source.OwnAerialPhoto = Child(initialFolder, aerial);
   if (!source.OwnBackground && (type.empty() || !IsFile(source.SharedBackground))) {
-    check.error = "　『初期状態』の背景画像ファイルが見つかりません！　";
+    check.error = "『初期状態』の背景画像ファイルが見つかりません！";
     return check;
   }
   check.source = std::move(source);

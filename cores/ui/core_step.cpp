@@ -387,7 +387,7 @@ std::optional<std::string> Form6::WriteLinks() {
     cores::WriteBlockLinkFile(store_.StateFolder, store_);
     return std::nullopt;
   } catch (const store::DataFileError& e) {
-    return std::string("　建物＿ブロック.csvファイルが書き込めません！元のファイルは変更されていません。　\r\n") +
+    return std::string("建物＿ブロック.csvファイルが書き込めません！元のファイルは変更されていません。\r\n") +
            platform::ExceptionText(e);
   }
 }

@@ -302,7 +302,7 @@ void Form5::LoadMapPicture() {
     surface.LoadPicture(editor_->Tables().EditBackgroundPath);
   } catch (const std::exception& e) {
     // Without its picture the map is blank at the mesh's size; the edits still work.
-    services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + platform::ExceptionText(e),
+    services_.prompter.MsgBox(std::string("背景画像を読み込めません！\r\n") + platform::ExceptionText(e),
                               platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
     const int side = simulator::CellSidePixels(model_);
     surface.SetPictureSize(std::max(1, model_.MeshColumns * side), std::max(1, model_.MeshRows * side));

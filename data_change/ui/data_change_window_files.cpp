@@ -78,19 +78,19 @@ void Form5::Command6_Click() {
     try {
       picture.LoadPicture(*chosen);
     } catch (const std::exception& e) {
-      services_.prompter.MsgBox(std::string("　背景画像を読み込めません！　\r\n　") + platform::ExceptionText(e),
+      services_.prompter.MsgBox(std::string("背景画像を読み込めません！\r\n") + platform::ExceptionText(e),
                                 platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
       Present();
       return;
     }
     if (!data_change::PictureCoversMesh(picture.PictureWidth(), picture.PictureHeight(), model_)) {
       const data_change::PictureSize needed = data_change::SmallestPictureCoveringMesh(model_);
-      services_.prompter.MsgBox(
-          "　この画像はメッシュの範囲を覆っていないため、背景画像にできません！　\r\n　画像の大きさ：" +
-              std::to_string(picture.PictureWidth()) + " × " + std::to_string(picture.PictureHeight()) +
-              " ピクセル\r\n　必要な大きさ：" + std::to_string(needed.width) + " × " + std::to_string(needed.height) +
-              " ピクセル以上\r\n　幅も高さもこの大きさ以上の画像を選んで下さい。",
-          platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
+      services_.prompter.MsgBox("この画像はメッシュの範囲を覆っていないため、背景画像にできません！\r\n画像の大きさ：" +
+                                    std::to_string(picture.PictureWidth()) + " × " +
+                                    std::to_string(picture.PictureHeight()) + " ピクセル\r\n必要な大きさ：" +
+                                    std::to_string(needed.width) + " × " + std::to_string(needed.height) +
+                                    " ピクセル以上\r\n幅も高さもこの大きさ以上の画像を選んで下さい。",
+                                platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意!!");
       Present();
       return;
     }

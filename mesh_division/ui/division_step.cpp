@@ -328,13 +328,13 @@ void Form5::RunDivision(Divide&& divide) {
     DivisionFailed(e.what(), false);
     return;
   } catch (const store::DataFileError& e) {
-    DivisionFailed(std::string("　ファイルの書き込みに失敗しました。元のファイルは変更されていません。　\r\n") +
+    DivisionFailed(std::string("ファイルの書き込みに失敗しました。元のファイルは変更されていません。\r\n") +
                        platform::ExceptionText(e),
                    true);
     platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
     return;
   } catch (const std::invalid_argument& e) {
-    DivisionFailed(std::string("　メッシュが設定されていないため分割できません。　\r\n") + platform::ExceptionText(e),
+    DivisionFailed(std::string("メッシュが設定されていないため分割できません。\r\n") + platform::ExceptionText(e),
                    false);
     return;
   }

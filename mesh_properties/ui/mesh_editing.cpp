@@ -63,7 +63,7 @@ void Form4::Combo3_Click() {
     ReadControls();
     const auto width = mp::MeshWidthOf(widthText_, store_.PixelsPerMetre);
     if (!width) {
-      Warn("　メッシュ幅は 1以上の整数で入力して下さい！　");
+      Warn("メッシュ幅は 1以上の整数で入力して下さい！");
       return;
     }
     workingMeshWidth_ = *width;
@@ -82,7 +82,7 @@ void Form4::Command6_Click() {
     const bool automatic = store_.AutoCreationFlag != store::kFalse;
     const auto width = mp::MeshWidthOf(widthText_, store_.PixelsPerMetre);
     if (!width) {
-      Warn("　メッシュ幅は 1以上の整数で入力して下さい！　");
+      Warn("メッシュ幅は 1以上の整数で入力して下さい！");
       return;
     }
     if (const auto reply = platform::Ask(services_.prompter, mp::AskBeforeCreation(automatic));

@@ -514,12 +514,12 @@ void Form4::Run(const std::function<void()>& body) {
   try {
     body();
   } catch (const store::DataFileError& e) {
-    Warn(std::string("　ファイルの読み書きに失敗しました。元のファイルは変更されていません。　\r\n") +
+    Warn(std::string("ファイルの読み書きに失敗しました。元のファイルは変更されていません。\r\n") +
          platform::ExceptionText(e));
   } catch (const mesh_properties::EstimationError& e) {
-    Warn(std::string("　メッシュ性質データを作成できません。　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("メッシュ性質データを作成できません。\r\n") + platform::ExceptionText(e));
   } catch (const platform::FileError& e) {
-    Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("ファイルの操作に失敗しました。\r\n") + platform::ExceptionText(e));
   }
   Present();
 }

@@ -185,13 +185,13 @@ void Form3::Run(Body&& body) {
   } catch (const outlines::EntryError& e) {
     Warn(e.what());
   } catch (const outlines::OutlineFileError& e) {
-    Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("ファイルの操作に失敗しました。\r\n") + platform::ExceptionText(e));
   } catch (const store::DataFileError& e) {
-    Warn(std::string("　ファイルの読み書きに失敗しました。元のファイルは変更されていません。　\r\n") +
+    Warn(std::string("ファイルの読み書きに失敗しました。元のファイルは変更されていません。\r\n") +
          platform::ExceptionText(e));
     platform::OfferNewKeyAfterFailedSave(services_.prompter, e.File());
   } catch (const platform::FileError& e) {
-    Warn(std::string("　ファイルの操作に失敗しました。　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("ファイルの操作に失敗しました。\r\n") + platform::ExceptionText(e));
   }
   Present();
 }
@@ -232,7 +232,7 @@ void Form3::Form_Load() {
       hasFile = editor_.Open();
     } catch (const store::DataFileError& e) {
       Present();
-      Warn(std::string("　建物＿形態.csvファイルが読み込めません！　\r\n") + platform::ExceptionText(e));
+      Warn(std::string("建物＿形態.csvファイルが読み込めません！\r\n") + platform::ExceptionText(e));
       return;
     }
     if (hasFile) {

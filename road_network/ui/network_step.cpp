@@ -259,7 +259,7 @@ void Form8::Form_Load() {
   figureScale_ = 1;
   figureLabel_ = "倍率×1";
   sel_ = road_network::Selection{};
-  if (opened->problem) Warn("　データファイルが読み込めません！　\r\n" + platform::Sentence(*opened->problem));
+  if (opened->problem) Warn("データファイルが読み込めません！\r\n" + platform::Sentence(*opened->problem));
   if (net) platform::Show(services_.prompter, net->refusal);
   const int state = road_network::InitialScreenState(store_);
   DrawBackground();

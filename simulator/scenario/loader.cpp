@@ -183,8 +183,8 @@ ProjectPart ReadProject(const fs::path& statusFilePath, bool takeFolderNames, st
     try {
       store::WriteStatusFile(statusFilePath, status);
     } catch (const store::DataFileError& e) {
-      notices.push_back(Notice{std::string("　データ作成状況.csvファイルを書き換えられませんでした。　\r\n　") +
-                                   platform::ExceptionText(e) + "\r\n　読み込みはフォルダ名のまま続けます。",
+      notices.push_back(Notice{std::string("データ作成状況.csvファイルを書き換えられませんでした。\r\n") +
+                                   platform::ExceptionText(e) + "\r\n読み込みはフォルダ名のまま続けます。",
                                "注意！", NoticeIcon::Exclamation});
     }
   }

@@ -319,11 +319,11 @@ Outcome RunControl::CountdownTick() {
 
 void RunControl::RestartRepeat(Outcome& out) {
   if (!reload_ || !reload_(model_)) {
-    StopRepeatWithMessage(out, "　データフォルダを読み込み直せませんでした。");
+    StopRepeatWithMessage(out, "データフォルダを読み込み直せませんでした。");
     return;
   }
   if (model_.FireStartCount() == 0) {
-    StopRepeatWithMessage(out, "　リピート実行用のシミュレーション条件(SimSet.txt)に出火点がありません。");
+    StopRepeatWithMessage(out, "リピート実行用のシミュレーション条件(SimSet.txt)に出火点がありません。");
     return;
   }
   // The repeat flag holds through the reload, so neither press asks anything.
@@ -348,7 +348,7 @@ void RunControl::RestartRepeat(Outcome& out) {
 
 void RunControl::StopRepeatWithMessage(Outcome& out, const std::string& reason) {
   StopRepeat();
-  out.Tell("　リピート実行を停止しました！　\r\n" + reason, "注意！", NoticeIcon::Exclamation);
+  out.Tell("リピート実行を停止しました！\r\n" + reason, "注意！", NoticeIcon::Exclamation);
 }
 
 void RunControl::StopRepeat() {

@@ -154,9 +154,8 @@ void StateFiles::Load(const fs::path& statusFile) {
         // failure of any other refused load does.
         auto& notices = result.Notices;
         if (!notices.empty() && notices.back().Title == kGreetingTitle) notices.pop_back();
-        notices.push_back(
-            common::Notice{std::string("　背景画像を読み込めません！　\r\n　") + platform::ExceptionText(e), "注意！",
-                           common::NoticeIcon::Exclamation});
+        notices.push_back(common::Notice{std::string("背景画像を読み込めません！\r\n") + platform::ExceptionText(e),
+                                         "注意！", common::NoticeIcon::Exclamation});
         ok = false;
       }
     }

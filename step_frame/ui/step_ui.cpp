@@ -195,7 +195,7 @@ void PrefetchBackground(const store::DataStore& store) {
   if (const auto picture = FindBackground(store)) platform::PrefetchPicture(*picture);
 }
 
-std::string PictureRefusal(const std::string& reason) { return "　画像ファイルを読み込めません！　\r\n" + reason; }
+std::string PictureRefusal(const std::string& reason) { return "画像ファイルを読み込めません！\r\n" + reason; }
 
 std::optional<std::string> LoadBackground(store::DataStore& store, platform::PictureBox& work, bool& loaded,
                                           QImage* decoded) {
@@ -281,7 +281,7 @@ void Warn(platform::Prompter& prompter, const std::string& text) {
 namespace {
 
 void WarnStatusNotWritten(platform::Prompter& prompter, const store::DataFileError& e) {
-  Warn(prompter, std::string("　データ作成状況.csvファイルが書き込めません！　\r\n") + platform::ExceptionText(e));
+  Warn(prompter, std::string("データ作成状況.csvファイルが書き込めません！\r\n") + platform::ExceptionText(e));
 }
 
 }  // namespace

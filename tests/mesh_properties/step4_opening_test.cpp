@@ -102,7 +102,7 @@ TEST_F(Step4OpeningTest, AFailureStopsTheReadingWhereTheWindowStops) {
     }
     EXPECT_EQ(opening.meshProblem.has_value(), c.fault == Fault::BadMesh);
     if (opening.meshProblem) {
-      EXPECT_EQ(opening.meshProblem->rfind("　メッシュデータが読み込めません！もう一度作成して下さい。　\r\n", 0), 0u);
+      EXPECT_EQ(opening.meshProblem->rfind("メッシュデータが読み込めません！もう一度作成して下さい。\r\n", 0), 0u);
     }
   }
 }

@@ -139,7 +139,7 @@ TEST(ReplaySteps, NameTheFilesEachStepMustLeaveAndTheFirstMissingOne) {
   Touch(tmp.Path() / "メッシュ＿性質.csv");
   EXPECT_EQ(wizard::MissingStepFile(tmp.Path(), steps[1]), std::nullopt);
   EXPECT_EQ(wizard::MissingFileMessage(steps[1], "メッシュ＿性質.csv"),
-            "　データの自動作成を中止しました。　\r\n　Step4 で メッシュ＿性質.csv が作成されませんでした。　");
+            "データの自動作成を中止しました。\r\nStep4 で メッシュ＿性質.csv が作成されませんでした。");
 }
 
 }  // namespace

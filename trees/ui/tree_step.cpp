@@ -43,7 +43,7 @@ void ForEachShownCell(const store::DataStore& store, Draw&& draw) {
       draw(i, j);
   }
 }
-const char* const kWriteFailed = "　植樹データのファイルが書き込めません！元のファイルは変更されていません。　\r\n";
+const char* const kWriteFailed = "植樹データのファイルが書き込めません！元のファイルは変更されていません。\r\n";
 
 }  // namespace
 
@@ -204,7 +204,7 @@ void Form7::Option1_Click(int index) {
 void Form7::Command6_Click() {
   if (!opened_ || !entry_.Entering() || !entry_.closeShown) return;
   if (!entry_.Shape()) {
-    Warn("　座標の値が正しくありません！　");
+    Warn("座標の値が正しくありません！");
     return;
   }
   if (const auto reply = platform::Ask(services_.prompter, entry_.PressClose())) {
@@ -265,7 +265,7 @@ void Form7::Command11_Click() {
   Run([&] { result = entry_.ConfirmDetails(); });
   if (entry_.stage == Stage::DetailEntry) {
     // Refused or not written: the details stay open.
-    if (result == trees::Advance::Invalid) Warn("　植樹の幅・高さ・距離・遮蔽率を一覧から選択して下さい。　");
+    if (result == trees::Advance::Invalid) Warn("植樹の幅・高さ・距離・遮蔽率を一覧から選択して下さい。");
     return;
   }
   if (result == trees::Advance::NextCell) {
@@ -309,7 +309,7 @@ void Form7::Command10_Click() {
   std::optional<trees::Advance> result;
   Run([&] { result = entry_.ConfirmGreen(); });
   if (entry_.stage == Stage::GreenChoice) {
-    if (result == trees::Advance::Invalid) Warn("　緑地密度を一覧から選択して下さい。　");
+    if (result == trees::Advance::Invalid) Warn("緑地密度を一覧から選択して下さい。");
     return;
   }
   Completed();
@@ -320,7 +320,7 @@ void Form7::Command10_Click() {
 void Form7::Command8_Click() {
   if (!opened_ || !entry_.Entering() || !entry_.deletesShown) return;
   if (entry_.number > store_.TreeCount) {
-    Warn("　削除する植樹データの番号を選択して下さい。　");
+    Warn("削除する植樹データの番号を選択して下さい。");
     return;
   }
   DeleteAfterAsking(entry_.PressDeleteOne(), [&] { entry_.DeleteShown(); });

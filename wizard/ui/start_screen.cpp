@@ -396,7 +396,7 @@ void Form1::Command1_Click() {
   if (!fs::is_directory(data, ec)) {
     fs::create_directory(data, ec);
     if (ec)
-      Warn("　Dataフォルダを作成できません！　\r\n" + platform::PathText(data) + "\r\n" +
+      Warn("Dataフォルダを作成できません！\r\n" + platform::PathText(data) + "\r\n" +
            platform::Sentence(platform::ErrorText(ec)));
   }
 }
@@ -501,7 +501,7 @@ void Form1::Command4_Click() {
   }
   auto place = wizard::PlaceInitialState(store_.BaseFolder, name);
   if (!place) {
-    Warn("　このフォルダにはデータを作成できません！　保存先を指定し直して下さい。　");
+    Warn("このフォルダにはデータを作成できません！　保存先を指定し直して下さい。");
     ClearNames();
     return;
   }

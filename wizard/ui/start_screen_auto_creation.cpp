@@ -150,7 +150,7 @@ void Form1::Command9_Click() {
     } catch (const platform::ProcessError& e) {
       store_.StatusFilePath.clear();
       store_.StateFolder.clear();
-      Warn(std::string("　建物座標抽出プログラムを実行できません！　\r\n") + platform::ExceptionText(e));
+      Warn(std::string("建物座標抽出プログラムを実行できません！\r\n") + platform::ExceptionText(e));
       return;
     }
   } else {
@@ -230,7 +230,7 @@ void Form1::Command11_Click() {
     // The status file's path is the simulator's one argument, blanks and all.
     services_.processes.StartDetached(SimulatorPath, {platform::PathText(store_.StatusFilePath)});
   } catch (const platform::ProcessError& e) {
-    Warn(std::string("　火災シミュレーションプログラムを起動できません！　\r\n") + platform::ExceptionText(e));
+    Warn(std::string("火災シミュレーションプログラムを起動できません！\r\n") + platform::ExceptionText(e));
     return;
   }
   services_.processes.RaiseWindowWithPrefix(std::string(wizard::kSimulatorCaptionPrefix));

@@ -203,7 +203,7 @@ TEST_F(Form6Test, AnUnreadableBackgroundEndsTheOpeningBeforeTheFilesAreJudged) {
     l.BlockCount = 10;  // would be warned about
     cores::BuildBlockLinks(l, {true});
   });
-  prompter_.Expect("　画像ファイルを読み込めません！　\r\n画像ファイル「" + platform::PathText(folder / "背景.png") +
+  prompter_.Expect("画像ファイルを読み込めません！\r\n画像ファイル「" + platform::PathText(folder / "背景.png") +
                        "」を読み込めません: ",
                    MsgResult::OK);
   Open();  // the refusal alone

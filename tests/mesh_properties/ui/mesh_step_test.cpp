@@ -519,8 +519,8 @@ TEST_F(Form4Test, TheOpeningReportsThePictureBeforeTheBuildingFile) {
     const char* message;
   };
   const Case cases[] = {
-      {true, Buildings::Missing, "　画像ファイルを読み込めません！　"},
-      {true, Buildings::Unreadable, "　画像ファイルを読み込めません！　"},
+      {true, Buildings::Missing, "画像ファイルを読み込めません！"},
+      {true, Buildings::Unreadable, "画像ファイルを読み込めません！"},
       {false, Buildings::Missing, "建物＿形態.csvファイルが見つかりません！"},
       {false, Buildings::Unreadable, "ファイルの読み書きに失敗しました"},
   };
@@ -580,7 +580,7 @@ TEST_F(Form4Test, NoBoxOfTheOpeningWaitsWhileTheStateIsHeld) {
   };
   const fs::path state = s.StateFolder;
   const Case cases[] = {
-      {"　画像ファイルを読み込めません！　", state / "背景.png"},
+      {"画像ファイルを読み込めません！", state / "背景.png"},
       {"ファイルの読み書きに失敗しました", store::DataFilePath(state, common::DataFileCode::File_Buildings)},
       {"メッシュデータが読み込めません", store::DataFilePath(state, common::DataFileCode::File_MeshProperties)},
   };

@@ -815,9 +815,9 @@ TEST_F(DataChangeWindowTest, APictureTooLargeOrCutShortIsRefusedWithItsReason) {
     const fs::path file = temp_.Path() / c.file;
     platform::AtomicWriteFile(file, c.bytes);
     dialogs_.ExpectOpenFile(file);
-    prompter_.Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(file) +
-                         "」を読み込めません: " + c.reason,
-                     MsgResult::OK);
+    prompter_.Expect(
+        "背景画像を読み込めません！\r\n画像ファイル「" + platform::PathText(file) + "」を読み込めません: " + c.reason,
+        MsgResult::OK);
     form->Command6->click();
     CheckScripts();
     EXPECT_EQ(form->Editor().Tag(), data_change::ChangeTag::None);

@@ -463,7 +463,7 @@ TEST_F(Form1Test, ABackgroundThatCannotBeReadIsToldAndNothingIsShown) {
     });
     const fs::path background = status.parent_path() / (std::string("背景") + c.type);
     WriteFile(background, c.bytes);
-    prompter_.Expect("　背景画像を読み込めません！　\r\n　画像ファイル「" + platform::PathText(background) +
+    prompter_.Expect("背景画像を読み込めません！\r\n画像ファイル「" + platform::PathText(background) +
                          "」を読み込めません: " + c.reason,
                      platform::MsgResult::OK);
     const std::size_t before = prompter_.Asked().size();

@@ -254,15 +254,14 @@ TEST_F(AutoCreationTest, AStepThatLeavesNoFileOrAsksSomethingStopsTheReplayWithO
     const std::string name = asks ? "Asks" : "Quiet";
     CreateWithTool(name, "10", tmp.Path());
     prompter.Expect(
-        asks ? "　データの自動作成を中止しました。　\r\n　Step4 で次のメッセージが出されました。　\r\n\r\n　本当に？　"
+        asks ? "データの自動作成を中止しました。\r\nStep4 で次のメッセージが出されました。\r\n\r\n　本当に？　"
              : "Step4 で メッシュ＿構成.csv が作成されませんでした",
         MsgResult::OK);
     varmodata::Form1* start = program.LoadStartScreen();
     if (asks) {
       // The step's own box, and nothing else.
-      EXPECT_EQ(
-          prompter.Asked().back().text,
-          "　データの自動作成を中止しました。　\r\n　Step4 で次のメッセージが出されました。　\r\n\r\n　本当に？　");
+      EXPECT_EQ(prompter.Asked().back().text,
+                "データの自動作成を中止しました。\r\nStep4 で次のメッセージが出されました。\r\n\r\n　本当に？　");
     }
     EXPECT_FALSE(laterStepRan);
     EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
@@ -287,8 +286,7 @@ TEST_F(AutoCreationTest, AStepStoppedByTheKeyShowsItsOwnMessageAfterTheStep) {
   ::chmod(key.c_str(), 0644);
 
   CreateWithTool("Key", "10", tmp.Path());
-  const std::string stopped =
-      "　データの自動作成を中止しました。　\r\n　Step3 で次のメッセージが出されました。　\r\n\r\n";
+  const std::string stopped = "データの自動作成を中止しました。\r\nStep3 で次のメッセージが出されました。\r\n\r\n";
   prompter.Expect(stopped, MsgResult::OK).Expect("新しい鍵に置き換えますか", MsgResult::No);
   program.LoadStartScreen();
   prompter.ExpectNoMore();
@@ -298,7 +296,7 @@ TEST_F(AutoCreationTest, AStepStoppedByTheKeyShowsItsOwnMessageAfterTheStep) {
   ASSERT_EQ(text.rfind(stopped, 0), 0u) << text;
   const std::string own = text.substr(stopped.size());
   // Step 3's box as the step shows it.
-  EXPECT_EQ(own.rfind("　ファイルの読み書きに失敗しました。", 0), 0u) << own;
+  EXPECT_EQ(own.rfind("ファイルの読み書きに失敗しました。", 0), 0u) << own;
   EXPECT_NE(own.find(platform::PathText(key)), std::string::npos) << own;
   EXPECT_NE(own.find("chmod 600"), std::string::npos) << own;
   // No word of the program's own beside the key's path and the command to type.

@@ -141,9 +141,9 @@ TEST_F(BackgroundStepTest, ARefusedPictureChosenBeforeTheWindowIsToldBeforeTheHe
   varmodata::Form2 form(store, services, order, nullptr);
   store.BackgroundPath = twelveBit;
   prompter
-      .Expect("　画像ファイルを読み込めません！　\r\n画像ファイル「" + platform::PathText(twelveBit) +
-                  "」を読み込めません: ",
-              MsgResult::OK)
+      .Expect(
+          "画像ファイルを読み込めません！\r\n画像ファイル「" + platform::PathText(twelveBit) + "」を読み込めません: ",
+          MsgResult::OK)
       .Expect("　メニューからデータを作成する領域の画像を指定して下さい!", MsgResult::OK);
   form.Form_Load();
   EXPECT_EQ(order.boxesBefore, std::vector<std::size_t>{1});
@@ -192,7 +192,7 @@ TEST_F(BackgroundStepTest, ManualValuesWithoutAUsableScaleAreRefusedAndTheWindow
   form.Text2->setText("120");
   form.Text3->setText("520");
   form.Text1->setText("0");
-  prompter.Expect("　縮尺の距離には 1 以上の数を記入して下さい！", MsgResult::OK);
+  prompter.Expect("縮尺の距離には 1 以上の数を記入して下さい！", MsgResult::OK);
   form.Command1_Click();
   form.Text1->setText("12345678901234567890");
   prompter.Expect(wizard::kDistanceOutOfRange, MsgResult::OK);

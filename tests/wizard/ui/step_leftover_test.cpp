@@ -49,10 +49,10 @@ Step StepOf(int step, std::string refusal) {
 
 const std::vector<Step>& Steps() {
   static const std::vector<Step> steps = {
-      StepOf<varmodata::Form4>(4, "　画像ファイルを読み込めません！　\r\n"),
-      StepOf<varmodata::Form5>(5, "　画像ファイルを読み込めません！　\r\n"),
-      StepOf<varmodata::Form6>(6, "　画像ファイルを読み込めません！　\r\n"),
-      StepOf<varmodata::Form7>(7, "　画像ファイルを読み込めません！　\r\n"),
+      StepOf<varmodata::Form4>(4, "画像ファイルを読み込めません！\r\n"),
+      StepOf<varmodata::Form5>(5, "画像ファイルを読み込めません！\r\n"),
+      StepOf<varmodata::Form6>(6, "画像ファイルを読み込めません！\r\n"),
+      StepOf<varmodata::Form7>(7, "画像ファイルを読み込めません！\r\n"),
       StepOf<varmodata::Form8>(8, "背景画像ファイルが読み込めません！\r\n"),
   };
   return steps;

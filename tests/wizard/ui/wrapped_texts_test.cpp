@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -21,12 +22,15 @@
 #include "data_change/ui/data_change_window.h"
 #include "mesh_division/ui/division_step.h"
 #include "mesh_properties/ui/mesh_step.h"
+#include "outlines/building_file.h"
 #include "outlines/ui/outline_step.h"
 #include "platform/files/file_set.h"
+#include "platform/files/files.h"
 #include "platform/files/user_key.h"
 #include "platform/texts/path_breaks.h"
 #include "platform/texts/phrase_breaks.h"
 #include "platform/widgets/qt_prompter.h"
+#include "road_network/network_edit.h"
 #include "road_network/ui/network_step.h"
 #include "simulator/scenario/model.h"
 #include "simulator/ui/green_material_window.h"
@@ -159,8 +163,9 @@ TEST_F(WrappedTextsTest, EveryWrappedLabelBreaksBetweenWordsAndFits) {
 // Message boxes of both programs, each at the width Qt gives it: sentences,
 // lines padded with full-width blanks, a path, lines given by the text, and
 // the texts the programs build for a renamed data set, a save left unfinished
-// for want of the key, a key that cannot be used and a folder where a file
-// goes. Every line breaks between words and lies inside the box: no text is
+// for want of the key, a key that cannot be used, a folder where a file goes,
+// renumbered buildings, a network without an exit and a result file that
+// cannot be written. Every line breaks between words and lies inside the box: no text is
 // cut off. A screen reader gets each text as given, without the marks that
 // steer the line breaks.
 TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWordsAndShowTheirWholeText) {
@@ -185,6 +190,11 @@ TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWordsAndShowTheirWholeText) {
       std::string("ペトリネットを保存できませんでした。\r\n") +
           store::KeyFileError(platform::KeyError(platform::KeyProblem{platform::KeyFault::TooOpen, key})).what(),
       std::string("ペトリネットを保存できませんでした。\r\n") + FolderInPlaceText(state),
+      outlines::RenumberedMessage(),
+      road_network::kNoBorderExitWarning,
+      std::string("計算結果を保存できません！\r\n") +
+          platform::Sentence("結果ファイル「" + platform::PathText(state / "Output" / "延焼面積.csv") +
+                             "」に書き込めません: " + platform::ErrorText(ENOSPC)),
   };
   std::vector<std::string> texts = {
       "出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。",

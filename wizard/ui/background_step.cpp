@@ -186,14 +186,7 @@ void Form2::Info(const std::string& text, const std::string& title) {
 
 void Form2::Form_Load() {
   setWindowTitle(QString::fromStdString(step_frame::StepCaption(store_, 2)));
-  if (store_.FurthestStep >= 3) {
-    auto saved = wizard::FindSavedBackground(store_);
-    if (!saved) {
-      NoPicture();
-      return;
-    }
-    store_.BackgroundPath = *saved;
-  } else {
+  if (store_.FurthestStep < 3) {
     // A picture chosen before the window opened (ファイル → 新規作成) is read
     // first: one that is refused is told before the help window comes up, so
     // that nothing stands over its box, and the help's page asks for another.
@@ -203,38 +196,47 @@ void Form2::Form_Load() {
       NoPicture();
       return;
     }
+    StartScale();
+    return;
   }
+  auto saved = wizard::FindSavedBackground(store_);
+  if (!saved) {
+    NoPicture();
+    return;
+  }
+  store_.BackgroundPath = *saved;
   if (!ShowPicture()) return;
-
-  if (store_.FurthestStep >= 3) {
-    int option = wizard::OptionOfScale(store_.PixelsPerMetre);
-    SelectOption(option);
-    if (option == wizard::kManualScale) {
-      Info(kRedoHint);
-      ScrollToBottomLeft();
-      Text1->setText("100");
-      Text2->setText("0");
-      Text3->setText(QString::number(static_cast<int>(store_.PixelsPerMetre) * 100));
-    }
-    view_.frame1 = true;
-    view_.frame2 = false;
-    view_.redo = true;
-    view_.command1 = true;
-    view_.command2 = true;
-    view_.saving = true;
-  } else {
-    SelectOption(1);
-    Info(
-        "　次に、地図の縮尺を指定して下さい。\r\n\r\n　画像の大きさを加工していたり 他の地図を利用する場合は\r\n"
-        "　手動による縮尺決定をして下さい。");
-    view_.frame1 = true;
-    view_.frame2 = false;
-    EmptyBoxes();
-    view_.redo = false;
-    view_.command1 = true;
-    view_.command2 = false;
-    view_.saving = false;
+  int option = wizard::OptionOfScale(store_.PixelsPerMetre);
+  SelectOption(option);
+  if (option == wizard::kManualScale) {
+    Info(kRedoHint);
+    ScrollToBottomLeft();
+    Text1->setText("100");
+    Text2->setText("0");
+    Text3->setText(QString::number(static_cast<int>(store_.PixelsPerMetre) * 100));
   }
+  view_.frame1 = true;
+  view_.frame2 = false;
+  view_.redo = true;
+  view_.command1 = true;
+  view_.command2 = true;
+  view_.saving = true;
+  Present();
+}
+
+void Form2::StartScale() {
+  if (!ShowPicture()) return;
+  SelectOption(1);
+  Info(
+      "　次に、地図の縮尺を指定して下さい。\r\n\r\n　画像の大きさを加工していたり 他の地図を利用する場合は\r\n"
+      "　手動による縮尺決定をして下さい。");
+  view_.frame1 = true;
+  view_.frame2 = false;
+  EmptyBoxes();
+  view_.redo = false;
+  view_.command1 = true;
+  view_.command2 = false;
+  view_.saving = false;
   Present();
 }
 
@@ -508,7 +510,13 @@ void Form2::Command4_Click() {
   host_.RestartStartScreen();
 }
 
-void Form2::Command5_Click() { host_.OpenHelp(this); }
+void Form2::Command5_Click() {
+  const fs::path before = store_.BackgroundPath;
+  host_.OpenHelp(this);
+  // Closing the help's page without a picture lets the user choose one: it is
+  // shown as one chosen before the window opened, not left unread.
+  if (store_.FurthestStep < 3 && !store_.BackgroundPath.empty() && store_.BackgroundPath != before) StartScale();
+}
 
 void Form2::Menu_File_New_Click() {
   const common::Outcome ask = wizard::AskReplaceBackground(store_);

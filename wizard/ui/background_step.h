@@ -84,6 +84,9 @@ class Form2 : public QDialog {
   // Shows the picture at BackgroundPath (read unless it is the one read last)
   // from its top-left corner; without one the window asks for a picture.
   bool ShowPicture();
+  // Shows a picture chosen for a data set not yet past step 2 and sets the
+  // window up for the scale.
+  void StartScale();
   void ScrollToBottomLeft();
   void EmptyBoxes();
   void Present();

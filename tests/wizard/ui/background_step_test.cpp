@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <optional>
 
 #include "platform/files/files.h"
 #include "platform/widgets/picture_box.h"
@@ -84,6 +85,36 @@ TEST_F(BackgroundStepTest, WithoutAPictureTheWindowWarnsAndOffersOnlyTheMenu) {
   EXPECT_TRUE(form.Frame1->isHidden());
   EXPECT_TRUE(form.Command1->isHidden());
   EXPECT_FALSE(form.Menu_File_Save->isEnabled());
+}
+
+// A picture chosen when the help is closed after the step's own help button
+// (no picture yet) is shown for the scale, as one chosen before the window
+// opened; a help closed with no picture chosen changes nothing.
+TEST_F(BackgroundStepTest, APictureChosenThroughTheHelpButtonIsShown) {
+  struct ChoosingHelp : RecordingHost {
+    void OpenHelp(QWidget* owner) override {
+      RecordingHost::OpenHelp(owner);
+      if (choice) *chosen = *choice;
+    }
+    fs::path* chosen = nullptr;
+    std::optional<fs::path> choice;
+  } help;
+  help.chosen = &store.BackgroundPath;
+  varmodata::Form2 form(store, services, help, nullptr);
+  prompter.Expect("　メニューからデータを作成する領域の画像を指定して下さい!", MsgResult::OK);
+  form.Form_Load();
+  ASSERT_TRUE(form.Picture2->isHidden());
+  form.Command5_Click();
+  EXPECT_TRUE(form.Picture2->isHidden());
+  EXPECT_TRUE(form.Command1->isHidden());
+  help.choice = picture;
+  prompter.Expect("　次に、地図の縮尺を指定して下さい。", MsgResult::OK);
+  form.Command5_Click();
+  CheckScripts();
+  EXPECT_FALSE(form.Picture2->isHidden());
+  EXPECT_EQ(form.Picture2->PictureWidth(), 700);
+  EXPECT_FALSE(form.Command1->isHidden());
+  EXPECT_TRUE(form.Option1[1]->isChecked());
 }
 
 // A picture whose data end early is refused as damaged, as one too large is

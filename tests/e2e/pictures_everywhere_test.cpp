@@ -32,6 +32,7 @@
 #include "simulator/ui/main_window.h"
 #include "store/data_files.h"
 #include "store/table_files.h"
+#include "tests/support/png_claiming.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/source_dir.h"
@@ -46,11 +47,16 @@ namespace fs = std::filesystem;
 using platform::MsgButtons;
 using platform::MsgResult;
 
-// A picture of tests/platform/pictures, and the name of its kind in the
+// How a kind's bytes are made from its file.
+enum class Make { AsIs, CutInHalf, ClaimingTooMuch };
+
+// A picture of tests/platform/pictures (cut in half, or in place of it a
+// grey PNG whose header claims 20000 × 20000 pixels), and the words of its
 // refusal when no window opens it.
 struct Kind {
   const char* file;
-  const char* refusedAs = nullptr;
+  const char* refusal = nullptr;
+  Make make = Make::AsIs;
 };
 
 const Kind kKinds[] = {
@@ -73,12 +79,23 @@ const Kind kKinds[] = {
     {"bmp_24.bmp"},
     {"bmp_32.bmp"},
     {"bmp_32_bitfields.bmp"},
-    {"jpeg_12bit.jpg", "12 ビット JPEG"},
-    {"jpeg_lossless.jpg", "ロスレス JPEG"},
+    {"jpeg_12bit.jpg", "対応していない画像形式（12 ビット JPEG）です。"},
+    {"jpeg_lossless.jpg", "対応していない画像形式（ロスレス JPEG）です。"},
+    {"jpeg_baseline.jpg", "JPEG 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
+    {"png_im_rgb.png", "PNG 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
+    {"bmp_24.bmp", "BMP 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
+    {"png_im_grey.png", "画像が大きすぎます（20000 × 20000 ピクセル", Make::ClaimingTooMuch},
 };
 
 std::string Bytes(const Kind& k) {
-  return platform::ReadWholeFile(test_support::SourcePath("tests/platform/pictures") / k.file);
+  if (k.make == Make::ClaimingTooMuch) return test_support::PngClaiming(20000, 20000, 8, 0);
+  const std::string bytes = platform::ReadWholeFile(test_support::SourcePath("tests/platform/pictures") / k.file);
+  return k.make == Make::CutInHalf ? bytes.substr(0, bytes.size() / 2) : bytes;
+}
+// The kind as a trace names it.
+std::string Name(const Kind& k) {
+  const char* made[] = {"", " cut in half", " claiming 20000 x 20000"};
+  return std::string(k.file) + made[static_cast<int>(k.make)];
 }
 std::string TypeOf(const Kind& k) { return fs::path(k.file).extension().string(); }
 
@@ -167,7 +184,13 @@ class PicturesEverywhere : public test_support::WindowTest {
   }
   // The refusal of `kind` was said in a box, in Japanese.
   void ExpectRefusedByName(const Kind& kind) {
-    EXPECT_TRUE(answers_.Said("対応していない画像形式（" + std::string(kind.refusedAs) + "）です。")) << answers_.All();
+    const std::string named = kind.refusal;
+    EXPECT_TRUE(answers_.Said(named)) << answers_.All();
+    // The box ends with the reason, closed as a sentence.
+    for (const std::string& text : answers_.texts)
+      if (text.find(named) != std::string::npos) {
+        EXPECT_TRUE(text.ends_with("。")) << text;
+      }
   }
   // No box told of a picture that cannot be read.
   void ExpectNoRefusal() { EXPECT_FALSE(answers_.Said("読み込めません")) << answers_.All(); }
@@ -180,13 +203,13 @@ class PicturesEverywhere : public test_support::WindowTest {
 // why not and shows nothing.
 TEST_F(PicturesEverywhere, TheSimulatorOpensAStateWithEachKind) {
   for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.file);
+    SCOPED_TRACE(Name(kind));
     Clear();
     const fs::path status = WriteState(Data(), kind);
     simulator::Model model;
     varmo::Form1 form(model, services);
     form.Startup(platform::PathText(status));
-    if (kind.refusedAs != nullptr) {
+    if (kind.refusal != nullptr) {
       ExpectRefusedByName(kind);
       EXPECT_FALSE(form.DataShown());
       continue;
@@ -204,7 +227,7 @@ TEST_F(PicturesEverywhere, TheSimulatorOpensAStateWithEachKind) {
 TEST_F(PicturesEverywhere, Step2ChoosesEachKindAsTheBackground) {
   answers_.rules = {{"縮尺で決定します", MsgResult::OK}, {"個別に保存しますか", MsgResult::Yes}};
   for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.file);
+    SCOPED_TRACE(Name(kind));
     Clear();
     const fs::path picture = temp_.Path() / kind.file;
     platform::AtomicWriteFile(picture, Bytes(kind));
@@ -220,7 +243,7 @@ TEST_F(PicturesEverywhere, Step2ChoosesEachKindAsTheBackground) {
     ASSERT_EQ(store.BackgroundPath, picture);
     varmodata::Form2 form(store, services, host, nullptr);
     form.Form_Load();
-    if (kind.refusedAs != nullptr) {
+    if (kind.refusal != nullptr) {
       ExpectRefusedByName(kind);
       EXPECT_TRUE(store.BackgroundPath.empty());
       EXPECT_TRUE(form.Picture2->isHidden());
@@ -271,8 +294,8 @@ class StepOpening : public PicturesEverywhere, public ::testing::WithParamInterf
 
 TEST_P(StepOpening, EachKindThatOpensIsShown) {
   for (const Kind& kind : kKinds) {
-    if (kind.refusedAs != nullptr) continue;
-    SCOPED_TRACE(kind.file);
+    if (kind.refusal != nullptr) continue;
+    SCOPED_TRACE(Name(kind));
     Clear();
     store::DataStore s;
     test_support::RecordingHost host;
@@ -287,8 +310,8 @@ TEST_P(StepOpening, EachKindThatOpensIsShown) {
 
 TEST_P(StepOpening, EachKindThatCannotBeReadIsRefusedByName) {
   for (const Kind& kind : kKinds) {
-    if (kind.refusedAs == nullptr) continue;
-    SCOPED_TRACE(kind.file);
+    if (kind.refusal == nullptr) continue;
+    SCOPED_TRACE(Name(kind));
     Clear();
     store::DataStore s;
     test_support::RecordingHost host;
@@ -307,22 +330,25 @@ INSTANTIATE_TEST_SUITE_P(Steps, StepOpening, ::testing::Range(3, 9),
 // the place of the one the window opened with, is refused by name and nothing
 // is written.
 TEST_F(PicturesEverywhere, ThePetriNetSaveOfStep8WritesTheSetWithEachKind) {
-  const Kind sound{"jpeg_baseline.jpg"};
   for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.file);
+    SCOPED_TRACE(Name(kind));
     Clear();
+    // A refused picture takes the place of a sound one of its own type.
+    const Kind sound{TypeOf(kind) == ".png"   ? "png_im_rgb.png"
+                     : TypeOf(kind) == ".bmp" ? "bmp_24.bmp"
+                                              : "jpeg_baseline.jpg"};
     store::DataStore s;
-    s.StatusFilePath = WriteState(Data(), kind.refusedAs != nullptr ? sound : kind);
+    s.StatusFilePath = WriteState(Data(), kind.refusal != nullptr ? sound : kind);
     const fs::path folder = s.StatusFilePath.parent_path();
     store::ReadDataFile(s, common::DataFileCode::File_Status);
     test_support::RecordingHost host;
     varmodata::Form8 form(s, services, host);
     form.Form_Load();
     ExpectNoRefusal();
-    if (kind.refusedAs != nullptr) platform::AtomicWriteFile(folder / ("背景" + TypeOf(kind)), Bytes(kind));
+    if (kind.refusal != nullptr) platform::AtomicWriteFile(folder / ("背景" + TypeOf(kind)), Bytes(kind));
     answers_.texts.clear();
     form.Command10_Click();
-    if (kind.refusedAs != nullptr) {
+    if (kind.refusal != nullptr) {
       ExpectRefusedByName(kind);
       EXPECT_FALSE(fs::exists(folder / "Town.Sdata"));
       EXPECT_FALSE(fs::exists(folder / "Town.bmp"));
@@ -344,7 +370,7 @@ TEST_F(PicturesEverywhere, ThePetriNetSaveOfStep8WritesTheSetWithEachKind) {
 TEST_F(PicturesEverywhere, TheDataChangeSwapsInEachKindAndRebuildsWithIt) {
   answers_.rules = {{"航空写真も追加しますか", MsgResult::No}};
   for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.file);
+    SCOPED_TRACE(Name(kind));
     Clear();
     const fs::path status = SmallState(Data()).Write();  // its background a white bitmap
     const fs::path picture = temp_.Path() / kind.file;
@@ -360,7 +386,7 @@ TEST_F(PicturesEverywhere, TheDataChangeSwapsInEachKindAndRebuildsWithIt) {
     answers_.texts.clear();
     dialogs_.ExpectOpenFile(picture);
     form.Command6->click();
-    if (kind.refusedAs != nullptr) {
+    if (kind.refusal != nullptr) {
       ExpectRefusedByName(kind);
       EXPECT_EQ(form.Editor().Tables().EditBackgroundPath, before);
       continue;

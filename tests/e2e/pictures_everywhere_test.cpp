@@ -84,6 +84,8 @@ const Kind kKinds[] = {
     {"jpeg_baseline.jpg", "JPEG 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
     {"png_im_rgb.png", "PNG 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
     {"bmp_24.bmp", "BMP 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
+    {"gif_plain.gif", "GIF 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
+    {"png_im_palette.png", "PNG 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
     {"png_im_grey.png", "画像が大きすぎます（20000 × 20000 ピクセル", Make::ClaimingTooMuch},
 };
 
@@ -336,6 +338,7 @@ TEST_F(PicturesEverywhere, ThePetriNetSaveOfStep8WritesTheSetWithEachKind) {
     // A refused picture takes the place of a sound one of its own type.
     const Kind sound{TypeOf(kind) == ".png"   ? "png_im_rgb.png"
                      : TypeOf(kind) == ".bmp" ? "bmp_24.bmp"
+                     : TypeOf(kind) == ".gif" ? "gif_plain.gif"
                                               : "jpeg_baseline.jpg"};
     store::DataStore s;
     s.StatusFilePath = WriteState(Data(), kind.refusal != nullptr ? sound : kind);

@@ -580,7 +580,7 @@ RebuildResult ChangeData(simulator::Model& model, const EditTables& edits, const
   } catch (const RebuildError& e) {
     result.outcome = RebuildOutcome::Failed;
     result.error = platform::ExceptionText(e);
-    Warn(result, std::string("変更データを作成できませんでした。\r\n") + platform::ExceptionText(e), kWarningTitle);
+    Warn(result, "変更データを作成できませんでした。\r\n" + result.error, kWarningTitle);
     return result;
   }
   const fs::path target = parent / stateName;

@@ -108,8 +108,8 @@ bool LaterStepFilesExist(const fs::path& stateFolder) {
 
 std::string RenumberedMessage() {
   return "建物データの番号が変わりました。\r\n"
-         "Step4（メッシュ設定）からStep6までのデータを作成し直して下さい（作成し直すとそれらのファイルは書き換えられま"
-         "す）。"
+         "Step4（メッシュ設定）からStep6までのデータを作成し直して下さい"
+         "（作成し直すとそれらのファイルは書き換えられます）。"
          "道路ネットワークの避難者の位置も確認して下さい。";
 }
 

@@ -148,7 +148,7 @@ std::optional<std::string> ResultFiles::BeginRun(const Model& model) {
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder, ec))
     return "結果フォルダ「" + platform::PathText(folder) +
-           "」を作成できません: " + (ec ? platform::ErrorText(ec) : platform::ErrorText(ENOTDIR));
+           "」を作成できません: " + platform::ErrorText(ec ? ec.value() : ENOTDIR);
   if (model.TreesEnabled == kFalse) return std::nullopt;
   const std::string header = Line({Quoted("経過時間(分)"), Quoted("火元メッシュI番号"), Quoted("火元メッシュJ番号"),
                                    Quoted("受熱メッシュI番号"), Quoted("受熱メッシュJ番号"),

@@ -168,12 +168,15 @@ status=0
 # module's own header (<QtWidgets>, <QtWidgets/QtWidgets>), a class header
 # (<QWidget>), or one of its lower-case files (<qwidget.h>), with or without
 # the module's folder before it. The headers are listed from the installed
-# Qt; where they cannot be, the check fails rather than let them through.
-qt_headers=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)
+# Qt, in the folder its qmake6 or qtpaths6 names (a folder of the system's
+# only when neither is there); where they cannot be, the check fails rather
+# than let them through.
+qt_headers=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null ||
+  ls -d /usr/include/*/qt6 /usr/include/qt6 2>/dev/null | head -n 1 || true)
 widget_headers=$(ls "$qt_headers/QtWidgets" 2>/dev/null | grep -E '^(Q[A-Za-z0-9]*|q[a-z0-9_-]*\.h)$' |
   sed 's/\./\\./g' | paste -sd'|' || true)
 if ! [[ QWidget =~ ^($widget_headers)$ && qwidget.h =~ ^($widget_headers)$ ]]; then
-  echo "cannot list Qt's widget headers (no QWidget or qwidget.h in $qt_headers/QtWidgets): install Qt's development headers or put qmake6 on the path" >&2
+  echo "cannot list Qt's widget headers (no QWidget or qwidget.h in ${qt_headers:-any folder}/QtWidgets): install Qt's development headers (qt6-base-dev)" >&2
   status=1
 else
   while read -r file line header; do

@@ -4,8 +4,10 @@
 # with its source), no function defined in a module other than the one that
 # declares it, and none of the includes or links the layering forbids (a step
 # window reaching up into the wizard's windows, the step frame reaching into a
-# window, logic reaching into widgets, the platform reaching into the store or
-# a subsystem, the simulator's model reaching into its view (scenario < fire <
+# window, logic reaching into widgets (all of platform/ is logic but for
+# platform/widgets), the platform reaching into the store or a subsystem, a
+# room of the platform reaching a room above it or one not named as a room,
+# the simulator's model reaching into its view (scenario < fire <
 # evacuation < view), the Petri net reaching into the step frame, any logic
 # showing message boxes or dialogs, one wizard step's logic or window reaching
 # into another step's logic beyond the links the layering allows, the test
@@ -17,27 +19,41 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Forbidden directions: a folder matching from[i] may not include a header
-# from a folder matching to[i], nor link a library of it, because of why[i].
-logic='^(common|platform/(system|files|pictures|texts|services)|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$'
+# Forbidden directions: a folder matching from[i] (but not unless[i], where
+# one is given) may not include a header from a folder matching to[i], nor
+# link a library of it, because of why[i]. Logic is every folder listed here
+# and platform/ with everything under it, but for platform/widgets, the
+# platform's one place for widgets.
+logic='^(common|platform(/.+)?|map|store|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator(/(scenario|fire|view|evacuation))?|data_change|wizard|step_frame)$'
+widget_place='^platform/widgets$'
 subsystems='^(map|store|step_frame|outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|simulator|data_change|wizard)(/|$)'
 from=('^(outlines|mesh_properties|mesh_division|cores|trees|road_network)/ui$' '^step_frame(/ui)?$' "$logic" '^common$'
-  '^platform(/[a-z]+)?$' '^step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$' '^petri$'
-  '^platform/system$' '^platform/texts$' '^platform/files$' '^platform/pictures$' '^platform/services$')
-to=('^wizard(/ui)?$' '/ui$' '/ui$|^platform/widgets$|^Qt6::Widgets$' '.' "$subsystems"
+  '^platform(/|$)' '^step_frame(/ui)?$' '^simulator/scenario$' '^simulator/fire$' '^simulator/evacuation$' '^petri$')
+unless=([2]="$widget_place")
+to=('^wizard(/ui)?$' '/ui$' '(/ui|^platform/widgets)(/|$)|^Qt6::Widgets$' '.' "$subsystems"
   '^(outlines|mesh_properties|mesh_division|cores|trees|road_network|petri|data_change|simulator)(/|$)|^wizard$' '^simulator/(fire|evacuation|view)$'
-  '^simulator/(evacuation|view)$' '^simulator/view$' '^step_frame(/|$)'
-  '^platform/(texts|files|pictures|services|widgets)$' '^platform/(system|files|pictures|services|widgets)$'
-  '^platform/(texts|pictures|services|widgets)$' '^platform/(texts|services|widgets)$' '^platform/(pictures|widgets)$')
+  '^simulator/(evacuation|view)$' '^simulator/view$' '^step_frame(/|$)')
 why=('a step window opens the others through the host in step_frame and takes its caption from there'
   'the step frame lies below every window' 'logic has no widgets' 'common lies below everything'
   'the platform lies below the store and every subsystem'
   'the step frame lies below every step'"'"'s logic and the wizard' 'the scenario lies below the rest of the simulator'
   'the fire lies below the evacuation and the view' 'the evacuation lies below the view'
-  'the Petri net is no step: it reads its files through the store and links no step frame'
-  'memory, threads and signals lie below the rest of the platform' 'the text rules stand alone'
-  'files and saves lie below the pictures and the services' 'pictures use only memory, threads and files'
-  'the services (questions, dialogs, processes) use no picture')
+  'the Petri net is no step: it reads its files through the store and links no step frame')
+
+# The platform's rooms, each by name with the folders of the platform it may
+# include or link: the rooms below it ("platform" is the library the rooms
+# are built into). A folder of the platform not named here (platform/'s top,
+# a sub-folder of a room, a new room) may use no other folder of the
+# platform until it is named, and is logic to every rule above.
+declare -A room_uses=(
+  [platform/system]='' [platform/texts]='' [platform/files]='^platform/system$'
+  [platform/pictures]='^platform/(system|files)$' [platform/services]='^platform/(system|texts|files)$'
+  [platform/widgets]='^platform(/(system|texts|files|pictures|services))?$')
+declare -A room_why=(
+  [platform/system]='memory, threads and signals lie below the rest of the platform'
+  [platform/texts]='the text rules stand alone' [platform/files]='files and saves lie below the pictures and the services'
+  [platform/pictures]='pictures use only memory, threads and files'
+  [platform/services]='the services (questions, dialogs, processes) use no picture')
 
 # Every include of every source, in either form ("x.h" or <x.h>, spaces
 # allowed around the #), one "file line header" per include.
@@ -151,17 +167,27 @@ status=0
 # includes a header of Qt's widget module is refused, whatever it links: the
 # module's own header (<QtWidgets>, <QtWidgets/QtWidgets>), a class header
 # (<QWidget>), or one of its lower-case files (<qwidget.h>), with or without
-# the module's folder before it.
-widget_headers=$(ls "$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)/QtWidgets" 2>/dev/null |
-  grep -E '^(Q[A-Za-z]*|q[a-z0-9_]*\.h)$' | sed 's/\./\\./g' | paste -sd'|' || true)
-widget_headers=${widget_headers:+$widget_headers|}QtWidgets
-while read -r file line header; do
-  dir=${file%/*}
-  if [[ $dir =~ $logic && $header =~ ^(QtWidgets/)?($widget_headers)$ ]]; then
-    echo "forbidden include: $file:$line ($header): widgets belong in a ui/ folder" >&2
-    status=1
-  fi
-done <"$includes"
+# the module's folder before it. The headers are listed from the installed
+# Qt, in the folder its qmake6 or qtpaths6 names (a folder of the system's
+# only when neither is there); where they cannot be, the check fails rather
+# than let them through.
+qt_headers=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null ||
+  ls -d /usr/include/*/qt6 /usr/include/qt6 2>/dev/null | head -n 1 || true)
+widget_headers=$(ls "$qt_headers/QtWidgets" 2>/dev/null | grep -E '^(Q[A-Za-z0-9]*|q[a-z0-9_-]*\.h)$' |
+  sed 's/\./\\./g' | paste -sd'|' || true)
+if ! [[ QWidget =~ ^($widget_headers)$ && qwidget.h =~ ^($widget_headers)$ ]]; then
+  echo "cannot list Qt's widget headers (no QWidget or qwidget.h in ${qt_headers:-any folder}/QtWidgets): install Qt's development headers (qt6-base-dev)" >&2
+  status=1
+else
+  while read -r file line header; do
+    dir=${file%/*}
+    [[ $file == */* ]] || dir=.
+    if [[ $dir =~ $logic && ! $dir =~ $widget_place && $header =~ ^(QtWidgets/)?($widget_headers|QtWidgets)$ ]]; then
+      echo "forbidden include: $file:$line ($header): widgets belong in a ui/ folder or platform/widgets" >&2
+      status=1
+    fi
+  done <"$includes"
+fi
 
 # Forbidden headers: a file in a folder matching hfrom[i] may not include the
 # headers matching hto[i], because of hwhy[i].
@@ -185,7 +211,7 @@ done <"$includes"
 steps='outlines|mesh_properties|mesh_division|cores|trees|road_network'
 allowed_step_links=('trees/ui outlines')  # step 7 draws its polygon under entry by step 3's rule
 check_directions() {  # kind ("include" or "link"), the file of its edges
-  local kind=$1 including included where i
+  local kind=$1 including included where i reason
   while read -r including included where; do
     if [[ $including =~ ^($steps)(/ui)?$ && $included =~ ^($steps)$ && ${including%/ui} != "$included" &&
       " ${allowed_step_links[*]/ /:} " != *" $including:$included "* ]]; then
@@ -193,11 +219,29 @@ check_directions() {  # kind ("include" or "link"), the file of its edges
       status=1
     fi
     for i in "${!from[@]}"; do
-      if [[ $including =~ ${from[i]} && $included =~ ${to[i]} ]]; then
+      if [[ $including =~ ${from[i]} && $included =~ ${to[i]} ]] && ! [[ -n ${unless[i]:-} && $including =~ ${unless[i]} ]]; then
         echo "forbidden $kind: $where ($including -> $included): ${why[i]}" >&2
         status=1
       fi
     done
+    if [[ $including =~ ^platform(/|$) && $included =~ ^platform(/|$) ]]; then
+      reason=
+      if [ "$including" = platform ]; then
+        reason="platform/'s top is no room of the platform, so it may use none"
+      elif [ -z "${room_uses[$including]+named}" ]; then
+        reason="$including is no room of the platform, so it may use none; a room is named in scripts/check_layers.sh with the rooms it may use"
+      elif [[ -n ${room_uses[$including]} && $included =~ ${room_uses[$including]} ]]; then
+        :
+      elif [ "$included" != platform ] && [ -z "${room_uses[$included]+named}" ]; then
+        reason="$included is no room of the platform; a room is named in scripts/check_layers.sh with the rooms it may use"
+      else
+        reason=${room_why[$including]}
+      fi
+      if [ -n "$reason" ]; then
+        echo "forbidden $kind: $where ($including -> $included): $reason" >&2
+        status=1
+      fi
+    fi
   done <"$2"
 }
 check_directions include "$edges"

@@ -48,6 +48,26 @@ cases=(
   'platform/files/window.cpp|#include <QWidget>|named'
   'platform/services/reading.cpp|#include "platform/files/files.h"|not'
   'platform/pictures/reading.cpp|#include "platform/files/files.h"|not'
+  # The whole of platform/ is held to the rules, not only its named rooms:
+  # its own library, a file at its top, a sub-folder of a room and a new room
+  # (named with an underscore, too). Widgets only in platform/widgets itself,
+  # which may use every room; a folder not named as a room may use none.
+  'platform/CMakeLists.txt|target_link_libraries(platform PRIVATE Qt6::Widgets)|named'
+  'platform/CMakeLists.txt|target_link_libraries(platform PUBLIC common platform_widgets)|named'
+  'platform/window.cpp|#include <QWidget>|named'
+  'platform/files/staging/window.cpp|#include <QWidget>|named'
+  'platform/files/staging/storing.cpp|#include "store/data_store.h"|named'
+  'platform/files/staging/asking.cpp|#include "platform/services/prompter.h"|named'
+  'platform/printing/window.cpp|#include <QtWidgets/QWidget>|named'
+  'platform/file_sets/storing.cpp|#include <store/data_store.h>|named'
+  'platform/widgets/parts/window.cpp|#include <QWidget>|named'
+  'platform/widgets/window.cpp|#include <QWidget>|not'
+  'platform/widgets/asking.cpp|#include "platform/services/prompter.h"|not'
+  'platform/system/staging.cpp|#include "platform/files/staging/stage.h"|named'
+  'platform/files/staging.cpp|#include "platform/files/staging/stage.h"|named'
+  # Class headers with digits, and files with a hyphen, are widget headers too.
+  'store/item.cpp|#include <QWidgetItemV2>|named'
+  'store/config.cpp|#include <qtwidgets-config.h>|named'
 )
 
 failures=0
@@ -64,13 +84,13 @@ plant() {
   cp "$root/scripts/check_layers.sh" "$tree/scripts/"
   for header in platform/services/prompter.h store/data_store.h outlines/outline_map.h mesh_division/division.h \
     petri/net_model.h simulator/view/map_render.h step_frame/step_opening.h platform/pictures/drawing_surface.h \
-    platform/files/files.h; do
+    platform/files/files.h platform/files/staging/stage.h; do
     mkdir -p "$tree/${header%/*}"
     : >"$tree/$header"
   done
-  for library in common platform store step_frame; do
+  for library in common platform store step_frame platform/widgets; do
     mkdir -p "$tree/$library"
-    echo "add_library($library STATIC a.cpp)" >"$tree/$library/CMakeLists.txt"
+    echo "add_library(${library/\//_} STATIC a.cpp)" >"$tree/$library/CMakeLists.txt"
   done
   mkdir -p "$tree/${file%/*}"
   printf '%s\n' "$line" >"$tree/$file"
@@ -96,6 +116,20 @@ for c in "${cases[@]}"; do
     cat "$tree/err.txt" >&2
   fi
 done
+
+# Where Qt's widget headers cannot be listed (qmake6 names a folder without
+# them), the check fails, on a tree it would otherwise pass.
+tree=$work/no_qt
+plant "$tree" cores/system.cpp '#include <sys/stat.h>'
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho %s/nowhere\n' "$work" >"$work/bin/qmake6"
+chmod +x "$work/bin/qmake6"
+if (cd "$tree" && PATH=$work/bin:$PATH bash scripts/check_layers.sh >out.txt 2>err.txt); then
+  fail "the check passed without Qt's widget headers"
+elif ! grep -q "cannot list Qt's widget headers" "$tree/err.txt"; then
+  fail "the check failed without Qt's widget headers but did not say so:"
+  cat "$tree/err.txt" >&2
+fi
 
 if ! bash "$root/scripts/check_layers.sh" >"$work/out.txt" 2>"$work/err.txt"; then
   fail "the check fails on the real tree:"

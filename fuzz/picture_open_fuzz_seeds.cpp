@@ -93,9 +93,9 @@ void CommittedPictures(const std::filesystem::path& pictures) {
   Write("chunk_past_end.png", png.substr(0, 33) + std::string("\x7f\xff\x00\x00", 4) + png.substr(37));
 }
 
-// Progressive JPEGs of `scans` AC scans more than Qt's writer makes, each of
-// one component's coefficients 1 to 63, without data: the decoder passes over
-// every block of the component again for each.
+// The progressive JPEG `jpeg` with `scans` more AC scans before its end, each
+// of one component's coefficients 1 to 63 and without data: the decoder
+// passes over every block of the component again for each.
 std::string WithEmptyAcScans(const std::string& jpeg, int scans) {
   const std::size_t frame = jpeg.find("\xff\xc2");
   if (frame == std::string::npos) std::exit(1);

@@ -13,10 +13,9 @@
 // Crashes, sanitizer reports, hangs and memory beyond the limit are
 // libFuzzer's to catch (scripts/fuzz.sh sets -timeout and -rss_limit_mb).
 // A file the walk before decoding finds sound, whose header declares a
-// picture of more than kLargestOpened pixels and no more than the largest
-// that opens (2^28 pixels), is left out: its decoding
-// takes as long as its size (a run-length BMP ended at once is a blank
-// picture of up to a gigabyte), which is the program's limit, not a hang.
+// picture of more than 256 x 256 pixels and no more than the largest that
+// opens, is left out (picture_open_fuzz_cap.h): its decoding takes as long as
+// its size, and the fuzzer looks for what goes wrong with small ones.
 //
 // The images are compared by a digest of each row rather than kept side by
 // side, so that the memory an input takes is that of one opening, as in the
@@ -37,10 +36,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/picture_open_fuzz_cap.h"
 #include "platform/files/files.h"
 #include "platform/pictures/drawing_surface.h"
-#include "platform/pictures/picture_headers.h"
-#include "platform/pictures/png_reading.h"
 
 namespace {
 
@@ -48,19 +46,6 @@ namespace {
 // bytesPerLine() included: on while the opening gives every row's padding a
 // set value. Off, only the bits of the pixels are compared.
 constexpr bool kCompareWholeRows = true;
-
-constexpr std::uint64_t kLargestOpened = std::uint64_t{1} << 24;
-
-// The pixels of the picture the header of `bytes` declares, by its kind; 0
-// when no header says.
-std::uint64_t DeclaredPixels(std::string_view bytes, const platform::PictureWalk& walk) {
-  const std::string_view head = bytes.substr(0, 64);
-  if (const auto png = platform::PngHeaderSize(head)) return std::uint64_t{png->width} * png->height;
-  if (const auto gif = platform::ReadGifScreen(head)) return std::uint64_t{gif->width} * gif->height;
-  if (const auto bmp = platform::ReadBmpHeader(head)) return bmp->width * bmp->height;
-  if (walk.jpegSize) return std::uint64_t{walk.jpegSize->first} * walk.jpegSize->second;
-  return 0;
-}
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "picture_open_fuzz: %s\n", what.c_str());
@@ -204,14 +189,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const platform::PictureWalk walk = platform::WalkPicture(bytes);
-    const std::uint64_t declared = DeclaredPixels(bytes, walk);
-    // Larger ones still, beyond what opens, are refused from their header.
-    if (walk.fault == platform::PictureFault::kNone && declared > kLargestOpened && declared <= kLargestOpened << 4)
-      return 0;
-  }
+  if (picture_open_fuzz::LeftOut(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
   const int fd = ::memfd_create("picture", MFD_CLOEXEC);
   if (fd < 0 || platform::WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), size)) != 0)
     Fail("cannot write the memory file");

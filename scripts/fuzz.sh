@@ -15,9 +15,10 @@
 #     GIF or BMP file cut short (picture_fuzz; such pictures, whole and cut),
 #     the recovery of file sets over hand-made staging folders (recovery_fuzz)
 #     and the whole opening of a background picture as both programs do it,
-#     every kind, Qt's readers behind our own, from its bytes and from a file
-#     (picture_open_fuzz; the pictures of tests/platform/pictures, whole and
-#     damaged).
+#     every kind, Qt's readers behind our own, from its bytes and from a file,
+#     for pictures of up to 256 x 256 pixels (picture_open_fuzz; the small
+#     pictures of tests/platform/pictures, whole and damaged, and small
+#     pictures of the shapes that cost the most for their bytes).
 #   bash scripts/fuzz.sh --target NAME [--target NAME ...] --minutes N
 #     The targets named, N minutes each: a longer search on request.
 #   bash scripts/fuzz.sh --all --minutes N
@@ -36,7 +37,7 @@ cd "$(dirname "$0")/.."
 
 all_targets=(store_fuzz sim_fuzz petri_fuzz network_fuzz png_fuzz picture_fuzz recovery_fuzz picture_open_fuzz)
 # The targets whose seeds a program writes; the others' are written below.
-seed_programs=(store_fuzz sim_fuzz network_fuzz png_fuzz picture_fuzz)
+seed_programs=(store_fuzz sim_fuzz network_fuzz png_fuzz picture_fuzz picture_open_fuzz)
 
 usage() {
   echo "usage: bash scripts/fuzz.sh [SECONDS] | --target NAME [--target NAME ...] --minutes N | --all --minutes N" >&2
@@ -132,30 +133,9 @@ recovery_fuzz_seeds() {  # folder
   printf '\012' >"$out/lock_only"
 }
 
-# Picture-opening seeds: the pictures of every kind a background may be, and
-# damaged ones made from them: cut in half, a JPEG without its end marker and
-# one cut and then ended by it, a PNG whose chunk after the header claims
-# more bytes than the file holds.
-picture_open_fuzz_seeds() {  # folder
-  local out=$1 pictures=tests/platform/pictures f size
-  cp "$pictures"/*.jpg "$pictures"/*.png "$pictures"/*.gif "$pictures"/*.bmp "$pictures"/*.ppm "$out/"
-  for f in jpeg_progressive.jpg png_interlaced.png gif_interlaced.gif bmp_24.bmp bmp_rle8.bmp; do
-    size=$(stat -c %s "$pictures/$f")
-    head -c $((size / 2)) "$pictures/$f" >"$out/cut_$f"
-  done
-  f=$pictures/jpeg_baseline.jpg
-  size=$(stat -c %s "$f")
-  head -c $((size - 2)) "$f" >"$out/no_end_marker.jpg"
-  { head -c $((size / 2)) "$f"; printf '\377\331'; } >"$out/cut_then_end_marker.jpg"
-  f=$pictures/png_text.png
-  { head -c 33 "$f"; printf '\177\377\000\000'; tail -c +38 "$f"; } >"$out/chunk_past_end.png"
-}
-
-# The most memory a target may take: an opened picture may be 1 GB decoded,
-# and the surface holds an opaque copy of it besides.
-rss_limit() {  # target
-  if [ "$1" = picture_open_fuzz ]; then echo 3072; else echo 2048; fi
-}
+# The most memory a target may take (the opening of pictures included: it
+# decodes small pictures only).
+rss_limit_mb=2048
 timeout=10
 
 # Whether the input `file`, which libFuzzer took for a hang, is quick when run
@@ -167,7 +147,7 @@ quick_alone() {  # target file work
   for try in 1 2 3; do
     set +e
     { time TMPDIR=$(pwd)/$work/tmp build-fuzz/bin/"$target" -timeout=$((timeout * 6)) \
-      -rss_limit_mb="$(rss_limit "$target")" "$file" >"$work/alone.log" 2>&1; } 2>"$work/alone.time"
+      -rss_limit_mb="$rss_limit_mb" "$file" >"$work/alone.log" 2>&1; } 2>"$work/alone.time"
     rc=$?
     set -e
     read -r wall user sys <"$work/alone.time"
@@ -199,7 +179,7 @@ run() {  # target seconds
     echo "fuzzing $target for ${left} s"
     set +e
     TMPDIR=$(pwd)/$work/tmp build-fuzz/bin/"$target" "$work/corpus" "$work/seeds" \
-      -max_total_time="$left" -timeout="$timeout" -rss_limit_mb="$(rss_limit "$target")" -max_len=65536 \
+      -max_total_time="$left" -timeout="$timeout" -rss_limit_mb="$rss_limit_mb" -max_len=65536 \
       -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tail -n 25
     status=${PIPESTATUS[0]}
     set -e

@@ -300,7 +300,17 @@ PictureWalk WalkPng(FileBytes& b) {
   };
   const int depth = b.At(24), colour = b.At(25);  // IHDR's
   const bool rgb16 = depth == 16 && colour == 2;
-  std::uint64_t pos = 8, imageData = 0;
+  // Chunks besides the image data are bounded as libpng (1.6, as built here
+  // and by default) bounds what it allocates for one: 8,000,000 bytes (its
+  // chunk malloc max). It warns of a larger one but reads it all the same,
+  // whole into memory where it keeps it (a text, EXIF: hundreds of
+  // megabytes, and seconds of CPU for EXIF, which it copies byte by byte)
+  // and through its checksum where it does not; and of the 16,000,000 bytes
+  // of them in all that an opening may hold (twice the largest: a profile
+  // and a text of metadata), Qt's reader keeps about seven bytes for each of
+  // a text. No tool writes such chunks; a picture with them is refused.
+  constexpr std::uint64_t kLargestChunk = 8'000'000, kChunkBytes = 16'000'000;
+  std::uint64_t pos = 8, imageData = 0, chunkBytes = 0;
   bool imageDataSeen = false;
   while (pos < b.Size()) {
     const std::optional<std::uint32_t> length = read32(pos), type = read32(pos + 4);
@@ -313,6 +323,12 @@ PictureWalk WalkPng(FileBytes& b) {
     if (*type == 0x49444154u) {       // IDAT
       imageData += *length;
       imageDataSeen = true;
+    } else {
+      chunkBytes += 12 + std::uint64_t{*length};
+      if (*length > kLargestChunk || chunkBytes > kChunkBytes) {
+        walk.fault = PictureFault::kPngChunksTooLarge;
+        return walk;
+      }
     }
     // tRNS: a 16-bit RGB picture with a transparent colour, which only a
     // tRNS of one colour (6 bytes) before the image data gives; another is

@@ -511,6 +511,46 @@ TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
   ExpectOpenings(openings);
 }
 
+// A PNG is refused for chunks besides its image data past the bounds libpng
+// keeps to (8,000,000 bytes for one, 16,000,000 in all), before either
+// reader copies or reads them: our own reader (the palette picture) or Qt's
+// (the interlaced one). Within them, it opens as Qt reads it, texts and all.
+TEST_F(PictureOpeningTest, PngChunksPastLibpngsBoundsAreRefused) {
+  // Until the refusal has words of its own.
+  const std::string tooLarge = Damaged("PNG");
+  const std::string text = "Comment" + std::string(1, '\0');
+  std::vector<Opening> openings;
+  for (const char* file : {"png_im_palette.png", "png_interlaced.png"}) {
+    const std::string png = Picture(file);
+    const auto with = [&png](const std::string& chunks) {
+      const std::size_t idat = png.find("IDAT") - 4;
+      return png.substr(0, idat) + chunks + png.substr(idat);
+    };
+    const std::string name(file);
+    openings.push_back({name + ", a text of 8,000,001 bytes",
+                        with(test_support::PngChunk("tEXt", text + std::string(8'000'001 - text.size(), 'x'))),
+                        tooLarge});
+    openings.push_back({name + ", an unknown chunk of 8,000,001 bytes",
+                        with(test_support::PngChunk("abCd", std::string(8'000'001, 'a'))), tooLarge});
+    openings.push_back({name + ", EXIF in three chunks of 6 MB",
+                        with(test_support::PngChunk("eXIf", "MM" + std::string(6'000'000, '\0')) +
+                             test_support::PngChunk("eXIf", "MM" + std::string(6'000'000, '\0')) +
+                             test_support::PngChunk("eXIf", "MM" + std::string(6'000'000, '\0'))),
+                        tooLarge});
+    openings.push_back({name + ", a text of 8,000,000 bytes",
+                        with(test_support::PngChunk("tEXt", text + std::string(8'000'000 - text.size(), 'x'))), ""});
+    std::string texts;
+    for (int i = 0; i < 20'000; ++i)
+      texts += test_support::PngChunk("tEXt", "key " + std::to_string(i) + '\0' + "value");
+    openings.push_back({name + ", 20,000 texts", with(texts), ""});
+  }
+  ExpectOpenings(openings);
+  for (const Opening& c : openings) {
+    const PictureFault expected = c.reason.empty() ? PictureFault::kNone : PictureFault::kPngChunksTooLarge;
+    EXPECT_EQ(WalkPicture(c.bytes).fault, expected) << c.file;
+  }
+}
+
 // A JPEG without its end-of-image marker may be whole, or cut anywhere in
 // its data: the walk cannot tell, so it is refused with a reason that says
 // so and what to do. A PNG without IEND is refused by Qt's reader as by ours.

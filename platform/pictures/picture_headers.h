@@ -110,10 +110,10 @@ struct PictureWalk {
 //   transparent colour (tRNS of 6 bytes before the image data) is a kind the
 //   caller does not give Qt's reader, and another tRNS there is damage; the
 //   image data are at least 1/1032 of the filtered rows the header
-//   declares, deflate's largest ratio; no chunk but the image data holds
-//   more than 8,000,000 bytes, nor all of them together more than
-//   16,000,000 (with 12 bytes for each chunk's frame). A file ending at a
-//   chunk's end without IEND is left to the decoder.
+//   declares, deflate's largest ratio, and where they would make 256 times
+//   their bytes or more, their codes make them; the chunks besides the
+//   image data are within libpng's bounds (platform/pictures/png_bounds.h).
+//   A file ending at a chunk's end without IEND is left to the decoder.
 // - GIF: the first image's data blocks end before the file does, and their
 //   LZW codes, up to the end code, make every pixel of the image; the
 //   logical screen exceeds the image by no more than the image's size again

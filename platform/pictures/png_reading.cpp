@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pictures/png_bounds.h"
 #include "platform/pictures/png_kinds.h"
 #include "platform/pictures/png_rows.h"
 #include "platform/system/memory.h"
@@ -128,26 +129,20 @@ bool HandedOn(const unsigned char* type) {
   return false;
 }
 
-// The bounds of what is handed on, as libpng (1.6, as built here and by
-// default) bounds what it keeps of a file, so that the image carries what
-// Qt's reader gives for the whole file while a chunk of a hundred megabytes
-// costs nothing:
-// - A chunk of more than 8,000,000 bytes (libpng's chunk malloc max) is read
-//   past: libpng takes no profile and no compressed text that large (its
-//   profile and inflated texts are bounded so), and warns that the data of a
-//   plain text that large are too large. The walk over the file
-//   (picture_headers.h) refuses such a file before it comes here.
+// The bounds of what is handed on, as libpng's on what it keeps of a file
+// (platform/pictures/png_bounds.h), so that the image carries what Qt's
+// reader gives for the whole file while no chunk costs more than libpng
+// lets it:
+// - A chunk of more than kPngLargestChunk bytes is read past: libpng takes
+//   no profile and no compressed text that inflates past it, and warns that
+//   the data of a plain text that large are too large. (The walk over the
+//   file refuses such a file before it comes here.)
 // - libpng keeps 998 text and suggested-palette (sPLT) chunks at most (its
 //   chunk cache of 1000 counts down to 1) and reads past the later ones; so
 //   does this reader, counting both kinds, though it hands on texts alone.
-// - All the chunks handed on hold at most 16,000,000 bytes: two of the
-//   largest, a profile and a text of metadata; the later ones are read past.
-//   Each byte handed on costs about seven in Qt's reader (its copy, libpng's,
-//   and the texts as Qt's strings), so an opening holds about 110 MB more at
-//   most for them.
-constexpr std::uint32_t kLargestHandedChunk = 8'000'000;
+// - The chunks handed on hold kPngChunkBytes at most; later ones are read
+//   past.
 constexpr int kCachedChunks = 998;
-constexpr std::size_t kHandedBytes = 16'000'000;
 
 // The chunks of a file handed to Qt's reader with one pixel, each whole (its
 // length, type, data and CRC), before the image data and after them.
@@ -162,8 +157,8 @@ struct Details {
   void Offer(const unsigned char* type, std::string_view whole, bool afterData) {
     const bool text = Named(type, "tEXt") || Named(type, "zTXt") || Named(type, "iTXt");
     if (text || Named(type, "sPLT")) ++cached;
-    if (!HandedOn(type) || (text && cached > kCachedChunks) || whole.size() - 12 > kLargestHandedChunk ||
-        whole.size() > kHandedBytes - bytes)
+    if (!HandedOn(type) || (text && cached > kCachedChunks) || whole.size() - 12 > kPngLargestChunk ||
+        whole.size() > kPngChunkBytes - bytes)
       return;
     bytes += whole.size();
     any = true;

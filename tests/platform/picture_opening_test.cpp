@@ -551,6 +551,67 @@ TEST_F(PictureOpeningTest, PngChunksPastLibpngsBoundsAreRefused) {
   }
 }
 
+// A grey PNG of `side` x `side` pixels, all black, its rows (interlaced or
+// not) deflated at zlib's best, to 1/1030 of their bytes; or `cut` exactly
+// at 1/1032 of them, the least the walk takes, as a download cut short (IEND
+// after them, as a tool that mends such files adds).
+std::string FlatGreyPng(std::uint32_t side, bool interlaced, bool cut) {
+  std::uint64_t rows = 0;
+  if (interlaced) {
+    static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& p : kPasses) {
+      const std::uint64_t across =
+          (side + static_cast<std::uint32_t>(p[2] - p[0] - 1)) / static_cast<std::uint32_t>(p[2]);
+      const std::uint64_t down =
+          (side + static_cast<std::uint32_t>(p[3] - p[1] - 1)) / static_cast<std::uint32_t>(p[3]);
+      if (across > 0) rows += down * (1 + across);
+    }
+  } else {
+    rows = std::uint64_t{side} * (1 + side);
+  }
+  const std::string zeros(rows, '\0');
+  uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+  std::string stream(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+            static_cast<uLong>(zeros.size()), 9);
+  stream.resize(cut ? (rows + 1031) / 1032 : size);
+  std::string png = "\x89PNG\r\n\x1a\n" +
+                    test_support::PngChunk("IHDR", test_support::BigEndian32(side) + test_support::BigEndian32(side) +
+                                                       std::string{8, 0, 0, 0, static_cast<char>(interlaced)});
+  for (std::size_t at = 0; at < stream.size(); at += 65536)
+    png += test_support::PngChunk("IDAT", stream.substr(at, 65536));
+  return png + test_support::PngChunk("IEND", "");
+}
+
+// Image data cut exactly where they still hold 1/1032 of the rows (or
+// anywhere above, where a plain picture's data make many times their bytes) are refused
+// by the walk, which reads their codes, before a decoder makes and writes
+// the rows they hold: the same picture whole opens, for our reader and for
+// Qt's (interlaced).
+TEST_F(PictureOpeningTest, ImageDataEndingBeforeTheRowsAreRefusedBeforeDecoding) {
+  std::vector<Opening> openings;
+  for (const bool interlaced : {false, true}) {
+    const std::string name = interlaced ? "interlaced" : "plain";
+    openings.push_back({name + " whole.png", FlatGreyPng(3000, interlaced, false), ""});
+    openings.push_back({name + " cut at the bound.png", FlatGreyPng(3000, interlaced, true), Damaged("PNG")});
+  }
+  // A real tool's file (one colour, its data 1/737 of its rows), cut at the
+  // bound.
+  {
+    const std::string png = Picture("bound_png_plain_rgb.png");
+    const std::size_t idat = png.find("IDAT") - 4, after = png.find("tEXt") - 4;  // its one IDAT chunk
+    const std::string cut = png.substr(idat + 8, (std::uint64_t{1500} * 6001 + 1031) / 1032);
+    openings.push_back({"bound RGB cut.png",
+                        png.substr(0, idat) + test_support::PngChunk("IDAT", cut) + png.substr(after), Damaged("PNG")});
+  }
+  ExpectOpenings(openings);
+  for (const Opening& c : openings) {
+    const PictureFault expected = c.reason.empty() ? PictureFault::kNone : PictureFault::kCannotFill;
+    EXPECT_EQ(WalkPicture(c.bytes).fault, expected) << c.file;
+  }
+}
+
 // A JPEG without its end-of-image marker may be whole, or cut anywhere in
 // its data: the walk cannot tell, so it is refused with a reason that says
 // so and what to do. A PNG without IEND is refused by Qt's reader as by ours.

@@ -213,6 +213,7 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("bound_jpeg_colour_separate_scans.jpg"),
       kind("bound_png_plain_rgb.png"),
       kind("bound_png_plain_grey.png"),
+      kind("bound_png_optipng.png"),
       kind("bound_gif_screen_twice.gif"),
       kind("bound_bmp_rle8_plain.bmp"),
   };
@@ -596,15 +597,17 @@ TEST_F(PictureOpeningTest, ImageDataEndingBeforeTheRowsAreRefusedBeforeDecoding)
     openings.push_back({name + " whole.png", FlatGreyPng(3000, interlaced, false), ""});
     openings.push_back({name + " cut at the bound.png", FlatGreyPng(3000, interlaced, true), Damaged("PNG")});
   }
-  // A real tool's file (one colour, its data 1/737 of its rows), cut at the
-  // bound.
-  {
-    const std::string png = Picture("bound_png_plain_rgb.png");
-    const std::size_t idat = png.find("IDAT") - 4, after = png.find("tEXt") - 4;  // its one IDAT chunk
-    const std::string cut = png.substr(idat + 8, (std::uint64_t{1500} * 6001 + 1031) / 1032);
-    openings.push_back({"bound RGB cut.png",
-                        png.substr(0, idat) + test_support::PngChunk("IDAT", cut) + png.substr(after), Damaged("PNG")});
-  }
+  // Real tools' files (one colour, their data 1/737 and 1/973 of their
+  // rows), cut at the bound: their one IDAT chunk's data cut short.
+  const auto cut = [](const std::string& png, std::uint64_t rows) {
+    const std::size_t idat = png.find("IDAT") - 4;
+    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(png[idat + 2]) << 8 |
+                                                 static_cast<unsigned char>(png[idat + 3]));
+    return png.substr(0, idat) + test_support::PngChunk("IDAT", png.substr(idat + 8, (rows + 1031) / 1032)) +
+           png.substr(idat + 12 + length);
+  };
+  openings.push_back({"bound RGB cut.png", cut(Picture("bound_png_plain_rgb.png"), 1500 * 6001), Damaged("PNG")});
+  openings.push_back({"optipng cut.png", cut(Picture("bound_png_optipng.png"), 1500 * 251), Damaged("PNG")});
   ExpectOpenings(openings);
   for (const Opening& c : openings) {
     const PictureFault expected = c.reason.empty() ? PictureFault::kNone : PictureFault::kCannotFill;

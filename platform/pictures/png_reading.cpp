@@ -196,8 +196,12 @@ QImage OnePixelDetails(std::string_view bytes, const Header& h, const Details& d
   AppendChunk(data, "IDAT", stream);
   std::string end;
   AppendChunk(end, "IEND", {});
+  std::size_t bytesInAll = head.size() + data.size() + end.size();
+  for (const auto* part : {&details.before, &details.after}) {
+    for (const std::string_view chunk : *part) bytesInAll += chunk.size();
+  }
   QByteArray file;
-  file.reserve(static_cast<qsizetype>(head.size() + details.bytes + data.size() + end.size()));
+  file.reserve(static_cast<qsizetype>(bytesInAll));
   const auto append = [&file](std::string_view part) { file.append(part.data(), static_cast<qsizetype>(part.size())); };
   append(head);
   for (const std::string_view chunk : details.before) append(chunk);

@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 constexpr int kMaxBits = 15;              // the longest code
-constexpr int kLengthCodes = 286;         // literal/length symbols a table may hold (two past 285 unused)
+constexpr int kLengthCodes = 286;         // literal/length symbols a dynamic table may code
 constexpr int kDistanceCodes = 30;        // distance symbols a table may hold
 constexpr std::uint32_t kWindow = 32768;  // the farthest back a distance reaches
 

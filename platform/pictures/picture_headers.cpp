@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
+
+#include "platform/pictures/png_bounds.h"
 
 namespace platform {
 
@@ -284,6 +288,51 @@ PictureWalk WalkJpeg(FileBytes& b) {
   return walk;
 }
 
+// Whether the zlib stream in the image data `pieces` (each where it begins
+// in the file and its bytes) ends, or holds a code zlib refuses, before it
+// makes `rows` bytes: its codes are read, no byte is made (png_bounds.h).
+bool EndsBeforeRows(FileBytes& b, const std::vector<std::pair<std::uint64_t, std::uint32_t>>& pieces,
+                    std::uint64_t rows) {
+  std::size_t piece = 0;
+  std::uint64_t at = 0;
+  const std::function<int()> next = [&]() -> int {
+    while (piece < pieces.size() && at == pieces[piece].second) {
+      ++piece;
+      at = 0;
+    }
+    return piece == pieces.size() ? -1 : b.At(pieces[piece].first + at++);
+  };
+  return InflatedBytes(next, rows) < rows;
+}
+
+// The bytes of the filtered rows a PNG header of `width` x `height` pixels
+// of `depth` bits a sample in colour type `colour` declares, `interlaced`
+// (Adam7) or not; nothing for a colour type or depth PNG has not. (Sides of
+// a PNG are below 2^31, so a row's bytes fit; their sum saturates.)
+std::optional<std::uint64_t> PngRowBytes(std::uint64_t width, std::uint64_t height, int depth, int colour,
+                                         bool interlaced) {
+  static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // of colour types 0 to 6
+  const int channels = colour >= 0 && colour <= 6 ? kChannels[colour] : 0;
+  if (channels == 0 || depth <= 0 || depth > 16 || width >= 0x80000000u || height >= 0x80000000u) return {};
+  const auto bits = static_cast<std::uint64_t>(channels * depth);
+  const auto rows = [bits](std::uint64_t across, std::uint64_t down) -> std::uint64_t {
+    if (across == 0) return 0;
+    const std::uint64_t row = 1 + (across * bits + 7) / 8;
+    return down > UINT64_MAX / 2 / row ? UINT64_MAX / 2 : down * row;
+  };
+  if (!interlaced) return rows(width, height);
+  // The seven passes of Adam7.
+  static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::uint64_t raw = 0;
+  for (const auto& p : kPasses) {
+    const auto across = (width + static_cast<std::uint64_t>(p[2] - p[0] - 1)) / static_cast<std::uint64_t>(p[2]);
+    const auto down = (height + static_cast<std::uint64_t>(p[3] - p[1] - 1)) / static_cast<std::uint64_t>(p[3]);
+    raw = std::min(raw + rows(across, down), UINT64_MAX / 2);
+  }
+  return raw;
+}
+
 // Walks a PNG file's chunks by their lengths, from the one after its
 // signature to IEND.
 PictureWalk WalkPng(FileBytes& b) {
@@ -300,7 +349,8 @@ PictureWalk WalkPng(FileBytes& b) {
   };
   const int depth = b.At(24), colour = b.At(25);  // IHDR's
   const bool rgb16 = depth == 16 && colour == 2;
-  std::uint64_t pos = 8, imageData = 0;
+  std::uint64_t pos = 8, imageData = 0, chunkBytes = 0;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> pieces;  // the image data, while within kPngReadData
   bool imageDataSeen = false;
   while (pos < b.Size()) {
     const std::optional<std::uint32_t> length = read32(pos), type = read32(pos + 4);
@@ -313,6 +363,14 @@ PictureWalk WalkPng(FileBytes& b) {
     if (*type == 0x49444154u) {       // IDAT
       imageData += *length;
       imageDataSeen = true;
+      if (imageData <= kPngReadData) pieces.emplace_back(pos + 8, *length);
+    } else {
+      // The other chunks within libpng's bounds (png_bounds.h).
+      chunkBytes += 12 + std::uint64_t{*length};
+      if (*length > kPngLargestChunk || chunkBytes > kPngChunkBytes) {
+        walk.fault = PictureFault::kPngChunksTooLarge;
+        return walk;
+      }
     }
     // tRNS: a 16-bit RGB picture with a transparent colour, which only a
     // tRNS of one colour (6 bytes) before the image data gives; another is
@@ -323,50 +381,15 @@ PictureWalk WalkPng(FileBytes& b) {
   }
   // The image data, deflated, make at most 1032 bytes of each of theirs
   // (deflate's largest ratio: a copy of 258 bytes coded in two bits), and
-  // they make every filtered row the header declares.
-  const std::uint64_t width = read32(16).value_or(0), height = read32(20).value_or(0);
-  int channels = 0;
-  switch (colour) {
-    case 0:
-    case 3:
-      channels = 1;
-      break;
-    case 2:
-      channels = 3;
-      break;
-    case 4:
-      channels = 2;
-      break;
-    case 6:
-      channels = 4;
-      break;
-    default:
-      break;
-  }
-  // (Sides of a PNG are below 2^31, so a row's bytes fit; their sum
-  // saturates.)
-  if (channels > 0 && depth > 0 && depth <= 16 && width < 0x80000000u && height < 0x80000000u &&
-      walk.fault == PictureFault::kNone) {
-    const auto bits = static_cast<std::uint64_t>(channels * depth);
-    const auto rows = [bits](std::uint64_t across, std::uint64_t down) -> std::uint64_t {
-      if (across == 0) return 0;
-      const std::uint64_t row = 1 + (across * bits + 7) / 8;
-      return down > UINT64_MAX / 2 / row ? UINT64_MAX / 2 : down * row;
-    };
-    std::uint64_t raw = 0;
-    if (b.At(28) == 1) {  // interlaced: the seven passes of Adam7
-      static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-      for (const auto& p : kPasses) {
-        const auto across = (width + static_cast<std::uint64_t>(p[2] - p[0] - 1)) / static_cast<std::uint64_t>(p[2]);
-        const auto down = (height + static_cast<std::uint64_t>(p[3] - p[1] - 1)) / static_cast<std::uint64_t>(p[3]);
-        raw = std::min(raw + rows(across, down), UINT64_MAX / 2);
-      }
-    } else {
-      raw = rows(width, height);
-    }
-    if (imageData * 1032 < raw) walk.fault = PictureFault::kCannotFill;
-  }
+  // they make every filtered row the header declares: where they would make
+  // 256 times their bytes or more, their codes are read for it
+  // (png_bounds.h).
+  const std::optional<std::uint64_t> raw =
+      PngRowBytes(read32(16).value_or(0), read32(20).value_or(0), depth, colour, b.At(28) == 1);
+  if (raw && walk.fault == PictureFault::kNone &&
+      (imageData * 1032 < *raw ||
+       (imageData <= kPngReadData && imageData * kPngReadRatio <= *raw && EndsBeforeRows(b, pieces, *raw))))
+    walk.fault = PictureFault::kCannotFill;
   return walk;
 }
 

@@ -53,6 +53,7 @@ enum class PictureFault {
   kJpegComponents,       // other than 1, 3 or 4 colour components (`detail`: how many)
   kJpegHeightLater,      // a height of 0 in the frame, given after the first scan (DNL)
   kPngRgb16Transparent,  // 16-bit RGB with a transparent colour, which Qt's reader decodes wrongly
+  kPngChunksTooLarge,    // PNG chunks besides the image data past the bounds libpng keeps to
 };
 
 // Whether `fault` is a kind of picture the program does not read, rather
@@ -109,8 +110,10 @@ struct PictureWalk {
 //   transparent colour (tRNS of 6 bytes before the image data) is a kind the
 //   caller does not give Qt's reader, and another tRNS there is damage; the
 //   image data are at least 1/1032 of the filtered rows the header
-//   declares, deflate's largest ratio. A file ending at a chunk's end
-//   without IEND is left to the decoder.
+//   declares, deflate's largest ratio, and where they would make 256 times
+//   their bytes or more, their codes make them; the chunks besides the
+//   image data are within libpng's bounds (platform/pictures/png_bounds.h).
+//   A file ending at a chunk's end without IEND is left to the decoder.
 // - GIF: the first image's data blocks end before the file does, and their
 //   LZW codes, up to the end code, make every pixel of the image; the
 //   logical screen exceeds the image by no more than the image's size again

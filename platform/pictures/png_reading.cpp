@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pictures/png_bounds.h"
 #include "platform/pictures/png_kinds.h"
 #include "platform/pictures/png_rows.h"
 #include "platform/system/memory.h"
@@ -106,9 +107,9 @@ bool TransparencyFits(const Header& h, std::optional<std::string_view> palette, 
 // which a PNG library may be built to read. Qt's reader (6.4, its gamma left
 // unset as the programs leave it) changes no pixel for any of them: not for
 // gAMA, cHRM, sRGB, iCCP, sBIT, bKGD, hIST, sPLT, eXIf, tIME, the texts, nor
-// for a chunk it does not know. What it takes from them to the image (colour
-// space, texts, offset) is taken by OnePixelDetails() below. The four bytes
-// of the type are letters, as libpng requires.
+// for a chunk it does not know. What it takes from some of them to the image
+// (colour space, texts, offset) is taken by OnePixelDetails() below. The four
+// bytes of the type are letters, as libpng requires.
 bool ReadPast(const unsigned char* type) {
   for (int i = 0; i < 4; ++i) {
     if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;
@@ -117,24 +118,72 @@ bool ReadPast(const unsigned char* type) {
   return ancillary && !Named(type, "acTL") && !Named(type, "fcTL") && !Named(type, "fdAT");
 }
 
+// The chunks read past from which Qt's reader takes something to the image:
+// the colour space (iCCP, sRGB, gAMA, cHRM), the texts (tEXt, zTXt, iTXt)
+// and the offset (oFFs). Only these are handed to it (OnePixelDetails), and
+// only within the bounds below; any other is never copied.
+bool HandedOn(const unsigned char* type) {
+  for (const char* name : {"iCCP", "sRGB", "gAMA", "cHRM", "tEXt", "zTXt", "iTXt", "oFFs"}) {
+    if (Named(type, name)) return true;
+  }
+  return false;
+}
+
+// The bounds of what is handed on, as libpng's on what it keeps of a file
+// (platform/pictures/png_bounds.h), so that the image carries what Qt's
+// reader gives for the whole file while no chunk costs more than libpng
+// lets it:
+// - A chunk of more than kPngLargestChunk bytes is read past: libpng takes
+//   no profile and no compressed text that inflates past it, and warns that
+//   the data of a plain text that large are too large. (The walk over the
+//   file refuses such a file before it comes here.)
+// - libpng keeps 998 text and suggested-palette (sPLT) chunks at most (its
+//   chunk cache of 1000 counts down to 1) and reads past the later ones; so
+//   does this reader, counting both kinds, though it hands on texts alone.
+// - The chunks handed on hold kPngChunkBytes at most; later ones are read
+//   past.
+constexpr int kCachedChunks = 998;
+
+// The chunks of a file handed to Qt's reader with one pixel, each whole (its
+// length, type, data and CRC), before the image data and after them.
+struct Details {
+  std::vector<std::string_view> before, after;
+  std::size_t bytes = 0;  // of the handed-on chunks
+  int cached = 0;         // text and sPLT chunks, as libpng counts them
+  bool any = false;       // a chunk read past was handed on
+
+  // Hands on the chunk `whole` of `type` (one read past), `afterData` or
+  // before the image data, within the bounds above.
+  void Offer(const unsigned char* type, std::string_view whole, bool afterData) {
+    const bool text = Named(type, "tEXt") || Named(type, "zTXt") || Named(type, "iTXt");
+    if (text || Named(type, "sPLT")) ++cached;
+    if (!HandedOn(type) || (text && cached > kCachedChunks) || whole.size() - 12 > kPngLargestChunk ||
+        whole.size() > kPngChunkBytes - bytes)
+      return;
+    bytes += whole.size();
+    any = true;
+    (afterData ? after : before).push_back(whole);
+  }
+};
+
 // The image Qt's reader gives for a file of one pixel with the chunks of
-// `bytes`, a file of header `h` whose chunks were checked, its IDAT run from
-// `dataBegin` to `dataEnd` and its IEND last: the same header but for the
-// size, the same chunks before and after the image data in their order, and
-// a row of zeros for the data. Qt's reader takes from these chunks what it
-// takes from them in the whole file, as libpng takes or leaves each (a chunk
-// out of its place, a profile it does not hold for sound): the colour space
-// (iCCP, sRGB, gAMA and cHRM), the texts (tEXt, zTXt, iTXt, before the
-// image data and after it), the offset (oFFs), the resolution, the format
-// and the colour table. The colour space and the texts go with the image to
-// the JPEG snapshot (an ICC profile and a comment), so they are the ones
-// Qt's reader gives. A null image when Qt's reader takes no such file.
-QImage OnePixelDetails(std::string_view bytes, const Header& h, std::size_t dataBegin, std::size_t dataEnd) {
-  std::string file(bytes.substr(0, 8));
+// `details` (of a file of header `h` whose chunks were checked, beginning
+// with `bytes`): the same header but for the size, the chunks before the
+// image data (the palette, tRNS and pHYs among them) and after them in their
+// order, and a row of zeros for the data. Qt's reader takes from these
+// chunks what it takes from them in the whole file, as libpng takes or
+// leaves each (a chunk out of its place, a profile it does not hold for
+// sound): the colour space (iCCP, sRGB, gAMA and cHRM), the texts (tEXt,
+// zTXt, iTXt, before the image data and after it), the offset (oFFs), the
+// resolution, the format and the colour table. The colour space and the
+// texts go with the image to the JPEG snapshot (an ICC profile and a
+// comment), so they are the ones Qt's reader gives. A null image when Qt's
+// reader takes no such file.
+QImage OnePixelDetails(std::string_view bytes, const Header& h, const Details& details) {
+  std::string head(bytes.substr(0, 8));
   std::string ihdr(bytes.substr(8 + 8, 13));
   ihdr.replace(0, 8, std::string("\0\0\0\1\0\0\0\1", 8));  // 1 x 1
-  AppendChunk(file, "IHDR", ihdr);
-  file.append(bytes.substr(8 + 25, dataBegin - (8 + 25)));
+  AppendChunk(head, "IHDR", ihdr);
   // The row: its filter byte and one pixel, all zero.
   const std::string row(1 + static_cast<std::size_t>((h.depth * h.channels + 7) / 8), '\0');
   std::string stream(64, '\0');
@@ -143,10 +192,23 @@ QImage OnePixelDetails(std::string_view bytes, const Header& h, std::size_t data
                static_cast<uLong>(row.size())) != Z_OK)
     return {};
   stream.resize(streamSize);
-  AppendChunk(file, "IDAT", stream);
-  file.append(bytes.substr(dataEnd));  // the chunks after the image data, and IEND
-  QByteArray data(file.data(), static_cast<qsizetype>(file.size()));
-  QBuffer buffer(&data);
+  std::string data;
+  AppendChunk(data, "IDAT", stream);
+  std::string end;
+  AppendChunk(end, "IEND", {});
+  std::size_t bytesInAll = head.size() + data.size() + end.size();
+  for (const auto* part : {&details.before, &details.after}) {
+    for (const std::string_view chunk : *part) bytesInAll += chunk.size();
+  }
+  QByteArray file;
+  file.reserve(static_cast<qsizetype>(bytesInAll));
+  const auto append = [&file](std::string_view part) { file.append(part.data(), static_cast<qsizetype>(part.size())); };
+  append(head);
+  for (const std::string_view chunk : details.before) append(chunk);
+  append(data);
+  for (const std::string_view chunk : details.after) append(chunk);
+  append(end);
+  QBuffer buffer(&file);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "png");
   return reader.read();
@@ -167,8 +229,9 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
   std::vector<std::string_view> pieces;
   std::optional<std::pair<int, int>> dotsPerMetre;
   std::optional<std::string_view> palette, transparency;
-  bool ended = false, others = false;
-  std::size_t dataBegin = 0, dataEnd = 0;  // where the IDAT run begins and ends
+  bool ended = false;
+  std::size_t dataEnd = 0;  // where the IDAT run ends
+  Details details;          // the chunks handed to Qt's reader, if any is read past
   std::size_t pos = 8;
   while (pos < size && !ended) {
     if (size - pos < 12) return {};
@@ -178,12 +241,12 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
     const unsigned char* data = type + 4;
     if (crc32(0L, type, length + 4) != BigEndian(data + length)) return {};
     const std::string_view chunk(reinterpret_cast<const char*>(data), length);
+    const std::string_view whole(reinterpret_cast<const char*>(p + pos), 12 + std::size_t{length});
     const bool afterData = !pieces.empty();
     if (pos == 8) {
       // IHDR, checked above
     } else if (Named(type, "IDAT")) {
       if (dataEnd != 0) return {};  // a second run
-      if (!afterData) dataBegin = pos;
       pieces.push_back(chunk);
     } else {
       if (afterData && dataEnd == 0) dataEnd = pos;
@@ -195,17 +258,20 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
         const std::uint32_t x = BigEndian(data), y = BigEndian(data + 4);
         if (data[8] != 1 || x == 0 || y == 0 || x > INT_MAX || y > INT_MAX) return {};
         dotsPerMetre = {static_cast<int>(x), static_cast<int>(y)};
+        details.before.push_back(whole);
       } else if (Named(type, "PLTE")) {
         // Whole entries, no more than the depth can index, before the alphas.
         if (h.colour != 3 || afterData || palette || transparency || length == 0 || length % 3 != 0 ||
             length / 3 > (1u << h.depth))
           return {};
         palette = chunk;
+        details.before.push_back(whole);
       } else if (Named(type, "tRNS")) {
         if (afterData || transparency || !TransparencyFits(h, palette, chunk)) return {};
         transparency = chunk;
+        details.before.push_back(whole);
       } else if (ReadPast(type)) {
-        others = true;
+        details.Offer(type, whole, afterData);
       } else {
         return {};  // a critical chunk of no other name, or one Qt's reader takes more of
       }
@@ -216,12 +282,12 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
   // A kind the reader takes, with a tRNS chunk or without as the file has it.
   if (png::KindOf(h.colour, h.depth, transparency.has_value()) == nullptr) return {};
   const Layout layout = png::LayoutOf(h, palette, transparency);
-  // Other chunks read past: what Qt's reader takes from them, taken first
-  // (one pixel, at no cost beside the picture's).
-  QImage details;
-  if (others) {
-    details = OnePixelDetails(bytes, h, dataBegin, dataEnd);
-    if (details.isNull()) return {};
+  // Chunks read past: what Qt's reader takes from those handed on, taken
+  // first (one pixel, at no cost beside the picture's).
+  QImage carried;
+  if (details.any) {
+    carried = OnePixelDetails(bytes, h, details);
+    if (carried.isNull()) return {};
   }
 
   // The zlib header: deflate, a window of at most 32 KB, no preset dictionary.
@@ -247,15 +313,15 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
     image.setDotsPerMeterX(dotsPerMetre->first);
     image.setDotsPerMeterY(dotsPerMetre->second);
   }
-  if (others) {
+  if (details.any) {
     // All but the pixels as Qt's reader has them for these chunks; a file of
     // which it makes another image than this one's is left to it.
-    if (details.format() != image.format() || details.colorTable() != image.colorTable() ||
-        details.dotsPerMeterX() != image.dotsPerMeterX() || details.dotsPerMeterY() != image.dotsPerMeterY())
+    if (carried.format() != image.format() || carried.colorTable() != image.colorTable() ||
+        carried.dotsPerMeterX() != image.dotsPerMeterX() || carried.dotsPerMeterY() != image.dotsPerMeterY())
       return {};
-    if (details.colorSpace().isValid()) image.setColorSpace(details.colorSpace());
-    image.setOffset(details.offset());
-    for (const QString& key : details.textKeys()) image.setText(key, details.text(key));
+    if (carried.colorSpace().isValid()) image.setColorSpace(carried.colorSpace());
+    image.setOffset(carried.offset());
+    for (const QString& key : carried.textKeys()) image.setText(key, carried.text(key));
   }
 
   // Threads only where there is work for them: one per 4 MB of rows.

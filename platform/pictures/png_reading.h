@@ -5,7 +5,9 @@
 // (platform/pictures/png_kinds.cpp has the table of the kinds). The ancillary chunks
 // the tools write besides (gamma, chromaticities, ICC profile, background
 // colour, time, texts and others) are read past, and what Qt's reader takes
-// from them to the image (the colour space, the texts) is taken here too.
+// from them to the image (the colour space, the texts, the offset) is taken
+// here too, within the bounds libpng sets on such chunks; no other chunk is
+// copied.
 // A district's background picture is such a file, and at 100,000 buildings
 // it decodes to up to 190 MB: Qt's reader takes a third of a second or more
 // for it, row after row on one thread. This one inflates on the calling

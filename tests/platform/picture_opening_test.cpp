@@ -213,6 +213,7 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("bound_jpeg_colour_separate_scans.jpg"),
       kind("bound_png_plain_rgb.png"),
       kind("bound_png_plain_grey.png"),
+      kind("bound_png_optipng.png"),
       kind("bound_gif_screen_twice.gif"),
       kind("bound_bmp_rle8_plain.bmp"),
   };
@@ -509,6 +510,109 @@ TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
       found("damaged_jpeg_huffman_table.jpg", Damaged("JPEG")),
   };
   ExpectOpenings(openings);
+}
+
+// A PNG is refused for chunks besides its image data past the bounds libpng
+// keeps to (8,000,000 bytes for one, 16,000,000 in all), before either
+// reader copies or reads them: our own reader (the palette picture) or Qt's
+// (the interlaced one). Within them, it opens as Qt reads it, texts and all.
+TEST_F(PictureOpeningTest, PngChunksPastLibpngsBoundsAreRefused) {
+  // Until the refusal has words of its own.
+  const std::string tooLarge = Damaged("PNG");
+  const std::string text = "Comment" + std::string(1, '\0');
+  std::vector<Opening> openings;
+  for (const char* file : {"png_im_palette.png", "png_interlaced.png"}) {
+    const std::string png = Picture(file);
+    const auto with = [&png](const std::string& chunks) {
+      const std::size_t idat = png.find("IDAT") - 4;
+      return png.substr(0, idat) + chunks + png.substr(idat);
+    };
+    const std::string name(file);
+    openings.push_back({name + ", a text of 8,000,001 bytes",
+                        with(test_support::PngChunk("tEXt", text + std::string(8'000'001 - text.size(), 'x'))),
+                        tooLarge});
+    openings.push_back({name + ", an unknown chunk of 8,000,001 bytes",
+                        with(test_support::PngChunk("abCd", std::string(8'000'001, 'a'))), tooLarge});
+    openings.push_back({name + ", EXIF in three chunks of 6 MB",
+                        with(test_support::PngChunk("eXIf", "MM" + std::string(6'000'000, '\0')) +
+                             test_support::PngChunk("eXIf", "MM" + std::string(6'000'000, '\0')) +
+                             test_support::PngChunk("eXIf", "MM" + std::string(6'000'000, '\0'))),
+                        tooLarge});
+    openings.push_back({name + ", a text of 8,000,000 bytes",
+                        with(test_support::PngChunk("tEXt", text + std::string(8'000'000 - text.size(), 'x'))), ""});
+    std::string texts;
+    for (int i = 0; i < 20'000; ++i)
+      texts += test_support::PngChunk("tEXt", "key " + std::to_string(i) + '\0' + "value");
+    openings.push_back({name + ", 20,000 texts", with(texts), ""});
+  }
+  ExpectOpenings(openings);
+  for (const Opening& c : openings) {
+    const PictureFault expected = c.reason.empty() ? PictureFault::kNone : PictureFault::kPngChunksTooLarge;
+    EXPECT_EQ(WalkPicture(c.bytes).fault, expected) << c.file;
+  }
+}
+
+// A grey PNG of `side` x `side` pixels, all black, its rows (interlaced or
+// not) deflated at zlib's best, to 1/1030 of their bytes; or `cut` exactly
+// at 1/1032 of them, the least the walk takes, as a download cut short (IEND
+// after them, as a tool that mends such files adds).
+std::string FlatGreyPng(std::uint32_t side, bool interlaced, bool cut) {
+  std::uint64_t rows = 0;
+  if (interlaced) {
+    static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& p : kPasses) {
+      const std::uint64_t across =
+          (side + static_cast<std::uint32_t>(p[2] - p[0] - 1)) / static_cast<std::uint32_t>(p[2]);
+      const std::uint64_t down =
+          (side + static_cast<std::uint32_t>(p[3] - p[1] - 1)) / static_cast<std::uint32_t>(p[3]);
+      if (across > 0) rows += down * (1 + across);
+    }
+  } else {
+    rows = std::uint64_t{side} * (1 + side);
+  }
+  const std::string zeros(rows, '\0');
+  uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+  std::string stream(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+            static_cast<uLong>(zeros.size()), 9);
+  stream.resize(cut ? (rows + 1031) / 1032 : size);
+  std::string png = "\x89PNG\r\n\x1a\n" +
+                    test_support::PngChunk("IHDR", test_support::BigEndian32(side) + test_support::BigEndian32(side) +
+                                                       std::string{8, 0, 0, 0, static_cast<char>(interlaced)});
+  for (std::size_t at = 0; at < stream.size(); at += 65536)
+    png += test_support::PngChunk("IDAT", stream.substr(at, 65536));
+  return png + test_support::PngChunk("IEND", "");
+}
+
+// Image data cut exactly where they still hold 1/1032 of the rows (or
+// anywhere above, where a plain picture's data make many times their bytes) are refused
+// by the walk, which reads their codes, before a decoder makes and writes
+// the rows they hold: the same picture whole opens, for our reader and for
+// Qt's (interlaced).
+TEST_F(PictureOpeningTest, ImageDataEndingBeforeTheRowsAreRefusedBeforeDecoding) {
+  std::vector<Opening> openings;
+  for (const bool interlaced : {false, true}) {
+    const std::string name = interlaced ? "interlaced" : "plain";
+    openings.push_back({name + " whole.png", FlatGreyPng(3000, interlaced, false), ""});
+    openings.push_back({name + " cut at the bound.png", FlatGreyPng(3000, interlaced, true), Damaged("PNG")});
+  }
+  // Real tools' files (one colour, their data 1/737 and 1/973 of their
+  // rows), cut at the bound: their one IDAT chunk's data cut short.
+  const auto cut = [](const std::string& png, std::uint64_t rows) {
+    const std::size_t idat = png.find("IDAT") - 4;
+    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(png[idat + 2]) << 8 |
+                                                 static_cast<unsigned char>(png[idat + 3]));
+    return png.substr(0, idat) + test_support::PngChunk("IDAT", png.substr(idat + 8, (rows + 1031) / 1032)) +
+           png.substr(idat + 12 + length);
+  };
+  openings.push_back({"bound RGB cut.png", cut(Picture("bound_png_plain_rgb.png"), 1500 * 6001), Damaged("PNG")});
+  openings.push_back({"optipng cut.png", cut(Picture("bound_png_optipng.png"), 1500 * 251), Damaged("PNG")});
+  ExpectOpenings(openings);
+  for (const Opening& c : openings) {
+    const PictureFault expected = c.reason.empty() ? PictureFault::kNone : PictureFault::kCannotFill;
+    EXPECT_EQ(WalkPicture(c.bytes).fault, expected) << c.file;
+  }
 }
 
 // A JPEG without its end-of-image marker may be whole, or cut anywhere in

@@ -11,6 +11,7 @@
 #include "platform/pictures/png_reading.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/gui_application.h"
+#include "tests/support/png_claiming.h"
 
 namespace {
 
@@ -56,6 +57,33 @@ TEST(PngReadingMemory, EveryFailedAllocationGivesTheImageOrNone) {
     }
     EXPECT_GT(failed, 0);
   }
+}
+
+// The chunks read past that Qt's reader is not handed (one of no known name,
+// EXIF, a text past libpng's bound) are never copied: no allocation of a
+// megabyte or more is made for a small picture that holds them.
+TEST(PngReadingMemory, AChunkReadPastIsNotCopied) {
+  test_support::EnsureGuiApplication();
+  QImage picture(97, 61, QImage::Format_RGB32);
+  picture.fill(QColor(235, 230, 210));
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
+  const std::size_t idat = bytes.find("IDAT") - 4;
+  using test_support::PngChunk;
+  bytes.insert(idat, PngChunk("abCd", std::string(20'000'000, 'a')) +
+                         PngChunk("eXIf", "MM" + std::string(20'000'000, '\0')) +
+                         PngChunk("tEXt", "Huge" + std::string(9'000'000, 'x')) + PngChunk("tEXt", "Title\0plan"));
+  gAllocations = 0;
+  gFailFrom = std::size_t{1} << 20;
+  gFailAt = 0;
+  const QImage image = platform::DecodePlainPng(bytes, std::uint64_t{1} << 30);
+  gFailAt = -1;
+  gFailFrom = 0;
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.textKeys(), QStringList{"Title"});
 }
 
 }  // namespace

@@ -458,6 +458,60 @@ TEST(PngReading, ReadsPastTheChunksToolsAddAsQtDoes) {
   }
 }
 
+// Of the chunks read past, the reader hands Qt's reader only those whose
+// contents go to the image, within the bounds libpng keeps to: a count of
+// texts and suggested palettes it stops at (so the texts are those Qt's
+// reader gives for the whole file), and a size past which a chunk is read
+// past, the image then carrying the rest.
+TEST(PngReading, HandsOnTheChunksQtTakesWithinLibpngsBounds) {
+  test_support::EnsureGuiApplication();
+  const auto text = [](const std::string& key, const std::string& value) {
+    return PngChunk("tEXt", key + std::string(1, '\0') + value);
+  };
+  const std::string palette = PngChunk("sPLT", std::string("p\0\x08\1\2\3\4\0\1", 9));
+  const std::string gamma = PngChunk("gAMA", BigEndian32(45455));
+  const auto texts = [&](int from, int to, const std::string& between) {
+    std::string out;
+    for (int i = from; i < to; ++i) out += text("key " + std::to_string(i), std::to_string(i)) + between;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string before, after;
+  };
+  const Case likeQt[] = {
+      // libpng keeps 998 of them and reads past the rest, wherever they are.
+      {"1,100 texts", texts(0, 600, ""), texts(600, 1100, "")},
+      {"texts and suggested palettes", texts(0, 300, palette), texts(300, 700, "")},
+      {"texts, then a colour space", texts(0, 1000, "") + gamma, ""},
+  };
+  for (const Case& c : likeQt) {
+    Png png;
+    png.width = 13, png.height = 7, png.colour = 3, png.depth = 4;
+    png.beforeData = c.before + PngChunk("PLTE", std::string(3 * 16, '\x3'));
+    png.afterData = c.after;
+    const std::string bytes = png.Bytes();
+    EXPECT_LT(QtDecoded(bytes).textKeys().size(), 999) << c.what;  // libpng's bound reached
+    ExpectLikeQt(bytes, {}, c.what);
+  }
+  // A text and a chunk of no known name past libpng's 8,000,000 bytes,
+  // between a colour space and texts within the bounds: the image carries
+  // these.
+  Png png;
+  png.width = 13, png.height = 7, png.colour = 2;
+  png.beforeData = gamma + text("Title", "plan") + text("Huge", std::string(8'000'001 - 5, 'x')) +
+                   PngChunk("abCd", std::string(9'000'000, 'y'));
+  png.afterData = text("Author", "me");
+  const QImage image = DecodePlainPng(png.Bytes(), kLimit);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.textKeys(), (QStringList{"Author", "Title"}));
+  png.beforeData = gamma + text("Title", "plan");
+  const QImage without = QtDecoded(png.Bytes());
+  EXPECT_EQ(image.colorSpace(), without.colorSpace());
+  EXPECT_TRUE(image.colorSpace().isValid());
+  ExpectSameImage(image, without);
+}
+
 // Files as Qt's own writer (libpng) makes them, which choose their filters
 // row by row, of each format it writes: RGB, RGBA, 8-bit and 1-bit palette,
 // grey of 8 and 16 bits, and RGB(A) of 16 bits.

@@ -217,6 +217,10 @@ std::string WalkReason(const PictureWalk& walk) {
       return unsupported("色の成分が " + std::to_string(walk.detail) + " 個の JPEG");
     case PictureFault::kJpegHeightLater:
       return unsupported("高さを画像データの後に記した JPEG");
+    case PictureFault::kJpegScans:
+      return std::string(walk.jpegLayout.progressive ? "プログレッシブ JPEG" : "JPEG") +
+             " の画像で、スキャン（画像を分けて記録する区切り）が " + Grouped(static_cast<std::uint64_t>(walk.detail)) +
+             " 個と多すぎます。画像ソフトで通常の（プログレッシブでない）JPEG として保存し直すと開けます";
     case PictureFault::kPngRgb16Transparent:
       return unsupported(
           "透明色を指定した 16 ビット RGB の PNG "

@@ -168,6 +168,7 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("jpeg_plain_large_optimized.jpg"),
       kind("jpeg_plain_large_progressive.jpg"),
       kind("jpeg_plain_large_arithmetic.jpg"),
+      kind("jpeg_colour_100_scans.jpg"),
       kind("png_interlaced.png"),
       kind("png_colour_space.png"),
       kind("png_text.png"),
@@ -211,6 +212,7 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("bound_jpeg_colour_optimized.jpg"),
       kind("bound_jpeg_colour_progressive.jpg"),
       kind("bound_jpeg_colour_separate_scans.jpg"),
+      kind("bound_jpeg_grey_100_scans.jpg"),
       kind("bound_png_plain_rgb.png"),
       kind("bound_png_plain_grey.png"),
       kind("bound_gif_screen_twice.gif"),
@@ -335,12 +337,9 @@ std::string GifOfOnePixel(unsigned width, unsigned height) {
          Little32(0) + Little16(1) + Little16(1) + std::string(1, '\0') + std::string("\2\2\x44\x01\0;", 6);
 }
 
-// An RLE8 BMP of `width` x `height` whose codes are `moves` moves 255 rows
-// down, then the end of the bitmap.
-std::string BmpOfMoves(unsigned width, unsigned height, int moves) {
-  std::string codes;
-  for (int i = 0; i < moves; ++i) codes += std::string("\0\2\0\xff", 4);
-  codes += std::string("\0\1", 2);
+// An RLE8 BMP of `width` x `height` of two colours whose pixel data are
+// `codes`.
+std::string Rle8Bmp(unsigned width, unsigned height, const std::string& codes) {
   const std::string palette = Little32(0) + Little32(0xffffff);
   const unsigned offset = 14 + 40 + static_cast<unsigned>(palette.size());
   return "BM" + Little32(offset + static_cast<unsigned>(codes.size())) + Little32(0) + Little32(offset) + Little32(40) +
@@ -349,8 +348,16 @@ std::string BmpOfMoves(unsigned width, unsigned height, int moves) {
          palette + codes;
 }
 
+// An RLE8 BMP of `width` x `height` whose codes are `moves` moves 255 rows
+// down, then the end of the bitmap.
+std::string BmpOfMoves(unsigned width, unsigned height, int moves) {
+  std::string codes;
+  for (int i = 0; i < moves; ++i) codes += std::string("\0\2\0\xff", 4);
+  return Rle8Bmp(width, height, codes + std::string("\0\1", 2));
+}
+
 // `jpeg` with only the scans numbered in `keep` (from 0) of its scans.
-std::string JpegWithScans(const std::string& jpeg, std::initializer_list<int> keep) {
+std::string JpegWithScans(const std::string& jpeg, const std::vector<int>& keep) {
   std::vector<std::size_t> scans;
   for (std::size_t at = jpeg.find("\xff\xda"); at != std::string::npos; at = jpeg.find("\xff\xda", at + 2))
     scans.push_back(at);
@@ -423,6 +430,22 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
        "す）"},
       // An RLE bitmap codes each row.
       {"moves.bmp", BmpOfMoves(11000, 11000, 44), Damaged("BMP")},
+      // ... and each pixel of it, in runs and blocks of at most 255 pixels:
+      // a row of an end-of-row code alone covers none, and the real tool's
+      // file of one colour covers its 2000 pixels a row, not 2001.
+      {"an end-of-row code a row.bmp",
+       [] {
+         std::string codes;
+         for (int row = 0; row < 3000; ++row) codes += std::string(2, '\0');
+         return Rle8Bmp(4000, 3000, codes + std::string("\0\1", 2));
+       }(),
+       Damaged("BMP")},
+      {"one pixel wider.bmp",
+       [] {
+         std::string bmp = Picture("bound_bmp_rle8_plain.bmp");
+         return bmp.replace(18, 4, Little32(2001));
+       }(),
+       Damaged("BMP")},
       {"moves 16384.bmp", BmpOfMoves(16384, 16384, 65),
        "画像が大きすぎます（16384 × 16384 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までで"
        "す）"},
@@ -445,6 +468,45 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
     if (c.reason.find("壊れている") != std::string::npos) {
       EXPECT_EQ(WalkPicture(c.bytes).fault, PictureFault::kCannotFill) << c.file;
     }
+  }
+}
+
+std::string TooManyScans(const std::string& kind, const std::string& scans) {
+  return kind + " の画像で、スキャン（画像を分けて記録する区切り）が " + scans +
+         " 個と多すぎます。画像ソフトで通常の（プログレッシブでない）JPEG として保存し直すと開けます";
+}
+
+// The decoder goes over every block a scan codes, however few bytes code it:
+// scans coding more blocks than 100 passes over the whole image, the most
+// libjpeg's tools write (jpegtran's script of 100 scans of a grey picture
+// opens in the table of every kind above), are refused before anything is
+// decoded, naming the kind and what to do. Without the bound each file
+// opens, the large ones after seconds to minutes.
+TEST_F(PictureOpeningTest, ScansPastWhatEncodersWriteAreRefusedByName) {
+  const std::string grey100 = Picture("bound_jpeg_grey_100_scans.jpg");
+  const std::string progressive = Picture("bound_jpeg_colour_progressive.jpg");
+  // `jpeg` with its scans (numbered from 0), then its last scan `more` times again.
+  const auto repeated = [](const std::string& jpeg, int scans, int more) {
+    std::vector<int> keep;
+    for (int k = 0; k < scans; ++k) keep.push_back(k);
+    keep.insert(keep.end(), static_cast<std::size_t>(more), scans - 1);
+    return JpegWithScans(jpeg, keep);
+  };
+  const Opening openings[] = {
+      {"101 scans.jpg", repeated(grey100, 100, 1), TooManyScans("プログレッシブ JPEG", "101")},
+      // Of 2000 AC scans of a few bytes, each makes the decoder go over all
+      // the blocks of the component again: a minute at 12384 x 12384.
+      {"2010 scans.jpg", repeated(progressive, 10, 2000), TooManyScans("プログレッシブ JPEG", "2,010")},
+      {"2010 scans, 12384.jpg", JpegSized(repeated(progressive, 10, 2000), 12384, 12384),
+       TooManyScans("プログレッシブ JPEG", "2,010")},
+      // An arithmetic-coded scan codes a plain picture in a few bytes, a
+      // sequential one as well as a progressive one.
+      {"arithmetic, 101 scans.jpg", repeated(Picture("jpeg_plain_large_arithmetic.jpg"), 1, 100),
+       TooManyScans("JPEG", "101")},
+  };
+  ExpectOpenings(openings);
+  for (const Opening& c : openings) {
+    EXPECT_EQ(WalkPicture(c.bytes).fault, PictureFault::kJpegScans) << c.file;
   }
 }
 
@@ -493,12 +555,13 @@ TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
   };
   const Opening openings[] = {
       found("damaged_bmp_index_past_table.bmp", "", false, ExpectIndicesInTable),
-      // Of 131078 rows, two coded: refused; with its height two, it opens.
+      // Of 131078 rows, two coded: refused; with its height two and its
+      // width 17 (its runs cover 19 and 16 pixels of them), it opens.
       found("damaged_bmp_rle4_index_past_table.bmp", Damaged("BMP")),
       {"rle4 index past table, two rows.bmp",
        [] {
          std::string bmp = Picture("damaged_bmp_rle4_index_past_table.bmp");
-         bmp.replace(22, 4, std::string("\2\0\0\0", 4));
+         bmp.replace(18, 8, std::string("\x11\0\0\0\2\0\0\0", 8));
          return bmp;
        }(),
        "", false, ExpectIndicesInTable},

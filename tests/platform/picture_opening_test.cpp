@@ -126,8 +126,14 @@ std::string Unsupported(const std::string& kind) {
 }
 
 std::string Damaged(const char* format) {
-  return std::string(format) + " 形式の画像のデータが壊れているか、途中で切れています";
+  return std::string(format) +
+         " 形式の画像のデータが壊れているか、途中で切れています。元のファイルからもう一度コピーするか、画像ソフトで開い"
+         "て保"
+         "存し直すと開けることがあります";
 }
+
+// What a refusal of a picture too large to open says to do.
+const std::string kReduce = "画像ソフトで縮小して保存し直すと開けます";
 
 const std::string kNoEndMarker =
     "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと見分けら"
@@ -311,7 +317,7 @@ TEST_F(PictureOpeningTest, ADamagedPictureIsRefusedBeforeItIsDecoded) {
       {"no pixels.jpg", JpegSized(jpeg, 0, 16), Damaged("JPEG")},
       {"height later.jpg", JpegSized(jpeg, 41, 0), Unsupported("高さを画像データの後に記した JPEG")},
       {"65535.jpg", JpegSized(jpeg, 65535, 65535),
-       "画像が大きすぎます（65535 × 65535 ピクセル。JPEG 形式で開ける幅と高さは 65,500 ピクセルまでです）"},
+       "JPEG 形式の画像が大きすぎます（65535 × 65535 ピクセル。開ける幅と高さは 65,500 ピクセルまでです）。" + kReduce},
       {"two components.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 9] = 2; }),
        Unsupported("色の成分が 2 個の JPEG")},
       {"16-bit.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 4] = 16; }),
@@ -426,8 +432,10 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
       {"zeros after the end code.gif", zeros, Damaged("GIF")},
       {"1 x 1 on 11000 x 11000.gif", GifOfOnePixel(11000, 11000), Damaged("GIF")},
       {"1 x 1 on 16383 x 16384.gif", GifOfOnePixel(16383, 16384),
-       "画像が大きすぎます（16383 × 16384 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までで"
-       "す）"},
+       "GIF 形式の画像が大きすぎます（16383 × 16384 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 "
+       "134,217,728 "
+       "までです）。" +
+           kReduce},
       // An RLE bitmap codes each row.
       {"moves.bmp", BmpOfMoves(11000, 11000, 44), Damaged("BMP")},
       // ... and each pixel of it, in runs and blocks of at most 255 pixels:
@@ -447,8 +455,10 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
        }(),
        Damaged("BMP")},
       {"moves 16384.bmp", BmpOfMoves(16384, 16384, 65),
-       "画像が大きすぎます（16384 × 16384 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までで"
-       "す）"},
+       "BMP 形式の画像が大きすぎます（16384 × 16384 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 "
+       "214,748,364 "
+       "までです）。" +
+           kReduce},
       // PNG image data inflate to 1032 times their bytes at most.
       {"inflated.png",
        [&] {
@@ -472,7 +482,7 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
 }
 
 std::string TooManyScans(const std::string& kind, const std::string& scans) {
-  return kind + " の画像で、スキャン（画像を分けて記録する区切り）が " + scans +
+  return kind + " 形式の画像で、スキャン（画像を分けて記録する区切り）が " + scans +
          " 個と多すぎます。画像ソフトで通常の（プログレッシブでない）JPEG として保存し直すと開けます";
 }
 
@@ -518,16 +528,24 @@ TEST_F(PictureOpeningTest, ScansPastWhatEncodersWriteAreRefusedByName) {
 TEST_F(PictureOpeningTest, TheLimitCountsWhatTheOpeningHolds) {
   const std::string progressive = Picture("bound_jpeg_colour_progressive.jpg");
   const std::string optimized = Picture("bound_jpeg_colour_optimized.jpg");
-  const std::string tooLarge = "画像が大きすぎます（";
+  const std::string tooLarge = "形式の画像が大きすぎます（";
   const Opening openings[] = {
+      // A progressive picture opens larger saved as an ordinary JPEG.
       {"progressive 12385.jpg", JpegSized(progressive, 12385, 12385),
-       tooLarge + "12385 × 12385 ピクセル。開ける大きさは 12384 × 12384 ピクセル、画素数 153,391,689 までです）"},
+       "プログレッシブ JPEG " + tooLarge +
+           "12385 × 12385 ピクセル。開ける大きさは 12384 × 12384 ピクセル、画素数 153,391,689 までです）。画像ソフトで"
+           "通常の（プログレッシブでない）JPEG として保存し直すと開けます"},
+      {"progressive 16385.jpg", JpegSized(progressive, 16385, 16384),
+       "プログレッシブ JPEG " + tooLarge +
+           "16385 × 16384 ピクセル。開ける大きさは 12384 × 12384 ピクセル、画素数 153,391,689 までです）。" + kReduce},
       {"progressive 12384.jpg", JpegSized(progressive, 12384, 12384), Damaged("JPEG")},
       {"sequential 16384.jpg", JpegSized(optimized, 16384, 16384), Damaged("JPEG")},
       {"grey 14655.jpg", JpegSized(Picture("jpeg_plain_large_optimized.jpg"), 14655, 14655),
-       tooLarge + "14655 × 14655 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）"},
+       "JPEG " + tooLarge +
+           "14655 × 14655 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）。" + kReduce},
       {"RGBA 11586.png", test_support::PngClaiming(11586, 11586, 8, 6),
-       tooLarge + "11586 × 11586 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）"},
+       "PNG " + tooLarge +
+           "11586 × 11586 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）。" + kReduce},
       {"RGBA 11585.png", test_support::PngClaiming(11585, 11585, 8, 6), Damaged("PNG")},
   };
   ExpectOpenings(openings);

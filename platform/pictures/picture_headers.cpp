@@ -4,14 +4,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pictures/picture_walks.h"
+#include "platform/pictures/picture_bytes.h"
 
 namespace platform {
 
 using picture_walk::FileBytes;
-using picture_walk::Found;
 
 namespace {
+
+// `walk` ended by the fault it met.
+PictureWalk Found(PictureWalk walk, PictureFault fault) {
+  walk.fault = fault;
+  return walk;
+}
 
 std::uint32_t Little(const unsigned char* p, int bytes) {
   std::uint32_t v = 0;

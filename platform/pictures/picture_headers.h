@@ -130,4 +130,11 @@ PictureWalk WalkPicture(int fd, std::uint64_t size, std::string_view head);
 // The same for a file's bytes read whole.
 PictureWalk WalkPicture(std::string_view file);
 
+namespace picture_walk {
+class FileBytes;
+// The walk over a JPEG file's bytes from its start-of-image marker, for
+// WalkPicture (picture_headers_jpeg.cpp).
+PictureWalk WalkJpeg(FileBytes& b);
+}  // namespace picture_walk
+
 }  // namespace platform

@@ -4,14 +4,22 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/pictures/picture_bytes.h"
 #include "platform/pictures/picture_headers.h"
-#include "platform/pictures/picture_walks.h"
 
 namespace platform {
 
 namespace picture_walk {
 
 namespace {
+
+// `walk` ended by the fault it met.
+PictureWalk Found(PictureWalk walk, PictureFault fault) {
+  walk.fault = fault;
+  return walk;
+}
+
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
 std::uint32_t Big16(int high, int low) { return static_cast<std::uint32_t>(high << 8 | low); }
 

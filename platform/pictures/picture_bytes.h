@@ -1,6 +1,5 @@
-// What the walks over picture files (picture_headers.cpp, and the JPEG walk
-// in picture_headers_jpeg.cpp) share: the file's bytes read a window at a
-// time, and the walk of each kind. For WalkPicture alone.
+// The bytes of a picture file as the walks over it (picture_headers.cpp,
+// picture_headers_jpeg.cpp) read them.
 #pragma once
 
 #include <unistd.h>
@@ -11,8 +10,6 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
-
-#include "platform/pictures/picture_headers.h"
 
 namespace platform::picture_walk {
 
@@ -84,16 +81,5 @@ class FileBytes {
   std::size_t filled_ = 0;
   bool failed_ = false;
 };
-
-// `walk` ended by the fault it met.
-inline PictureWalk Found(PictureWalk walk, PictureFault fault) {
-  walk.fault = fault;
-  return walk;
-}
-
-inline std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
-
-// Walks a JPEG file from its start-of-image marker (picture_headers_jpeg.cpp).
-PictureWalk WalkJpeg(FileBytes& b);
 
 }  // namespace platform::picture_walk

@@ -188,8 +188,10 @@ std::optional<PictureFault> CountScanData(FileBytes& b, std::uint64_t& pos, std:
 // An arithmetic-coded file can code a plain picture in a few bytes (a
 // decision costs far less than a bit when it is nearly certain), so no count
 // of its data bounds its size.
+//
 // The blocks its scans code, summed, are at most kMostPasses times the
-// image's; a file of more is refused naming its scans (`detail`: how many).
+// image's, of a file of any coding; a file of more is refused naming its
+// scans (`detail`: how many).
 PictureWalk WalkJpeg(FileBytes& b) {
   PictureWalk walk;
   walk.format = "JPEG";

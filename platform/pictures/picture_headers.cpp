@@ -1,155 +1,21 @@
 #include "platform/pictures/picture_headers.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "platform/pictures/picture_bytes.h"
 #include "platform/pictures/png_bounds.h"
 
 namespace platform {
 
+using picture_walk::FileBytes;
+
 namespace {
-
-std::uint32_t Little(const unsigned char* p, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-// The bytes of a file read a window at a time, for walks that mostly go
-// forward and jump over what they need not look at.
-class FileBytes {
- public:
-  FileBytes(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  // The bytes of a file already in memory: one window over all of them.
-  explicit FileBytes(std::string_view bytes)
-      : fd_(-1),
-        size_(bytes.size()),
-        data_(reinterpret_cast<const unsigned char*>(bytes.data())),
-        filled_(bytes.size()) {}
-
-  std::uint64_t Size() const { return size_; }
-  // Whether a read failed, or found the file shorter than it was: nothing
-  // can then be said of the file.
-  bool Failed() const { return failed_; }
-
-  // The byte at `pos`, or -1 past the end or when it cannot be read.
-  int At(std::uint64_t pos) {
-    if (pos >= size_ || failed_) return -1;
-    if ((pos < start_ || pos - start_ >= filled_) && !Load(pos)) return -1;
-    return data_[static_cast<std::size_t>(pos - start_)];
-  }
-
-  // The position of the first byte `value` at or after `pos`; the size when
-  // there is none.
-  std::uint64_t Find(std::uint64_t pos, unsigned char value) {
-    while (At(pos) >= 0) {
-      const unsigned char* from = data_ + (pos - start_);
-      const unsigned char* end = data_ + filled_;
-      if (const void* hit = std::memchr(from, value, static_cast<std::size_t>(end - from)))
-        return start_ + static_cast<std::uint64_t>(static_cast<const unsigned char*>(hit) - data_);
-      pos = start_ + filled_;
-    }
-    return size_;
-  }
-
- private:
-  static constexpr std::size_t kWindow = std::size_t{256} << 10;
-
-  bool Load(std::uint64_t pos) {
-    if (fd_ < 0) return false;  // bytes in memory: past their end
-    window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_)));
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(window_.size(), size_ - pos));
-    std::size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::pread(fd_, window_.data() + got, want - got, static_cast<off_t>(pos + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        return false;
-      }
-      got += static_cast<std::size_t>(n);
-    }
-    start_ = pos;
-    filled_ = got;
-    data_ = window_.data();
-    return true;
-  }
-
-  const int fd_;
-  const std::uint64_t size_;
-  std::vector<unsigned char> window_;
-  const unsigned char* data_ = nullptr;  // the window's bytes
-  std::uint64_t start_ = 0;
-  std::size_t filled_ = 0;
-  bool failed_ = false;
-};
-
-std::uint32_t Big16(int high, int low) { return static_cast<std::uint32_t>(high << 8 | low); }
-
-// The frame of a JPEG file (its first start-of-frame segment), as far as the
-// walk needs it.
-struct JpegFrame {
-  int marker = 0;  // 0xC0 to 0xCF
-  std::uint32_t width = 0, height = 0;
-  JpegLayout layout;
-  int ids[4] = {};  // each component's identifier
-  // The 8 x 8 blocks of each component, coded alone in a scan of its own.
-  std::uint64_t blocks[4] = {};
-  // The units of an interleaved scan, each the blocks of every component
-  // of the scan by its sampling factors.
-  std::uint64_t units = 0;
-};
-
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
-
-// Reads the start-of-frame segment of `length` bytes at `pos` (after its
-// length field) into `frame`; the fault it shows, if any.
-PictureFault ReadJpegFrame(FileBytes& b, std::uint64_t pos, std::uint64_t length, int marker, JpegFrame& frame,
-                           int& detail) {
-  if (length < 8) return PictureFault::kEndsEarly;
-  const int precision = b.At(pos);
-  frame.marker = marker;
-  frame.height = Big16(b.At(pos + 1), b.At(pos + 2));
-  frame.width = Big16(b.At(pos + 3), b.At(pos + 4));
-  const int components = b.At(pos + 5);
-  if (marker == 0xc3 || marker == 0xc7 || marker == 0xcb || marker == 0xcf) return PictureFault::kLosslessJpeg;
-  if ((marker >= 0xc5 && marker <= 0xc7) || marker >= 0xcd) return PictureFault::kHierarchicalJpeg;
-  if (precision != 8) {
-    detail = precision;
-    return PictureFault::kJpegPrecision;
-  }
-  if (components != 1 && components != 3 && components != 4) {
-    detail = components;
-    return PictureFault::kJpegComponents;
-  }
-  if (length != 8 + 3 * static_cast<std::uint64_t>(components) || frame.width == 0) return PictureFault::kEndsEarly;
-  if (frame.height == 0) return PictureFault::kJpegHeightLater;
-  // Each component's sampling factors (1 to 4 across and down), and of them
-  // the largest, which cover the whole picture.
-  JpegLayout& l = frame.layout;
-  l.components = components;
-  for (int c = 0; c < components; ++c) {
-    frame.ids[c] = b.At(pos + 6 + 3 * static_cast<std::uint64_t>(c));
-    const int factors = b.At(pos + 7 + 3 * static_cast<std::uint64_t>(c));
-    l.across[c] = factors >> 4;
-    l.down[c] = factors & 15;
-    if (l.across[c] < 1 || l.across[c] > 4 || l.down[c] < 1 || l.down[c] > 4) return PictureFault::kEndsEarly;
-  }
-  const std::uint64_t mostAcross = *std::max_element(l.across, l.across + components);
-  const std::uint64_t mostDown = *std::max_element(l.down, l.down + components);
-  for (int c = 0; c < components; ++c) {
-    frame.blocks[c] = CeilDiv(CeilDiv(frame.width * static_cast<std::uint64_t>(l.across[c]), mostAcross), 8) *
-                      CeilDiv(CeilDiv(frame.height * static_cast<std::uint64_t>(l.down[c]), mostDown), 8);
-  }
-  frame.units = CeilDiv(frame.width, 8 * mostAcross) * CeilDiv(frame.height, 8 * mostDown);
-  return PictureFault::kNone;
-}
 
 // `walk` ended by the fault it met.
 PictureWalk Found(PictureWalk walk, PictureFault fault) {
@@ -157,135 +23,10 @@ PictureWalk Found(PictureWalk walk, PictureFault fault) {
   return walk;
 }
 
-// Walks a JPEG file: its segments by their lengths, the entropy-coded data
-// after each start of scan searched for the marker that ends them (a 0xFF
-// that is no stuffed byte, no fill byte and no restart marker), up to the
-// end-of-image marker. Bytes that are no marker where one is due are
-// skipped, as the decoder skips them, from the start-of-image marker on.
-//
-// A Huffman-coded scan codes each 8 x 8 block of each of its components
-// with one Huffman code at least for its DC coefficient, and a sequential
-// one with one more for its AC coefficients (the end-of-block code when
-// they are all 0), each code of one bit at least: a sequential scan holds
-// two bits a block at least, a progressive DC scan (the first of a
-// component's DC coefficients) one bit a block; a progressive scan of AC
-// coefficients, or refining bits, can code a run of any number of blocks in
-// a few bits. An encoder codes every block of every component: a sequential
-// file each in one scan, a progressive one each in its first DC scan. So
-// each such scan's coded bytes hold its bits, and each component comes in
-// such a scan. The coded bytes are the data bytes alone: a restart marker,
-// a fill byte or the zero byte after a 0xFF is no data of the scan.
-// An arithmetic-coded file can code a plain picture in a few bytes (a
-// decision costs far less than a bit when it is nearly certain), so no count
-// of its data bounds its size.
-PictureWalk WalkJpeg(FileBytes& b) {
-  PictureWalk walk;
-  walk.format = "JPEG";
-  std::optional<JpegFrame> frame;
-  bool scanned = false;
-  unsigned covered = 0;   // the components (bits by their place in the frame) coded in a scan that codes them all
-  bool tooFew = false;    // a scan holds fewer coded bits than its blocks need
-  std::uint64_t pos = 2;  // after the start-of-image marker
-  for (;;) {
-    // The next marker; stray bytes before it are skipped, as the decoder does.
-    pos = b.Find(pos, 0xff);
-    int marker = -1;
-    do {
-      marker = b.At(++pos);
-    } while (marker == 0xff);
-    // The file ends: within the data, or after a scan where only the
-    // end-of-image marker may be missing.
-    if (marker < 0) return Found(walk, scanned ? PictureFault::kNoEndMarker : PictureFault::kEndsEarly);
-    ++pos;
-    if (marker == 0xd9) break;  // end of image
-    // Markers without a segment: restarts, and what is no marker at all.
-    if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7)) continue;
-    const int high = b.At(pos), low = b.At(pos + 1);
-    if (low < 0) return Found(walk, PictureFault::kEndsEarly);
-    const std::uint64_t length = Big16(high, low);
-    if (length < 2) return Found(walk, PictureFault::kEndsEarly);  // no segment is shorter than its length field
-    if (pos + length > b.Size()) return Found(walk, PictureFault::kEndsEarly);
-    if (marker == 0xde) return Found(walk, PictureFault::kHierarchicalJpeg);  // define hierarchical progression
-    const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-    if (startOfFrame && !frame) {
-      frame.emplace();
-      if (const PictureFault fault = ReadJpegFrame(b, pos + 2, length, marker, *frame, walk.detail);
-          fault != PictureFault::kNone) {
-        if (fault != PictureFault::kEndsEarly && frame->width > 0 && frame->height > 0)
-          walk.jpegSize = {frame->width, frame->height};
-        return Found(walk, fault);
-      }
-      walk.jpegSize = {frame->width, frame->height};
-      walk.jpegLayout = frame->layout;
-      walk.jpegLayout.progressive = marker == 0xc2 || marker == 0xca;
-      walk.jpegLayout.wholeImage = walk.jpegLayout.progressive;
-    }
-    // The blocks a scan codes, and the least bits that code them.
-    std::uint64_t scanBits = 0;
-    if (marker == 0xda && frame) {
-      const int count = b.At(pos + 2);
-      const std::uint64_t after = pos + 3 + 2 * static_cast<std::uint64_t>(std::max(count, 0));
-      const int first = b.At(after), approximation = b.At(after + 2);
-      unsigned inScan = 0;
-      std::uint64_t alone = 0;
-      int unitBlocks = 0;
-      for (int k = 0; k < count; ++k) {
-        const int id = b.At(pos + 3 + 2 * static_cast<std::uint64_t>(k));
-        for (int c = 0; c < frame->layout.components; ++c) {
-          if (frame->ids[c] != id || (inScan & 1u << c) != 0) continue;
-          inScan |= 1u << c;
-          alone = frame->blocks[c];
-          unitBlocks += frame->layout.across[c] * frame->layout.down[c];
-          break;
-        }
-      }
-      const std::uint64_t blocks = count == 1 ? alone : frame->units * static_cast<std::uint64_t>(unitBlocks);
-      // The decoder keeps the coefficients of the whole image when the
-      // first scan codes some of the components only.
-      if (!scanned && count < frame->layout.components) walk.jpegLayout.wholeImage = true;
-      const bool huffman = frame->marker < 0xc8;
-      if (frame->marker == 0xc2 || frame->marker == 0xca) {
-        // A progressive scan: the first of DC coefficients codes each block.
-        if (first == 0 && approximation >= 0 && (approximation >> 4) == 0) {
-          covered |= inScan;
-          if (huffman) scanBits = blocks;
-        }
-      } else {
-        covered |= inScan;
-        if (huffman) scanBits = 2 * blocks;
-      }
-    }
-    pos += length;
-    if (marker != 0xda) continue;
-    // The entropy-coded data of a scan: its data bytes counted, up to the
-    // marker that ends it.
-    scanned = true;
-    std::uint64_t coded = 0;
-    for (;;) {
-      const std::uint64_t at = b.Find(pos, 0xff);
-      coded += at - pos;
-      const int next = b.At(at + 1);
-      if (next < 0) {
-        if (b.At(at) < 0 || at + 1 == b.Size()) return Found(walk, PictureFault::kNoEndMarker);
-        return Found(walk, PictureFault::kEndsEarly);
-      }
-      if (next == 0x00) {
-        coded += 1;  // a 0xFF of the data, and the zero byte stuffed after it
-        pos = at + 2;
-      } else if (next >= 0xd0 && next <= 0xd7) {
-        pos = at + 2;  // a restart marker
-      } else if (next == 0xff) {
-        pos = at + 1;  // a fill byte before a marker
-      } else {
-        pos = at;
-        break;
-      }
-    }
-    if (coded < scanBits / 8 + (scanBits % 8 != 0)) tooFew = true;
-  }
-  if (frame && (tooFew || covered != (1u << frame->layout.components) - 1))
-    return Found(walk, PictureFault::kCannotFill);
-  return walk;
+std::uint32_t Little(const unsigned char* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
 }
 
 // Whether the zlib stream in the image data `pieces` (each where it begins
@@ -504,7 +245,14 @@ PictureWalk WalkGif(FileBytes& b) {
 // the last). A move (delta) may pass rows over, which the reader leaves
 // unwritten, and an end-of-bitmap code before the last row leaves the rows
 // after it so: a bitmap of a few codes would declare the largest picture.
-// So every row holds a code of its own.
+// So every row holds a code of its own. And the codes of a row cover its
+// pixels: ImageMagick's encoder and Windows' write each pixel in a run of
+// one colour or a block of pixels as they are, a code of 2 bytes at least
+// for 255 pixels at most. A row of an end-of-row code alone, which the
+// reader leaves unwritten, would have a file of 2 bytes a row declare a
+// picture of any width: so the runs, the blocks and the moves right (which
+// pass pixels over, a code of 4 bytes for 255 pixels at most) cover every
+// pixel of the picture, summed over its rows.
 PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
   PictureWalk walk;
   walk.format = "BMP";
@@ -525,6 +273,7 @@ PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
   std::uint64_t pos = h.pixelsAt, y = 0;
   std::uint64_t coded = 0;                     // the rows that hold a code
   std::uint64_t codedRow = ~std::uint64_t{0};  // the row of the last code
+  std::uint64_t covered = 0;                   // the pixels of runs, blocks and moves right
   bool cut = false;                            // the file ends within the codes
   while (y < rows) {
     const int count = b.At(pos), op = b.At(pos + 1);
@@ -535,20 +284,25 @@ PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
     pos += 2;
     if (codedRow != y) ++coded;
     codedRow = y;
-    if (count > 0) continue;  // a run of one colour
+    if (count > 0) {  // a run of one colour
+      covered += static_cast<std::uint64_t>(count);
+      continue;
+    }
     if (op == 0) {
       ++y;  // end of a row
     } else if (op == 1) {
       break;               // end of the bitmap
     } else if (op == 2) {  // a move right and down
-      const int down = b.At(pos + 1);
+      const int right = b.At(pos), down = b.At(pos + 1);
       if (down < 0) {
         cut = true;
         break;
       }
       pos += 2;
+      covered += static_cast<std::uint64_t>(right);
       y += static_cast<std::uint64_t>(down);
     } else {  // pixels as they are, padded to a whole 16-bit word
+      covered += static_cast<std::uint64_t>(op);
       const std::uint64_t bytes = fourBits ? (static_cast<std::uint64_t>(op) + 1) / 2 : static_cast<std::uint64_t>(op);
       pos += (bytes + 1) / 2 * 2;
       if (pos > b.Size()) {
@@ -559,7 +313,7 @@ PictureWalk WalkBmp(FileBytes& b, const BmpHeader& h) {
   }
   if (cut) {
     walk.fault = PictureFault::kEndsEarly;
-  } else if (coded < rows) {
+  } else if (coded < rows || covered < h.width * rows) {
     walk.fault = PictureFault::kCannotFill;
   }
   return walk;
@@ -618,7 +372,7 @@ PictureWalk WalkPicture(FileBytes& bytes, std::string_view head) {
   // Qt's reader takes a file for a JPEG by its start-of-image marker alone,
   // and its decoder skips what follows up to the next marker.
   if (head.starts_with("\xff\xd8")) {
-    walk = WalkJpeg(bytes);
+    walk = picture_walk::WalkJpeg(bytes);
   } else if (head.starts_with("\x89PNG\r\n\x1a\n")) {
     walk = WalkPng(bytes);
   } else if (ReadGifScreen(head)) {
@@ -636,21 +390,6 @@ PictureWalk WalkPicture(FileBytes& bytes, std::string_view head) {
 }
 
 }  // namespace
-
-std::uint64_t JpegDecoderBytes(const JpegLayout& layout, std::uint64_t width, std::uint64_t height) {
-  if (!layout.wholeImage || layout.components <= 0) return 0;
-  const std::uint64_t mostAcross = *std::max_element(layout.across, layout.across + layout.components);
-  const std::uint64_t mostDown = *std::max_element(layout.down, layout.down + layout.components);
-  if (mostAcross == 0 || mostDown == 0) return 0;
-  std::uint64_t bytes = 0;
-  for (int c = 0; c < layout.components; ++c) {
-    const auto across = static_cast<std::uint64_t>(layout.across[c]);
-    const auto down = static_cast<std::uint64_t>(layout.down[c]);
-    bytes += CeilDiv(CeilDiv(width * across, 8 * mostAcross), across) * across *
-             CeilDiv(CeilDiv(height * down, 8 * mostDown), down) * down * 128;
-  }
-  return bytes;
-}
 
 bool UnsupportedKind(PictureFault fault) {
   switch (fault) {

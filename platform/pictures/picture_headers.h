@@ -52,6 +52,7 @@ enum class PictureFault {
   kJpegPrecision,        // samples of other than 8 bits (`detail`: the bits)
   kJpegComponents,       // other than 1, 3 or 4 colour components (`detail`: how many)
   kJpegHeightLater,      // a height of 0 in the frame, given after the first scan (DNL)
+  kJpegScans,            // scans coding far more blocks than an encoder's (`detail`: how many scans)
   kPngRgb16Transparent,  // 16-bit RGB with a transparent colour, which Qt's reader decodes wrongly
   kPngChunksTooLarge,    // PNG chunks besides the image data past the bounds libpng keeps to
 };
@@ -100,9 +101,12 @@ struct PictureWalk {
 //   (baseline, extended or progressive, Huffman or arithmetic coded, 8-bit,
 //   1, 3 or 4 components); the walk reaches the end-of-image marker; every
 //   component is coded in a scan (a progressive file's in its first DC
-//   scan); and each scan of a Huffman-coded file holds, in its data bytes
+//   scan); each scan of a Huffman-coded file holds, in its data bytes
 //   alone, two bits for each 8 x 8 block it codes (a sequential scan: a DC
-//   code and an end-of-block code at least) or one (a progressive DC scan).
+//   code and an end-of-block code at least) or one (a progressive DC scan);
+//   and the blocks its scans code, summed, are at most 100 times the image's,
+//   the most libjpeg's tools write (the decoder goes over each block of every
+//   scan, however few bytes code it).
 //   An arithmetic-coded file can code a plain picture in a few bytes, so no
 //   count of its data bounds its size.
 // - PNG: no chunk runs past the end of the file (a damaged length would have
@@ -123,9 +127,17 @@ struct PictureWalk {
 //   uncompressed, its last row with the padding after it (Qt's reader
 //   reads each row whole, padding and all, and leaves a row it cannot read
 //   whole as the memory held, whatever that was); run-length coded, its codes
-//   reach the end-of-bitmap code or the last row, and every row holds a code.
+//   reach the end-of-bitmap code or the last row, every row holds a code, and
+//   their runs, blocks of pixels and moves right cover the picture's pixels.
 PictureWalk WalkPicture(int fd, std::uint64_t size, std::string_view head);
 // The same for a file's bytes read whole.
 PictureWalk WalkPicture(std::string_view file);
+
+namespace picture_walk {
+class FileBytes;
+// The walk over a JPEG file's bytes from its start-of-image marker, for
+// WalkPicture (picture_headers_jpeg.cpp).
+PictureWalk WalkJpeg(FileBytes& b);
+}  // namespace picture_walk
 
 }  // namespace platform

@@ -78,9 +78,16 @@ std::string_view KnownPictureFormat(std::string_view head) {
   return {};
 }
 
-std::string TooLarge(std::uint64_t width, std::uint64_t height, const std::string& largest) {
-  return "画像が大きすぎます（" + std::to_string(width) + " × " + std::to_string(height) + " ピクセル。" + largest +
-         "）";
+// What to do with a picture too large to open, of any kind.
+constexpr const char* kReduce = "画像ソフトで縮小して保存し直すと開けます";
+
+// The reason for a picture of `kind` (a format's name; empty when none is
+// known) of `width` x `height` too large to open: the largest that opens
+// (`largest`), and what to do (`advice`).
+std::string TooLarge(const std::string& kind, std::uint64_t width, std::uint64_t height, const std::string& largest,
+                     const std::string& advice = kReduce) {
+  return (kind.empty() ? std::string() : kind + " 形式の") + "画像が大きすぎます（" + std::to_string(width) + " × " +
+         std::to_string(height) + " ピクセル。" + largest + "）。" + advice;
 }
 
 std::string LargestArea(std::uint64_t side, std::uint64_t pixels) {
@@ -122,10 +129,11 @@ struct OpeningCost {
 // the limit, counting all it holds (OpeningCost).
 std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head, const PictureWalk& walk) {
   if (const auto png = PngHeaderSize(head); png && (png->width > kPngLongestSide || png->height > kPngLongestSide)) {
-    return TooLarge(png->width, png->height,
-                    "PNG 形式で開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
+    return TooLarge("PNG", png->width, png->height,
+                    "開ける幅と高さは " + Grouped(kPngLongestSide) + " ピクセルまでです");
   }
   std::uint64_t width = 0, height = 0;
+  std::string kind(walk.format);
   OpeningCost cost;
   // The most pixels Qt's reader of the kind opens, whatever their bytes.
   std::uint64_t mostPixels = UINT64_MAX;
@@ -139,8 +147,9 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
     // A JPEG's frame, as the walk read it (none in a file damaged before it).
     if (!walk.jpegSize) return std::nullopt;
     std::tie(width, height) = *walk.jpegSize;
+    if (walk.jpegLayout.progressive) kind = "プログレッシブ JPEG";
     if (width > kJpegLongestSide || height > kJpegLongestSide) {
-      return TooLarge(width, height, "JPEG 形式で開ける幅と高さは " + Grouped(kJpegLongestSide) + " ピクセルまでです");
+      return TooLarge(kind, width, height, "開ける幅と高さは " + Grouped(kJpegLongestSide) + " ピクセルまでです");
     }
     // Qt's reader makes grey of one component (Grayscale8), RGB32 of any
     // other; the decoder of a progressive file, or one whose first scan
@@ -156,6 +165,7 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
     QImageReader probe(&file);
     probe.setDecideFormatFromContent(true);
     const QSize size = probe.size();
+    if (kind.empty()) kind = probe.format().toUpper().toStdString();
     if (gif) {
       width = gif->width;
       height = gif->height;
@@ -182,11 +192,12 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
   if (limitBytes == 0) return std::nullopt;
   // Qt's reader counts 4 bytes a pixel against its limit at least.
   const int counted = std::max(cost.depth, 32);
-  const auto fits = [&](std::uint64_t across, std::uint64_t down) {
-    const auto bytes = cost.Bytes(across, down);
+  const auto fitsAs = [&](const OpeningCost& held, std::uint64_t across, std::uint64_t down) {
+    const auto bytes = held.Bytes(across, down);
     return across * down <= mostPixels && bytes && *bytes <= limitBytes &&
            ImageBytes(across, down, counted).value_or(limitBytes + 1) <= limitBytes;
   };
+  const auto fits = [&](std::uint64_t across, std::uint64_t down) { return fitsAs(cost, across, down); };
   if (fits(width, height)) return std::nullopt;
   // The most pixels the limit holds, by the bytes a pixel of a large
   // picture takes, and the largest square within it.
@@ -196,7 +207,20 @@ std::optional<std::string> TooLargeReason(QIODevice& file, std::string_view head
   const auto pixels = std::min(static_cast<std::uint64_t>(static_cast<double>(limitBytes) / perPixel), mostPixels);
   auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
   while (side > 0 && !fits(side, side)) --side;
-  return TooLarge(width, height, LargestArea(side, pixels));
+  // A JPEG whose decoder keeps the coefficients of every block (progressive,
+  // or of scans that code some components only) opens larger saved as an
+  // ordinary one, which the decoder reads a row of blocks at a time.
+  if (cost.decoder && JpegDecoderBytes(walk.jpegLayout, width, height) > 0) {
+    OpeningCost ordinary = cost;
+    ordinary.decoder = {};
+    if (fitsAs(ordinary, width, height)) {
+      return TooLarge(kind, width, height, LargestArea(side, pixels),
+                      walk.jpegLayout.progressive
+                          ? "画像ソフトで通常の（プログレッシブでない）JPEG として保存し直すと開けます"
+                          : "画像ソフトで通常の JPEG として保存し直すと開けます");
+    }
+  }
+  return TooLarge(kind, width, height, LargestArea(side, pixels));
 }
 
 // The reason given for a picture the walk found wrong (`walk.fault` is not
@@ -217,6 +241,15 @@ std::string WalkReason(const PictureWalk& walk) {
       return unsupported("色の成分が " + std::to_string(walk.detail) + " 個の JPEG");
     case PictureFault::kJpegHeightLater:
       return unsupported("高さを画像データの後に記した JPEG");
+    case PictureFault::kJpegScans:
+      return std::string(walk.jpegLayout.progressive ? "プログレッシブ JPEG" : "JPEG") +
+             " 形式の画像で、スキャン（画像を分けて記録する区切り）が " +
+             Grouped(static_cast<std::uint64_t>(walk.detail)) +
+             " 個と多すぎます。画像ソフトで通常の（プログレッシブでない）JPEG として保存し直すと開けます";
+    case PictureFault::kPngChunksTooLarge:
+      return "PNG "
+             "形式の画像に付いている情報（文字、色の設定、撮影情報など）が大きすぎます。画像ソフトで、付いている情報を"
+             "含めずに保存し直すと開けます";
     case PictureFault::kPngRgb16Transparent:
       return unsupported(
           "透明色を指定した 16 ビット RGB の PNG "
@@ -253,7 +286,10 @@ std::optional<QImage::Format> NamedFormat(const QImageReader& reader) {
 }
 
 std::string Damaged(const std::string& format) {
-  return (format.empty() ? std::string() : format + " 形式の") + "画像のデータが壊れているか、途中で切れています";
+  return (format.empty() ? std::string() : format + " 形式の") +
+         "画像のデータが壊れているか、途中で切れています。元のファイルからもう一度コピーするか、画像ソフトで開いて保存"
+         "し直"
+         "すと開けることがあります";
 }
 
 std::string UnreadableReason(const QImageReader& reader, QIODevice& file, const PictureWalk& walk) {

@@ -87,6 +87,12 @@ const Kind kKinds[] = {
     {"gif_plain.gif", "GIF 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
     {"png_im_palette.png", "PNG 形式の画像のデータが壊れているか、途中で切れています。", Make::CutInHalf},
     {"png_im_grey.png", "画像が大きすぎます（20000 × 20000 ピクセル", Make::ClaimingTooMuch},
+    {"bound_jpeg_grey_100_scans.jpg"},
+    {"jpeg_101_scans.jpg",
+     "プログレッシブ JPEG 形式の画像で、スキャン（画像を分けて記録する区切り）が 101 "
+     "個と多すぎます。画像ソフトで通常の（"
+     "プログレッシブでない）JPEG として保存し直すと開けます。"},
+    {"bmp_rle8_rows_without_pixels.bmp", "BMP 形式の画像のデータが壊れているか、途中で切れています。"},
 };
 
 std::string Bytes(const Kind& k) {

@@ -529,13 +529,20 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
   std::string changed = good;
   changed[good.size() - 17] ^= 0x55;  // the last byte of the picture data, before its chunk's checksum and IEND
   const auto read = [](const char* format) { return QImageReader::supportedImageFormats().contains(format); };
-  const std::string damagedPng = "PNG 形式の画像のデータが壊れているか、途中で切れています";
-  const std::string largest32 = "開ける大きさは 16384 × 16384 ピクセル、画素数 268,435,456 までです）";
+  const std::string damagedPng =
+      "PNG "
+      "形式の画像のデータが壊れているか、途中で切れています。元のファイルからもう一度コピーするか、画像ソフトで開いて保"
+      "存し直すと開けることがあります";
+  const std::string largest32 =
+      "開ける大きさは 16384 × 16384 ピクセル、画素数 268,435,456 までです）。画像ソフトで縮小して保存し直すと開けます";
   // A picture that is not opaque RGB is shown through an opaque copy of 4
   // bytes a pixel, which the opening holds besides it.
-  const std::string largest8 = "開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）";
-  const std::string largest64 = "開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）";
-  const std::string largest16x4 = "開ける大きさは 9459 × 9459 ピクセル、画素数 89,478,485 までです）";
+  const std::string largest8 =
+      "開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）。画像ソフトで縮小して保存し直すと開けます";
+  const std::string largest64 =
+      "開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）。画像ソフトで縮小して保存し直すと開けます";
+  const std::string largest16x4 =
+      "開ける大きさは 9459 × 9459 ピクセル、画素数 89,478,485 までです）。画像ソフトで縮小して保存し直すと開けます";
   const Reading cases[] = {
       {"text.png", "\"not\",\"a picture\"\r\n", "ファイルの中身が画像ではありません"},
       {"empty.png", "", "ファイルの中身が画像ではありません"},
@@ -543,34 +550,36 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
       {"header only.png", good.substr(0, 33), damagedPng},
       {"changed.png", changed, damagedPng},
       {"huge.png", test_support::PngClaiming(20000, 20000, 8, 2),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+       "PNG 形式の画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
       {"alpha.png", test_support::PngClaiming(16385, 16384, 8, 6),
-       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest64},
+       "PNG 形式の画像が大きすぎます（16385 × 16384 ピクセル。" + largest64},
       // 16 bits a channel: 8 bytes a pixel and the copy's 4.
       {"deep.png", test_support::PngClaiming(12000, 12000, 16, 6),
-       "画像が大きすぎます（12000 × 12000 ピクセル。" + largest16x4},
+       "PNG 形式の画像が大きすぎます（12000 × 12000 ピクセル。" + largest16x4},
       // Of fewer bytes a pixel, and the copy's 4: grey and palette of any
       // depth, grey JPEG.
       {"grey.png", test_support::PngClaiming(20000, 20000, 8, 0),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
+       "PNG 形式の画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
       {"grey 1.png", test_support::PngClaiming(16385, 16384, 1, 0),
-       "画像が大きすぎます（16385 × 16384 ピクセル。開ける大きさは 16133 × 16133 ピクセル、画素数 260,301,048 "
-       "までです）"},
+       "PNG 形式の画像が大きすぎます（16385 × 16384 ピクセル。開ける大きさは 16133 × 16133 ピクセル、画素数 "
+       "260,301,048 "
+       "までです）。画像ソフトで縮小して保存し直すと開けます"},
       {"grey 4.png", test_support::PngClaiming(40000, 30000, 4, 0),
-       "画像が大きすぎます（40000 × 30000 ピクセル。" + largest8},
+       "PNG 形式の画像が大きすぎます（40000 × 30000 ピクセル。" + largest8},
       {"grey 16.png", test_support::PngClaiming(16385, 16384, 16, 0),
-       "画像が大きすぎます（16385 × 16384 ピクセル。開ける大きさは 13377 × 13377 ピクセル、画素数 178,956,970 "
-       "までです）"},
+       "PNG 形式の画像が大きすぎます（16385 × 16384 ピクセル。開ける大きさは 13377 × 13377 ピクセル、画素数 "
+       "178,956,970 "
+       "までです）。画像ソフトで縮小して保存し直すと開けます"},
       {"palette.png", test_support::PngClaiming(16385, 16384, 8, 3),
-       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest8},
+       "PNG 形式の画像が大きすぎます（16385 × 16384 ピクセル。" + largest8},
       {"palette 2.png", test_support::PngClaiming(20000, 20000, 2, 3),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
+       "PNG 形式の画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
       {"grey alpha 16.png", test_support::PngClaiming(12000, 12000, 16, 4),
-       "画像が大きすぎます（12000 × 12000 ピクセル。" + largest16x4},
+       "PNG 形式の画像が大きすぎます（12000 × 12000 ピクセル。" + largest16x4},
       {"photo.jpg", JpegClaiming(Pattern(32, 24), 16385, 16384),
-       "画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
+       "JPEG 形式の画像が大きすぎます（16385 × 16384 ピクセル。" + largest32},
       {"grey.jpg", JpegClaiming(Pattern(32, 24).convertToFormat(QImage::Format_Grayscale8), 20000, 20000),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
+       "JPEG 形式の画像が大きすぎます（20000 × 20000 ピクセル。" + largest8},
       // A GIF picture is its logical screen, here larger than its image, and
       // shown through an opaque copy.
       {"screen.gif",
@@ -579,14 +588,17 @@ TEST_F(DrawingSurfaceTest, AnUnreadablePictureSaysWhy) {
          gif.replace(6, 4, Little16(20000) + Little16(20000));
          return gif;
        }(),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest64},
+       "GIF 形式の画像が大きすぎます（20000 × 20000 ピクセル。" + largest64},
       {"long.png", test_support::PngClaiming(1'000'001, 1, 8, 2),
-       "画像が大きすぎます（1000001 × 1 ピクセル。PNG 形式で開ける幅と高さは 1,000,000 ピクセルまでです）"},
-      {"huge.bmp", BmpClaiming(20000, 20000), "画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
+       "PNG 形式の画像が大きすぎます（1000001 × 1 ピクセル。開ける幅と高さは 1,000,000 "
+       "ピクセルまでです）。画像ソフトで縮小して保存し直すと開けます"},
+      {"huge.bmp", BmpClaiming(20000, 20000), "BMP 形式の画像が大きすぎます（20000 × 20000 ピクセル。" + largest32},
       {"scan.tif", OnePixelTiff(), read("tiff") ? "" : "対応していない画像形式（TIFF）です"},
       // A WebP file cut after its header: damaged where Qt reads the format.
       {"photo.webp", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16),
-       read("webp") ? "WEBP 形式の画像のデータが壊れているか、途中で切れています"
+       read("webp") ? "WEBP "
+                      "形式の画像のデータが壊れているか、途中で切れています。元のファイルからもう一度コピーするか、画像"
+                      "ソフトで開いて保存し直すと開けることがあります"
                     : "対応していない画像形式（WebP）です"},
   };
   ExpectReadings(cases);
@@ -607,7 +619,9 @@ TEST_F(DrawingSurfaceTest, APictureCutShortIsRefusedAsDamaged) {
   const std::string indexed = Saved(noise.convertToFormat(QImage::Format_Indexed8), "BMP");
   const std::string rle = Rle8Bmp(33, 24);
   const auto damaged = [](const char* format) {
-    return std::string(format) + " 形式の画像のデータが壊れているか、途中で切れています";
+    return std::string(format) +
+           " 形式の画像のデータが壊れているか、途中で切れています。元のファイルからもう一度コピーするか、画像ソフトで開"
+           "いて保存し直すと開けることがあります";
   };
   // A JPEG cut in its data is told from a whole one without its end marker
   // by nothing but a decoding.

@@ -126,8 +126,14 @@ std::string Unsupported(const std::string& kind) {
 }
 
 std::string Damaged(const char* format) {
-  return std::string(format) + " 形式の画像のデータが壊れているか、途中で切れています";
+  return std::string(format) +
+         " 形式の画像のデータが壊れているか、途中で切れています。元のファイルからもう一度コピーするか、画像ソフトで開い"
+         "て保"
+         "存し直すと開けることがあります";
 }
+
+// What a refusal of a picture too large to open says to do.
+const std::string kReduce = "画像ソフトで縮小して保存し直すと開けます";
 
 const std::string kNoEndMarker =
     "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと見分けら"
@@ -168,6 +174,7 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("jpeg_plain_large_optimized.jpg"),
       kind("jpeg_plain_large_progressive.jpg"),
       kind("jpeg_plain_large_arithmetic.jpg"),
+      kind("jpeg_colour_100_scans.jpg"),
       kind("png_interlaced.png"),
       kind("png_colour_space.png"),
       kind("png_text.png"),
@@ -211,6 +218,7 @@ TEST_F(PictureOpeningTest, EveryKindOpensAsQtReadsItOrIsRefusedByName) {
       kind("bound_jpeg_colour_optimized.jpg"),
       kind("bound_jpeg_colour_progressive.jpg"),
       kind("bound_jpeg_colour_separate_scans.jpg"),
+      kind("bound_jpeg_grey_100_scans.jpg"),
       kind("bound_png_plain_rgb.png"),
       kind("bound_png_plain_grey.png"),
       kind("bound_png_optipng.png"),
@@ -310,7 +318,7 @@ TEST_F(PictureOpeningTest, ADamagedPictureIsRefusedBeforeItIsDecoded) {
       {"no pixels.jpg", JpegSized(jpeg, 0, 16), Damaged("JPEG")},
       {"height later.jpg", JpegSized(jpeg, 41, 0), Unsupported("高さを画像データの後に記した JPEG")},
       {"65535.jpg", JpegSized(jpeg, 65535, 65535),
-       "画像が大きすぎます（65535 × 65535 ピクセル。JPEG 形式で開ける幅と高さは 65,500 ピクセルまでです）"},
+       "JPEG 形式の画像が大きすぎます（65535 × 65535 ピクセル。開ける幅と高さは 65,500 ピクセルまでです）。" + kReduce},
       {"two components.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 9] = 2; }),
        Unsupported("色の成分が 2 個の JPEG")},
       {"16-bit.jpg", WithFrame(jpeg, [](std::string& j, std::size_t at) { j[at + 4] = 16; }),
@@ -336,12 +344,9 @@ std::string GifOfOnePixel(unsigned width, unsigned height) {
          Little32(0) + Little16(1) + Little16(1) + std::string(1, '\0') + std::string("\2\2\x44\x01\0;", 6);
 }
 
-// An RLE8 BMP of `width` x `height` whose codes are `moves` moves 255 rows
-// down, then the end of the bitmap.
-std::string BmpOfMoves(unsigned width, unsigned height, int moves) {
-  std::string codes;
-  for (int i = 0; i < moves; ++i) codes += std::string("\0\2\0\xff", 4);
-  codes += std::string("\0\1", 2);
+// An RLE8 BMP of `width` x `height` of two colours whose pixel data are
+// `codes`.
+std::string Rle8Bmp(unsigned width, unsigned height, const std::string& codes) {
   const std::string palette = Little32(0) + Little32(0xffffff);
   const unsigned offset = 14 + 40 + static_cast<unsigned>(palette.size());
   return "BM" + Little32(offset + static_cast<unsigned>(codes.size())) + Little32(0) + Little32(offset) + Little32(40) +
@@ -350,8 +355,16 @@ std::string BmpOfMoves(unsigned width, unsigned height, int moves) {
          palette + codes;
 }
 
+// An RLE8 BMP of `width` x `height` whose codes are `moves` moves 255 rows
+// down, then the end of the bitmap.
+std::string BmpOfMoves(unsigned width, unsigned height, int moves) {
+  std::string codes;
+  for (int i = 0; i < moves; ++i) codes += std::string("\0\2\0\xff", 4);
+  return Rle8Bmp(width, height, codes + std::string("\0\1", 2));
+}
+
 // `jpeg` with only the scans numbered in `keep` (from 0) of its scans.
-std::string JpegWithScans(const std::string& jpeg, std::initializer_list<int> keep) {
+std::string JpegWithScans(const std::string& jpeg, const std::vector<int>& keep) {
   std::vector<std::size_t> scans;
   for (std::size_t at = jpeg.find("\xff\xda"); at != std::string::npos; at = jpeg.find("\xff\xda", at + 2))
     scans.push_back(at);
@@ -420,13 +433,33 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
       {"zeros after the end code.gif", zeros, Damaged("GIF")},
       {"1 x 1 on 11000 x 11000.gif", GifOfOnePixel(11000, 11000), Damaged("GIF")},
       {"1 x 1 on 16383 x 16384.gif", GifOfOnePixel(16383, 16384),
-       "画像が大きすぎます（16383 × 16384 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までで"
-       "す）"},
+       "GIF 形式の画像が大きすぎます（16383 × 16384 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 "
+       "134,217,728 "
+       "までです）。" +
+           kReduce},
       // An RLE bitmap codes each row.
       {"moves.bmp", BmpOfMoves(11000, 11000, 44), Damaged("BMP")},
+      // ... and each pixel of it, in runs and blocks of at most 255 pixels:
+      // a row of an end-of-row code alone covers none, and the real tool's
+      // file of one colour covers its 2000 pixels a row, not 2001.
+      {"an end-of-row code a row.bmp",
+       [] {
+         std::string codes;
+         for (int row = 0; row < 3000; ++row) codes += std::string(2, '\0');
+         return Rle8Bmp(4000, 3000, codes + std::string("\0\1", 2));
+       }(),
+       Damaged("BMP")},
+      {"one pixel wider.bmp",
+       [] {
+         std::string bmp = Picture("bound_bmp_rle8_plain.bmp");
+         return bmp.replace(18, 4, Little32(2001));
+       }(),
+       Damaged("BMP")},
       {"moves 16384.bmp", BmpOfMoves(16384, 16384, 65),
-       "画像が大きすぎます（16384 × 16384 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までで"
-       "す）"},
+       "BMP 形式の画像が大きすぎます（16384 × 16384 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 "
+       "214,748,364 "
+       "までです）。" +
+           kReduce},
       // PNG image data inflate to 1032 times their bytes at most.
       {"inflated.png",
        [&] {
@@ -449,6 +482,45 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
   }
 }
 
+std::string TooManyScans(const std::string& kind, const std::string& scans) {
+  return kind + " 形式の画像で、スキャン（画像を分けて記録する区切り）が " + scans +
+         " 個と多すぎます。画像ソフトで通常の（プログレッシブでない）JPEG として保存し直すと開けます";
+}
+
+// The decoder goes over every block a scan codes, however few bytes code it:
+// scans coding more blocks than 100 passes over the whole image, the most
+// libjpeg's tools write (jpegtran's script of 100 scans of a grey picture
+// opens in the table of every kind above), are refused before anything is
+// decoded, naming the kind and what to do. Without the bound each file
+// opens, the large ones after seconds to minutes.
+TEST_F(PictureOpeningTest, ScansPastWhatEncodersWriteAreRefusedByName) {
+  const std::string grey100 = Picture("bound_jpeg_grey_100_scans.jpg");
+  const std::string progressive = Picture("bound_jpeg_colour_progressive.jpg");
+  // `jpeg` with its scans (numbered from 0), then its last scan `more` times again.
+  const auto repeated = [](const std::string& jpeg, int scans, int more) {
+    std::vector<int> keep;
+    for (int k = 0; k < scans; ++k) keep.push_back(k);
+    keep.insert(keep.end(), static_cast<std::size_t>(more), scans - 1);
+    return JpegWithScans(jpeg, keep);
+  };
+  const Opening openings[] = {
+      {"101 scans.jpg", repeated(grey100, 100, 1), TooManyScans("プログレッシブ JPEG", "101")},
+      // Of 2000 AC scans of a few bytes, each makes the decoder go over all
+      // the blocks of the component again: a minute at 12384 x 12384.
+      {"2010 scans.jpg", repeated(progressive, 10, 2000), TooManyScans("プログレッシブ JPEG", "2,010")},
+      {"2010 scans, 12384.jpg", JpegSized(repeated(progressive, 10, 2000), 12384, 12384),
+       TooManyScans("プログレッシブ JPEG", "2,010")},
+      // An arithmetic-coded scan codes a plain picture in a few bytes, a
+      // sequential one as well as a progressive one.
+      {"arithmetic, 101 scans.jpg", repeated(Picture("jpeg_plain_large_arithmetic.jpg"), 1, 100),
+       TooManyScans("JPEG", "101")},
+  };
+  ExpectOpenings(openings);
+  for (const Opening& c : openings) {
+    EXPECT_EQ(WalkPicture(c.bytes).fault, PictureFault::kJpegScans) << c.file;
+  }
+}
+
 // The limit counts what an opening holds besides the image: the
 // coefficients of every block a progressive JPEG's decoder keeps, and the
 // opaque copy of a picture that is not opaque RGB. A picture beyond it is
@@ -457,16 +529,24 @@ TEST_F(PictureOpeningTest, HeadersClaimingMoreThanTheirDataFillAreRefusedByTheWa
 TEST_F(PictureOpeningTest, TheLimitCountsWhatTheOpeningHolds) {
   const std::string progressive = Picture("bound_jpeg_colour_progressive.jpg");
   const std::string optimized = Picture("bound_jpeg_colour_optimized.jpg");
-  const std::string tooLarge = "画像が大きすぎます（";
+  const std::string tooLarge = "形式の画像が大きすぎます（";
   const Opening openings[] = {
+      // A progressive picture opens larger saved as an ordinary JPEG.
       {"progressive 12385.jpg", JpegSized(progressive, 12385, 12385),
-       tooLarge + "12385 × 12385 ピクセル。開ける大きさは 12384 × 12384 ピクセル、画素数 153,391,689 までです）"},
+       "プログレッシブ JPEG " + tooLarge +
+           "12385 × 12385 ピクセル。開ける大きさは 12384 × 12384 ピクセル、画素数 153,391,689 までです）。画像ソフトで"
+           "通常の（プログレッシブでない）JPEG として保存し直すと開けます"},
+      {"progressive 16385.jpg", JpegSized(progressive, 16385, 16384),
+       "プログレッシブ JPEG " + tooLarge +
+           "16385 × 16384 ピクセル。開ける大きさは 12384 × 12384 ピクセル、画素数 153,391,689 までです）。" + kReduce},
       {"progressive 12384.jpg", JpegSized(progressive, 12384, 12384), Damaged("JPEG")},
       {"sequential 16384.jpg", JpegSized(optimized, 16384, 16384), Damaged("JPEG")},
       {"grey 14655.jpg", JpegSized(Picture("jpeg_plain_large_optimized.jpg"), 14655, 14655),
-       tooLarge + "14655 × 14655 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）"},
+       "JPEG " + tooLarge +
+           "14655 × 14655 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 までです）。" + kReduce},
       {"RGBA 11586.png", test_support::PngClaiming(11586, 11586, 8, 6),
-       tooLarge + "11586 × 11586 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）"},
+       "PNG " + tooLarge +
+           "11586 × 11586 ピクセル。開ける大きさは 11585 × 11585 ピクセル、画素数 134,217,728 までです）。" + kReduce},
       {"RGBA 11585.png", test_support::PngClaiming(11585, 11585, 8, 6), Damaged("PNG")},
   };
   ExpectOpenings(openings);
@@ -494,12 +574,13 @@ TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
   };
   const Opening openings[] = {
       found("damaged_bmp_index_past_table.bmp", "", false, ExpectIndicesInTable),
-      // Of 131078 rows, two coded: refused; with its height two, it opens.
+      // Of 131078 rows, two coded: refused; with its height two and its
+      // width 17 (its runs cover 19 and 16 pixels of them), it opens.
       found("damaged_bmp_rle4_index_past_table.bmp", Damaged("BMP")),
       {"rle4 index past table, two rows.bmp",
        [] {
          std::string bmp = Picture("damaged_bmp_rle4_index_past_table.bmp");
-         bmp.replace(22, 4, std::string("\2\0\0\0", 4));
+         bmp.replace(18, 8, std::string("\x11\0\0\0\2\0\0\0", 8));
          return bmp;
        }(),
        "", false, ExpectIndicesInTable},
@@ -517,8 +598,10 @@ TEST_F(PictureOpeningTest, WhatTheFuzzerFoundOpensAlikeEveryTimeOrIsRefused) {
 // reader copies or reads them: our own reader (the palette picture) or Qt's
 // (the interlaced one). Within them, it opens as Qt reads it, texts and all.
 TEST_F(PictureOpeningTest, PngChunksPastLibpngsBoundsAreRefused) {
-  // Until the refusal has words of its own.
-  const std::string tooLarge = Damaged("PNG");
+  const std::string tooLarge =
+      "PNG "
+      "形式の画像に付いている情報（文字、色の設定、撮影情報など）が大きすぎます。画像ソフトで、付いている情報を含めずに"
+      "保存し直すと開けます";
   const std::string text = "Comment" + std::string(1, '\0');
   std::vector<Opening> openings;
   for (const char* file : {"png_im_palette.png", "png_interlaced.png"}) {

@@ -164,3 +164,16 @@ assert gif[pos] == 0x2c
 gif[6:10] = struct.pack('<HH', width + 9, height + 7)
 gif[pos + 1:pos + 5] = struct.pack('<HH', 4, 5)
 open('gif_part_of_screen.gif', 'wb').write(gif)
+
+# A progressive JPEG of one scan more than libjpeg's tools write (100):
+# bound_jpeg_grey_100_scans.jpg with its last scan (a refining bit of
+# coefficients 35 to 63) again before its end-of-image marker.
+progressive = open('bound_jpeg_grey_100_scans.jpg', 'rb').read()
+last_scan = progressive.rindex(b'\xff\xda')
+open('jpeg_101_scans.jpg', 'wb').write(progressive[:-2] + progressive[last_scan:])
+
+# An RLE8 bitmap of an end-of-row code a row and no pixel: every row holds a
+# code, none of its pixels.
+codes = b'\0\0' * height + b'\0\1'
+grey2 = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+open('bmp_rle8_rows_without_pixels.bmp', 'wb').write(bmp(info40(width, height, 8, 1, len(codes), 2), codes, grey2))

@@ -788,7 +788,8 @@ TEST_F(DataChangeWindowTest, APictureTooLargeOrCutShortIsRefusedWithItsReason) {
   const fs::path photoFile = temp_.Path() / "photo.jpg";
   ASSERT_TRUE(photo.save(QString::fromStdString(photoFile.string()), "JPEG", 90));
   const std::string jpeg = platform::ReadWholeFile(photoFile);
-  const std::string largest = "開ける大きさは 16384 × 16384 ピクセル、画素数 268,435,456 までです）";
+  const std::string largest =
+      "開ける大きさは 16384 × 16384 ピクセル、画素数 268,435,456 までです）。画像ソフトで縮小して保存し直すと開けます";
   struct Case {
     const char* file;
     std::string bytes;
@@ -798,11 +799,12 @@ TEST_F(DataChangeWindowTest, APictureTooLargeOrCutShortIsRefusedWithItsReason) {
   // refuses them at the header.
   const Case cases[] = {
       {"huge.png", test_support::PngClaiming(20000, 20000, 8, 2),
-       "画像が大きすぎます（20000 × 20000 ピクセル。" + largest},
+       "PNG 形式の画像が大きすぎます（20000 × 20000 ピクセル。" + largest},
       // Grey, shown through an opaque copy of 4 bytes a pixel besides its 1.
       {"grey.png", test_support::PngClaiming(20000, 20000, 8, 0),
-       "画像が大きすぎます（20000 × 20000 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 214,748,364 "
-       "までです）"},
+       "PNG 形式の画像が大きすぎます（20000 × 20000 ピクセル。開ける大きさは 14654 × 14654 ピクセル、画素数 "
+       "214,748,364 "
+       "までです）。画像ソフトで縮小して保存し直すと開けます"},
       {"cut.jpg", jpeg.substr(0, jpeg.size() / 3),
        "JPEG 形式の画像の終わりを示す印がありません。画像は欠けていないかもしれませんが、途中で切れたファイルと見分けら"
        "れないため開きません。画像ソフトで開いて保存し直すと開けるようになります"},

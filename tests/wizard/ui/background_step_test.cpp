@@ -136,7 +136,7 @@ TEST_F(BackgroundStepTest, APictureCutShortOrTooLargeIsRefusedAndNoneIsShown) {
   platform::AtomicWriteFile(lossless, changed);
   for (const auto& [file, reason] :
        {std::pair{cut, std::string("JPEG 形式の画像の終わりを示す印がありません。")},
-        std::pair{grey, std::string("画像が大きすぎます（20000 × 20000 ピクセル。")},
+        std::pair{grey, std::string("PNG 形式の画像が大きすぎます（20000 × 20000 ピクセル。")},
         std::pair{lossless, std::string("対応していない画像形式（ロスレス JPEG）です。")}}) {
     SCOPED_TRACE(file.filename().string());
     varmodata::Form2 form(store, services, host, nullptr);

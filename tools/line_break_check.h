@@ -70,7 +70,7 @@ inline QStringList LinesOf(const QTextLayout& layout, const QString& paragraph) 
 // kana stem ("やり / 直して", "読み / 込む"): one word, though kana gives way to
 // kanji inside it.
 inline bool SplitsCompoundVerb(const QString& before, const QString& after) {
-  static const QStringList kCompounds = {QStringLiteral("やり直"), QStringLiteral("し直"), QStringLiteral("読み込"),
+  static const QStringList kCompounds = {QStringLiteral("やり直"), QStringLiteral("し直"),   QStringLiteral("読み込"),
                                          QStringLiteral("書き込"), QStringLiteral("取り消"), QStringLiteral("入れ替"),
                                          QStringLiteral("置き換")};
   for (const QString& word : kCompounds) {

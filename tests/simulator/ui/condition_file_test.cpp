@@ -162,8 +162,8 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(ReadConditionFileForLoad(model, path, prompter));
     // At the margin: the heading, the path on a line of its own, the reason, and that nothing changed.
     const std::string& text = prompter.Asked().back().text;
-    EXPECT_EQ(text.rfind("シミュレーション条件ファイルを読み込めません！\r\nファイルパス:\r\n" + platform::PathText(path) +
-                             "\r\n",
+    EXPECT_EQ(text.rfind("シミュレーション条件ファイルを読み込めません！\r\nファイルパス:\r\n" +
+                             platform::PathText(path) + "\r\n",
                          0),
               0u)
         << text;

@@ -170,8 +170,8 @@ TEST_F(EvacueeFileTest, BadFilesAreRefused) {
   prompter.Expect("避難者の設定ファイルを読み込めません", MsgResult::OK);
   EXPECT_FALSE(ReadEvacueeFile(model, prompter));
   EXPECT_EQ(prompter.Asked().back().text.rfind("避難者の設定ファイルを読み込めません！\r\nファイルパス:\r\n" +
-                                                    platform::PathText(folder.Path() / "Tmp.tmp") + "\r\n",
-                                                0),
+                                                   platform::PathText(folder.Path() / "Tmp.tmp") + "\r\n",
+                                               0),
             0u)
       << prompter.Asked().back().text;
   EXPECT_EQ(model.EvacueeCount(), 0);

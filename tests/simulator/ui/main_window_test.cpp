@@ -191,8 +191,9 @@ TEST_F(Form1Test, ARefusedBackgroundIsToldBeforeALeftoverOfTheDataSet) {
   const test_support::CraftedStaging foreign =
       test_support::CraftedStagingFolders(test_support::SetKind::DataSet).front();
   const fs::path staging = test_support::PutCraftedStaging(foreign, temp_ / "Data" / "SampleData", temp_.Path());
-  prompter_.Expect("背景画像を読み込めません！\r\n画像ファイル「" + platform::PathText(background) + "」",
-                   platform::MsgResult::OK)
+  prompter_
+      .Expect("背景画像を読み込めません！\r\n画像ファイル「" + platform::PathText(background) + "」",
+              platform::MsgResult::OK)
       .Expect(platform::LeftoverSaveText({staging}), platform::MsgResult::OK);
   Open();
   CheckScripts();

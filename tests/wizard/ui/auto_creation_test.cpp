@@ -402,9 +402,10 @@ void CutInHalf(const fs::path& picture) {
 TEST_F(AutoCreationTest, ARefusedPictureStopsTheCreationWithNothingHalfMade) {
   // The extraction program leaves a picture cut in half.
   fs::remove(Program() / "Tessaro");
-  std::ofstream(Program() / "Tessaro") << "#!/bin/sh\n\"" << kStandIn.string() << "\" \"$1\" || exit 1\n"
-                                       << "p=\"$1/初期状態/背景.png\"\n"
-                                       << "head -c $(($(stat -c %s \"$p\") / 2)) \"$p\" > \"$1/cut\" && mv \"$1/cut\" \"$p\"\n";
+  std::ofstream(Program() / "Tessaro")
+      << "#!/bin/sh\n\"" << kStandIn.string() << "\" \"$1\" || exit 1\n"
+      << "p=\"$1/初期状態/背景.png\"\n"
+      << "head -c $(($(stat -c %s \"$p\") / 2)) \"$p\" > \"$1/cut\" && mv \"$1/cut\" \"$p\"\n";
   fs::permissions(Program() / "Tessaro", fs::perms::owner_all);
   varmodata::Form1* start = CreateWithTool("Cut", "10", tmp.Path(), "画像ファイルを読み込めません！\r\n");
   EXPECT_EQ(prompter.Asked().back().title, "注意！");

@@ -59,6 +59,41 @@ constexpr qsizetype kLongestUnbroken = 40;
 // plain or full-width blank, or a line's end.
 bool BreaksAfter(QChar c) { return c == u' ' || c == QChar(0x3000) || c == u'\n' || c == u'\r'; }
 
+// Where a run with no place to break, longer than kLongestUnbroken
+// characters, may break after every such stretch of it: true before each
+// character of `shown` that starts a new stretch. A place to break is a mark
+// of the path rule that allows it (`markBefore`), a blank the layout breaks
+// after (not one kept from breaking, `fixedBlank`), or a phrase break between
+// two characters beyond ASCII that no joiner forbids (`joinBefore`). Blanks,
+// pairs of surrogates and a path's names, which the path rule marked, are
+// left whole.
+std::vector<bool> LongRunBreaks(const QString& shown, const std::vector<QChar>& markBefore,
+                                const std::vector<bool>& joinBefore, const std::vector<bool>& fixedBlank) {
+  const auto at = [](qsizetype j) { return static_cast<std::size_t>(j); };
+  std::vector<bool> breaks(at(shown.size()), false);
+  qsizetype unbroken = 1;
+  for (qsizetype j = 1; j < shown.size(); ++j) {
+    const QChar a = shown[j - 1];
+    const QChar b = shown[j];
+    const bool latin = a.unicode() < 0x80 || b.unicode() < 0x80;
+    const bool mayBreak = markBefore[at(j)] == kBreakAllowed || (BreaksAfter(a) && !fixedBlank[at(j - 1)]) ||
+                          (markBefore[at(j)].isNull() && !joinBefore[at(j)] && !latin);
+    if (mayBreak) {
+      unbroken = 1;
+      continue;
+    }
+    const bool free =
+        markBefore[at(j)].isNull() && !a.isSpace() && !b.isSpace() && !(a.isHighSurrogate() && b.isLowSurrogate());
+    if (unbroken >= kLongestUnbroken && free) {
+      breaks[at(j)] = true;
+      unbroken = 1;
+    } else {
+      ++unbroken;
+    }
+  }
+  return breaks;
+}
+
 }  // namespace
 
 bool PhraseBreakAllowed(const QString& text, qsizetype k) {
@@ -134,32 +169,7 @@ QString BreakAtPhrases(const QString& text) {
     }
     j = end;
   }
-  // A run with no place to break, longer than kLongestUnbroken characters,
-  // may break after every such stretch of it. A place to break is a mark that
-  // allows it, a blank the layout breaks after, or a phrase break between two
-  // characters beyond ASCII; a blank, a pair of surrogates and the marks a
-  // path's name got from the path rule are left whole.
-  std::vector<bool> forcedBreak(at(shown.size()), false);
-  qsizetype unbroken = shown.isEmpty() ? 0 : 1;
-  for (qsizetype j = 1; j < shown.size(); ++j) {
-    const QChar a = shown[j - 1];
-    const QChar b = shown[j];
-    const bool ascii = a.unicode() < 0x80 || b.unicode() < 0x80;
-    const bool mayBreak = markBefore[at(j)] == kBreakAllowed || (BreaksAfter(a) && !fixedBlank[at(j - 1)]) ||
-                          (markBefore[at(j)].isNull() && !joinBefore[at(j)] && !ascii);
-    if (mayBreak) {
-      unbroken = 1;
-      continue;
-    }
-    const bool free =
-        markBefore[at(j)].isNull() && !a.isSpace() && !b.isSpace() && !(a.isHighSurrogate() && b.isLowSurrogate());
-    if (unbroken >= kLongestUnbroken && free) {
-      forcedBreak[at(j)] = true;
-      unbroken = 1;
-    } else {
-      ++unbroken;
-    }
-  }
+  const std::vector<bool> forcedBreak = LongRunBreaks(shown, markBefore, joinBefore, fixedBlank);
   QString result;
   result.reserve(marked.size() * 2);
   qsizetype j = 0;

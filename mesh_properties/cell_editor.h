@@ -66,7 +66,7 @@ inline constexpr std::string_view kCoverageMessage = "　建蔽率は 0～1の�
 inline constexpr std::string_view kShareSumMessage =
     "　裸木造率＋防火木造率＋耐火造率 の合計が　\r\n　正しくありません！入力し直して下さい！　";
 inline constexpr std::string_view kShareRangeMessage =
-    "　裸木造率・防火木造率・耐火造率は 0～1の間の数値を入力して下さい！　";
+    "裸木造率・防火木造率・耐火造率は 0～1の間の数値を入力して下さい！";
 inline constexpr std::string_view kNotNumberMessage = "建蔽率と材質率には数値を入力して下さい！";
 std::string CellOutsideMeshMessage(const common::DistrictTables& t);
 

@@ -79,8 +79,7 @@ common::Outcome OfferSave();
 inline constexpr const char* kSaveOutOfMemory =
     "ペトリネットを保存できませんでした。メモリが足りません。\r\n"
     "作成したペトリネットは消えていません。\r\n"
-    "火災延焼シミュレーションなど、ほかのプログラムを閉じてから、\r\n"
-    "もう一度「ペトリネット保存」を押して下さい。";
+    "火災延焼シミュレーションなど、ほかのプログラムを閉じてから、もう一度「ペトリネット保存」を押して下さい。";
 
 struct SaveOutcome {
   bool saved = false;

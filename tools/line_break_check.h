@@ -1,7 +1,8 @@
 // Where the wrapped texts of the windows and message boxes break their lines,
 // checked as a reader would: a line breaks between words (after a particle,
 // a punctuation mark or a closing bracket, before an opening bracket, at a
-// blank, after a path's "/"), never inside one ("初期状 / 態"), and every line
+// blank, after a path's "/"), never inside one ("初期状 / 態", "やり / 直して")
+// unless it is 40 characters or longer, and every line
 // fits the label: no text is cut off. Used by the window tools on every window they save and by
 // the tests of the wrapped texts.
 #pragma once
@@ -64,15 +65,41 @@ inline QStringList LinesOf(const QTextLayout& layout, const QString& paragraph) 
   return lines;
 }
 
+// Whether a line that ends with `before` and a line that starts with `after`
+// split a compound verb whose first verb is written in kana or ends in a
+// kana stem ("やり / 直して", "読み / 込む"): one word, though kana gives way to
+// kanji inside it.
+inline bool SplitsCompoundVerb(const QString& before, const QString& after) {
+  static const QStringList kCompounds = {QStringLiteral("やり直"), QStringLiteral("し直"),   QStringLiteral("読み込"),
+                                         QStringLiteral("書き込"), QStringLiteral("取り消"), QStringLiteral("入れ替"),
+                                         QStringLiteral("置き換")};
+  for (const QString& word : kCompounds) {
+    for (qsizetype split = 1; split < word.size(); ++split) {
+      if (before.endsWith(word.left(split)) && after.startsWith(word.mid(split))) return true;
+    }
+  }
+  return false;
+}
+
+// How many characters `line` ends with that no break between words divides:
+// a long name of letters or kanji, which may break inside itself.
+inline qsizetype UnbrokenEnd(const QString& line) {
+  qsizetype run = line.isEmpty() ? 0 : 1;
+  while (run < line.size() && BreaksInsideWord(line[line.size() - run - 1], line[line.size() - run])) ++run;
+  return run;
+}
+
 // What is wrong with the way `lines` (one paragraph's, in order) break: each
-// break inside a word, shown as "…前 / 後…".
+// break inside a word, shown as "…前 / 後…"; a word of 40 characters or more
+// may break inside itself.
 inline std::vector<std::string> BreakFaults(const QStringList& lines) {
   std::vector<std::string> faults;
   for (qsizetype k = 1; k < lines.size(); ++k) {
     const QString& before = lines[k - 1];
     const QString& after = lines[k];
     if (before.isEmpty() || after.isEmpty()) continue;
-    if (BreaksInsideWord(before.back(), after.front())) {
+    const bool inside = BreaksInsideWord(before.back(), after.front()) && UnbrokenEnd(before) < 40;
+    if (inside || SplitsCompoundVerb(before, after)) {
       faults.push_back(("…" + before.right(8) + " / " + after.left(8) + "…").toStdString());
     }
   }

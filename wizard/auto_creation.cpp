@@ -47,11 +47,15 @@ std::string FreeDataName(const fs::path& folder, const std::string& name) {
   }
 }
 
+fs::path SourceBackground(const AutoCreationSource& source) {
+  if (!store::IsSafeImageType(source.ImageType)) return {};
+  return Child(source.StateFolder, Background(source.ImageType));
+}
+
 AutoCheck CopySourceInitialState(const AutoCreationSource& source, const fs::path& dataNameFolder) {
-  const fs::path background = Child(source.StateFolder, Background(source.ImageType));
+  const fs::path background = SourceBackground(source);
   const fs::path outlines = store::DataFilePath(source.StateFolder, common::DataFileCode::File_Buildings);
-  if (!store::IsSafeImageType(source.ImageType) || !IsFile(source.StatusFile) || !IsFile(background) ||
-      !IsFile(outlines)) {
+  if (background.empty() || !IsFile(source.StatusFile) || !IsFile(background) || !IsFile(outlines)) {
     return AutoCheck::SourceMissing;
   }
   const fs::path target = Child(dataNameFolder, kInitialState);

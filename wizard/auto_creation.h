@@ -44,6 +44,10 @@ struct AutoCreationSource {
   std::int16_t PixelsPerMetre = 0;
 };
 
+// The source's background picture, <state folder>/背景<image type>; empty for
+// an image type that names no picture file.
+std::filesystem::path SourceBackground(const AutoCreationSource& source);
+
 // Mode 4: checks that the source's status file, its background
 // (<state folder>/背景<image type>) and its building outlines exist, then copies
 // the three into <dataNameFolder>/初期状態 (created). SourceMissing copies nothing.

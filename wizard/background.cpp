@@ -115,7 +115,7 @@ ScaleResult ManualScale(std::string_view startX, std::string_view endX, std::str
   } else if (*metres.value == 0) {
     result.problem = "縮尺の距離には 1 以上の数を記入して下さい！";
   } else if (*stop.value < *start.value) {
-    result.problem = "　終点(右端) が始点(左端) より左にあります！　始点から指定し直して下さい。";
+    result.problem = "終点(右端) が始点(左端) より左にあります！始点から指定し直して下さい。";
   } else {
     double scale = common::RoundHalfEven((*stop.value - *start.value) / *metres.value);
     if (scale < 1 || scale > 32767) {
@@ -152,7 +152,7 @@ BackgroundSaving SaveBackground(store::DataStore& store) {
   BackgroundSaving saving;
   store.ImageType = ImageTypeOf(store.BackgroundPath);
   if (store.ImageType.size() < 2 || !store::IsSafeImageType(store.ImageType)) {
-    saving.said.Tell("　拡張子(.bmp .jpg .jpeg .gif .png)のある画像ファイルを指定して下さい！", "注意！",
+    saving.said.Tell("拡張子(.bmp .jpg .jpeg .gif .png)のある画像ファイルを指定して下さい！", "注意！",
                      common::NoticeIcon::Exclamation);
     store.ImageType.clear();
     return saving;

@@ -267,6 +267,11 @@ std::string Sentence(std::string reason) {
   for (const std::string_view end : {"。", "！", "？", "!", "?", "　"}) {
     if (reason.ends_with(end)) return reason;
   }
+  // A last line that is a path stays bare: a 。 after it would be copied with it.
+  std::string_view last(reason);
+  if (const std::size_t line = last.rfind('\n'); line != std::string_view::npos) last.remove_prefix(line + 1);
+  while (last.starts_with(" ") || last.starts_with("　")) last.remove_prefix(last.starts_with(" ") ? 1 : 3);
+  if (last.starts_with('/')) return reason;
   return reason + "。";
 }
 

@@ -76,7 +76,9 @@ std::string ExceptionText(const std::exception& e);
 
 // A reason as the last sentence of a box: closed with 。 unless it ends a
 // sentence already (。！？!?). A text that ends in a full-width space is a
-// padded text of the programs' own and stays as it stands.
+// padded text of the programs' own, and one whose last line is a path (a
+// "/" at its start, after any blanks) ends with the path's name: both stay as
+// they stand.
 std::string Sentence(std::string reason);
 
 // Opens a regular file for reading and returns its descriptor (the caller

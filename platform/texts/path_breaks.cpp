@@ -119,13 +119,20 @@ QString BreakPathsAtSeparators(const QString& text) {
 bool HasBreakMarks(const QString& text) { return text.contains(kBreakAllowed) || text.contains(kBreakForbidden); }
 
 QString WithoutBreakMarks(QString text) {
-  // A blank of a path stands between two word joiners; a no-break space of the
-  // message itself never does, as it ends a path.
-  static const QString kPathBlank = QString(kBreakForbidden) + kFixedBlank + kBreakForbidden;
-  text.replace(kPathBlank, QString(kBlank) + kBreakForbidden);
-  text.remove(kBreakAllowed);
-  text.remove(kBreakForbidden);
-  return text;
+  // A blank of a path, or one the phrase rule keeps from breaking, is shown as
+  // a no-break space with a mark on each side; a no-break space of the message
+  // itself never has one on both (it ends a path, and the phrase rule marks
+  // nothing beside a blank of its own).
+  const auto isMark = [](QChar c) { return c == kBreakAllowed || c == kBreakForbidden; };
+  QString given;
+  given.reserve(text.size());
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const QChar c = text[k];
+    if (isMark(c)) continue;
+    const bool marked = k > 0 && k + 1 < text.size() && isMark(text[k - 1]) && isMark(text[k + 1]);
+    given += c == kFixedBlank && marked ? kBlank : c;
+  }
+  return given;
 }
 
 }  // namespace platform

@@ -24,7 +24,9 @@ QString BreakPathsAtSeparators(const QString& text);
 // Whether `text` holds any of those marks.
 bool HasBreakMarks(const QString& text);
 
-// `text` without those marks.
+// `text` without those marks, and with the blanks shown as no-break spaces
+// between them (a path's, or those the phrase rule of phrase_breaks.h keeps
+// from breaking) plain again: the text as it was given.
 QString WithoutBreakMarks(QString text);
 
 }  // namespace platform

@@ -42,6 +42,58 @@ bool IsPrefix(QChar c) { return c == u'お' || c == u'ご'; }
 // compound ("読み込み", "取り消し").
 bool IsParticle(QChar c) { return QStringLiteral("をのにがはでとへもやかな").contains(c); }
 
+// The last kana of a verb's stem as it joins a second verb ("やり直す", "し直す",
+// "入れ替える"): the i or e row, particles aside.
+bool EndsVerbStem(QChar c) { return QStringLiteral("いきしちひみりぎじびえけせめれげべ").contains(c); }
+
+// The kanji that start the second verb of a compound verb ("やり直す",
+// "書き込む", "入れ替える"): after a verb's stem they end its word.
+bool StartsSecondVerb(QChar c) { return QStringLiteral("直込始終続付合返替換戻消").contains(c); }
+
+// A run longer than this many characters that the layout has no place to break
+// (a long name of Latin letters or kanji) may break after every such stretch of
+// it, so that it never runs past a box's edge.
+constexpr qsizetype kLongestUnbroken = 40;
+
+// Whether the layout may break a line after `c` wherever it stands: after a
+// plain or full-width blank, or a line's end.
+bool BreaksAfter(QChar c) { return c == u' ' || c == QChar(0x3000) || c == u'\n' || c == u'\r'; }
+
+// Where a run with no place to break, longer than kLongestUnbroken
+// characters, may break after every such stretch of it: true before each
+// character of `shown` that starts a new stretch. A place to break is a mark
+// of the path rule that allows it (`markBefore`), a blank the layout breaks
+// after (not one kept from breaking, `fixedBlank`), or a phrase break between
+// two characters beyond ASCII that no joiner forbids (`joinBefore`). Blanks,
+// pairs of surrogates and a path's names, which the path rule marked, are
+// left whole.
+std::vector<bool> LongRunBreaks(const QString& shown, const std::vector<QChar>& markBefore,
+                                const std::vector<bool>& joinBefore, const std::vector<bool>& fixedBlank) {
+  const auto at = [](qsizetype j) { return static_cast<std::size_t>(j); };
+  std::vector<bool> breaks(at(shown.size()), false);
+  qsizetype unbroken = 1;
+  for (qsizetype j = 1; j < shown.size(); ++j) {
+    const QChar a = shown[j - 1];
+    const QChar b = shown[j];
+    const bool latin = a.unicode() < 0x80 || b.unicode() < 0x80;
+    const bool mayBreak = markBefore[at(j)] == kBreakAllowed || (BreaksAfter(a) && !fixedBlank[at(j - 1)]) ||
+                          (markBefore[at(j)].isNull() && !joinBefore[at(j)] && !latin);
+    if (mayBreak) {
+      unbroken = 1;
+      continue;
+    }
+    const bool free =
+        markBefore[at(j)].isNull() && !a.isSpace() && !b.isSpace() && !(a.isHighSurrogate() && b.isLowSurrogate());
+    if (unbroken >= kLongestUnbroken && free) {
+      breaks[at(j)] = true;
+      unbroken = 1;
+    } else {
+      ++unbroken;
+    }
+  }
+  return breaks;
+}
+
 }  // namespace
 
 bool PhraseBreakAllowed(const QString& text, qsizetype k) {
@@ -63,38 +115,40 @@ bool PhraseBreakAllowed(const QString& text, qsizetype k) {
   if (kb == Kind::Kanji) {
     if (IsPrefix(a)) return false;
     if (kindAt(k - 2) == Kind::Kanji && !IsParticle(a)) return false;
+    // A kana stem and the verb it joins are one word: "やり|直して" is not a phrase break.
+    if (EndsVerbStem(a) && StartsSecondVerb(b)) return false;
   }
   return true;
 }
 
 QString BreakAtPhrases(const QString& text) {
   const QString marked = BreakPathsAtSeparators(text);
-  // The characters shown, and whether the path rule put a mark right before each.
+  // The characters shown, and the mark the path rule put right before each.
   QString shown;
-  std::vector<bool> markedBefore;
+  std::vector<QChar> markBefore;
   shown.reserve(marked.size());
-  bool mark = false;
+  QChar mark;
   for (const QChar c : marked) {
     if (IsMark(c)) {
-      mark = true;
+      mark = c;
       continue;
     }
     shown += c;
-    markedBefore.push_back(mark);
-    mark = false;
+    markBefore.push_back(mark);
+    mark = QChar();
   }
+  const auto at = [](qsizetype j) { return static_cast<std::size_t>(j); };
   // What the phrase rule adds to each shown character: a word joiner before
   // it, or, for a blank, the no-break space that keeps it from breaking.
-  std::vector<bool> joinBefore(static_cast<std::size_t>(shown.size()), false);
-  std::vector<bool> fixedBlank(static_cast<std::size_t>(shown.size()), false);
+  std::vector<bool> joinBefore(at(shown.size()), false);
+  std::vector<bool> fixedBlank(at(shown.size()), false);
   for (qsizetype j = 1; j < shown.size(); ++j) {
     const QChar a = shown[j - 1];
     const QChar b = shown[j];
     // Latin letters, digits and signs among themselves the layout already
     // breaks only at blanks and after hyphens and slashes.
     const bool plain = a.unicode() < 0x80 && b.unicode() < 0x80;
-    joinBefore[static_cast<std::size_t>(j)] =
-        !markedBefore[static_cast<std::size_t>(j)] && !plain && !PhraseBreakAllowed(shown, j);
+    joinBefore[at(j)] = markBefore[at(j)].isNull() && !plain && !PhraseBreakAllowed(shown, j);
   }
   // A run of blanks before a particle ("指定 をクリック"), or between a number
   // and its unit ("6 件"), would start a line with the particle or the unit.
@@ -110,11 +164,12 @@ QString BreakAtPhrases(const QString& text) {
       const bool number = shown[j - 1].isDigit() && KindOf(shown[j - 1]) == Kind::Other;
       const bool cjk = next == Kind::Hiragana || next == Kind::Katakana || next == Kind::Kanji;
       if (next == Kind::Hiragana || (number && cjk)) {
-        for (qsizetype k = j; k < end; ++k) fixedBlank[static_cast<std::size_t>(k)] = true;
+        for (qsizetype k = j; k < end; ++k) fixedBlank[at(k)] = true;
       }
     }
     j = end;
   }
+  const std::vector<bool> forcedBreak = LongRunBreaks(shown, markBefore, joinBefore, fixedBlank);
   QString result;
   result.reserve(marked.size() * 2);
   qsizetype j = 0;
@@ -123,9 +178,13 @@ QString BreakAtPhrases(const QString& text) {
       result += c;
       continue;
     }
-    const auto at = static_cast<std::size_t>(j++);
-    if (joinBefore[at]) result += kBreakForbidden;
-    if (fixedBlank[at]) {
+    const std::size_t k = at(j++);
+    if (forcedBreak[k]) {
+      result += kBreakAllowed;
+    } else if (joinBefore[k]) {
+      result += kBreakForbidden;
+    }
+    if (fixedBlank[k]) {
       // The form a path's blank takes, which WithoutBreakMarks turns back into a blank.
       result += kBreakForbidden;
       result += kFixedBlank;

@@ -18,6 +18,8 @@ namespace platform {
 
 namespace {
 
+constexpr QChar kFixedBlank = QChar(0x00A0);  // no-break space
+
 QMessageBox::Icon ToQtIcon(MsgIcon icon) {
   switch (icon) {
     case MsgIcon::Critical:
@@ -128,8 +130,8 @@ QString WithHangingMargins(const QString& text, const QFontMetrics& metrics) {
 // are in what is drawn only: a screen reader gets the text as given, from the
 // label's accessible name and from the box's own accessible interface
 // (PromptBoxAccessible). The text can be selected and copied; what it puts on
-// the clipboard (or the selection) is the text without the marks, so a path
-// copied from it names the file.
+// the clipboard (or the selection) is the part of the text as given, blanks
+// and all, so a path copied from it names the file.
 class PromptBox : public QMessageBox {
  public:
   PromptBox(QWidget* parent, const QString& text) : QMessageBox(parent), given_(text), shown_(BreakAtPhrases(text)) {
@@ -151,15 +153,26 @@ class PromptBox : public QMessageBox {
   const QString& Given() const { return given_; }
 
  private:
-  // Copies of a part of this box's text lose the marks; anything else is left alone.
+  // A copy of a part of this box's text is put back as that part of the text
+  // as given: without the marks, and with the blanks the box showed as
+  // no-break spaces plain again. Anything else is left alone.
   void Unmark(QClipboard::Mode mode) const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QString text = clipboard->text(mode);
-    if (!HasBreakMarks(text)) return;
-    // The copy of the box's text has its no-break spaces (the blanks of paths) as blanks.
-    const auto blanks = [](QString s) { return s.replace(QChar(0x00A0), QLatin1Char(' ')); };
-    if (!blanks(shown_).contains(blanks(text))) return;
-    clipboard->setText(WithoutBreakMarks(text), mode);
+    if (!HasBreakMarks(text) && !text.contains(kFixedBlank)) return;
+    const auto unmarked = [](QString s) {
+      s.remove(QChar(0x200B));
+      s.remove(QChar(0x2060));
+      return s;
+    };
+    const auto plainBlanks = [](QString s) { return s.replace(kFixedBlank, QLatin1Char(' ')); };
+    // The text shown, without its marks, is the text as given character for
+    // character, but for the blanks it shows as no-break spaces.
+    const QString copied = unmarked(text);
+    const qsizetype from = plainBlanks(unmarked(shown_)).indexOf(plainBlanks(copied));
+    if (from < 0 || copied.isEmpty()) return;
+    const QString given = given_.mid(from, copied.size());
+    if (given != text) clipboard->setText(given, mode);
   }
 
   QString given_;

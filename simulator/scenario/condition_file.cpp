@@ -166,9 +166,8 @@ void ApplyContents(Model& model, const ConditionFileContents& c, bool loadInProg
 }
 
 Notice BadFileNotice(const fs::path& path, const std::string& reason) {
-  return Notice{"　シミュレーション条件ファイルを読み込めません！　\r\n　ファイルパス:\r\n　" +
-                    platform::PathText(path) + "\r\n　" + platform::Sentence(reason) +
-                    "\r\n\r\n　条件は変更されていません。",
+  return Notice{"シミュレーション条件ファイルを読み込めません！\r\nファイルパス:\r\n" + platform::PathText(path) +
+                    "\r\n" + platform::Sentence(reason) + "\r\n\r\n条件は変更されていません。",
                 "注意！", NoticeIcon::Exclamation};
 }
 

@@ -268,8 +268,8 @@ bool ReadEvacueeFile(Model& model, std::optional<Notice>& refusal) {
     model.SimulationType = file.SimulationType;
     return true;
   } catch (const std::exception& e) {
-    refusal = Notice{"　避難者の設定ファイルを読み込めません！　\r\n　ファイルパス:\r\n　" + platform::PathText(path) +
-                         "\r\n　" + platform::ExceptionText(e),
+    refusal = Notice{"避難者の設定ファイルを読み込めません！\r\nファイルパス:\r\n" + platform::PathText(path) + "\r\n" +
+                         platform::ExceptionText(e),
                      "注意！", NoticeIcon::Exclamation};
     return false;
   }

@@ -341,9 +341,9 @@ struct NetworkPart {
 // not read and the state loads for the fire-only run, with this notice of the
 // file and row that need the missing file.
 Notice IncompleteNetworkNotice(const store::DataFileError& e) {
-  return Notice{"　道路網のデータが揃っていないため、避難シミュレーションは選べません。　\r\n　ファイルパス:\r\n　" +
-                    platform::PathText(e.File()) + "\r\n　" + platform::Sentence(Reason(e)) +
-                    "\r\n\r\n　火災シミュレーションのみで読み込みます。　",
+  return Notice{"道路網のデータが揃っていないため、避難シミュレーションは選べません。\r\nファイルパス:\r\n" +
+                    platform::PathText(e.File()) + "\r\n" + platform::Sentence(Reason(e)) +
+                    "\r\n\r\n火災シミュレーションのみで読み込みます。",
                 "注意！", NoticeIcon::Exclamation};
 }
 

@@ -34,8 +34,10 @@ simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeE
 simulator::LoadResult LoadDataFolder(simulator::Model& model, const fs::path& statusFilePath,
                                      platform::Prompter& prompter) {
   simulator::LoadResult result = LoadDataFolderQuietly(model, statusFilePath, prompter, {});
+  // A refused load says why first; what the opening found left over follows.
+  if (!result.Succeeded()) Show(prompter, result.Notices);
   platform::Tell(prompter, result.Notes);
-  Show(prompter, result.Notices);
+  if (result.Succeeded()) Show(prompter, result.Notices);
   return result;
 }
 

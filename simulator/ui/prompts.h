@@ -30,7 +30,9 @@ simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeE
                                simulator::EvacueeOutcome outcome);
 
 // A load with its question asked (a status file naming other folders; the
-// load is carried on with the reply) and its messages shown.
+// load is carried on with the reply) and its messages shown: the leftover
+// saves its opening found (platform::Tell) before a load's messages, after
+// the refusal of one that failed.
 simulator::LoadResult LoadDataFolder(simulator::Model& model, const std::filesystem::path& statusFilePath,
                                      platform::Prompter& prompter);
 // The same with the messages left in the result, for the window to show once

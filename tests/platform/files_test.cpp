@@ -248,7 +248,7 @@ TEST_F(FilesTest, AFailedWriteGivesItsReasonInJapanese) {
 // Whatever was thrown, the words for the user are Japanese: the system's
 // failures by their code, the programs' own texts as they are, and a
 // library's English words never; each closed as the sentence that ends its
-// box, once.
+// box, once, but for a last line that is a path, which stays bare.
 TEST(ExceptionText, SaysWhatWentWrongInJapaneseWhateverWasThrown) {
   const std::string denied = ErrorText(std::make_error_code(std::errc::permission_denied));
   const std::filesystem::filesystem_error fsError("cannot create directories", "/base/町",
@@ -263,6 +263,13 @@ TEST(ExceptionText, SaysWhatWentWrongInJapaneseWhateverWasThrown) {
   const FileError fileError("ファイル「/a」を書き込めません: " + denied);
   const std::out_of_range library("vector::_M_range_check: __n (which is 7) >= this->size() (which is 2)");
   const std::logic_error programmer("a message box came up during an unattended run");
+  // Texts whose last line is a path, as a save refused for its key and a busy
+  // folder end: a 。 glued to the path would be copied with it.
+  const std::runtime_error keyPath(
+      "鍵を直して下さい。\r\n鍵ファイルパス:\r\n/home/planner/.local/state/varmo/file-set.key");
+  const std::runtime_error paddedPath("フォルダに書き込めません！\r\nフォルダパス:\r\n　/home/My Data/町/初期状態");
+  const std::runtime_error pathThenWords("フォルダパス:\r\n/home/町/初期状態\r\nこのフォルダは使えません");
+  const std::runtime_error slashInWords("建物/ブロック数が合いません");
   const std::string unexpected =
       "予期しないエラーが起きたため、処理を続けられません。もう一度やり直して下さい。"
       "同じエラーが続くときは、プログラムを終了してから起動し直して下さい。";
@@ -281,6 +288,10 @@ TEST(ExceptionText, SaysWhatWentWrongInJapaneseWhateverWasThrown) {
       {fileError, std::string(fileError.what()) + "。"},
       {library, unexpected},
       {programmer, unexpected},
+      {keyPath, keyPath.what()},
+      {paddedPath, paddedPath.what()},
+      {pathThenWords, std::string(pathThenWords.what()) + "。"},
+      {slashInWords, std::string(slashInWords.what()) + "。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.e.what());

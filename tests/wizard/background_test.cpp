@@ -206,7 +206,7 @@ TEST(SaveBackground, EachReplyPutsThePictureInItsPlaceOrLeavesEverythingAsItWas)
     EXPECT_FALSE(saving.said.Ask);
     ASSERT_EQ(saving.said.Notices.size(), 1u);
     EXPECT_EQ(saving.said.Notices[0],
-              (common::Notice{"　拡張子(.bmp .jpg .jpeg .gif .png)のある画像ファイルを指定して下さい！", "注意！",
+              (common::Notice{"拡張子(.bmp .jpg .jpeg .gif .png)のある画像ファイルを指定して下さい！", "注意！",
                               common::NoticeIcon::Exclamation}));
     EXPECT_EQ(f.s.ImageType, "");
   }

@@ -254,7 +254,7 @@ bool Form2::ReadPicture() {
     return true;
   } catch (const platform::FileError& e) {
     services_.prompter.MsgBox(step_ui::PictureRefusal(platform::ExceptionText(e)), MsgButtons::OK, MsgIcon::Exclamation,
-                              "注意!");
+                              "注意！");
     store_.BackgroundPath.clear();
     pictureRead_.clear();
     return false;

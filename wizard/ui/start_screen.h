@@ -102,6 +102,10 @@ class Form1 : public QWidget {
   bool RunReplay();
   void HideProgress();
   bool CheckFailed(wizard::AutoCheck check);
+  // Whether the picture at `picture`, which the replayed steps show, is one
+  // they refuse: then that is told and the creation stops, its data set
+  // forgotten. A missing picture is left to the checks.
+  bool RefusesPicture(const std::filesystem::path& picture);
 
   store::DataStore& store_;
   const platform::Services& services_;

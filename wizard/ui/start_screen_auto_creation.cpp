@@ -10,11 +10,13 @@
 #include <system_error>
 
 #include "platform/files/files.h"
+#include "platform/pictures/drawing_surface.h"
 #include "platform/services/key_replacement.h"
 #include "platform/services/process.h"
 #include "platform/services/program_folder.h"
 #include "platform/services/prompter.h"
 #include "step_frame/ui/file_dialogs.h"
+#include "step_frame/ui/step_ui.h"
 #include "wizard/data_sets.h"
 
 namespace varmodata {
@@ -23,6 +25,22 @@ namespace fs = std::filesystem;
 using platform::MsgButtons;
 using platform::MsgIcon;
 using platform::MsgResult;
+
+namespace {
+
+// What the steps say of the background picture at `picture` when they cannot
+// read it (read here as they read it); nothing when it is read.
+std::optional<std::string> PictureRefusal(const fs::path& picture) {
+  try {
+    platform::DrawingSurface probe;
+    probe.LoadPicture(picture);
+  } catch (const platform::FileError& e) {
+    return step_ui::PictureRefusal(platform::ExceptionText(e));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 void Form1::Menu_File_AutoRun1_Click() { Command8_Click(); }
 void Form1::Menu_File_AutoRun2_Click() { Command7_Click(); }
@@ -115,6 +133,11 @@ void Form1::Command9_Click() {
   const fs::path picked = store_.StateFolder;
   name = wizard::FreeDataName(picked, name);
   const fs::path dataNameFolder = picked / fs::path(name);
+  // A picture the steps refuse would stop the replay at its first step: like
+  // step 2, the creation makes nothing then. The source's picture is read
+  // before anything is copied, the extraction program's before the status
+  // file is written for the replay.
+  if (mode == wizard::AutoCreationMode::ExistingOutlines && RefusesPicture(wizard::SourceBackground(source))) return;
   try {
     fs::create_directories(dataNameFolder);
   } catch (const std::exception& e) {
@@ -168,6 +191,7 @@ void Form1::Command9_Click() {
   view_.frame3 = false;
   Present();
   if (CheckFailed(wizard::CheckNewInitialState(store_, dataNameFolder, mode, &source))) return;
+  if (RefusesPicture(store_.BackgroundPath)) return;
   try {
     wizard::PrepareReplay(store_, meshWidth);
   } catch (const std::exception& e) {
@@ -178,6 +202,17 @@ void Form1::Command9_Click() {
   }
   store_.AutoCreationFlag = store::kTrue;
   host_.RestartStartScreen();
+}
+
+bool Form1::RefusesPicture(const fs::path& picture) {
+  std::error_code ec;
+  if (picture.empty() || !fs::is_regular_file(picture, ec)) return false;  // the checks tell of a missing one
+  const std::optional<std::string> refusal = PictureRefusal(picture);
+  if (!refusal) return false;
+  store_.StatusFilePath.clear();
+  store_.StateFolder.clear();
+  Warn(*refusal);
+  return true;
 }
 
 // The replay's progress text goes before the box that says how it ended.

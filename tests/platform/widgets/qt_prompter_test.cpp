@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "platform/texts/path_breaks.h"
+#include "platform/texts/phrase_breaks.h"
 #include "tests/support/window_test.h"
 
 namespace platform {
@@ -309,6 +310,80 @@ TEST_F(QtPrompterTest, ABoxBreaksItsPathAtSeparatorsKeepsItsMarginAndCopiesTheTe
     for (std::size_t k = 2; k < lines.size(); ++k) EXPECT_NEAR(lines[k].left, margin, 0.5) << k;
     EXPECT_EQ(copied, given);
   }
+}
+
+// A text's paths with blanks where the marks stand thickest: two in a row, one
+// right after a "/", one at a 40-character break and one just after it; a
+// blank the phrase rule keeps from breaking, and a no-break space of the text's
+// own. Each comes back as given from the marked text, and from the box: the
+// whole text copied, and its last line (the path) alone.
+TEST_F(QtPrompterTest, ACopyOfABoxIsTheTextAsGivenBlanksAndAll) {
+  const QString name39(39, QLatin1Char('n'));
+  const QString paths[] = {
+      QStringLiteral("/home/planner/My  Data/a.csv"),
+      QStringLiteral("/home/planner/ Data/a.csv"),
+      QStringLiteral("/tmp/") + name39 + QStringLiteral(" x/a.csv"),
+      QStringLiteral("/tmp/") + name39 + QStringLiteral("n y/a.csv"),
+  };
+  QStringList texts;
+  for (const QString& path : paths) texts << QString::fromUtf8("保存できません！\n鍵ファイルパス:\n") + path;
+  texts << QString::fromUtf8("作成場所を任意に指定  をクリックし、6\u00A0件のファイルを選びます。\n/tmp/My Data/a.csv");
+  for (const QString& given : texts) {
+    SCOPED_TRACE(given.toStdString());
+    EXPECT_EQ(WithoutBreakMarks(BreakAtPhrases(given)), given);
+    EXPECT_EQ(WithoutBreakMarks(BreakPathsAtSeparators(given)), given);
+    const QString path = given.mid(given.lastIndexOf(QLatin1Char('\n')) + 1);
+    for (const bool whole : {true, false}) {
+      SCOPED_TRACE(whole ? "the whole text" : "the last line");
+      QtPrompter prompter;
+      QString copied;
+      prompter.beforeMessageBox = [&](QMessageBox* box) {
+        QTimer::singleShot(0, box, [&, box] {
+          auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+          ASSERT_NE(label, nullptr);
+          QTextDocument shown;
+          shown.setHtml(label->text());
+          const int end = shown.characterCount() - 1;
+          const int start = whole ? 0 : static_cast<int>(shown.toPlainText().lastIndexOf(QLatin1Char('\n'))) + 1;
+          label->setSelection(start, end - start);
+          QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+          QApplication::sendEvent(label, &copy);
+          copied = QGuiApplication::clipboard()->text();
+          box->button(QMessageBox::Ok)->click();
+        });
+      };
+      prompter.MsgBox(given.toStdString(), MsgButtons::OK, MsgIcon::Exclamation, "");
+      EXPECT_EQ(copied, whole ? given : path);
+    }
+  }
+}
+
+// A run with no place to break (a long name of Latin letters or of kanji,
+// outside a path or inside one) may break after every 40 characters, so that
+// it never runs past a box's edge; a text without such a run gets no such break.
+TEST_F(QtPrompterTest, ALongUnbrokenRunBreaksAfterEvery40Characters) {
+  const QString letters(200, QLatin1Char('n'));
+  QString kanji;
+  for (int k = 0; k < 80; ++k) kanji += QString::fromUtf8(k % 2 == 0 ? "町" : "区");
+  const QString frame = QString::fromUtf8("フォルダ「%1/初期状態」と一致しません。");
+  const QFont font = QApplication::font();
+  for (const QString& name : {letters, kanji}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString text = frame.arg(name);
+    const QString shown = BreakAtPhrases(text);
+    EXPECT_EQ(WithoutBreakMarks(shown), text);
+    // Wide enough for 42 of the name's characters, and far narrower than the whole name.
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(name.left(42));
+    const QStringList lines = Lines(shown, font, width);
+    EXPECT_GE(lines.size(), 3);
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+  }
+  // Long sentences have their phrase breaks, and get no other.
+  const QString sentences = QString::fromUtf8(
+      "建物データの読み込み中に問題が見つかりました。建物番号と座標の数が合わないため、この状態のデータは開けません。"
+      "データ作成プログラムで建物の形態を作り直してから、もう一度開いて下さい。");
+  EXPECT_FALSE(BreakAtPhrases(sentences).contains(QChar(0x200B)));
 }
 
 }  // namespace

@@ -160,7 +160,14 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
     const Model before = model;
     prompter.Expect("シミュレーション条件ファイルを読み込めません", MsgResult::OK);
     EXPECT_FALSE(ReadConditionFileForLoad(model, path, prompter));
-    EXPECT_NE(prompter.Asked().back().text.find(platform::PathText(path)), std::string::npos);
+    // At the margin: the heading, the path on a line of its own, the reason, and that nothing changed.
+    const std::string& text = prompter.Asked().back().text;
+    EXPECT_EQ(text.rfind("シミュレーション条件ファイルを読み込めません！\r\nファイルパス:\r\n" +
+                             platform::PathText(path) + "\r\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_TRUE(text.ends_with("。\r\n\r\n条件は変更されていません。")) << text;
     EXPECT_EQ(prompter.Asked().back().title, "注意！");
     EXPECT_EQ(model.WindTable, before.WindTable);
     EXPECT_EQ(model.FireStarts, before.FireStarts);
@@ -176,10 +183,10 @@ TEST_F(ConditionFileTest, BadFilesAreRefusedAndChangeNothing) {
     std::string file;
     const char* reason;
   } named[] = {
-      {Replaced(kGolden, north, "30,\"N\",5"), "\r\n　風向・風速: 風向「N」は選択できる値ではありません。\r\n"},
+      {Replaced(kGolden, north, "30,\"N\",5"), "\r\n風向・風速: 風向「N」は選択できる値ではありません。\r\n"},
       {Replaced(Replaced(kGolden, north, "30,\"N\",5"), "\"1\",\"1.0\"", "\"2\",\"1.0\""),
-       "\r\n　単位時間「2」は選択できる値ではありません。\r\n"},
-      {Replaced(kGolden, north, "30,\"N\",16"), "\r\n　17行目: 風速 16 は選択できる値(2～15)ではありません。\r\n"},
+       "\r\n単位時間「2」は選択できる値ではありません。\r\n"},
+      {Replaced(kGolden, north, "30,\"N\",16"), "\r\n17行目: 風速 16 は選択できる値(2～15)ではありません。\r\n"},
   };
   for (const auto& c : named) {
     SCOPED_TRACE(c.reason);

@@ -96,9 +96,12 @@ TEST(EndToEnd, EveryNumberAtAnExtremeIsRefusedAtItsRowAndColumnOrLoadedAndRun) {
       const LoadResult loaded = LoadDataFolder(model, status);
       ASSERT_FALSE(loaded.Ask);
       // Whatever names the file (the failure, or the notice of a network file
-      // the load goes on without) names the row and the column.
-      const std::string where = "\r\n　" + platform::PathText(path) + "\r\n　" + std::to_string(c.line) +
-                                "行目（データ" + std::to_string(c.row) + "件目）、列「" + c.column + "」: ";
+      // the load goes on without) names the row and the column: the failure
+      // on lines set in by a full-width blank, the notice at the margin.
+      const std::string row =
+          std::to_string(c.line) + "行目（データ" + std::to_string(c.row) + "件目）、列「" + c.column + "」: ";
+      const std::string where = loaded.Succeeded() ? "\r\n" + platform::PathText(path) + "\r\n" + row
+                                                   : "\r\n　" + platform::PathText(path) + "\r\n　" + row;
       bool named = false;
       for (const Notice& n : loaded.Notices) {
         if (n.Text.find(platform::PathText(path)) == std::string::npos) continue;

@@ -169,6 +169,11 @@ TEST_F(EvacueeFileTest, BadFilesAreRefused) {
   platform::AtomicWriteFile(folder.Path() / "Tmp.tmp", good.substr(0, 10));
   prompter.Expect("避難者の設定ファイルを読み込めません", MsgResult::OK);
   EXPECT_FALSE(ReadEvacueeFile(model, prompter));
+  EXPECT_EQ(prompter.Asked().back().text.rfind("避難者の設定ファイルを読み込めません！\r\nファイルパス:\r\n" +
+                                                   platform::PathText(folder.Path() / "Tmp.tmp") + "\r\n",
+                                               0),
+            0u)
+      << prompter.Asked().back().text;
   EXPECT_EQ(model.EvacueeCount(), 0);
   prompter.ExpectNoMore();
 }

@@ -341,8 +341,9 @@ TEST_F(LoaderTest, NetworkFilesThatNeedAMissingOneAreToldOfAndGiveFireOnly) {
     const platform::Prompt& notice = prompter.Asked()[before];
     EXPECT_EQ(notice.icon, platform::MsgIcon::Exclamation);
     const std::string path = platform::PathText(b.StateFolder() / c.file);
-    EXPECT_NE(notice.text.find("\r\n　" + path + "\r\n　2行目（データ1件目）: " + c.says + "。\r\n"), std::string::npos)
-        << notice.text;
+    EXPECT_EQ(notice.text, "道路網のデータが揃っていないため、避難シミュレーションは選べません。\r\nファイルパス:\r\n" +
+                               path + "\r\n2行目（データ1件目）: " + c.says +
+                               "。\r\n\r\n火災シミュレーションのみで読み込みます。");
     EXPECT_TRUE(model.HasData);
     EXPECT_FALSE(model.NetworkAvailable);
     EXPECT_EQ(model.IntersectionCount(), 0);

@@ -178,6 +178,28 @@ TEST_F(Form1Test, ALeftoverOfTheDataSetIsToldOnceBeforeTheGreeting) {
   EXPECT_EQ(prompter_.Asked().size(), 3u);
 }
 
+// A state whose background is refused says so first, as the data program's
+// steps do; the leftover save its opening met follows, and no greeting.
+TEST_F(Form1Test, ARefusedBackgroundIsToldBeforeALeftoverOfTheDataSet) {
+  const fs::path status = MakeState("SampleData", "初期状態", [](sim_fixture::StateFolderBuilder& b) {
+    b.AerialPhoto = sim_fixture::StateFolderBuilder::Place::None;
+  });
+  const fs::path background = status.parent_path() / "背景.bmp";
+  ASSERT_TRUE(fs::is_regular_file(background));
+  const std::string bytes = platform::ReadWholeFile(background);
+  WriteFile(background, bytes.substr(0, bytes.size() / 2));
+  const test_support::CraftedStaging foreign =
+      test_support::CraftedStagingFolders(test_support::SetKind::DataSet).front();
+  const fs::path staging = test_support::PutCraftedStaging(foreign, temp_ / "Data" / "SampleData", temp_.Path());
+  prompter_
+      .Expect("背景画像を読み込めません！\r\n画像ファイル「" + platform::PathText(background) + "」",
+              platform::MsgResult::OK)
+      .Expect(platform::LeftoverSaveText({staging}), platform::MsgResult::OK);
+  Open();
+  CheckScripts();
+  EXPECT_FALSE(form->DataShown());
+}
+
 TEST_F(Form1Test, AStateLoadedFirstDrawsNoComparisonOutlines) {
   const fs::path status =
       MakeState("SampleData", "耐火化", [](sim_fixture::StateFolderBuilder& b) { b.Tables.BuildingClass[1] = "B"; });

@@ -388,6 +388,56 @@ TEST_F(AutoCreationTest, ASourceWithItsBackgroundOnlyInTheDataNameFolderGivesChe
   EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
 }
 
+// Cuts the picture file at `picture` to its first half, as a copy broken off.
+void CutInHalf(const fs::path& picture) {
+  const std::string bytes = platform::ReadWholeFile(picture);
+  platform::AtomicWriteFile(picture, bytes.substr(0, bytes.size() / 2));
+}
+
+// A picture the steps refuse stops the creation before anything is written
+// for the replay, as step 2 writes nothing until its picture is read: the
+// refusal is told in the steps' words under "注意！", the extraction program's
+// data set keeps the status it wrote (no step a simulator would take it for
+// done), and the source of a creation from existing outlines is not copied.
+TEST_F(AutoCreationTest, ARefusedPictureStopsTheCreationWithNothingHalfMade) {
+  // The extraction program leaves a picture cut in half.
+  fs::remove(Program() / "Tessaro");
+  std::ofstream(Program() / "Tessaro")
+      << "#!/bin/sh\n\"" << kStandIn.string() << "\" \"$1\" || exit 1\n"
+      << "p=\"$1/初期状態/背景.png\"\n"
+      << "head -c $(($(stat -c %s \"$p\") / 2)) \"$p\" > \"$1/cut\" && mv \"$1/cut\" \"$p\"\n";
+  fs::permissions(Program() / "Tessaro", fs::perms::owner_all);
+  varmodata::Form1* start = CreateWithTool("Cut", "10", tmp.Path(), "画像ファイルを読み込めません！\r\n");
+  EXPECT_EQ(prompter.Asked().back().title, "注意！");
+  EXPECT_NE(prompter.Asked().back().text.find("背景.png"), std::string::npos) << prompter.Asked().back().text;
+  EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
+  EXPECT_TRUE(store.StateFolder.empty());
+  const fs::path state = tmp.Path() / "Cut" / "初期状態";
+  const common::DataStatus status = ReadStatus(state);
+  EXPECT_EQ(status.CurrentStep, 0);
+  EXPECT_EQ(status.FurthestStep, 0);
+  EXPECT_FALSE(fs::exists(state / "メッシュ＿構成.csv"));
+  EXPECT_FALSE(fs::exists(state / "建物＿形態(元ファイル).csv"));
+
+  // From the outlines of a data set whose picture is cut in half.
+  const fs::path source = tmp.Path() / "元" / "Old";
+  RunStandIn(source);
+  CutInHalf(source / "初期状態" / "背景.png");
+  start = program.LoadStartScreen();
+  prompter.Expect("使用するデータフォルダ内の", MsgResult::OK);
+  dialogs.ExpectOpenFile(source / "初期状態" / "データ作成状況.csv");
+  prompter.Expect("保存するデータの名前を指定してから", MsgResult::OK);
+  start->Command7_Click();
+  start->Text2->setText("New");
+  dialogs.ExpectPickFolder(tmp.Path());
+  prompter.Expect("画像ファイルを読み込めません！\r\n", MsgResult::OK);
+  start->Command9_Click();
+  EXPECT_EQ(prompter.Asked().back().title, "注意！");
+  EXPECT_FALSE(fs::exists(tmp.Path() / "New"));
+  EXPECT_EQ(store.AutoCreationFlag, store::kFalse);
+  prompter.ExpectNoMore();
+}
+
 // The start screen alone, with scripted processes.
 class StartScreenPrograms : public WizardUiTest {
  protected:

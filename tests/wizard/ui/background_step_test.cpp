@@ -218,7 +218,7 @@ TEST_F(BackgroundStepTest, ManualValuesWithoutAUsableScaleAreRefusedAndTheWindow
   varmodata::Form2 form(store, services, host, nullptr);
   OpenFresh(form);
   Measure(form, 520, 120, "100");  // end left of the start
-  prompter.Expect("　終点(右端) が始点(左端) より左にあります！", MsgResult::OK);
+  prompter.Expect("終点(右端) が始点(左端) より左にあります！", MsgResult::OK);
   form.Command1_Click();
   form.Text2->setText("120");
   form.Text3->setText("520");

@@ -94,6 +94,7 @@ TEST_F(StepBackgroundTest, EveryStepSaysWhyItsBackgroundIsRefusedFirst) {
     prompter_.Expect("画像ファイルを読み込めません！", MsgResult::OK).Expect("画像を指定して下さい", MsgResult::OK);
     form.Form_Load();
     ASSERT_FALSE(prompter_.Asked().empty());
+    EXPECT_EQ(prompter_.Asked().front().title, "注意！");
     const std::string words = prompter_.Asked().front().text;
     CheckScripts();
     const std::string reason = Reason();

@@ -5,8 +5,12 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +26,11 @@
 #include "cores/ui/core_step.h"
 #include "data_change/ui/data_change_window.h"
 #include "mesh_division/ui/division_step.h"
+#include "mesh_properties/cell_editor.h"
 #include "mesh_properties/ui/mesh_step.h"
 #include "outlines/building_file.h"
 #include "outlines/ui/outline_step.h"
+#include "petri/net_commands.h"
 #include "platform/files/file_set.h"
 #include "platform/files/files.h"
 #include "platform/files/user_key.h"
@@ -37,12 +44,14 @@
 #include "simulator/ui/main_window.h"
 #include "simulator/ui/overview_window.h"
 #include "store/data_store.h"
+#include "store/opening.h"
 #include "store/staged_files.h"
 #include "store/table_files.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/window_test.h"
 #include "tools/line_break_check.h"
 #include "trees/ui/tree_step.h"
+#include "wizard/background.h"
 #include "wizard/data_sets.h"
 #include "wizard/ui/background_step.h"
 #include "wizard/ui/help_window.h"
@@ -67,6 +76,51 @@ std::string FolderInPlaceText(const fs::path& folder) {
   return {};
 }
 
+// What the data program says of a data set opened through its status file
+// after its folder was renamed to `name` (the box names the folder twice: in
+// the status file's path, and as "フォルダ「<name>/初期状態」").
+std::string RenamedText(const fs::path& data, const std::string& name) {
+  fs::create_directories(data / "中央区三丁目地区" / "初期状態");
+  store::WriteStatusFile(data / "中央区三丁目地区" / "初期状態" / "データ作成状況.csv",
+                         {"中央区三丁目地区", "初期状態", ".png", 2, 2, 2});
+  fs::rename(data / "中央区三丁目地区", data / name);
+  store::DataStore renamed;
+  const wizard::DataSetOpening refused = wizard::OpenDataSet(renamed, data / name / "初期状態" / "データ作成状況.csv");
+  EXPECT_TRUE(refused.problem);
+  return refused.problem.value_or("");
+}
+
+// `text` shown in a box, and what is copied from it: the whole text, or its
+// last line alone.
+struct Copied {
+  QString whole;
+  QString lastLine;
+  std::vector<std::string> cut;
+};
+Copied CopyFromBox(const std::string& text) {
+  Copied copied;
+  for (const bool whole : {true, false}) {
+    platform::QtPrompter prompter;
+    prompter.beforeMessageBox = [&](QMessageBox* box) {
+      QTimer::singleShot(0, box, [&, box] {
+        if (whole) copied.cut = tools::LayOutBox(*box).cut;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        const int end = shown.characterCount() - 1;
+        const int start = whole ? 0 : static_cast<int>(shown.toPlainText().lastIndexOf(QLatin1Char('\n'))) + 1;
+        label->setSelection(start, end - start);
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(label, &copy);
+        (whole ? copied.whole : copied.lastLine) = QGuiApplication::clipboard()->text();
+        box->button(QMessageBox::Ok)->click();
+      });
+    };
+    prompter.MsgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, "注意！");
+  }
+  return copied;
+}
+
 class WrappedTextsTest : public test_support::WindowTest {
  protected:
   store::DataStore store;
@@ -89,6 +143,10 @@ TEST_F(WrappedTextsTest, ThePhraseRuleBreaksBetweenPhrasesOnly) {
       // Latin words and numbers stay whole, and so do a word and its unit.
       "Dataフォルダ内に|新規作成",
       "3点以上座標を|指定して|下さい。|(時計回り)",
+      // A kana stem and the verb it joins are one word; a particle before a kanji word is not.
+      "もう|一度やり直して|下さい。",
+      "作成をし直すか、|ファイルを|入れ替えて|下さい。",
+      "ファイルを|直して|下さい",
   };
   for (const char* c : cases) {
     SCOPED_TRACE(c);
@@ -118,6 +176,21 @@ TEST_F(WrappedTextsTest, ThePhraseRuleBreaksBetweenPhrasesOnly) {
     EXPECT_EQ(shown.contains(QLatin1Char(' ')), !kept);
     EXPECT_EQ(platform::WithoutBreakMarks(shown), text);
   }
+}
+
+// The check of the laid-out lines finds a compound verb split where kana
+// gives way to kanji inside it, and lets a run of 40 characters or more with
+// no break between words break inside itself.
+TEST_F(WrappedTextsTest, TheLineCheckFindsASplitCompoundVerbAndLetsALongNameBreak) {
+  const auto lines = [](const char* before, const char* after) {
+    return QStringList{QString::fromUtf8(before), QString::fromUtf8(after)};
+  };
+  EXPECT_EQ(tools::BreakFaults(lines("もう一度やり", "直して下さい。")).size(), 1u);
+  EXPECT_EQ(tools::BreakFaults(lines("ファイルを読み", "込めません。")).size(), 1u);
+  EXPECT_TRUE(tools::BreakFaults(lines("もう一度やり直して", "下さい。")).empty());
+  const std::string name(40, 'n');
+  EXPECT_TRUE(tools::BreakFaults(lines(("フォルダ " + name).c_str(), "nnnn/初期状態")).empty());
+  EXPECT_EQ(tools::BreakFaults(lines(("フォルダ " + name.substr(1)).c_str(), "nnnn/初期状態")).size(), 1u);
 }
 
 // Every word-wrapping label of every window, with the text its window set up,
@@ -195,6 +268,11 @@ TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWordsAndShowTheirWholeText) {
       std::string("計算結果を保存できません！\r\n") +
           platform::Sentence("結果ファイル「" + platform::PathText(state / "Output" / "延焼面積.csv") +
                              "」に書き込めません: " + platform::ErrorText(ENOSPC)),
+      // The programs' own texts at the margin, breaking between sentences only.
+      wizard::ManualScale("300", "100", "50").problem,
+      platform::ExceptionText(std::logic_error("unexpected")),
+      std::string(mesh_properties::kShareRangeMessage),
+      petri::kSaveOutOfMemory,
   };
   std::vector<std::string> texts = {
       "出火点を指定(建物表示をクリック)して、シミュレーションの設定を選択してから開始して下さい。",
@@ -239,8 +317,40 @@ TEST_F(WrappedTextsTest, MessageBoxesBreakBetweenWordsAndShowTheirWholeText) {
   }
 }
 
+// A save refused for its key, and one refused for a busy folder, end their
+// boxes with the path bare, as the Petri-net save tells them: the last line
+// copied from the box is the key file (or the folder), blanks and all, and the
+// whole text copied is the text as given.
+TEST_F(WrappedTextsTest, APathThatEndsABoxIsCopiedAsTheFileItNames) {
+  const fs::path key = "/home/My  Plans/ state/varmo/file-set.key";
+  const fs::path folder = temp_.Path() / "防災 計画" / "中央区三丁目地区" / "初期状態";
+  const struct {
+    std::string text;
+    fs::path path;
+  } cases[] = {
+      {std::string("ペトリネットを保存できませんでした。\r\n") +
+           platform::ExceptionText(
+               store::KeyFileError(platform::KeyError(platform::KeyProblem{platform::KeyFault::TooOpen, key}))),
+       key},
+      {std::string("ペトリネットを保存できませんでした。\r\n") +
+           platform::ExceptionText(store::DataFileError::Worded(folder, store::BusyText(folder, true))),
+       folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(c.text.ends_with("\r\n" + platform::PathText(c.path)));
+    const Copied copied = CopyFromBox(c.text);
+    for (const std::string& fault : copied.cut) ADD_FAILURE() << fault;
+    EXPECT_EQ(copied.lastLine.toStdString(), platform::PathText(c.path));
+    QString given = QString::fromStdString(c.text);
+    given.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    EXPECT_EQ(copied.whole, given);
+  }
+}
+
 // A name longer than a box is wide breaks inside itself rather than run past
-// the box's edge, whether the box is narrow or as wide as a box gets.
+// the box's edge, whether the box is narrow or as wide as a box gets: in a
+// path, and where the renamed-data-set box names the folder outside one.
 TEST_F(WrappedTextsTest, ANameLongerThanTheBoxIsWholeInIt) {
   const std::string name(150, 'n');
   const std::string kana = [] {
@@ -248,10 +358,14 @@ TEST_F(WrappedTextsTest, ANameLongerThanTheBoxIsWholeInIt) {
     for (int i = 0; i < 90; ++i) k += "ア";
     return k;
   }();
+  std::string kanji;
+  for (int i = 0; i < 80; ++i) kanji += i % 2 == 0 ? "町" : "区";
   const std::string texts[] = {
       "ファイル「/home/planner/" + name + "/データ作成状況.csv」を開けません。",
       "画像ファイルを開けません。\r\n/home/planner/" + kana + ".png",
       "ファイル「/home/planner/" + name + kana + "」: 書き込めません。",
+      RenamedText(temp_.Path() / "letters", std::string(200, 'n')),
+      RenamedText(temp_.Path() / "kanji", kanji),
   };
   platform::QtPrompter prompter;
   std::vector<std::string> cut;

@@ -472,8 +472,25 @@ void FileSet::Commit() {
     entry.files = e.files;
     list.push_back(std::move(entry));
   }
-  const std::string listText = set_journal::FormatEntries(list);
+  // Earlier sets of this user's that could not be finished, all of whose
+  // targets this set replaces, are named in its journal: its roll-forward,
+  // here or in any later recovery, deletes them, so the folder never holds
+  // them beside the new set.
+  std::vector<set_journal::Superseded> superseded;
+  try {
+    superseded = SupersededSets();
+  } catch (const std::bad_alloc&) {
+    superseded.clear();  // left for the openings
+  }
+  const std::string listText = set_journal::FormatEntries(list, superseded);
   const std::string text = set_journal::SealedJournal(key_, binding_, listText);
+  if (text.size() > set_journal::kLargestJournal) {
+    // A journal no recovery would read: refused while nothing has changed.
+    RollBack();
+    failed_.clear();
+    const std::string reason = "一度に書き込むファイルが多すぎます";
+    throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組を書き込めません: " + reason, reason);
+  }
   const fs::path journalNew = staging_ / set_journal::kJournalNew;
   std::vector<int> errors(unflushed_.size(), 0);
   const std::vector<Unflushed> files = std::move(unflushed_);
@@ -515,7 +532,7 @@ void FileSet::Commit() {
   HeldFiles replaced;
   for (const Entry& e : entries_)
     if (e.kind != Kind::Folder) replaced.Hold(e.written);
-  const auto entries = set_journal::ParseEntries(listText);
+  const std::optional<set_journal::List> entries = set_journal::ParseList(listText, set_journal::ListForm::Present);
   if (!entries) {  // cannot be: every target was checked to be a bare name of the folder
     RollBack();
     Fail(folder_, "フォルダ", "のファイルの組を書き込めません", EINVAL);
@@ -534,14 +551,12 @@ void FileSet::Commit() {
   // Nothing rolls back from here; what is not done stays in the staging
   // folder for Recover, running out of memory included.
   done_ = true;
-  // An earlier set of this user's that could not be finished, all of whose
-  // targets this set replaces, is of no use any more: this journal carries
-  // the folder to a whole set.
-  if (!leftovers_.empty()) ClearReplacedSets();
   int err = 0;
   try {
+    // The earlier sets it supersedes go first, then its changes.
+    (void)set_journal::RemoveSuperseded(folder_, entries->superseded, [this] { Step(); });
     err = set_journal::RollForward(
-        folder_, staging_, *entries, [this] { Step(); }, failed_);
+        folder_, staging_, entries->entries, [this] { Step(); }, failed_);
   } catch (const std::bad_alloc&) {
     err = ENOMEM;
     if (failed_.empty()) failed_ = folder_;

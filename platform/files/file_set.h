@@ -115,6 +115,10 @@
 
 namespace platform {
 
+namespace set_journal {
+struct Superseded;
+}
+
 // A commit that passed its commit point but could not carry out every
 // change; the rest is carried out by the next Recover of the folder.
 class IncompleteCommitError : public FileError {
@@ -218,6 +222,16 @@ class FileSet {
     // (a target that cannot be replaced or is refused, a staged file that is
     // neither there nor in its target's place, a journal that cannot be read).
     std::vector<std::filesystem::path> unfinished;
+    // With whole false: folders that sets of `unfinished` moved aside into
+    // their staging folders (the targets of staged folders) and could not put
+    // back, their places taken or not writable: what the folder held before,
+    // the user's data, each with the place it came from. They are to be kept
+    // when a staging folder is deleted.
+    struct Aside {
+      std::filesystem::path folder;
+      std::filesystem::path place;
+    };
+    std::vector<Aside> kept;
     // With whole false: a set that may be this user's could not be checked,
     // as the user's key cannot be used; the folder is not to be read.
     std::optional<KeyProblem> key;
@@ -292,11 +306,11 @@ class FileSet {
                           const std::vector<std::pair<std::filesystem::path, pid_t>>& sets, Recovery& report);
   // Before the first staged change, the folder held: finishes what earlier
   // sets of this user's left in the folder, and keeps those that cannot be
-  // finished (leftovers_) for ClearReplacedSets.
+  // finished (leftovers_) for SupersededSets.
   void FinishEarlierSets();
-  // Past the commit point: deletes each of leftovers_ whose every target this
-  // set replaces (or removes).
-  void ClearReplacedSets();
+  // Before the commit point: those of leftovers_ whose every target this set
+  // replaces (or removes), for its journal, whose roll-forward deletes them.
+  std::vector<set_journal::Superseded> SupersededSets() const;
   void Check(Entry& e) const;
   void CloseUnflushed();
   void RecordContents();  // of the entries Write did not record

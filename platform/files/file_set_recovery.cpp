@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -148,6 +149,55 @@ struct Closer {
 
 }  // namespace
 
+namespace {
+
+// A staging folder as it was judged, before anything was done.
+struct Judged {
+  fs::path staging;
+  pid_t owner = 0;
+  sj::Identity identity;
+  Found found = Found::Foreign;
+  sj::List list;
+};
+
+// True when a committed set of `judged` supersedes `set`: then `set` is never
+// carried out (it would write over the newer set), only deleted with it.
+bool Superseded(const Judged& set, const std::vector<Judged>& judged) {
+  const std::string name = PathText(set.staging.filename());
+  return std::any_of(judged.begin(), judged.end(), [&](const Judged& other) {
+    return other.found == Found::Committed &&
+           std::any_of(other.list.superseded.begin(), other.list.superseded.end(), [&](const sj::Superseded& s) {
+             return s.name == name && s.identity.device == set.identity.device &&
+                    s.identity.inode == set.identity.inode;
+           });
+  });
+}
+
+// Carries out a committed set, its staging folder's lock held; false when it
+// cannot be finished. The sets it supersedes are deleted first (`removed`
+// gets those gone), whichever of them the recovery met first.
+bool CarryOut(const fs::path& folder, const sj::Identity& folderId, const TargetRule& rule, const Judged& set,
+              bool superseded, const std::function<void()>& step, std::vector<fs::path>& removed) {
+  // The whole list is checked before anything is done: every target
+  // allowed, every staged entry still what was sealed, or already in its
+  // target's place.
+  const std::vector<sj::Entry>& entries = set.list.entries;
+  bool fits = !superseded;
+  for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, folderId, e, rule) == 0;
+  fits = fits && sj::StagedEntriesFit(folder, set.staging, entries);
+  if (fits) {
+    for (fs::path& gone : sj::RemoveSuperseded(folder, set.list.superseded, step)) removed.push_back(std::move(gone));
+  }
+  fs::path failed;
+  if (fits && sj::RollForward(folder, set.staging, entries, step, failed) == 0) return true;
+  // What it moved aside goes back to its place: the folder is as it was
+  // before this set, and the staging folder holds nothing of it.
+  sj::PutBack(folder, set.staging, entries, step);
+  return false;
+}
+
+}  // namespace
+
 void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const KeyLookup& key,
                           const std::vector<std::pair<fs::path, pid_t>>& sets, Recovery& report) {
   const std::optional<sj::Identity> folderId = sj::IdentityOf(folder);
@@ -155,19 +205,28 @@ void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const 
     report.whole = false;
     return;
   }
-  std::vector<fs::path> superseded;  // removed by a later set's roll-forward
+  // Every staging folder is judged before any is worked on: which sets the
+  // committed ones supersede is then known.
+  std::vector<Judged> judged;
   for (const auto& [staging, owner] : sets) {
     const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
     if (!stagingId) continue;  // gone meanwhile
-    const sj::Binding binding = sj::BindingOf(*folderId, *stagingId, PathText(staging.filename()));
-    sj::List list;
-    const Found found = Judge(staging, key, binding, list);
-    if (found == Found::Empty || found == Found::Unlocked) {
+    Judged& j = judged.emplace_back();
+    j.staging = staging;
+    j.owner = owner;
+    j.identity = *stagingId;
+    j.found = Judge(staging, key, sj::BindingOf(*folderId, *stagingId, PathText(staging.filename())), j.list);
+  }
+  std::vector<fs::path> removed;  // deleted by the roll-forward of a set that supersedes them
+  for (const Judged& j : judged) {
+    const fs::path& staging = j.staging;
+    if (!sj::EntryExists(staging)) continue;  // deleted meanwhile
+    if (j.found == Found::Empty || j.found == Found::Unlocked) {
       int held = -1;
-      const bool gone = sj::OwnerGone(staging, owner, held);
+      const bool gone = sj::OwnerGone(staging, j.owner, held);
       const Closer lock(held);
       if (!gone) continue;
-      if (found == Found::Unlocked) {
+      if (j.found == Found::Unlocked) {
         ::unlink((staging / sj::kLockNew).c_str());
         RecoveryStep();
       }
@@ -176,26 +235,26 @@ void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const 
       RecoveryStep();
       continue;
     }
-    if (found == Found::Foreign || found == Found::Keyless) {
+    if (j.found == Found::Foreign || j.found == Found::Keyless) {
       report.foreign.push_back(staging);
-      if (found == Found::Keyless) {
+      if (j.found == Found::Keyless) {
         report.keyless.push_back(staging);
         report.keyFile = key.file;
       }
       continue;
     }
-    if (found == Found::Kept) continue;
-    if (found == Found::Unchecked) {
+    if (j.found == Found::Kept) continue;
+    if (j.found == Found::Unchecked) {
       report.whole = false;  // nothing is read until the key is mended
       report.key = key.problem;
       continue;
     }
-    if (found == Found::Unreadable) {
+    if (j.found == Found::Unreadable) {
       report.unfinished.push_back(staging);  // tried again next time
       continue;
     }
     int held = -1;
-    if (!sj::OwnerGone(staging, owner, held)) {
+    if (!sj::OwnerGone(staging, j.owner, held)) {
       // Its owner is at work on it (or still holds a set it could not finish).
       report.whole = false;
       report.busy = true;
@@ -203,33 +262,15 @@ void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const 
     }
     // Held while the set is worked on, so that no other recovery takes it.
     const Closer lock(held);
-    if (found == Found::Committed) {
-      // The whole list is checked before anything is done: every target
-      // allowed, every staged entry still what was sealed, or already in
-      // its target's place.
-      const std::vector<sj::Entry>& entries = list.entries;
-      bool fits = true;
-      for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, *folderId, e, rule) == 0;
-      fits = fits && sj::StagedEntriesFit(folder, staging, entries);
-      // The earlier sets this one supersedes go with it, whichever of them
-      // this recovery met first.
-      if (fits) {
-        for (fs::path& gone : sj::RemoveSuperseded(folder, list.superseded, RecoveryStep))
-          superseded.push_back(std::move(gone));
-      }
-      fs::path failed;
-      if (!fits || sj::RollForward(folder, staging, entries, RecoveryStep, failed) != 0) {
-        // What it moved aside goes back to its place: the folder is as it was
-        // before this set, and the staging folder holds nothing of it.
-        sj::PutBack(folder, staging, entries, RecoveryStep);
-        report.unfinished.push_back(staging);
-        continue;
-      }
+    if (j.found == Found::Committed &&
+        !CarryOut(folder, *folderId, rule, j, Superseded(j, judged), RecoveryStep, removed)) {
+      report.unfinished.push_back(staging);
+      continue;
     }
     sj::RemoveStaging(staging, RecoveryStep);
   }
   std::erase_if(report.unfinished, [&](const fs::path& staging) {
-    return std::find(superseded.begin(), superseded.end(), staging) != superseded.end();
+    return std::find(removed.begin(), removed.end(), staging) != removed.end();
   });
   // What the sets that stay moved aside and could not put back is the user's:
   // named, so that it is kept.

@@ -1,7 +1,8 @@
 // What a file set (platform/files/file_set.h) keeps on disk and how its recovery
 // reads it: the staging folder's name, the owner's lock, and the journal, the
 // list of the set's changes with what each staged entry holds (a file's size
-// and checksum, a folder's identity), sealed with this user's key
+// and checksum, a folder's identity and files) and the earlier staging folders
+// the set supersedes, sealed with this user's key
 // (platform/files/user_key.h) and bound to the identity of the set's folder and of
 // the staging folder and to the staging folder's name.
 // Shared by the commit and the recovery; not for use elsewhere.
@@ -17,6 +18,11 @@
 // second a staged folder is taken as it stands. A seal of an earlier form on
 // a file changed later is not taken: the set is then a leftover, told and
 // left as it is. The lock's form did not change with the journal's second.
+// The third form is the present one without superseded staging folders: it is
+// taken whenever it was written, as it says nothing the present form reads
+// otherwise. Which forms are taken is decided in one place (FormTaken); a
+// journal's form is the one its seal has, and its list is read by that
+// form's reader alone.
 #pragma once
 
 #include <sys/types.h>

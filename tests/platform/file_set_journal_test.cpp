@@ -171,6 +171,30 @@ TEST_F(JournalTest, OnlyTheRecordedFolderIsSuperseded) {
   EXPECT_EQ(ReadWholeFile(dir_ / "a.csv"), "old a");
 }
 
+// A set superseded by a committed one is never carried out, whichever the
+// recovery meets first: the newer set, its changes carried out already (a
+// kill before its staging folder went), stands, and the older goes with it.
+TEST_F(JournalTest, ASupersededSetIsNeverCarriedOut) {
+  for (const int older : {1, 2}) {
+    SCOPED_TRACE("the older set's staging folder " + StagingName(older));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path old = dir_ / StagingName(older);
+    const fs::path newer = dir_ / StagingName(3 - older);
+    test_support::Put(old / "a.csv", "older a");
+    AtomicWriteFile(old / ".journal",
+                    test_support::SealedJournal(old, test_support::JournalLine('F', "a.csv", "a.csv", old) + "end\n"));
+    test_support::Put(newer / "a.csv", "newer a");
+    const std::string list = test_support::JournalLine('F', "a.csv", "a.csv", newer) +
+                             set_journal::FormatEntries({}, {{old.filename().string(), *set_journal::IdentityOf(old)}});
+    AtomicWriteFile(newer / ".journal", test_support::SealedJournal(newer, list));
+    fs::rename(newer / "a.csv", dir_ / "a.csv");  // carried out already
+    const FileSet::Recovery recovery = FileSet::Recover(dir_, test_support::AnyTarget(), Soon());
+    EXPECT_TRUE(recovery.whole);
+    EXPECT_EQ(FolderTree(dir_), (Tree{{"a.csv", "newer a"}}));
+  }
+}
+
 // A journal of the third form, as the previous version wrote it, is carried
 // out whenever it was written.
 TEST_F(JournalTest, AJournalOfTheThirdFormIsCarriedOut) {

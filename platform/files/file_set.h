@@ -317,6 +317,11 @@ class FileSet {
   // replaces (or removes), for its journal, whose roll-forward deletes them.
   std::vector<set_journal::Superseded> SupersededSets() const;
   void Check(Entry& e) const;
+  // The set's journal, sealed, its list in `listText`: each target by its
+  // name in the folder, with what its staged entry holds, and the earlier
+  // sets it supersedes. A journal longer than any recovery reads is refused,
+  // the set rolled back.
+  std::string JournalText(std::string& listText);
   void CloseUnflushed();
   void RecordContents();  // of the entries Write did not record
   void LetGo() noexcept;  // lets go of the owner's lock and of the folder

@@ -128,7 +128,8 @@ std::optional<std::vector<Entry>> ParseEntries(std::string_view text, bool recor
 // more is not one of ours.
 inline constexpr std::size_t kMostFolderFiles = 10000;
 // The largest journal there is: a staged folder of kMostFolderFiles files of
-// the longest names fits in it with room for a few thousand other changes.
+// the longest names fits in it, with room for about two thousand other
+// changes of the longest names.
 // The writer refuses a set whose journal would be larger before its commit
 // point, and the recovery reads journals up to this size, so every journal
 // written is read.
@@ -202,7 +203,7 @@ bool LockFits(std::string_view key, const Binding& binding, std::string_view loc
 bool SealShaped(std::string_view text, bool start = false);
 
 enum class FileState { Missing, Read, Unreadable, Foreign };
-// The largest lock there is: a seal and no more.
+// The largest lock read: a seal, with room to spare.
 inline constexpr std::size_t kLargestLock = 64 * 1024;
 // Reads a small file of a staging folder (the journal or the lock). Anything
 // but a regular file of at most `largest` bytes (a link, a pipe, a folder, a

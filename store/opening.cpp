@@ -39,7 +39,8 @@ bool IsDataSetFolderOf(const fs::path& folder, const fs::path& stateFolder) {
   return DataNameIn(named) == name;
 }
 
-std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::path>& staging) {
+std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::path>& staging,
+                     const std::vector<platform::FileSet::Recovery::Aside>& kept) {
   if (saving)
     return "他のプログラムがこのデータを保存しています！\r\n"
            "保存が終わってから、もう一度開いて下さい。\r\n"
@@ -50,15 +51,31 @@ std::string BusyText(const fs::path& folder, bool saving, const std::vector<fs::
       "フォルダに書き込めるか確かめてから、もう一度開いて下さい。\r\n"
       "\r\n"
       "このデータの保存が途中で止まっています。フォルダが読み取り専用でないか、ディスクに空きがあるかを"
-      "確かめて下さい。それでも完了できないときは、下の作業用フォルダ（名前が「.」で始まる隠しフォルダ）を"
-      "削除すると、開けるようになります。その保存でまだ置き換えていなかったファイルの新しい内容は失われ、"
-      "古い保存と新しい保存のファイルが混ざることがあるので、その保存をやり直して下さい。\r\n"
+      "確かめて下さい。";
+  // A folder the save moved aside and could not put back holds what was
+  // there before it: it is taken out before the working folder is deleted.
+  if (kept.empty())
+    text +=
+        "それでも完了できないときは、下の作業用フォルダ（名前が「.」で始まる隠しフォルダ）を削除すると、"
+        "開けるようになります。";
+  else
+    text +=
+        "作業用フォルダ（名前が「.」で始まる隠しフォルダ）の中に、保存の前からあったフォルダが残っています。"
+        "それでも完了できないときは、下の「保存前のフォルダ」を「元の場所」に移してから（元の場所にほかのものが"
+        "あるときは、別の場所に移してから）、作業用フォルダを削除すると、開けるようになります。"
+        "保存前のフォルダは削除しないで下さい。";
+  text +=
+      "その保存でまだ置き換えていなかったファイルの新しい内容は失われ、古い保存と新しい保存のファイルが"
+      "混ざることがあるので、その保存をやり直して下さい。\r\n"
       "フォルダパス:\r\n" +
       platform::PathText(folder);
   if (!staging.empty()) {
     text += "\r\n作業用フォルダ:";
     for (const fs::path& s : staging) text += "\r\n" + platform::PathText(s);
   }
+  for (const platform::FileSet::Recovery::Aside& aside : kept)
+    text += "\r\n保存前のフォルダ:\r\n" + platform::PathText(aside.folder) + "\r\n元の場所:\r\n" +
+            platform::PathText(aside.place);
   return text;
 }
 
@@ -77,7 +94,7 @@ std::string UncheckedSaveText(const fs::path& folder, const platform::KeyProblem
 
 std::string RefusalText(const fs::path& folder, const platform::FileSet::Recovery& recovery) {
   if (recovery.key) return UncheckedSaveText(folder, *recovery.key);
-  return BusyText(folder, recovery.busy, recovery.unfinished);
+  return BusyText(folder, recovery.busy, recovery.unfinished, recovery.kept);
 }
 
 Opening::Opening(const fs::path& folder, OpeningScope scope) {

@@ -117,9 +117,11 @@ OpenedRead OpenAndRead(const std::filesystem::path& folder, const std::function<
 // The message of an opening that cannot read a folder now: another program's
 // save holds it (`saving`), or an interrupted save cannot be finished, with
 // its staging folders (`staging`), what to check and what deleting them
-// loses.
+// loses, and the folders in them that hold what was there before the save
+// (`kept`), to be moved back before they are deleted.
 std::string BusyText(const std::filesystem::path& folder, bool saving,
-                     const std::vector<std::filesystem::path>& staging = {});
+                     const std::vector<std::filesystem::path>& staging = {},
+                     const std::vector<platform::FileSet::Recovery::Aside>& kept = {});
 // The message of an opening that met an interrupted save it cannot check, as
 // the user's key cannot be used: the key, what is wrong with it, what to do.
 std::string UncheckedSaveText(const std::filesystem::path& folder, const platform::KeyProblem& problem);

@@ -454,26 +454,9 @@ void FileSet::Commit() {
   // written), so the waits for the disk overlap; all are on disk before the journal is
   // renamed into place below. Then the files are closed and the first failure,
   // in staging order and the journal's last, is reported.
-  // Each target by its name in the folder (a link's own name: the recovery
-  // writes through it too), with what its staged entry holds, sealed with the
-  // user's key for this folder.
   RecordContents();
-  std::vector<set_journal::Entry> list;
-  for (const Entry& e : entries_) {
-    set_journal::Entry entry;
-    entry.kind = set_journal::LetterOf(e.kind);
-    entry.staged = e.staged;
-    entry.target = PathText(e.target.filename());
-    entry.recorded = true;
-    entry.size = e.size;
-    entry.hash = e.hash;
-    entry.identity = set_journal::Identity{static_cast<dev_t>(e.device), static_cast<ino_t>(e.inode)};
-    entry.listed = e.kind == Kind::Folder;
-    entry.files = e.files;
-    list.push_back(std::move(entry));
-  }
-  const std::string listText = set_journal::FormatEntries(list);
-  const std::string text = set_journal::SealedJournal(key_, binding_, listText);
+  std::string listText;
+  const std::string text = JournalText(listText);
   const fs::path journalNew = staging_ / set_journal::kJournalNew;
   std::vector<int> errors(unflushed_.size(), 0);
   const std::vector<Unflushed> files = std::move(unflushed_);
@@ -515,7 +498,7 @@ void FileSet::Commit() {
   HeldFiles replaced;
   for (const Entry& e : entries_)
     if (e.kind != Kind::Folder) replaced.Hold(e.written);
-  const auto entries = set_journal::ParseEntries(listText);
+  const std::optional<set_journal::List> entries = set_journal::ParseList(listText, set_journal::ListForm::Present);
   if (!entries) {  // cannot be: every target was checked to be a bare name of the folder
     RollBack();
     Fail(folder_, "フォルダ", "のファイルの組を書き込めません", EINVAL);
@@ -534,14 +517,12 @@ void FileSet::Commit() {
   // Nothing rolls back from here; what is not done stays in the staging
   // folder for Recover, running out of memory included.
   done_ = true;
-  // An earlier set of this user's that could not be finished, all of whose
-  // targets this set replaces, is of no use any more: this journal carries
-  // the folder to a whole set.
-  if (!leftovers_.empty()) ClearReplacedSets();
   int err = 0;
   try {
+    // The earlier sets it supersedes go first, then its changes.
+    (void)set_journal::RemoveSuperseded(folder_, entries->superseded, [this] { Step(); });
     err = set_journal::RollForward(
-        folder_, staging_, *entries, [this] { Step(); }, failed_);
+        folder_, staging_, entries->entries, [this] { Step(); }, failed_);
   } catch (const std::bad_alloc&) {
     err = ENOMEM;
     if (failed_.empty()) failed_ = folder_;
@@ -556,6 +537,46 @@ void FileSet::Commit() {
   }
   set_journal::RemoveStaging(staging_, [this] { Step(); });
   LetGo();
+}
+
+std::string FileSet::JournalText(std::string& listText) {
+  // Each target by its name in the folder (a link's own name: the recovery
+  // writes through it too), with what its staged entry holds, sealed with the
+  // user's key for this folder.
+  std::vector<set_journal::Entry> list;
+  for (const Entry& e : entries_) {
+    set_journal::Entry entry;
+    entry.kind = set_journal::LetterOf(e.kind);
+    entry.staged = e.staged;
+    entry.target = PathText(e.target.filename());
+    entry.recorded = true;
+    entry.size = e.size;
+    entry.hash = e.hash;
+    entry.identity = set_journal::Identity{static_cast<dev_t>(e.device), static_cast<ino_t>(e.inode)};
+    entry.listed = e.kind == Kind::Folder;
+    entry.files = e.files;
+    list.push_back(std::move(entry));
+  }
+  // Earlier sets of this user's that could not be finished, all of whose
+  // targets this set replaces, are named in its journal: its roll-forward,
+  // here or in any later recovery, deletes them, so the folder never holds
+  // them beside the new set.
+  std::vector<set_journal::Superseded> superseded;
+  try {
+    superseded = SupersededSets();
+  } catch (const std::bad_alloc&) {
+    superseded.clear();  // left for the openings
+  }
+  listText = set_journal::FormatEntries(list, superseded);
+  std::string text = set_journal::SealedJournal(key_, binding_, listText);
+  if (text.size() > set_journal::kLargestJournal) {
+    // A journal no recovery would read: refused while nothing has changed.
+    RollBack();
+    failed_.clear();
+    const std::string reason = "一度に書き込むファイルが多すぎます";
+    throw FileError("フォルダ「" + PathText(folder_) + "」のファイルの組を書き込めません: " + reason, reason);
+  }
+  return text;
 }
 
 void FileSet::RecordContents() {

@@ -9,12 +9,14 @@
 //   (Write's files are flushed together in Commit while the journal is
 //   written, their write-back started as each was written).
 // - Commit() first checks every target (a folder, device or read-only file in
-//   place of a file refuses the whole set while nothing is touched yet), then
+//   place of a file refuses the whole set while nothing is touched yet, and
+//   so does a journal longer than any recovery reads), then
 //   writes the journal, the list of the set's changes with what each staged
 //   entry holds (a file's size and checksum, a folder's identity and each of
-//   its files' size and checksum), as
-//   ".journal.new" in the staging folder, flushes it and renames it to
-//   ".journal". That rename is the commit point. Then every staged file is renamed over its target (a staged
+//   its files' size and checksum) and the earlier sets it supersedes (see
+//   below), as ".journal.new" in the staging folder, flushes it and renames
+//   it to ".journal". That rename is the commit point. Then the superseded
+//   sets are deleted, every staged file is renamed over its target (a staged
 //   folder replaces its target folder, the old one moved into the staging
 //   folder first), every removal is carried out, the set's folder is flushed,
 //   the journal is deleted and at last the staging folder with it.
@@ -29,16 +31,19 @@
 //   its target holds it; otherwise the set cannot be finished, and nothing of
 //   it is done. What is carried out takes the mode and owner of what it
 //   replaces (a new file's mode where nothing is replaced), not what was set
-//   on it in the staging folder.
+//   on it in the staging folder. A set that cannot be finished puts back
+//   what its roll-forward moved aside (a staged folder's target) while its
+//   place is empty; what it cannot put back is reported (Recovery::kept).
 // - A save cleans up after the saves of its own before it: once it has the
 //   folder, and before it stages anything, it finishes or rolls back what
 //   earlier sets of this user's left there (their owners gone, or closed sets
 //   of this process), as the next opening would; it then writes over them.
-//   One that cannot be finished is deleted past the new set's commit point
-//   when the new set replaces or removes every target it names (the new
-//   journal then brings the folder to a whole set); otherwise it stays for
-//   the openings to refuse. What is not this user's is left as the openings
-//   leave it.
+//   One that cannot be finished, every target of which the new set replaces
+//   or removes, is named in the new set's journal (by its name and identity)
+//   and deleted by its roll-forward, in the commit or in any later recovery:
+//   past the commit point the folder never holds the two. Otherwise it stays
+//   for the openings to refuse. What is not this user's is left as the
+//   openings leave it.
 //
 // Only this user's own program is obeyed
 // - A folder can come from elsewhere (unpacked, copied, made by hand) with
@@ -114,6 +119,10 @@
 #include "platform/files/user_key.h"
 
 namespace platform {
+
+namespace set_journal {
+struct Superseded;
+}
 
 // A commit that passed its commit point but could not carry out every
 // change; the rest is carried out by the next Recover of the folder.
@@ -218,6 +227,16 @@ class FileSet {
     // (a target that cannot be replaced or is refused, a staged file that is
     // neither there nor in its target's place, a journal that cannot be read).
     std::vector<std::filesystem::path> unfinished;
+    // With whole false: folders that sets of `unfinished` moved aside into
+    // their staging folders (the targets of staged folders) and could not put
+    // back, their places taken or not writable: what the folder held before,
+    // the user's data, each with the place it came from. They are to be kept
+    // when a staging folder is deleted.
+    struct Aside {
+      std::filesystem::path folder;
+      std::filesystem::path place;
+    };
+    std::vector<Aside> kept;
     // With whole false: a set that may be this user's could not be checked,
     // as the user's key cannot be used; the folder is not to be read.
     std::optional<KeyProblem> key;
@@ -292,12 +311,17 @@ class FileSet {
                           const std::vector<std::pair<std::filesystem::path, pid_t>>& sets, Recovery& report);
   // Before the first staged change, the folder held: finishes what earlier
   // sets of this user's left in the folder, and keeps those that cannot be
-  // finished (leftovers_) for ClearReplacedSets.
+  // finished (leftovers_) for SupersededSets.
   void FinishEarlierSets();
-  // Past the commit point: deletes each of leftovers_ whose every target this
-  // set replaces (or removes).
-  void ClearReplacedSets();
+  // Before the commit point: those of leftovers_ whose every target this set
+  // replaces (or removes), for its journal, whose roll-forward deletes them.
+  std::vector<set_journal::Superseded> SupersededSets() const;
   void Check(Entry& e) const;
+  // The set's journal, sealed, its list in `listText`: each target by its
+  // name in the folder, with what its staged entry holds, and the earlier
+  // sets it supersedes. A journal longer than any recovery reads is refused,
+  // the set rolled back.
+  std::string JournalText(std::string& listText);
   void CloseUnflushed();
   void RecordContents();  // of the entries Write did not record
   void LetGo() noexcept;  // lets go of the owner's lock and of the folder

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -44,35 +45,26 @@ bool OnlyEntry(const fs::path& folder, std::string_view name) {
   return true;
 }
 
-Found Judge(const fs::path& staging, const KeyLookup& key, const sj::Binding& binding,
-            std::vector<sj::Entry>& entries) {
+Found Judge(const fs::path& staging, const KeyLookup& key, const sj::Binding& binding, sj::List& list) {
   std::string journal;
   std::int64_t changed = 0;
-  switch (sj::ReadSmallFile(staging / sj::kJournal, journal, &changed)) {
+  switch (sj::ReadSmallFile(staging / sj::kJournal, journal, &changed, sj::kLargestJournal)) {
     case sj::FileState::Unreadable:
       return Found::Unreadable;
     case sj::FileState::Foreign:
       return Found::Foreign;
     case sj::FileState::Read: {
-      // A seal of the earlier form is taken only on a journal last changed
-      // before that form's end.
-      const bool earlierTaken = sj::EarlierFormTaken(changed);
-      const bool secondTaken = sj::SecondFormTaken(changed);
       if (!key.key) {
         // A journal of the program's form cannot be told from this user's own
         // while the key cannot be read; without a key there is nothing of
         // this user's to check it against.
-        const std::optional<sj::JournalText> text = sj::SplitJournal(journal);
-        const bool wellFormed = text && (sj::ParseEntries(text->list) ||
-                                         (secondTaken && sj::ParseEntries(text->list, sj::ListForm::Second)) ||
-                                         (earlierTaken && sj::ParseEntries(text->list, false)));
-        if (!wellFormed) return Found::Foreign;
+        if (!sj::WellFormed(journal, changed)) return Found::Foreign;
         return key.problem ? Found::Unchecked : Found::Keyless;
       }
-      std::optional<std::vector<sj::Entry>> opened =
-          sj::OpenJournal(*key.key, binding, journal, earlierTaken, secondTaken);
+      // Read in the one form its seal has, among those taken for its age.
+      std::optional<sj::List> opened = sj::OpenJournal(*key.key, binding, journal, changed);
       if (!opened) return Found::Foreign;
-      entries = std::move(*opened);
+      list = std::move(*opened);
       return Found::Committed;
     }
     case sj::FileState::Missing:
@@ -157,6 +149,55 @@ struct Closer {
 
 }  // namespace
 
+namespace {
+
+// A staging folder as it was judged, before anything was done.
+struct Judged {
+  fs::path staging;
+  pid_t owner = 0;
+  sj::Identity identity;
+  Found found = Found::Foreign;
+  sj::List list;
+};
+
+// True when a committed set of `judged` supersedes `set`: then `set` is never
+// carried out (it would write over the newer set), only deleted with it.
+bool Superseded(const Judged& set, const std::vector<Judged>& judged) {
+  const std::string name = PathText(set.staging.filename());
+  return std::any_of(judged.begin(), judged.end(), [&](const Judged& other) {
+    return other.found == Found::Committed &&
+           std::any_of(other.list.superseded.begin(), other.list.superseded.end(), [&](const sj::Superseded& s) {
+             return s.name == name && s.identity.device == set.identity.device &&
+                    s.identity.inode == set.identity.inode;
+           });
+  });
+}
+
+// Carries out a committed set, its staging folder's lock held; false when it
+// cannot be finished. The sets it supersedes are deleted first (`removed`
+// gets those gone), whichever of them the recovery met first.
+bool CarryOut(const fs::path& folder, const sj::Identity& folderId, const TargetRule& rule, const Judged& set,
+              bool superseded, const std::function<void()>& step, std::vector<fs::path>& removed) {
+  // The whole list is checked before anything is done: every target
+  // allowed, every staged entry still what was sealed, or already in its
+  // target's place.
+  const std::vector<sj::Entry>& entries = set.list.entries;
+  bool fits = !superseded;
+  for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, folderId, e, rule) == 0;
+  fits = fits && sj::StagedEntriesFit(folder, set.staging, entries);
+  if (fits) {
+    for (fs::path& gone : sj::RemoveSuperseded(folder, set.list.superseded, step)) removed.push_back(std::move(gone));
+  }
+  fs::path failed;
+  if (fits && sj::RollForward(folder, set.staging, entries, step, failed) == 0) return true;
+  // What it moved aside goes back to its place: the folder is as it was
+  // before this set, and the staging folder holds nothing of it.
+  sj::PutBack(folder, set.staging, entries, step);
+  return false;
+}
+
+}  // namespace
+
 void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const KeyLookup& key,
                           const std::vector<std::pair<fs::path, pid_t>>& sets, Recovery& report) {
   const std::optional<sj::Identity> folderId = sj::IdentityOf(folder);
@@ -164,18 +205,28 @@ void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const 
     report.whole = false;
     return;
   }
+  // Every staging folder is judged before any is worked on: which sets the
+  // committed ones supersede is then known.
+  std::vector<Judged> judged;
   for (const auto& [staging, owner] : sets) {
     const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
     if (!stagingId) continue;  // gone meanwhile
-    const sj::Binding binding = sj::BindingOf(*folderId, *stagingId, PathText(staging.filename()));
-    std::vector<sj::Entry> entries;
-    const Found found = Judge(staging, key, binding, entries);
-    if (found == Found::Empty || found == Found::Unlocked) {
+    Judged& j = judged.emplace_back();
+    j.staging = staging;
+    j.owner = owner;
+    j.identity = *stagingId;
+    j.found = Judge(staging, key, sj::BindingOf(*folderId, *stagingId, PathText(staging.filename())), j.list);
+  }
+  std::vector<fs::path> removed;  // deleted by the roll-forward of a set that supersedes them
+  for (const Judged& j : judged) {
+    const fs::path& staging = j.staging;
+    if (!sj::EntryExists(staging)) continue;  // deleted meanwhile
+    if (j.found == Found::Empty || j.found == Found::Unlocked) {
       int held = -1;
-      const bool gone = sj::OwnerGone(staging, owner, held);
+      const bool gone = sj::OwnerGone(staging, j.owner, held);
       const Closer lock(held);
       if (!gone) continue;
-      if (found == Found::Unlocked) {
+      if (j.found == Found::Unlocked) {
         ::unlink((staging / sj::kLockNew).c_str());
         RecoveryStep();
       }
@@ -184,27 +235,26 @@ void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const 
       RecoveryStep();
       continue;
     }
-    if (found == Found::Foreign || found == Found::Keyless) {
+    if (j.found == Found::Foreign || j.found == Found::Keyless) {
       report.foreign.push_back(staging);
-      if (found == Found::Keyless) {
+      if (j.found == Found::Keyless) {
         report.keyless.push_back(staging);
         report.keyFile = key.file;
       }
       continue;
     }
-    if (found == Found::Kept) continue;
-    if (found == Found::Unchecked) {
+    if (j.found == Found::Kept) continue;
+    if (j.found == Found::Unchecked) {
       report.whole = false;  // nothing is read until the key is mended
       report.key = key.problem;
       continue;
     }
-    if (found == Found::Unreadable) {
-      report.whole = false;  // tried again next time
-      report.unfinished.push_back(staging);
+    if (j.found == Found::Unreadable) {
+      report.unfinished.push_back(staging);  // tried again next time
       continue;
     }
     int held = -1;
-    if (!sj::OwnerGone(staging, owner, held)) {
+    if (!sj::OwnerGone(staging, j.owner, held)) {
       // Its owner is at work on it (or still holds a set it could not finish).
       report.whole = false;
       report.busy = true;
@@ -212,22 +262,21 @@ void FileSet::RecoverHeld(const fs::path& folder, const TargetRule& rule, const 
     }
     // Held while the set is worked on, so that no other recovery takes it.
     const Closer lock(held);
-    if (found == Found::Committed) {
-      // The whole list is checked before anything is done: every target
-      // allowed, every staged entry still what was sealed, or already in
-      // its target's place.
-      bool fits = true;
-      for (const sj::Entry& e : entries) fits = fits && sj::RefusalOf(folder, *folderId, e, rule) == 0;
-      fits = fits && sj::StagedEntriesFit(folder, staging, entries);
-      fs::path failed;
-      if (!fits || sj::RollForward(folder, staging, entries, RecoveryStep, failed) != 0) {
-        report.whole = false;
-        report.unfinished.push_back(staging);
-        continue;
-      }
+    if (j.found == Found::Committed &&
+        !CarryOut(folder, *folderId, rule, j, Superseded(j, judged), RecoveryStep, removed)) {
+      report.unfinished.push_back(staging);
+      continue;
     }
     sj::RemoveStaging(staging, RecoveryStep);
   }
+  std::erase_if(report.unfinished, [&](const fs::path& staging) {
+    return std::find(removed.begin(), removed.end(), staging) != removed.end();
+  });
+  // What the sets that stay moved aside and could not put back is the user's:
+  // named, so that it is kept.
+  for (const fs::path& staging : report.unfinished)
+    for (sj::Aside& aside : sj::MovedAside(folder, staging)) report.kept.push_back({aside.folder, aside.place});
+  if (!report.unfinished.empty()) report.whole = false;
 }
 
 FileSet::Recovery FileSet::Recover(const fs::path& folder, const TargetRule& rule,
@@ -270,42 +319,35 @@ void FileSet::FinishEarlierSets() {
     key.key = key_;
     Recovery report;
     RecoverHeld(folder_, rule_, key, sets, report);
-    // One that cannot be finished is cleared once this set, past its commit
-    // point, replaces everything it would have written.
+    // One that cannot be finished is superseded by this set when it replaces
+    // everything that one would have written (SupersededSets).
     leftovers_ = std::move(report.unfinished);
   } catch (const std::bad_alloc&) {
     leftovers_.clear();  // left for the openings
   }
 }
 
-void FileSet::ClearReplacedSets() {
-  try {
-    const std::optional<sj::Identity> folderId = sj::IdentityOf(folder_);
-    if (!folderId) return;
-    KeyLookup key;
-    key.key = key_;
-    for (const fs::path& staging : leftovers_) {
-      // Judged again: still this user's set for this folder, its owner gone.
-      const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
-      if (!stagingId) continue;
-      std::vector<sj::Entry> entries;
-      if (Judge(staging, key, sj::BindingOf(*folderId, *stagingId, PathText(staging.filename())), entries) !=
-          Found::Committed)
-        continue;
-      const bool replaced = std::all_of(entries.begin(), entries.end(), [this](const sj::Entry& old) {
-        return std::any_of(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return PathText(e.target.filename()) == old.target; });
-      });
-      if (!replaced) continue;
-      int held = -1;
-      const bool gone = sj::OwnerGone(staging, sj::OwnerOf(PathText(staging.filename())), held);
-      const Closer lock(held);
-      if (gone) sj::RemoveStaging(staging, [this] { Step(); });
-    }
-  } catch (const std::bad_alloc&) {
-    // Left for the openings.
+std::vector<sj::Superseded> FileSet::SupersededSets() const {
+  std::vector<sj::Superseded> superseded;
+  const std::optional<sj::Identity> folderId = sj::IdentityOf(folder_);
+  if (!folderId) return superseded;
+  KeyLookup key;
+  key.key = key_;
+  for (const fs::path& staging : leftovers_) {
+    // Judged again: still this user's set for this folder.
+    const std::optional<sj::Identity> stagingId = sj::IdentityOf(staging);
+    if (!stagingId) continue;
+    sj::List list;
+    if (Judge(staging, key, sj::BindingOf(*folderId, *stagingId, PathText(staging.filename())), list) !=
+        Found::Committed)
+      continue;
+    const bool replaced = std::all_of(list.entries.begin(), list.entries.end(), [this](const sj::Entry& old) {
+      return std::any_of(entries_.begin(), entries_.end(),
+                         [&](const Entry& e) { return PathText(e.target.filename()) == old.target; });
+    });
+    if (replaced) superseded.push_back({PathText(staging.filename()), *stagingId});
   }
-  leftovers_.clear();
+  return superseded;
 }
 
 bool FileSet::AppearedSince(const fs::path& folder, const Recovery& recovery) {

@@ -8,93 +8,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <vector>
 
-#include "common/number.h"
 #include "platform/files/content_hash.h"
 #include "platform/files/files.h"
 #include "platform/files/unique_name.h"
-#include "platform/files/user_key.h"
 
 namespace platform::set_journal {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kEndLine = "end\n";
-constexpr std::string_view kSealTag = "seal ";
-// A journal the program writes has a line of a few hundred bytes per file of
-// a set; anything near this is not one of ours.
-constexpr off_t kLargestFile = 64 * 1024;
-
-void PutField(std::string& out, std::string_view text) {
-  out += ' ';
-  out += std::to_string(text.size());
-  out += ':';
-  out += text;
-}
-
-// The forms of the sealed texts: the present one, the second one (a staged
-// folder by its identity alone), and the first one whose seals bound the two
-// identities alone.
-constexpr std::string_view kJournalForm = "varmo-file-set journal 3";
-constexpr std::string_view kSecondJournalForm = "varmo-file-set journal 2";
-constexpr std::string_view kEarlierJournalForm = "varmo-file-set journal 1";
-// The most files a staged folder's line lists (a rebuilt state has a few
-// dozen); a list that claims more is not one of ours.
-constexpr std::size_t kMostFolderFiles = 10000;
-constexpr std::string_view kLockForm = "varmo-file-set lock 2";
-constexpr std::string_view kEarlierLockForm = "varmo-file-set lock 1";
-
-// A seal as SealOf writes it: 64 lower-case hex digits.
-constexpr std::size_t kSealSize = 64;
-
-// No stand-in: the end is kEarlierFormsEnd.
-constexpr std::int64_t kNoStandIn = std::numeric_limits<std::int64_t>::min();
-std::atomic<std::int64_t> earlierFormsEnd{kNoStandIn};
-
-// What a seal binds, in the present form (with the staging folder's name) or
-// the earlier one.
-std::string BindingText(std::string_view form, const Binding& b, bool named = true) {
-  std::string text = std::string(form) + "\nfolder " + std::to_string(b.folderDevice) + " " +
-                     std::to_string(b.folderInode) + "\nstaging " + std::to_string(b.stagingDevice) + " " +
-                     std::to_string(b.stagingInode) + "\n";
-  if (named) {
-    text += "name";
-    PutField(text, b.stagingName);
-    text += '\n';
-  }
-  return text;
-}
-
-// A number of a journal field: decimal (at most 20 digits that fit), or
-// exactly 16 lower-case hex digits.
-bool Number(std::string_view text, unsigned long long& value, bool hex) {
-  if (text.empty() || text.size() > (hex ? 16u : 20u) || (hex && text.size() != 16)) return false;
-  value = 0;
-  for (const char c : text) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else {
-      return false;
-    }
-    const unsigned long long base = hex ? 16 : 10;
-    if (value > (~0ULL - digit) / base) return false;
-    value = value * base + digit;
-  }
-  return true;
-}
 
 std::mutex& OpenSetsMutex() {
   static std::mutex m;
@@ -139,169 +68,7 @@ fs::path FolderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-std::string FormatEntries(const std::vector<Entry>& entries) {
-  std::string text;
-  for (const Entry& e : entries) {
-    text += e.kind;
-    if (e.kind != 'D') PutField(text, e.staged);
-    PutField(text, e.target);
-    if (e.kind == 'F') {
-      PutField(text, std::to_string(e.size));
-      PutField(text, common::FormatHex64(e.hash));
-    } else if (e.kind == 'R') {
-      PutField(text, std::to_string(static_cast<unsigned long long>(e.identity.device)));
-      PutField(text, std::to_string(static_cast<unsigned long long>(e.identity.inode)));
-      PutField(text, std::to_string(e.files.size()));
-      for (const FolderFile& f : e.files) {
-        PutField(text, f.name);
-        PutField(text, std::to_string(f.size));
-        PutField(text, common::FormatHex64(f.hash));
-      }
-    }
-    text += '\n';
-  }
-  text += kEndLine;
-  return text;
-}
-
-std::optional<std::vector<Entry>> ParseEntries(std::string_view text, bool recorded) {
-  return ParseEntries(text, recorded ? ListForm::Present : ListForm::First);
-}
-
-std::optional<std::vector<Entry>> ParseEntries(std::string_view text, ListForm form) {
-  const bool recorded = form != ListForm::First;
-  std::vector<Entry> out;
-  std::size_t pos = 0;
-  auto field = [&](std::string& into) {
-    if (pos >= text.size() || text[pos] != ' ') return false;
-    ++pos;
-    std::size_t len = 0;
-    std::size_t digits = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 9) {
-      len = len * 10 + static_cast<std::size_t>(text[pos] - '0');
-      ++pos;
-      ++digits;
-    }
-    if (digits == 0 || pos >= text.size() || text[pos] != ':') return false;
-    ++pos;
-    if (text.size() - pos < len) return false;
-    into.assign(text.substr(pos, len));
-    pos += len;
-    return true;
-  };
-  while (pos < text.size()) {
-    if (text.substr(pos) == kEndLine) return out;
-    Entry e;
-    e.kind = text[pos++];
-    e.recorded = recorded;
-    if (e.kind == 'F' || e.kind == 'R') {
-      if (!field(e.staged) || !field(e.target)) return std::nullopt;
-      std::string first, second;
-      if (recorded) {
-        unsigned long long a = 0, b = 0;
-        if (!field(first) || !field(second) || !Number(first, a, false) || !Number(second, b, e.kind == 'F'))
-          return std::nullopt;
-        if (e.kind == 'F') {
-          e.size = a;
-          e.hash = b;
-        } else {
-          e.identity = Identity{static_cast<dev_t>(a), static_cast<ino_t>(b)};
-        }
-      }
-      if (e.kind == 'R' && form == ListForm::Present) {
-        // The folder's files, each name once, in the order of their names.
-        std::string count;
-        unsigned long long n = 0;
-        if (!field(count) || !Number(count, n, false) || n > kMostFolderFiles) return std::nullopt;
-        e.listed = true;
-        for (unsigned long long k = 0; k < n; ++k) {
-          FolderFile f;
-          std::string size, hash;
-          if (!field(f.name) || !field(size) || !field(hash) || !Number(size, f.size, false) ||
-              !Number(hash, f.hash, true) || !IsBareName(f.name) || (!e.files.empty() && e.files.back().name >= f.name))
-            return std::nullopt;
-          e.files.push_back(std::move(f));
-        }
-      }
-    } else if (e.kind == 'D') {
-      if (!field(e.target)) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-    if (pos >= text.size() || text[pos] != '\n') return std::nullopt;
-    ++pos;
-    // Every change stays in the set's folder: a target is an entry of it that
-    // does not start with a dot, a staged entry one of the staging folder's
-    // own (never its journal or lock).
-    if (!IsBareName(e.target) || e.target[0] == '.') return std::nullopt;
-    if (e.kind != 'D' && (!IsBareName(e.staged) || e.staged[0] == '.')) return std::nullopt;
-    out.push_back(std::move(e));
-  }
-  return std::nullopt;  // no end line
-}
-
-std::string SealedJournal(std::string_view key, const Binding& binding, std::string_view list) {
-  std::string text(list);
-  text += kSealTag;
-  text += SealOf(key, BindingText(kJournalForm, binding) + std::string(list));
-  text += '\n';
-  return text;
-}
-
-std::optional<JournalText> SplitJournal(std::string_view journal) {
-  // "<list>seal <hex>\n", the list ending with its end line.
-  const std::size_t at = journal.rfind(std::string(kEndLine) + std::string(kSealTag));
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::string_view list = journal.substr(0, at + kEndLine.size());
-  std::string_view seal = journal.substr(list.size() + kSealTag.size());
-  if (seal.empty() || seal.back() != '\n') return std::nullopt;
-  seal.remove_suffix(1);
-  return JournalText{std::string(list), std::string(seal)};
-}
-
-bool EarlierFormTaken(std::int64_t changed) {
-  const std::int64_t standIn = earlierFormsEnd.load(std::memory_order_relaxed);
-  return changed < (standIn == kNoStandIn ? kEarlierFormsEnd : standIn);
-}
-
-bool SecondFormTaken(std::int64_t changed) {
-  const std::int64_t standIn = earlierFormsEnd.load(std::memory_order_relaxed);
-  return changed < (standIn == kNoStandIn ? kSecondFormEnd : standIn);
-}
-
-void SetEarlierFormsEndForTesting(std::optional<std::int64_t> end) {
-  earlierFormsEnd.store(end.value_or(kNoStandIn), std::memory_order_relaxed);
-}
-
-std::optional<std::vector<Entry>> OpenJournal(std::string_view key, const Binding& binding, std::string_view journal,
-                                              bool earlierTaken, bool secondTaken) {
-  const std::optional<JournalText> text = SplitJournal(journal);
-  if (!text) return std::nullopt;
-  if (SealFits(key, BindingText(kJournalForm, binding) + text->list, text->seal)) return ParseEntries(text->list);
-  if (secondTaken && SealFits(key, BindingText(kSecondJournalForm, binding) + text->list, text->seal))
-    return ParseEntries(text->list, ListForm::Second);
-  if (earlierTaken && SealFits(key, BindingText(kEarlierJournalForm, binding, false) + text->list, text->seal))
-    return ParseEntries(text->list, false);
-  return std::nullopt;
-}
-
-std::string LockSeal(std::string_view key, const Binding& binding) {
-  return SealOf(key, BindingText(kLockForm, binding));
-}
-
-bool LockFits(std::string_view key, const Binding& binding, std::string_view lock, bool earlierTaken) {
-  return SealFits(key, BindingText(kLockForm, binding), lock) ||
-         (earlierTaken && SealFits(key, BindingText(kEarlierLockForm, binding, false), lock));
-}
-
-bool SealShaped(std::string_view text, bool start) {
-  if (start ? text.size() > kSealSize : text.size() != kSealSize) return false;
-  for (const char c : text)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-FileState ReadSmallFile(const fs::path& path, std::string& text, std::int64_t* changed) {
+FileState ReadSmallFile(const fs::path& path, std::string& text, std::int64_t* changed, std::size_t largest) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return FileState::Missing;
@@ -313,11 +80,18 @@ FileState ReadSmallFile(const fs::path& path, std::string& text, std::int64_t* c
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) return FileState::Unreadable;
-  if (!S_ISREG(st.st_mode) || st.st_size > kLargestFile) return FileState::Foreign;
+  if (!S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<std::size_t>(st.st_size) > largest)
+    return FileState::Foreign;
   if (changed != nullptr) *changed = static_cast<std::int64_t>(st.st_ctim.tv_sec);
-  text.assign(static_cast<std::size_t>(kLargestFile) + 1, '\0');
+  // Room for what it holds and one byte more, which tells a file that grew
+  // meanwhile; it grows as far as the largest allowed.
+  text.assign(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t got = 0;
-  while (got < text.size()) {
+  while (true) {
+    if (got == text.size()) {
+      if (text.size() > largest) break;
+      text.resize(std::min(largest + 1, text.size() * 2));
+    }
     const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -326,7 +100,7 @@ FileState ReadSmallFile(const fs::path& path, std::string& text, std::int64_t* c
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got > static_cast<std::size_t>(kLargestFile)) return FileState::Foreign;  // grew meanwhile
+  if (got > largest) return FileState::Foreign;  // grew meanwhile
   text.resize(got);
   return FileState::Read;
 }
@@ -551,6 +325,66 @@ void RemoveStaging(const fs::path& staging, const std::function<void()>& step) {
   ::unlink((staging / kLock).c_str());
   ::rmdir(staging.c_str());
   step();
+}
+
+void PutBack(const fs::path& folder, const fs::path& staging, const std::vector<Entry>& entries,
+             const std::function<void()>& step) {
+  bool moved = false;
+  for (const Entry& e : entries) {
+    if (e.kind != 'R') continue;
+    const fs::path aside = staging / (std::string(kAsidePrefix) + e.staged);
+    const fs::path place = folder / e.target;
+    struct stat st {};
+    if (::lstat(aside.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || EntryExists(place)) continue;
+    // Only into an empty place: what took it meanwhile stays.
+    if (::rename(aside.c_str(), place.c_str()) == 0) {
+      moved = true;
+      step();
+    }
+  }
+  if (moved) SyncFolder(folder);
+}
+
+std::vector<Aside> MovedAside(const fs::path& folder, const fs::path& staging) {
+  std::vector<Aside> found;
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(staging.c_str()), ::closedir); dir) {
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view name = entry->d_name;
+      if (name.substr(0, kAsidePrefix.size()) != kAsidePrefix || name.size() == kAsidePrefix.size()) continue;
+      found.push_back({staging / std::string(name), folder / std::string(name.substr(kAsidePrefix.size()))});
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Aside& a, const Aside& b) { return a.folder < b.folder; });
+  return found;
+}
+
+std::vector<fs::path> RemoveSuperseded(const fs::path& folder, const std::vector<Superseded>& superseded,
+                                       const std::function<void()>& step) {
+  std::vector<fs::path> gone;
+  for (const Superseded& s : superseded) {
+    const fs::path staging = folder / s.name;
+    struct stat st {};
+    if (::lstat(staging.c_str(), &st) != 0) {
+      if (errno == ENOENT) gone.push_back(staging);  // removed already
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_dev != s.identity.device || st.st_ino != s.identity.inode ||
+        IsOpen(PathText(staging)))
+      continue;
+    int held = -1;
+    const bool over = OwnerGone(staging, OwnerOf(s.name), held);
+    // Held while it is deleted, so that no recovery takes it meanwhile.
+    struct Closer {
+      int fd;
+      ~Closer() {
+        if (fd >= 0) ::close(fd);
+      }
+    } closer{held};
+    if (!over) continue;
+    RemoveStaging(staging, step);
+    if (!EntryExists(staging)) gone.push_back(staging);
+  }
+  return gone;
 }
 
 pid_t OwnerOf(std::string_view name) {

@@ -404,6 +404,43 @@ TEST_F(ChangeDataTest, AStoppedRebuildWhoseFilesWereAlteredIsNotCarriedOut) {
   }
 }
 
+// A rebuild stopped between the two renames of its commit (the old state
+// moved aside into the work folder, the new one not yet in its place) whose
+// new state was then altered: the next load refuses the data set and puts the
+// old state back where it was, so that deleting the work folder, as the
+// refusal advises, loses none of it; the load after that reads the old state.
+TEST_F(ChangeDataTest, ARefusedRebuildPutsTheOldStateBack) {
+  const fs::path initialStatus = StateFolder("初期状態") / "データ作成状況.csv";
+  const std::string status = "データ作成状況.csv";
+  std::optional<fs::path> staging;
+  for (int k = 0; !staging; ++k) {
+    ASSERT_LT(k, 200);
+    for (const auto& e : fs::directory_iterator(DataNameFolder()))
+      if (platform::FileSet::IsStagingName(e.path().filename().string())) fs::remove_all(e.path());
+    fs::remove_all(StateFolder("変更1"));
+    Put(StateFolder("変更1") / status, "old status");
+    Put(StateFolder("変更1") / "Output" / "延焼面積.csv", "old result");
+    platform::ScriptedPrompter p;
+    p.Expect(kOverwrite, MsgResult::OK).Expect(kDone, MsgResult::OK);
+    simulator::Model model = loaded;
+    platform::FileSet::StopAfterStepsForTesting(k);
+    EXPECT_THROW(ChangeData(model, edits, "変更1", p), platform::SimulatedKill);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    for (const auto& e : fs::directory_iterator(DataNameFolder()))
+      if (fs::exists(e.path() / ".old-変更1") && !fs::exists(StateFolder("変更1"))) staging = e.path();
+  }
+  std::fstream(*staging / "変更1" / status, std::ios::in | std::ios::out | std::ios::binary) << 'X';
+  simulator::Model model;
+  EXPECT_FALSE(simulator::LoadDataFolder(model, initialStatus).Succeeded());
+  EXPECT_EQ(platform::ReadWholeFile(StateFolder("変更1") / status), "old status");
+  EXPECT_EQ(platform::ReadWholeFile(StateFolder("変更1") / "Output" / "延焼面積.csv"), "old result");
+  EXPECT_FALSE(fs::exists(*staging / ".old-変更1"));
+  fs::remove_all(*staging);
+  const simulator::Model next = rebuild_fixture::Load(initialStatus);
+  EXPECT_EQ(next.StateList, (std::vector<std::string>{"初期状態", "変更1"}));
+  EXPECT_EQ(platform::ReadWholeFile(StateFolder("変更1") / status), "old status");
+}
+
 TEST_F(ChangeDataTest, AReadOnlyDataFolderFailsCleanly) {
   fs::permissions(DataNameFolder(), fs::perms::owner_read | fs::perms::owner_exec);
   if (::access(DataNameFolder().c_str(), W_OK) == 0) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "simulator/scenario/model.h"
 #include "store/data_files.h"
 #include "store/data_store.h"
+#include "store/opening.h"
 #include "store/petri_records.h"
 #include "store/set_rules.h"
 #include "tests/support/crafted_sets.h"
@@ -402,3 +404,77 @@ TEST(SavedAgain, ASaveMadeAgainLeavesEveryOpeningItsOwnSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The staging folders in `state` that hold a journal.
+std::vector<fs::path> Committed(const fs::path& state) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(state))
+    if (platform::FileSet::IsStagingName(e.path().filename().string()) && fs::exists(e.path() / ".journal"))
+      found.push_back(e.path());
+  return found;
+}
+
+}  // namespace
+
+// A save over an earlier save of this user's that cannot be finished (stopped
+// past its commit point, a staged file changed since), killed at any step of
+// its own: once its journal is in place, every opening finishes it and reads
+// its set, the earlier save gone with it; before, the earlier one stays for
+// the openings to refuse, as it did before the save.
+TEST(SavedAgain, ASaveOverAnUnfinishableSaveLeavesEveryOpeningItsOwnSetAtAnyKill) {
+  const SaveKilledWhileAnOpeningWaits first(1);
+  const SaveKilledWhileAnOpeningWaits second(2);
+  const auto [firstSteps, firstCommitted, oldTree, firstTree] = StepsOf(first);
+  const auto secondTree = StepsOf(second).newTree;
+  ASSERT_GE(firstCommitted, 0);
+  // The state with the earlier save that cannot be finished.
+  auto lay = [&, firstCommitted = firstCommitted](DataSet& set) {
+    platform::FileSet::StopAfterStepsForTesting(firstCommitted);
+    EXPECT_THROW((void)first.Save(set.s.StateFolder), platform::SimulatedKill);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    const std::vector<fs::path> staging = Committed(set.s.StateFolder);
+    EXPECT_EQ(staging.size(), 1u);
+    for (const auto& e : fs::directory_iterator(staging.at(0)))
+      if (e.path().filename().string()[0] != '.') test_support::Put(e.path(), "changed since");
+    return staging.at(0);
+  };
+  int steps = 0;
+  {
+    const store_fixture::TempDir root;
+    DataSet set(root.Path() / "base");
+    (void)lay(set);
+    platform::FileSet::StopAfterStepsForTesting(-1);
+    steps = second.Save(set.s.StateFolder);
+    EXPECT_EQ(test_support::FolderTree(set.s.StateFolder), secondTree);
+  }
+  int opened = 0;
+  for (int k = 0; k < steps; ++k) {
+    SCOPED_TRACE("the save over it killed after step " + std::to_string(k));
+    for (const Opening& opening : Openings()) {
+      SCOPED_TRACE(opening.name);
+      const store_fixture::TempDir root;
+      DataSet set(root.Path() / "base");
+      const fs::path earlier = lay(set);
+      platform::FileSet::StopAfterStepsForTesting(k);
+      EXPECT_THROW((void)second.Save(set.s.StateFolder), platform::SimulatedKill);
+      platform::FileSet::StopAfterStepsForTesting(-1);
+      const std::vector<fs::path> committed = Committed(set.s.StateFolder);
+      // Past its commit point: its journal in place, or the earlier save gone.
+      const bool newer = !fs::exists(earlier) || std::any_of(committed.begin(), committed.end(),
+                                                             [&](const fs::path& p) { return p != earlier; });
+      (void)opening.open(set.s, set.loaded);
+      const store::Opening again(set.s.StateFolder);
+      if (!newer) {
+        EXPECT_FALSE(again.Held());
+        EXPECT_TRUE(fs::exists(earlier));
+        break;  // as before the save: the openings refuse the earlier one
+      }
+      ++opened;
+      EXPECT_TRUE(again.Held()) << again.Busy();
+      EXPECT_EQ(test_support::FolderTree(set.s.StateFolder), secondTree);  // no staging folder either
+    }
+  }
+  EXPECT_GT(opened, 0);
+}

@@ -356,3 +356,58 @@ TEST(OpeningAboveAState, AnOrdinaryFolderIsNeverRecovered) {
 }
 
 }  // namespace
+
+// A rebuild of a state killed between its two renames (the old state moved
+// aside into the staging folder, the new one not yet in its place) and then
+// refused (a staged file changed since its seal): the opening puts the old
+// state back, so that deleting the working folder, as its box advises, loses
+// none of the user's data. Where the state's place was taken meanwhile, the
+// box names the old state as the folder to move back and keep.
+TEST(OpeningAboveAState, ARefusedRebuildLeavesTheOldStateWhereItWas) {
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "its place taken" : "its place empty");
+    const test_support::TempFolder root;
+    const fs::path dataSet = root / "Town";
+    const fs::path state = dataSet / "初期状態";
+    fs::create_directories(state);
+    common::DataStatus status;
+    status.DataName = "Town";
+    status.StateName = "初期状態";
+    store::WriteStatusFile(state / "データ作成状況.csv", status);
+    const fs::path staging = dataSet / (".varmo-set-" + std::to_string(test_support::EndedProcessId()) + "-0-1");
+    test_support::Put(staging / "変更1" / "x.csv", "new x");
+    platform::AtomicWriteFile(
+        staging / ".journal",
+        test_support::SealedJournal(staging, test_support::JournalLine('R', "変更1", "変更1", staging) + "end\n"));
+    test_support::Put(staging / ".old-変更1" / "x.csv", "old x");
+    test_support::Put(staging / "変更1" / "x.csv", "evil x");
+    if (taken) test_support::Put(dataSet / "変更1" / "made.csv", "made since");
+    std::string busy;
+    {
+      const store::Opening opening(state);
+      EXPECT_FALSE(opening.Held());
+      busy = opening.Busy();
+    }
+    const fs::path aside = staging / ".old-変更1";
+    EXPECT_NE(busy.find(platform::PathText(staging)), std::string::npos) << busy;
+    if (taken) {
+      EXPECT_EQ(platform::ReadWholeFile(aside / "x.csv"), "old x");
+      EXPECT_EQ(busy, store::BusyText(dataSet, false, {staging}, {{aside, dataSet / "変更1"}}));
+      EXPECT_NE(busy.find("保存前のフォルダ:\r\n" + platform::PathText(aside) + "\r\n元の場所:\r\n" +
+                          platform::PathText(dataSet / "変更1")),
+                std::string::npos)
+          << busy;
+      EXPECT_NE(busy.find("保存前のフォルダは削除しないで下さい。"), std::string::npos) << busy;
+      continue;
+    }
+    EXPECT_EQ(platform::ReadWholeFile(dataSet / "変更1" / "x.csv"), "old x");
+    EXPECT_FALSE(fs::exists(aside));
+    EXPECT_EQ(busy, store::BusyText(dataSet, false, {staging}));
+    // The advice followed: the working folder deleted, the data set opens
+    // with its old state.
+    fs::remove_all(staging);
+    const store::Opening opening(state);
+    EXPECT_TRUE(opening.Held());
+    EXPECT_EQ(platform::ReadWholeFile(dataSet / "変更1" / "x.csv"), "old x");
+  }
+}

@@ -115,6 +115,12 @@ std::string SecondSealedJournal(const fs::path& staging, const std::string& list
   return list + "seal " + platform::SealOf(platform::UserKey(), bound + list) + "\n";
 }
 
+std::string ThirdSealedJournal(const fs::path& staging, const std::string& list) {
+  const std::string bound = "varmo-file-set journal 3" + EarlierBinding(staging) + "name" +
+                            Field(platform::PathText(staging.filename())) + "\n";
+  return list + "seal " + platform::SealOf(platform::UserKey(), bound + list) + "\n";
+}
+
 std::string EarlierLockSeal(const fs::path& staging) {
   return platform::SealOf(platform::UserKey(), "varmo-file-set lock 1" + EarlierBinding(staging));
 }

@@ -81,6 +81,10 @@ std::string EarlierSealedJournal(const std::filesystem::path& staging, const std
 // alone, its files not listed (platform::set_journal::kSecondFormEnd).
 std::string SecondSealedJournal(const std::filesystem::path& staging, const std::string& list);
 
+// The same in the third form: a staged folder with its files, and no
+// superseded staging folders (taken whenever it was written).
+std::string ThirdSealedJournal(const std::filesystem::path& staging, const std::string& list);
+
 // The lock in the previous version's form, for `staging` in its folder.
 std::string EarlierLockSeal(const std::filesystem::path& staging);
 

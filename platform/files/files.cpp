@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/files/file_modes.h"
 #include "platform/files/unique_name.h"
 #include "platform/system/memory.h"
 
@@ -399,8 +400,8 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
   const fs::path target = WriteTarget(path);
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  // What is there now decides whether it may be replaced and the new file's mode.
-  mode_t mode = 0;
+  // What is there now decides whether it may be replaced and the new file's
+  // mode, owner and access lists.
   bool keepMode = false;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
@@ -415,7 +416,6 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
       throw ReadOnlyFileError(FileText(path, "書き込めません") + ": 読み取り専用のファイルです",
                               "読み取り専用のファイルです");
     }
-    mode = st.st_mode & 07777;
     keepMode = true;
   } else if (errno != ENOENT) {
     Fail(path, "書き込めません", errno);
@@ -430,7 +430,9 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     Fail(path, what, err);
   };
-  if (keepMode && ::fchmod(fd, mode) != 0) abandon("書き込めません", errno);
+  if (keepMode) {
+    if (const int err = TakeModesOf(target, st, fd); err != 0) abandon("書き込めません", err);
+  }
   if (const int err = WriteAll(fd, bytes); err != 0) abandon("書き込めません", err);
   if (::fsync(fd) != 0 && errno != EINVAL) abandon("書き込めません", errno);
   if (::close(fd) != 0) {

@@ -1,0 +1,146 @@
+#include "platform/files/file_modes.h"
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "platform/files/files.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kDefaultList = "system.posix_acl_default";
+
+// True for the errors of an entry without the list, or of a file system
+// without lists.
+bool NoList(int err) { return err == ENODATA || err == ENOTSUP; }
+
+// Reads the list `name` of `path` (not followed when a link) into `list`;
+// `has` tells whether there is one. Returns 0, or an errno value.
+int ReadList(const fs::path& path, const char* name, std::string& list, bool& has) {
+  has = false;
+  for (int tries = 0; tries < 4; ++tries) {  // the list may grow between the two calls
+    const ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) return NoList(errno) ? 0 : errno;
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::lgetxattr(path.c_str(), name, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      has = true;
+      return 0;
+    }
+    if (errno != ERANGE) return NoList(errno) ? 0 : errno;
+  }
+  return ERANGE;
+}
+
+// Where the new entry is changed: by its descriptor, or by its path (never
+// followed).
+struct Fresh {
+  int fd = -1;
+  const fs::path* path = nullptr;
+  bool folder = false;
+
+  int SetList(const char* name, const std::string& list) const {
+    const int done = fd >= 0 ? ::fsetxattr(fd, name, list.data(), list.size(), 0)
+                             : ::lsetxattr(path->c_str(), name, list.data(), list.size(), 0);
+    return done == 0 ? 0 : errno;
+  }
+  int RemoveList(const char* name) const {
+    const int done = fd >= 0 ? ::fremovexattr(fd, name) : ::lremovexattr(path->c_str(), name);
+    return done == 0 || NoList(errno) ? 0 : errno;
+  }
+  int SetMode(mode_t mode) const {
+    if (fd >= 0) return ::fchmod(fd, mode) == 0 ? 0 : errno;
+    return SetModeAndOwner(*path, mode, static_cast<uid_t>(-1), static_cast<gid_t>(-1), folder);
+  }
+};
+
+// Gives `fresh` the access list of `old` (and a folder's default list), or
+// takes away the one it inherited from its folder where `old` has none.
+int CarryLists(const fs::path& old, const Fresh& fresh, mode_t mode) {
+  std::string list;
+  bool has = false;
+  if (const int err = ReadList(old, kAccessList, list, has); err != 0) return err;
+  if (!has) {
+    if (const int err = fresh.RemoveList(kAccessList); err != 0) return err;
+  } else if (fresh.SetList(kAccessList, list) != 0) {
+    // The mode bits alone, granting no more than the list did.
+    if (const int err = fresh.SetMode(ModeWithoutList(mode, list)); err != 0) return err;
+  }
+  if (!fresh.folder) return 0;
+  if (const int err = ReadList(old, kDefaultList, list, has); err != 0) return err;
+  if (!has) return fresh.RemoveList(kDefaultList);
+  // A default list only shapes what is made in the folder later (the files
+  // the program puts there take their modes themselves): one the file system
+  // will not take is passed over.
+  (void)fresh.SetList(kDefaultList, list);
+  return 0;
+}
+
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+}  // namespace
+
+mode_t CarriedMode(mode_t old, bool folder) { return old & (folder ? 07777 : 07777 & ~(S_ISUID | S_ISGID)); }
+
+mode_t ModeWithoutList(mode_t mode, std::string_view list) {
+  // A version (2) in 4 bytes, then entries of 8: a tag and permissions in 2
+  // bytes each and an id in 4, all little-endian.
+  constexpr std::uint32_t kVersion = 2;
+  constexpr std::uint32_t kOwningGroup = 0x04;
+  constexpr std::uint32_t kMask = 0x10;
+  int group = -1;
+  int mask = 07;
+  if (list.size() >= 4 && (list.size() - 4) % 8 == 0 && LittleEndian(list, 0, 4) == kVersion) {
+    for (std::size_t at = 4; at < list.size(); at += 8) {
+      const std::uint32_t tag = LittleEndian(list, at, 2);
+      const int permissions = static_cast<int>(LittleEndian(list, at + 2, 2) & 07);
+      if (tag == kOwningGroup) group = permissions;
+      if (tag == kMask) mask = permissions;
+    }
+  }
+  const mode_t rest = mode & ~static_cast<mode_t>(070);
+  return group < 0 ? rest : rest | static_cast<mode_t>((group & mask) << 3);
+}
+
+int TakeModesOf(const fs::path& old, const struct stat& oldState, const fs::path& fresh, bool folder) {
+  const mode_t mode = CarriedMode(oldState.st_mode, folder);
+  if (const int err = SetModeAndOwner(fresh, mode, oldState.st_uid, oldState.st_gid, folder); err != 0) return err;
+  return CarryLists(old, Fresh{-1, &fresh, folder}, mode);
+}
+
+int TakeModesOf(const fs::path& old, const struct stat& oldState, int fd) {
+  const mode_t mode = CarriedMode(oldState.st_mode, false);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  // A user who may not give the file away keeps it (as any file the user
+  // saves); a new owner clears the set-id bits, and the bits are set after it.
+  if (st.st_uid != oldState.st_uid || st.st_gid != oldState.st_gid)
+    (void)::fchown(fd, oldState.st_uid, oldState.st_gid);
+  if (::fchmod(fd, mode) != 0) return errno;
+  return CarryLists(old, Fresh{fd, nullptr, false}, mode);
+}
+
+int TakeModesOfReplaced(const fs::path& target, const fs::path& aside, const fs::path& staged, bool folder) {
+  struct stat old {};
+  const auto standsThere = [&](const fs::path& path) {
+    return ::lstat(path.c_str(), &old) == 0 && (folder ? S_ISDIR(old.st_mode) : S_ISREG(old.st_mode));
+  };
+  if (standsThere(target)) return TakeModesOf(target, old, staged, folder);
+  if (folder && standsThere(aside)) return TakeModesOf(aside, old, staged, folder);
+  return SetModeAndOwner(staged, NewFileMode(folder), ::geteuid(), static_cast<gid_t>(-1), folder);
+}
+
+}  // namespace platform

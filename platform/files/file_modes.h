@@ -12,6 +12,17 @@
 
 namespace platform {
 
+// The permission bits a file (or, with `folder`, a folder) the program makes
+// gets: 0666 (0777) less the process's file-mode mask.
+mode_t NewFileMode(bool folder = false);
+
+// Gives the regular file (or, with `folder`, the folder) at `path`, not
+// followed when a link, the permission bits `mode` and the owner `uid`/`gid`
+// (-1: left as it is). A new owner is given only where the system lets this
+// user (a file stays the user's own otherwise); the bits are always set.
+// Returns 0, or an errno value (EINVAL: something else stands at `path`).
+int SetModeAndOwner(const std::filesystem::path& path, mode_t mode, uid_t uid, gid_t gid, bool folder = false);
+
 // The permission bits a new file (or, with `folder`, a folder) put in place of
 // one with st_mode `old` takes: the old one's, a file's without the set-user
 // and set-group bits (a data file never carries privilege). A folder keeps

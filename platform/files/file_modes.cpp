@@ -18,6 +18,12 @@ namespace {
 constexpr const char* kAccessList = "system.posix_acl_access";
 constexpr const char* kDefaultList = "system.posix_acl_default";
 
+// The tags of a list's entries.
+constexpr std::uint32_t kOwnerTag = 0x01;
+constexpr std::uint32_t kOwningGroupTag = 0x04;
+constexpr std::uint32_t kMaskTag = 0x10;
+constexpr std::uint32_t kOthersTag = 0x20;
+
 // True for the errors of an entry without the list, or of a file system
 // without lists.
 bool NoList(int err) { return err == ENODATA || err == ENOTSUP; }
@@ -161,16 +167,14 @@ mode_t ModeWithoutList(mode_t mode, std::string_view list) {
   // A version (2) in 4 bytes, then entries of 8: a tag and permissions in 2
   // bytes each and an id in 4, all little-endian.
   constexpr std::uint32_t kVersion = 2;
-  constexpr std::uint32_t kOwningGroup = 0x04;
-  constexpr std::uint32_t kMask = 0x10;
   int group = -1;
   int mask = 07;
   if (list.size() >= 4 && (list.size() - 4) % 8 == 0 && LittleEndian(list, 0, 4) == kVersion) {
     for (std::size_t at = 4; at < list.size(); at += 8) {
       const std::uint32_t tag = LittleEndian(list, at, 2);
       const int permissions = static_cast<int>(LittleEndian(list, at + 2, 2) & 07);
-      if (tag == kOwningGroup) group = permissions;
-      if (tag == kMask) mask = permissions;
+      if (tag == kOwningGroupTag) group = permissions;
+      if (tag == kMaskTag) mask = permissions;
     }
   }
   const mode_t rest = mode & ~static_cast<mode_t>(070);
@@ -195,14 +199,66 @@ int TakeModesOf(const fs::path& old, const struct stat& oldState, int fd) {
   return CarryLists(old, Fresh{fd, nullptr, false}, mode);
 }
 
-int TakeModesOfReplaced(const fs::path& target, const fs::path& aside, const fs::path& staged, bool folder) {
-  struct stat old {};
+namespace {
+
+// What `staged` replaces: `target`, or a folder moved aside to `aside`
+// already (its lstat into `old`); nullptr where nothing of its kind stands.
+const fs::path* Replaced(const fs::path& target, const fs::path& aside, bool folder, struct stat& old) {
   const auto standsThere = [&](const fs::path& path) {
     return ::lstat(path.c_str(), &old) == 0 && (folder ? S_ISDIR(old.st_mode) : S_ISREG(old.st_mode));
   };
-  if (standsThere(target)) return TakeModesOf(target, old, staged, folder);
-  if (folder && standsThere(aside)) return TakeModesOf(aside, old, staged, folder);
+  if (standsThere(target)) return &target;
+  if (folder && standsThere(aside)) return &aside;
+  return nullptr;
+}
+
+// The access list the system gives a file made with `mode` in a folder whose
+// default list is `list`: the owner's, the mask's (the owning group's
+// without a mask) and the others' permissions within `mode`.
+std::string NewFileList(std::string list, mode_t mode) {
+  if (list.size() < 4 || (list.size() - 4) % 8 != 0) return list;
+  bool masked = false;
+  for (std::size_t at = 4; at < list.size(); at += 8) masked = masked || LittleEndian(list, at, 2) == kMaskTag;
+  for (std::size_t at = 4; at < list.size(); at += 8) {
+    const std::uint32_t tag = LittleEndian(list, at, 2);
+    const int shift = tag == kOwnerTag                                         ? 6
+                      : tag == kMaskTag || (tag == kOwningGroupTag && !masked) ? 3
+                      : tag == kOthersTag                                      ? 0
+                                                                               : -1;
+    if (shift >= 0) list[at + 2] = static_cast<char>(list[at + 2] & (mode >> shift & 07));
+  }
+  return list;
+}
+
+}  // namespace
+
+int TakeModesOfReplaced(const fs::path& target, const fs::path& aside, const fs::path& staged, bool folder) {
+  struct stat old {};
+  if (const fs::path* replaced = Replaced(target, aside, folder, old))
+    return TakeModesOf(*replaced, old, staged, folder);
   return SetModeAndOwner(staged, NewFileMode(folder), ::geteuid(), static_cast<gid_t>(-1), folder);
+}
+
+std::optional<std::string> ReplacedFolderDefaults(const fs::path& target, const fs::path& aside) {
+  struct stat old {};
+  const fs::path* replaced = Replaced(target, aside, true, old);
+  if (replaced == nullptr) return std::nullopt;
+  std::string list;
+  bool has = false;
+  if (ReadList(*replaced, kDefaultList, list, has) != 0 || !has) return std::string();
+  return list;
+}
+
+int GiveNewFileModes(const fs::path& file, const std::optional<std::string>& defaults) {
+  if (const int err = SetModeAndOwner(file, NewFileMode(), ::geteuid(), static_cast<gid_t>(-1)); err != 0) return err;
+  if (!defaults) return 0;
+  const Fresh fresh{-1, &file, false};
+  if (defaults->empty()) return fresh.RemoveList(kAccessList);
+  // Made with 0666, as the program makes its files: the list, not the
+  // process's file-mode mask, decides.
+  const std::string list = NewFileList(*defaults, 0666);
+  if (fresh.SetList(kAccessList, list) == 0) return 0;
+  return fresh.SetMode(ModeWithoutList(NewFileMode(), list));
 }
 
 }  // namespace platform

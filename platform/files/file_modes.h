@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // What a file or folder written in place of another takes from it: its
@@ -56,5 +58,17 @@ int TakeModesOf(const std::filesystem::path& old, const struct stat& oldState, i
 // its kind stands.
 int TakeModesOfReplaced(const std::filesystem::path& target, const std::filesystem::path& aside,
                         const std::filesystem::path& staged, bool folder);
+
+// The default access list of the folder a staged folder replaces (`target`,
+// or `aside` as for TakeModesOfReplaced): nullopt where no folder stands
+// there, empty where it has no default list.
+std::optional<std::string> ReplacedFolderDefaults(const std::filesystem::path& target,
+                                                  const std::filesystem::path& aside);
+// Gives a file of a staged folder the mode of a new file of the program and
+// the process's user, and the access list a file made in the folder it
+// replaces would have had from that folder's default list `defaults`
+// (ReplacedFolderDefaults; none where it is empty, the file's own where
+// nullopt). Returns 0, or an errno value.
+int GiveNewFileModes(const std::filesystem::path& file, const std::optional<std::string>& defaults);
 
 }  // namespace platform

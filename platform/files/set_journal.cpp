@@ -492,9 +492,9 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
     const fs::path aside = staging / (".old-" + e.staged);
     int given = 0;
     if (e.kind == 'R' && e.listed) {
-      const mode_t fileMode = NewFileMode();
+      const std::optional<std::string> defaults = ReplacedFolderDefaults(target, aside);
       for (const FolderFile& f : e.files)
-        if (given == 0) given = SetModeAndOwner(staged / f.name, fileMode, ::geteuid(), static_cast<gid_t>(-1));
+        if (given == 0) given = GiveNewFileModes(staged / f.name, defaults);
     }
     if (given == 0) given = TakeModesOfReplaced(target, aside, staged, e.kind == 'R');
     if (given != 0) {

@@ -2,6 +2,7 @@
 // replaces, and grants no one more than that one did.
 #include "platform/files/file_modes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -16,6 +17,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/files/file_set.h"
 #include "platform/files/files.h"
@@ -82,6 +84,22 @@ std::optional<std::string> ListOf(const fs::path& path, const char* name) {
   if (got < 0) return std::nullopt;
   bytes.resize(static_cast<std::size_t>(got));
   return bytes;
+}
+
+// The access list and mode of `file`.
+std::pair<std::optional<std::string>, mode_t> ModesOf(const fs::path& file) {
+  return {ListOf(file, kAccess), StatOf(file).st_mode & 07777};
+}
+
+// Those of a file made in `folder` as the program makes its files (0666).
+std::pair<std::optional<std::string>, mode_t> MadeIn(const fs::path& folder) {
+  const fs::path probe = folder / "probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  EXPECT_GE(fd, 0);
+  ::close(fd);
+  const auto modes = ModesOf(probe);
+  fs::remove(probe);
+  return modes;
 }
 
 // Sets the list; false where the temporary folder's file system takes none.
@@ -167,6 +185,10 @@ TEST(FileModes, AReplacedFolderKeepsItsAccessLists) {
     GTEST_SKIP() << "the temporary folder's file system has no access lists";
   const std::optional<std::string> access = ListOf(folder, kAccess);
   const std::optional<std::string> defaults = ListOf(folder, kDefault);
+  // The files of the new folder as if made in the old one: other::--- of the
+  // default list, not the mode of a new file.
+  const auto made = MadeIn(folder);
+  ASSERT_EQ(made.second, 0660u);
   {
     FileSet set(dir / "set", test_support::AnyTarget());
     AtomicWriteFile(set.StageFolder(folder) / "x.csv", "new x");
@@ -176,6 +198,7 @@ TEST(FileModes, AReplacedFolderKeepsItsAccessLists) {
   EXPECT_EQ(ListOf(folder, kAccess), access);
   EXPECT_EQ(ListOf(folder, kDefault), defaults);
   EXPECT_EQ(StatOf(folder).st_mode & 07777, 0770u);
+  EXPECT_EQ(ModesOf(folder / "x.csv"), made);
 }
 
 // Killed between the two renames of a replaced folder (the old one moved
@@ -208,6 +231,7 @@ TEST(FileModes, AFolderMovedAsideGivesTheNewOneItsModeAndOwner) {
       const std::optional<std::string> access = ListOf(folder, kAccess);
       const std::optional<std::string> defaults = ListOf(folder, kDefault);
       const struct stat old = StatOf(folder);
+      const auto made = MadeIn(folder);
       FileSet::StopAfterStepsForTesting(k);
       try {
         FileSet set(dir / "set", test_support::AnyTarget());
@@ -227,6 +251,7 @@ TEST(FileModes, AFolderMovedAsideGivesTheNewOneItsModeAndOwner) {
       EXPECT_EQ(now.st_gid, old.st_gid);
       EXPECT_EQ(ListOf(folder, kAccess), access);
       EXPECT_EQ(ListOf(folder, kDefault), defaults);
+      EXPECT_EQ(ModesOf(folder / "x.csv"), made);
     }
   }
 }

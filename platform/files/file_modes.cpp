@@ -140,8 +140,11 @@ int SetModeAndOwner(const fs::path& path, mode_t mode, uid_t uid, gid_t gid, boo
   if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return EINVAL;
   const bool newOwner =
       (uid != static_cast<uid_t>(-1) && st.st_uid != uid) || (gid != static_cast<gid_t>(-1) && st.st_gid != gid);
-  // A user who may not give the file away keeps it (as any file the user saves).
-  if (newOwner) (void)::fchownat(fd, "", uid, gid, AT_EMPTY_PATH);
+  // A user who may not give the file away keeps it (as any file the user
+  // saves), yet may still give it the group (one of the user's), so that the
+  // group's bits stay the group's.
+  if (newOwner && ::fchownat(fd, "", uid, gid, AT_EMPTY_PATH) != 0 && gid != static_cast<gid_t>(-1))
+    (void)::fchownat(fd, "", static_cast<uid_t>(-1), gid, AT_EMPTY_PATH);
   if (!newOwner && (st.st_mode & 07777) == mode) return 0;
   // A new owner clears the set-id bits: the bits are set after it.
   const std::string handle = "/proc/self/fd/" + std::to_string(fd);
@@ -191,10 +194,12 @@ int TakeModesOf(const fs::path& old, const struct stat& oldState, int fd) {
   const mode_t mode = CarriedMode(oldState.st_mode, false);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
-  // A user who may not give the file away keeps it (as any file the user
-  // saves); a new owner clears the set-id bits, and the bits are set after it.
-  if (st.st_uid != oldState.st_uid || st.st_gid != oldState.st_gid)
-    (void)::fchown(fd, oldState.st_uid, oldState.st_gid);
+  // As SetModeAndOwner: the owner and group where the system lets this user,
+  // else the group alone. A new owner clears the set-id bits, and the bits are
+  // set after it.
+  const bool newOwner = st.st_uid != oldState.st_uid || st.st_gid != oldState.st_gid;
+  if (newOwner && ::fchown(fd, oldState.st_uid, oldState.st_gid) != 0)
+    (void)::fchown(fd, static_cast<uid_t>(-1), oldState.st_gid);
   if (::fchmod(fd, mode) != 0) return errno;
   return CarryLists(old, Fresh{fd, nullptr, false}, mode);
 }

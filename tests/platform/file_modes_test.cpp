@@ -3,8 +3,10 @@
 #include "platform/files/file_modes.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -199,6 +201,63 @@ TEST(FileModes, AReplacedFolderKeepsItsAccessLists) {
   EXPECT_EQ(ListOf(folder, kDefault), defaults);
   EXPECT_EQ(StatOf(folder).st_mode & 07777, 0770u);
   EXPECT_EQ(ModesOf(folder / "x.csv"), made);
+}
+
+// A user who may not give a file away still gives it the group of the one it
+// replaces (a group of the user's): the group bits stay that group's, not the
+// user's own group's.
+TEST(FileModes, AFileTheUserMayNotGiveAwayKeepsItsGroup) {
+  if (!Root()) GTEST_SKIP() << "the other user is made by a privileged one";
+  constexpr uid_t kOwner = 1234;
+  constexpr uid_t kUser = 6000;
+  constexpr gid_t kUsersGroup = 5000;
+  constexpr gid_t kSharedGroup = 4321;  // the user's too
+  struct Way {
+    const char* name;
+    void (*give)(const fs::path& file, const fs::path& fresh);  // in the user's process
+  };
+  const Way ways[] = {
+      {"saved alone", [](const fs::path& file, const fs::path&) { AtomicWriteFile(file, "new"); }},
+      {"carried out in a set",
+       [](const fs::path& file, const fs::path& fresh) {
+         AtomicWriteFile(fresh, "new");
+         if (TakeModesOfReplaced(file, {}, fresh, false) != 0) throw FileError("not given");
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const test_support::TempFolder dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const fs::path file = dir / "data.csv";
+    const fs::path fresh = dir / "fresh.csv";
+    AtomicWriteFile(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), kOwner, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t groups[] = {kSharedGroup};
+      int code = 2;
+      if (::setgroups(1, groups) == 0 && ::setresgid(kUsersGroup, kUsersGroup, kUsersGroup) == 0 &&
+          ::setresuid(kUser, kUser, kUser) == 0) {
+        try {
+          way.give(file, fresh);
+          code = 0;
+        } catch (const FileError&) {
+          code = 1;
+        }
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const fs::path given = fs::exists(fresh) ? fresh : file;  // the file made where one was
+    const struct stat st = StatOf(given);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_gid, kSharedGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
 }
 
 // Killed between the two renames of a replaced folder (the old one moved

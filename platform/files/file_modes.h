@@ -21,7 +21,8 @@ mode_t NewFileMode(bool folder = false);
 // Gives the regular file (or, with `folder`, the folder) at `path`, not
 // followed when a link, the permission bits `mode` and the owner `uid`/`gid`
 // (-1: left as it is). A new owner is given only where the system lets this
-// user (a file stays the user's own otherwise); the bits are always set.
+// user (a file stays the user's own otherwise, given the group alone where it
+// may be); the bits are always set.
 // Returns 0, or an errno value (EINVAL: something else stands at `path`).
 int SetModeAndOwner(const std::filesystem::path& path, mode_t mode, uid_t uid, gid_t gid, bool folder = false);
 

@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "platform/files/content_hash.h"
+#include "platform/files/file_modes.h"
 #include "platform/files/set_journal.h"
 #include "platform/files/unique_name.h"
 #include "platform/files/user_key.h"
@@ -416,7 +417,8 @@ void FileSet::Check(Entry& e) const {
           throw ReadOnlyFileError("ファイル「" + PathText(e.target) + "」を書き込めません: 読み取り専用のファイルです",
                                   "読み取り専用のファイルです");
         }
-        if (::chmod(staged.c_str(), st.st_mode & 07777) != 0) Fail(e.target, "ファイル", "を書き込めません", errno);
+        if (::chmod(staged.c_str(), CarriedMode(st.st_mode, false)) != 0)
+          Fail(e.target, "ファイル", "を書き込めません", errno);
       } else if (errno != ENOENT) {
         Fail(e.target, "ファイル", "を書き込めません", errno);
       }

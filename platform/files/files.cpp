@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/files/file_modes.h"
 #include "platform/files/unique_name.h"
 #include "platform/system/memory.h"
 
@@ -319,68 +320,6 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-mode_t NewFileMode(bool folder) {
-  // The mask is read from the system's account of the process: umask() would
-  // change it for a moment under the other threads' new files.
-  mode_t mask = 022;
-  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char text[4096];
-    ssize_t got = 0;
-    while (got < static_cast<ssize_t>(sizeof text) - 1) {
-      const ssize_t n = ::read(fd, text + got, sizeof text - 1 - static_cast<std::size_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += n;
-    }
-    ::close(fd);
-    text[got] = '\0';
-    if (const char* line = std::strstr(text, "\nUmask:")) {
-      const char* p = line + 7;
-      while (*p == ' ' || *p == '\t') ++p;
-      mode_t value = 0;
-      int digits = 0;
-      for (; *p >= '0' && *p <= '7' && digits < 4; ++p, ++digits) value = value * 8 + static_cast<mode_t>(*p - '0');
-      if (digits > 0) mask = value & 0777;
-    }
-  }
-  return (folder ? 0777 : 0666) & ~mask;
-}
-
-int SetModeAndOwner(const fs::path& path, mode_t mode, uid_t uid, gid_t gid, bool folder) {
-  // Held by a handle that names the entry itself, never what a link leads to.
-  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return EINVAL;
-  const bool newOwner =
-      (uid != static_cast<uid_t>(-1) && st.st_uid != uid) || (gid != static_cast<gid_t>(-1) && st.st_gid != gid);
-  // A user who may not give the file away keeps it (as any file the user saves).
-  if (newOwner) (void)::fchownat(fd, "", uid, gid, AT_EMPTY_PATH);
-  if (!newOwner && (st.st_mode & 07777) == mode) return 0;
-  // A new owner clears the set-id bits: the bits are set after it.
-  const std::string handle = "/proc/self/fd/" + std::to_string(fd);
-  if (::chmod(handle.c_str(), mode) == 0) return 0;
-  if (errno != ENOENT) return errno;
-  // Without /proc the entry is opened (not blocking, not followed) to be changed.
-  const int rw = ::open(path.c_str(),
-                        (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (rw < 0) return errno;
-  struct stat again {};
-  int err = 0;
-  if (::fstat(rw, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)
-    err = EINVAL;
-  else if (::fchmod(rw, mode) != 0)
-    err = errno;
-  ::close(rw);
-  return err;
-}
-
 void SyncFolder(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -404,8 +343,8 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
   const fs::path target = WriteTarget(path);
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  // What is there now decides whether it may be replaced and the new file's mode.
-  mode_t mode = 0;
+  // What is there now decides whether it may be replaced and the new file's
+  // mode, owner and access lists.
   bool keepMode = false;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
@@ -420,7 +359,6 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
       throw ReadOnlyFileError(FileText(path, "書き込めません") + ": 読み取り専用のファイルです",
                               "読み取り専用のファイルです");
     }
-    mode = st.st_mode & 07777;
     keepMode = true;
   } else if (errno != ENOENT) {
     Fail(path, "書き込めません", errno);
@@ -435,7 +373,9 @@ void AtomicWriteFile(const fs::path& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     Fail(path, what, err);
   };
-  if (keepMode && ::fchmod(fd, mode) != 0) abandon("書き込めません", errno);
+  if (keepMode) {
+    if (const int err = TakeModesOf(target, st, fd); err != 0) abandon("書き込めません", err);
+  }
   if (const int err = WriteAll(fd, bytes); err != 0) abandon("書き込めません", err);
   if (::fsync(fd) != 0 && errno != EINVAL) abandon("書き込めません", errno);
   if (::close(fd) != 0) {

@@ -15,6 +15,9 @@
 #include <utility>
 
 #include "common/error.h"
+// The modes of new files and of files put in place of others, which every
+// writer of files takes from here.
+#include "platform/files/file_modes.h"
 
 namespace platform {
 
@@ -100,17 +103,6 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path);
 // Writes all of `bytes` to the open file `fd`, going on after interrupted
 // and partial writes. Returns 0, or the errno of the write that failed.
 int WriteAll(int fd, std::string_view bytes);
-
-// The permission bits a file (or, with `folder`, a folder) the program makes
-// gets: 0666 (0777) less the process's file-mode mask.
-mode_t NewFileMode(bool folder = false);
-
-// Gives the regular file (or, with `folder`, the folder) at `path`, not
-// followed when a link, the permission bits `mode` and the owner `uid`/`gid`
-// (-1: left as it is). A new owner is given only where the system lets this
-// user (a file stays the user's own otherwise); the bits are always set.
-// Returns 0, or an errno value (EINVAL: something else stands at `path`).
-int SetModeAndOwner(const std::filesystem::path& path, mode_t mode, uid_t uid, gid_t gid, bool folder = false);
 
 // Flushes a folder's entries (a file created or renamed in it) to disk.
 // Best effort: a folder that cannot be opened or flushed is passed over.

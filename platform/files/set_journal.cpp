@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/files/content_hash.h"
+#include "platform/files/file_modes.h"
 #include "platform/files/files.h"
 #include "platform/files/unique_name.h"
 
@@ -259,27 +260,22 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
     }
     const fs::path staged = staging / e.staged;
     if (!EntryExists(staged)) continue;  // moved already
-    // What is carried out takes the mode and owner of what it replaces, or
-    // those of a new file of the program: never what was set on it since.
-    struct stat old {};
-    const bool replaces =
-        ::lstat(target.c_str(), &old) == 0 && (e.kind == 'F' ? S_ISREG(old.st_mode) : S_ISDIR(old.st_mode));
-    const mode_t mode = replaces ? (old.st_mode & 07777) : NewFileMode(e.kind == 'R');
-    const uid_t uid = replaces ? old.st_uid : ::geteuid();
-    const gid_t gid = replaces ? old.st_gid : static_cast<gid_t>(-1);
+    // What is carried out takes the mode, owner and access lists of what it
+    // replaces (a folder moved aside already included), or those of a new
+    // file of the program: never what was set on it since.
+    const fs::path aside = staging / (std::string(kAsidePrefix) + e.staged);
     int given = 0;
     if (e.kind == 'R' && e.listed) {
-      const mode_t fileMode = NewFileMode();
+      const std::optional<std::string> defaults = ReplacedFolderDefaults(target, aside);
       for (const FolderFile& f : e.files)
-        if (given == 0) given = SetModeAndOwner(staged / f.name, fileMode, ::geteuid(), static_cast<gid_t>(-1));
+        if (given == 0) given = GiveNewFileModes(staged / f.name, defaults);
     }
-    if (given == 0) given = SetModeAndOwner(staged, mode, uid, gid, e.kind == 'R');
+    if (given == 0) given = TakeModesOfReplaced(target, aside, staged, e.kind == 'R');
     if (given != 0) {
       note(target, given);
       continue;
     }
     if (e.kind == 'R') {
-      const fs::path aside = staging / (".old-" + e.staged);
       if (EntryExists(target)) {
         std::error_code ec;
         if (EntryExists(aside)) fs::remove_all(aside, ec);

@@ -247,6 +247,7 @@ class DrawingSurface {
   void MarkOverlay(const QRect& reach);
   void ClearOverlay();
   void ResetImage(int width, int height);
+  void TakePicture(QImage& picture, bool own);
   void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
   void Notify() const;
   void EndPainter() const;

@@ -402,7 +402,10 @@ QImage OpaquePicture(QImage& picture, const QColor& back, bool own) {
   if (picture.isNull() || (HasSharedPixels(picture) && picture.format() == QImage::Format_RGB32)) return picture;
   const bool opaque = picture.format() == QImage::Format_RGB32;
   const auto stride = static_cast<std::size_t>(picture.width()) * sizeof(QRgb);
-  QImage next = SharedPixelsImage(picture.size(), QImage::Format_RGB32, stride, true);
+  const bool giveBack = own && opaque && picture.isDetached();
+  // Its pages are made as its rows are written where the picture's rows go
+  // back meanwhile, so that the two are never held whole at once.
+  QImage next = SharedPixelsImage(picture.size(), QImage::Format_RGB32, stride, !giveBack);
   if (next.isNull()) {
     if (opaque) return picture;  // kept as it is, without a copy
     next = QImage(picture.size(), QImage::Format_RGB32);
@@ -411,7 +414,6 @@ QImage OpaquePicture(QImage& picture, const QColor& back, bool own) {
   }
   // An opaque picture was held as it is: everything of it besides its pixels stays.
   if (opaque) CopyImageSettings(picture, next);
-  const bool giveBack = own && opaque && picture.isDetached();
   // A large picture (a plan in palette, grey or 16-bit colour) is made
   // opaque in bands of rows on several threads, each band by a painter of
   // its own over views of its rows: the same pixels as one painter over the
@@ -423,8 +425,13 @@ QImage OpaquePicture(QImage& picture, const QColor& back, bool own) {
   const QList<QRgb> colours = picture.colorTable();
   const auto paint = [&](int top, int bottom) {
     if (opaque) {
-      for (int y = top; y < bottom; ++y) std::memcpy(to + y * toStride, from + y * fromStride, stride);
-      if (giveBack) GiveBackRows(picture, top, bottom);
+      // A few megabytes at a time, so that each thread holds little of both.
+      constexpr int kRowsAtOnce = 32;
+      for (int y = top; y < bottom;) {
+        const int end = std::min(bottom, y + kRowsAtOnce);
+        for (; y < end; ++y) std::memcpy(to + y * toStride, from + y * fromStride, stride);
+        if (giveBack) GiveBackRows(picture, top, end);  // from the band's top: no page between two goes unreturned
+      }
       return;
     }
     QImage band(to + top * toStride, next.width(), bottom - top, toStride, QImage::Format_RGB32);

@@ -8,26 +8,24 @@
 // Its own program, run alone (the test command runs it under a lock of its
 // own): it needs about 1.2 GB, and the peak it reads is the whole process's.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include <QApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QPushButton>
-#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "data_change/ui/data_change_window.h"
 #include "data_change/ui/new_state_dialog.h"
-#include "platform/pictures/picture_refusals.h"
+#include "petri/generation.h"
+#include "petri/net_save.h"
+#include "platform/files/files.h"
+#include "platform/pictures/drawing_surface.h"
 #include "platform/system/memory.h"
 #include "simulator/ui/main_window.h"
+#include "tests/petri/petri_fixture.h"
+#include "tests/simulator/memory/large_pictures.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/window_test.h"
@@ -38,95 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::MsgResult;
 
-constexpr int kSide = 16384;
-constexpr double kAllowedMb = platform::kPictureLimitMb + 300;
 constexpr const char* kGreeting = "出火点を指定";
-
-// A field of /proc/self/status in megabytes.
-double StatusMegabytes(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string name;
-  while (in >> name) {
-    double kb = 0;
-    if (name == field + ":" && in >> kb) return kb / 1024.0;
-    in.ignore(1 << 16, '\n');
-  }
-  return -1;
-}
-double PeakMegabytes() {
-  const double peak = StatusMegabytes("VmHWM");
-  std::printf("peak %.0f MB\n", peak);
-  return peak;
-}
-// The peak starts again from the memory held now.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// A flat baseline JPEG of kSide² pixels as encoders write it (optimised
-// Huffman tables, quality 75): 1.5 MB that decode to a gigabyte. Written by
-// a child process, so that the image it is made from does not stay in this
-// process's heap.
-void WriteFlatJpeg(const fs::path& path) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    QImage image(kSide, kSide, QImage::Format_RGB32);
-    bool written = false;
-    if (!image.isNull()) {
-      image.fill(qRgb(200, 180, 160));
-      QImageWriter writer(QString::fromStdString(path.string()), "jpeg");
-      writer.setQuality(75);
-      writer.setOptimizedWrite(true);
-      written = writer.write(image);
-    }
-    ::_exit(written ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-void Chunk(std::ofstream& out, const char* type, const std::string& data) {
-  const auto be32 = [&](std::uint32_t v) {
-    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-    out.write(b, 4);
-  };
-  be32(static_cast<std::uint32_t>(data.size()));
-  std::string typed = std::string(type, 4) + data;
-  out.write(typed.data(), static_cast<std::streamsize>(typed.size()));
-  be32(static_cast<std::uint32_t>(
-      ::crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
-}
-
-// A flat RGB PNG of kSide² pixels (8 bits a sample), its rows compressed one
-// at a time.
-void WriteFlatPng(const fs::path& path) {
-  std::ofstream out(path, std::ios::binary);
-  out.write("\x89PNG\r\n\x1a\n", 8);
-  std::string header;
-  for (int k = 0; k < 2; ++k) header += std::string{'\0', '\0', static_cast<char>(kSide >> 8), '\0'};
-  header += std::string{8, 2, 0, 0, 0};
-  Chunk(out, "IHDR", header);
-  std::string row(1 + 3 * kSide, '\0');
-  for (int x = 0; x < kSide; ++x) row.replace(1 + 3 * static_cast<std::size_t>(x), 3, "\x50\x90\xc0");
-  z_stream z{};
-  ASSERT_EQ(::deflateInit(&z, 6), Z_OK);
-  std::array<unsigned char, 1 << 16> buffer{};
-  for (int y = 0; y < kSide; ++y) {
-    z.next_in = reinterpret_cast<Bytef*>(row.data());
-    z.avail_in = static_cast<uInt>(row.size());
-    const int flush = y + 1 == kSide ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      ::deflate(&z, flush);
-      const std::size_t n = buffer.size() - z.avail_out;
-      if (n > 0) Chunk(out, "IDAT", std::string(reinterpret_cast<const char*>(buffer.data()), n));
-    } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
-  }
-  ::deflateEnd(&z);
-  Chunk(out, "IEND", "");
-}
+using namespace large_pictures;
 
 class PictureMemoryTest : public test_support::WindowTest {
  protected:
@@ -215,6 +126,26 @@ TEST_F(PictureMemoryTest, TheDataChangeTakesTheLargestPictureAndRebuildsWithinTh
   EXPECT_EQ(model.StateName, "変更1");
   EXPECT_EQ(main->Map->Picture1->PictureWidth(), kSide);
   EXPECT_LE(PeakMegabytes(), kAllowedMb) << "the rebuild";
+}
+
+// The step-8 window holds the picture as its surface decoded it and draws
+// the network over it; the Petri-net save writes the picture's bitmap from it.
+TEST_F(PictureMemoryTest, ThePetriNetSaveWritesTheBitmapOfTheLargestPictureWithinTheLimit) {
+  store::DataStore s = petri_fixture::Network({{0, 100}, {100, 100}}, {{1, 2}});
+  s.StateFolder = temp_.Path();
+  s.DataName = "Town";
+  s.ImageType = ".jpg";
+  s.BackgroundPath = temp_.Path() / "背景.jpg";
+  WriteFlatJpeg(s.BackgroundPath);
+  petri::BuildPetriNet(s, petri_fixture::DefaultLane(), false);
+  ResetPeak();
+  platform::DrawingSurface surface;
+  const QImage held = surface.LoadPicture(s.BackgroundPath);
+  for (int k = 0; k < 64; ++k) surface.Line(0, k * 256, kSide - 1, k * 256, common::Rgb{255, 0, 0});
+  const petri::DecodedBackground decoded{s.BackgroundPath, held, *platform::StampOf(s.BackgroundPath)};
+  petri::SaveNetFiles(s, &decoded);
+  EXPECT_EQ(fs::file_size(temp_.Path() / "Town.bmp"), 54u + std::uintmax_t{3} * kSide * kSide);
+  EXPECT_LE(PeakMegabytes(), kAllowedMb);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ QImage ImageToReadInto(QImageReader& reader) {
   const std::uint64_t bytesPerLine = *bytes / static_cast<std::uint64_t>(size.height());
   // An opaque picture is decoded where a surface takes it as it is
   // (platform/pictures/shared_pixels.h); its pages, too, read as zero until written.
-  if (*format == QImage::Format_RGB32) {
+  if (*format == QImage::Format_RGB32 && WorthSharing(*bytes)) {
     QImage shared = SharedPixelsImage(size, *format, static_cast<std::size_t>(bytesPerLine), everyPixelWritten);
     if (!shared.isNull()) return shared;
   }
@@ -405,7 +405,9 @@ QImage OpaquePicture(QImage& picture, const QColor& back, bool own) {
   const bool giveBack = own && opaque && picture.isDetached();
   // Its pages are made as its rows are written where the picture's rows go
   // back meanwhile, so that the two are never held whole at once.
-  QImage next = SharedPixelsImage(picture.size(), QImage::Format_RGB32, stride, !giveBack);
+  QImage next;
+  if (WorthSharing(std::uint64_t{stride} * static_cast<std::uint64_t>(picture.height())))
+    next = SharedPixelsImage(picture.size(), QImage::Format_RGB32, stride, !giveBack);
   if (next.isNull()) {
     if (opaque) return picture;  // kept as it is, without a copy
     next = QImage(picture.size(), QImage::Format_RGB32);
@@ -481,8 +483,9 @@ void DrawingSurface::TakePicture(QImage& picture, bool own) {
   const int width = next.isNull() ? image_.width() : next.width();
   const int height = next.isNull() ? image_.height() : next.height();
   // The image drawn on goes first, so that the old picture's drawn copy is
-  // not held beside the new picture's.
-  if (!next.isNull()) image_ = QImage();
+  // not held beside the new picture's (a surface's own image of a smaller
+  // one is cleared in place instead).
+  if (HasSharedPixels(next)) image_ = QImage();
   background_ = std::move(next);
   ResetImage(width, height);
   ForgetSharedView(background_);

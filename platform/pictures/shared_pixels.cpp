@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QColorSpace>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -91,7 +92,13 @@ QImage MapView(const std::shared_ptr<MemoryFile>& file, bool shared, QSize size,
   return image;
 }
 
+std::atomic<std::uint64_t> gSharedFrom{std::uint64_t{256} << 20};
+
 }  // namespace
+
+bool WorthSharing(std::uint64_t bytes) { return bytes >= gSharedFrom.load(std::memory_order_relaxed); }
+
+std::uint64_t SetSharedPixelsFrom(std::uint64_t bytes) { return gSharedFrom.exchange(bytes); }
 
 QImage SharedPixelsImage(QSize size, QImage::Format format, std::size_t bytesPerLine, bool everyPixelWritten) {
   if (size.isEmpty() || bytesPerLine == 0 || bytesPerLine > static_cast<std::size_t>(INT_MAX)) return {};

@@ -12,8 +12,19 @@
 #include <QImage>
 #include <QSize>
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
+
+// Whether a picture of `bytes` bytes of pixels is held in a memory file. A
+// smaller one (below 256 MB) is copied for the drawing: the two fit within
+// the room the picture limit leaves the program (300 MB), and clearing that
+// copy rewrites memory it holds already, where the pages of a memory file's
+// copy come back one fault at a time as the map is drawn again.
+bool WorthSharing(std::uint64_t bytes);
+// For tests: pictures of `bytes` bytes or more are held in a memory file.
+// Returns the bound set before.
+std::uint64_t SetSharedPixelsFrom(std::uint64_t bytes);
 
 // A new image of `size`, `format` and `bytesPerLine` over a memory file, or a
 // null image when the system gives none. Its pages read as zero until

@@ -9,7 +9,7 @@
 
 #include "platform/system/memory.h"
 #include "platform/widgets/picture_box.h"
-#include "tests/simulator/memory/large_pictures.h"
+#include "tests/simulator/ui/memory/large_pictures.h"
 #include "tests/support/sanitizer.h"
 #include "tests/wizard/ui/wizard_ui_fixture.h"
 #include "wizard/data_sets.h"

@@ -25,7 +25,7 @@
 #include "platform/system/memory.h"
 #include "simulator/ui/main_window.h"
 #include "tests/petri/petri_fixture.h"
-#include "tests/simulator/memory/large_pictures.h"
+#include "tests/simulator/ui/memory/large_pictures.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/window_test.h"

@@ -1,12 +1,13 @@
 // The largest pictures that open (16384 × 16384 pixels, a gigabyte decoded)
 // are held once in the whole program: the process's peak (VmHWM) stays
 // within the picture limit plus 300 MB when the simulator opens a state on
-// such a background, and when the data change takes one as its new
-// background and rebuilds the state with it. A copy of the picture for the
-// map drawn over it would take the peak past two gigabytes.
+// such a background, when the data change takes one as its new background
+// and rebuilds the state with it, and when the Petri-net save writes its
+// bitmap (step 2: step2_memory_test.cpp). A copy of the picture for the map
+// drawn over it would take the peak past two gigabytes.
 //
-// Its own program, run alone (the test command runs it under a lock of its
-// own): it needs about 1.2 GB, and the peak it reads is the whole process's.
+// Its own program, run under a lock of its own: it needs about 1.2 GB, and
+// the peak it reads is the whole process's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -42,10 +43,10 @@ using namespace large_pictures;
 class PictureMemoryTest : public test_support::WindowTest {
  protected:
   void SetUp() override {
+    WindowTest::SetUp();
 #if defined(VARMO_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator holds memory of its own";
 #endif
-    WindowTest::SetUp();
     platform::KeepFreedMemory();  // as the programs' main sets the allocator
   }
   void TearDown() override {

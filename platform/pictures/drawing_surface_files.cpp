@@ -482,10 +482,11 @@ void DrawingSurface::TakePicture(QImage& picture, bool own) {
   if (next.isNull() && !picture.isNull()) throw std::runtime_error(kPictureTooLarge);
   const int width = next.isNull() ? image_.width() : next.width();
   const int height = next.isNull() ? image_.height() : next.height();
-  // The image drawn on goes first, so that the old picture's drawn copy is
-  // not held beside the new picture's (a surface's own image of a smaller
-  // one is cleared in place instead).
-  if (HasSharedPixels(next)) image_ = QImage();
+  // The image drawn on goes first where either picture is held in a memory
+  // file, so that the old picture's drawn copy is neither held beside the new
+  // picture nor written over page by page (a surface's own image of smaller
+  // pictures is cleared in place instead).
+  if (HasSharedPixels(next) || HasSharedPixels(background_)) image_ = QImage();
   background_ = std::move(next);
   ResetImage(width, height);
   ForgetSharedView(background_);

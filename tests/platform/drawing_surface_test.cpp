@@ -963,6 +963,10 @@ TEST_F(DrawingSurfaceTest, APictureHeldInAMemoryFileShowsClearsAndSavesAsOneInTh
   surface_.Box(0, 0, 50, 50, kBlack, true);
   EXPECT_EQ(handed, source);
   EXPECT_EQ(surface_.Picture(), source);
+  // Without the picture the surface keeps its size in the background colour.
+  surface_.SetPicture(QImage());
+  EXPECT_EQ(surface_.PictureWidth(), 300);
+  EXPECT_EQ(*surface_.Point(20, 20), kWhite);
   SetSharedPixelsFrom(before);
 }
 

@@ -94,7 +94,9 @@ void Form5::Command6_Click() {
       Present();
       return;
     }
-    Picture1->Surface().SetPicture(picture.Image());
+    // The picture as the aside surface holds it: the map takes its pixels
+    // without a copy (nothing was drawn on it, so it is what that surface shows).
+    Picture1->Surface().SetPicture(picture.Picture());
     editor_->SetBackground(*chosen);
     LayoutControls();
   }

@@ -14,6 +14,7 @@
 
 #include "common/vb.h"
 #include "platform/pictures/drawing_surface_colour.h"
+#include "platform/pictures/shared_pixels.h"
 #include "platform/system/memory.h"
 
 namespace platform {
@@ -149,6 +150,16 @@ void DrawingSurface::ResetImage(int width, int height) {
   const bool covers = background_.size() == size && background_.format() == QImage::Format_RGB32;
   if (width <= 0 || height <= 0) {
     image_ = QImage();
+  } else if (covers && HasSharedPixels(background_)) {
+    // The picture's pixels are mapped again, each page of them copied only
+    // when something is drawn on it; an image mapped so before gives back
+    // the pages drawn on. Where nothing can be mapped, the picture itself
+    // is shared until something is drawn.
+    if (!RevertDrawnCopy(image_, background_)) {
+      image_ = QImage();
+      image_ = DrawnCopy(background_);
+      if (image_.isNull()) image_ = background_;
+    }
   } else if (image_.size() == size && image_.format() == QImage::Format_RGB32 && image_.isDetached()) {
     // The image is this surface's own: cleared where it is. A new image of a
     // large picture costs a fresh mapping of its memory, and touching every

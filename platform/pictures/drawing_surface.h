@@ -143,8 +143,8 @@ class DrawingSurface {
   // picture too large to hold (more than 1 GB decoded); the surface is then unchanged.
   // Returns the picture as the file decoded, in its own format (palette,
   // alpha, ...), which a caller that writes the picture out again keeps so as
-  // not to decode the file twice; it shares its pixels with Picture() when
-  // the file decoded to opaque RGB32.
+  // not to decode the file twice; when the file decoded to opaque RGB32 it is
+  // Picture() itself, sharing its pixels.
   QImage LoadPicture(const std::filesystem::path& path);
   // The same from an image in memory (a null image removes the background).
   void SetPicture(const QImage& picture);
@@ -247,6 +247,7 @@ class DrawingSurface {
   void MarkOverlay(const QRect& reach);
   void ClearOverlay();
   void ResetImage(int width, int height);
+  void TakePicture(QImage& picture, bool own);
   void SaveAs(const std::filesystem::path& path, const char* format, int quality) const;
   void Notify() const;
   void EndPainter() const;
@@ -254,8 +255,12 @@ class DrawingSurface {
   const QPen& Pen(common::Rgb colour, int width, PenStyle style);
   const QBrush& Brush(common::Rgb colour, FillStyle style);
 
-  QImage background_;  // the loaded picture (RGB32), or null
-  QImage image_;       // persistent image (RGB32)
+  // The loaded picture (RGB32), or null. A large one lies in a memory file
+  // (platform/pictures/shared_pixels.h) that the persistent image maps again
+  // while it covers the surface: a page of it is copied only where something
+  // is drawn, so the picture is held once.
+  QImage background_;
+  QImage image_;  // persistent image (RGB32)
   // The transient layer (ARGB32 premultiplied). Its memory is kept when it is
   // dropped: a run redraws a few thousand small marks on it many times a
   // second, and making and clearing a layer the size of a large picture each

@@ -31,6 +31,7 @@
 #include "platform/pictures/picture_headers.h"
 #include "platform/pictures/picture_refusals.h"
 #include "platform/pictures/png_reading.h"
+#include "platform/pictures/shared_pixels.h"
 #include "platform/system/memory.h"
 #include "platform/system/parallel.h"
 
@@ -134,7 +135,14 @@ QImage ImageToReadInto(QImageReader& reader) {
   if (depth <= 0 || !bytes || *bytes > std::uint64_t{kPictureLimitMb} << 20) return {};
   const bool everyPixelWritten =
       reader.format() == "jpeg" && (*format == QImage::Format_RGB32 || *format == QImage::Format_Grayscale8);
-  if (!everyPixelWritten) return ImageOfZeroPages(size, *format, *bytes / static_cast<std::uint64_t>(size.height()));
+  const std::uint64_t bytesPerLine = *bytes / static_cast<std::uint64_t>(size.height());
+  // An opaque picture is decoded where a surface takes it as it is
+  // (platform/pictures/shared_pixels.h); its pages, too, read as zero until written.
+  if (*format == QImage::Format_RGB32 && WorthSharing(*bytes)) {
+    QImage shared = SharedPixelsImage(size, *format, static_cast<std::size_t>(bytesPerLine), everyPixelWritten);
+    if (!shared.isNull()) return shared;
+  }
+  if (!everyPixelWritten) return ImageOfZeroPages(size, *format, bytesPerLine);
   QImage image(size, *format);
   if (image.isNull()) return {};
   AskLargePages(image);
@@ -381,59 +389,107 @@ void PrefetchPicture(const std::filesystem::path& path) {
 
 void DropPrefetchedPicture() { Slot().Drop(); }
 
+namespace {
+
+// `picture` as a surface holds it: opaque (RGB32), in a memory file where the
+// system gives one, so that the image drawn over it shares its pages
+// (platform/pictures/shared_pixels.h); else in the heap, or `picture` itself
+// when it is opaque already. `own`: `picture` is the caller's alone and is
+// dropped after, so the pages of its rows go back as they are copied, and
+// the two are never held whole at once. Transparent parts (gif, png) show
+// `back`. A null image when there is no memory for it.
+QImage OpaquePicture(QImage& picture, const QColor& back, bool own) {
+  if (picture.isNull() || (HasSharedPixels(picture) && picture.format() == QImage::Format_RGB32)) return picture;
+  const bool opaque = picture.format() == QImage::Format_RGB32;
+  const auto stride = static_cast<std::size_t>(picture.width()) * sizeof(QRgb);
+  const bool giveBack = own && opaque && picture.isDetached();
+  // Its pages are made as its rows are written where the picture's rows go
+  // back meanwhile, so that the two are never held whole at once.
+  QImage next;
+  if (WorthSharing(std::uint64_t{stride} * static_cast<std::uint64_t>(picture.height())))
+    next = SharedPixelsImage(picture.size(), QImage::Format_RGB32, stride, !giveBack);
+  if (next.isNull()) {
+    if (opaque) return picture;  // kept as it is, without a copy
+    next = QImage(picture.size(), QImage::Format_RGB32);
+    if (next.isNull()) return next;
+    AskLargePages(next);
+  }
+  // An opaque picture was held as it is: everything of it besides its pixels stays.
+  if (opaque) CopyImageSettings(picture, next);
+  // A large picture (a plan in palette, grey or 16-bit colour) is made
+  // opaque in bands of rows on several threads, each band by a painter of
+  // its own over views of its rows: the same pixels as one painter over the
+  // whole picture gives, as nothing is scaled or moved.
+  uchar* const to = next.bits();
+  const qsizetype toStride = next.bytesPerLine();
+  const uchar* const from = picture.constBits();
+  const qsizetype fromStride = picture.bytesPerLine();
+  const QList<QRgb> colours = picture.colorTable();
+  const auto paint = [&](int top, int bottom) {
+    if (opaque) {
+      // A few megabytes at a time, so that each thread holds little of both.
+      constexpr int kRowsAtOnce = 32;
+      for (int y = top; y < bottom;) {
+        const int end = std::min(bottom, y + kRowsAtOnce);
+        for (; y < end; ++y) std::memcpy(to + y * toStride, from + y * fromStride, stride);
+        if (giveBack) GiveBackRows(picture, top, end);  // from the band's top: no page between two goes unreturned
+      }
+      return;
+    }
+    QImage band(to + top * toStride, next.width(), bottom - top, toStride, QImage::Format_RGB32);
+    band.fill(back);
+    QImage source(from + top * fromStride, picture.width(), bottom - top, fromStride, picture.format());
+    if (!colours.isEmpty()) source.setColorTable(colours);
+    source.setDevicePixelRatio(picture.devicePixelRatio());
+    QPainter p(&band);
+    p.drawImage(0, 0, source);
+  };
+  if (WorthBands(next.size())) {
+    ForEachBand(next.height(), paint);
+  } else {
+    paint(0, next.height());
+  }
+  if (giveBack) picture = QImage();  // its rows read as zero now
+  return next;
+}
+
+}  // namespace
+
 QImage DrawingSurface::LoadPicture(const std::filesystem::path& path) {
   QImage picture = TakePrefetched(path);
   if (picture.isNull()) picture = DecodePictureFile(path, nullptr);
+  const QSize size = picture.size();
   try {
-    SetPicture(picture);
+    TakePicture(picture, true);
   } catch (const std::runtime_error&) {
     // No room for the opaque copy the surface shows (a picture of 8 bits a
     // pixel decodes within Qt's limit, yet takes four times that here).
     throw FileError("画像ファイル「" + PathText(path) + "」を読み込めません: " + kPictureTooLarge + "（" +
-                    std::to_string(picture.width()) + " × " + std::to_string(picture.height()) + " ピクセル）");
+                    std::to_string(size.width()) + " × " + std::to_string(size.height()) + " ピクセル）");
   }
-  return picture;
+  // An opaque picture is returned as the surface holds it, not held twice.
+  return picture.isNull() || picture.format() == QImage::Format_RGB32 ? background_ : picture;
 }
 
 void DrawingSurface::SetPicture(const QImage& picture) {
+  QImage copy = picture;
+  TakePicture(copy, false);
+}
+
+void DrawingSurface::TakePicture(QImage& picture, bool own) {
   EndPainter();
-  QImage next;
-  if (picture.format() == QImage::Format_RGB32) {
-    next = picture;  // opaque already: kept as it is, without a copy
-  } else if (!picture.isNull()) {
-    // Transparent parts (gif, png) show the background colour.
-    next = QImage(picture.size(), QImage::Format_RGB32);
-    if (next.isNull()) throw std::runtime_error(kPictureTooLarge);
-    AskLargePages(next);
-    // A large picture (a plan in palette, grey or 16-bit colour) is made
-    // opaque in bands of rows on several threads, each band by a painter of
-    // its own over views of its rows: the same pixels as one painter over the
-    // whole picture gives, as nothing is scaled or moved.
-    const QColor back = ToQColor(backColour_);
-    uchar* const to = next.bits();
-    const qsizetype toStride = next.bytesPerLine();
-    const uchar* const from = picture.constBits();
-    const qsizetype fromStride = picture.bytesPerLine();
-    const QList<QRgb> colours = picture.colorTable();
-    const auto paint = [&](int top, int bottom) {
-      QImage band(to + top * toStride, next.width(), bottom - top, toStride, QImage::Format_RGB32);
-      band.fill(back);
-      QImage source(from + top * fromStride, picture.width(), bottom - top, fromStride, picture.format());
-      if (!colours.isEmpty()) source.setColorTable(colours);
-      source.setDevicePixelRatio(picture.devicePixelRatio());
-      QPainter p(&band);
-      p.drawImage(0, 0, source);
-    };
-    if (WorthBands(next.size())) {
-      ForEachBand(next.height(), paint);
-    } else {
-      paint(0, next.height());
-    }
-  }
+  QImage next = OpaquePicture(picture, ToQColor(backColour_), own);
+  if (next.isNull() && !picture.isNull()) throw std::runtime_error(kPictureTooLarge);
   const int width = next.isNull() ? image_.width() : next.width();
   const int height = next.isNull() ? image_.height() : next.height();
+  // The image drawn on goes first where either picture is held in a memory
+  // file, so that the old picture's drawn copy is neither held beside the new
+  // picture nor written over page by page (a surface's own image of smaller
+  // pictures is cleared in place instead).
+  if (HasSharedPixels(next) || HasSharedPixels(background_)) image_ = QImage();
   background_ = std::move(next);
   ResetImage(width, height);
+  ForgetSharedView(background_);
   Notify();
 }
 

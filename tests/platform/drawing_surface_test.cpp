@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/pictures/shared_pixels.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/png_claiming.h"
 #include "tests/support/temp_folder.h"
@@ -897,6 +900,88 @@ TEST_F(DrawingSurfaceTest, ClearingRestoresTheBackgroundAndLeavesCopiesAlone) {
   surface_.Cls();
   EXPECT_EQ(*surface_.Point(5, 5), (Rgb{0, 128, 0}));
   EXPECT_EQ(*surface_.Point(45, 30), kWhite);
+}
+
+// A picture large enough is held in a memory file that the image drawn on
+// maps again, page by page (platform/pictures/shared_pixels.h); here every
+// picture is, to show that nothing a caller sees changes: the picture as its
+// file decodes (texts and colour space too), what is drawn, cleared and
+// saved, and a caller's image handed in, which stays as it was.
+TEST_F(DrawingSurfaceTest, APictureHeldInAMemoryFileShowsClearsAndSavesAsOneInTheHeap) {
+  const QImage source = Pattern(300, 200);
+  QImage described = source;
+  described.setText("Comment", "plan");
+  described.setColorSpace(QColorSpace::SRgb);
+  const struct {
+    const char* file;
+    const char* format;
+  } cases[] = {{"rgb.png", "PNG"}, {"photo.jpg", "JPEG"}, {"plan.bmp", "BMP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path path = dir_ / c.file;
+    ASSERT_TRUE(described.save(QString::fromStdString(PathText(path)), c.format, 90));
+    const QImage qt(QString::fromStdString(PathText(path)));
+    // The same steps on a surface of each kind: its picture, what is drawn
+    // (the image, a copy of it taken before the clear), the clear, the saves.
+    struct Seen {
+      QImage decoded, picture, drawn, copy, cleared, again;
+      std::string jpeg, bmp;
+      bool shared = false;
+    };
+    const auto steps = [&](std::uint64_t sharedFrom) {
+      const std::uint64_t before = SetSharedPixelsFrom(sharedFrom);
+      Seen seen;
+      {
+        DrawingSurface surface;
+        seen.decoded = surface.LoadPicture(path);
+        seen.shared = HasSharedPixels(surface.Picture());
+        surface.Box(10, 10, 120, 60, kBlack, true);
+        surface.Line(0, 199, 299, 0, kWhite);
+        seen.drawn = surface.Image().copy();
+        seen.copy = surface.Image();
+        surface.SaveJpeg(dir_ / "saved.jpg", 80);
+        surface.SaveBmp(dir_ / "saved.bmp");
+        seen.jpeg = ReadWholeFile(dir_ / "saved.jpg");
+        seen.bmp = ReadWholeFile(dir_ / "saved.bmp");
+        surface.Cls();
+        seen.cleared = surface.Image().copy();
+        surface.Box(100, 100, 140, 150, kBlack, true);
+        surface.Cls();  // the image no caller holds: cleared where it is
+        seen.again = surface.Image().copy();
+        seen.picture = surface.Picture().copy();
+      }
+      SetSharedPixelsFrom(before);
+      return seen;
+    };
+    const Seen heap = steps(std::numeric_limits<std::uint64_t>::max());
+    const Seen shared = steps(0);
+    EXPECT_FALSE(heap.shared);
+    EXPECT_TRUE(shared.shared);
+    EXPECT_EQ(shared.decoded, qt);
+    EXPECT_EQ(shared.decoded.text("Comment"), qt.text("Comment"));
+    EXPECT_EQ(shared.decoded.colorSpace(), qt.colorSpace());
+    EXPECT_EQ(shared.decoded, heap.decoded);
+    EXPECT_EQ(shared.drawn, heap.drawn);
+    EXPECT_EQ(shared.copy, heap.drawn) << "a copy taken before the clear keeps what was drawn";
+    EXPECT_EQ(shared.cleared, qt.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shared.again, shared.cleared);
+    EXPECT_EQ(shared.picture, shared.cleared);
+    EXPECT_TRUE(shared.jpeg == heap.jpeg);
+    EXPECT_TRUE(shared.bmp == heap.bmp);
+  }
+  // An image handed in is copied, never given back.
+  const std::uint64_t before = SetSharedPixelsFrom(0);
+  const QImage handed = source.copy();
+  surface_.SetPicture(handed);
+  EXPECT_TRUE(HasSharedPixels(surface_.Picture()));
+  surface_.Box(0, 0, 50, 50, kBlack, true);
+  EXPECT_EQ(handed, source);
+  EXPECT_EQ(surface_.Picture(), source);
+  // Without the picture the surface keeps its size in the background colour.
+  surface_.SetPicture(QImage());
+  EXPECT_EQ(surface_.PictureWidth(), 300);
+  EXPECT_EQ(*surface_.Point(20, 20), kWhite);
+  SetSharedPixelsFrom(before);
 }
 
 // A picture that is not opaque RGB is shown over the background colour: the

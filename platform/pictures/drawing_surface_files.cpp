@@ -68,6 +68,15 @@ std::optional<std::string> PlainPngFileBytes(int fd, off_t size) {
   // to Qt's reader rather than read whole.
   if (static_cast<std::uint64_t>(size) > kLimitBytes + (kLimitBytes >> 10) + (std::uint64_t{1} << 20))
     return std::nullopt;
+  // A large file is walked where it lies before it is read whole: one the
+  // walk refuses (a chunk of a gigabyte besides the image data, data that
+  // end before the rows) is then refused by the walk before Qt's reader, in
+  // milliseconds, instead of after a read of all its bytes.
+  constexpr off_t kWalkFirstBytes = off_t{32} << 20;
+  if (size > kWalkFirstBytes) {
+    const PictureFault fault = WalkPicture(fd, static_cast<std::uint64_t>(size), bytes).fault;
+    if (fault != PictureFault::kNone && fault != PictureFault::kPngRgb16Transparent) return std::nullopt;
+  }
   try {
     if (!ReadAt(fd, bytes, static_cast<std::size_t>(size))) return std::nullopt;
   } catch (const std::bad_alloc&) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <string>
@@ -633,6 +634,42 @@ TEST_F(PictureOpeningTest, PngChunksPastLibpngsBoundsAreRefused) {
     const PictureFault expected = c.reason.empty() ? PictureFault::kNone : PictureFault::kPngChunksTooLarge;
     EXPECT_EQ(WalkPicture(c.bytes).fault, expected) << c.file;
   }
+}
+
+// The bytes this process has read from files so far (rchar of
+// /proc/self/io: every read and pread, cached or not).
+std::uint64_t BytesReadSoFar() {
+  const std::string io = ReadWholeFile("/proc/self/io");
+  const std::size_t at = io.find("rchar:");
+  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 6));
+}
+
+// A PNG the fast reader would read whole, with a chunk of a gigabyte besides
+// its image data (a sparse file, so it costs no disk), is refused by the walk
+// where it lies: its gigabyte is never read.
+TEST_F(PictureOpeningTest, ALargeFileTheWalkRefusesIsNotReadWhole) {
+  const std::string png = Picture("png_im_palette.png");
+  const std::size_t idat = png.find("IDAT") - 4;
+  constexpr std::uint32_t kChunk = 1u << 30;
+  const std::string length{static_cast<char>(kChunk >> 24), 0, 0, 0};
+  const fs::path path = dir_ / "large_chunk.png";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << png.substr(0, idat) << length << "abCd";
+    out.seekp(static_cast<std::streamoff>(kChunk), std::ios::cur);  // the chunk's data: a hole
+    out << std::string(4, '\0') << png.substr(idat);
+    ASSERT_TRUE(out.good());
+  }
+  ASSERT_GT(fs::file_size(path), std::uintmax_t{kChunk});
+  const std::uint64_t before = BytesReadSoFar();
+  DrawingSurface surface;
+  try {
+    surface.LoadPicture(path);
+    ADD_FAILURE() << "a chunk of a gigabyte opened";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("付いている情報"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(BytesReadSoFar() - before, std::uint64_t{64} << 20);
 }
 
 // A grey PNG of `side` x `side` pixels, all black, its rows (interlaced or

@@ -104,7 +104,9 @@ PictureWalk WalkPng(FileBytes& b) {
     if (*type == 0x49444154u) {       // IDAT
       imageData += *length;
       imageDataSeen = true;
-      if (imageData <= kPngReadData) pieces.emplace_back(pos + 8, *length);
+      // An empty chunk adds nothing to read: listing it would let a file of
+      // empty chunks make the list larger than the file.
+      if (imageData <= kPngReadData && *length > 0) pieces.emplace_back(pos + 8, *length);
     } else {
       // The other chunks within libpng's bounds (png_bounds.h).
       chunkBytes += 12 + std::uint64_t{*length};

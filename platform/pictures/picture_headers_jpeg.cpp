@@ -189,9 +189,9 @@ std::optional<PictureFault> CountScanData(FileBytes& b, std::uint64_t& pos, std:
 // decision costs far less than a bit when it is nearly certain), so no count
 // of its data bounds its size.
 //
-// The blocks its scans code, summed, are at most kMostPasses times the
-// image's, of a file of any coding; a file of more is refused naming its
-// scans (`detail`: how many).
+// Its scans are at most kMostPasses, as a tool writes them, and the blocks
+// they code, summed, at most kMostPasses times the image's, of a file of any
+// coding; a file of more is refused naming its scans (`detail`: how many).
 PictureWalk WalkJpeg(FileBytes& b) {
   PictureWalk walk;
   walk.format = "JPEG";
@@ -257,7 +257,7 @@ PictureWalk WalkJpeg(FileBytes& b) {
   std::uint64_t imageBlocks = 0;
   for (int c = 0; c < frame->layout.components; ++c)
     imageBlocks += frame->units * static_cast<std::uint64_t>(frame->layout.across[c] * frame->layout.down[c]);
-  if (passedOver > kMostPasses * imageBlocks) {
+  if (static_cast<std::uint64_t>(scans) > kMostPasses || passedOver > kMostPasses * imageBlocks) {
     walk.detail = scans;
     return Found(walk, PictureFault::kJpegScans);
   }

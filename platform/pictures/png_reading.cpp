@@ -227,6 +227,7 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
   // between the IDATs: the colour space, texts and the like they carry are
   // taken further below. Every chunk's CRC must hold.
   std::vector<std::string_view> pieces;
+  bool dataSeen = false;  // an IDAT met, empty or not
   std::optional<std::pair<int, int>> dotsPerMetre;
   std::optional<std::string_view> palette, transparency;
   bool ended = false;
@@ -242,12 +243,15 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
     if (crc32(0L, type, length + 4) != BigEndian(data + length)) return {};
     const std::string_view chunk(reinterpret_cast<const char*>(data), length);
     const std::string_view whole(reinterpret_cast<const char*>(p + pos), 12 + std::size_t{length});
-    const bool afterData = !pieces.empty();
+    const bool afterData = dataSeen;
     if (pos == 8) {
       // IHDR, checked above
     } else if (Named(type, "IDAT")) {
       if (dataEnd != 0) return {};  // a second run
-      pieces.push_back(chunk);
+      dataSeen = true;
+      // An empty chunk adds nothing to the stream: listing it would let a
+      // file of empty chunks make the list larger than the file.
+      if (length > 0) pieces.push_back(chunk);
     } else {
       if (afterData && dataEnd == 0) dataEnd = pos;
       if (Named(type, "IEND")) {

@@ -1,10 +1,12 @@
 #include "platform/pictures/shared_pixels.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <QColorSpace>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -113,10 +115,21 @@ QImage SharedPixelsImage(QSize size, QImage::Format format, std::size_t bytesPer
   file->fd = ::memfd_create("picture", MFD_CLOEXEC);
   file->bytes = static_cast<std::size_t>(bytes);
   if (file->fd < 0 || ::ftruncate(file->fd, static_cast<off_t>(bytes)) != 0) return {};
+  // The file's pages are taken from the system here, not at their first
+  // write: a memory file charges each page as it comes, and where the system
+  // commits no more memory than it has, a page it cannot charge at a write
+  // ends the program (SIGBUS). Taken now, a shortage is a null image, and the
+  // caller makes the picture in the heap or refuses it.
+  int err = 0;
+  do {
+    err = ::posix_fallocate(file->fd, 0, static_cast<off_t>(bytes));
+  } while (err == EINTR);
+  if (err != 0) return {};
   QImage image = MapView(file, true, size, format, bytesPerLine);
   if (!image.isNull() && everyPixelWritten) {
 #ifdef MADV_POPULATE_WRITE
-    // All pages in one call; on a system without it each comes at its first write.
+    // All pages mapped in one call; on a system without it each is mapped at
+    // its first write.
     ::madvise(const_cast<uchar*>(image.constBits()), file->bytes, MADV_POPULATE_WRITE);
 #endif
   }

@@ -489,8 +489,8 @@ std::string TooManyScans(const std::string& kind, const std::string& scans) {
 }
 
 // The decoder goes over every block a scan codes, however few bytes code it:
-// scans coding more blocks than 100 passes over the whole image, the most
-// libjpeg's tools write (jpegtran's script of 100 scans of a grey picture
+// more than 100 scans, or scans coding more blocks than 100 passes over the
+// whole image, the most libjpeg's tools write (jpegtran's script of 100 scans of a grey picture
 // opens in the table of every kind above), are refused before anything is
 // decoded, naming the kind and what to do. Without the bound each file
 // opens, the large ones after seconds to minutes.
@@ -509,6 +509,10 @@ TEST_F(PictureOpeningTest, ScansPastWhatEncodersWriteAreRefusedByName) {
       // Of 2000 AC scans of a few bytes, each makes the decoder go over all
       // the blocks of the component again: a minute at 12384 x 12384.
       {"2010 scans.jpg", repeated(progressive, 10, 2000), TooManyScans("プログレッシブ JPEG", "2,010")},
+      // Scans of one component of a colour picture: more scans than a tool
+      // writes, though fewer than 100 passes over the whole image.
+      {"101 scans, the last of one component.jpg", repeated(progressive, 10, 91),
+       TooManyScans("プログレッシブ JPEG", "101")},
       {"2010 scans, 12384.jpg", JpegSized(repeated(progressive, 10, 2000), 12384, 12384),
        TooManyScans("プログレッシブ JPEG", "2,010")},
       // An arithmetic-coded scan codes a plain picture in a few bytes, a

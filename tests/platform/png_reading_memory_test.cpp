@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <string>
 
+#include "platform/pictures/picture_headers.h"
 #include "platform/pictures/png_reading.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/gui_application.h"
@@ -84,6 +85,39 @@ TEST(PngReadingMemory, AChunkReadPastIsNotCopied) {
   gFailFrom = 0;
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.textKeys(), QStringList{"Title"});
+}
+
+// Image data in many empty chunks, as a file made to cost more than its
+// pixels has them: neither the walk nor the reader lists a chunk that holds
+// nothing, so no allocation of a megabyte or more is made for a small picture
+// of 200,000 of them (a list of them would grow past the file's own size).
+TEST(PngReadingMemory, EmptyImageDataChunksAreNotListed) {
+  test_support::EnsureGuiApplication();
+  QImage picture(97, 61, QImage::Format_RGB32);
+  picture.fill(QColor(235, 230, 210));
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
+  const std::size_t idat = bytes.find("IDAT") - 4;
+  const std::size_t idatLength =
+      static_cast<unsigned char>(bytes[idat]) << 24 | static_cast<unsigned char>(bytes[idat + 1]) << 16 |
+      static_cast<unsigned char>(bytes[idat + 2]) << 8 | static_cast<unsigned char>(bytes[idat + 3]);
+  std::string empties;
+  const std::string empty = test_support::PngChunk("IDAT", "");
+  for (int i = 0; i < 200'000; ++i) empties += empty;
+  bytes.insert(idat + 12 + idatLength, empties);
+  gAllocations = 0;
+  gFailFrom = std::size_t{1} << 20;
+  gFailAt = 0;
+  const platform::PictureFault fault = platform::WalkPicture(bytes).fault;
+  const QImage image = platform::DecodePlainPng(bytes, std::uint64_t{1} << 30);
+  gFailAt = -1;
+  gFailFrom = 0;
+  EXPECT_EQ(fault, platform::PictureFault::kNone);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.pixel(5, 5), picture.pixel(5, 5));
 }
 
 }  // namespace

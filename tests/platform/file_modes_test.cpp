@@ -260,6 +260,97 @@ TEST(FileModes, AFileTheUserMayNotGiveAwayKeepsItsGroup) {
   }
 }
 
+// Runs `work` in a child process as `uid` with the group `gid` and no other
+// groups; its exit code: 0 done, 1 a FileError, 2 the user not taken.
+int AsUser(uid_t uid, gid_t gid, const std::function<void()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int code = 2;
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0) {
+      try {
+        work();
+        code = 0;
+      } catch (const FileError&) {
+        code = 1;
+      }
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A user who may give a saved file or folder neither the owner nor the group
+// of the one it replaces leaves it in a group of the user's own: that group
+// gets no more than the outsiders of the old group had, in the mode and in
+// the access list alike.
+TEST(FileModes, AnEntryLeftInTheUsersOwnGroupGivesItNoMoreThanOutsidersHad) {
+  if (!Root()) GTEST_SKIP() << "the other user is made by a privileged one";
+  constexpr gid_t kNobodysGroup = 65534;
+  constexpr gid_t kOldGroup = 4321;  // not the user's
+  struct Case {
+    const char* name;
+    bool folder;
+    mode_t before, after;
+  };
+  const Case cases[] = {
+      {"read and write", false, 0660, 0600},
+      {"others read", false, 0664, 0644},
+      {"others more than the group", false, 0604, 0604},
+      {"a part of the group's", false, 0675, 0655},
+      {"a folder", true, 02770, 02700},
+      {"a folder others enter", true, 0775, 0755},
+  };
+  enum class Way { Alone, InASet };
+  const test_support::TempFolder dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    for (const Way way : {Way::Alone, Way::InASet}) {
+      if (c.folder && way == Way::Alone) continue;
+      SCOPED_TRACE(std::string(c.name) + (way == Way::Alone ? " saved alone" : " carried out in a set"));
+      const fs::path old = dir / "old";
+      const fs::path fresh = dir / "fresh";
+      fs::remove_all(old);
+      fs::remove_all(fresh);
+      if (c.folder) {
+        fs::create_directory(old);
+      } else {
+        AtomicWriteFile(old, "old");
+      }
+      ASSERT_EQ(::chown(old.c_str(), kNobody, kOldGroup), 0);
+      ASSERT_EQ(::chmod(old.c_str(), c.before), 0);
+      const int code = AsUser(kNobody, kNobodysGroup, [&] {
+        if (way == Way::Alone) {
+          AtomicWriteFile(old, "new");
+          return;
+        }
+        if (c.folder) {
+          fs::create_directory(fresh);
+        } else {
+          AtomicWriteFile(fresh, "new");
+        }
+        if (TakeModesOfReplaced(old, {}, fresh, c.folder) != 0) throw FileError("not given");
+      });
+      ASSERT_EQ(code, 0);
+      const struct stat st = StatOf(way == Way::Alone ? old : fresh);
+      EXPECT_EQ(st.st_gid, kNobodysGroup);
+      EXPECT_EQ(Octal(st.st_mode & 07777), Octal(c.after));
+    }
+  }
+  // With an access list: its owning group's entry too.
+  const fs::path old = dir / "listed";
+  AtomicWriteFile(old, "old");
+  ASSERT_EQ(::chown(old.c_str(), kNobody, kOldGroup), 0);
+  if (!SetList(old, kAccess, ListBytes({{kUserObj, 6}, {kUser, 6, 1234}, {kGroupObj, 6}, {kMask, 6}, {kOther, 4}})))
+    GTEST_SKIP() << "the temporary folder's file system has no access lists";
+  ASSERT_EQ(AsUser(kNobody, kNobodysGroup, [&] { AtomicWriteFile(old, "new"); }), 0);
+  EXPECT_EQ(StatOf(old).st_gid, kNobodysGroup);
+  EXPECT_EQ(ListOf(old, kAccess),
+            ListBytes({{kUserObj, 6}, {kUser, 6, 1234}, {kGroupObj, 4}, {kMask, 6}, {kOther, 4}}));
+}
+
 // Killed between the two renames of a replaced folder (the old one moved
 // aside into the staging folder, the new one not yet in), the recovery gives
 // the new folder what the old one had, not the mode and owner of a new one.

@@ -401,6 +401,14 @@ void FileSet::Check(Entry& e) const {
         break;
       }
       if (!S_ISDIR(st.st_mode)) Fail(e.target, "フォルダ", "を置き換えられません: フォルダではないものがあります", 0);
+      // The old folder is moved aside into the staging folder, which takes
+      // leave to write the folder itself (its ".." changes) where the user is
+      // not privileged: refused now, not after the commit point.
+      if (::access(e.written.c_str(), W_OK) != 0) {
+        if (errno != EACCES) Fail(e.target, "フォルダ", "を置き換えられません", errno);
+        throw FileError("フォルダ「" + PathText(e.target) + "」を置き換えられません: 読み取り専用のフォルダです",
+                        "読み取り専用のフォルダです");
+      }
       break;
     case Kind::File: {
       e.written = Absolute(WriteTarget(e.target));

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files/file_set.h"
 #include "platform/files/files.h"
@@ -261,7 +262,8 @@ TEST(FileModes, AFileTheUserMayNotGiveAwayKeepsItsGroup) {
 }
 
 // Runs `work` in a child process as `uid` with the group `gid` and no other
-// groups; its exit code: 0 done, 1 a FileError, 2 the user not taken.
+// groups; its exit code: 0 done, 1 a FileError, 2 the user not taken, 3 a
+// set's change that failed after its commit point.
 int AsUser(uid_t uid, gid_t gid, const std::function<void()>& work) {
   const pid_t child = ::fork();
   if (child < 0) return -1;
@@ -271,6 +273,8 @@ int AsUser(uid_t uid, gid_t gid, const std::function<void()>& work) {
       try {
         work();
         code = 0;
+      } catch (const IncompleteCommitError&) {
+        code = 3;
       } catch (const FileError&) {
         code = 1;
       }
@@ -349,6 +353,55 @@ TEST(FileModes, AnEntryLeftInTheUsersOwnGroupGivesItNoMoreThanOutsidersHad) {
   EXPECT_EQ(StatOf(old).st_gid, kNobodysGroup);
   EXPECT_EQ(ListOf(old, kAccess),
             ListBytes({{kUserObj, 6}, {kUser, 6, 1234}, {kGroupObj, 4}, {kMask, 6}, {kOther, 4}}));
+}
+
+// A folder the user may not write cannot be moved aside into the staging
+// folder: a set replacing it is refused before its commit point, with
+// nothing changed. One the user may write is replaced even where its carried
+// mode takes away the owner's write permission, and ends with that mode.
+TEST(FileModes, AFolderTheUserMayNotWriteIsRefusedBeforeTheCommitPoint) {
+  if (!Root()) GTEST_SKIP() << "the other user is made by a privileged one";
+  constexpr uid_t kOther = 1234;
+  constexpr gid_t kOthersGroup = 4321;
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"read-only", kNobody, 0555, true},
+      {"another's", kOther, 0755, true},
+      {"another's the user writes", kOther, 0557, false},
+      {"the user's", kNobody, 0750, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_support::TempFolder dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const fs::path set = dir / "set";
+    const fs::path folder = set / "state";
+    fs::create_directories(folder);
+    AtomicWriteFile(folder / "x.csv", "old x");
+    ASSERT_EQ(::chown(set.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner == kNobody ? kNobody : kOthersGroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    const int code = AsUser(kNobody, kNobody, [&] {
+      ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);  // the user's key for the journal
+      FileSet files(set, test_support::AnyTarget());
+      AtomicWriteFile(files.StageFolder(folder) / "x.csv", "new x");
+      files.Commit();
+    });
+    EXPECT_EQ(code, c.refused ? 1 : 0);
+    EXPECT_EQ(ReadWholeFile(folder / "x.csv"), c.refused ? "old x" : "new x");
+    const struct stat st = StatOf(folder);
+    EXPECT_EQ(Octal(st.st_mode & 07777), Octal(c.mode));
+    EXPECT_EQ(st.st_uid, c.refused ? c.owner : kNobody);
+    EXPECT_TRUE(FileSet::Recover(set, test_support::AnyTarget(), Soon()).whole);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(set)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"state"});
+  }
 }
 
 // Killed between the two renames of a replaced folder (the old one moved

@@ -355,6 +355,51 @@ TEST(FileModes, AnEntryLeftInTheUsersOwnGroupGivesItNoMoreThanOutsidersHad) {
             ListBytes({{kUserObj, 6}, {kUser, 6, 1234}, {kGroupObj, 4}, {kMask, 6}, {kOther, 4}}));
 }
 
+// So does a set's file in the staging folder, from the checks before the
+// commit point until it is carried out (a kill in between leaves it there).
+TEST(FileModes, AStagedFileLeftInTheUsersOwnGroupGivesItNoMoreThanOutsidersHad) {
+  if (!Root()) GTEST_SKIP() << "the other user is made by a privileged one";
+  const test_support::TempFolder dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const fs::path set = dir / "set";
+  fs::create_directory(set);
+  ASSERT_EQ(::chown(set.c_str(), kNobody, kNobody), 0);
+  const fs::path file = set / "data.csv";
+  AtomicWriteFile(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), kNobody, 4321), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  // In the user's process: exits 4 at a staged file whose group part is more
+  // than its others' part.
+  const int code = AsUser(kNobody, kNobody, [&] {
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    ::umask(022);
+    for (int k = 0;; ++k) {
+      FileSet::StopAfterStepsForTesting(k);
+      try {
+        FileSet files(set, test_support::AnyTarget());
+        files.Write(file, "new");
+        files.Commit();
+        return;
+      } catch (const SimulatedKill&) {
+      }
+      for (const auto& staging : fs::directory_iterator(set)) {
+        if (!staging.path().filename().string().starts_with(".varmo-set-")) continue;
+        for (const auto& staged : fs::directory_iterator(staging.path())) {
+          struct stat st {};
+          if (::lstat(staged.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+              (st.st_mode & 070 & ~((st.st_mode & 07) << 3)) != 0)
+            ::_exit(4);
+        }
+      }
+      FileSet::StopAfterStepsForTesting(-1);
+      if (!FileSet::Recover(set, test_support::AnyTarget(), Soon()).whole) ::_exit(5);
+    }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u);
+}
+
 // A folder the user may not write cannot be moved aside into the staging
 // folder: a set replacing it is refused before its commit point, with
 // nothing changed. One the user may write is replaced even where its carried

@@ -47,6 +47,24 @@ int ReadList(const fs::path& path, const char* name, std::string& list, bool& ha
   return ERANGE;
 }
 
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The owning group's entry of the list within the others' entry: for an
+// entry whose group is not the old one's, whose members had the others' part.
+std::string ListWithinOthers(std::string list) {
+  if (list.size() < 4 || (list.size() - 4) % 8 != 0) return list;
+  int others = 0;
+  for (std::size_t at = 4; at < list.size(); at += 8)
+    if (LittleEndian(list, at, 2) == kOthersTag) others = static_cast<int>(LittleEndian(list, at + 2, 2) & 07);
+  for (std::size_t at = 4; at < list.size(); at += 8)
+    if (LittleEndian(list, at, 2) == kOwningGroupTag) list[at + 2] = static_cast<char>(list[at + 2] & others);
+  return list;
+}
+
 // Where the new entry is changed: by its descriptor, or by its path (never
 // followed).
 struct Fresh {
@@ -70,11 +88,14 @@ struct Fresh {
 };
 
 // Gives `fresh` the access list of `old` (and a folder's default list), or
-// takes away the one it inherited from its folder where `old` has none.
-int CarryLists(const fs::path& old, const Fresh& fresh, mode_t mode) {
+// takes away the one it inherited from its folder where `old` has none. With
+// `otherGroup` (`fresh` could not be given the old group) the owning group's
+// entry grants at most what the others' did.
+int CarryLists(const fs::path& old, const Fresh& fresh, mode_t mode, bool otherGroup) {
   std::string list;
   bool has = false;
   if (const int err = ReadList(old, kAccessList, list, has); err != 0) return err;
+  if (has && otherGroup) list = ListWithinOthers(std::move(list));
   if (!has) {
     if (const int err = fresh.RemoveList(kAccessList); err != 0) return err;
   } else if (fresh.SetList(kAccessList, list) != 0) {
@@ -89,12 +110,6 @@ int CarryLists(const fs::path& old, const Fresh& fresh, mode_t mode) {
   // will not take is passed over.
   (void)fresh.SetList(kDefaultList, list);
   return 0;
-}
-
-std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t size) {
-  std::uint32_t value = 0;
-  for (std::size_t i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
 }
 
 }  // namespace
@@ -143,8 +158,13 @@ int SetModeAndOwner(const fs::path& path, mode_t mode, uid_t uid, gid_t gid, boo
   // A user who may not give the file away keeps it (as any file the user
   // saves), yet may still give it the group (one of the user's), so that the
   // group's bits stay the group's.
-  if (newOwner && ::fchownat(fd, "", uid, gid, AT_EMPTY_PATH) != 0 && gid != static_cast<gid_t>(-1))
+  if (newOwner && ::fchownat(fd, "", uid, gid, AT_EMPTY_PATH) != 0 && gid != static_cast<gid_t>(-1)) {
     (void)::fchownat(fd, "", static_cast<uid_t>(-1), gid, AT_EMPTY_PATH);
+    // Left in a group of the user's own, the entry gives that group no more
+    // than the old group's outsiders had.
+    if (::fstat(fd, &st) != 0) return errno;
+    if (st.st_gid != gid) mode = WithinOthers(mode);
+  }
   if (!newOwner && (st.st_mode & 07777) == mode) return 0;
   // A new owner clears the set-id bits: the bits are set after it.
   const std::string handle = "/proc/self/fd/" + std::to_string(fd);
@@ -163,6 +183,8 @@ int SetModeAndOwner(const fs::path& path, mode_t mode, uid_t uid, gid_t gid, boo
   ::close(rw);
   return err;
 }
+
+mode_t WithinOthers(mode_t mode) { return (mode & ~static_cast<mode_t>(070)) | (mode & (mode & 07) << 3); }
 
 mode_t CarriedMode(mode_t old, bool folder) { return old & (folder ? 07777 : 07777 & ~(S_ISUID | S_ISGID)); }
 
@@ -187,11 +209,14 @@ mode_t ModeWithoutList(mode_t mode, std::string_view list) {
 int TakeModesOf(const fs::path& old, const struct stat& oldState, const fs::path& fresh, bool folder) {
   const mode_t mode = CarriedMode(oldState.st_mode, folder);
   if (const int err = SetModeAndOwner(fresh, mode, oldState.st_uid, oldState.st_gid, folder); err != 0) return err;
-  return CarryLists(old, Fresh{-1, &fresh, folder}, mode);
+  struct stat st {};
+  if (::lstat(fresh.c_str(), &st) != 0) return errno;
+  const bool otherGroup = st.st_gid != oldState.st_gid;
+  return CarryLists(old, Fresh{-1, &fresh, folder}, otherGroup ? WithinOthers(mode) : mode, otherGroup);
 }
 
 int TakeModesOf(const fs::path& old, const struct stat& oldState, int fd) {
-  const mode_t mode = CarriedMode(oldState.st_mode, false);
+  mode_t mode = CarriedMode(oldState.st_mode, false);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   // As SetModeAndOwner: the owner and group where the system lets this user,
@@ -200,8 +225,11 @@ int TakeModesOf(const fs::path& old, const struct stat& oldState, int fd) {
   const bool newOwner = st.st_uid != oldState.st_uid || st.st_gid != oldState.st_gid;
   if (newOwner && ::fchown(fd, oldState.st_uid, oldState.st_gid) != 0)
     (void)::fchown(fd, static_cast<uid_t>(-1), oldState.st_gid);
+  if (::fstat(fd, &st) != 0) return errno;
+  const bool otherGroup = st.st_gid != oldState.st_gid;
+  if (otherGroup) mode = WithinOthers(mode);
   if (::fchmod(fd, mode) != 0) return errno;
-  return CarryLists(old, Fresh{fd, nullptr, false}, mode);
+  return CarryLists(old, Fresh{fd, nullptr, false}, mode, otherGroup);
 }
 
 namespace {

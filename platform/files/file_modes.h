@@ -22,9 +22,15 @@ mode_t NewFileMode(bool folder = false);
 // followed when a link, the permission bits `mode` and the owner `uid`/`gid`
 // (-1: left as it is). A new owner is given only where the system lets this
 // user (a file stays the user's own otherwise, given the group alone where it
-// may be); the bits are always set.
+// may be; where not even that, the group bits are WithinOthers); the bits are
+// always set.
 // Returns 0, or an errno value (EINVAL: something else stands at `path`).
 int SetModeAndOwner(const std::filesystem::path& path, mode_t mode, uid_t uid, gid_t gid, bool folder = false);
+
+// `mode` with its group part at most its others' part: the bits of an entry
+// left in another group than the one it replaces, whose members had only the
+// others' part.
+mode_t WithinOthers(mode_t mode);
 
 // The permission bits a new file (or, with `folder`, a folder) put in place of
 // one with st_mode `old` takes: the old one's, a file's without the set-user
@@ -44,8 +50,9 @@ mode_t ModeWithoutList(mode_t mode, std::string_view list);
 // to be renamed over `old`, whose lstat is `oldState`, the mode (CarriedMode)
 // and owner of `old` and its access list (with a folder's default list),
 // taking away what `fresh` inherited where `old` has none. The owner is given
-// only where the system lets this user; where a list cannot be given,
-// ModeWithoutList. Returns 0, or an errno value (EINVAL: something else
+// only where the system lets this user; where not even the group can be,
+// the group part (the mode's, the list's owning group's) is WithinOthers.
+// Where a list cannot be given, ModeWithoutList. Returns 0, or an errno value (EINVAL: something else
 // stands at `fresh`).
 int TakeModesOf(const std::filesystem::path& old, const struct stat& oldState, const std::filesystem::path& fresh,
                 bool folder);

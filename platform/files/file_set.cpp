@@ -401,6 +401,14 @@ void FileSet::Check(Entry& e) const {
         break;
       }
       if (!S_ISDIR(st.st_mode)) Fail(e.target, "フォルダ", "を置き換えられません: フォルダではないものがあります", 0);
+      // The old folder is moved aside into the staging folder, which takes
+      // leave to write the folder itself (its ".." changes) where the user is
+      // not privileged: refused now, not after the commit point.
+      if (::access(e.written.c_str(), W_OK) != 0) {
+        if (errno != EACCES) Fail(e.target, "フォルダ", "を置き換えられません", errno);
+        throw FileError("フォルダ「" + PathText(e.target) + "」を置き換えられません: 読み取り専用のフォルダです",
+                        "読み取り専用のフォルダです");
+      }
       break;
     case Kind::File: {
       e.written = Absolute(WriteTarget(e.target));
@@ -417,7 +425,13 @@ void FileSet::Check(Entry& e) const {
           throw ReadOnlyFileError("ファイル「" + PathText(e.target) + "」を書き込めません: 読み取り専用のファイルです",
                                   "読み取り専用のファイルです");
         }
-        if (::chmod(staged.c_str(), CarriedMode(st.st_mode, false)) != 0)
+        // Until it is given the old file's group (when carried out), the
+        // staged file's group is the user's: one that is not the old one gets
+        // no more than the old group's outsiders had.
+        struct stat own {};
+        if (::lstat(staged.c_str(), &own) != 0) Fail(e.target, "ファイル", "を書き込めません", errno);
+        const mode_t carried = CarriedMode(st.st_mode, false);
+        if (::chmod(staged.c_str(), own.st_gid == st.st_gid ? carried : WithinOthers(carried)) != 0)
           Fail(e.target, "ファイル", "を書き込めません", errno);
       } else if (errno != ENOENT) {
         Fail(e.target, "ファイル", "を書き込めません", errno);

@@ -286,10 +286,26 @@ int RollForward(const fs::path& folder, const fs::path& staging, const std::vect
         step();
       }
     }
+    // Moved into another folder, a folder of the user's own needs the user's
+    // write permission on itself (its ".." changes) unless the user is
+    // privileged: one whose carried mode lacks it has it for the move only
+    // (the owner could give it anyway) and its mode after.
+    struct stat st {};
+    const bool lendWrite = e.kind == 'R' && ::lstat(staged.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                           (st.st_mode & S_IWUSR) == 0 && st.st_uid == ::geteuid() && st.st_uid != 0;
+    const mode_t mode = st.st_mode & 07777;
+    if (lendWrite &&
+        (given = SetModeAndOwner(staged, mode | S_IWUSR, static_cast<uid_t>(-1), static_cast<gid_t>(-1), true)) != 0) {
+      note(target, given);
+      continue;
+    }
     if (::rename(staged.c_str(), target.c_str()) != 0) {
       note(target, errno);
       continue;
     }
+    // Failing, the folder keeps the owner's write permission (nothing the
+    // owner could not give it); the replacement itself is done.
+    if (lendWrite) (void)SetModeAndOwner(target, mode, static_cast<uid_t>(-1), static_cast<gid_t>(-1), true);
     step();
   }
   SyncFolder(folder);  // every target lies in it, links included

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files/file_set.h"
 #include "platform/files/files.h"
@@ -257,6 +258,194 @@ TEST(FileModes, AFileTheUserMayNotGiveAwayKeepsItsGroup) {
     EXPECT_EQ(st.st_uid, kUser);
     EXPECT_EQ(st.st_gid, kSharedGroup);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
+}
+
+// Runs `work` in a child process as `uid` with the group `gid` and no other
+// groups; its exit code: 0 done, 1 a FileError, 2 the user not taken, 3 a
+// set's change that failed after its commit point.
+int AsUser(uid_t uid, gid_t gid, const std::function<void()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int code = 2;
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0) {
+      try {
+        work();
+        code = 0;
+      } catch (const IncompleteCommitError&) {
+        code = 3;
+      } catch (const FileError&) {
+        code = 1;
+      }
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A user who may give a saved file or folder neither the owner nor the group
+// of the one it replaces leaves it in a group of the user's own: that group
+// gets no more than the outsiders of the old group had, in the mode and in
+// the access list alike.
+TEST(FileModes, AnEntryLeftInTheUsersOwnGroupGivesItNoMoreThanOutsidersHad) {
+  if (!Root()) GTEST_SKIP() << "the other user is made by a privileged one";
+  constexpr gid_t kNobodysGroup = 65534;
+  constexpr gid_t kOldGroup = 4321;  // not the user's
+  struct Case {
+    const char* name;
+    bool folder;
+    mode_t before, after;
+  };
+  const Case cases[] = {
+      {"read and write", false, 0660, 0600},
+      {"others read", false, 0664, 0644},
+      {"others more than the group", false, 0604, 0604},
+      {"a part of the group's", false, 0675, 0655},
+      {"a folder", true, 02770, 02700},
+      {"a folder others enter", true, 0775, 0755},
+  };
+  enum class Way { Alone, InASet };
+  const test_support::TempFolder dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    for (const Way way : {Way::Alone, Way::InASet}) {
+      if (c.folder && way == Way::Alone) continue;
+      SCOPED_TRACE(std::string(c.name) + (way == Way::Alone ? " saved alone" : " carried out in a set"));
+      const fs::path old = dir / "old";
+      const fs::path fresh = dir / "fresh";
+      fs::remove_all(old);
+      fs::remove_all(fresh);
+      if (c.folder) {
+        fs::create_directory(old);
+      } else {
+        AtomicWriteFile(old, "old");
+      }
+      ASSERT_EQ(::chown(old.c_str(), kNobody, kOldGroup), 0);
+      ASSERT_EQ(::chmod(old.c_str(), c.before), 0);
+      const int code = AsUser(kNobody, kNobodysGroup, [&] {
+        if (way == Way::Alone) {
+          AtomicWriteFile(old, "new");
+          return;
+        }
+        if (c.folder) {
+          fs::create_directory(fresh);
+        } else {
+          AtomicWriteFile(fresh, "new");
+        }
+        if (TakeModesOfReplaced(old, {}, fresh, c.folder) != 0) throw FileError("not given");
+      });
+      ASSERT_EQ(code, 0);
+      const struct stat st = StatOf(way == Way::Alone ? old : fresh);
+      EXPECT_EQ(st.st_gid, kNobodysGroup);
+      EXPECT_EQ(Octal(st.st_mode & 07777), Octal(c.after));
+    }
+  }
+  // With an access list: its owning group's entry too.
+  const fs::path old = dir / "listed";
+  AtomicWriteFile(old, "old");
+  ASSERT_EQ(::chown(old.c_str(), kNobody, kOldGroup), 0);
+  if (!SetList(old, kAccess, ListBytes({{kUserObj, 6}, {kUser, 6, 1234}, {kGroupObj, 6}, {kMask, 6}, {kOther, 4}})))
+    GTEST_SKIP() << "the temporary folder's file system has no access lists";
+  ASSERT_EQ(AsUser(kNobody, kNobodysGroup, [&] { AtomicWriteFile(old, "new"); }), 0);
+  EXPECT_EQ(StatOf(old).st_gid, kNobodysGroup);
+  EXPECT_EQ(ListOf(old, kAccess),
+            ListBytes({{kUserObj, 6}, {kUser, 6, 1234}, {kGroupObj, 4}, {kMask, 6}, {kOther, 4}}));
+}
+
+// So does a set's file in the staging folder, from the checks before the
+// commit point until it is carried out (a kill in between leaves it there).
+TEST(FileModes, AStagedFileLeftInTheUsersOwnGroupGivesItNoMoreThanOutsidersHad) {
+  if (!Root()) GTEST_SKIP() << "the other user is made by a privileged one";
+  const test_support::TempFolder dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const fs::path set = dir / "set";
+  fs::create_directory(set);
+  ASSERT_EQ(::chown(set.c_str(), kNobody, kNobody), 0);
+  const fs::path file = set / "data.csv";
+  AtomicWriteFile(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), kNobody, 4321), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  // In the user's process: exits 4 at a staged file whose group part is more
+  // than its others' part.
+  const int code = AsUser(kNobody, kNobody, [&] {
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    ::umask(022);
+    for (int k = 0;; ++k) {
+      FileSet::StopAfterStepsForTesting(k);
+      try {
+        FileSet files(set, test_support::AnyTarget());
+        files.Write(file, "new");
+        files.Commit();
+        return;
+      } catch (const SimulatedKill&) {
+      }
+      for (const auto& staging : fs::directory_iterator(set)) {
+        if (!staging.path().filename().string().starts_with(".varmo-set-")) continue;
+        for (const auto& staged : fs::directory_iterator(staging.path())) {
+          struct stat st {};
+          if (::lstat(staged.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+              (st.st_mode & 070 & ~((st.st_mode & 07) << 3)) != 0)
+            ::_exit(4);
+        }
+      }
+      FileSet::StopAfterStepsForTesting(-1);
+      if (!FileSet::Recover(set, test_support::AnyTarget(), Soon()).whole) ::_exit(5);
+    }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u);
+}
+
+// A folder the user may not write cannot be moved aside into the staging
+// folder: a set replacing it is refused before its commit point, with
+// nothing changed. One the user may write is replaced even where its carried
+// mode takes away the owner's write permission, and ends with that mode.
+TEST(FileModes, AFolderTheUserMayNotWriteIsRefusedBeforeTheCommitPoint) {
+  if (!Root()) GTEST_SKIP() << "the other user is made by a privileged one";
+  constexpr uid_t kOther = 1234;
+  constexpr gid_t kOthersGroup = 4321;
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"read-only", kNobody, 0555, true},
+      {"another's", kOther, 0755, true},
+      {"another's the user writes", kOther, 0557, false},
+      {"the user's", kNobody, 0750, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_support::TempFolder dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const fs::path set = dir / "set";
+    const fs::path folder = set / "state";
+    fs::create_directories(folder);
+    AtomicWriteFile(folder / "x.csv", "old x");
+    ASSERT_EQ(::chown(set.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner == kNobody ? kNobody : kOthersGroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    const int code = AsUser(kNobody, kNobody, [&] {
+      ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);  // the user's key for the journal
+      FileSet files(set, test_support::AnyTarget());
+      AtomicWriteFile(files.StageFolder(folder) / "x.csv", "new x");
+      files.Commit();
+    });
+    EXPECT_EQ(code, c.refused ? 1 : 0);
+    EXPECT_EQ(ReadWholeFile(folder / "x.csv"), c.refused ? "old x" : "new x");
+    const struct stat st = StatOf(folder);
+    EXPECT_EQ(Octal(st.st_mode & 07777), Octal(c.mode));
+    EXPECT_EQ(st.st_uid, c.refused ? c.owner : kNobody);
+    EXPECT_TRUE(FileSet::Recover(set, test_support::AnyTarget(), Soon()).whole);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(set)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"state"});
   }
 }
 

@@ -122,7 +122,8 @@ bool ReadPast(const unsigned char* type) {
 // the colour space (iCCP, sRGB, gAMA, cHRM), the texts (tEXt, zTXt, iTXt)
 // and the offset (oFFs). Only these are handed to it (OnePixelDetails), and
 // only within the bounds below; any other is never copied. The plain texts
-// (tEXt) within the bounds are mostly taken here instead (Details::OwnTexts).
+// (tEXt) within the bounds are taken here instead, unless a compressed text
+// shares a keyword with one (Details::OwnTexts).
 bool HandedOn(const unsigned char* type) {
   for (const char* name : {"iCCP", "sRGB", "gAMA", "cHRM", "tEXt", "zTXt", "iTXt", "oFFs"}) {
     if (Named(type, name)) return true;
@@ -184,11 +185,12 @@ struct Details {
     if (text) otherKeys.push_back(Keyword(data));
   }
 
-  // Whether the plain texts are taken here rather than by Qt's reader: it
-  // gives each of them as the text after the keyword in Latin-1, up to a zero
-  // byte, and makes a "Description" of all texts that costs it a second of
-  // CPU for a text of some megabytes. A keyword a compressed text has as well
-  // leaves them all to it, so that the last of the two holds, as in its image.
+  // Whether the plain texts are taken here rather than by Qt's reader, which
+  // gives each as the text after the keyword in Latin-1, up to a zero byte,
+  // and besides makes a description of all texts, their blanks made single:
+  // for a text of megabytes that costs it several times what the picture
+  // does. A keyword a compressed text has as well leaves them all to it, so
+  // that the last of the two holds, as in its image.
   bool OwnTexts() const {
     for (const std::string_view data : plain) {
       if (std::find(otherKeys.begin(), otherKeys.end(), Keyword(data)) != otherKeys.end()) return false;

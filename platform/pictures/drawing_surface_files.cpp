@@ -268,7 +268,9 @@ class FileLikeBytes final : public QIODevice {
 QImage DecodePlainPngChecked(std::string_view bytes, const std::string& cannot) {
   constexpr std::uint64_t kLimitBytes = std::uint64_t{kPictureLimitMb} << 20;
   if (!PlainPngHeader(bytes.substr(0, kPngHeaderBytes), kLimitBytes)) return {};
-  FileLikeBytes device(bytes);
+  // Asked for its header alone, Qt's reader reads no more than it needs of the file.
+  const std::optional<std::string> header = PngHeaderPart(bytes);
+  FileLikeBytes device(header ? std::string_view(*header) : bytes);
   PictureWalk walk = WalkPicture(bytes);
   // Our reader decodes 16-bit RGB with a transparent colour as Qt's does not.
   if (walk.fault == PictureFault::kPngRgb16Transparent) walk.fault = PictureFault::kNone;

@@ -121,7 +121,9 @@ bool ReadPast(const unsigned char* type) {
 // The chunks read past from which Qt's reader takes something to the image:
 // the colour space (iCCP, sRGB, gAMA, cHRM), the texts (tEXt, zTXt, iTXt)
 // and the offset (oFFs). Only these are handed to it (OnePixelDetails), and
-// only within the bounds below; any other is never copied.
+// only within the bounds below; any other is never copied. The plain texts
+// (tEXt) within the bounds are taken here instead, unless a compressed text
+// shares a keyword with one (Details::OwnTexts).
 bool HandedOn(const unsigned char* type) {
   for (const char* name : {"iCCP", "sRGB", "gAMA", "cHRM", "tEXt", "zTXt", "iTXt", "oFFs"}) {
     if (Named(type, name)) return true;
@@ -144,13 +146,25 @@ bool HandedOn(const unsigned char* type) {
 //   past.
 constexpr int kCachedChunks = 998;
 
+// The keyword of a text chunk's data (up to its first zero byte) and, of a
+// plain text (tEXt), the text: what follows up to the next zero byte, as
+// libpng keeps it.
+std::string_view Keyword(std::string_view data) { return data.substr(0, data.find('\0')); }
+std::string_view PlainText(std::string_view data) {
+  const std::size_t start = std::min(data.size(), Keyword(data).size() + 1);
+  return Keyword(data.substr(start));
+}
+
 // The chunks of a file handed to Qt's reader with one pixel, each whole (its
 // length, type, data and CRC), before the image data and after them.
 struct Details {
   std::vector<std::string_view> before, after;
   std::size_t bytes = 0;  // of the handed-on chunks
   int cached = 0;         // text and sPLT chunks, as libpng counts them
-  bool any = false;       // a chunk read past was handed on
+  bool any = false;       // a chunk read past was handed on, other than a plain text
+  // The plain texts (tEXt) within the bounds, in the file's order, and the
+  // keywords of the compressed and international ones (zTXt, iTXt).
+  std::vector<std::string_view> plain, otherKeys;
 
   // Hands on the chunk `whole` of `type` (one read past), `afterData` or
   // before the image data, within the bounds above.
@@ -161,8 +175,27 @@ struct Details {
         whole.size() > kPngChunkBytes - bytes)
       return;
     bytes += whole.size();
-    any = true;
     (afterData ? after : before).push_back(whole);
+    const std::string_view data = whole.substr(8, whole.size() - 12);
+    if (Named(type, "tEXt")) {
+      plain.push_back(data);
+      return;
+    }
+    any = true;
+    if (text) otherKeys.push_back(Keyword(data));
+  }
+
+  // Whether the plain texts are taken here rather than by Qt's reader, which
+  // gives each as the text after the keyword in Latin-1, up to a zero byte,
+  // and besides makes a description of all texts, their blanks made single:
+  // for a text of megabytes that costs it several times what the picture
+  // does. A keyword a compressed text has as well leaves them all to it, so
+  // that the last of the two holds, as in its image.
+  bool OwnTexts() const {
+    for (const std::string_view data : plain) {
+      if (std::find(otherKeys.begin(), otherKeys.end(), Keyword(data)) != otherKeys.end()) return false;
+    }
+    return true;
   }
 };
 
@@ -197,16 +230,24 @@ QImage OnePixelDetails(std::string_view bytes, const Header& h, const Details& d
   std::string end;
   AppendChunk(end, "IEND", {});
   std::size_t bytesInAll = head.size() + data.size() + end.size();
+  const bool ownTexts = details.OwnTexts();
+  const auto handed = [ownTexts](std::string_view chunk) {
+    return !ownTexts || !Named(reinterpret_cast<const unsigned char*>(chunk.data() + 4), "tEXt");
+  };
   for (const auto* part : {&details.before, &details.after}) {
-    for (const std::string_view chunk : *part) bytesInAll += chunk.size();
+    for (const std::string_view chunk : *part) bytesInAll += handed(chunk) ? chunk.size() : 0;
   }
   QByteArray file;
   file.reserve(static_cast<qsizetype>(bytesInAll));
   const auto append = [&file](std::string_view part) { file.append(part.data(), static_cast<qsizetype>(part.size())); };
   append(head);
-  for (const std::string_view chunk : details.before) append(chunk);
+  for (const std::string_view chunk : details.before) {
+    if (handed(chunk)) append(chunk);
+  }
   append(data);
-  for (const std::string_view chunk : details.after) append(chunk);
+  for (const std::string_view chunk : details.after) {
+    if (handed(chunk)) append(chunk);
+  }
   append(end);
   QBuffer buffer(&file);
   buffer.open(QIODevice::ReadOnly);
@@ -327,6 +368,13 @@ QImage Decode(std::string_view bytes, std::uint64_t limitBytes, const PngReading
     image.setOffset(carried.offset());
     for (const QString& key : carried.textKeys()) image.setText(key, carried.text(key));
   }
+  if (details.OwnTexts()) {
+    for (const std::string_view data : details.plain) {
+      const std::string_view key = Keyword(data), text = PlainText(data);
+      image.setText(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())),
+                    QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    }
+  }
 
   // Threads only where there is work for them: one per 4 MB of rows.
   int helpers = tuning.threads;
@@ -357,6 +405,27 @@ std::optional<PngSize> PngHeaderSize(std::string_view head) {
   const PngSize size{BigEndian(p + 16), BigEndian(p + 20)};
   if (size.width == 0 || size.height == 0 || size.width > INT_MAX || size.height > INT_MAX) return std::nullopt;
   return size;
+}
+
+std::optional<std::string> PngHeaderPart(std::string_view bytes) {
+  // Chunks kept whole hold a palette, its alphas and the like: a few
+  // kilobytes. More is left to a reader of the whole file.
+  constexpr std::size_t kMostKept = 1 << 16;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 8 || std::memcmp(p, kSignature, 8) != 0) return std::nullopt;
+  std::string part(bytes.substr(0, 8));
+  for (std::size_t pos = 8; bytes.size() - pos >= 12;) {
+    const std::uint32_t length = BigEndian(p + pos);
+    if (length > bytes.size() - pos - 12) return std::nullopt;
+    const unsigned char* type = p + pos + 4;
+    if (Named(type, "IDAT")) return part.append(bytes.substr(pos, 8));
+    if (pos == 8 || !ReadPast(type) || Named(type, "tRNS") || Named(type, "pHYs")) {
+      if (length > kMostKept - part.size()) return std::nullopt;
+      part.append(bytes.substr(pos, 12 + std::size_t{length}));
+    }
+    pos += 12 + std::size_t{length};
+  }
+  return std::nullopt;
 }
 
 bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes) {

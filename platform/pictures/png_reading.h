@@ -33,6 +33,7 @@
 #include <QImage>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/pictures/png_tuning.h"
@@ -62,6 +63,16 @@ std::optional<PngSize> PngHeaderSize(std::string_view head);
 // 16-bit samples): so the caller reads the whole file only when it is worth
 // it.
 bool PlainPngHeader(std::string_view head, std::uint64_t limitBytes);
+
+// The part of the PNG file `bytes` from which Qt's reader takes the size and
+// the format of its image: the file up to its first image data chunk's length
+// and type, but for the ancillary chunks (ReadPast in png_reading.cpp) other
+// than tRNS and pHYs. A reader asked for the header alone reads this instead
+// of the file, so that a text or profile of megabytes costs it nothing (Qt's
+// reader turns every text it reads into a description). Nothing when the
+// chunks run past the file's end or lead to no image data, or more than
+// 64 KB of them are kept.
+std::optional<std::string> PngHeaderPart(std::string_view bytes);
 
 // The image of the PNG file `bytes`, or a null image when the file is not of
 // a kind this reader takes, its image would take more than `limitBytes`, or

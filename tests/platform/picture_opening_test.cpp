@@ -12,9 +12,11 @@
 #include <QImageReader>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -637,6 +639,44 @@ TEST_F(PictureOpeningTest, PngChunksPastLibpngsBoundsAreRefused) {
   for (const Opening& c : openings) {
     const PictureFault expected = c.reason.empty() ? PictureFault::kNone : PictureFault::kPngChunksTooLarge;
     EXPECT_EQ(WalkPicture(c.bytes).fault, expected) << c.file;
+  }
+}
+
+// The CPU time this process has used so far, in seconds.
+double CpuSecondsSoFar() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Texts of megabytes within libpng's bounds cost an opening about their bytes
+// (Qt's reader, which makes a description of every text it reads, takes
+// about a second of CPU for them where it reads them before decoding and
+// again for the texts), and the image carries them as Qt's reader gives them.
+TEST_F(PictureOpeningTest, TextsOfMegabytesCostTheOpeningLittle) {
+  // Latin-1 letters, which Qt's description checks one by one for blanks.
+  std::mt19937 random(7);
+  std::string letters(7'900'000, '\0');
+  for (char& c : letters) c = static_cast<char>(0xa0 + random() % 0x60);
+  const std::string png = Picture("png_im_palette.png");
+  const std::size_t idat = png.find("IDAT") - 4;
+  const std::string bytes = png.substr(0, idat) + test_support::PngChunk("tEXt", "Comment" + ('\0' + letters)) +
+                            test_support::PngChunk("tEXt", "Title" + ('\0' + letters.substr(1))) + png.substr(idat);
+  const fs::path path = dir_ / "texts.png";
+  AtomicWriteFile(path, bytes);
+  const QImage qt = QtFresh(bytes);
+  ASSERT_TRUE(qt.textKeys().contains("Comment") && qt.textKeys().contains("Title"));
+  const double start = CpuSecondsSoFar();
+  DrawingSurface surface;
+  const QImage loaded = surface.LoadPicture(path);
+  const QImage decoded = DecodePictureBytes(bytes, path);
+  // Twice the opening of the picture without them, several times over on a loaded machine.
+  EXPECT_LT(CpuSecondsSoFar() - start, 0.5);
+  for (const QImage& image : {loaded, decoded}) {
+    EXPECT_EQ(image, qt);
+    EXPECT_EQ(image.textKeys(), qt.textKeys());
+    EXPECT_TRUE(image.text("Comment") == qt.text("Comment"));
+    EXPECT_TRUE(image.text("Title") == qt.text("Title"));
   }
 }
 

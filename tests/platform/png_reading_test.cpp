@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -510,6 +511,114 @@ TEST(PngReading, HandsOnTheChunksQtTakesWithinLibpngsBounds) {
   EXPECT_EQ(image.colorSpace(), without.colorSpace());
   EXPECT_TRUE(image.colorSpace().isValid());
   ExpectSameImage(image, without);
+}
+
+// The plain texts (tEXt), taken by this reader rather than handed to Qt's,
+// are the ones Qt's reader gives: the text after the keyword up to a zero
+// byte, in Latin-1, whitespace as it stands, the last of one keyword holding;
+// and a keyword a compressed or international text has too holds as in Qt's
+// image, whichever comes first.
+TEST(PngReading, TakesPlainTextsAsQtDoes) {
+  test_support::EnsureGuiApplication();
+  const auto text = [](const std::string& key, const std::string& value) {
+    return PngChunk("tEXt", key + std::string(1, '\0') + value);
+  };
+  const auto compressed = [](const std::string& key, const std::string& value) {
+    uLongf size = compressBound(static_cast<uLong>(value.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(value.data()),
+                       static_cast<uLong>(value.size())),
+              Z_OK);
+    out.resize(size);
+    return PngChunk("zTXt", key + std::string(2, '\0') + out);
+  };
+  const auto international = [](const std::string& key, const std::string& value) {
+    return PngChunk("iTXt", key + std::string("\0\0\0\0\0", 5) + value);
+  };
+  struct Case {
+    const char* what;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"a zero byte within the text", text("Note", std::string("before\0after", 12)), ""},
+      {"a keyword alone, an empty text", PngChunk("tEXt", "Keyword") + text("Empty", ""), ""},
+      {"an empty keyword", text("", "value"), ""},
+      {"Latin-1 bytes", text("Caf\xe9", "\xe9t\xe9 \xff\x80"), text("Author", "\xa9 me")},
+      {"whitespace", text("Comment", "  a  plan\r\n\tof the\n\ndistrict  "), ""},
+      {"one keyword before the image data and after it", text("Title", "first") + text("Title", "second"),
+       text("Title", "third")},
+      {"a plain text, then a compressed one of its keyword", text("Title", "plain"), compressed("Title", "compressed")},
+      {"a compressed text, then a plain one of its keyword", compressed("Title", "compressed"),
+       text("Title", "plain") + text("Other", "x")},
+      {"an international text, then a plain one of its keyword",
+       international("Title", "\xe8\x83\x8c\xe6\x99\xaf") + text("Other", "y"), text("Title", "plain")},
+      {"a damaged compressed text of a plain text's keyword", text("Title", "plain"),
+       PngChunk("zTXt", std::string("Title\0\0not deflate", 18))},
+      {"plain texts beside others", PngChunk("gAMA", BigEndian32(45455)) + text("A", "1") + compressed("B", "2"),
+       international("C", "3") + text("D", "4")},
+  };
+  for (const Case& c : cases) {
+    for (const int colour : {2, 3}) {
+      Png png;
+      png.width = 23, png.height = 11, png.colour = colour, png.depth = 8;
+      png.beforeData = c.before + (colour == 3 ? PngChunk("PLTE", std::string(3 * 256, '\x5')) : "");
+      png.afterData = c.after;
+      const std::string bytes = png.Bytes();
+      for (const PngReadingTuning& t : {PngReadingTuning{}, Tiny(3)})
+        ExpectLikeQt(bytes, t, std::string(c.what) + ", colour " + std::to_string(colour));
+    }
+  }
+}
+
+// The part of a file Qt's reader takes the header from gives the size and
+// format it gives for the whole file, without the chunks read past (a text
+// of megabytes among them); a file whose chunks lead to no image data has
+// no such part.
+TEST(PngReading, TheHeaderPartGivesTheSizeAndFormatOfTheWholeFile) {
+  test_support::EnsureGuiApplication();
+  const std::string huge = PngChunk("tEXt", "Comment" + std::string(1, '\0') + std::string(7'000'000, 'x'));
+  const std::string besides = huge + PngChunk("gAMA", BigEndian32(45455)) + PngChunk("sBIT", "\5\5\5") +
+                              PngChunk("pHYs", BigEndian32(2835) + BigEndian32(2835) + '\x1');
+  struct Kind {
+    int colour, depth;
+    std::string chunks;  // before the image data: the palette, the alphas
+  };
+  const Kind kinds[] = {
+      {2, 8, ""},
+      {6, 8, ""},
+      {2, 16, PngChunk("tRNS", std::string(6, '\0'))},
+      {0, 8, PngChunk("tRNS", std::string(2, '\0'))},
+      {0, 16, ""},
+      {3, 1, PngChunk("PLTE", std::string(6, '\x9'))},
+      {3, 8, PngChunk("PLTE", std::string(3 * 256, '\x9')) + PngChunk("tRNS", std::string(7, '\x80'))},
+  };
+  const auto read = [](std::string_view bytes) {
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return std::pair(reader.size(), reader.imageFormat());
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(std::to_string(k.colour) + "/" + std::to_string(k.depth));
+    Png png;
+    png.width = 31, png.height = 9, png.colour = k.colour, png.depth = k.depth;
+    png.beforeData = besides + k.chunks;
+    png.afterData = huge;
+    const std::string bytes = png.Bytes();
+    const std::optional<std::string> part = PngHeaderPart(bytes);
+    ASSERT_TRUE(part.has_value());
+    EXPECT_LT(part->size(), 2'000u);
+    EXPECT_EQ(read(*part), read(bytes));
+    EXPECT_EQ(read(*part).first, QSize(31, 9));
+  }
+  Png png;
+  const std::string bytes = png.Bytes();
+  const std::size_t idat = bytes.find("IDAT") - 4;
+  EXPECT_FALSE(PngHeaderPart(bytes.substr(0, idat) + PngChunk("IEND", "")));
+  EXPECT_FALSE(PngHeaderPart(bytes.substr(0, idat) + BigEndian32(100) + "tEXt" + "short"));
+  EXPECT_FALSE(PngHeaderPart("GIF89a" + bytes.substr(6)));
+  EXPECT_FALSE(PngHeaderPart(bytes.substr(0, idat) + PngChunk("ABCD", std::string(70'000, 'z')) + bytes.substr(idat)));
 }
 
 // Files as Qt's own writer (libpng) makes them, which choose their filters

@@ -60,18 +60,27 @@ TEST(PngReadingMemory, EveryFailedAllocationGivesTheImageOrNone) {
   }
 }
 
+// A small opaque picture, and the PNG Qt's writer makes of it.
+QImage SmallPicture() {
+  QImage picture(97, 61, QImage::Format_RGB32);
+  picture.fill(QColor(235, 230, 210));
+  return picture;
+}
+std::string PngOf(const QImage& picture) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(picture.save(&buffer, "PNG"));
+  return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
 // The chunks read past that Qt's reader is not handed (one of no known name,
 // EXIF, a text past libpng's bound) are never copied: no allocation of a
 // megabyte or more is made for a small picture that holds them.
 TEST(PngReadingMemory, AChunkReadPastIsNotCopied) {
   test_support::EnsureGuiApplication();
-  QImage picture(97, 61, QImage::Format_RGB32);
-  picture.fill(QColor(235, 230, 210));
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(picture.save(&buffer, "PNG"));
-  std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
+  const QImage picture = SmallPicture();
+  std::string bytes = PngOf(picture);
   const std::size_t idat = bytes.find("IDAT") - 4;
   using test_support::PngChunk;
   bytes.insert(idat, PngChunk("abCd", std::string(20'000'000, 'a')) +
@@ -93,13 +102,8 @@ TEST(PngReadingMemory, AChunkReadPastIsNotCopied) {
 // of 200,000 of them (a list of them would grow past the file's own size).
 TEST(PngReadingMemory, EmptyImageDataChunksAreNotListed) {
   test_support::EnsureGuiApplication();
-  QImage picture(97, 61, QImage::Format_RGB32);
-  picture.fill(QColor(235, 230, 210));
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(picture.save(&buffer, "PNG"));
-  std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
+  const QImage picture = SmallPicture();
+  std::string bytes = PngOf(picture);
   const std::size_t idat = bytes.find("IDAT") - 4;
   const std::size_t idatLength =
       static_cast<unsigned char>(bytes[idat]) << 24 | static_cast<unsigned char>(bytes[idat + 1]) << 16 |

@@ -25,6 +25,7 @@
 #include "petri/net_save.h"
 #include "platform/files/files.h"
 #include "platform/pictures/drawing_surface.h"
+#include "platform/pictures/shared_pixels.h"
 #include "platform/texts/text.h"
 #include "platform/widgets/picture_box.h"
 #include "road_network/ui/network_step.h"
@@ -44,15 +45,27 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+#ifdef VARMO_EVERY_PICTURE_SHARED
+// Built a second time so (pictures_everywhere_shared_tests): every picture is
+// held as the largest are, in a memory file whose private view the surface
+// draws on, so that the whole table runs through that way of holding a
+// picture in every place too.
+class EveryPictureShared : public ::testing::Environment {
+  void SetUp() override { platform::SetSharedPixelsFrom(0); }
+};
+const ::testing::Environment* const kEveryPictureShared = ::testing::AddGlobalTestEnvironment(new EveryPictureShared);
+#endif
 using platform::MsgButtons;
 using platform::MsgResult;
 
 // How a kind's bytes are made from its file.
-enum class Make { AsIs, CutInHalf, ClaimingTooMuch };
+enum class Make { AsIs, CutInHalf, ClaimingTooMuch, ChunkTooLarge };
 
-// A picture of tests/platform/pictures (cut in half, or in place of it a
-// grey PNG whose header claims 20000 × 20000 pixels), and the words of its
-// refusal when no window opens it.
+// A picture of tests/platform/pictures (cut in half, with a chunk of
+// 8,000,001 bytes besides its image data, or in place of it a grey PNG whose
+// header claims 20000 × 20000 pixels), and the words of its refusal when no
+// window opens it.
 struct Kind {
   const char* file;
   const char* refusal = nullptr;
@@ -93,16 +106,24 @@ const Kind kKinds[] = {
      "個と多すぎます。画像ソフトで通常の（"
      "プログレッシブでない）JPEG として保存し直すと開けます。"},
     {"bmp_rle8_rows_without_pixels.bmp", "BMP 形式の画像のデータが壊れているか、途中で切れています。"},
+    {"png_im_palette.png",
+     "PNG 形式の画像に付いている情報（文字、色の設定、撮影情報など）が大きすぎます。画像ソフトで、付いている情報を"
+     "含めずに保存し直すと開けます。",
+     Make::ChunkTooLarge},
 };
 
 std::string Bytes(const Kind& k) {
   if (k.make == Make::ClaimingTooMuch) return test_support::PngClaiming(20000, 20000, 8, 0);
   const std::string bytes = platform::ReadWholeFile(test_support::SourcePath("tests/platform/pictures") / k.file);
+  if (k.make == Make::ChunkTooLarge) {
+    const std::size_t data = bytes.find("IDAT") - 4;
+    return bytes.substr(0, data) + test_support::PngChunk("abCd", std::string(8'000'001, 'a')) + bytes.substr(data);
+  }
   return k.make == Make::CutInHalf ? bytes.substr(0, bytes.size() / 2) : bytes;
 }
 // The kind as a trace names it.
 std::string Name(const Kind& k) {
-  const char* made[] = {"", " cut in half", " claiming 20000 x 20000"};
+  const char* made[] = {"", " cut in half", " claiming 20000 x 20000", " with a chunk of 8,000,001 bytes"};
   return std::string(k.file) + made[static_cast<int>(k.make)];
 }
 std::string TypeOf(const Kind& k) { return fs::path(k.file).extension().string(); }

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -39,10 +39,12 @@ constexpr const char* kDefault = "system.posix_acl_default";
 
 bool Root() { return ::geteuid() == 0; }
 
+// A mode as octal digits after a 0: std::to_chars reads no locale, so the
+// trace is the same whatever locale an earlier test left set.
 std::string Octal(mode_t mode) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0%o", static_cast<unsigned>(mode));
-  return text;
+  char text[16] = {'0'};
+  const auto end = std::to_chars(text + 1, text + sizeof text, static_cast<unsigned>(mode), 8).ptr;
+  return std::string(text, end);
 }
 
 std::chrono::steady_clock::time_point Soon() { return std::chrono::steady_clock::now() + FolderLock::Wait(); }

@@ -10,6 +10,7 @@
 #include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -684,8 +685,13 @@ TEST_F(PictureOpeningTest, TextsOfMegabytesCostTheOpeningLittle) {
 // /proc/self/io: every read and pread, cached or not).
 std::uint64_t BytesReadSoFar() {
   const std::string io = ReadWholeFile("/proc/self/io");
-  const std::size_t at = io.find("rchar:");
-  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 6));
+  std::size_t at = io.find("rchar:");
+  if (at == std::string::npos) return 0;
+  at = io.find_first_not_of(' ', at + 6);
+  std::uint64_t read = 0;
+  // std::from_chars reads no locale.
+  std::from_chars(io.data() + at, io.data() + io.size(), read);
+  return read;
 }
 
 // A PNG the fast reader would read whole, with a chunk of a gigabyte besides

@@ -142,6 +142,31 @@ mode_t NewFileMode(bool folder) {
   return (folder ? 0777 : 0666) & ~mask;
 }
 
+namespace {
+
+// Gives the entry of `fd`, whose state `st` holds (read again here once it
+// may have changed), the owner `uid` and group `gid` (-1: left as it is) where
+// this user may; else the group alone (one of the user's), so that the
+// group's bits stay the group's. Left in a group of the user's own, the entry
+// gives that group no more than the old group's outsiders had: `mode` is
+// narrowed so. Returns whether the owner or group was to change (a new owner
+// clears the set-id bits, so the mode is set after it); errno in `err`.
+bool GiveOwner(int fd, uid_t uid, gid_t gid, struct stat& st, mode_t& mode, int& err) {
+  const bool newOwner =
+      (uid != static_cast<uid_t>(-1) && st.st_uid != uid) || (gid != static_cast<gid_t>(-1) && st.st_gid != gid);
+  if (!newOwner) return false;
+  if (::fchownat(fd, "", uid, gid, AT_EMPTY_PATH) != 0 && gid != static_cast<gid_t>(-1))
+    (void)::fchownat(fd, "", static_cast<uid_t>(-1), gid, AT_EMPTY_PATH);
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+    return true;
+  }
+  if (gid != static_cast<gid_t>(-1) && st.st_gid != gid) mode = WithinOthers(mode);
+  return true;
+}
+
+}  // namespace
+
 int SetModeAndOwner(const fs::path& path, mode_t mode, uid_t uid, gid_t gid, bool folder) {
   // Held by a handle that names the entry itself, never what a link leads to.
   const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -153,20 +178,12 @@ int SetModeAndOwner(const fs::path& path, mode_t mode, uid_t uid, gid_t gid, boo
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return EINVAL;
-  const bool newOwner =
-      (uid != static_cast<uid_t>(-1) && st.st_uid != uid) || (gid != static_cast<gid_t>(-1) && st.st_gid != gid);
-  // A user who may not give the file away keeps it (as any file the user
-  // saves), yet may still give it the group (one of the user's), so that the
-  // group's bits stay the group's.
-  if (newOwner && ::fchownat(fd, "", uid, gid, AT_EMPTY_PATH) != 0 && gid != static_cast<gid_t>(-1)) {
-    (void)::fchownat(fd, "", static_cast<uid_t>(-1), gid, AT_EMPTY_PATH);
-    // Left in a group of the user's own, the entry gives that group no more
-    // than the old group's outsiders had.
-    if (::fstat(fd, &st) != 0) return errno;
-    if (st.st_gid != gid) mode = WithinOthers(mode);
-  }
+  // A user who may not give the file away keeps it, as any file the user saves.
+  int err = 0;
+  const bool newOwner = GiveOwner(fd, uid, gid, st, mode, err);
+  if (err != 0) return err;
   if (!newOwner && (st.st_mode & 07777) == mode) return 0;
-  // A new owner clears the set-id bits: the bits are set after it.
+  // After the owner: a new owner clears the set-id bits.
   const std::string handle = "/proc/self/fd/" + std::to_string(fd);
   if (::chmod(handle.c_str(), mode) == 0) return 0;
   if (errno != ENOENT) return errno;
@@ -175,7 +192,6 @@ int SetModeAndOwner(const fs::path& path, mode_t mode, uid_t uid, gid_t gid, boo
                         (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (rw < 0) return errno;
   struct stat again {};
-  int err = 0;
   if (::fstat(rw, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)
     err = EINVAL;
   else if (::fchmod(rw, mode) != 0)
@@ -219,15 +235,11 @@ int TakeModesOf(const fs::path& old, const struct stat& oldState, int fd) {
   mode_t mode = CarriedMode(oldState.st_mode, false);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
-  // As SetModeAndOwner: the owner and group where the system lets this user,
-  // else the group alone. A new owner clears the set-id bits, and the bits are
-  // set after it.
-  const bool newOwner = st.st_uid != oldState.st_uid || st.st_gid != oldState.st_gid;
-  if (newOwner && ::fchown(fd, oldState.st_uid, oldState.st_gid) != 0)
-    (void)::fchown(fd, static_cast<uid_t>(-1), oldState.st_gid);
-  if (::fstat(fd, &st) != 0) return errno;
+  int err = 0;
+  GiveOwner(fd, oldState.st_uid, oldState.st_gid, st, mode, err);
+  if (err != 0) return err;
   const bool otherGroup = st.st_gid != oldState.st_gid;
-  if (otherGroup) mode = WithinOthers(mode);
+  // After the owner: a new owner clears the set-id bits.
   if (::fchmod(fd, mode) != 0) return errno;
   return CarryLists(old, Fresh{fd, nullptr, false}, mode, otherGroup);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pictures/shared_pixels.h"
 #include "platform/system/memory.h"
 #include "platform/system/parallel.h"
 
@@ -101,12 +102,7 @@ void DetachInBands(QImage& image) {
     return;
   }
   AskLargePages(own);
-  own.setDotsPerMeterX(image.dotsPerMeterX());
-  own.setDotsPerMeterY(image.dotsPerMeterY());
-  own.setOffset(image.offset());
-  own.setDevicePixelRatio(image.devicePixelRatio());
-  own.setColorSpace(image.colorSpace());
-  for (const QString& key : image.textKeys()) own.setText(key, image.text(key));
+  CopyImageSettings(image, own);
   CopyPixels(own, image);
   image = std::move(own);
 }

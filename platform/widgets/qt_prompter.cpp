@@ -160,16 +160,12 @@ class PromptBox : public QMessageBox {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QString text = clipboard->text(mode);
     if (!HasBreakMarks(text) && !text.contains(kFixedBlank)) return;
-    const auto unmarked = [](QString s) {
-      s.remove(QChar(0x200B));
-      s.remove(QChar(0x2060));
-      return s;
-    };
     const auto plainBlanks = [](QString s) { return s.replace(kFixedBlank, QLatin1Char(' ')); };
     // The text shown, without its marks, is the text as given character for
-    // character, but for the blanks it shows as no-break spaces.
-    const QString copied = unmarked(text);
-    const qsizetype from = plainBlanks(unmarked(shown_)).indexOf(plainBlanks(copied));
+    // character, but for the blanks it shows as no-break spaces (a part cut
+    // from it may keep some).
+    const QString copied = WithoutBreakMarks(text);
+    const qsizetype from = plainBlanks(WithoutBreakMarks(shown_)).indexOf(plainBlanks(copied));
     if (from < 0 || copied.isEmpty()) return;
     const QString given = given_.mid(from, copied.size());
     if (given != text) clipboard->setText(given, mode);

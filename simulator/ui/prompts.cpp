@@ -34,11 +34,16 @@ simulator::EvacueeEvent Settle(platform::Prompter& prompter, simulator::EvacueeE
 simulator::LoadResult LoadDataFolder(simulator::Model& model, const fs::path& statusFilePath,
                                      platform::Prompter& prompter) {
   simulator::LoadResult result = LoadDataFolderQuietly(model, statusFilePath, prompter, {});
-  // A refused load says why first; what the opening found left over follows.
-  if (!result.Succeeded()) Show(prompter, result.Notices);
-  platform::Tell(prompter, result.Notes);
-  if (result.Succeeded()) Show(prompter, result.Notices);
+  ShowLoadMessages(prompter, result, result.Succeeded());
   return result;
+}
+
+void ShowLoadMessages(platform::Prompter& prompter, const simulator::LoadResult& result, bool shown) {
+  // A state that is not shown says why first, as the step windows of the
+  // data program do; what its opening found left over follows.
+  if (!shown) Show(prompter, result.Notices);
+  platform::Tell(prompter, result.Notes);
+  if (shown) Show(prompter, result.Notices);
 }
 
 simulator::LoadResult LoadDataFolderQuietly(simulator::Model& model, const fs::path& statusFilePath,

@@ -39,6 +39,10 @@ simulator::LoadResult LoadDataFolder(simulator::Model& model, const std::filesys
 // it has drawn the map; `between` is called between the files read.
 simulator::LoadResult LoadDataFolderQuietly(simulator::Model& model, const std::filesystem::path& statusFilePath,
                                             platform::Prompter& prompter, const std::function<void()>& between);
+// Shows what a load found: for a state that is shown, the leftover saves its
+// opening found (platform::Tell), then the load's messages; for one that is
+// not, why first, then the leftovers.
+void ShowLoadMessages(platform::Prompter& prompter, const simulator::LoadResult& result, bool shown);
 // Reads "Tmp.tmp" as simulator::ReadEvacueeFile does, telling the user why a bad one is refused.
 bool ReadEvacueeFile(simulator::Model& model, platform::Prompter& prompter);
 

@@ -181,15 +181,7 @@ void StateFiles::Load(const fs::path& statusFile) {
   // place: the heap's peak goes back to the system when it is far more than
   // the new state needs.
   platform::GiveBackFreedMemory();
-  if (ok) {
-    platform::Tell(services_.prompter, result.Notes);
-    Show(services_.prompter, result.Notices);
-  } else {
-    // A state that is not shown says why first, as the step windows of the
-    // data program do; what its opening found left over follows.
-    Show(services_.prompter, result.Notices);
-    platform::Tell(services_.prompter, result.Notes);
-  }
+  ShowLoadMessages(services_.prompter, result, ok);
 }
 
 void StateFiles::Open() {
